@@ -28,6 +28,12 @@ QEvent::Type wakeEventType()
     return type;
 }
 
+QEvent::Type closeEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 struct Reply
 {
     std::mutex mutex;
@@ -94,13 +100,28 @@ public:
     QThread *targetThread() const { return m_thread; }
     int dispatchDepth() const { return m_depth; }
 
-    bool enqueue(Pending pending)
+    // The wake event is made before the queue lock is taken: the receiving thread takes that lock
+    // before it looks at the event, which orders the two for ThreadSanitizer as well.
+    bool enqueue(Pending pending, QEvent *wake)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_closed)
-            return false;
-        m_queue.push_back(std::move(pending));
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed) {
+                delete wake;
+                return false;
+            }
+            m_queue.push_back(std::move(pending));
+        }
+        QCoreApplication::postEvent(this, wake);
         return true;
+    }
+
+    // From another thread: the relay is deleted on its own thread.
+    void closeFromOtherThread()
+    {
+        QEvent *request = new QEvent(closeEventType());
+        close();
+        QCoreApplication::postEvent(this, request);
     }
 
     // Drops what is still queued; senders waiting for those messages get 0.
@@ -131,16 +152,24 @@ public:
 protected:
     bool event(QEvent *e) override
     {
+        Pending pending;
+        bool have = false;
+        {
+            std::lock_guard lock(m_mutex); // see enqueue()
+            if (e->type() == wakeEventType() && !m_queue.empty()) {
+                pending = std::move(m_queue.front());
+                m_queue.pop_front();
+                have = true;
+            }
+        }
+        if (e->type() == closeEventType()) {
+            deleteLater();
+            return true;
+        }
         if (e->type() != wakeEventType())
             return QObject::event(e);
-        Pending pending;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_queue.empty())
-                return true;
-            pending = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
+        if (!have)
+            return true;
         const MessageResult result = call(pending.message);
         if (pending.reply)
             pending.reply->finish(result);
@@ -190,10 +219,7 @@ WindowHandle addRelay(MessageHandler handler, const QString &windowClass, QThrea
 // relay cannot be deleted between the look-up and the post.
 bool enqueueLocked(Relay *relay, Message &&message, std::shared_ptr<Reply> reply)
 {
-    if (!relay->enqueue({std::move(message), std::move(reply)}))
-        return false;
-    QCoreApplication::postEvent(relay, new QEvent(wakeEventType()));
-    return true;
+    return relay->enqueue({std::move(message), std::move(reply)}, new QEvent(wakeEventType()));
 }
 
 } // namespace
@@ -284,9 +310,13 @@ void unregisterWindow(WindowHandle handle)
         relay = it->second;
         reg.windows.erase(it);
     }
+    if (QThread::currentThread() != relay->targetThread()) {
+        relay->closeFromOtherThread();
+        return;
+    }
     relay->close();
     // A handler that ends its own window must not delete the relay under its feet.
-    if (QThread::currentThread() == relay->targetThread() && relay->dispatchDepth() == 0)
+    if (relay->dispatchDepth() == 0)
         delete relay;
     else
         relay->deleteLater();

@@ -74,8 +74,9 @@ void WorkerThread::start()
         return;
     m_started = true;
     // Nothing of this object may be touched after the thread exists: it may already have freed itself.
+    const bool freesItself = m_freeOnTerminate;
     std::thread thread(&WorkerThread::threadMain, this, m_state);
-    if (m_freeOnTerminate)
+    if (freesItself)
         thread.detach();
     else
         m_thread = std::move(thread);

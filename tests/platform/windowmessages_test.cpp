@@ -295,3 +295,16 @@ TEST(WindowMessages, WaitWithMessagesTimesOut)
     EXPECT_FALSE(waitWithMessages([] { return false; }, 50));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
+
+TEST(WindowMessages, UnregisterFromAnotherThreadDropsQueuedMessages)
+{
+    int calls = 0;
+    const WindowHandle handle = registerWindow(nullptr, [&](const Message &) -> MessageResult { return ++calls; });
+    EXPECT_TRUE(postMessage(handle, WM_CALENDARCOMMAND, 1));
+    std::thread other([handle] { unregisterWindow(handle); });
+    other.join();
+    EXPECT_FALSE(isWindow(handle));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(calls, 0);
+}
