@@ -49,6 +49,7 @@ void load()
     i.submission = port("submission");
     i.smtps = port("smtps");
     i.wrongCert = port("wrong_cert");
+    i.smtpNoTls = port("smtp_no_tls");
     i.dns = port("dns");
     i.user = s("user");
     i.password = s("password");

@@ -16,6 +16,7 @@ struct Info
     quint16 imap = 0, imaps = 0, pop3 = 0, pop3s = 0;
     quint16 smtp = 0, submission = 0, smtps = 0;
     quint16 wrongCert = 0; // implicit TLS with a certificate for otherHost
+    quint16 smtpNoTls = 0; // SMTP without STARTTLS
     quint16 dns = 0;
     QString user, password; // the main mail user; every user of `users` has the same password
     QStringList users;

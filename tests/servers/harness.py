@@ -30,7 +30,7 @@ OTHER_HOST = "other.tolvar.test"
 REFUSED_RCPT = "abgelehnt@tolvar.test"
 WATCHDOG_SECONDS = 45 * 60
 PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
-         "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "dns": 53}
+         "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "smtp_no_tls": 2525, "dns": 53}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -261,7 +261,7 @@ def start(info_dir):
            "    try: os.killpg(int(x), signal.SIGKILL)\n"
            "    except OSError: pass\n" % WATCHDOG_SECONDS, pid_file], "watchdog.out")
 
-    pending = {"imap", "imaps", "pop3", "pop3s", "smtp", "submission", "smtps", "wrong_cert", "dns"}
+    pending = set(PORTS)
     deadline = time.time() + 20
     while pending and time.time() < deadline:
         for p in procs[:3]:

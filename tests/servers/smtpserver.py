@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The tests' SMTP server: aiosmtpd with AUTH PLAIN/LOGIN, STARTTLS on 25 and 587, implicit TLS on
-465, and one more implicit-TLS port that shows a certificate for another host name.
+465, one more implicit-TLS port that shows a certificate for another host name, and a port that
+offers no TLS at all.
 
     smtpserver.py <address> <run-folder> <ports-json> <refused-recipient>
 
@@ -59,7 +60,7 @@ class Handler:
             "mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
             "authenticated": bool(session.authenticated),
             "login": session.auth_data if isinstance(session.auth_data, str) else "",
-            "tls": session.ssl is not None, "port": self.port, "helo": session.host_name or "",
+            "tls": session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None, "port": self.port, "helo": session.host_name or "",
             "file": name + ".eml",
         }
         with open(os.path.join(store, name + ".json.tmp"), "w") as f:
@@ -90,6 +91,7 @@ async def main():
                                             ssl=server_ctx))
     servers.append(await loop.create_server(factory(ports["wrong_cert"], False), addr,
                                             ports["wrong_cert"], ssl=context("other")))
+    servers.append(await loop.create_server(factory(ports["smtp_no_tls"], False), addr, ports["smtp_no_tls"]))
     await asyncio.gather(*(s.serve_forever() for s in servers))
 
 
