@@ -253,6 +253,21 @@ qsizetype bodyOffset(const QByteArray &lines)
     return -1;
 }
 
+// A lone "." as the last line would end the message early when it is sent.
+void dropLoneDotLine(QByteArray &lines)
+{
+    if (lines == "." || lines == ".\r\n" || lines == ".\n") {
+        lines.clear();
+        return;
+    }
+    for (const char *tail : {"\r\n.\r\n", "\n.\n", "\r\n.", "\n."}) {
+        if (lines.endsWith(tail)) {
+            lines.chop(qsizetype(qstrlen(tail)) - (tail[0] == '\r' ? 2 : 1));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 QString SafeAttachmentFileName(const QString &name)
@@ -360,18 +375,12 @@ bool LoadMessageFromStrings(TIdMessage &msg, const QByteArray &lines, int mode)
         const QByteArray head = offset < 0 ? lines : lines.left(offset);
         msg.Body = offset < 0 ? QByteArray() : lines.mid(offset);
         msg.IsEncoded = true;
-        EnsureGMimeReady();
         // Only the header goes to the parser: the body is kept as it came.
         QByteArray block = head;
         if (!block.endsWith('\n'))
             block += "\r\n";
         block += "\r\n";
-        GMimeStream *stream = g_mime_stream_mem_new_with_buffer(block.constData(), size_t(block.size()));
-        GMimeParser *parser = g_mime_parser_new_with_stream(stream);
-        g_object_unref(stream);
-        g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
-        GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
-        g_object_unref(parser);
+        GMimeMessage *message = ParseGMimeMessage(block);
         if (message) {
             GMimeHeaderList *list = g_mime_object_get_header_list(GMIME_OBJECT(message));
             const int count = list ? g_mime_header_list_get_count(list) : 0;
@@ -402,13 +411,37 @@ bool SaveMessageToStrings(QByteArray &lines, TIdMessage &msg)
     }
     lines += "\r\n";
     lines += msg.Body;
-    // A lone "." as the last line would end the message early when it is sent.
-    for (const char *tail : {"\r\n.\r\n", "\n.\n", "\r\n.", "\n."}) {
-        if (lines.endsWith(tail)) {
-            lines.chop(qsizetype(qstrlen(tail)) - (tail[0] == '\r' ? 2 : 1));
-            break;
-        }
+    dropLoneDotLine(lines);
+    return true;
+}
+
+bool LoadMessageFromStrings(GMimeMessage *&message, const QByteArray &lines)
+{
+    message = ParseGMimeMessage(lines);
+    return message != nullptr;
+}
+
+bool SaveMessageToStrings(QByteArray &lines, GMimeMessage *message)
+{
+    lines.clear();
+    if (!message)
+        return false;
+    EnsureGMimeReady();
+    if (const char *id = g_mime_message_get_message_id(message)) {
+        const QByteArray kept(id);
+        g_mime_message_set_message_id(message, kept.constData());
     }
+    GMimeFormatOptions *options = g_mime_format_options_new();
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    g_mime_format_options_add_hidden_header(options, "Bcc");
+    GMimeStream *stream = g_mime_stream_mem_new();
+    g_mime_object_write_to_stream(GMIME_OBJECT(message), options, stream);
+    g_mime_format_options_free(options);
+    GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    if (array)
+        lines = QByteArray(reinterpret_cast<const char *>(array->data), qsizetype(array->len));
+    g_object_unref(stream);
+    dropLoneDotLine(lines);
     return true;
 }
 

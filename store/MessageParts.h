@@ -11,6 +11,7 @@
 #include <functional>
 
 class TMimeDecoder;
+typedef struct _GMimeMessage GMimeMessage;
 
 // Removes the attachment parts (attachmentsOnly) or all parts of msg, then adds one part for every
 // decoder part of the lines. False when the lines hold no message the decoder can read.
@@ -29,6 +30,12 @@ QString GetMessagePlainText(const TIdMessage &msg);
 bool LoadMessageFromStrings(TIdMessage &msg, const QByteArray &lines, int mode);
 // Writes the header lines (without Bcc) and the body; a last line that is a lone "." is dropped.
 bool SaveMessageToStrings(QByteArray &lines, TIdMessage &msg);
+
+// The same two conversions for a parsed message held as a GMime message (the message list's form).
+// Load: a new message of the lines that the caller owns (null and false when there is none); GMime
+// leaves the body undecoded. Save: the message as it was parsed, without Bcc, with its Message-Id.
+bool LoadMessageFromStrings(GMimeMessage *&message, const QByteArray &lines);
+bool SaveMessageToStrings(QByteArray &lines, GMimeMessage *message);
 
 // The base name to use on disk for a file name taken from a mail: no folder parts, none of the
 // characters that are not allowed in file names, no leading dots; "NoName" when nothing is left.

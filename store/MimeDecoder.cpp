@@ -12,6 +12,18 @@ void EnsureGMimeReady()
     std::call_once(once, [] { g_mime_init(); });
 }
 
+GMimeMessage *ParseGMimeMessage(const QByteArray &raw)
+{
+    EnsureGMimeReady();
+    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
+    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+    g_object_unref(stream);
+    g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+    GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
+    g_object_unref(parser);
+    return message;
+}
+
 QString DecodeCharsetText(const QByteArray &bytes, const QString &charset)
 {
     const QByteArray name = charset.trimmed().toLatin1().toLower();
@@ -95,13 +107,7 @@ void TMimeDecoder::clear()
 bool TMimeDecoder::decode(const QByteArray &raw)
 {
     clear();
-    EnsureGMimeReady();
-    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
-    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
-    g_object_unref(stream);
-    g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
-    m_message = g_mime_parser_construct_message(parser, nullptr);
-    g_object_unref(parser);
+    m_message = ParseGMimeMessage(raw);
     if (!m_message)
         return false;
     GMimeObject *body = g_mime_message_get_mime_part(m_message);

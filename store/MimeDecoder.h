@@ -14,6 +14,9 @@ typedef struct _GMimeMessage GMimeMessage;
 // Sets GMime up once, from whichever thread comes first.
 void EnsureGMimeReady();
 
+// A new GMime message of the raw bytes (the caller unrefs it); null when GMime finds none.
+GMimeMessage *ParseGMimeMessage(const QByteArray &raw);
+
 // Text of bytes in the given MIME charset; Windows-1252 when the charset is empty or unknown.
 QString DecodeCharsetText(const QByteArray &bytes, const QString &charset);
 

@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 #include "store/MessageParts.h"
 #include "store/MimeDecoder.h"
+#include "store/GMimeInclude.h"
 
 #include <gtest/gtest.h>
 
@@ -328,4 +329,23 @@ TEST(MessageParts, DecodersInSeveralThreadsAtOnce)
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(found.load(), 200);
+}
+
+TEST(MessageParts, GMimeFormKeepsTheBytes)
+{
+    const QByteArray raw = fixture("mixed_pdf.eml");
+    GMimeMessage *message = nullptr;
+    ASSERT_TRUE(LoadMessageFromStrings(message, raw));
+    QByteArray lines;
+    ASSERT_TRUE(SaveMessageToStrings(lines, message));
+    g_object_unref(message);
+    EXPECT_EQ(lines, raw);
+
+    ASSERT_TRUE(LoadMessageFromStrings(message, QByteArray("From: a@example.org\r\nBcc: geheim@example.org\r\n"
+                                                           "Subject: x\r\n\r\nText\r\n.\r\n")));
+    ASSERT_TRUE(SaveMessageToStrings(lines, message));
+    g_object_unref(message);
+    EXPECT_FALSE(lines.contains("geheim"));
+    EXPECT_TRUE(lines.endsWith("\r\n\r\nText\r\n")) << lines.constData();
+    EXPECT_FALSE(SaveMessageToStrings(lines, nullptr));
 }
