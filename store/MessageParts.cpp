@@ -150,6 +150,16 @@ public:
         addAttachment(part, type, d, f, data);
     }
 
+    void addUnsplit(const TMimeDecoderPart &part)
+    {
+        QByteArray data = part.decodedData();
+        TMimeDecoderPart plain;
+        plain.Primary = QStringLiteral("TEXT");
+        plain.Secondary = QStringLiteral("PLAIN");
+        plain.Charset = part.Charset;
+        addText(plain, QStringLiteral("TEXT/PLAIN"), data);
+    }
+
 private:
     QString takeName(const QString &name)
     {
@@ -311,7 +321,10 @@ bool ExtractMimeParts(TIdMessage &msg, const QByteArray &lines, bool attachments
         return false;
     const TMimeDecoderPart &top = *decoder.top();
     PartAdder adder(msg);
-    if (top.SubParts.empty()) {
+    if (top.SubParts.empty() && top.isContainer()) {
+        // A multipart that could not be split: its text is kept rather than showing nothing.
+        adder.addUnsplit(top);
+    } else if (top.SubParts.empty()) {
         adder.add(top);
     } else {
         for (const auto &sub : top.SubParts)

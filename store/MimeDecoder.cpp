@@ -80,6 +80,11 @@ QByteArray TMimeDecoderPart::decodedData() const
         g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream);
         return takeStreamBytes(stream);
     }
+    if (GMIME_IS_MULTIPART(m_object)) {
+        // What stands before the first boundary: all of it when the part could not be split.
+        const char *prologue = g_mime_multipart_get_prologue(GMIME_MULTIPART(m_object));
+        return prologue ? QByteArray(prologue) : QByteArray();
+    }
     if (!GMIME_IS_PART(m_object))
         return QByteArray();
     GMimeDataWrapper *content = g_mime_part_get_content(GMIME_PART(m_object));

@@ -34,7 +34,8 @@ public:
 
     bool isContainer() const { return m_multipart; }
     bool isMessage() const { return m_message; }
-    // The part's content without its transfer encoding (for a message part: the whole embedded message).
+    // The part's content without its transfer encoding (for a message part: the whole embedded message;
+    // for a container: the text before its first boundary).
     QByteArray decodedData() const;
 
 private:

@@ -349,3 +349,31 @@ TEST(MessageParts, GMimeFormKeepsTheBytes)
     EXPECT_TRUE(lines.endsWith("\r\n\r\nText\r\n")) << lines.constData();
     EXPECT_FALSE(SaveMessageToStrings(lines, nullptr));
 }
+
+TEST(MessageParts, UnsplitMessagesAndEmptyParts)
+{
+    // No boundary: the text is kept as one plain part instead of vanishing.
+    TIdMessage msg;
+    ASSERT_TRUE(ExtractMimeParts(msg, QByteArray("From: a\r\nContent-Type: multipart/mixed\r\n\r\nHallo Welt\r\n"), false));
+    EXPECT_EQ(describe(msg), QStringList{"T text/plain"});
+    EXPECT_TRUE(GetMessagePlainText(msg).startsWith(QStringLiteral("Hallo Welt")));
+
+    // A part without data still gives an attachment, with an empty file.
+    ASSERT_TRUE(ExtractMimeParts(msg, QByteArray("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                                                 "Content-Type: application/zip\r\n"
+                                                 "Content-Disposition: attachment; filename=leer.zip\r\n\r\n--b--\r\n"),
+                                 false));
+    ASSERT_EQ(describe(msg), QStringList{"A leer.zip APPLICATION/ZIP attachment"});
+    EXPECT_EQ(QFileInfo(attachment(msg, 0)->StoredPathName).size(), 0);
+    EXPECT_TRUE(QFile::exists(attachment(msg, 0)->StoredPathName));
+
+    // An application part without a disposition counts as an attachment part.
+    ASSERT_TRUE(ExtractMimeParts(msg, QByteArray("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                                                 "Content-Type: application/pdf; name=\"a.pdf\"\r\n\r\nx\r\n--b--\r\n"),
+                                 false));
+    EXPECT_EQ(describe(msg), QStringList{"A a.pdf APPLICATION/PDF attachment;"});
+
+    EXPECT_FALSE(ExtractMimeParts(msg, QByteArray(), false));
+    EXPECT_TRUE(msg.MessageParts.empty());
+    EXPECT_FALSE(MessageHasAttachments(QByteArray()));
+}
