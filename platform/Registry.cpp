@@ -45,7 +45,7 @@ QString escape(const QString &text, bool isName)
                              || (isName && (c == u'=' || c == u'[' || c == u']' || c == u';' || c == u'@'))
                              || (edge && c.isSpace());
         if (special)
-            out += QStringLiteral("%%%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            out += u'%' + QString::number(c.unicode(), 16).rightJustified(4, u'0');
         else
             out += c;
     }
