@@ -108,6 +108,16 @@ TEST_F(ImapClient, NoLoginWithoutTrustedTls)
     }
     {
         TIdIMAP5 imap;
+        imap.SetupConnection(srv->addressNoTls, srv->user, srv->password, srv->imap, true);
+        imap.SetIntercept(&log);
+        EXPECT_FALSE(imap.Connect());
+        EXPECT_TRUE(imap.ErrorText().contains(QStringLiteral("STARTTLS"))) << imap.ErrorText().toStdString();
+        imap.SetupConnection(srv->addressNoTls, srv->user, srv->password, srv->imap, false);
+        EXPECT_TRUE(imap.Connect()) << imap.ErrorText().toStdString(); // without the flag: plain, as asked
+        imap.Disconnect();
+    }
+    {
+        TIdIMAP5 imap;
         imap.SetupConnection(srv->address, srv->user, srv->password, srv->wrongCert, true);
         imap.UseTLS = utUseImplicitTLS;
         imap.SetIntercept(&log);
@@ -115,6 +125,7 @@ TEST_F(ImapClient, NoLoginWithoutTrustedTls)
         EXPECT_TRUE(imap.ErrorText().contains(QStringLiteral("Zertifikat"))) << imap.ErrorText().toStdString();
     }
     log.Close();
-    EXPECT_FALSE(fileBytes(path).contains(" C: LOGIN"));
+    const QByteArray text = fileBytes(path);
+    EXPECT_EQ(text.count(" C: LOGIN XXX"), 1) << "only the plain connection asked for logs in";
     expectNoCredential(path, srv->user);
 }
