@@ -116,7 +116,7 @@ TEST(TaggedStreamFuzz, HostileCountsAndLengths)
         root + attribute(18, u32(0xFFFFFFFF) + "abc"),                      // ansi string length
         root + attribute(19, u32(0x80000000) + "abcd"),                     // wide string length
         root + attribute(21, QByteArray(8, '\0')),                          // type code out of range
-        root + attribute(0, QByteArray("\x15\x03Foo", 5)),                   // unknown class, bad base
+        root + attribute(0, QByteArray("\x15\x03" "Foo", 5)),                   // unknown class, bad base
         root + attribute(0, QByteArray("\x01\x11TVelBinaryPicture", 19) + u32(0) + u32(0)), // empty picture content
         root + attribute(9, QByteArray("\x00\x00\x00\x00\x00\x00\x00\x80\xFF\x7F", 10)),   // comp from infinity
     };

@@ -222,7 +222,7 @@ TEST(TaggedStream, BlobsWriteNullUntilTheOwnerSetsAValue)
     picture->SetIsNull(false);
     bytes = data.SaveToBytes();
     // type header 0, 1, "TVelBinaryPicture", name, null mark 0, length 1, one empty class name
-    const QByteArray expected = QByteArray("\x00\x01\x11TVelBinaryPicture\x03pic\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00", 33);
+    const QByteArray expected = QByteArray("\x00\x01\x11TVelBinaryPicture\x03pic\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00", 34);
     EXPECT_EQ(bytes.mid(bytes.indexOf(QByteArray("\x00\x01\x11", 3)), expected.size()), expected);
 }
 
@@ -341,7 +341,7 @@ TEST(TaggedStream, UnknownClassNamesReadAsTheirBase)
 {
     // An attribute of the class "TFancy" based on the blob, holding 2 bytes.
     QByteArray bytes = emptyStream.left(26);
-    bytes += QByteArray("\x01\x00\x00\x00" "\x00\x01\x06TFancy" "\x01x\x00" "\x02\x00\x00\x00\x00\x00\x00\x00" "hi" "\x00\x00\x00\x00", 33);
+    bytes += QByteArray("\x01\x00\x00\x00" "\x00\x01\x06TFancy" "\x01x\x00" "\x02\x00\x00\x00\x00\x00\x00\x00" "hi" "\x00\x00\x00\x00", 30);
     TVelBinaryStreamData data;
     ASSERT_EQ(data.LoadFromBytes(bytes), TVelBinaryStreamData::Loaded);
     auto *blob = dynamic_cast<TVelBinaryBlob *>(data.FindAttribute(QStringLiteral("x")));
