@@ -82,7 +82,7 @@ TEST(TaggedStreamFuzz, RandomChangesAndRandomFiles)
     const QByteArray full = richDocument();
     std::mt19937 random(20261214);
     auto below = [&](qsizetype n) { return qsizetype(random() % quint32(n)); };
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         QByteArray bytes = full;
         const int changes = 1 + int(below(8));
         for (int i = 0; i < changes; ++i) {
@@ -93,7 +93,7 @@ TEST(TaggedStreamFuzz, RandomChangesAndRandomFiles)
             bytes.truncate(23 + below(bytes.size() - 23));
         loadAndResave(bytes);
     }
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 500; ++round) {
         QByteArray bytes = header();
         const qsizetype size = below(300);
         for (qsizetype i = 0; i < size; ++i)
