@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
