@@ -1,0 +1,167 @@
+#pragma once
+// The program's one look: the message box NkDlg::Msg, the message box with a "do not show again" check box,
+// the styled input query, the German open and save dialogs, the form styling every form applies when it
+// has been loaded, and the binding of list-view column widths to "Columns7.ini".
+//
+// Every dialog here can be answered by a test hook (NkDlg::setTestHook) instead of a human.
+#include <QFileDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAbstractItemView;
+class QWidget;
+
+// The kinds of message (the order is the one callers pass as numbers).
+enum class MsgDlgType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+
+// The buttons, as a set of bits.
+enum MsgDlgButton : unsigned {
+    mbYes = 0x1,
+    mbNo = 0x2,
+    mbOK = 0x4,
+    mbCancel = 0x8,
+    mbAbort = 0x10,
+    mbRetry = 0x20,
+    mbIgnore = 0x40,
+    mbAll = 0x80,
+    mbNoToAll = 0x100,
+    mbYesToAll = 0x200,
+    mbHelp = 0x400,
+    mbClose = 0x800,
+};
+using MsgDlgButtons = unsigned;
+constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;
+constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr MsgDlgButtons mbOKCancel = mbOK | mbCancel;
+
+// The result numbers: the pressed button.
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrClose = 8,
+    mrAll = 12,
+    mrNoToAll = 13,
+    mrYesToAll = 14,
+};
+
+// What a dialog asks, as a test hook sees it.
+struct DialogQuestion {
+    enum class Kind { Message, MessageWithCheck, InputQuery, OpenFile, SaveFile, Folder, PlainMessage };
+    Kind kind = Kind::Message;
+    QString title;
+    QString text;         // the whole message; for file and folder dialogs the start file or folder
+    QString instruction;  // message box: the main instruction
+    QString content;      // message box: the content under it
+    MsgDlgType type = MsgDlgType::Custom;
+    MsgDlgButtons buttons = 0;
+    int defaultResult = 0;
+};
+// The answer: the result number; the check box state; the entered text or the chosen path (empty: cancelled).
+struct DialogAnswer {
+    int result = mrNone;
+    bool checked = false;
+    QString text;
+};
+using DialogTestHook = std::function<DialogAnswer(const DialogQuestion &)>;
+
+class NkDlg
+{
+public:
+    // The message box: title and icon by kind, German buttons, the first line of a text with several lines
+    // as the main instruction and the rest as content. Returns the pressed button's number.
+    // owner and helpContext do not change the box. Safe to call from a worker thread: it runs on the
+    // GUI thread and the worker waits for the answer.
+    static int Msg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, int helpContext = 0,
+                   QWidget *owner = nullptr);
+
+    struct TaskDialogParams {
+        QString caption;      // empty: the title of the kind
+        QString instruction;
+        QString content;
+        QString expandedText; // shown under "Anzeigen" / "Verstecken"
+        MsgDlgType type = MsgDlgType::Custom;
+        MsgDlgButtons buttons = mbOK;
+        QWidget *owner = nullptr;
+    };
+    static int TaskDialog(const TaskDialogParams &params);
+
+    // The footer links of the box ("Homepage", "FAQ"); a link without an address is not shown.
+    static void setFooterLinks(const QString &homepage, const QString &faq);
+
+    // While a hook is set, every dialog of these tools asks it instead of showing itself.
+    static void setTestHook(DialogTestHook hook);
+    static std::optional<DialogAnswer> askTestHook(const DialogQuestion &question);
+
+    // The texts of a kind.
+    static QString titleOf(MsgDlgType type);
+    // The task dialog keeps OK, Yes, No, Cancel, Retry and Close (for Abort), in this order.
+    static QList<int> taskButtonResults(MsgDlgButtons buttons);
+};
+
+// A classic message box with the check box "Diesen Dialog nicht mehr anzeigen". When doNotShow is already
+// set, returns defaultResult at once; otherwise stores the check box state into doNotShow.
+int MessageDlgWithCheck(const QString &caption, const QString &text, MsgDlgType type, bool &doNotShow,
+                        int helpContext = 0, int defaultResult = mrYes, MsgDlgButtons buttons = mbYesNo);
+
+// A one-line input dialog; true when confirmed, the value then holds the entered text.
+bool InputQueryStyled(const QString &caption, const QString &prompt, QString &value);
+// The same, giving the entered text or an empty text when cancelled.
+QString InputQueryStyled(const QString &caption, const QString &prompt, const QString &defaultValue);
+
+// Open and save dialogs with German texts. fileName() is the chosen file after exec() gave Accepted.
+class TMyOpenDialog : public QFileDialog
+{
+    Q_OBJECT
+public:
+    explicit TMyOpenDialog(QWidget *parent = nullptr);
+    int exec() override;
+    QString fileName() const;
+    QStringList fileNames() const;
+
+private:
+    std::optional<QString> m_answered;
+};
+
+class TMySaveDialog : public QFileDialog
+{
+    Q_OBJECT
+public:
+    explicit TMySaveDialog(QWidget *parent = nullptr);
+    int exec() override;
+    QString fileName() const;
+    void setOverwritePrompt(bool on);
+
+private:
+    std::optional<QString> m_answered;
+};
+
+// German texts on a file dialog (save: "Speichern" and "Spe&ichern in:", open: "Öffnen").
+void LocalizeFileDialog(QFileDialog *dialog, bool save);
+void LocalizeSaveDialog(QFileDialog *dialog);
+
+// Styling. Widgets take the role of the designed components: the dynamic property "tag" (int) holds a
+// component's tag.
+void StyleForm(QWidget *form, bool perComponent = false);
+void StyleMainFormComponents(QWidget *mainForm);
+void UpdateToolbarForms();
+void RestyleActionManagers();
+void RestyleToolbars();
+// The cached fonts: the system's font for forms, and the text font ("Calibri" at its size).
+QFont FormFont();
+QFont TextFont();
+
+// Column widths of a list view in "Columns7.ini" of the mail folder, section = the given name.
+void BindListViewColumns(QAbstractItemView *view, const QString &section, bool save);
+// As above with the file given (for tests and callers that know the file).
+void BindListViewColumns(QAbstractItemView *view, const QString &iniFile, const QString &section, bool save);
+
+// The HTML font-size number of a point size: 8→1, 10→2, 18→4, 24→5, 36→6, 48→7, else 3.
+int FontSizeToIndex(const QString &sizeText);
