@@ -528,7 +528,9 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
         return;
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     const QString action = save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen");
-    if (dialog->windowTitle().isEmpty())
+    // Qt's own English titles give way to ours; a caller's title stays.
+    static const QStringList qtTitles{QStringLiteral("Save As"), QStringLiteral("Open"), QStringLiteral("Find Directory")};
+    if (dialog->windowTitle().isEmpty() || qtTitles.contains(dialog->windowTitle()))
         dialog->setWindowTitle(action);
     dialog->setLabelText(QFileDialog::Accept, action);
     dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Datei&typ:"));
