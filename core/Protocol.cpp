@@ -1,0 +1,279 @@
+#include "core/Protocol.h"
+
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QDebug>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kFlushIntervalMs = 5000;
+
+// One lock for the three logs, their creation, freeing and environment; recursive because a log
+// being freed under it asks the environment whether logging is on.
+QRecursiveMutex s_lock;
+LogEnvironment s_env;
+std::unique_ptr<TProtocol> s_logs[3];
+QElapsedTimer s_sinceFlush;
+
+const char *const kFileNames[3] = {"Protocol.log", "Filter.log", "Spam.log"};
+
+QString defaultFilePath(const QString &name)
+{
+    return QDir(Platform::commonDataFolder()).filePath(name);
+}
+
+// Called with the lock held.
+TProtocol *logOf(int kind, const LogEnvironment &env)
+{
+    if (!s_logs[kind]) {
+        const QString name = QString::fromLatin1(kFileNames[kind]);
+        s_logs[kind] = std::make_unique<TProtocol>(env.filePath ? env.filePath(name) : defaultFilePath(name));
+    }
+    return s_logs[kind].get();
+}
+
+bool loggingOn()
+{
+    LogEnvironment env;
+    {
+        QMutexLocker lock(&s_lock);
+        env = s_env;
+    }
+    return !env.loggingOn || env.loggingOn();
+}
+
+QString pad(const QString &text, int width)
+{
+    return width < 0 ? text.leftJustified(-width, QLatin1Char(' ')) : text.rightJustified(width, QLatin1Char(' '));
+}
+
+bool isErrorTag(const QString &tag)
+{
+    return tag.contains(QLatin1String("ERROR"), Qt::CaseInsensitive);
+}
+
+// Keeps the last kMaxChars characters of the file's text (each line ends with CR LF).
+QString cutText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    if (text.size() > TProtocol::kMaxChars)
+        text = text.right(TProtocol::kMaxChars);
+    return text;
+}
+
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineBreak);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TProtocol::TProtocol(const QString &filePath) : FilePath(filePath)
+{
+    QFile file(filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Log file cannot be read:" << filePath;
+        return;
+    }
+    Lines = splitLines(Platform::fromAnsi(file.readAll()));
+    m_linesOnDisk = Lines.size();
+}
+
+TProtocol::~TProtocol()
+{
+    if (loggingOn())
+        Save();
+    else if (QFile::exists(FilePath) && !QFile::remove(FilePath))
+        qWarning().noquote() << "Log file cannot be deleted:" << FilePath;
+}
+
+bool TProtocol::Save()
+{
+    const QString text = cutText(Lines);
+    QSaveFile file(FilePath);
+    const QByteArray bytes = Platform::toAnsi(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning().noquote() << "Log file cannot be written:" << FilePath;
+        return false;
+    }
+    if (text.size() == kMaxChars)
+        Lines = splitLines(text);
+    m_linesOnDisk = Lines.size();
+    m_charsAppended = 0;
+    return true;
+}
+
+bool TProtocol::flushPending()
+{
+    if (m_linesOnDisk >= Lines.size())
+        return true;
+    if (m_charsAppended > kMaxChars)
+        return Save(); // cut the file now and then, not only at the end
+    QString text;
+    for (qsizetype i = m_linesOnDisk; i < Lines.size(); ++i) {
+        text += Lines.at(i);
+        text += QLatin1String("\r\n");
+    }
+    QFile file(FilePath);
+    const QByteArray bytes = Platform::toAnsi(text);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size()) {
+        qWarning().noquote() << "Log file cannot be written:" << FilePath;
+        return false;
+    }
+    m_linesOnDisk = Lines.size();
+    m_charsAppended += text.size();
+    return true;
+}
+
+void TProtocol::append(const QString &line)
+{
+    Lines.append(line);
+}
+
+QString TProtocol::text() const
+{
+    QString text;
+    for (const QString &line : Lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+QString LogDateTimeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QString InternetDateText(const QDateTime &time)
+{
+    const int offset = time.offsetFromUtc() / 60;
+    const int absOffset = qAbs(offset);
+    return QLocale::c().toString(time, QStringLiteral("ddd, d MMM yyyy hh:mm:ss "))
+        + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        + QStringLiteral("%1%2").arg(absOffset / 60, 2, 10, QLatin1Char('0')).arg(absOffset % 60, 2, 10, QLatin1Char('0'));
+}
+
+void WriteLog(int kind, const QString &first, const QString &second, int ruleIndex)
+{
+    if (kind < LogGeneral || kind > LogSpam)
+        return;
+    LogEnvironment env;
+    {
+        QMutexLocker lock(&s_lock);
+        env = s_env;
+    }
+    if ((env.shuttingDown && env.shuttingDown()) || (env.loggingOn && !env.loggingOn()))
+        return;
+
+    // The line is built outside the lock: the rule information comes from the rule engine.
+    const QDateTime now = QDateTime::currentDateTime();
+    QString line;
+    switch (kind) {
+    case LogGeneral:
+        if (first.isEmpty())
+            return;
+        if (first != QLatin1String(" "))
+            line = pad(LogDateTimeText(now), 16) + QLatin1Char(' ') + pad(first, -15) + QLatin1Char(' ') + second;
+        break;
+    case LogFilter: {
+        if (first == QLatin1String(" "))
+            break;
+        int recordNo = 0;
+        QString description;
+        if (!first.isEmpty() && ruleIndex >= 0 && env.ruleInfo && env.ruleInfo(ruleIndex, &recordNo, &description))
+            line = pad(LogDateTimeText(now), 16) + QLatin1Char(' ') + pad(first, -15) + QStringLiteral(" Regel ")
+                + QString::number(recordNo) + QLatin1Char(' ') + description + QLatin1Char(' ') + second;
+        else
+            line = pad(LogDateTimeText(now), 16) + QLatin1Char(' ') + pad(first, -15) + QLatin1Char(' ') + second
+                + QLatin1Char(' ');
+        break;
+    }
+    case LogSpam:
+        line = first + QLatin1Char(',') + second + QLatin1Char(',') + InternetDateText(now);
+        break;
+    }
+
+    QMutexLocker lock(&s_lock);
+    TProtocol *log = logOf(kind, env);
+    log->append(line);
+    if (!s_sinceFlush.isValid())
+        s_sinceFlush.start();
+    if (isErrorTag(first)) {
+        log->flushPending();
+    } else if (s_sinceFlush.elapsed() >= kFlushIntervalMs) {
+        for (auto &l : s_logs)
+            if (l)
+                l->flushPending();
+        s_sinceFlush.restart();
+    }
+}
+
+QString OpenLogFiles(int kind)
+{
+    if (kind != LogGeneral && kind != LogFilter)
+        return {};
+    QMutexLocker lock(&s_lock);
+    const LogEnvironment env = s_env;
+    s_logs[kind].reset(); // saves (or deletes) the file before it is read again
+    return logOf(kind, env)->text();
+}
+
+void FlushLogs()
+{
+    QMutexLocker lock(&s_lock);
+    for (auto &log : s_logs)
+        if (log)
+            log->flushPending();
+    if (s_sinceFlush.isValid())
+        s_sinceFlush.restart();
+}
+
+void FreeLogs()
+{
+    QMutexLocker lock(&s_lock);
+    for (auto &log : s_logs)
+        log.reset(); // each saves or deletes its file
+}
+
+QStringList LogLines(int kind)
+{
+    if (kind < LogGeneral || kind > LogSpam)
+        return {};
+    QMutexLocker lock(&s_lock);
+    return s_logs[kind] ? s_logs[kind]->Lines : QStringList();
+}
+
+void setLogEnvironment(const LogEnvironment &environment)
+{
+    QMutexLocker lock(&s_lock);
+    s_env = environment;
+}
+
+namespace {
+// The logs are written at program end even when nobody called FreeLogs().
+struct LogsAtExit
+{
+    ~LogsAtExit() { FreeLogs(); }
+} s_logsAtExit;
+} // namespace

@@ -1,0 +1,144 @@
+#pragma once
+// What the lower code asks of the shell without including it: status texts for the main window, the
+// program's message box, the password prompts, the user choice and the one fatal stop. The shell
+// installs its implementation at start-up; until then (and in tests) a headless stand-in answers.
+//
+// Calls may come from worker threads (status texts); an implementation must hand them to the GUI
+// thread itself. Dialog calls come from the main thread.
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+// Message kinds of the message box (their numbers are the old dialog types).
+enum class MsgKind : int { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+
+// Button set of the message box, one bit a button.
+enum MsgButton : unsigned {
+    mbYes = 0x1,
+    mbNo = 0x2,
+    mbOK = 0x4,
+    mbCancel = 0x8,
+    mbAbort = 0x10,
+    mbRetry = 0x20,
+    mbIgnore = 0x40,
+    mbAll = 0x80,
+    mbNoToAll = 0x100,
+    mbYesToAll = 0x200,
+    mbHelp = 0x400,
+    mbClose = 0x800,
+};
+using MsgButtons = unsigned;
+
+// Result numbers of the message box: the pressed button.
+enum MsgResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrClose = 8,
+};
+
+// The result a box gives when its first button is taken as it stands (the default button).
+int FirstButtonResult(MsgButtons buttons);
+
+class ServiceHook
+{
+public:
+    virtual ~ServiceHook();
+
+    // A text for the main window's status bar: code 106 the left text, 107 the second, 108 the
+    // information text (no handler; answers 0). send: deliver at once and return the handler's answer;
+    // else queue it and return 1. The text is copied.
+    virtual qintptr mainStatusText(int code, const QString &text, bool send) = 0;
+
+    // The program's message box (NkDlg.Msg): returns the number of the pressed button.
+    virtual int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
+                           QWidget *owner = nullptr) = 0;
+
+    // "Passwort eingeben": the entered text after OK, else empty (AskPassword).
+    virtual QString askPassword() = 0;
+    // "Passwort für das Konto" with the caller's label text: the entry after OK, else nothing.
+    virtual std::optional<QString> askAccountPassword(const QString &label) = 0;
+    // "Passworteingabe" (new password twice): the new password after OK, else nothing.
+    virtual std::optional<QString> askNewPassword() = 0;
+
+    // The user dialog at start when no user was given on the command line: sets CurrentUser,
+    // UserFolderName and UserBaseFolder; false when the user cancelled.
+    virtual bool chooseUser() = 0;
+
+    // The mail folder cannot be created: show the text in the message box and end the program at once
+    // without clean-up. The shell's implementation does not return; the headless one does, and the
+    // caller then carries on with an empty result.
+    virtual void fatalStop(const QString &text) = 0;
+};
+
+// The installed hook; never null (a silent headless stand-in until the shell installs its own).
+ServiceHook &Services();
+// Installs a hook (not owned); nullptr goes back to the built-in stand-in.
+void SetServiceHook(ServiceHook *hook);
+
+// Headless stand-in for tests: records every call and answers from scripted answers (first in, first
+// out); without a scripted answer a box gives its first button, prompts are cancelled.
+class HeadlessServices : public ServiceHook
+{
+public:
+    struct Call {
+        QString what;  // "status", "msg", "askPassword", "askAccountPassword", "askNewPassword",
+                       // "chooseUser", "fatal"
+        QString text;
+        int code = 0;  // status code, or message kind
+        unsigned buttons = 0;
+    };
+
+    qintptr mainStatusText(int code, const QString &text, bool send) override;
+    int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
+                   QWidget *owner = nullptr) override;
+    QString askPassword() override;
+    std::optional<QString> askAccountPassword(const QString &label) override;
+    std::optional<QString> askNewPassword() override;
+    bool chooseUser() override;
+    void fatalStop(const QString &text) override;
+
+    // Scripted answers.
+    void addMessageAnswer(int result);
+    void addPasswordAnswer(std::optional<QString> password); // for all three prompts, in order
+    void addUserChoice(bool chosen);
+    void setStatusAnswer(qintptr answer); // what a sent status text answers (default 1)
+
+    QList<Call> calls() const;
+    QList<Call> callsOf(const QString &what) const;
+    void clear();
+
+private:
+    std::optional<QString> nextPassword();
+
+    mutable QMutex m_mutex;
+    QList<Call> m_calls;
+    std::deque<int> m_messageAnswers;
+    std::deque<std::optional<QString>> m_passwords;
+    std::deque<bool> m_userChoices;
+    qintptr m_statusAnswer = 1;
+};
+
+// Installs a HeadlessServices for a scope (tests) and restores the previous hook after it.
+class ScopedHeadlessServices
+{
+public:
+    ScopedHeadlessServices();
+    ~ScopedHeadlessServices();
+    HeadlessServices &operator*() { return m_services; }
+    HeadlessServices *operator->() { return &m_services; }
+
+private:
+    HeadlessServices m_services;
+    ServiceHook *m_previous;
+};

@@ -1,0 +1,340 @@
+#include "core/UnitMainIni.h"
+
+#include "core/ServiceHook.h"
+#include "core/Translation.h"
+#include "core/ProtectedText.h"
+
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+QString CurrentUser = QStringLiteral("Hauptbenutzer");
+QString UserFolderName = QStringLiteral("Mails");
+QString UserBaseFolder;
+Platform::IniFile *OptionsIni = nullptr;
+
+bool DefaultClient = true;
+bool NoClientQuestion = false;
+qint32 UpdateTicks = 50;
+qint32 SymbolSize = 24;
+bool SymbolCaption = false;
+QString ProxyServer;
+QString ProxyPort;
+QString ProxyUsername;
+QString ProxyPassword;
+
+namespace {
+
+const QString kUsers = QStringLiteral("Benutzer");
+const QString kUserFiles = QStringLiteral("Benutzer Dateien");
+
+QMutex g_cacheMutex;
+QString g_programFolder; // set for tests
+QString g_mainIniName;
+QString g_sharedFolder;
+
+QString withSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// On this platform the newer-system rules always apply.
+bool isVistaOrLater()
+{
+    return true;
+}
+
+// True when the folder lies below the program files folder (the program folder stands in for it when
+// the system has none).
+bool isBelowProgramFiles(const QString &folder)
+{
+    QString programFiles = GetProgramFilesFolder();
+    if (programFiles.isEmpty())
+        programFiles = GetProgramFolder();
+    return folder.toLower().contains(programFiles.toLower());
+}
+
+} // namespace
+
+void SetProgramFolder(const QString &folder)
+{
+    QMutexLocker lock(&g_cacheMutex);
+    g_programFolder = withSlash(folder);
+}
+
+void ResetMainIniCache()
+{
+    QMutexLocker lock(&g_cacheMutex);
+    g_mainIniName.clear();
+    g_sharedFolder.clear();
+}
+
+QString GetProgramFolder()
+{
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        if (!g_programFolder.isEmpty())
+            return g_programFolder;
+    }
+    return withSlash(Platform::programFolder());
+}
+
+QString GetProgramFilesFolder()
+{
+    return QString();
+}
+
+bool IsUnderProgramFiles()
+{
+    return isBelowProgramFiles(GetProgramFolder());
+}
+
+QString GetDataFolder(const QString &subFolder, bool create)
+{
+    QString folder = withSlash(Platform::commonDataFolder());
+    if (folder.isEmpty())
+        folder = GetProgramFolder();
+    if (!subFolder.isEmpty())
+        folder += withSlash(subFolder);
+    if (create)
+        QDir().mkpath(folder);
+    return folder;
+}
+
+QString GetDataFolderFile(const QString &path)
+{
+    if (isVistaOrLater() && IsUnderProgramFiles()) {
+        const QString folder = GetDataFolder(QStringLiteral("Tolvar"), true);
+        if (path.isEmpty())
+            return folder;
+        return folder + QFileInfo(path).fileName();
+    }
+    return path;
+}
+
+QString GetMainIniName()
+{
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        if (!g_mainIniName.isEmpty())
+            return g_mainIniName;
+    }
+    QString name = GetProgramFolder() + QStringLiteral("brisel.ini");
+    if (!QFileInfo::exists(name))
+        name = GetDataFolderFile(name);
+    QMutexLocker lock(&g_cacheMutex);
+    g_mainIniName = name;
+    return name;
+}
+
+QString GetSharedFileName(const QString &fileName, bool copy)
+{
+    QString folder;
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        folder = g_sharedFolder;
+    }
+    if (folder.isEmpty()) {
+        folder = withSlash(QFileInfo(GetMainIniName()).absolutePath());
+        QMutexLocker lock(&g_cacheMutex);
+        g_sharedFolder = folder;
+    }
+    // A file that an older installation kept beside the program is copied once into the data folder.
+    // Checked for every file asked with the copy flag, not only the first of the run, so that none of
+    // the shared files is left behind.
+    if (copy && isVistaOrLater() && !isBelowProgramFiles(folder)) {
+        const QString old = GetProgramFolder() + fileName;
+        const QString target = GetDataFolder(QStringLiteral("Tolvar"), true) + fileName;
+        if (QFileInfo::exists(old) && !QFileInfo::exists(target))
+            QFile::copy(old, target);
+    }
+    return folder + fileName;
+}
+
+QString GetUsersFileName()
+{
+    return GetSharedFileName(QStringLiteral("benutzer.usr"), true);
+}
+
+QString SafeUserFolderName(const QString &name)
+{
+    QString safe = name;
+    for (QChar &ch : safe) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20)
+            ch = QLatin1Char('_');
+    }
+    if (safe.isEmpty())
+        return QStringLiteral("Mails");
+    if (safe.count(QLatin1Char('.')) == safe.size())
+        safe.fill(QLatin1Char('_'));
+    return safe;
+}
+
+QString GetMailRootFolder()
+{
+    QString base = UserBaseFolder.isEmpty() ? GetProgramFolder() : withSlash(UserBaseFolder);
+    const QString root = base + SafeUserFolderName(UserFolderName);
+    if (!QDir().mkpath(root)) {
+        Services().fatalStop(ResText(Translated(
+            "Kann Verzeichnis der Mails nicht finden.\\nPrüfen Sie den Abschnitt [Benutzer Dateien] in der "
+            "brisel.ini.\\nProgramm wird beendet.")));
+        return QString();
+    }
+    return QFileInfo(root).isDir() ? root + QLatin1Char('/') : QString();
+}
+
+QString GetMailFilePath(const QString &fileName)
+{
+    const QString root = GetMailRootFolder();
+    return root.isEmpty() ? fileName : root + fileName;
+}
+
+QString ReadUserFolder(const QString &userName)
+{
+    Platform::IniFile ini(GetMainIniName());
+    const QString folder = ini.readString(kUserFiles, userName, GetProgramFolder());
+    return folder.isEmpty() ? GetProgramFolder() : folder;
+}
+
+void WriteUserFolder(const QString &userName, const QString &baseFolder)
+{
+    if (baseFolder == GetProgramFolder())
+        return;
+    Platform::IniFile ini(GetMainIniName());
+    ini.writeString(kUserFiles, userName, baseFolder);
+}
+
+void DeleteUserFolder(const QString &userName)
+{
+    Platform::IniFile ini(GetMainIniName());
+    ini.deleteKey(kUserFiles, userName);
+}
+
+void ReadUserSettings()
+{
+    Platform::IniFile ini(GetMainIniName());
+    CurrentUser = ini.readString(kUsers, QStringLiteral("Name"), CurrentUser);
+    if (CurrentUser.isEmpty())
+        CurrentUser = QStringLiteral("Benutzer");
+    UserFolderName = ini.readString(kUsers, QStringLiteral("Ordner"), UserFolderName);
+    if (UserFolderName.isEmpty())
+        UserFolderName = QStringLiteral("Mails");
+    UserBaseFolder = ini.readString(kUserFiles, CurrentUser, GetProgramFolder());
+
+    const QString base = UserBaseFolder.isEmpty() ? GetProgramFolder() : withSlash(UserBaseFolder);
+    if (!QFileInfo(base + SafeUserFolderName(UserFolderName)).isDir()) {
+        // A program folder that is not ours to write: the mail folder goes into the data folder.
+        const QString dataFolder = GetDataFolderFile(QString());
+        if (dataFolder != UserBaseFolder) {
+            UserBaseFolder = dataFolder;
+            ini.writeString(kUserFiles, CurrentUser, UserBaseFolder);
+        }
+    }
+
+    DefaultClient = ini.readBool(QStringLiteral("Client"), QStringLiteral("Default Client"), true);
+    NoClientQuestion = ini.readBool(QStringLiteral("Client"), QStringLiteral("No Client Question"), false);
+    UpdateTicks = ini.readInteger(QStringLiteral("Update"), QStringLiteral("Update Ticks"), 50);
+    if (UserBaseFolder.isEmpty())
+        UserBaseFolder = GetProgramFolder();
+}
+
+void WriteUserSettings()
+{
+    Platform::IniFile ini(GetMainIniName());
+    ini.writeString(kUsers, QStringLiteral("Name"), CurrentUser);
+    ini.writeString(kUsers, QStringLiteral("Ordner"), UserFolderName);
+    if (UserBaseFolder != GetProgramFolder())
+        ini.writeString(kUserFiles, CurrentUser, UserBaseFolder);
+    ini.writeBool(QStringLiteral("Client"), QStringLiteral("Default Client"), DefaultClient);
+    ini.writeBool(QStringLiteral("Client"), QStringLiteral("No Client Question"), NoClientQuestion);
+    ini.writeInteger(QStringLiteral("Update"), QStringLiteral("Update Ticks"), UpdateTicks);
+}
+
+void ReadProxySettings(const QString &iniFile)
+{
+    Platform::IniFile ini(iniFile);
+    const QString section = QStringLiteral("Proxy");
+    ProxyServer = ini.readString(section, QStringLiteral("ProxyServer"));
+    ProxyPort = ini.readString(section, QStringLiteral("ProxyPort"));
+    ProxyUsername = ini.readString(section, QStringLiteral("ProxyUsername"));
+    ProxyPassword = UnprotectUserText(ini.readString(section, QStringLiteral("ProxyPassword")));
+}
+
+void WriteProxySettings(const QString &iniFile)
+{
+    Platform::IniFile ini(iniFile);
+    const QString section = QStringLiteral("Proxy");
+    ini.writeString(section, QStringLiteral("ProxyServer"), ProxyServer);
+    ini.writeString(section, QStringLiteral("ProxyPort"), ProxyPort);
+    ini.writeString(section, QStringLiteral("ProxyUsername"), ProxyUsername);
+    ini.writeString(section, QStringLiteral("ProxyPassword"), ProtectUserText(ProxyPassword));
+}
+
+void ReadSymbolSettings(const QString &iniFile)
+{
+    if (!QFileInfo::exists(iniFile))
+        return;
+    Platform::IniFile ini(iniFile);
+    SymbolSize = ini.readInteger(QStringLiteral("Symbol"), QStringLiteral("SymbolIndex"), 24);
+    SymbolCaption = ini.readBool(QStringLiteral("Symbol"), QStringLiteral("SymbolCaption"), false);
+}
+
+void WriteSymbolSettings(const QString &iniFile)
+{
+    Platform::IniFile ini(iniFile);
+    ini.writeInteger(QStringLiteral("Symbol"), QStringLiteral("SymbolIndex"), SymbolSize);
+    ini.writeBool(QStringLiteral("Symbol"), QStringLiteral("SymbolCaption"), SymbolCaption);
+}
+
+bool CheckUserParam()
+{
+    return CheckUserParam(QCoreApplication::arguments());
+}
+
+bool CheckUserParam(const QStringList &arguments)
+{
+    bool hasSwitch = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString arg = arguments.at(i).toLower();
+        if (arg == QLatin1String("-u") || arg == QLatin1String("/u"))
+            hasSwitch = true;
+    }
+    if (!hasSwitch)
+        return false;
+
+    bool result = false;
+    QString candidate = QStringLiteral("Hauptbenutzer");
+    ReadUserSettings();
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i).toLower() == QLatin1String("-u")) {
+            candidate = arguments.at(i + 1);
+            result = true;
+            break;
+        }
+    }
+    if (candidate.isEmpty())
+        return result;
+
+    const QString usersFile = GetUsersFileName();
+    if (!QFileInfo::exists(usersFile))
+        return result;
+    for (const QStringList &record : ReadUsersFileRecords(usersFile)) {
+        if (record.size() < 4 || record.at(2).compare(candidate, Qt::CaseInsensitive) != 0)
+            continue;
+        CurrentUser = record.at(2);
+        UserFolderName = record.at(3);
+        UserBaseFolder = ReadUserFolder(CurrentUser);
+        WriteUserSettings();
+        ReadUserSettings();
+        return true;
+    }
+    return result;
+}

@@ -1,0 +1,6 @@
+#include "core/VelDestroy.h"
+
+VelError::VelError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}

@@ -1,0 +1,490 @@
+#include "NetStream.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QMutex caMutex;
+QString extraCa;
+
+QString osError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString sslErrors()
+{
+    QStringList parts;
+    while (const unsigned long e = ERR_get_error()) {
+        char buf[256];
+        ERR_error_string_n(e, buf, sizeof buf);
+        parts << QString::fromLatin1(buf);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+bool isIpLiteral(const QString &host)
+{
+    in6_addr a6;
+    in_addr a4;
+    const QByteArray h = host.toLatin1();
+    return inet_pton(AF_INET, h.constData(), &a4) == 1 || inet_pton(AF_INET6, h.constData(), &a6) == 1;
+}
+
+} // namespace
+
+struct NetStream::Private
+{
+    std::atomic<int> fd{-1};
+    SSL_CTX *ctx = nullptr;
+    SSL *ssl = nullptr;
+    QByteArray buffer;
+    qsizetype pos = 0; // start of the unread bytes in buffer
+    int timeoutMs = 30000;
+    qsizetype maxLine = 16 * 1024 * 1024;
+    QString host, verifyName;
+    quint16 port = 0;
+    Error error = Error::None;
+    QString errorText;
+
+    qsizetype available() const { return buffer.size() - pos; }
+    void compact()
+    {
+        if (pos > 0 && pos == buffer.size()) {
+            buffer.clear();
+            pos = 0;
+        } else if (pos > 64 * 1024) {
+            buffer.remove(0, pos);
+            pos = 0;
+        }
+    }
+    void freeTls()
+    {
+        if (ssl)
+            SSL_free(ssl);
+        if (ctx)
+            SSL_CTX_free(ctx);
+        ssl = nullptr;
+        ctx = nullptr;
+    }
+};
+
+NetStream::NetStream() : d(std::make_unique<Private>())
+{
+    // A peer that closed must show as an error of write(), not end the program.
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+NetStream::~NetStream()
+{
+    close();
+}
+
+void NetStream::setTimeout(int ms)
+{
+    d->timeoutMs = ms > 0 ? ms : 1;
+}
+
+int NetStream::timeout() const
+{
+    return d->timeoutMs;
+}
+
+void NetStream::setPeerVerifyName(const QString &name)
+{
+    d->verifyName = name;
+}
+
+void NetStream::setMaxLineLength(qsizetype bytes)
+{
+    d->maxLine = bytes;
+}
+
+void NetStream::setExtraCaFile(const QString &path)
+{
+    QMutexLocker lock(&caMutex);
+    extraCa = path;
+}
+
+QString NetStream::extraCaFile()
+{
+    QMutexLocker lock(&caMutex);
+    return extraCa.isEmpty() ? qEnvironmentVariable("TOLVAR_EXTRA_CA") : extraCa;
+}
+
+bool NetStream::isOpen() const
+{
+    return d->fd.load() >= 0;
+}
+
+bool NetStream::isEncrypted() const
+{
+    return d->ssl != nullptr;
+}
+
+QString NetStream::host() const
+{
+    return d->host;
+}
+
+quint16 NetStream::port() const
+{
+    return d->port;
+}
+
+QString NetStream::tlsVersion() const
+{
+    return d->ssl ? QString::fromLatin1(SSL_get_version(d->ssl)) : QString();
+}
+
+NetStream::Error NetStream::error() const
+{
+    return d->error;
+}
+
+QString NetStream::errorString() const
+{
+    return d->errorText;
+}
+
+// Remembers the first error and closes the connection: after an error the stream is unusable.
+bool NetStream::fail(Error e, const QString &text)
+{
+    d->error = e;
+    d->errorText = text;
+    close();
+    return false;
+}
+
+void NetStream::close()
+{
+    d->freeTls();
+    const int fd = d->fd.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+    d->buffer.clear();
+    d->pos = 0;
+}
+
+void NetStream::abort()
+{
+    aborted_ = true;
+    const int fd = d->fd.load();
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+// Waits until the socket is ready for events or the deadline passes.
+static int waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return 0;
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, int(std::min<long long>(left, 1 << 30)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r;
+    }
+}
+
+bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
+{
+    close();
+    aborted_ = false;
+    d->error = Error::None;
+    d->errorText.clear();
+    d->host = host;
+    d->port = port;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *list = nullptr;
+    const QByteArray service = QByteArray::number(port);
+    const int rc = getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &list);
+    if (rc != 0 || !list)
+        return fail(Error::HostNotFound,
+                    QStringLiteral("Der Server \"%1\" wurde nicht gefunden (%2).")
+                        .arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
+
+    QString lastError;
+    Error lastKind = Error::Connect;
+    for (addrinfo *ai = list; ai; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0) {
+            lastError = osError(errno);
+            continue;
+        }
+        int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        if (r != 0 && errno == EINPROGRESS) {
+            const int w = waitFor(fd, POLLOUT, deadline);
+            if (w == 0) {
+                ::close(fd);
+                lastKind = Error::Timeout;
+                lastError = QStringLiteral("Zeitüberschreitung");
+                break;
+            }
+            int soErr = 0;
+            socklen_t len = sizeof soErr;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+            r = soErr == 0 ? 0 : -1;
+            errno = soErr;
+        }
+        if (r != 0) {
+            lastError = osError(errno);
+            ::close(fd);
+            continue;
+        }
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        d->fd = fd;
+        break;
+    }
+    freeaddrinfo(list);
+    if (d->fd.load() < 0)
+        return fail(lastKind,
+                    QStringLiteral("Keine Verbindung zu %1:%2 möglich: %3").arg(host).arg(port).arg(lastError));
+    if (tls == Tls::Implicit)
+        return startTls();
+    return true;
+}
+
+bool NetStream::startTls()
+{
+    if (!isOpen())
+        return fail(Error::Io, QStringLiteral("Keine Verbindung."));
+    if (d->ssl)
+        return true;
+    // Whatever came in plain before the handshake must not be taken as part of the protected stream.
+    d->buffer.clear();
+    d->pos = 0;
+
+    ERR_clear_error();
+    d->ctx = SSL_CTX_new(TLS_client_method());
+    if (!d->ctx)
+        return fail(Error::Tls, QStringLiteral("TLS-Fehler: %1").arg(sslErrors()));
+    SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
+    SSL_CTX_set_default_verify_paths(d->ctx);
+    const QString ca = extraCaFile();
+    if (!ca.isEmpty() && SSL_CTX_load_verify_locations(d->ctx, ca.toLocal8Bit().constData(), nullptr) != 1)
+        return fail(Error::Certificate,
+                    QStringLiteral("Die Zertifizierungsstellen-Datei \"%1\" kann nicht gelesen werden.").arg(ca));
+    SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER, nullptr);
+
+    d->ssl = SSL_new(d->ctx);
+    if (!d->ssl || SSL_set_fd(d->ssl, d->fd.load()) != 1)
+        return fail(Error::Tls, QStringLiteral("TLS-Fehler: %1").arg(sslErrors()));
+    const QString name = d->verifyName.isEmpty() ? d->host : d->verifyName;
+    const QByteArray nameBytes = name.toUtf8();
+    if (isIpLiteral(name)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(d->ssl), nameBytes.constData());
+    } else {
+        SSL_set_tlsext_host_name(d->ssl, nameBytes.constData());
+        SSL_set_hostflags(d->ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        SSL_set1_host(d->ssl, nameBytes.constData());
+    }
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
+    for (;;) {
+        ERR_clear_error();
+        const int r = SSL_connect(d->ssl);
+        if (r == 1)
+            return true;
+        const int e = SSL_get_error(d->ssl, r);
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            if (waitFor(d->fd.load(), e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline) == 0)
+                return fail(Error::Timeout,
+                            QStringLiteral("Zeitüberschreitung beim TLS-Verbindungsaufbau mit %1.").arg(d->host));
+            continue;
+        }
+        const long verify = SSL_get_verify_result(d->ssl);
+        if (verify != X509_V_OK)
+            return fail(Error::Certificate,
+                        QStringLiteral("Das Zertifikat des Servers \"%1\" wurde abgelehnt: %2")
+                            .arg(name, QString::fromLatin1(X509_verify_cert_error_string(verify))));
+        if (aborted_)
+            return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
+        const QString detail = sslErrors();
+        return fail(Error::Tls,
+                    QStringLiteral("Die TLS-Verbindung mit \"%1\" kam nicht zustande: %2")
+                        .arg(d->host, detail.isEmpty() ? QStringLiteral("Verbindung getrennt") : detail));
+    }
+}
+
+// Reads what is there (at least one byte) into the buffer.
+bool NetStream::fill()
+{
+    const std::atomic<bool> &aborted = aborted_;
+    Private *d = this->d.get();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
+    char chunk[16384];
+    const QString closed = QStringLiteral("Die Verbindung wurde vom Server %1 getrennt.").arg(d->host);
+    for (;;) {
+        if (aborted)
+            return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
+        const int fd = d->fd.load();
+        if (fd < 0)
+            return fail(Error::Io, QStringLiteral("Keine Verbindung."));
+        short want = POLLIN;
+        if (d->ssl) {
+            ERR_clear_error();
+            const int n = SSL_read(d->ssl, chunk, int(sizeof chunk));
+            if (n > 0) {
+                d->compact();
+                d->buffer.append(chunk, n);
+                return true;
+            }
+            const int e = SSL_get_error(d->ssl, n);
+            if (e == SSL_ERROR_WANT_WRITE)
+                want = POLLOUT;
+            else if (e == SSL_ERROR_ZERO_RETURN || (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
+                return fail(Error::Closed, closed);
+            else if (e != SSL_ERROR_WANT_READ) {
+                if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+                    return fail(Error::Closed, closed);
+                return fail(Error::Tls, QStringLiteral("TLS-Fehler: %1").arg(sslErrors()));
+            }
+        } else {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                d->compact();
+                d->buffer.append(chunk, qsizetype(n));
+                return true;
+            }
+            if (n == 0)
+                return fail(Error::Closed, closed);
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return fail(aborted ? Error::Aborted : Error::Io,
+                            aborted ? QStringLiteral("Abgebrochen.") : osError(errno));
+        }
+        if (waitFor(fd, want, deadline) == 0)
+            return fail(Error::Timeout,
+                        QStringLiteral("Zeitüberschreitung: Der Server %1 antwortet nicht.").arg(d->host));
+    }
+}
+
+bool NetStream::readLine(QByteArray &line)
+{
+    line.clear();
+    qsizetype scanned = 0;
+    for (;;) {
+        const qsizetype nl = d->buffer.indexOf('\n', d->pos + scanned);
+        if (nl >= 0) {
+            qsizetype end = nl;
+            if (end > d->pos && d->buffer.at(end - 1) == '\r')
+                --end;
+            line = d->buffer.mid(d->pos, end - d->pos);
+            d->pos = nl + 1;
+            d->compact();
+            return true;
+        }
+        scanned = d->available();
+        if (scanned > d->maxLine)
+            return fail(Error::LineTooLong,
+                        QStringLiteral("Der Server %1 sendet eine zu lange Zeile.").arg(d->host));
+        if (!fill())
+            return false;
+    }
+}
+
+bool NetStream::readExact(qsizetype n, QByteArray &out)
+{
+    out.clear();
+    while (d->available() < n)
+        if (!fill())
+            return false;
+    out = d->buffer.mid(d->pos, n);
+    d->pos += n;
+    d->compact();
+    return true;
+}
+
+bool NetStream::write(const QByteArray &data)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        if (aborted_)
+            return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
+        const int fd = d->fd.load();
+        if (fd < 0)
+            return fail(Error::Io, QStringLiteral("Keine Verbindung."));
+        short want = POLLOUT;
+        const qsizetype left = data.size() - done;
+        if (d->ssl) {
+            ERR_clear_error();
+            const int chunk = int(std::min<qsizetype>(left, 1 << 20));
+            const int n = SSL_write(d->ssl, data.constData() + done, chunk);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            const int e = SSL_get_error(d->ssl, n);
+            if (e == SSL_ERROR_WANT_READ)
+                want = POLLIN;
+            else if (e != SSL_ERROR_WANT_WRITE)
+                return fail(Error::Closed,
+                            QStringLiteral("Die Verbindung wurde vom Server %1 getrennt.").arg(d->host));
+        } else {
+            const ssize_t n = ::send(fd, data.constData() + done, size_t(left), MSG_NOSIGNAL);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return fail(errno == EPIPE || errno == ECONNRESET ? Error::Closed : Error::Io,
+                            QStringLiteral("Die Verbindung wurde vom Server %1 getrennt (%2).")
+                                .arg(d->host, osError(errno)));
+        }
+        if (waitFor(fd, want, deadline) == 0)
+            return fail(Error::Timeout,
+                        QStringLiteral("Zeitüberschreitung beim Senden an %1.").arg(d->host));
+    }
+    return true;
+}
+
+bool NetStream::waitForData(int ms)
+{
+    if (d->available() > 0)
+        return true;
+    const int fd = d->fd.load();
+    if (fd < 0)
+        return false;
+    if (d->ssl && SSL_pending(d->ssl) > 0)
+        return true;
+    return waitFor(fd, POLLIN, Clock::now() + std::chrono::milliseconds(ms)) > 0;
+}
+
+} // namespace Platform

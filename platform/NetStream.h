@@ -1,0 +1,74 @@
+#pragma once
+// A TCP connection with optional TLS (implicit, or upgraded in place by STARTTLS), read and written
+// with blocking calls that end after a time-out. Meant for worker threads: no event loop needed.
+//
+// Certificates are checked against the system store plus an extra CA file (setExtraCaFile(), else
+// the environment variable TOLVAR_EXTRA_CA), and the certificate must be made out for the host name
+// or address connected to. A failed check ends the connection with an error; there is no fallback
+// to plain text.
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace Platform {
+
+class NetStream
+{
+public:
+    enum class Tls { None, Implicit };
+    enum class Error { None, HostNotFound, Connect, Timeout, Closed, Tls, Certificate, Io, LineTooLong, Aborted };
+
+    NetStream();
+    ~NetStream();
+    NetStream(const NetStream &) = delete;
+    NetStream &operator=(const NetStream &) = delete;
+
+    // Time-out in milliseconds for connecting, for the TLS handshake and for each read or write.
+    void setTimeout(int ms);
+    int timeout() const;
+    // The name the certificate must be made out for; default: the host given to connectToHost().
+    void setPeerVerifyName(const QString &name);
+
+    bool connectToHost(const QString &host, quint16 port, Tls tls = Tls::None);
+    // Turns the open plain connection into a TLS one (after the protocol's STARTTLS/STLS reply).
+    bool startTls();
+    void close();
+    // May be called from any thread: makes a blocked read or write of this stream end at once.
+    void abort();
+
+    bool isOpen() const;
+    bool isEncrypted() const;
+    QString host() const;
+    quint16 port() const;
+    QString tlsVersion() const; // e.g. "TLSv1.3", empty when plain
+
+    // One line, without its line end (CRLF or LF). The peer closing before the line end is an error.
+    bool readLine(QByteArray &line);
+    // Exactly n bytes.
+    bool readExact(qsizetype n, QByteArray &out);
+    bool write(const QByteArray &data);
+    // True when data can be read within ms milliseconds (or is already buffered).
+    bool waitForData(int ms);
+
+    void setMaxLineLength(qsizetype bytes);
+
+    Error error() const;
+    QString errorString() const;
+
+    // The extra CA file (PEM) trusted besides the system store; empty: the environment variable
+    // TOLVAR_EXTRA_CA, if set.
+    static void setExtraCaFile(const QString &path);
+    static QString extraCaFile();
+
+private:
+    bool fail(Error e, const QString &text);
+    bool fill();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    std::atomic<bool> aborted_{false};
+};
+
+} // namespace Platform

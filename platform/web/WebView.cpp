@@ -1,0 +1,366 @@
+#include "platform/web/WebView.h"
+
+#include "platform/Folders.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <atomic>
+
+namespace Platform {
+
+namespace {
+
+std::function<bool(const QUrl &)> &externalOpener()
+{
+    static std::function<bool(const QUrl &)> opener;
+    return opener;
+}
+
+bool isExternalScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+// Schemes that never reach the network.
+bool isLocalScheme(const QString &scheme)
+{
+    static const char *const local[] = {"file", "data", "qrc", "blob", "about", "cid"};
+    for (const char *s : local) {
+        if (scheme == QLatin1String(s))
+            return true;
+    }
+    return false;
+}
+
+// Blocks every request that would reach the network unless the page allows it.
+class RemoteBlocker : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!allowRemote.load() && !isLocalScheme(info.requestUrl().scheme().toLower()))
+            info.block(true);
+    }
+    std::atomic<bool> allowRemote{false};
+};
+
+// Catches what a link opens in a new window and hands it to the view's link rule.
+class LinkCatcherPage : public QWebEnginePage {
+public:
+    LinkCatcherPage(QWebEngineProfile *profile, WebView *view) : QWebEnginePage(profile, view), m_view(view) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        if (m_view)
+            m_view->handleLinkClick(url, true);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<WebView> m_view;
+};
+
+} // namespace
+
+class WebPage : public QWebEnginePage {
+public:
+    WebPage(QWebEngineProfile *profile, WebView *view) : QWebEnginePage(profile, view), m_view(view)
+    {
+        setUrlRequestInterceptor(&m_blocker);
+    }
+    ~WebPage() override { setUrlRequestInterceptor(nullptr); }
+
+    RemoteBlocker m_blocker;
+    bool m_viewSourceAllowed = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        switch (type) {
+        case NavigationTypeLinkClicked: {
+            // Jumps inside the shown document stay here.
+            if (url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
+                return true;
+            return m_view ? !m_view->handleLinkClick(url, isMainFrame) : false;
+        }
+        case NavigationTypeFormSubmitted:
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    QWebEnginePage *createWindow(WebWindowType type) override
+    {
+        if (!m_view)
+            return nullptr;
+        if (type == WebBrowserTab && m_viewSourceAllowed) {
+            m_viewSourceAllowed = false;
+            auto *window = new QWebEngineView;
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            auto *page = new QWebEnginePage(WebView::sharedProfile(), window);
+            page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+            window->setPage(page);
+            window->resize(800, 600);
+            window->show();
+            return page;
+        }
+        return new LinkCatcherPage(profile(), m_view);
+    }
+
+private:
+    QPointer<WebView> m_view;
+};
+
+bool openUrlExternally(const QUrl &url)
+{
+    if (!url.isValid() || !isExternalScheme(url))
+        return false;
+    if (externalOpener())
+        return externalOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setExternalUrlOpener(std::function<bool(const QUrl &)> opener)
+{
+    externalOpener() = std::move(opener);
+}
+
+QWebEngineProfile *WebView::sharedProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = new QWebEngineProfile(QCoreApplication::instance()); // no storage name: off the record
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    }
+    return profile;
+}
+
+WebView::WebView(QWidget *parent, Mode mode) : QWebEngineView(parent), m_mode(mode)
+{
+    m_page = new WebPage(sharedProfile(), this);
+    QWebEngineSettings *s = m_page->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        m_loading = true;
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        m_loaded = true;
+        if (m_mode == Mode::Edit)
+            setEditable(true);
+        emit documentLoaded(ok);
+    });
+}
+
+WebView::~WebView()
+{
+    removePageFile();
+}
+
+void WebView::removePageFile()
+{
+    if (!m_pageFile.isEmpty()) {
+        QFile::remove(m_pageFile);
+        m_pageFile.clear();
+    }
+}
+
+void WebView::loadHtml(const QString &html, const QUrl &baseUrl)
+{
+    removePageFile();
+    m_loading = true;
+    const QByteArray bytes = html.toUtf8();
+    if (bytes.size() <= m_inlineLimit) {
+        m_page->setHtml(html, baseUrl);
+        return;
+    }
+    // Past the engine's limit for inline pages: a private file, marked as UTF-8 by its BOM.
+    const QString path = createTempFile(QStringLiteral("Tlv"), QStringLiteral(".html"));
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write("\xEF\xBB\xBF");
+        file.write(bytes);
+        file.close();
+        m_pageFile = path;
+        m_page->load(QUrl::fromLocalFile(path));
+    } else {
+        m_page->setHtml(html, baseUrl);
+    }
+}
+
+bool WebView::waitForLoad(int timeoutMs)
+{
+    if (!m_loading)
+        return m_loaded;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &WebView::documentLoaded, &loop, &QEventLoop::quit);
+    QPointer<WebView> self(this);
+    timer.start(timeoutMs);
+    loop.exec();
+    return self && !m_loading;
+}
+
+void WebView::setRemoteContentAllowed(bool allowed)
+{
+    m_page->m_blocker.allowRemote = allowed;
+}
+
+bool WebView::remoteContentAllowed() const
+{
+    return m_page->m_blocker.allowRemote.load();
+}
+
+void WebView::runScript(const QString &script, const std::function<void(const QVariant &)> &done)
+{
+    if (done)
+        m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
+    else
+        m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *ok)
+{
+    struct State {
+        bool done = false;
+        QVariant result;
+        QPointer<QEventLoop> loop;
+    };
+    auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    runScript(script, [state](const QVariant &result) {
+        state->done = true;
+        state->result = result;
+        if (state->loop)
+            state->loop->quit();
+    });
+    if (!state->done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    state->loop = nullptr;
+    if (ok)
+        *ok = state->done;
+    return state->result;
+}
+
+void WebView::setEditable(bool editable)
+{
+    runScript(editable ? QStringLiteral("document.designMode = 'on';") : QStringLiteral("document.designMode = 'off';"));
+}
+
+void WebView::viewSource()
+{
+    m_page->m_viewSourceAllowed = true;
+    m_page->triggerAction(QWebEnginePage::ViewSource);
+}
+
+void WebView::execCommand(const QString &command, const QString &value)
+{
+    runScript(QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value)));
+}
+
+namespace {
+
+const char kSnapshotScript[] = R"JS((function () {
+    var d = document, s = window.getSelection(), b = d.body, control = false;
+    if (s && s.rangeCount === 1 && s.type === 'Range') {
+        var r = s.getRangeAt(0);
+        if (r.startContainer === r.endContainer && r.endOffset - r.startOffset === 1) {
+            var n = r.startContainer.childNodes[r.startOffset];
+            control = !!n && n.nodeType === 1 && !/^(SPAN|B|I|U|FONT|P|DIV|A|EM|STRONG)$/.test(n.nodeName);
+        }
+    }
+    return {
+        html: d.documentElement ? d.documentElement.outerHTML : '',
+        title: d.title || '',
+        readyState: d.readyState,
+        selectionType: s ? s.type : 'None',
+        selectionText: s ? s.toString() : '',
+        selectionIsControl: control,
+        bodyBackground: b ? (b.getAttribute('background') || '') : ''
+    };
+})())JS";
+
+WebView::Snapshot toSnapshot(const QVariant &value)
+{
+    WebView::Snapshot snap;
+    const QVariantMap map = value.toMap();
+    if (map.isEmpty())
+        return snap;
+    snap.valid = true;
+    snap.html = map.value(QStringLiteral("html")).toString();
+    snap.title = map.value(QStringLiteral("title")).toString();
+    snap.readyState = map.value(QStringLiteral("readyState")).toString();
+    snap.selectionType = map.value(QStringLiteral("selectionType")).toString();
+    snap.selectionText = map.value(QStringLiteral("selectionText")).toString();
+    snap.selectionIsControl = map.value(QStringLiteral("selectionIsControl")).toBool();
+    snap.bodyBackground = map.value(QStringLiteral("bodyBackground")).toString();
+    return snap;
+}
+
+} // namespace
+
+void WebView::takeSnapshot(const std::function<void(const Snapshot &)> &done)
+{
+    runScript(QString::fromUtf8(kSnapshotScript), [done](const QVariant &value) {
+        if (done)
+            done(toSnapshot(value));
+    });
+}
+
+WebView::Snapshot WebView::snapshot(int timeoutMs)
+{
+    bool ok = false;
+    const QVariant value = runScriptAndWait(QString::fromUtf8(kSnapshotScript), timeoutMs, &ok);
+    return ok ? toSnapshot(value) : Snapshot();
+}
+
+bool WebView::handleLinkClick(const QUrl &url, bool isMainFrame)
+{
+    if (m_linkHandler)
+        return m_linkHandler(url, isMainFrame) || isMainFrame;
+    // Without a handler of the window: the system takes http, https and mailto; nothing else
+    // moves the view away from the message.
+    if (isMainFrame)
+        openUrlExternally(url);
+    return isMainFrame;
+}
+
+QString WebView::jsString(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace Platform

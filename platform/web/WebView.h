@@ -1,0 +1,104 @@
+#pragma once
+// The program's embedded browser: one view for showing mail (page scripts off, remote loads blocked
+// unless allowed for the page, links leave the program only for http, https and mailto) and for
+// editing (design mode, editing commands). The engine answers asynchronously: reads of the document
+// are one snapshot taken in one round trip, either with a callback or with a bounded wait that
+// keeps events flowing.
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineView>
+
+#include <functional>
+#include <memory>
+
+class QWebEngineProfile;
+
+namespace Platform {
+
+class WebPage;
+
+// Hands a url to the system's program for it; only http, https and mailto leave the program.
+bool openUrlExternally(const QUrl &url);
+// Replaces the system hand-over (tests); an empty function restores it.
+void setExternalUrlOpener(std::function<bool(const QUrl &)> opener);
+
+class WebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    enum class Mode { Display, Edit };
+
+    struct Snapshot {
+        bool valid = false;       // false when the page did not answer in time
+        QString html;             // the document element's markup
+        QString title;
+        QString readyState;       // "loading", "interactive", "complete"
+        QString selectionType;    // "None", "Caret", "Range"
+        QString selectionText;
+        bool selectionIsControl = false; // the selection is one element such as a picture
+        QString bodyBackground;   // the body's background attribute
+    };
+
+    // Decides what a clicked link does; returns true when it took the link (the view stays).
+    using LinkHandler = std::function<bool(const QUrl &url, bool isMainFrame)>;
+
+    explicit WebView(QWidget *parent = nullptr, Mode mode = Mode::Display);
+    ~WebView() override;
+
+    Mode mode() const { return m_mode; }
+
+    // Loads markup; pages above the inline limit go through a private temporary file.
+    void loadHtml(const QString &html, const QUrl &baseUrl = QUrl());
+    void setInlineLimit(qsizetype bytes) { m_inlineLimit = bytes; }
+    // True once a load has finished; false while loading.
+    bool isDocumentLoaded() const { return m_loaded && !m_loading; }
+    bool isLoading() const { return m_loading; }
+    // Waits for the running load, letting events run; false on time-out.
+    bool waitForLoad(int timeoutMs = 15000);
+
+    // Remote content (pictures, styles, frames from the network) for the current page.
+    void setRemoteContentAllowed(bool allowed);
+    bool remoteContentAllowed() const;
+
+    // Runs a script beside the page's own (isolated world, works with page scripts off).
+    void runScript(const QString &script, const std::function<void(const QVariant &)> &done = {});
+    // The same, waiting for the answer at most timeoutMs while events run; ok tells if it came.
+    QVariant runScriptAndWait(const QString &script, int timeoutMs = 5000, bool *ok = nullptr);
+
+    // Editing.
+    void setEditable(bool editable);
+    void execCommand(const QString &command, const QString &value = QString());
+
+    // Opens the engine's source view of the current document in a window of its own.
+    void viewSource();
+
+    void takeSnapshot(const std::function<void(const Snapshot &)> &done);
+    Snapshot snapshot(int timeoutMs = 5000);
+
+    void setLinkHandler(LinkHandler handler) { m_linkHandler = std::move(handler); }
+    // Called by the page for a clicked link; true when the navigation is cancelled.
+    bool handleLinkClick(const QUrl &url, bool isMainFrame);
+
+    // The profile every view shares: off the record, nothing stored on disk.
+    static QWebEngineProfile *sharedProfile();
+
+    // A script argument: the text as a JavaScript string literal.
+    static QString jsString(const QString &text);
+
+signals:
+    void documentLoaded(bool ok);
+
+private:
+    void removePageFile();
+
+    Mode m_mode;
+    WebPage *m_page = nullptr;
+    LinkHandler m_linkHandler;
+    qsizetype m_inlineLimit = 1536 * 1024;
+    QString m_pageFile;
+    bool m_loading = false;
+    bool m_loaded = false;
+};
+
+} // namespace Platform

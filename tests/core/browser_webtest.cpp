@@ -1,0 +1,155 @@
+#include "core/web/BrowserDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using Platform::WebView;
+
+namespace {
+
+int countOf(const QString &haystack, const QString &needle)
+{
+    return int(haystack.count(needle));
+}
+
+// Lets events run for ms milliseconds or until done() holds.
+template <typename Done>
+bool pumpUntil(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+} // namespace
+
+TEST(BrowserDocument, LoadReadBackAndEdit)
+{
+    WebView view;
+    view.resize(640, 480);
+    WBLoadHTML(&view, QStringLiteral("<html><head><title>t</title></head><body background=\"bg.png\">"
+                                     "<p id=p>Hallo Welt</p><img id=i src=\"x.png\"></body></html>"));
+    ASSERT_TRUE(WBDocumentLoaded(&view));
+    const QString source = WBGetDocumentSource(&view);
+    EXPECT_TRUE(source.contains(QLatin1String("Hallo Welt"))) << source.toStdString();
+    EXPECT_TRUE(GetWrappedHTML(&view).startsWith(QLatin1String("<html>"), Qt::CaseInsensitive));
+    EXPECT_EQ(GetBodyBackground(&view), QStringLiteral("bg.png"));
+    SetBodyBackground(&view, QStringLiteral("other.png"));
+    EXPECT_EQ(GetBodyBackground(&view), QStringLiteral("other.png"));
+    EXPECT_TRUE(WBSetTitle(&view, QStringLiteral("Neu")));
+    EXPECT_EQ(view.snapshot().title, QStringLiteral("Neu"));
+
+    // With the picture selected nothing is inserted; with text selected the markup replaces it.
+    view.setEditable(true);
+    view.runScriptAndWait(QStringLiteral("var r = document.createRange(); r.selectNode(document.getElementById('i'));"
+                                         "getSelection().removeAllRanges(); getSelection().addRange(r); 1"));
+    WBInsertHTMLAtSelection(&view, QStringLiteral("<b>NEU</b>"));
+    EXPECT_FALSE(WBGetDocumentSource(&view).contains(QLatin1String("NEU")));
+    view.runScriptAndWait(QStringLiteral("var r = document.createRange(); var t = document.getElementById('p').firstChild;"
+                                         "r.setStart(t, 6); r.setEnd(t, 10);"
+                                         "getSelection().removeAllRanges(); getSelection().addRange(r); 1"));
+    EXPECT_TRUE(DocumentHasSelection(&view));
+    EXPECT_EQ(GetDocumentSelection(&view), QStringLiteral("Welt"));
+    WBInsertHTMLAtSelection(&view, QStringLiteral("<b>Leute</b>"));
+    WBAppendBodyHTML(&view, QStringLiteral("<p>Ende</p>"));
+    const QString edited = WBGetDocumentSource(&view);
+    EXPECT_TRUE(edited.contains(QLatin1String("<b>Leute</b></p>"))) << edited.toStdString();
+    EXPECT_TRUE(edited.contains(QLatin1String("<p>Ende</p></body>"))) << edited.toStdString();
+    EXPECT_FALSE(edited.contains(QLatin1String("Welt")));
+}
+
+TEST(BrowserDocument, LargePageGoesThroughAPrivateFile)
+{
+    QString file;
+    {
+        WebView view;
+        view.setInlineLimit(1024);
+        QString body = QStringLiteral("<p>Gr\u00fc\u00dfe</p>");
+        body += QString(4000, QLatin1Char('x'));
+        WBLoadHTML(&view, QStringLiteral("<html><body>%1</body></html>").arg(body));
+        ASSERT_TRUE(WBDocumentLoaded(&view));
+        EXPECT_TRUE(view.url().isLocalFile());
+        file = view.url().toLocalFile();
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(WBGetDocumentSource(&view).contains(QStringLiteral("Gr\u00fc\u00dfe")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST(BrowserDocument, HighlightMarksEveryHit)
+{
+    WebView view;
+    view.resize(640, 480);
+    WBLoadHTML(&view, QStringLiteral("<html><body><p>Rot und rot</p><p>Abendrot und <i>ROT</i></p></body></html>"));
+    EXPECT_EQ(WBHighlightText(&view, QStringLiteral("rot"), 1, wbfWholeWord), 3);
+    const QString source = WBGetDocumentSource(&view);
+    EXPECT_EQ(countOf(source, QStringLiteral("<span style=\"background-color: Yellow; font-weight: bolder;\">")), 3);
+    EXPECT_TRUE(source.contains(QStringLiteral("Abendrot")));
+
+    WBLoadHTML(&view, QStringLiteral("<html><body>Rot rot Abendrot</body></html>"));
+    EXPECT_EQ(WBHighlightText(&view, QStringLiteral("rot"), 1, wbfMatchCase), 2);
+    EXPECT_EQ(WBHighlightText(&view, QString(), 1, 0), 0);
+}
+
+TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            ++connections;
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    const QString page = QStringLiteral("<html><body>Bild <img src=\"http://127.0.0.1:%1/web-bug.gif\">"
+                                        "<link rel=stylesheet href=\"http://127.0.0.1:%1/s.css\"></body></html>")
+                             .arg(server.serverPort());
+    WebView view;
+    WBLoadHTML(&view, page);
+    ASSERT_TRUE(WBDocumentLoaded(&view));
+    QTest::qWait(300);
+    EXPECT_EQ(connections, 0);
+
+    // The listener does see the page once remote content is allowed for it.
+    view.setRemoteContentAllowed(true);
+    WBLoadHTML(&view, page);
+    EXPECT_TRUE(pumpUntil([&] { return connections > 0; }, 5000));
+}
+
+TEST(BrowserDocument, LinksLeaveOnlyForWebAndMail)
+{
+    QList<QUrl> opened;
+    Platform::setExternalUrlOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    EXPECT_TRUE(OpenLinkExternally(QStringLiteral("https://example.org/a"), true));
+    EXPECT_TRUE(OpenLinkExternally(QStringLiteral("mailto:a@b.de"), true));
+    EXPECT_FALSE(OpenLinkExternally(QStringLiteral("https://example.org/a"), false)); // inner frame
+    EXPECT_FALSE(OpenLinkExternally(QStringLiteral("file:///etc/passwd"), true));
+    EXPECT_FALSE(OpenLinkExternally(QStringLiteral("smb://host/share"), true));
+    EXPECT_FALSE(OpenLinkExternally(QStringLiteral("relative/path"), true));
+    EXPECT_EQ(opened.size(), 2);
+
+    // A view without a handler of its own keeps the document and hands web links out.
+    WebView view;
+    EXPECT_TRUE(view.handleLinkClick(QUrl(QStringLiteral("http://example.org/")), true));
+    EXPECT_TRUE(view.handleLinkClick(QUrl(QStringLiteral("file:///etc/passwd")), true));
+    EXPECT_EQ(opened.size(), 3);
+    Platform::setExternalUrlOpener({});
+
+    int calls = 0;
+    TEventObject event([&](TEventObject *sender) { calls += sender ? 1 : 0; });
+    EXPECT_TRUE(event.Invoke(0));
+    EXPECT_FALSE(event.Invoke(1));
+    EXPECT_EQ(calls, 1);
+}

@@ -1,0 +1,315 @@
+#!/usr/bin/python3
+"""Starts and stops the real servers the protocol tests talk to.
+
+    harness.py start <info-folder>   Dovecot, the SMTP server and dnsmasq on a loopback address
+                                     chosen for this run; writes servers.json into <info-folder>
+    harness.py stop <info-folder>    stops every process recorded there and removes the run folder
+
+Every server runs in a process group of its own; the groups are recorded in <info-folder>/pids so
+that stop (or the next start) can end them even after a crashed test. A watchdog ends them all
+after a generous limit in case the stop step never runs.
+"""
+import json
+import os
+import random
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+MAIL_UID = 65534
+PASSWORD = "tolvar-geheim"
+USERS = ["tolvar"] + ["user%02d" % i for i in range(1, 41)]
+DNS_ZONE = "bl.tolvar.test"
+DNS_ZONE2 = "bl2.tolvar.test"
+OTHER_HOST = "other.tolvar.test"
+REFUSED_RCPT = "abgelehnt@tolvar.test"
+WATCHDOG_SECONDS = 45 * 60
+PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
+         "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "smtp_no_tls": 2525, "dns": 53}
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def log(msg):
+    print("harness: " + msg, flush=True)
+
+
+def kill_groups(pid_file):
+    if not os.path.exists(pid_file):
+        return
+    with open(pid_file) as f:
+        pgids = [int(x) for x in f.read().split() if x.strip().isdigit()]
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        alive = []
+        for pg in pgids:
+            try:
+                os.killpg(pg, sig)
+                alive.append(pg)
+            except ProcessLookupError:
+                pass
+            except PermissionError:
+                pass
+        if not alive:
+            break
+        deadline = time.time() + 3
+        while time.time() < deadline:
+            still = []
+            for pg in alive:
+                try:
+                    os.killpg(pg, 0)
+                    still.append(pg)
+                except OSError:
+                    pass
+            if not still:
+                break
+            time.sleep(0.05)
+        pgids = alive
+    os.remove(pid_file)
+
+
+def stop(info_dir):
+    kill_groups(os.path.join(info_dir, "pids"))
+    info = os.path.join(info_dir, "servers.json")
+    if os.path.exists(info):
+        try:
+            with open(info) as f:
+                root = json.load(f).get("root", "")
+            if root and os.path.basename(root).startswith("tolvar-servers-") and os.path.isdir(root):
+                shutil.rmtree(root, ignore_errors=True)
+        except (OSError, ValueError):
+            pass
+        os.remove(info)
+
+
+def ports_free(addr):
+    for name, port in PORTS.items():
+        kind = socket.SOCK_DGRAM if name == "dns" else socket.SOCK_STREAM
+        s = socket.socket(socket.AF_INET, kind)
+        try:
+            s.bind((addr, port))
+        except OSError:
+            return False
+        finally:
+            s.close()
+    return True
+
+
+def choose_address():
+    rnd = random.SystemRandom()
+    for _ in range(50):
+        addr = "127.%d.%d.%d" % (rnd.randint(1, 254), rnd.randint(0, 255), rnd.randint(2, 253))
+        if ports_free(addr):
+            return addr
+    raise SystemExit("harness: no free loopback address found")
+
+
+def run(cmd, **kw):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
+
+
+def make_certificates(ca_dir, addr):
+    os.makedirs(ca_dir)
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run(["openssl", "req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+         "-subj", "/CN=Tolvar Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"], cwd=ca_dir)
+    for name, cn, san in (("server", addr, "IP:%s,DNS:localhost" % addr),
+                          ("other", OTHER_HOST, "DNS:%s" % OTHER_HOST)):
+        run(["openssl", "req", *ec, "-keyout", name + ".key", "-out", name + ".csr",
+             "-subj", "/CN=" + cn], cwd=ca_dir)
+        with open(os.path.join(ca_dir, name + ".ext"), "w") as f:
+            f.write("subjectAltName=%s\nbasicConstraints=CA:FALSE\n"
+                    "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n" % san)
+        run(["openssl", "x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+             "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", name + ".ext"], cwd=ca_dir)
+    for f in os.listdir(ca_dir):
+        os.chmod(os.path.join(ca_dir, f), 0o644 if f.endswith(".pem") else 0o600)
+
+
+def dovecot_config(root, addr):
+    return f"""
+base_dir = {root}/dovecot/run
+state_dir = {root}/dovecot/state
+log_path = {root}/dovecot/dovecot.log
+listen = {addr}
+protocols = imap pop3
+ssl = yes
+ssl_cert = <{root}/ca/server.pem
+ssl_key = <{root}/ca/server.key
+disable_plaintext_auth = no
+auth_mechanisms = plain login cram-md5 apop
+mail_location = maildir:~/Maildir
+pop3_uidl_format = %08Xu%08Xv
+first_valid_uid = 1
+mail_max_userip_connections = 200
+auth_failure_delay = 0
+passdb {{
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%u {root}/dovecot/users
+}}
+userdb {{
+  driver = static
+  args = uid={MAIL_UID} gid={MAIL_UID} home={root}/mail/%u
+}}
+service imap-login {{
+  inet_listener imap {{
+    port = {PORTS['imap']}
+  }}
+  inet_listener imaps {{
+    port = {PORTS['imaps']}
+    ssl = yes
+  }}
+}}
+# No growing delays after the negative tests' failed logins.
+service anvil {{
+  unix_listener anvil-auth-penalty {{
+    mode = 0
+  }}
+}}
+service pop3-login {{
+  inet_listener pop3 {{
+    port = {PORTS['pop3']}
+  }}
+  inet_listener pop3s {{
+    port = {PORTS['pop3s']}
+    ssl = yes
+  }}
+}}
+"""
+
+
+def dns_query(addr, port, name):
+    """Returns the DNS answer code (0 NOERROR, 3 NXDOMAIN) or None when nothing answers."""
+    q = struct.pack(">HHHHHH", 0x1234, 0x0100, 1, 0, 0, 0)
+    for label in name.split("."):
+        q += bytes([len(label)]) + label.encode()
+    q += b"\0" + struct.pack(">HH", 1, 1)
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.settimeout(0.2)
+    try:
+        s.sendto(q, (addr, port))
+        data, _ = s.recvfrom(512)
+        return data[3] & 0x0F
+    except OSError:
+        return None
+    finally:
+        s.close()
+
+
+def tcp_ready(addr, port):
+    try:
+        with socket.create_connection((addr, port), timeout=0.2):
+            return True
+    except OSError:
+        return False
+
+
+def start(info_dir):
+    os.makedirs(info_dir, exist_ok=True)
+    stop(info_dir)  # whatever an earlier run left behind
+    root = tempfile.mkdtemp(prefix="tolvar-servers-")
+    os.chmod(root, 0o755)  # the mail user must reach its mailbox below it
+    addr = choose_address()
+    make_certificates(os.path.join(root, "ca"), addr)
+
+    for sub in ("dovecot/run", "dovecot/state", "mail", "smtp-store", "locks"):
+        os.makedirs(os.path.join(root, sub), mode=0o755)
+    os.chmod(os.path.join(root, "locks"), 0o777)
+    os.chown(os.path.join(root, "mail"), MAIL_UID, MAIL_UID)
+    with open(os.path.join(root, "dovecot", "users"), "w") as f:
+        for u in USERS:
+            f.write("%s:{PLAIN}%s\n" % (u, PASSWORD))
+    with open(os.path.join(root, "dovecot", "dovecot.conf"), "w") as f:
+        f.write(dovecot_config(root, addr))
+
+    hosts = os.path.join(root, "dnsmasq.hosts")
+    listed = {"2.0.0.127." + DNS_ZONE: "127.0.0.2", "99.2.0.192." + DNS_ZONE: "127.0.0.2",
+              "254.2.0.192." + DNS_ZONE: "127.255.255.254", "98.2.0.192." + DNS_ZONE2: "127.0.0.2"}
+    with open(hosts, "w") as f:
+        for name, ip in listed.items():
+            f.write("%s %s\n" % (ip, name))
+
+    procs = []
+    pid_file = os.path.join(info_dir, "pids")
+
+    def spawn(cmd, logname):
+        out = open(os.path.join(root, logname), "wb")
+        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                             start_new_session=True, close_fds=True)
+        procs.append(p)
+        with open(pid_file, "a") as f:
+            f.write("%d\n" % p.pid)
+        return p
+
+    spawn(["/usr/sbin/dovecot", "-F", "-c", os.path.join(root, "dovecot", "dovecot.conf")], "dovecot.out")
+    spawn(["/usr/bin/python3", os.path.join(HERE, "smtpserver.py"), addr, root,
+           json.dumps(PORTS), REFUSED_RCPT], "smtp.out")
+    spawn(["/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv",
+           "--no-hosts", "--bind-interfaces", "--listen-address=" + addr,
+           "--port=%d" % PORTS["dns"], "--user=root", "--pid-file",
+           "--addn-hosts=" + hosts, "--local=/%s/" % DNS_ZONE, "--local=/%s/" % DNS_ZONE2],
+          "dnsmasq.out")
+    # The watchdog: ends every recorded group should the stop step never come.
+    spawn(["/usr/bin/python3", "-c",
+           "import os,signal,sys,time\n"
+           "time.sleep(%d)\n"
+           "for x in open(sys.argv[1]).read().split():\n"
+           "    try: os.killpg(int(x), signal.SIGKILL)\n"
+           "    except OSError: pass\n" % WATCHDOG_SECONDS, pid_file], "watchdog.out")
+
+    pending = set(PORTS)
+    deadline = time.time() + 20
+    while pending and time.time() < deadline:
+        for p in procs[:3]:
+            if p.poll() is not None:
+                stop(info_dir)
+                raise SystemExit("harness: a server ended at start (%s); see its log" % p.args[0])
+        for name in sorted(pending):
+            ok = (dns_query(addr, PORTS["dns"], "2.0.0.127." + DNS_ZONE) == 0) if name == "dns" \
+                else tcp_ready(addr, PORTS[name])
+            if ok:
+                pending.discard(name)
+        if pending:
+            time.sleep(0.05)
+    if pending:
+        for n in ("dovecot/dovecot.log", "dovecot.out", "smtp.out", "dnsmasq.out"):
+            try:
+                with open(os.path.join(root, n)) as f:
+                    sys.stderr.write("--- %s\n%s\n" % (n, f.read()[-3000:]))
+            except OSError:
+                pass
+        stop(info_dir)
+        raise SystemExit("harness: not ready: " + ", ".join(sorted(pending)))
+
+    info = {
+        "root": root, "address": addr, "ports": PORTS, "users": USERS, "user": USERS[0],
+        "password": PASSWORD, "ca_file": os.path.join(root, "ca", "ca.pem"),
+        "other_host": OTHER_HOST, "mail_root": os.path.join(root, "mail"), "mail_uid": MAIL_UID,
+        "smtp_store": os.path.join(root, "smtp-store"), "refused_rcpt": REFUSED_RCPT,
+        "lock_folder": os.path.join(root, "locks"),
+        "dns_zone": DNS_ZONE, "dns_zone2": DNS_ZONE2,
+        "dns_listed_ip": "127.0.0.2", "dns_listed_ip2": "192.0.2.99", "dns_error_ip": "192.0.2.254",
+        "dns_zone2_listed_ip": "192.0.2.98",
+    }
+    tmp = os.path.join(info_dir, "servers.json.tmp")
+    with open(tmp, "w") as f:
+        json.dump(info, f, indent=1)
+    os.replace(tmp, os.path.join(info_dir, "servers.json"))
+    log("servers on %s in %s" % (addr, root))
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
+        raise SystemExit(__doc__)
+    if sys.argv[1] == "start":
+        start(os.path.abspath(sys.argv[2]))
+    else:
+        stop(os.path.abspath(sys.argv[2]))
+
+
+if __name__ == "__main__":
+    main()

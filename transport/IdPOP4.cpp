@@ -1,0 +1,178 @@
+#include "IdPOP4.h"
+
+TIdPOP4::~TIdPOP4()
+{
+    CloseConnection();
+}
+
+void TIdPOP4::SetupConnection(const QString &host, const QString &user, const QString &password, quint16 port,
+                              bool apop, TProtocolLog *log)
+{
+    Host = host;
+    Port = port;
+    Username = user;
+    Password = password;
+    AuthType = patUserPass;
+    if (port <= 110) {
+        if (apop)
+            AuthType = patAPOP;
+        UseTLS = utNoTLSSupport;
+    } else {
+        // Above 110 the port alone decides: implicit TLS, APOP not used.
+        UseTLS = utUseImplicitTLS;
+    }
+    SetIntercept(log);
+}
+
+void TIdPOP4::SetupFromAccount(const TPop3AccountValues &account, TProtocolLog *log)
+{
+    bool ok = false;
+    const uint port = account.HostPop3Port.trimmed().toUInt(&ok);
+    SetupConnection(account.HostPop3, account.Username,
+                    account.RunPassword.isEmpty() ? account.Password : account.RunPassword,
+                    ok && port > 0 && port <= 65535 ? quint16(port) : quint16(110), account.DoAPOP, log);
+    // An account that asks for TLS on a plain port gets STLS, required: its password never goes out
+    // in clear.
+    if (account.DoTLS_POP && UseTLS == utNoTLSSupport)
+        UseTLS = utUseRequireTLS;
+}
+
+bool TIdPOP4::command(const QByteArray &cmd, const QByteArray &masked)
+{
+    if (!writeLine(cmd, masked) || !readLine(FLastReply))
+        return false;
+    if (FLastReply.startsWith("+OK"))
+        return true;
+    return setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+}
+
+bool TIdPOP4::Connect()
+{
+    if (!openStream())
+        return false;
+    if (!readLine(FLastReply))
+        return false;
+    if (!FLastReply.startsWith("+OK")) {
+        setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+        CloseConnection();
+        return false;
+    }
+    const qsizetype from = FLastReply.indexOf('<');
+    const qsizetype to = from >= 0 ? FLastReply.indexOf('>', from) : -1;
+    FTimestamp = to > from ? FLastReply.mid(from, to - from + 1) : QByteArray();
+
+    bool ok = true;
+    if (UseTLS == utUseRequireTLS || UseTLS == utUseExplicitTLS) {
+        ok = command("STLS");
+        if (!ok)
+            setError(QStringLiteral("Der POP3-Server bietet keine verschlüsselte Verbindung (STLS) an."));
+        ok = ok && startTls();
+    }
+    if (ok && AuthType == patAPOP) {
+        if (FTimestamp.isEmpty())
+            ok = setError(QStringLiteral("Der POP3-Server unterstützt keine APOP-Anmeldung."));
+        else
+            ok = command("APOP " + Username.toUtf8() + ' ' + md5Hex(FTimestamp + Password.toUtf8()),
+                         "APOP " + Username.toUtf8() + " XXX");
+    } else if (ok) {
+        ok = command("USER " + Username.toUtf8()) && command("PASS " + Password.toUtf8(), "PASS XXX");
+    }
+    if (!ok) {
+        // The caller reads the refusal, not the goodbye.
+        const QString error = FError;
+        const QByteArray reply = FLastReply;
+        Disconnect();
+        FError = error;
+        FLastReply = reply;
+    }
+    return ok;
+}
+
+void TIdPOP4::Disconnect()
+{
+    if (Connected() && writeLine("QUIT"))
+        readLine(FLastReply);
+    CloseConnection();
+}
+
+bool TIdPOP4::readMultiLine(QByteArray &data)
+{
+    data.clear();
+    QByteArray line;
+    for (;;) {
+        if (!readLine(line))
+            return false;
+        if (line == ".")
+            return true;
+        if (line.startsWith('.'))
+            line.remove(0, 1);
+        data += line;
+        data += "\r\n";
+    }
+}
+
+int TIdPOP4::CheckMessages()
+{
+    if (!command("STAT"))
+        return -1;
+    const QList<QByteArray> parts = FLastReply.split(' ');
+    bool ok = false;
+    const int n = parts.size() > 1 ? parts[1].toInt(&ok) : 0;
+    return ok ? n : -1;
+}
+
+bool TIdPOP4::ListSizes(QList<QPair<int, qint64>> &sizes)
+{
+    sizes.clear();
+    QByteArray data;
+    if (!command("LIST") || !readMultiLine(data))
+        return false;
+    for (const QByteArray &l : rawLines(data)) {
+        const QList<QByteArray> p = l.split(' ');
+        if (p.size() >= 2)
+            sizes.append({p[0].toInt(), p[1].toLongLong()});
+    }
+    return true;
+}
+
+bool TIdPOP4::UIDL(QList<QPair<int, QByteArray>> &ids)
+{
+    ids.clear();
+    QByteArray data;
+    if (!command("UIDL") || !readMultiLine(data))
+        return false;
+    for (const QByteArray &l : rawLines(data)) {
+        const QList<QByteArray> p = l.split(' ');
+        if (p.size() >= 2)
+            ids.append({p[0].toInt(), p[1]});
+    }
+    return true;
+}
+
+bool TIdPOP4::RetrieveTop(int number, TRawMessage &msg, int lineCount)
+{
+    QByteArray data;
+    if (!command("TOP " + QByteArray::number(number) + ' ' + QByteArray::number(lineCount)) || !readMultiLine(data))
+        return false;
+    msg.SetRaw(data);
+    return true;
+}
+
+bool TIdPOP4::RetrieveRaw(int number, QByteArray &raw)
+{
+    return command("RETR " + QByteArray::number(number)) && readMultiLine(raw);
+}
+
+bool TIdPOP4::RetrieveToList(int number, QList<QByteArray> &list)
+{
+    QByteArray raw;
+    if (!RetrieveRaw(number, raw))
+        return false;
+    list = rawLines(raw);
+    return true;
+}
+
+bool TIdPOP4::Delete(int number)
+{
+    return command("DELE " + QByteArray::number(number));
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The POP3 client of the receive run, the account test and the account dialogs.
+#include "transport/MailClient.h"
+#include "transport/RawMessage.h"
+
+#include <QList>
+#include <QPair>
+
+enum TIdPOP3AuthenticationType { patUserPass = 0, patAPOP = 1 };
+
+// The account values a POP3 set-up reads (the account record's fields of the same names).
+struct TPop3AccountValues
+{
+    QString HostPop3;
+    QString HostPop3Port; // text; empty or not a number: 110
+    QString Username;
+    QString Password;
+    QString RunPassword; // entered at a prompt for this run only; wins over Password when set
+    bool DoAPOP = false;
+    bool DoTLS_POP = false;
+};
+
+class TIdPOP4 : public TMailClient
+{
+public:
+    ~TIdPOP4() override;
+
+    TIdPOP3AuthenticationType AuthType = patUserPass;
+
+    // Turn the values into host, port, TLS mode and login type; neither connects.
+    void SetupConnection(const QString &host, const QString &user, const QString &password, quint16 port,
+                         bool apop, TProtocolLog *log);
+    void SetupFromAccount(const TPop3AccountValues &account, TProtocolLog *log);
+
+    // Connects, reads the greeting and logs in.
+    bool Connect();
+    // QUIT and close.
+    void Disconnect();
+
+    int CheckMessages(); // STAT: number of messages, -1 on error
+    bool ListSizes(QList<QPair<int, qint64>> &sizes);
+    bool UIDL(QList<QPair<int, QByteArray>> &ids);
+    bool RetrieveTop(int number, TRawMessage &msg, int lineCount);
+    // The message as lines, exactly as the server sent them (dot-unstuffed).
+    bool RetrieveToList(int number, QList<QByteArray> &list);
+    bool RetrieveRaw(int number, QByteArray &raw);
+    bool Delete(int number);
+
+private:
+    bool command(const QByteArray &cmd, const QByteArray &masked = QByteArray());
+    bool readMultiLine(QByteArray &data);
+    QByteArray FTimestamp;
+};

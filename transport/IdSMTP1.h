@@ -1,0 +1,54 @@
+#pragma once
+// The SMTP client of the account test and the account dialogs.
+#include "transport/MailClient.h"
+
+#include <QStringList>
+
+enum TIdSMTPAuthenticationType { satNone = 0, satDefault = 1, satSASL = 2 };
+
+// What SendMessage needs of a message: the address fields (as written in the header, "Name <addr>"
+// or a bare address) and the finished message bytes, sent as they are.
+struct TSmtpMessage
+{
+    QString Sender;
+    QString From;
+    QStringList To, Cc, Bcc;
+    QByteArray Raw;
+};
+
+class TIdSMTP1 : public TMailClient
+{
+public:
+    ~TIdSMTP1() override;
+
+    QString MailAgent; // the X-Mailer text; the message builder writes it into the header
+    QString HeloName = QStringLiteral("localhost");
+    TIdSMTPAuthenticationType AuthType = satDefault;
+    bool PipeLine = false;
+
+    // Host, port, credentials and TLS mode; does not connect.
+    void SetupConnection(const QString &mailAgent, const QString &host, const QString &user, const QString &password,
+                         quint16 port, bool tls, TProtocolLog *log);
+
+    // Connects, greets (EHLO, else HELO) and, as the TLS mode says, upgrades with STARTTLS.
+    bool Connect();
+    // Logs in with the user name and password (AUTH LOGIN, or PLAIN when only that is offered);
+    // nothing to do without a user name or with satNone.
+    bool Authenticate();
+    bool SendMessage(const TSmtpMessage &msg);
+    void Disconnect();
+
+    QStringList Capabilities() const { return FCapabilities; }
+    bool HasCapability(const QString &name) const;
+
+    // The bare address of "Name <addr>" or "addr", trimmed.
+    static QString ExtractAddress(const QString &text);
+    // Line ends made CRLF and leading dots doubled; ends with CRLF.
+    static QByteArray DotStuff(const QByteArray &raw);
+
+private:
+    bool readReply();
+    bool expect(int code, const QByteArray &cmd, const QByteArray &masked = QByteArray());
+    bool ehlo();
+    QStringList FCapabilities;
+};

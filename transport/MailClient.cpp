@@ -1,0 +1,113 @@
+#include "MailClient.h"
+
+#include <nettle/md5.h>
+
+TMailClient::TMailClient() : FStream(std::make_unique<Platform::NetStream>()) {}
+
+TMailClient::~TMailClient() = default;
+
+bool TMailClient::Connected() const
+{
+    return FStream->isOpen();
+}
+
+bool TMailClient::IsEncrypted() const
+{
+    return FStream->isEncrypted();
+}
+
+void TMailClient::CloseConnection()
+{
+    if (FStream->isOpen() && FLog)
+        FLog->Status(QStringLiteral("Getrennt."));
+    FStream->close();
+}
+
+void TMailClient::Abort()
+{
+    FStream->abort();
+}
+
+bool TMailClient::setError(const QString &text)
+{
+    FError = text;
+    if (FLog)
+        FLog->Status(text);
+    return false;
+}
+
+bool TMailClient::streamError()
+{
+    return setError(FStream->errorString());
+}
+
+bool TMailClient::openStream()
+{
+    FError.clear();
+    FLastReply.clear();
+    FLastCode = 0;
+    FStream->setTimeout(ConnectTimeout);
+    if (FLog)
+        FLog->Status(QStringLiteral("Verbinde mit %1:%2").arg(Host).arg(Port));
+    const bool implicit = UseTLS == utUseImplicitTLS;
+    if (!FStream->connectToHost(Host, Port, implicit ? Platform::NetStream::Tls::Implicit : Platform::NetStream::Tls::None))
+        return streamError();
+    if (FLog) {
+        FLog->Status(QStringLiteral("Verbunden."));
+        if (implicit)
+            FLog->TlsStatus(FStream->tlsVersion());
+    }
+    FStream->setTimeout(ReadTimeout);
+    return true;
+}
+
+bool TMailClient::startTls()
+{
+    FStream->setTimeout(ConnectTimeout);
+    const bool ok = FStream->startTls();
+    FStream->setTimeout(ReadTimeout);
+    if (!ok)
+        return streamError();
+    if (FLog)
+        FLog->TlsStatus(FStream->tlsVersion());
+    return true;
+}
+
+bool TMailClient::writeLine(const QByteArray &line, const QByteArray &masked)
+{
+    const QByteArray data = line + "\r\n";
+    if (FLog)
+        FLog->Sent(data, masked.isEmpty() ? QByteArray() : masked + "\r\n");
+    return FStream->write(data) || streamError();
+}
+
+bool TMailClient::writeRaw(const QByteArray &data)
+{
+    if (FLog)
+        FLog->Sent(data);
+    return FStream->write(data) || streamError();
+}
+
+bool TMailClient::readLine(QByteArray &line)
+{
+    if (!FStream->readLine(line))
+        return streamError();
+    if (FLog)
+        FLog->Received(line + "\r\n");
+    return true;
+}
+
+bool TMailClient::readExact(qsizetype n, QByteArray &out)
+{
+    return FStream->readExact(n, out) || streamError();
+}
+
+QByteArray md5Hex(const QByteArray &data)
+{
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, size_t(data.size()), reinterpret_cast<const uint8_t *>(data.constData()));
+    uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+    return QByteArray(reinterpret_cast<const char *>(digest), MD5_DIGEST_SIZE).toHex();
+}
