@@ -1,4 +1,5 @@
 #include "core/FileTools.h"
+#include "core/ServiceHook.h"
 #include "core/SystemTools.h"
 #include "core/uToolsCompStyle.h"
 
@@ -114,6 +115,24 @@ TEST(NkDlg, TestHookAnswersWithoutAHuman)
     EXPECT_EQ(seen.instruction, QStringLiteral("Erste"));
     EXPECT_EQ(seen.content, QStringLiteral("Zweite\nDritte"));
     EXPECT_EQ(seen.buttons, mbYesNo);
+}
+
+TEST(NkDlg, ServiceHookAdapterShowsTheRealBox)
+{
+    ScopedHeadlessServices headless;
+    NkDlgServiceHook adapter(&*headless);
+    SetServiceHook(&adapter);
+    QString title;
+    whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [&](QDialog *d) {
+        title = d->windowTitle();
+        d->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+    });
+    EXPECT_EQ(Services().messageBox(QStringLiteral("Ordner komprimieren?"), MsgKind::Confirmation, mbYesNo), 6);
+    EXPECT_EQ(title, QStringLiteral("Bestätigung"));
+    EXPECT_TRUE(headless->callsOf(QStringLiteral("msg")).isEmpty()); // the box, not the stand-in
+    Services().mainStatusText(106, QStringLiteral("Status"), false);
+    EXPECT_EQ(headless->callsOf(QStringLiteral("status")).size(), 1); // the rest goes on to the inner hook
+    SetServiceHook(nullptr);
 }
 
 TEST(MessageDlgWithCheck, TickedBoxIsRememberedAndSkipsTheDialog)
