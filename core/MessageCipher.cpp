@@ -1,17 +1,17 @@
 #include "core/MessageCipher.h"
 
 #include "core/BlowfishCipher.h"
+#include "core/ServiceHook.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
-#include <QMutex>
 #include <QRegularExpression>
 #include <QStringList>
+#include <mutex>
 
 namespace {
 
-QMutex s_mutex;
-AskPasswordFunction s_askPassword;
+std::mutex s_mutex;
 ScramblerSettings s_settings;
 
 void wipe(QByteArray &bytes)
@@ -89,22 +89,11 @@ void DecryptText(QByteArray &text, const QString &password)
     wipe(key);
 }
 
-void setAskPasswordFunction(AskPasswordFunction ask)
-{
-    QMutexLocker lock(&s_mutex);
-    s_askPassword = std::move(ask);
-}
-
 QString DecryptMarkedMessage(const QString &body)
 {
     if (!body.contains(QLatin1String(kCipherFrameStart)))
         return {};
-    AskPasswordFunction ask;
-    {
-        QMutexLocker lock(&s_mutex);
-        ask = s_askPassword;
-    }
-    const QString password = ask ? ask() : QString();
+    const QString password = Services().askPassword();
     if (password.isEmpty())
         return {};
 
@@ -154,13 +143,13 @@ void ScramblerSettings::load(const Platform::IniFile &ini)
 
 ScramblerSettings scramblerSettings()
 {
-    QMutexLocker lock(&s_mutex);
+    std::lock_guard lock(s_mutex);
     return s_settings;
 }
 
 void setScramblerSettings(const ScramblerSettings &settings)
 {
-    QMutexLocker lock(&s_mutex);
+    std::lock_guard lock(s_mutex);
     s_settings = settings;
     if (s_settings.iniMarker.isEmpty())
         s_settings.iniMarker = ScramblerSettings().iniMarker;

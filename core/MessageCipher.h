@@ -4,7 +4,6 @@
 // obfuscation, not protection; their values are settings (below) so that no key is built in.
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 namespace Platform {
 class IniFile;
@@ -23,10 +22,6 @@ void DecryptText(QByteArray &text, const QString &password);
 // Asks for the password and deciphers a framed body; empty when the body has no frame or the
 // question was cancelled.
 QString DecryptMarkedMessage(const QString &body);
-
-// The password question used by DecryptMarkedMessage; empty answer = cancelled.
-using AskPasswordFunction = std::function<QString()>;
-void setAskPasswordFunction(AskPasswordFunction ask);
 
 // The values of both scramblers. The defaults are the ones the program's files were written with;
 // the main settings file may give others (section "Scrambler").

@@ -1,9 +1,10 @@
 #include "core/Protocol.h"
 
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
 #include "platform/CodePage.h"
-#include "platform/Folders.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -26,17 +27,13 @@ QElapsedTimer s_sinceFlush;
 
 const char *const kFileNames[3] = {"Protocol.log", "Filter.log", "Spam.log"};
 
-QString defaultFilePath(const QString &name)
-{
-    return QDir(Platform::commonDataFolder()).filePath(name);
-}
 
 // Called with the lock held.
 TProtocol *logOf(int kind, const LogEnvironment &env)
 {
     if (!s_logs[kind]) {
         const QString name = QString::fromLatin1(kFileNames[kind]);
-        s_logs[kind] = std::make_unique<TProtocol>(env.filePath ? env.filePath(name) : defaultFilePath(name));
+        s_logs[kind] = std::make_unique<TProtocol>(env.filePath ? env.filePath(name) : GetMailFilePath(name));
     }
     return s_logs[kind].get();
 }
@@ -48,7 +45,7 @@ bool loggingOn()
         std::lock_guard lock(s_lock);
         env = s_env;
     }
-    return !env.loggingOn || env.loggingOn();
+    return env.loggingOn ? env.loggingOn() : States.Protokoll;
 }
 
 QString pad(const QString &text, int width)
@@ -182,7 +179,9 @@ void WriteLog(int kind, const QString &first, const QString &second, int ruleInd
         std::lock_guard lock(s_lock);
         env = s_env;
     }
-    if ((env.shuttingDown && env.shuttingDown()) || (env.loggingOn && !env.loggingOn()))
+    const bool closing = env.shuttingDown ? env.shuttingDown() : ShuttingDown.load();
+    const bool on = env.loggingOn ? env.loggingOn() : States.Protokoll;
+    if (closing || !on)
         return;
 
     // The rule information comes from the rule engine: asked for outside the lock.

@@ -52,8 +52,9 @@ void FreeLogs();
 // The lines of a log in memory, read under the lock (for checks).
 QStringList LogLines(int kind);
 
-// What the logs need from the rest of the program. Unset members keep their defaults: files in the
-// common data folder, logging on, not shutting down, no rule information.
+// What the logs need from the rest of the program. Unset members keep their defaults: the files in
+// the mail folder (GetMailFilePath), the option "Protokoll", ShuttingDown, no rule information. The
+// rule engine installs ruleInfo; tests may replace the others.
 struct LogEnvironment
 {
     std::function<QString(const QString &fileName)> filePath; // the mail folder's file of that name

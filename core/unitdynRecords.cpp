@@ -1,20 +1,16 @@
 #include "core/unitdynRecords.h"
 
 #include "core/BlowfishCipher.h"
+#include "core/ServiceHook.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
-#include <QDebug>
-#include <mutex>
 
 namespace {
 
 constexpr int kCheckBlockSize = 32;
-
-std::mutex s_handlerMutex;
-TdyRecords::OpenErrorHandler s_openErrorHandler;
 
 // Sequential reader over the file's bytes; every count it hands out is bounded by what is left.
 class ByteReader
@@ -75,12 +71,6 @@ TdyRecords::~TdyRecords()
     Password.fill('\0');
 }
 
-void TdyRecords::setOpenErrorHandler(OpenErrorHandler handler)
-{
-    std::lock_guard lock(s_handlerMutex);
-    s_openErrorHandler = std::move(handler);
-}
-
 QString TdyRecords::openErrorText(const QString &fileName)
 {
     return fileName + QStringLiteral(" Error: this file cannot open.");
@@ -88,15 +78,7 @@ QString TdyRecords::openErrorText(const QString &fileName)
 
 void TdyRecords::reportOpenError(const QString &fileName)
 {
-    OpenErrorHandler handler;
-    {
-        std::lock_guard lock(s_handlerMutex);
-        handler = s_openErrorHandler;
-    }
-    if (handler)
-        handler(fileName);
-    else
-        qWarning().noquote() << openErrorText(fileName);
+    Services().messageBox(openErrorText(fileName), MsgKind::Error, mbOK);
 }
 
 bool TdyRecords::LoadFromFile()

@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <functional>
 
 using TdyRecord = QList<QByteArray>;
 
@@ -54,11 +53,7 @@ public:
     TdyRecord FieldBuffer;
     QList<TdyRecord> Records;
 
-    // Called with the file name when a file cannot be opened or created. The default writes a
-    // warning; the application installs its message box ("Error", file name + " Error: this file
-    // cannot open.").
-    using OpenErrorHandler = std::function<void(const QString &fileName)>;
-    static void setOpenErrorHandler(OpenErrorHandler handler);
+    // The text of the message box shown when a file cannot be opened or created.
     static QString openErrorText(const QString &fileName);
 
 private:

@@ -1,5 +1,6 @@
 #include "core/unitdynRecords.h"
 #include "core/BlowfishCipher.h"
+#include "core/ServiceHook.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,9 +16,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("test.da1");
-        TdyRecords::setOpenErrorHandler([this](const QString &f) { errors << f; });
     }
-    void TearDown() override { TdyRecords::setOpenErrorHandler({}); }
 
     // Three records with different field counts, added the way the dialogs do it.
     void fill(TdyRecords &store)
@@ -43,7 +42,7 @@ protected:
 
     QTemporaryDir dir;
     QString path;
-    QStringList errors;
+    ScopedHeadlessServices services;
 };
 
 TEST_F(RecordFile, CreateMakesEmptyFileAndEmptyFileHasNoRecords)
@@ -118,7 +117,7 @@ TEST_F(RecordFile, EncipheredRoundTripAndWrongPassword)
     EXPECT_FALSE(bad.LoadFromFile());
     EXPECT_FALSE(bad.Encrypted);
     EXPECT_EQ(bad.RecordCount, 0);
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(services->callsOf("msg").isEmpty());
 }
 
 TEST_F(RecordFile, DeleteFindReadStore)
@@ -195,7 +194,10 @@ TEST_F(RecordFile, UnopenableFileIsReported)
     TdyRecords store(dir.filePath("fehlt/nicht/da.da1"));
     EXPECT_FALSE(store.LoadFromFile());
     EXPECT_EQ(store.RecordCount, 0);
-    EXPECT_FALSE(errors.isEmpty());
+    const auto boxes = services->callsOf("msg");
+    ASSERT_EQ(boxes.size(), 2) << "creating the file, then loading it";
+    EXPECT_EQ(boxes[1].text, TdyRecords::openErrorText(dir.filePath("fehlt/nicht/da.da1")));
+    EXPECT_EQ(boxes[1].code, int(MsgKind::Error));
     EXPECT_EQ(TdyRecords::openErrorText("x.da1"), QStringLiteral("x.da1 Error: this file cannot open."));
 }
 

@@ -1,6 +1,7 @@
 #include "core/MessageCipher.h"
 #include "core/BlowfishCipher.h"
 #include "core/UrlFunctions.h"
+#include "core/ServiceHook.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
@@ -53,11 +54,11 @@ TEST(MessageCipher, EncryptDecryptRoundTripAndLines)
 
 TEST(MessageCipher, DecryptMarkedMessage)
 {
-    int asked = 0;
-    setAskPasswordFunction([&] { ++asked; return QStringLiteral("geheim"); });
+    ScopedHeadlessServices services;
+    auto asked = [&] { return services->callsOf("askPassword").size(); };
 
     EXPECT_TRUE(DecryptMarkedMessage(QStringLiteral("Hallo\r\nnur Text\r\n")).isEmpty());
-    EXPECT_EQ(asked, 0) << "no frame, no question";
+    EXPECT_EQ(asked(), 0) << "no frame, no question";
 
     QByteArray cipher = Platform::toAnsi(QStringLiteral("Grüße aus dem Süden, ")) + kPlain;
     const QString plain = Platform::fromAnsi(cipher);
@@ -66,12 +67,12 @@ TEST(MessageCipher, DecryptMarkedMessage)
         + QString::fromLatin1(kCipherFrameEnd) + "\r\n";
     EXPECT_EQ(QString::fromLatin1(kCipherFrameStart), QStringLiteral("---- ANFANG BRISEL MESSAGE ----"));
     EXPECT_EQ(QString::fromLatin1(kCipherFrameEnd), QStringLiteral("---- ENDE BRISEL MESSAGE ----"));
+    services->addPasswordAnswer(QStringLiteral("geheim"));
     EXPECT_EQ(DecryptMarkedMessage(body), plain);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked(), 1);
 
-    setAskPasswordFunction([] { return QString(); });
     EXPECT_TRUE(DecryptMarkedMessage(body).isEmpty()) << "cancelled";
-    setAskPasswordFunction({});
+    EXPECT_EQ(asked(), 2);
 }
 
 TEST(PasswordScramblers, IniPasswordRoundTrip)

@@ -1,0 +1,342 @@
+#include "store/OrdnerFile.h"
+
+#include "core/BlowfishCipher.h"
+#include "core/FileTools.h"
+#include "core/Protocol.h"
+#include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "store/TfmXEPwOrdner.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <sys/file.h>
+
+const QByteArray OrdnerFile::StartMarker = QByteArrayLiteral("\r\nBrisel----<\r\n");
+const QByteArray OrdnerFile::EndMarker = QByteArrayLiteral("\r\nBrisel---->\r\n");
+
+std::atomic<bool> ClearFolderPassword{true};
+
+namespace {
+
+std::mutex s_mutex; // guards the prompt and the owners of the busy marks
+FolderPasswordPrompt s_prompt;
+QHash<const TOrdnerData *, Qt::HANDLE> s_markOwners;
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// One step of a wait: the main thread keeps its window messages flowing, a worker just sleeps.
+void waitStep()
+{
+    if (onMainThread() && QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    QThread::msleep(5);
+}
+
+std::optional<FolderPasswordAnswer> runPrompt()
+{
+    FolderPasswordPrompt prompt;
+    {
+        std::lock_guard lock(s_mutex);
+        prompt = s_prompt;
+    }
+    if (prompt)
+        return prompt();
+    return TfmXEPwOrdner::ask();
+}
+
+} // namespace
+
+void setFolderPasswordPrompt(FolderPasswordPrompt prompt)
+{
+    std::lock_guard lock(s_mutex);
+    s_prompt = std::move(prompt);
+}
+
+QByteArray FolderPasswordBytes(const QString &password)
+{
+    return Platform::toAnsi(password.left(OrdnerFile::kMaxPasswordLength));
+}
+
+bool WritePasswordCheckFile(const QString &path, const QString &password)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray block = BlowfishCipher::checkBlock(FolderPasswordBytes(password));
+    return file.write(block) == block.size();
+}
+
+bool VerifyPasswordCheckFile(const QString &path, const QString &password)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stored = file.read(OrdnerFile::kCheckBlockSize);
+    return stored.size() == OrdnerFile::kCheckBlockSize
+        && stored == BlowfishCipher::checkBlock(FolderPasswordBytes(password));
+}
+
+void EncryptData(QByteArray &text, const QString &password)
+{
+    QByteArray key = FolderPasswordBytes(password);
+    BlowfishCipher::encryptData(text, key);
+    key.fill('\0');
+}
+
+void DecryptData(QByteArray &text, const QString &password)
+{
+    QByteArray key = FolderPasswordBytes(password);
+    BlowfishCipher::decryptData(text, key);
+    key.fill('\0');
+}
+
+QString AskFolderPassword(const QString &mscPath)
+{
+    if (!onMainThread())
+        return {}; // no dialog from a worker: its operation fails and keeps its input
+    const std::optional<FolderPasswordAnswer> answer = runPrompt();
+    if (!answer || answer->password.isEmpty())
+        return {};
+    const QString password = answer->password.left(OrdnerFile::kMaxPasswordLength);
+    if (!VerifyPasswordCheckFile(mscPath, password))
+        return {};
+    ClearFolderPassword = answer->clearAfterOperation;
+    return password;
+}
+
+QString AskNewFolderPassword(const QString &mscPath)
+{
+    if (!onMainThread())
+        return {};
+    const std::optional<QString> password = Services().askNewPassword();
+    if (!password || password->isEmpty())
+        return {};
+    const QString kept = password->left(OrdnerFile::kMaxPasswordLength);
+    WritePasswordCheckFile(mscPath, kept);
+    return kept;
+}
+
+bool ResolveOrdnerFile(TOrdnerData *data, bool &encrypted, QString &path)
+{
+    encrypted = false;
+    path.clear();
+    if (!data)
+        return false;
+    QString base;
+    if (data->KeptOut) {
+        base = data->sFileName; // backup views carry a full path
+    } else {
+        const QString root = GetMailRootFolder();
+        base = root + data->sFileName;
+        // A name from the tree file must not lead out of the mail folder.
+        if (root.isEmpty() || data->sFileName.isEmpty() || !Platform::isInsideFolder(base, root))
+            return false;
+    }
+    path = base + QStringLiteral(".ms1");
+    if (data->bImap)
+        return true;
+    const QString msc = base + QStringLiteral(".msc");
+    if (!QFileInfo::exists(msc))
+        return true;
+    path = msc;
+    if (!ClearFolderPassword && !data->FolderPassword.isEmpty()) {
+        encrypted = true;
+        return true;
+    }
+    if (!onMainThread())
+        return false;
+    data->FolderPassword = AskFolderPassword(msc).left(OrdnerFile::kMaxPasswordLength);
+    if (!data->FolderPassword.isEmpty()) {
+        encrypted = true;
+        return true;
+    }
+    Services().messageBox(
+        QStringLiteral("Das Passwort ist falsch.\n\nDer verschlüsselte Ordner kann nicht geöffnet werden."),
+        MsgKind::Information, mbOK);
+    return false;
+}
+
+bool ResolveOrdnerFile(QTreeWidgetItem *node, bool &encrypted, QString &path)
+{
+    return ResolveOrdnerFile(OrdnerDataOf(node), encrypted, path);
+}
+
+OrdnerLockResult LockOrdnerFile(TOrdnerData *data)
+{
+    const Qt::HANDLE self = QThread::currentThreadId();
+    auto take = [&] {
+        quint8 expected = 0;
+        if (!data->Busy.compare_exchange_strong(expected, 1))
+            return false;
+        std::lock_guard lock(s_mutex);
+        s_markOwners.insert(data, self);
+        return true;
+    };
+    if (take())
+        return {0, true};
+    {
+        std::lock_guard lock(s_mutex);
+        if (s_markOwners.value(data) == self)
+            return {1, false}; // nested in the holder's own work
+    }
+    while (!take())
+        waitStep();
+    return {1, true};
+}
+
+void UnlockOrdnerFile(TOrdnerData *data)
+{
+    {
+        std::lock_guard lock(s_mutex);
+        s_markOwners.remove(data);
+    }
+    data->Busy.store(0);
+}
+
+bool WaitForFolderFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false; // would count as locked for ever
+    while (IsFileLocked(path)) {
+        if (!QFileInfo::exists(path))
+            return false;
+        waitStep();
+    }
+    return true;
+}
+
+std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadWrite) || ::flock(file->handle(), LOCK_EX | LOCK_NB) != 0) {
+        ShowStatusText(0, QStringLiteral("Fehler beim Schreiben in Datei %1").arg(path), false);
+        return nullptr;
+    }
+    return file;
+}
+
+namespace {
+
+bool writeRecord(QIODevice &stream, QByteArray text, int status, const QString &accountName, bool encrypt,
+                 const QString &password)
+{
+    if (encrypt)
+        EncryptData(text, password);
+    const qint64 position = stream.size();
+    if (position + text.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
+        const QString message =
+            QStringLiteral("Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.");
+        ShowStatusText(0, message, false);
+        WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
+        return false;
+    }
+    QByteArray record;
+    record.reserve(text.size() + OrdnerFile::kRecordOverhead);
+    record.append('\0');
+    char length[4];
+    qToLittleEndian<qint32>(qint32(text.size()), length);
+    record.append(length, 4);
+    record.append(OrdnerFile::StartMarker);
+    QByteArray name = Platform::toAnsi(accountName).left(OrdnerFile::kAccountNameSize);
+    name.append(QByteArray(OrdnerFile::kAccountNameSize - name.size(), '\0'));
+    record.append(name);
+    record.append(char(quint8(status & 0xFF)));
+    record.append(text);
+    record.append(OrdnerFile::EndMarker);
+    if (!stream.seek(position))
+        return false;
+    return stream.write(record) == record.size();
+}
+
+QByteArray joinLines(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return Platform::toAnsi(text);
+}
+
+} // namespace
+
+bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QByteArray &text, int status,
+                     const QString &accountName, bool encrypt)
+{
+    return writeRecord(stream, text, status, accountName, encrypt, data ? data->FolderPassword : QString());
+}
+
+bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
+                     const QString &accountName, bool encrypt)
+{
+    return WriteMailRecord(stream, data, joinLines(lines), status, accountName, encrypt);
+}
+
+bool WriteMailRecordUtf8(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
+                         const QString &accountName, bool encrypt)
+{
+    const QString reduced = Platform::fromAnsi(joinLines(lines));
+    return WriteMailRecord(stream, data, reduced.toUtf8(), status, accountName, encrypt);
+}
+
+qint32 AppendMailRecord(const QString &path, const QByteArray &text, const QString &accountName,
+                        QIODevice *stream, int status)
+{
+    std::unique_ptr<QFile> own;
+    if (!stream) {
+        own = OpenOrdnerFileForAppend(path);
+        if (!own)
+            return -1;
+        stream = own.get();
+    }
+    const qint64 position = stream->size();
+    if (!writeRecord(*stream, text, status, accountName, false, QString()))
+        return -1;
+    return qint32(position);
+}
+
+std::optional<MailRecord> ReadMailRecord(QIODevice &file, qint64 pos, bool guarded, const QString &password)
+{
+    const qint64 size = file.size();
+    if (pos < 0 || pos >= size || pos > std::numeric_limits<qint32>::max() || !file.seek(pos))
+        return std::nullopt;
+    const QByteArray head = file.read(5);
+    if (head.size() < 5)
+        return std::nullopt;
+    MailRecord record;
+    record.position = qint32(pos);
+    record.deleted = quint8(head[0]);
+    record.length = qFromLittleEndian<qint32>(head.constData() + 1);
+    const qint64 remaining = size - pos - 5;
+    if (guarded && (record.length < 0 || qint64(record.length) + OrdnerFile::kAfterLength > remaining))
+        return std::nullopt;
+    record.startMarker = file.read(OrdnerFile::StartMarker.size());
+    const QByteArray name = file.read(OrdnerFile::kAccountNameSize);
+    const qsizetype zero = name.indexOf('\0');
+    record.accountName = Platform::fromAnsi(zero >= 0 ? name.left(zero) : name);
+    const QByteArray status = file.read(1);
+    record.status = status.isEmpty() ? 0 : quint8(status[0]);
+    // An unguarded reader gets what is there, never more than the file holds.
+    const qint64 left = qMax<qint64>(0, size - file.pos());
+    const qint64 textSize = std::clamp<qint64>(record.length, 0, left);
+    record.text = file.read(textSize);
+    file.read(OrdnerFile::EndMarker.size());
+    record.next = pos + qMax<qint64>(0, record.length) + OrdnerFile::kRecordOverhead;
+    if (!password.isEmpty())
+        DecryptData(record.text, password);
+    return record;
+}
