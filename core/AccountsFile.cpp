@@ -475,9 +475,12 @@ bool SaveAccountsXML()
     return writeTable([](const TKonto &) { return true; });
 }
 
-bool SaveAccountsXMLWithout(const QString &address)
+bool SaveAccountsXMLWithout(const QString &address, const QString &accountName)
 {
-    return writeTable([&](const TKonto &k) { return k.Address.compare(address, Qt::CaseInsensitive) != 0; });
+    return writeTable([&](const TKonto &k) {
+        const bool sameAddress = k.Address.compare(address, Qt::CaseInsensitive) == 0;
+        return !sameAddress || (!accountName.isEmpty() && k.AccountName != accountName);
+    });
 }
 
 bool SaveAccountXML(const TKonto &account)

@@ -15,7 +15,9 @@ bool LoadKonten();
 AccountsLoad LoadAccountsXML();
 // False when the file could not be written.
 bool SaveAccountsXML();
-bool SaveAccountsXMLWithout(const QString &address);
+// Leaves out the accounts with that address; with a name, only the account of that name and address
+// (another account that shares the address stays).
+bool SaveAccountsXMLWithout(const QString &address, const QString &accountName = QString());
 bool SaveAccountXML(const TKonto &account);
 bool AccountXMLExists(const QString &address);
 bool ExportAccountXML(const TKonto &account, const QString &filePath);

@@ -247,6 +247,14 @@ TEST(AccountsFile, AccountsSharingAnAddressStayApart)
     EXPECT_EQ(Konten[0].SignOn, QStringLiteral("Neu"));
     EXPECT_EQ(Konten[1].AccountName, QStringLiteral("Arbeit"));
 
+    // Removing one of them keeps the other.
+    ASSERT_TRUE(SaveAccountsXMLWithout(QStringLiteral("a@example.org"), QStringLiteral("Privat")));
+    ASSERT_EQ(LoadAccountsXML(), AccountsLoad::Loaded);
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].AccountName, QStringLiteral("Arbeit"));
+    Konten.insert(Konten.begin(), sample(QStringLiteral("Privat"), QStringLiteral("a@example.org")));
+    ASSERT_TRUE(SaveAccountsXML());
+
     // A renamed account keeps its item.
     Konten[1].AccountName = QStringLiteral("Büro");
     ASSERT_TRUE(SaveAccountXML(Konten[1]));
