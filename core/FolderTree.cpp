@@ -124,6 +124,13 @@ bool TTreeNode::isBelow(const TTreeNode *other) const
     return false;
 }
 
+void TTreeNode::makeVisible()
+{
+    for (TTreeNode *p = m_parent; p; p = p->m_parent)
+        p->setExpanded(true);
+    emit m_tree->madeVisible(this);
+}
+
 TTreeNode *TTreeNode::addChild(const QString &text)
 {
     return m_tree->insertNode(this, count(), text);

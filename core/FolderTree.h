@@ -52,6 +52,8 @@ public:
     TTreeNode *getNext() const;
     // True when this node lies below other (or is it).
     bool isBelow(const TTreeNode *other) const;
+    // Expands the ancestors and asks the view to scroll the node into view.
+    void makeVisible();
 
     // New child nodes: at the end, at the front, or at a position.
     TTreeNode *addChild(const QString &text);
@@ -106,6 +108,7 @@ signals:
     void nodeRemoved(TTreeNode *parent, int index);
     void nodeChanged(TTreeNode *node);
     void selectionChanged(TTreeNode *node);
+    void madeVisible(TTreeNode *node);
     void aboutToBeCleared();
     void cleared();
 

@@ -1,10 +1,10 @@
 #include "core/unitGlobal.h"
 
 #include "core/ServiceHook.h"
+#include "core/SystemTools.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -282,30 +282,13 @@ QString FormatLongDate(const QDateTime &d)
            + locale.toString(d.time(), QLocale::ShortFormat);
 }
 
-namespace {
-
-// Stand-ins until the system utilities are in: the version text of the program and the Windows
-// version code, which on this platform is that of the newest system the codes know.
-QString programVersionText()
-{
-    QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("9") : version;
-}
-
-int windowsVersionCode()
-{
-    return 10;
-}
-
-} // namespace
-
 QString GetTitleText()
 {
     const QString language = Translated("german");
     const QString marker = language.isEmpty() ? QString() : language.left(1).toUpper();
     return QStringLiteral("Tolvar %1(R%2%3)")
-        .arg(programVersionText(), marker)
-        .arg(windowsVersionCode() & 0x7F);
+        .arg(ProgramVersion, marker)
+        .arg(GetWindowsVersionCode() & 0x7F);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -403,6 +386,6 @@ QString GetHashId(const QString &text)
 
 bool IsWindows8OrGreater()
 {
-    // No older system to tell apart here: behave as the newer systems do.
-    return true;
+    const SystemVersion v = ReportedSystemVersion();
+    return v.family == SystemVersion::NT && (v.major > 6 || (v.major == 6 && v.minor >= 2));
 }

@@ -1,5 +1,7 @@
 #include "CoreTestEnv.h"
 
+#include "core/SystemTools.h"
+
 #include <gtest/gtest.h>
 #include <QFileInfo>
 
@@ -169,5 +171,6 @@ TEST(Global, DeleteListedFiles)
 
 TEST(Global, TitleText)
 {
-    EXPECT_EQ(GetTitleText(), QStringLiteral("Tolvar 9(RG10)"));
+    ProgramVersion = QStringLiteral("9.1.0.7");
+    EXPECT_EQ(GetTitleText(), QStringLiteral("Tolvar 9.1.0.7(RG%1)").arg(GetWindowsVersionCode()));
 }
