@@ -1,5 +1,7 @@
 #include "OnlineState.h"
 
+#include "core/UnitStates.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -50,12 +52,6 @@ QString libraryOf(const void *symbol)
 
 bool ProgramDialed = false;
 
-TOnlineSettings &OnlineSettings()
-{
-    static TOnlineSettings settings;
-    return settings;
-}
-
 TNkInternetCon &InternetCon()
 {
     static TNkInternetCon con;
@@ -64,7 +60,7 @@ TNkInternetCon &InternetCon()
 
 void TNkInternetCon::SetActive(bool value)
 {
-    FActive = OnlineSettings().OnlineCheck;
+    FActive = States.Awake;
     if (value == FActive)
         return;
     FActive = value;
@@ -80,7 +76,7 @@ void SetSystemOnlineOverride(std::optional<bool> online)
 
 bool IsOnline(bool allowDial)
 {
-    if (!OnlineSettings().OnlineCheck)
+    if (!States.Awake)
         return false;
     const bool connected = systemConnected();
     if (connected || !allowDial)
@@ -92,8 +88,7 @@ bool IsOnline(bool allowDial)
 
 void HangUpIfDialed()
 {
-    const TOnlineSettings &s = OnlineSettings();
-    if (!s.TestOnline || !s.DFUDisconnect || !InternetCon().Active())
+    if (!States.TestOnline || !States.DFUDisconnect || !InternetCon().Active())
         return;
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         QCoreApplication::processEvents();

@@ -7,16 +7,6 @@
 
 #include <optional>
 
-// The values of the program's state and options the online test reads. The main window keeps
-// OnlineCheck false while the computer is suspended.
-struct TOnlineSettings
-{
-    bool OnlineCheck = true;    // the online-check field of the program state
-    bool TestOnline = false;    // option "Test Online"
-    bool DFUDisconnect = false; // option "DFU Disconnect"
-};
-TOnlineSettings &OnlineSettings();
-
 enum NkDail { FORCE_ONLINE = 1, FORCE_UNATTENDED = 2, AUTODIAL_FLAGS_MASK = 15, UNATTENDED = 0x8000 };
 
 class TNkInternetCon
@@ -40,7 +30,8 @@ TNkInternetCon &InternetCon();
 // Set by the main window when its online check activated the component.
 extern bool ProgramDialed;
 
-// True when the system reports a connection (allowDial: dial first when it does not).
+// True when the system reports a connection (allowDial: dial first when it does not); always false
+// while the program state says the computer is suspended (States.Awake false).
 bool IsOnline(bool allowDial);
 void HangUpIfDialed();
 // For tests and for systems without network information: the answer the system would give

@@ -1,6 +1,7 @@
 // The online test, the neutral dial-up component and the TLS library check.
 #include <gtest/gtest.h>
 
+#include "core/UnitStates.h"
 #include "transport/OnlineState.h"
 
 #include <QFileInfo>
@@ -11,7 +12,7 @@ protected:
     void TearDown() override
     {
         SetSystemOnlineOverride(std::nullopt);
-        OnlineSettings() = TOnlineSettings();
+        States = TStates();
         ProgramDialed = false;
     }
 };
@@ -25,7 +26,7 @@ TEST_F(OnlineState, FollowsSystemAndSuspendFlag)
     EXPECT_FALSE(IsOnline(true)); // dialling adds nothing here
     EXPECT_EQ(InternetCon().Error(), 0u);
     SetSystemOnlineOverride(true);
-    OnlineSettings().OnlineCheck = false; // suspended: never online
+    States.Awake = false; // suspended: never online
     EXPECT_FALSE(IsOnline(true));
 }
 
@@ -38,7 +39,7 @@ TEST_F(OnlineState, DialComponentFollowsTheStateField)
     EXPECT_FALSE(con.Active());
     EXPECT_EQ(con.Error(), 0u);
 
-    OnlineSettings().TestOnline = OnlineSettings().DFUDisconnect = true;
+    States.TestOnline = States.DFUDisconnect = true;
     InternetCon().SetActive(true);
     ProgramDialed = true;
     HangUpIfDialed();
