@@ -7,7 +7,6 @@
 #include "platform/Folders.h"
 #include "store/MimeDecoder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QUrl>
