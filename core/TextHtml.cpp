@@ -1,10 +1,10 @@
 #include "core/TextHtml.h"
 
+#include "core/FileTools.h"
 #include "core/TextHtmlEnvironment.h"
 #include "platform/CodePage.h"
 
 #include <QUrl>
-#include <QUuid>
 
 #pragma push_macro("signals")
 #undef signals
@@ -581,7 +581,7 @@ void ParseMailtoURL(const QString &url, QString &address, QString &subject, QStr
 
 QString GuidText(bool strip)
 {
-    QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    QString guid = NewGuidText();
     if (strip) {
         guid.remove(QLatin1Char('{'));
         guid.remove(QLatin1Char('}'));
