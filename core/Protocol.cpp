@@ -7,12 +7,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QMutex>
-#include <QRecursiveMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QDebug>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -20,7 +19,7 @@ constexpr qint64 kFlushIntervalMs = 5000;
 
 // One lock for the three logs, their creation, freeing and environment; recursive because a log
 // being freed under it asks the environment whether logging is on.
-QRecursiveMutex s_lock;
+std::recursive_mutex s_lock;
 LogEnvironment s_env;
 std::unique_ptr<TProtocol> s_logs[3];
 QElapsedTimer s_sinceFlush;
@@ -46,7 +45,7 @@ bool loggingOn()
 {
     LogEnvironment env;
     {
-        QMutexLocker lock(&s_lock);
+        std::lock_guard lock(s_lock);
         env = s_env;
     }
     return !env.loggingOn || env.loggingOn();
@@ -180,41 +179,38 @@ void WriteLog(int kind, const QString &first, const QString &second, int ruleInd
         return;
     LogEnvironment env;
     {
-        QMutexLocker lock(&s_lock);
+        std::lock_guard lock(s_lock);
         env = s_env;
     }
     if ((env.shuttingDown && env.shuttingDown()) || (env.loggingOn && !env.loggingOn()))
         return;
 
-    // The line is built outside the lock: the rule information comes from the rule engine.
-    const QDateTime now = QDateTime::currentDateTime();
-    QString line;
-    switch (kind) {
-    case LogGeneral:
-        if (first.isEmpty())
-            return;
-        if (first != QLatin1String(" "))
-            line = pad(LogDateTimeText(now), 16) + QLatin1Char(' ') + pad(first, -15) + QLatin1Char(' ') + second;
-        break;
-    case LogFilter: {
-        if (first == QLatin1String(" "))
-            break;
-        int recordNo = 0;
-        QString description;
-        if (!first.isEmpty() && ruleIndex >= 0 && env.ruleInfo && env.ruleInfo(ruleIndex, &recordNo, &description))
-            line = pad(LogDateTimeText(now), 16) + QLatin1Char(' ') + pad(first, -15) + QStringLiteral(" Regel ")
-                + QString::number(recordNo) + QLatin1Char(' ') + description + QLatin1Char(' ') + second;
-        else
-            line = pad(LogDateTimeText(now), 16) + QLatin1Char(' ') + pad(first, -15) + QLatin1Char(' ') + second
-                + QLatin1Char(' ');
-        break;
-    }
-    case LogSpam:
-        line = first + QLatin1Char(',') + second + QLatin1Char(',') + InternetDateText(now);
-        break;
-    }
+    // The rule information comes from the rule engine: asked for outside the lock.
+    int recordNo = 0;
+    QString description;
+    const bool withRule = kind == LogFilter && !first.isEmpty() && first != QLatin1String(" ") && ruleIndex >= 0
+        && env.ruleInfo && env.ruleInfo(ruleIndex, &recordNo, &description);
+    if (kind == LogGeneral && first.isEmpty())
+        return;
 
-    QMutexLocker lock(&s_lock);
+    std::lock_guard lock(s_lock);
+    // The time is read under the lock too: the C library guards its time zone set-up with a lock
+    // of its own that thread checkers cannot see.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stamp = pad(LogDateTimeText(now), 16) + QLatin1Char(' ') + pad(first, -15);
+    QString line;
+    if (kind == LogSpam)
+        line = first + QLatin1Char(',') + second + QLatin1Char(',') + InternetDateText(now);
+    else if (first == QLatin1String(" "))
+        line.clear(); // an empty line
+    else if (withRule)
+        line = stamp + QStringLiteral(" Regel ") + QString::number(recordNo) + QLatin1Char(' ') + description
+            + QLatin1Char(' ') + second;
+    else if (kind == LogFilter)
+        line = stamp + QLatin1Char(' ') + second + QLatin1Char(' ');
+    else
+        line = stamp + QLatin1Char(' ') + second;
+
     TProtocol *log = logOf(kind, env);
     log->append(line);
     if (!s_sinceFlush.isValid())
@@ -233,7 +229,7 @@ QString OpenLogFiles(int kind)
 {
     if (kind != LogGeneral && kind != LogFilter)
         return {};
-    QMutexLocker lock(&s_lock);
+    std::lock_guard lock(s_lock);
     const LogEnvironment env = s_env;
     s_logs[kind].reset(); // saves (or deletes) the file before it is read again
     return logOf(kind, env)->text();
@@ -241,7 +237,7 @@ QString OpenLogFiles(int kind)
 
 void FlushLogs()
 {
-    QMutexLocker lock(&s_lock);
+    std::lock_guard lock(s_lock);
     for (auto &log : s_logs)
         if (log)
             log->flushPending();
@@ -251,7 +247,7 @@ void FlushLogs()
 
 void FreeLogs()
 {
-    QMutexLocker lock(&s_lock);
+    std::lock_guard lock(s_lock);
     for (auto &log : s_logs)
         log.reset(); // each saves or deletes its file
 }
@@ -260,13 +256,13 @@ QStringList LogLines(int kind)
 {
     if (kind < LogGeneral || kind > LogSpam)
         return {};
-    QMutexLocker lock(&s_lock);
+    std::lock_guard lock(s_lock);
     return s_logs[kind] ? s_logs[kind]->Lines : QStringList();
 }
 
 void setLogEnvironment(const LogEnvironment &environment)
 {
-    QMutexLocker lock(&s_lock);
+    std::lock_guard lock(s_lock);
     s_env = environment;
 }
 

@@ -89,7 +89,8 @@ std::optional<QString> HeadlessServices::nextPassword()
 {
     if (m_passwords.empty())
         return std::nullopt;
-    auto answer = m_passwords.front();
+    std::optional<QString> answer;
+    answer.swap(m_passwords.front()); // a copy here trips a false maybe-uninitialized warning in GCC 12
     m_passwords.pop_front();
     return answer;
 }

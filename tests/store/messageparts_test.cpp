@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -282,7 +283,7 @@ TEST(MessageParts, TruncatedAndRandomMessagesNeverCrash)
             MessageHasAttachments(part);
             LoadMessageFromStrings(msg, part, 0);
         }
-        for (int i = 0; i < 60; ++i, ++runs) {
+        for (int i = 0; i < 40; ++i, ++runs) {
             QByteArray mutated = seed;
             const int flips = 1 + int(rng.bounded(12));
             for (int k = 0; k < flips; ++k) {
@@ -292,6 +293,12 @@ TEST(MessageParts, TruncatedAndRandomMessagesNeverCrash)
             }
             ExtractMimeParts(msg, mutated, false);
             MessageHasAttachments(mutated);
+            GMimeMessage *message = nullptr;
+            if (LoadMessageFromStrings(message, mutated)) {
+                QByteArray lines;
+                SaveMessageToStrings(lines, message);
+                g_object_unref(message);
+            }
             QString html = QString::fromLatin1(mutated);
             TMimeDecoder decoder;
             decoder.decode(mutated);

@@ -130,16 +130,16 @@ TEST_F(Pop3Client, NoPasswordWithoutTrustedTls)
     EXPECT_FALSE(pop.Connect());
     EXPECT_TRUE(pop.ErrorText().contains(QStringLiteral("Zertifikat"))) << pop.ErrorText().toStdString();
 
-    // The SMTP port answers STLS with an error: the login must not follow in clear.
+    // A server without STLS: the login must not follow in clear.
     TPop3AccountValues account;
-    account.HostPop3 = srv->address;
-    account.HostPop3Port = QString::number(25);
+    account.HostPop3 = srv->addressNoTls;
+    account.HostPop3Port = QStringLiteral("110");
     account.Username = srv->user;
     account.Password = srv->password;
     account.DoTLS_POP = true;
     pop.SetupFromAccount(account, &log);
-    pop.ReadTimeout = 3000;
     EXPECT_FALSE(pop.Connect());
+    EXPECT_TRUE(pop.ErrorText().contains(QStringLiteral("STLS"))) << pop.ErrorText().toStdString();
     log.Close();
     const QByteArray text = fileBytes(path);
     EXPECT_FALSE(text.contains("PASS")) << text.constData();
