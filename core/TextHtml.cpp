@@ -230,7 +230,8 @@ QString UrlBaseDomain(const QString &url)
 
 void TextToHTMLLinks(QStringList &lines)
 {
-    static const QLatin1String keywords[] = {QLatin1String("http:"), QLatin1String("mailto:"), QLatin1String("ftp:")};
+    static const QLatin1String keywords[] = {QLatin1String("http:"), QLatin1String("https:"), QLatin1String("mailto:"),
+                                             QLatin1String("ftp:")};
     for (QString &line : lines) {
         if (line.isEmpty())
             continue;
@@ -608,9 +609,11 @@ QString WrapMessageText(const QString &text, int width)
     QString out;
     for (const QString &line : splitLines(text)) {
         bool keep = line.startsWith(QLatin1Char('>')) || line.startsWith(QLatin1Char('\t'));
-        const qsizetype link = line.indexOf(QLatin1String("http://"), 0, Qt::CaseInsensitive);
-        if (link >= 0 && line.indexOf(QLatin1Char(' '), link) < 0)
-            keep = true;
+        for (const char *scheme : {"http://", "https://"}) {
+            const qsizetype link = line.indexOf(QLatin1String(scheme), 0, Qt::CaseInsensitive);
+            if (link >= 0 && line.indexOf(QLatin1Char(' '), link) < 0)
+                keep = true;
+        }
         out += (keep ? line : wrapLine(line, width)) + kCrLf;
     }
     return out;
