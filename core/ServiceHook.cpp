@@ -15,7 +15,7 @@ public:
     {
         return !send ? 1 : code == 108 ? 0 : 1;
     }
-    int messageBox(const QString &, MsgKind, MsgButtons buttons, int, QWidget *) override
+    int messageBox(const QString &, MsgDlgType, MsgDlgButtons buttons, int, QWidget *) override
     {
         return FirstButtonResult(buttons);
     }
@@ -36,11 +36,11 @@ std::atomic<ServiceHook *> g_hook{nullptr};
 
 } // namespace
 
-int FirstButtonResult(MsgButtons buttons)
+int FirstButtonResult(MsgDlgButtons buttons)
 {
     // The order in which a box lays out its buttons: the first one is the default.
     static const struct {
-        MsgButton button;
+        MsgDlgButton button;
         int result;
     } order[] = {{mbYes, mrYes}, {mbNo, mrNo},     {mbOK, mrOk},       {mbCancel, mrCancel},
                  {mbAbort, mrClose}, {mbRetry, mrRetry}};
@@ -52,6 +52,15 @@ int FirstButtonResult(MsgButtons buttons)
 }
 
 ServiceHook::~ServiceHook() = default;
+
+qintptr ServiceHook::mainCommand(int, qintptr, bool)
+{
+    return 0;
+}
+
+void ServiceHook::testAccount(const AccountTest &)
+{
+}
 
 ServiceHook &Services()
 {
@@ -73,7 +82,7 @@ qintptr HeadlessServices::mainStatusText(int code, const QString &text, bool sen
     return code == 108 ? 0 : m_statusAnswer;
 }
 
-int HeadlessServices::messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int, QWidget *)
+int HeadlessServices::messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int, QWidget *)
 {
     QMutexLocker lock(&m_mutex);
     m_calls.append({QStringLiteral("msg"), text, int(kind), buttons});
@@ -89,7 +98,8 @@ std::optional<QString> HeadlessServices::nextPassword()
 {
     if (m_passwords.empty())
         return std::nullopt;
-    auto answer = m_passwords.front();
+    std::optional<QString> answer;
+    answer.swap(m_passwords.front());
     m_passwords.pop_front();
     return answer;
 }
@@ -129,7 +139,29 @@ bool HeadlessServices::chooseUser()
 void HeadlessServices::fatalStop(const QString &text)
 {
     QMutexLocker lock(&m_mutex);
-    m_calls.append({QStringLiteral("fatal"), text, int(MsgKind::Error), mbOK});
+    m_calls.append({QStringLiteral("fatal"), text, int(MsgDlgType::Error), mbOK});
+}
+
+qintptr HeadlessServices::mainCommand(int code, qintptr param, bool send)
+{
+    QMutexLocker lock(&m_mutex);
+    Call call{QStringLiteral("main"), QString(), code, send ? 1u : 0u};
+    call.param = param;
+    m_calls.append(call);
+    return 0;
+}
+
+void HeadlessServices::testAccount(const AccountTest &test)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.append({QStringLiteral("testAccount"), test.receiveHost, 0, 0});
+    m_accountTests.append(test);
+}
+
+QList<ServiceHook::AccountTest> HeadlessServices::accountTests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_accountTests;
 }
 
 void HeadlessServices::addMessageAnswer(int result)
@@ -180,6 +212,7 @@ void HeadlessServices::clear()
     m_messageAnswers.clear();
     m_passwords.clear();
     m_userChoices.clear();
+    m_accountTests.clear();
     m_statusAnswer = 1;
 }
 

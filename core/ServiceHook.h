@@ -12,43 +12,13 @@
 #include <deque>
 #include <optional>
 
+#include "core/MsgDlgTypes.h"
+
 class QWidget;
 
-// Message kinds of the message box (their numbers are the old dialog types).
-enum class MsgKind : int { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
-
-// Button set of the message box, one bit a button.
-enum MsgButton : unsigned {
-    mbYes = 0x1,
-    mbNo = 0x2,
-    mbOK = 0x4,
-    mbCancel = 0x8,
-    mbAbort = 0x10,
-    mbRetry = 0x20,
-    mbIgnore = 0x40,
-    mbAll = 0x80,
-    mbNoToAll = 0x100,
-    mbYesToAll = 0x200,
-    mbHelp = 0x400,
-    mbClose = 0x800,
-};
-using MsgButtons = unsigned;
-
-// Result numbers of the message box: the pressed button.
-enum MsgResult : int {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
-    mrYes = 6,
-    mrNo = 7,
-    mrClose = 8,
-};
-
+// Message kinds, buttons and result numbers are those of the program's message box (NkDlg).
 // The result a box gives when its first button is taken as it stands (the default button).
-int FirstButtonResult(MsgButtons buttons);
+int FirstButtonResult(MsgDlgButtons buttons);
 
 class ServiceHook
 {
@@ -61,7 +31,7 @@ public:
     virtual qintptr mainStatusText(int code, const QString &text, bool send) = 0;
 
     // The program's message box (NkDlg.Msg): returns the number of the pressed button.
-    virtual int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
+    virtual int messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext = 0,
                            QWidget *owner = nullptr) = 0;
 
     // "Passwort eingeben": the entered text after OK, else empty (AskPassword).
@@ -74,6 +44,29 @@ public:
     // The user dialog at start when no user was given on the command line: sets CurrentUser,
     // UserFolderName and UserBaseFolder; false when the user cancelled.
     virtual bool chooseUser() = 0;
+
+    // A command to the main window (WM_MAINCOMMAND, 1153) with a value or a node as its argument;
+    // send: wait for the handler and return its answer. Until the window messages of the platform
+    // layer carry it, the shell routes it here. Default: nothing happens, answer 0.
+    virtual qintptr mainCommand(int code, qintptr param, bool send);
+
+    // The interactive account test of the account dialogs, started with one account's values.
+    struct AccountTest {
+        QString smtpHost;
+        QString username;
+        QString password;
+        bool imap = false;
+        bool tlsReceive = false;
+        bool tlsSmtp = false;
+        bool auth = false;
+        bool apop = false;
+        int receivePort = 0;
+        int smtpPort = 0;
+        QString receiveHost;
+        QString address;
+    };
+    // Default: nothing happens.
+    virtual void testAccount(const AccountTest &test);
 
     // The mail folder cannot be created: show the text in the message box and end the program at once
     // without clean-up. The shell's implementation does not return; the headless one does, and the
@@ -93,20 +86,23 @@ class HeadlessServices : public ServiceHook
 public:
     struct Call {
         QString what;  // "status", "msg", "askPassword", "askAccountPassword", "askNewPassword",
-                       // "chooseUser", "fatal"
+                       // "chooseUser", "fatal", "main", "testAccount"
         QString text;
-        int code = 0;  // status code, or message kind
+        int code = 0;  // status or main-command code, or message kind
         unsigned buttons = 0;
+        qintptr param = 0; // main command: its argument
     };
 
     qintptr mainStatusText(int code, const QString &text, bool send) override;
-    int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
+    int messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext = 0,
                    QWidget *owner = nullptr) override;
     QString askPassword() override;
     std::optional<QString> askAccountPassword(const QString &label) override;
     std::optional<QString> askNewPassword() override;
     bool chooseUser() override;
     void fatalStop(const QString &text) override;
+    qintptr mainCommand(int code, qintptr param, bool send) override;
+    void testAccount(const AccountTest &test) override;
 
     // Scripted answers.
     void addMessageAnswer(int result);
@@ -115,6 +111,7 @@ public:
     void setStatusAnswer(qintptr answer); // what a sent status text answers (default 1)
 
     QList<Call> calls() const;
+    QList<AccountTest> accountTests() const;
     QList<Call> callsOf(const QString &what) const;
     void clear();
 
@@ -126,6 +123,7 @@ private:
     std::deque<int> m_messageAnswers;
     std::deque<std::optional<QString>> m_passwords;
     std::deque<bool> m_userChoices;
+    QList<AccountTest> m_accountTests;
     qintptr m_statusAnswer = 1;
 };
 

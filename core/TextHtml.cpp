@@ -1,10 +1,10 @@
 #include "core/TextHtml.h"
 
+#include "core/FileTools.h"
 #include "core/TextHtmlEnvironment.h"
 #include "platform/CodePage.h"
 
 #include <QUrl>
-#include <QUuid>
 
 #pragma push_macro("signals")
 #undef signals
@@ -230,7 +230,8 @@ QString UrlBaseDomain(const QString &url)
 
 void TextToHTMLLinks(QStringList &lines)
 {
-    static const QLatin1String keywords[] = {QLatin1String("http:"), QLatin1String("mailto:"), QLatin1String("ftp:")};
+    static const QLatin1String keywords[] = {QLatin1String("http:"), QLatin1String("https:"), QLatin1String("mailto:"),
+                                             QLatin1String("ftp:")};
     for (QString &line : lines) {
         if (line.isEmpty())
             continue;
@@ -581,7 +582,7 @@ void ParseMailtoURL(const QString &url, QString &address, QString &subject, QStr
 
 QString GuidText(bool strip)
 {
-    QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    QString guid = NewGuidText();
     if (strip) {
         guid.remove(QLatin1Char('{'));
         guid.remove(QLatin1Char('}'));
@@ -608,9 +609,11 @@ QString WrapMessageText(const QString &text, int width)
     QString out;
     for (const QString &line : splitLines(text)) {
         bool keep = line.startsWith(QLatin1Char('>')) || line.startsWith(QLatin1Char('\t'));
-        const qsizetype link = line.indexOf(QLatin1String("http://"), 0, Qt::CaseInsensitive);
-        if (link >= 0 && line.indexOf(QLatin1Char(' '), link) < 0)
-            keep = true;
+        for (const char *scheme : {"http://", "https://"}) {
+            const qsizetype link = line.indexOf(QLatin1String(scheme), 0, Qt::CaseInsensitive);
+            if (link >= 0 && line.indexOf(QLatin1Char(' '), link) < 0)
+                keep = true;
+        }
         out += (keep ? line : wrapLine(line, width)) + kCrLf;
     }
     return out;

@@ -23,7 +23,7 @@ QString ColorToHTML(const QColor &colour);
 bool IsURL(const QString &text);
 // The last two labels of the url's host ("https://www.mail.example.org/x" → "example.org").
 QString UrlBaseDomain(const QString &url);
-// Escapes every line of plain text for HTML and turns http:, mailto: and ftp: words into links.
+// Escapes every line of plain text for HTML and turns http:, https:, mailto: and ftp: words into links.
 void TextToHTMLLinks(QStringList &lines);
 
 // The editor's default font (option record, section "Font").
@@ -84,7 +84,8 @@ QString GuidText(bool strip);
 
 // toTab: leading '>' become TAB, one for one; else leading TABs become '>'.
 QString ConvertQuoteMarkers(const QString &text, bool toTab);
-// Wraps every line at width except quoted lines and lines with an unbroken "http://" link; every
+// Wraps every line at width except quoted lines and lines with an unbroken "http://" or "https://"
+// link; every
 // output line ends with CR LF.
 QString WrapMessageText(const QString &text, int width);
 

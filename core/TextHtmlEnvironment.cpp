@@ -1,52 +1,45 @@
 #include "core/TextHtmlEnvironment.h"
 
-#include <QByteArray>
+#include "core/MessageCipher.h"
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/CodePage.h"
 
-#include <memory>
+#include <QFont>
 
 namespace {
 
-// Stand-in scrambler until the program installs its shared one: reversible, not plain text.
-QString defaultScramble(const QString &text)
+// The history scrambler is the ini-password form over the 8-bit code page, as the files hold it.
+QString scrambleHistory(const QString &text)
 {
-    if (text.isEmpty())
-        return QString();
-    QByteArray bytes = text.toUtf8();
-    quint8 key = 0x5A;
-    for (char &c : bytes) {
-        c = char(quint8(c) ^ key);
-        key = quint8(key * 13 + 7);
-    }
-    return QLatin1Char('<') + QString::fromLatin1(bytes.toBase64()) + QLatin1Char('>');
+    return EncodeIniPassword(QString::fromLatin1(Platform::toAnsi(text)));
 }
 
-QString defaultUnscramble(const QString &text)
+QString unscrambleHistory(const QString &text)
 {
-    if (!text.startsWith(QLatin1Char('<')) || !text.endsWith(QLatin1Char('>')) || text.size() < 2)
-        return text;
-    QByteArray bytes = QByteArray::fromBase64(text.mid(1, text.size() - 2).toLatin1());
-    quint8 key = 0x5A;
-    for (char &c : bytes) {
-        c = char(quint8(c) ^ key);
-        key = quint8(key * 13 + 7);
-    }
-    return QString::fromUtf8(bytes);
+    return Platform::fromAnsi(DecodeIniPassword(text).toLatin1());
+}
+
+int pixelHeight(const QFont &font)
+{
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    return qRound(font.pointSizeF() * 96.0 / 72.0);
 }
 
 TextHtmlEnvironment makeDefault()
 {
     TextHtmlEnvironment env;
-    env.fontNameNew = [] { return QStringLiteral("Calibri"); };
-    env.fontSizeNew = [] { return 2; };
-    env.fontColorNew = [] { return -1; };
-    auto margin = std::make_shared<int>(0);
-    env.emMarginTop = [margin] { return *margin; };
-    env.setEMMarginTop = [margin](int value) { *margin = value; };
-    env.textFontName = [] { return QStringLiteral("Calibri"); };
-    env.textFontPixelHeight = [] { return 12; };
+    env.fontNameNew = [] { return States.FontNameNew; };
+    env.fontSizeNew = [] { return int(States.FontSizeNew); };
+    env.fontColorNew = [] { return int(States.FontColorNew); };
+    env.emMarginTop = [] { return int(States.EMMarginTop); };
+    env.setEMMarginTop = [](int value) { States.EMMarginTop = value; };
+    env.textFontName = [] { return TextFont().family(); };
+    env.textFontPixelHeight = [] { return pixelHeight(TextFont()); };
     env.productWebAddress = [] { return QStringLiteral("https://www.tolvar.de"); };
-    env.scrambleText = defaultScramble;
-    env.unscrambleText = defaultUnscramble;
+    env.scrambleText = scrambleHistory;
+    env.unscrambleText = unscrambleHistory;
     return env;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the text, HTML and history routines read from the rest of the program: the option record's
 // font and spacing keys, the cached text font, the product's web address and the history scrambler.
-// Each is a replaceable function, so the routines stay testable on their own; the defaults are the
-// option record's documented defaults until the program installs its own readers at start-up.
+// Each is a replaceable function, so the routines stay testable on their own; the defaults read the
+// option record States, the styling's text font and the ini-password scrambler.
 #include <QString>
 
 #include <functional>

@@ -1,38 +1,39 @@
 #include "core/ToolsDeps.h"
 
-// Stand-ins until the shared globals of the core are in place; each keeps the default of its setting.
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+
 namespace ToolsDeps {
 
 QString resText(const QString &text)
 {
-    QString out = text;
-    out.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
-    return out;
+    return ResText(Translated(text));
 }
 
 int defaultFontSize()
 {
-    return 2;
+    return States.DefaultFontSize;
 }
 
 int colorScheme()
 {
-    return 0;
+    return States.ColorScheme;
 }
 
 int symbolIndex()
 {
-    return 24;
+    return SymbolSize;
 }
 
 bool symbolCaption()
 {
-    return false;
+    return SymbolCaption;
 }
 
 QString mailRootFolder()
 {
-    return QString();
+    return GetMailRootFolder();
 }
 
 } // namespace ToolsDeps

@@ -1,6 +1,7 @@
 #include "core/UnitMainIni.h"
 
 #include "core/ServiceHook.h"
+#include "core/SystemTools.h"
 #include "core/Translation.h"
 #include "core/ProtectedText.h"
 
@@ -44,12 +45,6 @@ QString withSlash(QString folder)
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
-}
-
-// On this platform the newer-system rules always apply.
-bool isVistaOrLater()
-{
-    return true;
 }
 
 // True when the folder lies below the program files folder (the program folder stands in for it when
@@ -111,7 +106,7 @@ QString GetDataFolder(const QString &subFolder, bool create)
 
 QString GetDataFolderFile(const QString &path)
 {
-    if (isVistaOrLater() && IsUnderProgramFiles()) {
+    if (IsVistaOrLater() && IsUnderProgramFiles()) {
         const QString folder = GetDataFolder(QStringLiteral("Tolvar"), true);
         if (path.isEmpty())
             return folder;
@@ -150,7 +145,7 @@ QString GetSharedFileName(const QString &fileName, bool copy)
     // A file that an older installation kept beside the program is copied once into the data folder.
     // Checked for every file asked with the copy flag, not only the first of the run, so that none of
     // the shared files is left behind.
-    if (copy && isVistaOrLater() && !isBelowProgramFiles(folder)) {
+    if (copy && IsVistaOrLater() && !isBelowProgramFiles(folder)) {
         const QString old = GetProgramFolder() + fileName;
         const QString target = GetDataFolder(QStringLiteral("Tolvar"), true) + fileName;
         if (QFileInfo::exists(old) && !QFileInfo::exists(target))

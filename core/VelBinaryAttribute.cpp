@@ -7,8 +7,10 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QIODevice>
+#include <QImageReader>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -761,8 +763,15 @@ void VelImageGraphic::load(const QByteArray &data)
         m_data.clear();
         return;
     }
-    QImage image;
-    if (!image.loadFromData(data, m_format))
+    // A damaged header must not make the decoder allocate far more than such data can hold.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, m_format);
+    const qint64 limitMB = std::clamp<qint64>(data.size() / 4096, 8, 256);
+    reader.setAllocationLimit(int(limitMB));
+    const QImage image = reader.read();
+    if (image.isNull())
         throw VelConvertError(QStringLiteral("Ungültiges Grafikformat"));
     m_image = image;
     m_data = data;

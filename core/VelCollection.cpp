@@ -478,7 +478,8 @@ int TVelCollection::IndexOf(const TVelCollectionItem *item) const
 {
     if (!item)
         return -1;
-    for (size_t i = 0; i < m_entries.size(); ++i)
+    // An item is listed once at most; from the back, because appending and clearing work there.
+    for (size_t i = m_entries.size(); i-- > 0;)
         if (m_entries[i].get() == item)
             return int(i);
     return -1;

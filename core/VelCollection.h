@@ -88,6 +88,13 @@ class TVelKompositionItem : public TVelCollectionItem
 {
     VEL_DECLARE_CLASS(TVelKompositionItem)
 public:
+    TVelKompositionItem() = default;
+    // The composite hears of the item's end first.
+    ~TVelKompositionItem() override
+    {
+        if (m_composite)
+            m_composite->ItemDestroying(this);
+    }
     IVelKomposition *GetComposite() const override { return m_composite; }
     void SetComposite(IVelKomposition *composite) { m_composite = composite; }
 

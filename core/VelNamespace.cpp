@@ -79,7 +79,10 @@ void TVelNamespaceImplementation::RemoveMember(IVelNamespaceMember *member)
         return;
     const QString name = m_filedUnder.value(member);
     unfile(member);
-    std::erase(m_members, member);
+    // Members mostly leave last first.
+    const auto it = std::find(m_members.rbegin(), m_members.rend(), member);
+    if (it != m_members.rend())
+        m_members.erase(std::next(it).base());
     nameFreed(name);
 }
 

@@ -368,6 +368,45 @@ int NkDlg::Msg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, int 
     return TaskDialog(p);
 }
 
+// ---- Service hook adapter ----
+
+NkDlgServiceHook::NkDlgServiceHook(ServiceHook *inner) : m_inner(inner ? inner : &Services()) {}
+
+int NkDlgServiceHook::messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext, QWidget *owner)
+{
+    return NkDlg::Msg(text, kind, buttons, helpContext, owner);
+}
+
+qintptr NkDlgServiceHook::mainStatusText(int code, const QString &text, bool send)
+{
+    return m_inner->mainStatusText(code, text, send);
+}
+
+QString NkDlgServiceHook::askPassword()
+{
+    return m_inner->askPassword();
+}
+
+std::optional<QString> NkDlgServiceHook::askAccountPassword(const QString &label)
+{
+    return m_inner->askAccountPassword(label);
+}
+
+std::optional<QString> NkDlgServiceHook::askNewPassword()
+{
+    return m_inner->askNewPassword();
+}
+
+bool NkDlgServiceHook::chooseUser()
+{
+    return m_inner->chooseUser();
+}
+
+void NkDlgServiceHook::fatalStop(const QString &text)
+{
+    m_inner->fatalStop(text);
+}
+
 // ---- MessageDlgWithCheck ----
 
 namespace {
@@ -528,7 +567,9 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
         return;
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     const QString action = save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen");
-    if (dialog->windowTitle().isEmpty())
+    // Qt's own English titles give way to ours; a caller's title stays.
+    static const QStringList qtTitles{QStringLiteral("Save As"), QStringLiteral("Open"), QStringLiteral("Find Directory")};
+    if (dialog->windowTitle().isEmpty() || qtTitles.contains(dialog->windowTitle()))
         dialog->setWindowTitle(action);
     dialog->setLabelText(QFileDialog::Accept, action);
     dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Datei&typ:"));

@@ -4,6 +4,8 @@
 // has been loaded, and the binding of list-view column widths to "Columns7.ini".
 //
 // Every dialog here can be answered by a test hook (NkDlg::setTestHook) instead of a human.
+#include "core/ServiceHook.h"
+
 #include <QFileDialog>
 #include <QString>
 
@@ -12,45 +14,6 @@
 
 class QAbstractItemView;
 class QWidget;
-
-// The kinds of message (the order is the one callers pass as numbers).
-enum class MsgDlgType { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
-
-// The buttons, as a set of bits.
-enum MsgDlgButton : unsigned {
-    mbYes = 0x1,
-    mbNo = 0x2,
-    mbOK = 0x4,
-    mbCancel = 0x8,
-    mbAbort = 0x10,
-    mbRetry = 0x20,
-    mbIgnore = 0x40,
-    mbAll = 0x80,
-    mbNoToAll = 0x100,
-    mbYesToAll = 0x200,
-    mbHelp = 0x400,
-    mbClose = 0x800,
-};
-using MsgDlgButtons = unsigned;
-constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;
-constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
-constexpr MsgDlgButtons mbOKCancel = mbOK | mbCancel;
-
-// The result numbers: the pressed button.
-enum ModalResult : int {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
-    mrYes = 6,
-    mrNo = 7,
-    mrClose = 8,
-    mrAll = 12,
-    mrNoToAll = 13,
-    mrYesToAll = 14,
-};
 
 // What a dialog asks, as a test hook sees it.
 struct DialogQuestion {
@@ -104,6 +67,27 @@ public:
     static QString titleOf(MsgDlgType type);
     // The task dialog keeps OK, Yes, No, Cancel, Retry and Close (for Abort), in this order.
     static QList<int> taskButtonResults(MsgDlgButtons buttons);
+};
+
+// The adapter the shell installs into the service hook: the message box of headless code (store,
+// transport) becomes NkDlg::Msg; every other service goes on to the inner hook (the shell's own, or the
+// hook that was installed when the adapter was made).
+class NkDlgServiceHook : public ServiceHook
+{
+public:
+    explicit NkDlgServiceHook(ServiceHook *inner = nullptr);
+
+    int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
+                   QWidget *owner = nullptr) override;
+    qintptr mainStatusText(int code, const QString &text, bool send) override;
+    QString askPassword() override;
+    std::optional<QString> askAccountPassword(const QString &label) override;
+    std::optional<QString> askNewPassword() override;
+    bool chooseUser() override;
+    void fatalStop(const QString &text) override;
+
+private:
+    ServiceHook *m_inner;
 };
 
 // A classic message box with the check box "Diesen Dialog nicht mehr anzeigen". When doNotShow is already

@@ -1,15 +1,14 @@
 #include "core/unitGlobal.h"
 
 #include "core/ServiceHook.h"
+#include "core/SystemTools.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTreeWidget>
 
 #include <glib-object.h> // g_object_unref of the parsed message
 #include <nettle/sha1.h>
@@ -38,8 +37,8 @@ TTreeNode *NodeDeleted = nullptr;
 TTreeNode *NodeDrafts = nullptr;
 TTreeNode *NodeAblage = nullptr;
 
-QTreeWidget *FolderTree = nullptr;
-QTreeWidget *MailList = nullptr;
+TFolderTree *FolderTree = nullptr;
+TMailList *MailList = nullptr;
 QWidget *MainPager = nullptr;
 
 const std::array<qint32, 6> PeriodDays = {-1, 0, 1, 3, 7, 28};
@@ -54,27 +53,6 @@ QStringList *TempImageFiles = nullptr;
 std::atomic<bool> ShuttingDown{false};
 
 // ---------------------------------------------------------------------------------------------------
-
-TTreeNode::~TTreeNode() = default;
-
-void TTreeNode::setOrdnerData(TOrdnerData *data)
-{
-    m_data.reset(data);
-}
-
-int TTreeNode::level() const
-{
-    int level = 0;
-    for (const QTreeWidgetItem *p = parent(); p; p = p->parent())
-        ++level;
-    return level;
-}
-
-TOrdnerData *OrdnerDataOf(const QTreeWidgetItem *item)
-{
-    auto node = dynamic_cast<const TTreeNode *>(item);
-    return node ? node->ordnerData() : nullptr;
-}
 
 THeadersData::THeadersData() = default;
 
@@ -137,12 +115,12 @@ QString GetFolderFilePath(const TOrdnerData *data)
     return root + data->sFileName + QStringLiteral(".ms1");
 }
 
-QString GetFolderFileName(const QTreeWidgetItem *node)
+QString GetFolderFileName(const TTreeNode *node)
 {
     return GetFolderFileName(OrdnerDataOf(node));
 }
 
-QString GetFolderFilePath(const QTreeWidgetItem *node)
+QString GetFolderFilePath(const TTreeNode *node)
 {
     return GetFolderFilePath(OrdnerDataOf(node));
 }
@@ -304,30 +282,13 @@ QString FormatLongDate(const QDateTime &d)
            + locale.toString(d.time(), QLocale::ShortFormat);
 }
 
-namespace {
-
-// Stand-ins until the system utilities are in: the version text of the program and the Windows
-// version code, which on this platform is that of the newest system the codes know.
-QString programVersionText()
-{
-    QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("9") : version;
-}
-
-int windowsVersionCode()
-{
-    return 10;
-}
-
-} // namespace
-
 QString GetTitleText()
 {
     const QString language = Translated("german");
     const QString marker = language.isEmpty() ? QString() : language.left(1).toUpper();
     return QStringLiteral("Tolvar %1(R%2%3)")
-        .arg(programVersionText(), marker)
-        .arg(windowsVersionCode() & 0x7F);
+        .arg(ProgramVersion, marker)
+        .arg(GetWindowsVersionCode() & 0x7F);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -425,6 +386,6 @@ QString GetHashId(const QString &text)
 
 bool IsWindows8OrGreater()
 {
-    // No older system to tell apart here: behave as the newer systems do.
-    return true;
+    const SystemVersion v = ReportedSystemVersion();
+    return v.family == SystemVersion::NT && (v.major > 6 || (v.major == 6 && v.minor >= 2));
 }

@@ -13,16 +13,17 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QTreeWidgetItem>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QTreeWidget;
+#include "core/FolderTree.h"
+
 class QWidget;
 class QThread;
+class TMailList;       // the message list of the main window (store/shell)
 class TMailIndex;      // folder index (store)
 class TIMAPConnection; // IMAP connection shared by the nodes of one account (transport)
 struct TMIdx;          // one folder-index entry (store)
@@ -139,34 +140,11 @@ private:
     friend TOrdnerData *NewOrdnerData();
 };
 
-// A folder-tree node: a tree item that owns its TOrdnerData (the folder tree file writes the node's
-// own text, level and image indexes).
-class TTreeNode : public QTreeWidgetItem
+// The node data of a folder-tree node; null for none.
+inline TOrdnerData *OrdnerDataOf(const TTreeNode *node)
 {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    ~TTreeNode() override;
-
-    TOrdnerData *ordnerData() const { return m_data.get(); }
-    void setOrdnerData(TOrdnerData *data); // takes ownership; frees the previous one
-    TOrdnerData *takeOrdnerData() { return m_data.release(); }
-
-    QString text() const { return QTreeWidgetItem::text(0); }
-    void setText(const QString &text) { QTreeWidgetItem::setText(0, text); }
-    TTreeNode *parentNode() const { return static_cast<TTreeNode *>(parent()); }
-    TTreeNode *childNode(int i) const { return static_cast<TTreeNode *>(child(i)); }
-    int level() const; // 0 for a top-level node
-
-    qint32 ImageIndex = -1;
-    qint32 SelectedIndex = -1;
-    qint32 StateIndex = -1;
-
-private:
-    std::unique_ptr<TOrdnerData> m_data;
-};
-
-// The node data of a folder-tree item; null for items that are no TTreeNode or carry none.
-TOrdnerData *OrdnerDataOf(const QTreeWidgetItem *item);
+    return node ? node->data() : nullptr;
+}
 
 // Special folders: nil until the main window has loaded the folder tree (tree positions 0 to 6).
 extern TTreeNode *NodeLocalFolders;
@@ -178,8 +156,8 @@ extern TTreeNode *NodeDrafts;
 extern TTreeNode *NodeAblage;
 
 // Published once by the main window at its creation.
-extern QTreeWidget *FolderTree; // the folder tree
-extern QTreeWidget *MailList;   // the message list
+extern TFolderTree *FolderTree; // the folder tree (the main window shows it)
+extern TMailList *MailList;     // the message list (defined by its owner)
 extern QWidget *MainPager;      // the tabbed content area
 
 // ---------------------------------------------------------------------------------------------------
@@ -252,8 +230,8 @@ TAttachData *NewAttachData();
 
 QString GetFolderFileName(const TOrdnerData *data); // sFileName + ".msc" when that exists, else ".ms1"
 QString GetFolderFilePath(const TOrdnerData *data); // in the mail root, ".msc" when that exists
-QString GetFolderFileName(const QTreeWidgetItem *node);
-QString GetFolderFilePath(const QTreeWidgetItem *node);
+QString GetFolderFileName(const TTreeNode *node);
+QString GetFolderFilePath(const TTreeNode *node);
 QString GetKontenFileName();
 QString GetFolderTreeFile(bool oldFormat);
 QString GetAccountsFile();

@@ -1,12 +1,13 @@
 #include "store/MessageParts.h"
 
+#include "core/FileTools.h"
+#include "core/SystemTools.h"
+#include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "store/MimeDecoder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QSet>
 #include <QUrl>
 
@@ -16,37 +17,9 @@
 
 namespace {
 
-// --- Stand-ins for the core's file-name routines and temp-image list, until those are linked in. ---
-
-// The characters that may not stand in a file name.
-QString validFileName(const QString &name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (QChar c : name) {
-        switch (c.unicode()) {
-        case u'\\': case u'/': case u':': case u'*': case u'?': case u'"':
-        case u'<': case u'>': case u'|': case u'\r': case u'\n': case u'\t':
-            break;
-        default:
-            out.append(c);
-        }
-    }
-    return out;
-}
-
-QMutex g_imageMutex;
-QStringList g_tempImageFiles; // sorted, no duplicates
-
-void registerTempImageFile(const QString &path)
-{
-    QMutexLocker lock(&g_imageMutex);
-    const auto it = std::lower_bound(g_tempImageFiles.begin(), g_tempImageFiles.end(), path);
-    if (it == g_tempImageFiles.end() || *it != path)
-        g_tempImageFiles.insert(it, path);
-}
-
 // A name not yet given to another part of the same message: "name(1).ext", "name(2).ext", …
+// These are the names the parts show and are saved under, not files of the temp folder (their data
+// lie in files of their own), so a name is taken when another part of the message has it.
 QString uniqueName(const QString &name, const QSet<QString> &taken)
 {
     if (!taken.contains(name.toLower()))
@@ -138,7 +111,7 @@ public:
             }
             if (part.Primary == u"IMAGE") {
                 // An image without a content id would get a name of only its extension.
-                const QString id = validFileName(part.ContentID);
+                const QString id = MakeValidFileName(part.ContentID);
                 f = (id.isEmpty() ? QStringLiteral("NoName") : id) + u'.' + part.Secondary;
             } else if (part.Secondary == u"CALENDAR") {
                 f = uniqueName(QStringLiteral("Calendar.vcs"), m_names);
@@ -286,7 +259,7 @@ QString SafeAttachmentFileName(const QString &name)
     const qsizetype slash = std::max(base.lastIndexOf(u'/'), base.lastIndexOf(u'\\'));
     if (slash >= 0)
         base = base.mid(slash + 1);
-    base = validFileName(base);
+    base = MakeValidFileName(base);
     base.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     base = base.trimmed();
     while (base.startsWith(u'.') || base.startsWith(u' '))
@@ -543,13 +516,13 @@ QString InlinePartFileForCid(const TMimeDecoder &decoder, const QString &source)
             continue;
         if (part->FileName.isEmpty())
             return QString();
-        const QString folder = Platform::privateTempFolder();
+        const QString folder = GetTempDir();
         if (folder.isEmpty())
             return QString();
-        const QString path = folder + u'/' + SafeAttachmentFileName(part->FileName);
+        const QString path = folder + SafeAttachmentFileName(part->FileName);
         if (!Platform::isInsideFolder(path, folder) || !writeFile(path, part->decodedData()))
             return QString();
-        registerTempImageFile(path);
+        AddTempImageFile(path);
         return path;
     }
     return QString();
@@ -605,18 +578,4 @@ QString ExtractUUEncodedParts(const QString &bodyText)
     if (!text.isEmpty() && text.last().isEmpty())
         text.removeLast();
     return text.isEmpty() ? QString() : text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-QStringList MessagePartTempImageFiles()
-{
-    QMutexLocker lock(&g_imageMutex);
-    return g_tempImageFiles;
-}
-
-void DeleteMessagePartTempImageFiles()
-{
-    QMutexLocker lock(&g_imageMutex);
-    for (const QString &path : std::as_const(g_tempImageFiles))
-        QFile::remove(path);
-    g_tempImageFiles.clear();
 }

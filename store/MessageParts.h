@@ -48,7 +48,8 @@ QString RewriteCidImageSources(const QString &html, const std::function<QString(
 
 // The file of the inline part (one level below the decoder's top) whose content id matches the image
 // source; the part is written into the private temp folder under its own (made safe) file name and
-// listed for deletion at exit. Empty when no part matches or it has no file name.
+// listed in TempImageFiles for deletion at exit (main thread only, like that list). Empty when no part
+// matches or it has no file name.
 QString InlinePartFileForCid(const TMimeDecoder &decoder, const QString &source);
 
 // Rewrites the cid: images of the HTML to the files of the message's inline parts. True when the
@@ -57,7 +58,3 @@ bool PrepareHtmlCidImages(QString &html, const TMimeDecoder &decoder);
 
 // The decoded text of the uuencoded block ("begin nnn name" … "end") in the shown body text.
 QString ExtractUUEncodedParts(const QString &bodyText);
-
-// Image files written for display this run; the main window deletes them when it closes.
-QStringList MessagePartTempImageFiles();
-void DeleteMessagePartTempImageFiles();

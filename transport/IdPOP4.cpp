@@ -24,12 +24,18 @@ void TIdPOP4::SetupConnection(const QString &host, const QString &user, const QS
     SetIntercept(log);
 }
 
-void TIdPOP4::SetupFromAccount(const TPop3AccountValues &account, TProtocolLog *log)
+void TIdPOP4::SetupFromAccount(int accountIndex, TProtocolLog *log)
+{
+    if (accountIndex >= 0 && size_t(accountIndex) < Konten.size())
+        SetupFromAccount(Konten[size_t(accountIndex)], log);
+}
+
+void TIdPOP4::SetupFromAccount(const TKonto &account, TProtocolLog *log)
 {
     bool ok = false;
     const uint port = account.HostPop3Port.trimmed().toUInt(&ok);
     SetupConnection(account.HostPop3, account.Username,
-                    account.RunPassword.isEmpty() ? account.Password : account.RunPassword,
+                    account.SessionPassword.isEmpty() ? account.Password : account.SessionPassword,
                     ok && port > 0 && port <= 65535 ? quint16(port) : quint16(110), account.DoAPOP, log);
     // An account that asks for TLS on a plain port gets STLS, required: its password never goes out
     // in clear.

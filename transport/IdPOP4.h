@@ -1,5 +1,6 @@
 #pragma once
 // The POP3 client of the receive run, the account test and the account dialogs.
+#include "core/unitGlobal.h"
 #include "transport/MailClient.h"
 #include "transport/RawMessage.h"
 
@@ -7,18 +8,6 @@
 #include <QPair>
 
 enum TIdPOP3AuthenticationType { patUserPass = 0, patAPOP = 1 };
-
-// The account values a POP3 set-up reads (the account record's fields of the same names).
-struct TPop3AccountValues
-{
-    QString HostPop3;
-    QString HostPop3Port; // text; empty or not a number: 110
-    QString Username;
-    QString Password;
-    QString RunPassword; // entered at a prompt for this run only; wins over Password when set
-    bool DoAPOP = false;
-    bool DoTLS_POP = false;
-};
 
 class TIdPOP4 : public TMailClient
 {
@@ -30,7 +19,9 @@ public:
     // Turn the values into host, port, TLS mode and login type; neither connects.
     void SetupConnection(const QString &host, const QString &user, const QString &password, quint16 port,
                          bool apop, TProtocolLog *log);
-    void SetupFromAccount(const TPop3AccountValues &account, TProtocolLog *log);
+    // From the account table (Konten); the port field empty or not a number means 110.
+    void SetupFromAccount(int accountIndex, TProtocolLog *log);
+    void SetupFromAccount(const TKonto &account, TProtocolLog *log);
 
     // Connects, reads the greeting and logs in.
     bool Connect();

@@ -88,11 +88,11 @@ bool TMailClient::writeRaw(const QByteArray &data)
     return FStream->write(data) || streamError();
 }
 
-bool TMailClient::readLine(QByteArray &line)
+bool TMailClient::readLine(QByteArray &line, bool log)
 {
     if (!FStream->readLine(line))
         return streamError();
-    if (FLog)
+    if (FLog && log)
         FLog->Received(line + "\r\n");
     return true;
 }

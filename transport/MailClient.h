@@ -54,7 +54,7 @@ protected:
     bool startTls();
     bool writeLine(const QByteArray &line, const QByteArray &masked = QByteArray());
     bool writeRaw(const QByteArray &data);
-    bool readLine(QByteArray &line);
+    bool readLine(QByteArray &line, bool log = true);
     bool readExact(qsizetype n, QByteArray &out);
     bool setError(const QString &text);
     bool streamError();

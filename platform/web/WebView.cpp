@@ -192,8 +192,9 @@ void WebView::removePageFile()
     }
 }
 
-void WebView::loadHtml(const QString &html, const QUrl &baseUrl)
+void WebView::loadHtml(const QString &html, const QUrl &baseUrl, bool allowRemote)
 {
+    setRemoteContentAllowed(allowRemote);
     removePageFile();
     m_loading = true;
     const QByteArray bytes = html.toUtf8();

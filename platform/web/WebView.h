@@ -48,8 +48,9 @@ public:
 
     Mode mode() const { return m_mode; }
 
-    // Loads markup; pages above the inline limit go through a private temporary file.
-    void loadHtml(const QString &html, const QUrl &baseUrl = QUrl());
+    // Loads markup; pages above the inline limit go through a private temporary file. Remote content
+    // is allowed for the new page only when asked for here (or later by setRemoteContentAllowed).
+    void loadHtml(const QString &html, const QUrl &baseUrl = QUrl(), bool allowRemote = false);
     void setInlineLimit(qsizetype bytes) { m_inlineLimit = bytes; }
     // True once a load has finished; false while loading.
     bool isDocumentLoaded() const { return m_loaded && !m_loading; }

@@ -119,10 +119,12 @@ TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
     QTest::qWait(300);
     EXPECT_EQ(connections, 0);
 
-    // The listener does see the page once remote content is allowed for it.
-    view.setRemoteContentAllowed(true);
-    WBLoadHTML(&view, page);
+    // The listener does see the page once remote content is allowed for it, and only for it.
+    view.loadHtml(page, QUrl(), true);
     EXPECT_TRUE(pumpUntil([&] { return connections > 0; }, 5000));
+    view.waitForLoad();
+    WBLoadHTML(&view, page);
+    EXPECT_FALSE(view.remoteContentAllowed());
 }
 
 TEST(BrowserDocument, LinksLeaveOnlyForWebAndMail)

@@ -1,5 +1,7 @@
 #include "CoreTestEnv.h"
 
+#include "core/SystemTools.h"
+
 #include <gtest/gtest.h>
 #include <QFileInfo>
 
@@ -124,9 +126,10 @@ TEST(Global, MailFolderFiles)
 
 TEST(Global, NewNodeData)
 {
-    TTreeNode node;
-    node.setOrdnerData(NewOrdnerData());
-    const TOrdnerData *d = OrdnerDataOf(&node);
+    TFolderTree tree;
+    TTreeNode *node = tree.addTop(QStringLiteral("lokale Ordner"));
+    node->setData(NewOrdnerData());
+    const TOrdnerData *d = OrdnerDataOf(node);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->bExpanded);
     EXPECT_TRUE(d->Active);
@@ -136,9 +139,9 @@ TEST(Global, NewNodeData)
     EXPECT_EQ(d->ViewSwitches, (std::array<bool, 6>{false, false, false, false, true, false}));
     EXPECT_TRUE(d->Created.isValid());
     EXPECT_EQ(d->Created, d->Changed);
-    auto *child = new TTreeNode(&node);
+    TTreeNode *child = node->addChild(QStringLiteral("Posteingang"));
     EXPECT_EQ(child->level(), 1);
-    EXPECT_EQ(child->parentNode(), &node);
+    EXPECT_EQ(child->parent(), node);
     EXPECT_EQ(OrdnerDataOf(child), nullptr);
 }
 
@@ -168,5 +171,6 @@ TEST(Global, DeleteListedFiles)
 
 TEST(Global, TitleText)
 {
-    EXPECT_EQ(GetTitleText(), QStringLiteral("Tolvar 9(RG10)"));
+    ProgramVersion = QStringLiteral("9.1.0.7");
+    EXPECT_EQ(GetTitleText(), QStringLiteral("Tolvar 9.1.0.7(RG%1)").arg(GetWindowsVersionCode()));
 }

@@ -66,6 +66,8 @@ TEST_F(TextHtml, UrlChecks)
 
 TEST_F(TextHtml, TextToHtmlLinks)
 {
+    EXPECT_EQ(linked(QStringLiteral("HTTPS://a.de/?q=1&r=2")),
+              QStringLiteral("<a href=\"HTTPS://a.de/?q=1&amp;r=2\">HTTPS://a.de/?q=1&amp;r=2</a> "));
     EXPECT_EQ(linked(QStringLiteral("see http://example.org/x now")),
               QStringLiteral("see <a href=\"http://example.org/x\">http://example.org/x</a>  now"));
     // Markup in plain text stays text.
@@ -254,6 +256,7 @@ TEST_F(TextHtml, QuoteMarkersAndWrapping)
         {"\tzitiert zitiert zitiert zitiert", 10, "\tzitiert zitiert zitiert zitiert\r\n"},
         {"siehe unter HTTP://example.org/ein/langer/pfad", 10, "siehe unter HTTP://example.org/ein/langer/pfad\r\n"},
         {"http://x.de und noch mehr Text", 12, "http://x.de \r\nund noch \r\nmehr Text\r\n"},
+        {"Link https://example.org/ein-langer-pfad", 10, "Link https://example.org/ein-langer-pfad\r\n"},
         {"Langeswortohneumbruch x", 5, "Langeswortohneumbruch \r\nx\r\n"},
     };
     for (const Case &c : cases)

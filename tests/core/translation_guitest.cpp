@@ -1,5 +1,6 @@
 #include "CoreTestEnv.h"
 
+#include "core/SystemTools.h"
 #include "core/Translation.h"
 #include "platform/IniFile.h"
 
@@ -138,13 +139,13 @@ TEST(Translation, EnglishCatalogueFromTheMainSettings)
     }
     EXPECT_EQ(LoadLanguage(), 2); // an unknown index changes no catalogue
     EXPECT_EQ(Translated("Heute"), QStringLiteral("Heute"));
-    EXPECT_EQ(GetTitleText().mid(GetTitleText().indexOf(u'(')), QStringLiteral("(RG10)"));
+    EXPECT_EQ(GetTitleText().mid(GetTitleText().indexOf(u'(')), QStringLiteral("(RG%1)").arg(GetWindowsVersionCode()));
 
     LanguageIndex = 1;
     SaveLanguage();
     EXPECT_EQ(Translated("Heute"), QStringLiteral("Today"));
     EXPECT_EQ(FormatMailDate(QDateTime(QDate::currentDate(), QTime(9, 30))), QStringLiteral("Today 09:30"));
-    EXPECT_EQ(GetTitleText().mid(GetTitleText().indexOf(u'(')), QStringLiteral("(RE10)"));
+    EXPECT_EQ(GetTitleText().mid(GetTitleText().indexOf(u'(')), QStringLiteral("(RE%1)").arg(GetWindowsVersionCode()));
     {
         Platform::IniFile ini(GetMainIniName());
         EXPECT_EQ(ini.readInteger(QStringLiteral("Language"), QStringLiteral("Language")), 1);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -200,6 +201,40 @@ TEST(LocalIpc, AServerWithoutItsWindowAnswersZero)
     client.join();
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, 0);
+}
+
+TEST(LocalIpc, AMalformedPeerIsCutOffAndTheServerGoesOn)
+{
+    QObject window;
+    Received received;
+    registerRecordingWindow(&window, QStringLiteral("TfmIpcGarbage"), &received);
+    LocalIpcServer server;
+    ASSERT_TRUE(server.listen(QStringLiteral("TfmIpcGarbage")));
+    const QString path = server.serverPath();
+
+    bool cutOff = false;
+    std::optional<MessageResult> tooLarge, afterwards;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        QLocalSocket raw;
+        raw.connectToServer(path);
+        if (raw.waitForConnected(5000)) {
+            raw.write("GET / HTTP/1.0\r\n\r\n");
+            raw.waitForBytesWritten(5000);
+            cutOff = raw.state() == QLocalSocket::UnconnectedState || raw.waitForDisconnected(5000);
+        }
+        tooLarge = sendCopyDataToServer(path, CD_SECONDINSTANCE, 0, QByteArray(MaxCopyDataSize + 1, 'x'));
+        afterwards = sendCopyDataToServer(path, CD_SECONDINSTANCE, 0, QByteArray("ok"));
+        done = true;
+    });
+    EXPECT_TRUE(waitWithMessages([&] { return done.load(); }, 20000));
+    client.join();
+    EXPECT_TRUE(cutOff);
+    EXPECT_FALSE(tooLarge);
+    ASSERT_TRUE(afterwards);
+    EXPECT_EQ(*afterwards, 1);
+    EXPECT_EQ(received.count, 1);
+    EXPECT_EQ(received.data, QByteArray("ok"));
 }
 
 TEST(LocalIpc, ASocketLeftByACrashedInstanceIsReplaced)

@@ -155,10 +155,10 @@ TEST_F(NetStreamServers, PeerClosingIsAnErrorAndSilenceTimesOut)
         EXPECT_FALSE(s.isOpen());
     }
     NetStream s;
-    s.setTimeout(300);
     ASSERT_TRUE(s.connectToHost(srv->address, srv->imap));
     QByteArray line;
     ASSERT_TRUE(s.readLine(line));
+    s.setTimeout(300);
     EXPECT_FALSE(s.readLine(line)); // the server waits for a command
     EXPECT_EQ(s.error(), NetStream::Error::Timeout);
     EXPECT_FALSE(s.errorString().isEmpty());

@@ -41,6 +41,7 @@ void load()
     Info &i = loaded;
     i.root = s("root");
     i.address = s("address");
+    i.addressNoTls = s("address_no_tls");
     i.imap = port("imap");
     i.imaps = port("imaps");
     i.pop3 = port("pop3");

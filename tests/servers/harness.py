@@ -98,12 +98,15 @@ def ports_free(addr):
     return True
 
 
-def choose_address():
+def choose_addresses():
+    """The servers' address and a second one where Dovecot offers no TLS at all."""
     rnd = random.SystemRandom()
     for _ in range(50):
-        addr = "127.%d.%d.%d" % (rnd.randint(1, 254), rnd.randint(0, 255), rnd.randint(2, 253))
-        if ports_free(addr):
-            return addr
+        net = "127.%d.%d." % (rnd.randint(1, 254), rnd.randint(0, 255))
+        last = rnd.randint(2, 252)
+        addr, plain = net + str(last), net + str(last + 1)
+        if ports_free(addr) and ports_free(plain):
+            return addr, plain
     raise SystemExit("harness: no free loopback address found")
 
 
@@ -130,12 +133,12 @@ def make_certificates(ca_dir, addr):
         os.chmod(os.path.join(ca_dir, f), 0o644 if f.endswith(".pem") else 0o600)
 
 
-def dovecot_config(root, addr):
+def dovecot_config(root, addr, plain):
     return f"""
 base_dir = {root}/dovecot/run
 state_dir = {root}/dovecot/state
 log_path = {root}/dovecot/dovecot.log
-listen = {addr}
+listen = {addr}, {plain}
 protocols = imap pop3
 ssl = yes
 ssl_cert = <{root}/ca/server.pem
@@ -157,11 +160,17 @@ userdb {{
 }}
 service imap-login {{
   inet_listener imap {{
+    address = {addr}
     port = {PORTS['imap']}
   }}
   inet_listener imaps {{
+    address = {addr}
     port = {PORTS['imaps']}
     ssl = yes
+  }}
+  inet_listener imap_no_tls {{
+    address = {plain}
+    port = {PORTS['imap']}
   }}
 }}
 # No growing delays after the negative tests' failed logins.
@@ -172,12 +181,22 @@ service anvil {{
 }}
 service pop3-login {{
   inet_listener pop3 {{
+    address = {addr}
     port = {PORTS['pop3']}
   }}
   inet_listener pop3s {{
+    address = {addr}
     port = {PORTS['pop3s']}
     ssl = yes
   }}
+  inet_listener pop3_no_tls {{
+    address = {plain}
+    port = {PORTS['pop3']}
+  }}
+}}
+# The second address: IMAP and POP3 without STARTTLS/STLS.
+local {plain} {{
+  ssl = no
 }}
 """
 
@@ -213,7 +232,7 @@ def start(info_dir):
     stop(info_dir)  # whatever an earlier run left behind
     root = tempfile.mkdtemp(prefix="tolvar-servers-")
     os.chmod(root, 0o755)  # the mail user must reach its mailbox below it
-    addr = choose_address()
+    addr, plain_addr = choose_addresses()
     make_certificates(os.path.join(root, "ca"), addr)
 
     for sub in ("dovecot/run", "dovecot/state", "mail", "smtp-store", "locks"):
@@ -224,7 +243,7 @@ def start(info_dir):
         for u in USERS:
             f.write("%s:{PLAIN}%s\n" % (u, PASSWORD))
     with open(os.path.join(root, "dovecot", "dovecot.conf"), "w") as f:
-        f.write(dovecot_config(root, addr))
+        f.write(dovecot_config(root, addr, plain_addr))
 
     hosts = os.path.join(root, "dnsmasq.hosts")
     listed = {"2.0.0.127." + DNS_ZONE: "127.0.0.2", "99.2.0.192." + DNS_ZONE: "127.0.0.2",
@@ -261,7 +280,11 @@ def start(info_dir):
            "    try: os.killpg(int(x), signal.SIGKILL)\n"
            "    except OSError: pass\n" % WATCHDOG_SECONDS, pid_file], "watchdog.out")
 
-    pending = set(PORTS)
+    checks = {name: (lambda p=port: tcp_ready(addr, p)) for name, port in PORTS.items()}
+    checks["dns"] = lambda: dns_query(addr, PORTS["dns"], "2.0.0.127." + DNS_ZONE) == 0
+    checks["imap_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["imap"])
+    checks["pop3_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["pop3"])
+    pending = set(checks)
     deadline = time.time() + 20
     while pending and time.time() < deadline:
         for p in procs[:3]:
@@ -269,9 +292,7 @@ def start(info_dir):
                 stop(info_dir)
                 raise SystemExit("harness: a server ended at start (%s); see its log" % p.args[0])
         for name in sorted(pending):
-            ok = (dns_query(addr, PORTS["dns"], "2.0.0.127." + DNS_ZONE) == 0) if name == "dns" \
-                else tcp_ready(addr, PORTS[name])
-            if ok:
+            if checks[name]():
                 pending.discard(name)
         if pending:
             time.sleep(0.05)
@@ -286,7 +307,7 @@ def start(info_dir):
         raise SystemExit("harness: not ready: " + ", ".join(sorted(pending)))
 
     info = {
-        "root": root, "address": addr, "ports": PORTS, "users": USERS, "user": USERS[0],
+        "root": root, "address": addr, "address_no_tls": plain_addr, "ports": PORTS, "users": USERS, "user": USERS[0],
         "password": PASSWORD, "ca_file": os.path.join(root, "ca", "ca.pem"),
         "other_host": OTHER_HOST, "mail_root": os.path.join(root, "mail"), "mail_uid": MAIL_UID,
         "smtp_store": os.path.join(root, "smtp-store"), "refused_rcpt": REFUSED_RCPT,

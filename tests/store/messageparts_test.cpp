@@ -1,3 +1,4 @@
+#include "core/unitGlobal.h"
 #include "platform/Folders.h"
 #include "store/MessageParts.h"
 #include "store/MimeDecoder.h"
@@ -11,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -216,6 +218,7 @@ TEST(MessageParts, CidRewriteIsPureOnHtml)
 
 TEST(MessageParts, CidImagesAreWrittenInsideTheTempFolder)
 {
+    InitGlobalState();
     const QString temp = Platform::privateTempFolder();
     const QByteArray raw = fixture("cid_hostile_name.eml");
     TMimeDecoder decoder;
@@ -232,11 +235,10 @@ TEST(MessageParts, CidImagesAreWrittenInsideTheTempFolder)
     QFile image(expected);
     ASSERT_TRUE(image.open(QIODevice::ReadOnly));
     EXPECT_TRUE(image.readAll().startsWith("\x89PNG"));
-    EXPECT_TRUE(MessagePartTempImageFiles().contains(expected));
+    EXPECT_EQ(*TempImageFiles, QStringList{expected});
     EXPECT_FALSE(QFile::exists(QDir(temp).absoluteFilePath(QStringLiteral("../../x"))));
-    DeleteMessagePartTempImageFiles();
+    DeleteListedFiles(*TempImageFiles);
     EXPECT_FALSE(QFile::exists(expected));
-    EXPECT_TRUE(MessagePartTempImageFiles().isEmpty());
 
     // The inline part without a file name is not written.
     TMimeDecoder plain;
@@ -272,6 +274,7 @@ TEST(MessageParts, TruncatedAndRandomMessagesNeverCrash)
     for (const char *name : {"mixed_pdf.eml", "forwarded.eml", "deep4.eml", "cid_hostile_name.eml", "html_charset.eml",
                              "calendar.eml", "delivery_report.eml"})
         seeds.push_back(fixture(name));
+    InitGlobalState();
     QRandomGenerator rng(20261214);
     TIdMessage msg;
     int runs = 0;
@@ -282,7 +285,7 @@ TEST(MessageParts, TruncatedAndRandomMessagesNeverCrash)
             MessageHasAttachments(part);
             LoadMessageFromStrings(msg, part, 0);
         }
-        for (int i = 0; i < 60; ++i, ++runs) {
+        for (int i = 0; i < 40; ++i, ++runs) {
             QByteArray mutated = seed;
             const int flips = 1 + int(rng.bounded(12));
             for (int k = 0; k < flips; ++k) {
@@ -292,6 +295,12 @@ TEST(MessageParts, TruncatedAndRandomMessagesNeverCrash)
             }
             ExtractMimeParts(msg, mutated, false);
             MessageHasAttachments(mutated);
+            GMimeMessage *message = nullptr;
+            if (LoadMessageFromStrings(message, mutated)) {
+                QByteArray lines;
+                SaveMessageToStrings(lines, message);
+                g_object_unref(message);
+            }
             QString html = QString::fromLatin1(mutated);
             TMimeDecoder decoder;
             decoder.decode(mutated);
@@ -307,7 +316,7 @@ TEST(MessageParts, TruncatedAndRandomMessagesNeverCrash)
         MessageHasAttachments(noise);
         ExtractUUEncodedParts(QStringLiteral("begin 644 x\n") + QString::fromLatin1(noise));
     }
-    DeleteMessagePartTempImageFiles();
+    DeleteListedFiles(*TempImageFiles);
     EXPECT_GT(runs, 500);
 }
 

@@ -48,16 +48,17 @@ TEST_F(Pop3Client, LoginsAndRetrieveByteIdentical)
         log.SetTimestamps(true);
         ASSERT_TRUE(log.Open());
 
-        TPop3AccountValues account;
+        TKonto account;
         account.HostPop3 = srv->address;
         account.HostPop3Port = c.port;
         account.Username = user;
         account.Password = QStringLiteral("stored-but-not-used");
-        account.RunPassword = srv->password;
+        account.SessionPassword = srv->password;
         account.DoAPOP = c.apop;
         account.DoTLS_POP = c.tlsFlag;
+        Konten = {TKonto(), account};
         TIdPOP4 pop;
-        pop.SetupFromAccount(account, &log);
+        pop.SetupFromAccount(1, &log);
         EXPECT_EQ(pop.UseTLS, c.expectTls) << c.what;
         EXPECT_EQ(pop.AuthType, c.expectAuth) << c.what;
         ASSERT_TRUE(pop.Connect()) << c.what << ": " << pop.ErrorText().toStdString();
@@ -130,16 +131,16 @@ TEST_F(Pop3Client, NoPasswordWithoutTrustedTls)
     EXPECT_FALSE(pop.Connect());
     EXPECT_TRUE(pop.ErrorText().contains(QStringLiteral("Zertifikat"))) << pop.ErrorText().toStdString();
 
-    // The SMTP port answers STLS with an error: the login must not follow in clear.
-    TPop3AccountValues account;
-    account.HostPop3 = srv->address;
-    account.HostPop3Port = QString::number(25);
+    // A server without STLS: the login must not follow in clear.
+    TKonto account;
+    account.HostPop3 = srv->addressNoTls;
+    account.HostPop3Port = QStringLiteral("110");
     account.Username = srv->user;
     account.Password = srv->password;
     account.DoTLS_POP = true;
     pop.SetupFromAccount(account, &log);
-    pop.ReadTimeout = 3000;
     EXPECT_FALSE(pop.Connect());
+    EXPECT_TRUE(pop.ErrorText().contains(QStringLiteral("STLS"))) << pop.ErrorText().toStdString();
     log.Close();
     const QByteArray text = fileBytes(path);
     EXPECT_FALSE(text.contains("PASS")) << text.constData();

@@ -1,0 +1,668 @@
+#include "core/AccountsFile.h"
+
+#include "core/BlowfishCipher.h"
+#include "core/FileTools.h"
+#include "core/MessageCipher.h"
+#include "core/ServiceHook.h"
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/unitdynRecords.h"
+
+#include "platform/CodePage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+TStandardProvider StandardProvider;
+
+namespace {
+
+const char *const kAttributes[] = {
+    "AccountName", "HostIMAP",   "HostIMAPPort",   "CapabilitiesIMAP", "HostSMTP",       "HostSMTPPort",
+    "CapabilitiesSMTP", "HostPop3", "HostPop3Port", "CapabilitiesPOP3", "Address",        "SignOn",
+    "Username",    "Password",   "Standard",       "Include",          "DoAuth",         "DoAuthOther",
+    "AuthUsername", "AuthPassword", "AddressReplyTo", "LeaveOnServer",  "DoAPOP",         "DoTLS_SMTP",
+    "DoTLS_POP",   "ServerType", "DoProtocol",     "NextReceive",      "PermanentSign",  "PermanentEncrypt",
+    "ArchiveDest", "ArchiveMove", "Idle"};
+
+const auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString plainFile()
+{
+    return GetAccountsFile();
+}
+
+QString cryFile()
+{
+    return GetAccountsFile() + QStringLiteral(".cry");
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString qs(const pugi::char_t *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString scramble(const QString &password)
+{
+    return EncodeAccountPassword(Platform::toAnsi(password), scramblerSettings().accountKey);
+}
+
+QString unscramble(const QString &text)
+{
+    return Platform::fromAnsi(DecodeAccountPassword(text, scramblerSettings().accountKey));
+}
+
+QString dateTimeText(const QDateTime &when)
+{
+    if (!when.isValid())
+        return QStringLiteral("1899-12-30T00:00:00.000Z");
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// The attribute values of an account, in file order.
+QStringList attributeValues(const TKonto &k)
+{
+    return {k.AccountName,   k.HostIMAP,      k.HostIMAPPort,           k.CapabilitiesIMAP,
+            k.HostSMTP,      k.HostSMTPPort,  k.CapabilitiesSMTP,       k.HostPop3,
+            k.HostPop3Port,  k.CapabilitiesPOP3, k.Address,             k.SignOn,
+            k.Username,      scramble(k.Password), boolText(k.Standard), boolText(k.Include),
+            boolText(k.DoAuth), boolText(k.DoAuthOther), k.AuthUsername, scramble(k.AuthPassword),
+            k.AddressReplyTo, boolText(k.LeaveOnServer), boolText(k.DoAPOP), boolText(k.DoTLS_SMTP),
+            boolText(k.DoTLS_POP), QString::number(k.ServerType), boolText(k.DoProtocol),
+            dateTimeText(k.NextReceive), boolText(k.PermanentSign), boolText(k.PermanentEncrypt),
+            QString::number(k.ArchiveDest), boolText(k.ArchiveMove), boolText(k.Idle)};
+}
+
+// Sets every attribute of the item; attributes already there keep their place.
+void fillItem(pugi::xml_node item, const TKonto &k)
+{
+    const QStringList values = attributeValues(k);
+    for (int i = 0; i < values.size(); ++i) {
+        pugi::xml_attribute a = item.attribute(kAttributes[i]);
+        if (!a)
+            a = item.append_attribute(kAttributes[i]);
+        a.set_value(utf8(values.at(i)).c_str());
+    }
+}
+
+TKonto kontoFromItem(const pugi::xml_node &item)
+{
+    TKonto k;
+    auto text = [&](const char *name, QString &field) {
+        if (pugi::xml_attribute a = item.attribute(name))
+            field = qs(a.value());
+    };
+    auto flag = [&](const char *name, bool &field) {
+        if (pugi::xml_attribute a = item.attribute(name))
+            field = qs(a.value()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || qs(a.value()) == QLatin1String("1");
+    };
+    text("AccountName", k.AccountName);
+    text("HostIMAP", k.HostIMAP);
+    text("HostIMAPPort", k.HostIMAPPort);
+    text("HostSMTP", k.HostSMTP);
+    text("HostSMTPPort", k.HostSMTPPort);
+    text("HostPop3", k.HostPop3);
+    text("HostPop3Port", k.HostPop3Port);
+    text("Address", k.Address);
+    text("SignOn", k.SignOn);
+    text("Username", k.Username);
+    if (pugi::xml_attribute a = item.attribute("Password"))
+        k.Password = unscramble(qs(a.value()));
+    flag("Standard", k.Standard);
+    flag("Include", k.Include);
+    flag("DoAuth", k.DoAuth);
+    flag("DoAuthOther", k.DoAuthOther);
+    text("AuthUsername", k.AuthUsername);
+    if (pugi::xml_attribute a = item.attribute("AuthPassword"))
+        k.AuthPassword = unscramble(qs(a.value()));
+    text("AddressReplyTo", k.AddressReplyTo);
+    flag("LeaveOnServer", k.LeaveOnServer);
+    flag("DoAPOP", k.DoAPOP);
+    flag("DoTLS_SMTP", k.DoTLS_SMTP);
+    flag("DoTLS_POP", k.DoTLS_POP);
+    if (pugi::xml_attribute a = item.attribute("ServerType"))
+        k.ServerType = qs(a.value()) == QLatin1String("1") ? 1 : 0;
+    flag("DoProtocol", k.DoProtocol);
+    if (pugi::xml_attribute a = item.attribute("NextReceive")) {
+        const QDateTime when = QDateTime::fromString(qs(a.value()), Qt::ISODateWithMs);
+        k.NextReceive = when.isValid() && when.date() != QDate(1899, 12, 30) ? when : QDateTime();
+    }
+    flag("PermanentSign", k.PermanentSign);
+    flag("PermanentEncrypt", k.PermanentEncrypt);
+    if (pugi::xml_attribute a = item.attribute("ArchiveDest"))
+        k.ArchiveDest = qs(a.value()).toInt();
+    flag("ArchiveMove", k.ArchiveMove);
+    flag("Idle", k.Idle);
+    k.OwnCertImported = false;
+    return k;
+}
+
+QByteArray readFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(kOwnerOnly);
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit() && QFile::setPermissions(path, kOwnerOnly);
+}
+
+// The 256-bit key of the enciphered form: 32 bytes of 0xFF led by the SHA-1 of the UTF-16LE password.
+QByteArray cryKey(const QString &password)
+{
+    QByteArray utf16;
+    for (QChar ch : password) {
+        utf16.append(char(ch.unicode() & 0xFF));
+        utf16.append(char(ch.unicode() >> 8));
+    }
+    QByteArray key(32, '\xFF');
+    key.replace(0, 20, BlowfishCipher::sha1(utf16));
+    return key;
+}
+
+QByteArray encipher(const QByteArray &document, const QString &password)
+{
+    BlowfishCipher cipher;
+    cipher.init(cryKey(password));
+    QByteArray check = cryKey(password);
+    cipher.encryptCbc(check);
+    cipher.reset();
+    QByteArray body = document;
+    cipher.encryptCbc(body); // pieces of 8192 bytes chain on, so one pass gives the same bytes
+    return check + body;
+}
+
+// False when the password does not match the check block.
+bool decipher(const QByteArray &file, const QString &password, QByteArray *document)
+{
+    if (file.size() < 32)
+        return false;
+    BlowfishCipher cipher;
+    cipher.init(cryKey(password));
+    QByteArray check = cryKey(password);
+    cipher.encryptCbc(check);
+    if (check != file.left(32))
+        return false;
+    cipher.reset();
+    *document = file.mid(32);
+    cipher.decryptCbc(*document);
+    return true;
+}
+
+QByteArray serialize(const pugi::xml_document &doc)
+{
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    const std::string text = out.str();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+bool parse(pugi::xml_document &doc, const QByteArray &bytes)
+{
+    return doc.load_buffer(bytes.constData(), size_t(bytes.size())).status == pugi::status_ok
+           && doc.document_element();
+}
+
+void newDocument(pugi::xml_document &doc, const char *root)
+{
+    doc.reset();
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    doc.append_child(root).append_attribute("App") = "Tolvar";
+}
+
+void ownerOnlyCopies(const QString &file)
+{
+    for (int n = 1; n <= 3; ++n) {
+        const QString copy = NumberedFileName(file, n);
+        if (QFileInfo::exists(copy))
+            QFile::setPermissions(copy, kOwnerOnly);
+    }
+}
+
+// Writes the accounts document in the form the master password asks for, then the numbered copies.
+bool writeAccounts(const pugi::xml_document &doc)
+{
+    const QByteArray bytes = serialize(doc);
+    if (MasterPassword.isEmpty()) {
+        if (!writeFile(plainFile(), bytes))
+            return false;
+        RotateNumberedFiles(plainFile(), 2);
+        ownerOnlyCopies(plainFile());
+        // Without a master password the enciphered form must not be read again.
+        QFile::remove(cryFile());
+        DeleteNumberedFiles(cryFile(), 3);
+        return true;
+    }
+    if (!writeFile(cryFile(), encipher(bytes, MasterPassword)))
+        return false;
+    QFile::remove(plainFile());
+    DeleteNumberedFiles(plainFile(), 3);
+    RotateNumberedFiles(cryFile(), 2);
+    ownerOnlyCopies(cryFile());
+    return true;
+}
+
+enum class DocState { Loaded, Missing, Refused };
+
+// Reads the accounts document of either form; a damaged plain file falls back to its newest good copy.
+DocState readAccountsDocument(pugi::xml_document &doc)
+{
+    bool ok = false;
+    if (QFileInfo::exists(cryFile())) {
+        if (MasterPassword.isEmpty()) {
+            MasterPassword = Services().askPassword();
+            if (MasterPassword.isEmpty()) {
+                if (QCoreApplication::instance())
+                    QCoreApplication::instance()->quit();
+                return DocState::Refused;
+            }
+        }
+        const QByteArray file = readFile(cryFile(), &ok);
+        QByteArray plain;
+        if (!ok || !decipher(file, MasterPassword, &plain)) {
+            Services().messageBox(QStringLiteral("Incorrect passphrase"), MsgDlgType::Information, mbOK);
+            MasterPassword.clear();
+            return DocState::Refused;
+        }
+        if (!parse(doc, plain)) {
+            for (int n = 1; n <= 3; ++n) {
+                bool copyOk = false;
+                const QByteArray copy = readFile(NumberedFileName(cryFile(), n), &copyOk);
+                if (copyOk && decipher(copy, MasterPassword, &plain) && parse(doc, plain))
+                    return DocState::Loaded;
+            }
+            return DocState::Refused;
+        }
+        KontenEncrypted = true;
+        return DocState::Loaded;
+    }
+    if (!QFileInfo::exists(plainFile()))
+        return DocState::Missing;
+    if (parse(doc, readFile(plainFile(), &ok)))
+        return DocState::Loaded;
+    for (int n = 1; n <= 3; ++n) {
+        bool copyOk = false;
+        const QByteArray copy = readFile(NumberedFileName(plainFile(), n), &copyOk);
+        if (copyOk && parse(doc, copy))
+            return DocState::Loaded;
+    }
+    return DocState::Refused;
+}
+
+pugi::xml_node findItem(const pugi::xml_document &doc, const QString &address)
+{
+    for (pugi::xml_node item : doc.document_element().children()) {
+        if (qs(item.attribute("Address").value()).compare(address, Qt::CaseInsensitive) == 0)
+            return item;
+    }
+    return {};
+}
+
+bool accountsFileExists()
+{
+    return QFileInfo::exists(plainFile()) || QFileInfo::exists(cryFile());
+}
+
+// The older record-file accounts file: true when read (the table is then filled).
+bool loadRecordFile()
+{
+    const QString path = GetKontenFileName();
+    const bool enciphered = path.endsWith(QLatin1String(".ktc"));
+    if (enciphered && MasterPassword.isEmpty()) {
+        MasterPassword = Services().askPassword();
+        if (MasterPassword.isEmpty())
+            return false;
+    }
+    TdyRecords store(path);
+    if (enciphered) {
+        KontenEncrypted = true;
+        store.Encrypted = true;
+        store.Password = Platform::toAnsi(MasterPassword);
+    }
+    store.LoadFromFile();
+    if (enciphered && !store.Encrypted)
+        return false; // wrong password
+    Konten.clear();
+    for (int r = 0; r < store.Records.size(); ++r) {
+        auto f = [&](int i) { return store.fieldText(r, i); };
+        TKonto k;
+        k.LegacyText1 = f(2);
+        k.LegacyText2 = f(3);
+        k.AccountName = f(4);
+        k.HostSMTP = f(5);
+        k.HostSMTPPort = f(6);
+        k.HostPop3 = f(7);
+        k.HostPop3Port = f(8);
+        k.Address = f(9);
+        k.SignOn = f(10);
+        k.Username = f(11);
+        k.Password = DecodeIniPassword(f(12));
+        k.Standard = f(13) == QLatin1String("1");
+        k.Include = f(14) == QLatin1String("1");
+        k.DoAuth = f(15) == QLatin1String("1");
+        k.DoAuthOther = f(16) == QLatin1String("1");
+        k.AuthUsername = f(17);
+        k.AuthPassword = DecodeIniPassword(f(18));
+        k.AddressReplyTo = f(19);
+        const int bits = f(20).toInt();
+        k.LeaveOnServer = bits & 1;
+        k.DoAPOP = bits & 2;
+        k.DoTLS_SMTP = bits & 4;
+        k.DoTLS_POP = bits & 8;
+        k.DoProtocol = bits & 16;
+        k.ServerType = f(21) == QLatin1String("1") ? 1 : 0;
+        k.SessionPassword.clear();
+        if (k.ServerType == 1 && k.HostIMAP.isEmpty()) {
+            k.HostIMAP = k.HostPop3;
+            k.HostPop3.clear();
+            if (k.HostIMAPPort.isEmpty()) {
+                k.HostIMAPPort = k.HostPop3Port;
+                k.HostPop3Port.clear();
+            }
+        }
+        Konten.push_back(k);
+    }
+    if (!Konten.empty())
+        SaveAccountsXML();
+    return true;
+}
+
+bool writeTable(const std::function<bool(const TKonto &)> &keep)
+{
+    pugi::xml_document doc;
+    newDocument(doc, "Accounts");
+    for (const TKonto &k : Konten) {
+        if (keep(k))
+            fillItem(doc.document_element().append_child("item"), k);
+    }
+    return writeAccounts(doc);
+}
+
+// The provider list's root, or an empty node when the file is missing or unreadable.
+bool loadProviders(pugi::xml_document &doc)
+{
+    const QString path = GetProviderFileName();
+    if (!QFileInfo::exists(path))
+        return false;
+    bool ok = false;
+    return parse(doc, readFile(path, &ok));
+}
+
+pugi::xml_node findProvider(const pugi::xml_document &doc, const char *element, const QString &name)
+{
+    for (pugi::xml_node n : doc.document_element().children(element)) {
+        const pugi::xml_attribute p = n.attribute("Provider");
+        if (p && qs(p.value()).compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return {};
+}
+
+QString attr(const pugi::xml_node &n, const char *name, const QString &def)
+{
+    const pugi::xml_attribute a = n.attribute(name);
+    return a ? qs(a.value()) : def;
+}
+
+bool attrBool(const pugi::xml_node &n, const char *name, bool def)
+{
+    const pugi::xml_attribute a = n.attribute(name);
+    return a ? qs(a.value()).trimmed() == QLatin1String("1") : def;
+}
+
+} // namespace
+
+AccountsLoad LoadAccountsXML()
+{
+    pugi::xml_document doc;
+    switch (readAccountsDocument(doc)) {
+    case DocState::Missing:
+        return AccountsLoad::Missing;
+    case DocState::Refused:
+        return AccountsLoad::Refused;
+    case DocState::Loaded:
+        break;
+    }
+    Konten.clear();
+    for (pugi::xml_node item : doc.document_element().children())
+        if (item.type() == pugi::node_element)
+            Konten.push_back(kontoFromItem(item));
+    return AccountsLoad::Loaded;
+}
+
+bool LoadKonten()
+{
+    KontenEncrypted = false;
+    switch (LoadAccountsXML()) {
+    case AccountsLoad::Loaded:
+        return true;
+    case AccountsLoad::Refused:
+        return false;
+    case AccountsLoad::Missing:
+        break;
+    }
+    return loadRecordFile();
+}
+
+bool SaveAccountsXML()
+{
+    return writeTable([](const TKonto &) { return true; });
+}
+
+bool SaveAccountsXMLWithout(const QString &address, const QString &accountName)
+{
+    return writeTable([&](const TKonto &k) {
+        const bool sameAddress = k.Address.compare(address, Qt::CaseInsensitive) == 0;
+        return !sameAddress || (!accountName.isEmpty() && k.AccountName != accountName);
+    });
+}
+
+bool SaveAccountXML(const TKonto &account)
+{
+    pugi::xml_document doc;
+    if (accountsFileExists()) {
+        if (readAccountsDocument(doc) != DocState::Loaded)
+            return false;
+    } else {
+        newDocument(doc, "Accounts");
+    }
+    // The item of this account: same address and name; or same address when that item's name belongs
+    // to no other account of the table (the account was renamed). Another account that shares the
+    // address is never overwritten.
+    pugi::xml_node target;
+    for (pugi::xml_node item : doc.document_element().children("item")) {
+        if (qs(item.attribute("Address").value()).compare(account.Address, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString name = qs(item.attribute("AccountName").value());
+        if (name == account.AccountName) {
+            target = item;
+            break;
+        }
+        bool otherAccount = false;
+        for (const TKonto &k : Konten)
+            otherAccount = otherAccount || (k.AccountName == name && k.AccountName != account.AccountName);
+        if (!otherAccount && !target)
+            target = item;
+    }
+    if (!target)
+        target = doc.document_element().append_child("item");
+    fillItem(target, account);
+    return writeAccounts(doc);
+}
+
+bool AccountXMLExists(const QString &address)
+{
+    if (!accountsFileExists())
+        return false;
+    pugi::xml_document doc;
+    return readAccountsDocument(doc) == DocState::Loaded && findItem(doc, address);
+}
+
+bool ExportAccountXML(const TKonto &account, const QString &filePath)
+{
+    pugi::xml_document doc;
+    newDocument(doc, "ExportAccount");
+    fillItem(doc.document_element().append_child("item"), account);
+    return writeFile(filePath, serialize(doc));
+}
+
+bool ImportAccountXML(const QString &filePath)
+{
+    pugi::xml_document source;
+    bool ok = false;
+    const QByteArray bytes = readFile(filePath, &ok);
+    pugi::xml_node item;
+    if (ok && parse(source, bytes))
+        item = source.document_element().child("item");
+    if (!item) {
+        Services().messageBox(ResText(Translated("Diese Datei enthält keine Tolvar Konteninformationen\\nImport nicht möglich.")),
+                              MsgDlgType::Information, mbOK);
+        return true;
+    }
+    pugi::xml_document doc;
+    if (accountsFileExists()) {
+        if (readAccountsDocument(doc) != DocState::Loaded)
+            return false;
+    } else {
+        newDocument(doc, "Accounts");
+    }
+    if (findItem(doc, qs(item.attribute("Address").value())))
+        return false;
+    doc.document_element().append_copy(item);
+    return writeAccounts(doc);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Provider list
+
+QString GetProviderFileName()
+{
+    return GetDataFolder(QStringLiteral("Tolvar"), true) + QStringLiteral("StandardProvider.xml");
+}
+
+bool ListProviders(const QString &elementName, QStringList &list)
+{
+    pugi::xml_document doc;
+    if (!loadProviders(doc))
+        return false;
+    const std::string element = utf8(elementName);
+    for (pugi::xml_node n : doc.document_element().children(element.c_str())) {
+        if (pugi::xml_attribute p = n.attribute("Provider"))
+            list.append(qs(p.value()));
+    }
+    return true;
+}
+
+bool FindProviderByDomain(const QString &elementName, const QString &providerName, const QString &domain)
+{
+    StandardProvider = TStandardProvider{};
+    const QString path = GetProviderFileName();
+    if (!QFileInfo::exists(path)) {
+        Services().messageBox(ResText(Translated("Fehler: kann Datei %s nicht finden")).replace(QLatin1String("%s"), path),
+                              MsgDlgType::Error, mbOK);
+        return false;
+    }
+    pugi::xml_document doc;
+    if (!loadProviders(doc))
+        return false;
+    const std::string element = utf8(elementName);
+    const pugi::xml_node n = findProvider(doc, element.c_str(), providerName);
+    if (!n)
+        return false;
+    TStandardProvider &p = StandardProvider;
+    p.Provider = qs(n.attribute("Provider").value());
+    p.OnlySSL = attrBool(n, "OnlySSL", false);
+    p.FoundAsDomain = elementName == QLatin1String("domain");
+    p.sPOP3 = attr(n, "sPOP3", QString());
+    p.sSMTP = attr(n, "sSMTP", QString());
+    p.sIMAP = attr(n, "sIMAP", QString());
+    if (!domain.isEmpty() && !p.sPOP3.contains(QLatin1Char('.'))) {
+        p.sPOP3 += QLatin1Char('.') + domain;
+        p.sSMTP += QLatin1Char('.') + domain;
+        p.sIMAP += QLatin1Char('.') + domain;
+    }
+    p.POP3 = attr(n, "POP3", p.sPOP3);
+    p.SMTP = attr(n, "SMTP", p.sSMTP);
+    p.IMAP = attr(n, "IMAP", p.sIMAP);
+    p.sPPort = attr(n, "sPPort", QStringLiteral("995"));
+    p.sSPort = attr(n, "sSPort", QStringLiteral("587"));
+    p.sIPort = attr(n, "sIPort", QStringLiteral("993"));
+    p.PPort = attr(n, "PPort", QStringLiteral("110"));
+    p.SPort = attr(n, "SPort", QStringLiteral("25"));
+    p.IPort = attr(n, "IPort", QStringLiteral("143"));
+    p.Auth = attrBool(n, "Auth", true);
+    p.OnlyName = attrBool(n, "OnlyName", false);
+    p.Other = attrBool(n, "Other", false);
+    p.SSLOffered = !attr(n, "sSPort", QString()).isEmpty() || p.OnlySSL;
+    if (p.SSLOffered) {
+        if (p.sPOP3.isEmpty())
+            p.sPOP3 = p.POP3;
+        if (p.sSMTP.isEmpty())
+            p.sSMTP = p.SMTP;
+        if (p.sIMAP.isEmpty())
+            p.sIMAP = p.IMAP;
+    }
+    p.IMAPOffered = !p.sIMAP.isEmpty() || !attr(n, "IMAP", QString()).isEmpty();
+    return true;
+}
+
+QString FillServersFromProvider(const QString &providerName, const QString &def, int kind)
+{
+    pugi::xml_document doc;
+    if (!loadProviders(doc))
+        return def;
+    const pugi::xml_node n = findProvider(doc, "item", providerName);
+    if (!n)
+        return def;
+    static const char *const names[] = {"IMAP", "POP3", "SMTP"};
+    if (kind < 0 || kind > 2)
+        return def;
+    return attr(n, names[kind], QString::fromLatin1(names[kind]) + QLatin1Char('.') + providerName);
+}
+
+QString FillPortsFromProvider(const QString &providerName, const QString &def, int kind)
+{
+    pugi::xml_document doc;
+    if (!loadProviders(doc))
+        return def;
+    const pugi::xml_node n = findProvider(doc, "item", providerName);
+    if (!n)
+        return def;
+    const bool sOnly = attrBool(n, "sOnly", false);
+    switch (kind) {
+    case 0:
+        return n.attribute("sIPort") || sOnly ? attr(n, "sIPort", QStringLiteral("993")) : attr(n, "IPort", QStringLiteral("143"));
+    case 1:
+        return n.attribute("sSPort") || sOnly ? attr(n, "sPPort", QStringLiteral("995")) : attr(n, "PPort", QStringLiteral("110"));
+    case 2:
+        return n.attribute("sSPort") || sOnly ? attr(n, "sSPort", def) : attr(n, "SPort", QStringLiteral("25"));
+    default:
+        return def;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The account table on disk: accounts.xml in the mail root, or its enciphered form accounts.xml.cry
+// while the user has a master password; the older record-file accounts files, converted once; the
+// export and import of one account; and the read-only provider list StandardProvider.xml.
+//
+// Files that carry account passwords are written readable by the user only.
+#include "core/unitGlobal.h"
+
+#include <QString>
+#include <QStringList>
+
+enum class AccountsLoad { Loaded, Missing, Refused };
+
+bool LoadKonten();
+AccountsLoad LoadAccountsXML();
+// False when the file could not be written.
+bool SaveAccountsXML();
+// Leaves out the accounts with that address; with a name, only the account of that name and address
+// (another account that shares the address stays).
+bool SaveAccountsXMLWithout(const QString &address, const QString &accountName = QString());
+bool SaveAccountXML(const TKonto &account);
+bool AccountXMLExists(const QString &address);
+bool ExportAccountXML(const TKonto &account, const QString &filePath);
+bool ImportAccountXML(const QString &filePath);
+
+// The provider list.
+struct TStandardProvider
+{
+    QString Provider;
+    QString sPOP3, sSMTP, sIMAP; // SSL host names
+    QString POP3, SMTP, IMAP;    // plain host names
+    QString sPPort, sSPort, sIPort, PPort, SPort, IPort;
+    bool FoundAsDomain = false;
+    bool Auth = false;
+    bool OnlyName = false;
+    bool Other = false;
+    bool OnlySSL = false;
+    bool SSLOffered = false;
+    bool IMAPOffered = false;
+};
+extern TStandardProvider StandardProvider;
+
+QString GetProviderFileName();
+bool ListProviders(const QString &elementName, QStringList &list);
+bool FindProviderByDomain(const QString &elementName, const QString &providerName, const QString &domain);
+QString FillServersFromProvider(const QString &providerName, const QString &def, int kind);
+QString FillPortsFromProvider(const QString &providerName, const QString &def, int kind);

@@ -1,0 +1,312 @@
+#include "core/FileTools.h"
+#include "core/ServiceHook.h"
+#include "core/SystemTools.h"
+#include "core/uToolsCompStyle.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QHeaderView>
+
+#include <functional>
+
+namespace {
+
+// Waits for the modal dialog of that name to open, then lets the test act on it.
+void whenDialogOpens(const QString &name, std::function<void(QDialog *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name || !d->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(d);
+    });
+    timer->start();
+}
+
+struct HookGuard {
+    explicit HookGuard(DialogTestHook hook) { NkDlg::setTestHook(std::move(hook)); }
+    ~HookGuard() { NkDlg::setTestHook(nullptr); }
+};
+
+} // namespace
+
+TEST(NkDlg, RealDialogShowsGermanConfirmationAndReturnsYes)
+{
+    QString title, instruction, content, yes, no;
+    bool contentVisible = false;
+    whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [&](QDialog *d) {
+        title = d->windowTitle();
+        instruction = d->findChild<QLabel *>(QStringLiteral("lblInstruction"))->text();
+        auto *c = d->findChild<QLabel *>(QStringLiteral("lblContent"));
+        content = c->text();
+        contentVisible = c->isVisible();
+        no = d->findChild<QPushButton *>(QStringLiteral("btnNo"))->text();
+        auto *button = d->findChild<QPushButton *>(QStringLiteral("btnYes"));
+        yes = button->text();
+        EXPECT_TRUE(button->isDefault()); // the first button
+        EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), nullptr);
+        button->click();
+    });
+    const int result = NkDlg::Msg(QStringLiteral("Wollen Sie löschen?\r\nDie Nachricht geht verloren."),
+                                  MsgDlgType::Confirmation, mbYesNo);
+    EXPECT_EQ(result, 6);
+    EXPECT_EQ(title, QStringLiteral("Bestätigung"));
+    EXPECT_EQ(instruction, QStringLiteral("Wollen Sie löschen?"));
+    EXPECT_EQ(content, QStringLiteral("Die Nachricht geht verloren."));
+    EXPECT_TRUE(contentVisible);
+    EXPECT_EQ(yes, QStringLiteral("&Ja"));
+    EXPECT_EQ(no, QStringLiteral("&Nein"));
+}
+
+TEST(NkDlg, EscapeCancelsOnlyWhereThereIsACancelButton)
+{
+    whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Warnung"));
+        EXPECT_FALSE(d->findChild<QLabel *>(QStringLiteral("lblContent"))->isVisible()); // one line: no content
+        d->reject();
+    });
+    EXPECT_EQ(NkDlg::Msg(QStringLiteral("Eine Zeile"), MsgDlgType::Warning, mbYesNoCancel), 2);
+
+    whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [](QDialog *d) {
+        d->reject(); // ignored: Yes and No only
+        EXPECT_TRUE(d->isVisible());
+        d->findChild<QPushButton *>(QStringLiteral("btnNo"))->click();
+    });
+    EXPECT_EQ(NkDlg::Msg(QStringLiteral("Frage"), MsgDlgType::Error, mbYesNo), 7);
+}
+
+TEST(NkDlg, ButtonSetsAndTitles)
+{
+    EXPECT_EQ(NkDlg::taskButtonResults(mbYesNoCancel), (QList<int>{6, 7, 2}));
+    EXPECT_EQ(NkDlg::taskButtonResults(mbOK | mbAbort | mbRetry | mbIgnore | mbHelp), (QList<int>{1, 4, 8}));
+    EXPECT_EQ(NkDlg::titleOf(MsgDlgType::Warning), QStringLiteral("Warnung"));
+    EXPECT_EQ(NkDlg::titleOf(MsgDlgType::Error), QStringLiteral("Fehler"));
+    EXPECT_EQ(NkDlg::titleOf(MsgDlgType::Information), QStringLiteral("Information"));
+    EXPECT_EQ(NkDlg::titleOf(MsgDlgType::Confirmation), QStringLiteral("Bestätigung"));
+    EXPECT_EQ(NkDlg::titleOf(MsgDlgType::Custom), QString());
+}
+
+TEST(NkDlg, TestHookAnswersWithoutAHuman)
+{
+    DialogQuestion seen;
+    HookGuard hook([&](const DialogQuestion &q) {
+        seen = q;
+        return DialogAnswer{mrYes, false, QString()};
+    });
+    EXPECT_EQ(NkDlg::Msg(QStringLiteral("Erste\nZweite\nDritte"), MsgDlgType::Confirmation, mbYesNo), 6);
+    EXPECT_EQ(seen.title, QStringLiteral("Bestätigung"));
+    EXPECT_EQ(seen.instruction, QStringLiteral("Erste"));
+    EXPECT_EQ(seen.content, QStringLiteral("Zweite\nDritte"));
+    EXPECT_EQ(seen.buttons, mbYesNo);
+}
+
+TEST(NkDlg, ServiceHookAdapterShowsTheRealBox)
+{
+    ScopedHeadlessServices headless;
+    NkDlgServiceHook adapter(&*headless);
+    SetServiceHook(&adapter);
+    QString title;
+    whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [&](QDialog *d) {
+        title = d->windowTitle();
+        d->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+    });
+    EXPECT_EQ(Services().messageBox(QStringLiteral("Ordner komprimieren?"), MsgKind::Confirmation, mbYesNo), 6);
+    EXPECT_EQ(title, QStringLiteral("Bestätigung"));
+    EXPECT_TRUE(headless->callsOf(QStringLiteral("msg")).isEmpty()); // the box, not the stand-in
+    Services().mainStatusText(106, QStringLiteral("Status"), false);
+    EXPECT_EQ(headless->callsOf(QStringLiteral("status")).size(), 1); // the rest goes on to the inner hook
+    SetServiceHook(nullptr);
+}
+
+TEST(MessageDlgWithCheck, TickedBoxIsRememberedAndSkipsTheDialog)
+{
+    bool dontShow = false;
+    bool checkText = false;
+    whenDialogOpens(QStringLiteral("MessageDlgWithCheck"), [&](QDialog *d) {
+        auto *box = d->findChild<QCheckBox *>(QStringLiteral("cbDontShow"));
+        checkText = box && box->text() == QStringLiteral("Diesen Dialog nicht mehr anzeigen") && !box->isChecked();
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Bestätigung"));
+        EXPECT_TRUE(d->findChild<QPushButton *>(QStringLiteral("btnYes"))->isDefault());
+        box->setChecked(true);
+        d->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+    });
+    EXPECT_EQ(MessageDlgWithCheck(QStringLiteral("Bestätigung"), QStringLiteral("Wollen Sie das Programm beenden?"),
+                                  MsgDlgType::Confirmation, dontShow, 0, mrYes, mbYesNo),
+              6);
+    EXPECT_TRUE(checkText);
+    EXPECT_TRUE(dontShow);
+
+    int asked = 0;
+    HookGuard hook([&](const DialogQuestion &) {
+        ++asked;
+        return DialogAnswer{mrNo, false, QString()};
+    });
+    EXPECT_EQ(MessageDlgWithCheck(QStringLiteral("Bestätigung"), QStringLiteral("x"), MsgDlgType::Confirmation, dontShow,
+                                  0, mrYes, mbYesNoCancel),
+              6);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST(InputQueryStyled, OkTakesTheTextCancelKeepsTheValue)
+{
+    whenDialogOpens(QStringLiteral("InputQueryStyled"), [](QDialog *d) {
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("edtValue"));
+        EXPECT_EQ(edit->text(), QStringLiteral("alt"));
+        EXPECT_EQ(edit->maxLength(), 255);
+        edit->setText(QStringLiteral("neu.de"));
+        d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    QString value = QStringLiteral("alt");
+    EXPECT_TRUE(InputQueryStyled(QStringLiteral("Eintrag"), QStringLiteral("Geben Sie die Adresse oder Domain ein:"), value));
+    EXPECT_EQ(value, QStringLiteral("neu.de"));
+
+    whenDialogOpens(QStringLiteral("InputQueryStyled"), [](QDialog *d) {
+        d->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    });
+    EXPECT_EQ(InputQueryStyled(QStringLiteral("Eintrag"), QStringLiteral("?"), QStringLiteral("x")), QString());
+}
+
+TEST(FileDialogs, GermanTexts)
+{
+    TMySaveDialog save;
+    EXPECT_EQ(save.labelText(QFileDialog::Accept), QStringLiteral("Speichern"));
+    EXPECT_EQ(save.labelText(QFileDialog::LookIn), QStringLiteral("Spe&ichern in:"));
+    EXPECT_EQ(save.labelText(QFileDialog::FileName), QStringLiteral("Datei&name:"));
+    EXPECT_EQ(save.labelText(QFileDialog::FileType), QStringLiteral("Datei&typ:"));
+    EXPECT_EQ(save.labelText(QFileDialog::Reject), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(save.windowTitle(), QStringLiteral("Speichern"));
+    TMyOpenDialog open;
+    EXPECT_EQ(open.labelText(QFileDialog::Accept), QStringLiteral("Öffnen"));
+    EXPECT_EQ(open.windowTitle(), QStringLiteral("Öffnen"));
+
+    QTemporaryDir dir;
+    QString chosen = QStringLiteral("/start");
+    HookGuard hook([&](const DialogQuestion &q) {
+        EXPECT_EQ(q.kind, DialogQuestion::Kind::Folder);
+        EXPECT_EQ(q.text, QStringLiteral("/start"));
+        return DialogAnswer{mrOk, false, dir.path()};
+    });
+    EXPECT_TRUE(SelectFolderDialog(chosen, true));
+    EXPECT_EQ(chosen, dir.path());
+}
+
+TEST(Styling, FontSizeIndexAndColumns)
+{
+    EXPECT_EQ(FontSizeToIndex(QStringLiteral("8")), 1);
+    EXPECT_EQ(FontSizeToIndex(QStringLiteral("10")), 2);
+    EXPECT_EQ(FontSizeToIndex(QStringLiteral("14")), 3);
+    EXPECT_EQ(FontSizeToIndex(QStringLiteral("abc")), 3);
+    EXPECT_EQ(FontSizeToIndex(QStringLiteral("48")), 7);
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Columns7.ini"));
+    QTreeWidget a;
+    a.setColumnCount(3);
+    a.header()->resizeSection(0, 120);
+    a.header()->resizeSection(1, 55);
+    BindListViewColumns(&a, ini, QStringLiteral("lvMails"), true);
+    QTreeWidget b;
+    b.setColumnCount(3);
+    BindListViewColumns(&b, ini, QStringLiteral("lvMails"), false);
+    EXPECT_EQ(b.header()->sectionSize(0), 120);
+    EXPECT_EQ(b.header()->sectionSize(1), 55);
+
+    QWidget form;
+    form.setProperty("tag", 0);
+    auto *memo = new QTextEdit(&form);
+    memo->setProperty("tag", 1);
+    StyleForm(&form);
+    EXPECT_EQ(memo->font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(memo->font().pointSize(), 9);
+}
+
+namespace {
+
+// A one-shot web server on loopback that answers every request with the given status and body.
+class TinyHttp : public QTcpServer
+{
+public:
+    TinyHttp(int status, QByteArray body) : m_status(status), m_body(std::move(body))
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Length: "
+                         + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+
+private:
+    int m_status;
+    QByteArray m_body;
+};
+
+} // namespace
+
+TEST(SaveImageFromUrl, SavesWhatWasFetchedAndReportsFailure)
+{
+    QTemporaryDir dir;
+    QList<DialogQuestion> asked;
+    QString answerPath = dir.filePath(QStringLiteral("saved.png"));
+    HookGuard hook([&](const DialogQuestion &q) {
+        asked << q;
+        if (q.kind == DialogQuestion::Kind::SaveFile)
+            return DialogAnswer{mrOk, false, answerPath};
+        return DialogAnswer{mrOk, false, QString()};
+    });
+
+    TinyHttp ok(200, "PNGBYTES");
+    EXPECT_TRUE(SaveImageFromUrl(ok.url(QStringLiteral("/bilder/logo.png")), dir.path()));
+    QFile saved(answerPath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "PNGBYTES");
+    saved.close();
+
+    asked.clear();
+    TinyHttp missing(404, "Not Found");
+    answerPath = dir.filePath(QStringLiteral("404.png"));
+    EXPECT_FALSE(SaveImageFromUrl(missing.url(QStringLiteral("/nix.png")), dir.path()));
+    EXPECT_FALSE(QFile::exists(answerPath)); // an error page is never saved as the picture
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QStringLiteral("Kann Bild nicht finden"));
+
+    asked.clear();
+    EXPECT_FALSE(SaveImageFromUrl(QStringLiteral("ftp://host/x.png"), QString()));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QStringLiteral("Kann Bild nicht finden"));
+
+    // A local file, and a target that cannot be written.
+    const QString local = dir.filePath(QStringLiteral("local.jpg"));
+    QImage(4, 4, QImage::Format_RGB32).save(local, "JPEG");
+    asked.clear();
+    answerPath = dir.filePath(QStringLiteral("no/such/folder/x.jpg"));
+    EXPECT_FALSE(SaveImageFromUrl(QUrl::fromLocalFile(local).toString(), QString()));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1].text, QStringLiteral("Kann Datei %1 nicht speichern").arg(answerPath));
+    answerPath = dir.filePath(QStringLiteral("copy.jpg"));
+    EXPECT_TRUE(SaveImageFromUrl(QUrl::fromLocalFile(local).toString(), QString()));
+    EXPECT_TRUE(QFile::exists(answerPath));
+}

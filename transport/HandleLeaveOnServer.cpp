@@ -1,0 +1,215 @@
+#include "transport/HandleLeaveOnServer.h"
+
+#include "core/Protocol.h"
+#include "core/SystemTools.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "store/IdMessage.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const TKonto *findAccount(const QString &accountName)
+{
+    for (const TKonto &konto : Konten)
+        if (konto.AccountName == accountName)
+            return &konto;
+    return nullptr;
+}
+
+std::mutex instanceLock;
+std::unique_ptr<THandleLeaveOnServer> instance;
+
+} // namespace
+
+bool TServerId::LoadFromFile()
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = Platform::fromAnsi(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    Ids = text.split(QLatin1Char('\n'));
+    if (!Ids.isEmpty() && Ids.last().isEmpty())
+        Ids.removeLast();
+    return true;
+}
+
+bool TServerId::SaveToFile() const
+{
+    QByteArray bytes;
+    for (const QString &id : Ids)
+        bytes += Platform::toAnsi(id) + "\r\n";
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+THandleLeaveOnServer::THandleLeaveOnServer()
+    : m_unnamed(std::make_unique<TServerId>()), m_current(m_unnamed.get())
+{
+}
+
+THandleLeaveOnServer::~THandleLeaveOnServer()
+{
+    SaveAll();
+}
+
+QString THandleLeaveOnServer::MessageId(const TIdMessage &header)
+{
+    const QString id = header.MsgId().trimmed();
+    if (!id.isEmpty())
+        return id;
+    const QString dateText = header.Date().trimmed();
+    QDateTime date = QDateTime::fromString(dateText, Qt::RFC2822Date);
+    const QString when = date.isValid()
+        ? UserFormatSettings.locale.toString(date.toLocalTime(), UserFormatSettings.shortDateFormat + QLatin1Char(' ')
+                                                                      + UserFormatSettings.longTimeFormat)
+        : dateText;
+    return when + QLatin1Char(' ') + header.Subject();
+}
+
+void THandleLeaveOnServer::Select(const QString &accountName)
+{
+    std::lock_guard guard(m_lock);
+    selectLocked(accountName);
+}
+
+void THandleLeaveOnServer::selectLocked(const QString &accountName)
+{
+    for (const auto &entry : m_entries) {
+        if (entry->AccountName != accountName)
+            continue;
+        m_current = entry.get();
+        entry->Ids.clear();
+        const TKonto *konto = findAccount(accountName);
+        entry->LeaveOnServer = konto && konto->LeaveOnServer;
+        if (entry->LeaveOnServer && QFile::exists(entry->FileName)) {
+            entry->LoadFromFile();
+            entry->Changed = false;
+        }
+        return;
+    }
+    auto entry = std::make_unique<TServerId>();
+    entry->AccountName = accountName;
+    entry->FileName = GetMailRootFolder() + accountName + QStringLiteral(".ids");
+    m_current = entry.get();
+    m_entries.push_back(std::move(entry));
+}
+
+bool THandleLeaveOnServer::IsNew(const QString &accountName, bool leaveOnServer, const TIdMessage &header)
+{
+    if (!leaveOnServer)
+        return true;
+    std::lock_guard guard(m_lock);
+    selectLocked(accountName);
+    if (!m_current->LeaveOnServer)
+        return true;
+    const QString id = MessageId(header);
+    if (m_current->contains(id) || m_current->Pending.contains(id.toUpper())) {
+        WriteLog(LogGeneral, accountName, QStringLiteral("lokal verfügbar. Id: ") + id);
+        return false;
+    }
+    m_current->Pending.insert(id.toUpper());
+    WriteLog(LogGeneral, accountName, QStringLiteral("Neu vom Server. Id: ") + id);
+    return true;
+}
+
+bool THandleLeaveOnServer::ConfirmStored(const QString &accountName, const TIdMessage &header)
+{
+    std::lock_guard guard(m_lock);
+    selectLocked(accountName);
+    const QString id = MessageId(header);
+    m_current->Pending.remove(id.toUpper());
+    if (!m_current->LeaveOnServer)
+        return true;
+    AddId(id);
+    m_current->Changed = true;
+    return saveCurrentLocked();
+}
+
+void THandleLeaveOnServer::Withdraw(const QString &accountName, const TIdMessage &header)
+{
+    std::lock_guard guard(m_lock);
+    for (const auto &entry : m_entries)
+        if (entry->AccountName == accountName)
+            entry->Pending.remove(MessageId(header).toUpper());
+}
+
+void THandleLeaveOnServer::AddId(const QString &id)
+{
+    std::lock_guard guard(m_lock);
+    if (!id.isEmpty() && !m_current->contains(id))
+        m_current->Ids.append(id);
+}
+
+bool THandleLeaveOnServer::RemoveMessage(const QString &accountName, const TIdMessage &message)
+{
+    std::lock_guard guard(m_lock);
+    bool ok = saveCurrentLocked();
+    selectLocked(accountName);
+    const QString id = MessageId(message);
+    m_current->Pending.remove(id.toUpper());
+    if (!m_current->LeaveOnServer)
+        return ok;
+    for (qsizetype i = 0; i < m_current->Ids.size(); ++i) {
+        if (m_current->Ids.at(i).compare(id, Qt::CaseInsensitive) == 0) {
+            m_current->Ids.removeAt(i);
+            ok = saveCurrentLocked() && ok;
+            m_current->Changed = true;
+            break;
+        }
+    }
+    return ok;
+}
+
+bool THandleLeaveOnServer::SaveCurrent()
+{
+    std::lock_guard guard(m_lock);
+    return saveCurrentLocked();
+}
+
+bool THandleLeaveOnServer::saveCurrentLocked()
+{
+    bool ok = true;
+    if (m_current->LeaveOnServer && !m_current->FileName.isEmpty())
+        ok = m_current->SaveToFile();
+    m_current->Changed = false;
+    return ok;
+}
+
+bool THandleLeaveOnServer::SaveAll()
+{
+    std::lock_guard guard(m_lock);
+    bool ok = true;
+    for (const auto &entry : m_entries) {
+        if (!entry->Changed)
+            continue;
+        if (entry->Ids.isEmpty())
+            QFile::remove(entry->FileName);
+        else
+            ok = entry->SaveToFile() && ok;
+        entry->Changed = false;
+    }
+    return ok;
+}
+
+THandleLeaveOnServer &HandleLeaveOnServer()
+{
+    std::lock_guard guard(instanceLock);
+    if (!instance)
+        instance = std::make_unique<THandleLeaveOnServer>();
+    return *instance;
+}
+
+void FreeHandleLeaveOnServer()
+{
+    std::lock_guard guard(instanceLock);
+    instance.reset();
+}
