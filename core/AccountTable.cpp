@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QThread>
+#include <QTreeWidget>
 
 namespace {
 
@@ -245,7 +246,7 @@ bool ReloadKonten()
         if (!node)
             continue;
         if (FolderTree)
-            FolderTree->setSelected(node);
+            FolderTree->setCurrentItem(node);
         Services().mainCommand(129, reinterpret_cast<qintptr>(node), true);
         QThread::msleep(500);
     }

@@ -5,56 +5,108 @@
 #include "core/SystemTools.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
-#include "core/unitGlobal.h"
 
 #include <QAbstractItemView>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
-TTreeNode *firstNode(TFolderTree *tree, const std::function<bool(TTreeNode *)> &match)
+QTreeWidgetItem *sibling(const QTreeWidgetItem *item, int step)
+{
+    QTreeWidgetItem *parent = item->parent();
+    if (parent) {
+        const int i = parent->indexOfChild(const_cast<QTreeWidgetItem *>(item)) + step;
+        return i >= 0 && i < parent->childCount() ? parent->child(i) : nullptr;
+    }
+    QTreeWidget *tree = item->treeWidget();
+    if (!tree)
+        return nullptr;
+    const int i = tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) + step;
+    return i >= 0 && i < tree->topLevelItemCount() ? tree->topLevelItem(i) : nullptr;
+}
+
+TTreeNode *firstNode(QTreeWidget *tree, const std::function<bool(QTreeWidgetItem *)> &match)
 {
     if (!tree)
         return nullptr;
-    for (TTreeNode *node = tree->getFirstNode(); node; node = node->getNext()) {
-        if (match(node))
-            return node;
+    for (QTreeWidgetItem *item = tree->topLevelItem(0); item; item = NextTreeItem(item)) {
+        if (match(item))
+            return NodeOf(item);
     }
     return nullptr;
 }
 
-QString orgText(const TTreeNode *node)
+QString orgText(const QTreeWidgetItem *node)
 {
     const TOrdnerData *data = OrdnerDataOf(node);
     return data ? data->sOrgText : QString();
 }
 
 // The node, its siblings and its children, tested with match.
-bool familyHas(const TTreeNode *node, bool includeSelf, const std::function<bool(const TTreeNode *)> &match)
+bool familyHas(const QTreeWidgetItem *node, bool includeSelf, const std::function<bool(const QTreeWidgetItem *)> &match)
 {
     if (!node)
         return false;
     if (includeSelf && match(node))
         return true;
-    for (const TTreeNode *s = node->getPrevSibling(); s; s = s->getPrevSibling()) {
+    for (const QTreeWidgetItem *s = sibling(node, -1); s; s = sibling(s, -1)) {
         if (match(s))
             return true;
     }
-    for (const TTreeNode *s = node->getNextSibling(); s; s = s->getNextSibling()) {
+    for (const QTreeWidgetItem *s = sibling(node, 1); s; s = sibling(s, 1)) {
         if (match(s))
             return true;
     }
-    for (int i = 0; i < node->count(); ++i) {
-        if (match(node->item(i)))
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (match(node->child(i)))
             return true;
     }
     return false;
 }
 
+void makeVisible(QTreeWidgetItem *item)
+{
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    if (QTreeWidget *tree = item->treeWidget())
+        tree->scrollToItem(item);
+}
+
+TTreeNode *newNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &caption, bool first)
+{
+    auto *node = new TTreeNode;
+    node->setText(caption);
+    if (parent) {
+        if (first)
+            parent->insertChild(0, node);
+        else
+            parent->addChild(node);
+    } else {
+        tree->addTopLevelItem(node);
+    }
+    return node;
+}
+
 } // namespace
+
+QTreeWidgetItem *NextTreeItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (item->childCount() > 0)
+        return item->child(0);
+    for (QTreeWidgetItem *node = item; node; node = node->parent()) {
+        if (QTreeWidgetItem *next = sibling(node, 1))
+            return next;
+    }
+    return nullptr;
+}
 
 QString NewStoreFileBase(const QString &name)
 {
@@ -65,155 +117,166 @@ QString NewStoreFileBase(const QString &name)
     return QFileInfo(path).completeBaseName();
 }
 
-TTreeNode *FindNodeByText(TFolderTree *tree, const QString &text, bool makeVisible)
+TTreeNode *FindNodeByText(QTreeWidget *tree, const QString &text, bool visible)
 {
     const QString wanted = text.toUpper();
-    TTreeNode *node = firstNode(tree, [&](TTreeNode *n) { return n->text().toUpper() == wanted; });
-    if (node && makeVisible)
-        node->makeVisible();
+    TTreeNode *node = firstNode(tree, [&](QTreeWidgetItem *n) { return n->text(0).toUpper() == wanted; });
+    if (node && visible)
+        makeVisible(node);
     return node;
 }
 
-TTreeNode *FindNodeByFileName(TFolderTree *tree, const QString &baseName, bool expand)
+TTreeNode *FindNodeByFileName(QTreeWidget *tree, const QString &baseName, bool expand)
 {
-    TTreeNode *node = firstNode(tree, [&](TTreeNode *n) {
+    TTreeNode *node = firstNode(tree, [&](QTreeWidgetItem *n) {
         const TOrdnerData *data = OrdnerDataOf(n);
         return data && data->sFileName == baseName;
     });
     if (node && expand) {
-        for (TTreeNode *p = node->parent(); p; p = p->parent())
+        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
             p->setExpanded(true);
     }
     return node;
 }
 
-TTreeNode *FindNodeByFolderName(TFolderTree *tree, const QString &name)
+TTreeNode *FindNodeByFolderName(QTreeWidget *tree, const QString &name)
 {
-    return firstNode(tree, [&](TTreeNode *n) { return OrdnerDataOf(n) && orgText(n) == name; });
+    return firstNode(tree, [&](QTreeWidgetItem *n) { return OrdnerDataOf(n) && orgText(n) == name; });
 }
 
-TTreeNode *FindRootNode(TFolderTree *tree, const QString &name)
+TTreeNode *FindRootNode(QTreeWidget *tree, const QString &name)
 {
     if (!tree)
         return nullptr;
-    TTreeNode *start = NodeLocalFolders && NodeLocalFolders->tree() == tree ? NodeLocalFolders : tree->getFirstNode();
-    for (TTreeNode *node = start; node; node = node->getNext()) {
-        if (node->level() == 0 && OrdnerDataOf(node) && orgText(node).compare(name, Qt::CaseInsensitive) == 0)
-            return node;
+    QTreeWidgetItem *start = NodeLocalFolders && NodeLocalFolders->treeWidget() == tree ? NodeLocalFolders
+                                                                                         : tree->topLevelItem(0);
+    for (QTreeWidgetItem *n = start; n; n = NextTreeItem(n)) {
+        if (!n->parent() && OrdnerDataOf(n) && orgText(n).compare(name, Qt::CaseInsensitive) == 0)
+            return NodeOf(n);
     }
     return nullptr;
 }
 
-TTreeNode *FindKontoFolderNode(TFolderTree *tree, const QString &name, int level)
+TTreeNode *FindKontoFolderNode(QTreeWidget *tree, const QString &name, int level)
 {
     if (level == -1)
         return nullptr;
-    return firstNode(tree, [&](TTreeNode *n) {
+    return firstNode(tree, [&](QTreeWidgetItem *n) {
         const TOrdnerData *data = OrdnerDataOf(n);
         return data && data->bImap && data->sOrgText == name;
     });
 }
 
-bool IsSelectedNode(const TTreeNode *node)
+bool IsSelectedNode(const QTreeWidgetItem *node)
 {
-    return node && FolderTree && FolderTree->selected() == node;
+    return node && FolderTree && FolderTree->currentItem() == node;
 }
 
-bool IsChildNodeOf(const TTreeNode *node, const TTreeNode *other)
+bool IsChildNodeOf(const QTreeWidgetItem *node, const QTreeWidgetItem *other)
 {
-    return node && other && other->isBelow(node);
+    if (!node || !other)
+        return false;
+    for (const QTreeWidgetItem *p = other; p; p = p->parent()) {
+        if (p == node)
+            return true;
+    }
+    return false;
 }
 
-bool SiblingHasText(const TTreeNode *node, const QString &text, bool includeSelf)
+bool SiblingHasText(const QTreeWidgetItem *node, const QString &text, bool includeSelf)
 {
-    return familyHas(node, includeSelf, [&](const TTreeNode *n) {
-        return n->text().compare(text, Qt::CaseInsensitive) == 0;
+    return familyHas(node, includeSelf, [&](const QTreeWidgetItem *n) {
+        return n->text(0).compare(text, Qt::CaseInsensitive) == 0;
     });
 }
 
-bool SiblingHasFolderName(const TTreeNode *node, const QString &name, bool includeSelf)
+bool SiblingHasFolderName(const QTreeWidgetItem *node, const QString &name, bool includeSelf)
 {
-    return familyHas(node, includeSelf, [&](const TTreeNode *n) {
+    return familyHas(node, includeSelf, [&](const QTreeWidgetItem *n) {
         return OrdnerDataOf(n) && orgText(n).compare(name, Qt::CaseInsensitive) == 0;
     });
 }
 
-void SetNodeBold(TFolderTree *, TTreeNode *node, bool bold)
+void SetNodeBold(QTreeWidget *, QTreeWidgetItem *node, bool bold)
 {
-    if (node)
-        node->setBold(bold);
+    if (!node)
+        return;
+    QFont font = node->font(0);
+    font.setBold(bold);
+    node->setFont(0, font);
 }
 
-int CompareNodeCaptions(const TTreeNode *a, const TTreeNode *b, int swap)
+int CompareNodeCaptions(const QTreeWidgetItem *a, const QTreeWidgetItem *b, int swap)
 {
     if (swap != 0)
         std::swap(a, b);
-    const int c = QString::localeAwareCompare(a->text().toLower(), b->text().toLower());
+    const int c = QString::localeAwareCompare(a->text(0).toLower(), b->text(0).toLower());
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-void MoveNodeTree(TFolderTree *, TTreeNode *node, TTreeNode *newParent)
+void MoveNodeTree(QTreeWidget *tree, QTreeWidgetItem *node, QTreeWidgetItem *newParent)
 {
-    if (!node || !newParent)
-        return;
-    node->moveTo(newParent); // the same data objects go along
+    if (!node || !newParent || IsChildNodeOf(node, newParent))
+        return; // never below itself
+    QTreeWidgetItem *taken = node->parent() ? node->parent()->takeChild(node->parent()->indexOfChild(node))
+                                            : (tree ? tree->takeTopLevelItem(tree->indexOfTopLevelItem(node)) : nullptr);
+    if (taken)
+        newParent->addChild(taken); // the same data objects go along
 }
 
-TTreeNode *AddFolderNode(TFolderTree *tree, const QString &name)
+TTreeNode *AddFolderNode(QTreeWidget *tree, const QString &name)
 {
-    if (!tree || !tree->selected())
+    if (!tree || !tree->currentItem())
         return nullptr;
-    TTreeNode *selected = tree->selected();
+    QTreeWidgetItem *selected = tree->currentItem();
     if (SiblingHasText(selected, name, true)) {
-        Services().messageBox(ResText(Translated("Ein Ordner mit diesem Namen existiert schon.")),
-                              MsgDlgType::Warning, mbOK);
+        Services().messageBox(ResText(Translated("Ein Ordner mit diesem Namen existiert schon.")), MsgKind::Warning, mbOK);
         return nullptr;
     }
-    TTreeNode *node = selected->addChildFirst(name);
+    TTreeNode *node = newNode(tree, selected, name, true);
     TOrdnerData *data = NewOrdnerData();
     data->sFileName = NewStoreFileBase(name);
     data->sOrgText = name;
-    node->setData(data);
-    node->setImageIndex(15);
-    node->setSelectedIndex(9);
-    node->makeVisible();
+    node->setOrdnerData(data);
+    node->ImageIndex = 15;
+    node->SelectedIndex = 9;
+    makeVisible(node);
     return node;
 }
 
-TTreeNode *AddAccountFolderNode(TFolderTree *tree, TTreeNode *parent, const QString &caption,
+TTreeNode *AddAccountFolderNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &caption,
                                 const QString &fileBase)
 {
     if (!tree)
         return nullptr;
-    TTreeNode *node = parent ? parent->addChild(caption) : tree->addTop(caption);
+    TTreeNode *node = newNode(tree, parent, caption, false);
     TOrdnerData *data = NewOrdnerData();
     data->bImap = true;
     data->sFileName = NewStoreFileBase(fileBase);
     data->sOrgText = caption;
-    node->setData(data);
-    const int image = parent ? 12 : 18;
-    node->setImageIndex(image);
-    node->setSelectedIndex(image);
-    node->makeVisible();
+    node->setOrdnerData(data);
+    node->ImageIndex = parent ? 12 : 18;
+    node->SelectedIndex = node->ImageIndex;
+    makeVisible(node);
     return node;
 }
 
-TTreeNode *FindOrAddChildNode(TFolderTree *tree, TTreeNode *node, const QString &name, bool topLevel,
+TTreeNode *FindOrAddChildNode(QTreeWidget *tree, QTreeWidgetItem *node, const QString &name, bool topLevel,
                               const QString &fileBase)
 {
-    for (TTreeNode *n = node; n; n = n->getNextSibling()) {
+    for (QTreeWidgetItem *n = node; n; n = sibling(n, 1)) {
         if (OrdnerDataOf(n) && orgText(n) == name)
-            return n;
+            return NodeOf(n);
     }
     return AddAccountFolderNode(tree, topLevel ? nullptr : node, name, fileBase);
 }
 
-TTreeNode *CreateFolderNode(TFolderTree *tree, const QString &name, bool select)
+TTreeNode *CreateFolderNode(QTreeWidget *tree, const QString &name, bool select)
 {
     if (!tree)
         return nullptr;
-    tree->setSelected(NodeAblage);
-    if (!tree->selected())
+    tree->setCurrentItem(NodeAblage);
+    if (!tree->currentItem())
         return nullptr;
     TTreeNode *node = AddFolderNode(tree, name);
     if (!node)
@@ -222,7 +285,7 @@ TTreeNode *CreateFolderNode(TFolderTree *tree, const QString &name, bool select)
     if (file.open(QIODevice::WriteOnly))
         file.close();
     if (select)
-        tree->setSelected(node);
+        tree->setCurrentItem(node);
     return node;
 }
 

@@ -12,13 +12,44 @@
 #include <deque>
 #include <optional>
 
-#include "core/uToolsCompStyle.h"
 
 class QWidget;
 
-// Message kinds, buttons and result numbers are those of the program's message box (NkDlg).
+// Message kinds of the message box (their numbers are the old dialog types).
+enum class MsgKind : int { Warning = 0, Error = 1, Information = 2, Confirmation = 3, Custom = 4 };
+
+// Button set of the message box, one bit a button.
+enum MsgButton : unsigned {
+    mbYes = 0x1,
+    mbNo = 0x2,
+    mbOK = 0x4,
+    mbCancel = 0x8,
+    mbAbort = 0x10,
+    mbRetry = 0x20,
+    mbIgnore = 0x40,
+    mbAll = 0x80,
+    mbNoToAll = 0x100,
+    mbYesToAll = 0x200,
+    mbHelp = 0x400,
+    mbClose = 0x800,
+};
+using MsgButtons = unsigned;
+
+// Result numbers of the message box: the pressed button.
+enum MsgResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrClose = 8,
+};
+
 // The result a box gives when its first button is taken as it stands (the default button).
-int FirstButtonResult(MsgDlgButtons buttons);
+int FirstButtonResult(MsgButtons buttons);
 
 class ServiceHook
 {
@@ -31,7 +62,7 @@ public:
     virtual qintptr mainStatusText(int code, const QString &text, bool send) = 0;
 
     // The program's message box (NkDlg.Msg): returns the number of the pressed button.
-    virtual int messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext = 0,
+    virtual int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
                            QWidget *owner = nullptr) = 0;
 
     // "Passwort eingeben": the entered text after OK, else empty (AskPassword).
@@ -94,7 +125,7 @@ public:
     };
 
     qintptr mainStatusText(int code, const QString &text, bool send) override;
-    int messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext = 0,
+    int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
                    QWidget *owner = nullptr) override;
     QString askPassword() override;
     std::optional<QString> askAccountPassword(const QString &label) override;

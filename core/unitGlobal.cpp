@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTreeWidget>
 
 #include <glib-object.h> // g_object_unref of the parsed message
 #include <nettle/sha1.h>
@@ -37,8 +38,8 @@ TTreeNode *NodeDeleted = nullptr;
 TTreeNode *NodeDrafts = nullptr;
 TTreeNode *NodeAblage = nullptr;
 
-TFolderTree *FolderTree = nullptr;
-TMailList *MailList = nullptr;
+QTreeWidget *FolderTree = nullptr;
+QTreeWidget *MailList = nullptr;
 QWidget *MainPager = nullptr;
 
 const std::array<qint32, 6> PeriodDays = {-1, 0, 1, 3, 7, 28};
@@ -53,6 +54,27 @@ QStringList *TempImageFiles = nullptr;
 std::atomic<bool> ShuttingDown{false};
 
 // ---------------------------------------------------------------------------------------------------
+
+TTreeNode::~TTreeNode() = default;
+
+void TTreeNode::setOrdnerData(TOrdnerData *data)
+{
+    m_data.reset(data);
+}
+
+int TTreeNode::level() const
+{
+    int level = 0;
+    for (const QTreeWidgetItem *p = parent(); p; p = p->parent())
+        ++level;
+    return level;
+}
+
+TOrdnerData *OrdnerDataOf(const QTreeWidgetItem *item)
+{
+    auto node = dynamic_cast<const TTreeNode *>(item);
+    return node ? node->ordnerData() : nullptr;
+}
 
 THeadersData::THeadersData() = default;
 
@@ -115,12 +137,12 @@ QString GetFolderFilePath(const TOrdnerData *data)
     return root + data->sFileName + QStringLiteral(".ms1");
 }
 
-QString GetFolderFileName(const TTreeNode *node)
+QString GetFolderFileName(const QTreeWidgetItem *node)
 {
     return GetFolderFileName(OrdnerDataOf(node));
 }
 
-QString GetFolderFilePath(const TTreeNode *node)
+QString GetFolderFilePath(const QTreeWidgetItem *node)
 {
     return GetFolderFilePath(OrdnerDataOf(node));
 }

@@ -13,17 +13,16 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTreeWidgetItem>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "core/FolderTree.h"
-
+class QTreeWidget;
 class QWidget;
 class QThread;
-class TMailList;       // the message list of the main window (store/shell)
 class TMailIndex;      // folder index (store)
 class TIMAPConnection; // IMAP connection shared by the nodes of one account (transport)
 struct TMIdx;          // one folder-index entry (store)
@@ -140,10 +139,38 @@ private:
     friend TOrdnerData *NewOrdnerData();
 };
 
-// The node data of a folder-tree node; null for none.
-inline TOrdnerData *OrdnerDataOf(const TTreeNode *node)
+// A folder-tree node: a tree item that owns its TOrdnerData (the folder tree file writes the node's
+// own text, level and image indexes).
+class TTreeNode : public QTreeWidgetItem
 {
-    return node ? node->data() : nullptr;
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    ~TTreeNode() override;
+
+    TOrdnerData *ordnerData() const { return m_data.get(); }
+    void setOrdnerData(TOrdnerData *data); // takes ownership; frees the previous one
+    TOrdnerData *takeOrdnerData() { return m_data.release(); }
+
+    QString text() const { return QTreeWidgetItem::text(0); }
+    void setText(const QString &text) { QTreeWidgetItem::setText(0, text); }
+    TTreeNode *parentNode() const { return static_cast<TTreeNode *>(parent()); }
+    TTreeNode *childNode(int i) const { return static_cast<TTreeNode *>(child(i)); }
+    int level() const; // 0 for a top-level node
+
+    qint32 ImageIndex = -1;
+    qint32 SelectedIndex = -1;
+    qint32 StateIndex = -1;
+
+private:
+    std::unique_ptr<TOrdnerData> m_data;
+};
+
+// The node data of a folder-tree item; null for items that are no TTreeNode or carry none.
+TOrdnerData *OrdnerDataOf(const QTreeWidgetItem *item);
+// The folder-tree node of a tree item (null when it is none).
+inline TTreeNode *NodeOf(QTreeWidgetItem *item)
+{
+    return dynamic_cast<TTreeNode *>(item);
 }
 
 // Special folders: nil until the main window has loaded the folder tree (tree positions 0 to 6).
@@ -156,8 +183,8 @@ extern TTreeNode *NodeDrafts;
 extern TTreeNode *NodeAblage;
 
 // Published once by the main window at its creation.
-extern TFolderTree *FolderTree; // the folder tree (the main window shows it)
-extern TMailList *MailList;     // the message list (defined by its owner)
+extern QTreeWidget *FolderTree; // the folder tree
+extern QTreeWidget *MailList;   // the message list
 extern QWidget *MainPager;      // the tabbed content area
 
 // ---------------------------------------------------------------------------------------------------
@@ -230,8 +257,8 @@ TAttachData *NewAttachData();
 
 QString GetFolderFileName(const TOrdnerData *data); // sFileName + ".msc" when that exists, else ".ms1"
 QString GetFolderFilePath(const TOrdnerData *data); // in the mail root, ".msc" when that exists
-QString GetFolderFileName(const TTreeNode *node);
-QString GetFolderFilePath(const TTreeNode *node);
+QString GetFolderFileName(const QTreeWidgetItem *node);
+QString GetFolderFilePath(const QTreeWidgetItem *node);
 QString GetKontenFileName();
 QString GetFolderTreeFile(bool oldFormat);
 QString GetAccountsFile();

@@ -126,10 +126,9 @@ TEST(Global, MailFolderFiles)
 
 TEST(Global, NewNodeData)
 {
-    TFolderTree tree;
-    TTreeNode *node = tree.addTop(QStringLiteral("lokale Ordner"));
-    node->setData(NewOrdnerData());
-    const TOrdnerData *d = OrdnerDataOf(node);
+    TTreeNode node;
+    node.setOrdnerData(NewOrdnerData());
+    const TOrdnerData *d = OrdnerDataOf(&node);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->bExpanded);
     EXPECT_TRUE(d->Active);
@@ -139,9 +138,9 @@ TEST(Global, NewNodeData)
     EXPECT_EQ(d->ViewSwitches, (std::array<bool, 6>{false, false, false, false, true, false}));
     EXPECT_TRUE(d->Created.isValid());
     EXPECT_EQ(d->Created, d->Changed);
-    TTreeNode *child = node->addChild(QStringLiteral("Posteingang"));
+    auto *child = new TTreeNode(&node);
     EXPECT_EQ(child->level(), 1);
-    EXPECT_EQ(child->parent(), node);
+    EXPECT_EQ(child->parentNode(), &node);
     EXPECT_EQ(OrdnerDataOf(child), nullptr);
 }
 

@@ -4,26 +4,30 @@
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <QTreeWidget>
 
 namespace {
 
 struct TreeEnv : CoreTestEnv
 {
-    TFolderTree tree;
+    QTreeWidget tree;
     TreeEnv()
     {
         ReadUserSettings();
-        TTreeNode *top = tree.addTop(QStringLiteral("lokale Ordner"));
-        top->setData(NewOrdnerData());
+        auto *top = new TTreeNode;
+        top->setText(QStringLiteral("lokale Ordner"));
+        tree.addTopLevelItem(top);
+        top->setOrdnerData(NewOrdnerData());
         OrdnerDataOf(top)->sOrgText = top->text();
         NodeLocalFolders = top;
         for (size_t i = 1; i < SpecialFolderTable.size(); ++i) {
-            TTreeNode *n = top->addChild(SpecialFolderTable[i].Caption.toString());
-            n->setData(NewOrdnerData());
+            auto *n = new TTreeNode(top);
+            n->setText(SpecialFolderTable[i].Caption.toString());
+            n->setOrdnerData(NewOrdnerData());
             OrdnerDataOf(n)->sOrgText = n->text();
             OrdnerDataOf(n)->sFileName = n->text();
         }
-        NodeAblage = top->item(5);
+        NodeAblage = top->childNode(5);
         FolderTree = &tree;
     }
     ~TreeEnv()
@@ -39,20 +43,20 @@ struct TreeEnv : CoreTestEnv
 TEST(FolderNodes, AddFolderRefusesDuplicatesAndMakesUniqueFiles)
 {
     TreeEnv env;
-    env.tree.setSelected(NodeAblage);
+    env.tree.setCurrentItem(NodeAblage);
     QFile(GetMailRootFolder() + QStringLiteral("Rechnungen.ms1")).open(QIODevice::WriteOnly);
 
     TTreeNode *node = AddFolderNode(&env.tree, QStringLiteral("Rechnungen"));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->parent(), NodeAblage);
-    EXPECT_EQ(node->index(), 0);
-    EXPECT_EQ(node->imageIndex(), 15);
-    EXPECT_EQ(node->selectedIndex(), 9);
+    EXPECT_EQ(NodeAblage->indexOfChild(node), 0);
+    EXPECT_EQ(node->ImageIndex, 15);
+    EXPECT_EQ(node->SelectedIndex, 9);
     EXPECT_EQ(OrdnerDataOf(node)->sFileName, QStringLiteral("Rechnungen(1)"));
     EXPECT_EQ(OrdnerDataOf(node)->sOrgText, QStringLiteral("Rechnungen"));
 
     EXPECT_EQ(AddFolderNode(&env.tree, QStringLiteral("RECHNUNGEN")), nullptr); // a child has it
-    env.tree.setSelected(node);
+    env.tree.setCurrentItem(node);
     EXPECT_NE(AddFolderNode(&env.tree, QStringLiteral("posteingang")), nullptr); // no sibling or child has it here
     const auto boxes = env.services().callsOf(QStringLiteral("msg"));
     ASSERT_EQ(boxes.size(), 1);
@@ -70,7 +74,7 @@ TEST(FolderNodes, NamesFromOutsideStayInTheMailFolder)
         EXPECT_FALSE(base.contains(u'/')) << name.toStdString();
         EXPECT_NE(base, QStringLiteral("..")) << name.toStdString();
         EXPECT_TRUE(OrdnerDataOf(node)->bImap);
-        EXPECT_EQ(node->imageIndex(), 18);
+        EXPECT_EQ(node->ImageIndex, 18);
     }
 }
 
@@ -81,14 +85,14 @@ TEST(FolderNodes, FindMoveAndCreate)
     EXPECT_EQ(account->level(), 0);
     EXPECT_EQ(FindOrAddChildNode(&env.tree, NodeLocalFolders, QStringLiteral("Konto"), true, QStringLiteral("Konto")), account);
     TTreeNode *inbox = AddAccountFolderNode(&env.tree, account, QStringLiteral("INBOX"), QStringLiteral("Konto.INBOX"));
-    EXPECT_EQ(inbox->imageIndex(), 12);
+    EXPECT_EQ(inbox->ImageIndex, 12);
 
     EXPECT_EQ(FindKontoFolderNode(&env.tree, QStringLiteral("Konto"), 0), account);
     EXPECT_EQ(FindKontoFolderNode(&env.tree, QStringLiteral("Konto"), 3), account);
     EXPECT_EQ(FindKontoFolderNode(&env.tree, QStringLiteral("Konto"), -1), nullptr);
     EXPECT_EQ(FindNodeByText(&env.tree, QStringLiteral("inbox"), true), inbox);
-    EXPECT_TRUE(account->expanded());
-    EXPECT_EQ(FindNodeByFolderName(&env.tree, QStringLiteral("Entwurf")), NodeLocalFolders->item(4));
+    EXPECT_TRUE(account->isExpanded());
+    EXPECT_EQ(FindNodeByFolderName(&env.tree, QStringLiteral("Entwurf")), NodeLocalFolders->childNode(4));
     EXPECT_EQ(FindNodeByFileName(&env.tree, OrdnerDataOf(inbox)->sFileName, false), inbox);
     EXPECT_EQ(FindRootNode(&env.tree, QStringLiteral("KONTO")), account);
     EXPECT_TRUE(SiblingHasFolderName(NodeAblage, QStringLiteral("entwurf"), false));
