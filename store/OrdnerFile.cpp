@@ -166,11 +166,11 @@ bool ResolveOrdnerFile(TOrdnerData *data, bool &encrypted, QString &path)
     }
     Services().messageBox(
         QStringLiteral("Das Passwort ist falsch.\n\nDer verschlüsselte Ordner kann nicht geöffnet werden."),
-        MsgKind::Information, mbOK);
+        MsgDlgType::Information, mbOK);
     return false;
 }
 
-bool ResolveOrdnerFile(QTreeWidgetItem *node, bool &encrypted, QString &path)
+bool ResolveOrdnerFile(TTreeNode *node, bool &encrypted, QString &path)
 {
     return ResolveOrdnerFile(OrdnerDataOf(node), encrypted, path);
 }
