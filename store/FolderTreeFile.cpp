@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include "core/FolderTree.h"
 #include <QtEndian>
 #include <cstring>
 #include <pugixml.hpp>
@@ -19,11 +20,11 @@ namespace {
 
 const char *boolText(bool v) { return v ? "true" : "false"; }
 
-int countNodes(const TTreeNode *node)
+int countNodes(const TTreeNode *item)
 {
     int n = 1;
-    for (int i = 0; i < node->count(); ++i)
-        n += countNodes(node->item(i));
+    for (int i = 0; i < item->count(); ++i)
+        n += countNodes(item->item(i));
     return n;
 }
 
@@ -106,7 +107,8 @@ void applyCaption(TTreeNode *node, const QString &saved, const QString &orgText,
 {
     if (keepCaptions) {
         node->setText(saved);
-        node->setBold(saved != orgText);
+        if (saved != orgText)
+            node->setBold(true);
     } else {
         node->setText(orgText);
     }
@@ -114,6 +116,7 @@ void applyCaption(TTreeNode *node, const QString &saved, const QString &orgText,
 
 void readNode(const pugi::xml_node &e, TFolderTree *tree, TTreeNode *parent, bool keepCaptions)
 {
+    // Attached first, so a failure below leaves no stray item.
     TTreeNode *node = parent ? parent->addChild(QString()) : tree->addTop(QString());
     node->setImageIndex(intAttr(e, "iImIndex"));
     node->setStateIndex(intAttr(e, "iStIndex"));

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "core/FolderTree.h"
 #include <QtEndian>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -69,10 +70,10 @@ TEST_F(FolderTree, RoundTripWithAttributesAndCaptions)
     TFolderTree back;
     ASSERT_EQ(LoadTreeFromXml(&back, file, true), TreeLoadResult::Loaded);
     ASSERT_EQ(back.topCount(), 2);
-    TTreeNode *local = back.topItem(0);
+    auto *local = back.topItem(0);
     EXPECT_TRUE(local->expanded());
     ASSERT_EQ(local->count(), 2);
-    TTreeNode *inbox = local->item(0);
+    auto *inbox = local->item(0);
     EXPECT_EQ(inbox->text(), QStringLiteral("Posteingang(2)"));
     EXPECT_TRUE(inbox->bold());
     EXPECT_EQ(inbox->imageIndex(), 1);
@@ -108,7 +109,7 @@ TEST_F(FolderTree, CopiesRotateAndSearchResultsAreLeftOut)
 
     // A node without folder data: the tree is not whole, nothing is written.
     const QString before = read(file);
-    tree.topItem(0)->addChild(QStringLiteral("ohne Daten"));
+    tree.topItem(0)->addChild("ohne Daten");
     EXPECT_FALSE(SaveTreeToXml(&tree, file));
     EXPECT_EQ(read(file), before);
 }
