@@ -78,7 +78,7 @@ QString TdyRecords::openErrorText(const QString &fileName)
 
 void TdyRecords::reportOpenError(const QString &fileName)
 {
-    Services().messageBox(openErrorText(fileName), MsgKind::Error, mbOK);
+    Services().messageBox(openErrorText(fileName), MsgDlgType::Error, mbOK);
 }
 
 bool TdyRecords::LoadFromFile()
