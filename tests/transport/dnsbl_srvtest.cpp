@@ -149,15 +149,16 @@ TEST_F(Dnsbl, SilentZoneAbortsWithinTheTimeOut)
         TSpamCheck check;
         configure(check, {srv->dnsSilentZone, srv->dnsZone}, -1, 1);
         TIdMessage m;
-        fillHeader(m, {QStringLiteral("192.0.2.20"), QStringLiteral("192.0.2.21"), srv->dnsListedIp});
+        fillHeader(m, {QStringLiteral("192.0.2.20"), QStringLiteral("192.0.2.21"), QStringLiteral("192.0.2.23"),
+                       srv->dnsListedIp});
         clock.start();
         check.CheckMessage(QStringLiteral("Konto"), m);
         const qint64 elapsed = clock.elapsed();
         EXPECT_GE(elapsed, 900);
-        EXPECT_LT(elapsed, 2500); // one time-out for the zone, not one per address
+        EXPECT_LT(elapsed, 3000); // one time-out for the zone, not one per address
         EXPECT_EQ(LogLines(LogGeneral).filter(QStringLiteral("Query: %1 <ABORT>").arg(srv->dnsSilentZone)).size(), 1)
             << logText().toStdString();
-        EXPECT_EQ(check.Score, 2); // the next zone lists the third address
+        EXPECT_EQ(check.Score, 2); // the next zone lists the last address
         EXPECT_EQ(check.Zone, srv->dnsZone);
 
         TIdMessage only;

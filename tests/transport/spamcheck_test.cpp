@@ -14,9 +14,16 @@
 #include "transport/SpamThread.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -295,4 +302,39 @@ TEST_F(SpamCheckRun, NoCacheWithoutHours)
     EXPECT_FALSE(SpamLocalListExists());
     FreeSpamLocalList();
     EXPECT_FALSE(QFileInfo::exists(cacheFile));
+}
+
+// A lookup the check stops waiting for (a server that never answers) is given up at the time-out
+// with the abort line and runs on after the check is gone; it must not write into the freed check.
+TEST_F(SpamCheckRun, AbandonedLookupOutlivesItsCheck)
+{
+    // A bound socket that nobody reads: queries to it are never answered.
+    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    SetDnsblServer(QStringLiteral("127.0.0.1"), ntohs(address.sin_port));
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        auto check = std::make_unique<TSpamCheck>();
+        SpamSettings s;
+        s.Check = true;
+        s.Zones = {QStringLiteral("bl.test")};
+        s.TimeOut = 1;
+        check->ApplySettings(s);
+        TIdMessage m;
+        fillHeader(m, "x@spam.test", "192.0.2.60");
+        EXPECT_TRUE(check->CheckMessage(QStringLiteral("Konto"), m));
+        EXPECT_EQ(check->Score, 0);
+    }
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_EQ(LogLines(LogGeneral).filter(QStringLiteral("DNSBL")).filter(QStringLiteral("Query: bl.test <ABORT>")).size(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the lookup ends meanwhile
+    close(silent);
 }
