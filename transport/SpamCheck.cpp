@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -177,7 +178,7 @@ int TSpamCheck::QueryIP(const QString &ip)
     if (!IsIPv4Text(ip) || TimedOut)
         return -1;
     try {
-        const int timeoutMs = TimeOut * 1000;
+        const int timeoutMs = int(std::min<qint64>(qint64(TimeOut) * 1000, std::numeric_limits<int>::max()));
         // The thread shares only this result object: when we stop waiting it may run on and
         // write into it after we are gone.
         auto result = std::make_shared<SpamQueryResult>();
