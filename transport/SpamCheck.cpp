@@ -47,8 +47,8 @@ SpamSettings ReadSpamSettings(const Platform::IniFile *ini, const QString &accou
     if (!ini || !ini->sectionExists(section))
         return s;
     s.Check = ini->readBool(section, QStringLiteral("Check"), false);
-    const QStringList zones = ini->readString(section, QStringLiteral("DNSBLACKLIST"), QStringLiteral(" ")).split(QLatin1Char(','));
-    for (const QString &zone : zones)
+    const QString zones = ini->readString(section, QStringLiteral("DNSBLACKLIST"), QStringLiteral(" "));
+    for (const QString &zone : zones.split(QLatin1Char(',')))
         if (!zone.trimmed().isEmpty())
             s.Zones.append(zone.trimmed());
     s.CacheHours = ini->readInteger(section, QStringLiteral("Cache Hour"), -1);
