@@ -230,7 +230,7 @@ const TMailListModel::RowTexts &TMailListModel::textsOf(const TMIdx *e) const
     auto t = std::make_shared<RowTexts>();
     t->subject = decodeRaw(e->Texts[TMIdx::Subject]);
     t->from = decodeRaw(e->Texts[TMIdx::From]);
-    t->fromName = DisplayNameDecoded(t->from, States.ShowOnlyMailname);
+    t->fromName = DisplayNameDecoded(t->from, States.ShowOnlyMailname).trimmed();
     t->to = decodeRaw(e->Texts[TMIdx::To]);
     t->account = e->textString(TMIdx::Account);
     if (m_sentLike && t->account == QLatin1String("0"))
