@@ -5,6 +5,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -32,6 +33,13 @@ const char *const kFileNames[3] = {"Protocol.log", "Filter.log", "Spam.log"};
 TProtocol *logOf(int kind, const LogEnvironment &env)
 {
     if (!s_logs[kind]) {
+        // Written at the end of the program while the application object still lives; a static
+        // destructor would run after the libraries it needs are gone.
+        static bool finalRoutine = false;
+        if (!finalRoutine && QCoreApplication::instance()) {
+            qAddPostRoutine(FreeLogs);
+            finalRoutine = true;
+        }
         const QString name = QString::fromLatin1(kFileNames[kind]);
         s_logs[kind] = std::make_unique<TProtocol>(env.filePath ? env.filePath(name) : GetMailFilePath(name));
     }
@@ -264,11 +272,3 @@ void setLogEnvironment(const LogEnvironment &environment)
     std::lock_guard lock(s_lock);
     s_env = environment;
 }
-
-namespace {
-// The logs are written at program end even when nobody called FreeLogs().
-struct LogsAtExit
-{
-    ~LogsAtExit() { FreeLogs(); }
-} s_logsAtExit;
-} // namespace

@@ -47,7 +47,8 @@ void WriteLog(int kind, const QString &first, const QString &second, int ruleInd
 QString OpenLogFiles(int kind);
 // Writes every pending line of the three logs to their files.
 void FlushLogs();
-// Frees the three logs (each saves or deletes its file); done at program end.
+// Frees the three logs (each saves or deletes its file); runs by itself when the application object
+// ends, and may be called earlier.
 void FreeLogs();
 // The lines of a log in memory, read under the lock (for checks).
 QStringList LogLines(int kind);

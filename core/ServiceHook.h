@@ -12,7 +12,7 @@
 #include <deque>
 #include <optional>
 
-#include "core/uToolsCompStyle.h"
+#include "core/MsgDlgTypes.h"
 
 class QWidget;
 

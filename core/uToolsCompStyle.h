@@ -15,19 +15,6 @@
 class QAbstractItemView;
 class QWidget;
 
-// The kinds, buttons and result numbers of the message box are the service hook's, so that headless code
-// and the box speak the same numbers.
-using MsgDlgType = MsgKind;
-using MsgDlgButtons = MsgButtons;
-using MsgDlgButton = MsgButton;
-constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;
-constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
-constexpr MsgDlgButtons mbOKCancel = mbOK | mbCancel;
-// The results of the buttons that only the classic message form shows.
-constexpr int mrAll = 12;
-constexpr int mrNoToAll = 13;
-constexpr int mrYesToAll = 14;
-
 // What a dialog asks, as a test hook sees it.
 struct DialogQuestion {
     enum class Kind { Message, MessageWithCheck, InputQuery, OpenFile, SaveFile, Folder, PlainMessage };

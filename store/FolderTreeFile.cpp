@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTreeWidget>
+#include "core/FolderTree.h"
 #include <QtEndian>
 #include <cstring>
 #include <pugixml.hpp>
@@ -20,24 +20,16 @@ namespace {
 
 const char *boolText(bool v) { return v ? "true" : "false"; }
 
-int countNodes(const QTreeWidgetItem *item)
+int countNodes(const TTreeNode *item)
 {
     int n = 1;
-    for (int i = 0; i < item->childCount(); ++i)
-        n += countNodes(item->child(i));
-    return n;
-}
-
-int countTree(const QTreeWidget *tree)
-{
-    int n = 0;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        n += countNodes(tree->topLevelItem(i));
+    for (int i = 0; i < item->count(); ++i)
+        n += countNodes(item->item(i));
     return n;
 }
 
 // Writes the node and its children; counts every node it accounts for.
-void writeNode(pugi::xml_node parent, const QTreeWidgetItem *item, int level, int &visited)
+void writeNode(pugi::xml_node parent, const TTreeNode *item, int level, int &visited)
 {
     const TOrdnerData *data = OrdnerDataOf(item);
     if (!data)
@@ -47,27 +39,26 @@ void writeNode(pugi::xml_node parent, const QTreeWidgetItem *item, int level, in
         visited += countNodes(item) - 1; // left out on purpose, with its children
         return;
     }
-    const auto *node = dynamic_cast<const TTreeNode *>(item);
     pugi::xml_node e = parent.append_child("item");
-    e.append_attribute("sText") = item->text(0).toUtf8().constData();
+    e.append_attribute("sText") = item->text().toUtf8().constData();
     e.append_attribute("sr3") = "sr3";
     e.append_attribute("sr2") = "sr2";
     e.append_attribute("sr1") = "sr1";
     e.append_attribute("iILevel") = level;
-    e.append_attribute("iImIndex") = node ? node->ImageIndex : -1;
-    e.append_attribute("iStIndex") = node ? node->StateIndex : -1;
-    e.append_attribute("iSeIndex") = node ? node->SelectedIndex : -1;
+    e.append_attribute("iImIndex") = item->imageIndex();
+    e.append_attribute("iStIndex") = item->stateIndex();
+    e.append_attribute("iSeIndex") = item->selectedIndex();
     e.append_attribute("sOrgText") = data->sOrgText.toUtf8().constData();
     e.append_attribute("sFileName") = data->sFileName.toUtf8().constData();
     e.append_attribute("bEnCrypted") = boolText(data->bEnCrypted);
     e.append_attribute("iRead") = data->iRead;
     e.append_attribute("iCount") = data->iCount;
     e.append_attribute("bImap") = boolText(data->bImap);
-    e.append_attribute("bExpanded") = boolText(item->isExpanded());
+    e.append_attribute("bExpanded") = boolText(item->expanded());
     e.append_attribute("iISort") = data->iISort;
     e.append_attribute("iIPeriod") = data->iIPeriod;
-    for (int i = 0; i < item->childCount(); ++i)
-        writeNode(e, item->child(i), level + 1, visited);
+    for (int i = 0; i < item->count(); ++i)
+        writeNode(e, item->item(i), level + 1, visited);
 }
 
 // A file name from the tree file stays a plain name inside the mail folder.
@@ -116,29 +107,22 @@ void applyCaption(TTreeNode *node, const QString &saved, const QString &orgText,
 {
     if (keepCaptions) {
         node->setText(saved);
-        if (saved != orgText) {
-            QFont font = node->font(0);
-            font.setBold(true);
-            node->setFont(0, font);
-        }
+        if (saved != orgText)
+            node->setBold(true);
     } else {
         node->setText(orgText);
     }
 }
 
-void readNode(const pugi::xml_node &e, QTreeWidget *tree, TTreeNode *parent, bool keepCaptions)
+void readNode(const pugi::xml_node &e, TFolderTree *tree, TTreeNode *parent, bool keepCaptions)
 {
-    auto *node = new TTreeNode();
     // Attached first, so a failure below leaves no stray item.
-    if (parent)
-        parent->addChild(node);
-    else
-        tree->addTopLevelItem(node);
-    node->ImageIndex = intAttr(e, "iImIndex");
-    node->StateIndex = intAttr(e, "iStIndex");
-    node->SelectedIndex = intAttr(e, "iSeIndex");
+    TTreeNode *node = parent ? parent->addChild(QString()) : tree->addTop(QString());
+    node->setImageIndex(intAttr(e, "iImIndex"));
+    node->setStateIndex(intAttr(e, "iStIndex"));
+    node->setSelectedIndex(intAttr(e, "iSeIndex"));
     TOrdnerData *data = NewOrdnerData();
-    node->setOrdnerData(data);
+    node->setData(data);
     data->sOrgText = textAttr(e, "sOrgText");
     data->sFileName = safeFileName(textAttr(e, "sFileName"));
     data->bEnCrypted = boolAttr(e, "bEnCrypted");
@@ -157,7 +141,7 @@ void readNode(const pugi::xml_node &e, QTreeWidget *tree, TTreeNode *parent, boo
 
 } // namespace
 
-bool SaveTreeToXml(QTreeWidget *tree, const QString &path)
+bool SaveTreeToXml(TFolderTree *tree, const QString &path)
 {
     if (!tree)
         return false;
@@ -166,8 +150,8 @@ bool SaveTreeToXml(QTreeWidget *tree, const QString &path)
     pugi::xml_node root = doc.append_child("Tree2Xml");
     root.append_attribute("App") = "Tolvar";
     int visited = 0;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = tree->topLevelItem(i);
+    for (int i = 0; i < tree->topCount(); ++i) {
+        const TTreeNode *item = tree->topItem(i);
         const TOrdnerData *data = OrdnerDataOf(item);
         if (data && (data->KeptOut || data->ArchivedFolder || data->NotSaved)) {
             // Search results, backup and archive views: not part of the stored tree. They must not
@@ -177,7 +161,7 @@ bool SaveTreeToXml(QTreeWidget *tree, const QString &path)
         }
         writeNode(root, item, 0, visited);
     }
-    if (visited != countTree(tree))
+    if (visited != tree->totalCount())
         return false; // never a partial tree: the old file stays
 
     std::ostringstream out;
@@ -190,7 +174,7 @@ bool SaveTreeToXml(QTreeWidget *tree, const QString &path)
     return target.commit();
 }
 
-TreeLoadResult LoadTreeXmlFile(QTreeWidget *tree, const QString &path, bool keepCaptions, QString *error)
+TreeLoadResult LoadTreeXmlFile(TFolderTree *tree, const QString &path, bool keepCaptions, QString *error)
 {
     if (!QFileInfo::exists(path))
         return TreeLoadResult::Missing;
@@ -222,7 +206,7 @@ TreeLoadResult LoadTreeXmlFile(QTreeWidget *tree, const QString &path, bool keep
     return TreeLoadResult::Loaded;
 }
 
-TreeLoadResult LoadTreeFromXml(QTreeWidget *tree, const QString &path, bool keepCaptions, QString *error)
+TreeLoadResult LoadTreeFromXml(TFolderTree *tree, const QString &path, bool keepCaptions, QString *error)
 {
     TreeLoadResult result = LoadTreeXmlFile(tree, path, keepCaptions, error);
     if (result != TreeLoadResult::Failed)
@@ -249,7 +233,7 @@ QString shortString(const QByteArray &rec, int offset, int maxLength)
 
 } // namespace
 
-TreeLoadResult LoadTreeFromStreamFile(const QString &path, QTreeWidget *tree, QTreeWidgetItem *startNode,
+TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TTreeNode *startNode,
                                       bool keepCaptions, QString *error)
 {
     QFile file(path);
@@ -258,7 +242,6 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, QTreeWidget *tree, QT
     auto fail = [&](const QString &text) {
         if (error)
             *error = text;
-        tree->update();
         return TreeLoadResult::Failed;
     };
     if (!file.open(QIODevice::ReadOnly))
@@ -277,13 +260,7 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, QTreeWidget *tree, QT
         return fail(QStringLiteral("%1: damaged").arg(path));
 
     // The previous node and its ancestors read so far, with their depths.
-    std::vector<std::pair<QTreeWidgetItem *, int>> chain;
-    auto attach = [&](QTreeWidgetItem *parent, QTreeWidgetItem *node) {
-        if (parent)
-            parent->addChild(node);
-        else
-            tree->addTopLevelItem(node);
-    };
+    std::vector<std::pair<TTreeNode *, int>> chain;
     for (qint32 i = 0; i < count; ++i) {
         qint32 size = 0;
         if (!readInt(&size) || size < 0 || size > kMaxNodeRecord || at + size > bytes.size())
@@ -293,7 +270,7 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, QTreeWidget *tree, QT
         rec.append(QByteArray(kMaxNodeRecord - rec.size(), '\0')); // short records read as zeros
         const int depth = qFromLittleEndian<qint32>(rec.constData());
 
-        QTreeWidgetItem *parent = startNode;
+        TTreeNode *parent = startNode;
         if (!chain.empty()) {
             const int previousDepth = chain.back().second;
             if (depth > previousDepth + 1)
@@ -306,15 +283,14 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, QTreeWidget *tree, QT
                 parent = chain.empty() ? startNode : chain.back().first;
             }
         }
-        auto *node = new TTreeNode();
-        attach(parent, node);
+        TTreeNode *node = parent ? parent->addChild(QString()) : tree->addTop(QString());
         chain.emplace_back(node, depth);
-        node->ImageIndex = qFromLittleEndian<qint32>(rec.constData() + 8);
-        node->SelectedIndex = qFromLittleEndian<qint32>(rec.constData() + 12);
-        node->StateIndex = qFromLittleEndian<qint32>(rec.constData() + 16);
+        node->setImageIndex(qFromLittleEndian<qint32>(rec.constData() + 8));
+        node->setSelectedIndex(qFromLittleEndian<qint32>(rec.constData() + 12));
+        node->setStateIndex(qFromLittleEndian<qint32>(rec.constData() + 16));
         const bool expanded = rec[25] != 0;
         TOrdnerData *data = NewOrdnerData();
-        node->setOrdnerData(data);
+        node->setData(data);
         const QString caption = shortString(rec, 32, 50);
         data->sOrgText = shortString(rec, 83, 50);
         data->sFileName = safeFileName(shortString(rec, 134, 255));

@@ -4,8 +4,8 @@
 // installation.
 #include <QString>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class TFolderTree;
+class TTreeNode;
 
 enum class TreeLoadResult { Loaded, Missing, Failed };
 
@@ -13,18 +13,18 @@ enum class TreeLoadResult { Loaded, Missing, Failed };
 // Top-level nodes that are kept out, archived views or marked not-saved (search results) are left
 // out with their children; a node without folder data means the tree cannot be written whole, and
 // then nothing is written.
-bool SaveTreeToXml(QTreeWidget *tree, const QString &path = QString());
+bool SaveTreeToXml(TFolderTree *tree, const QString &path = QString());
 
 // Loads the tree from the file, or from the newest of its numbered copies that reads. Every attempt
 // clears the tree first. keepCaptions: nodes keep their saved captions (bold when they differ from
 // the folder name); else the caption is the folder name.
-TreeLoadResult LoadTreeFromXml(QTreeWidget *tree, const QString &path, bool keepCaptions,
+TreeLoadResult LoadTreeFromXml(TFolderTree *tree, const QString &path, bool keepCaptions,
                                QString *error = nullptr);
 // One attempt with one file.
-TreeLoadResult LoadTreeXmlFile(QTreeWidget *tree, const QString &path, bool keepCaptions,
+TreeLoadResult LoadTreeXmlFile(TFolderTree *tree, const QString &path, bool keepCaptions,
                                QString *error = nullptr);
 
 // Builds the tree from folder4.lw below startNode (none: top level). Failed with the error text
 // ("Falscher TreeView-Level (%d)" for a depth jump) for a damaged file.
-TreeLoadResult LoadTreeFromStreamFile(const QString &path, QTreeWidget *tree, QTreeWidgetItem *startNode,
+TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TTreeNode *startNode,
                                       bool keepCaptions, QString *error = nullptr);

@@ -170,7 +170,7 @@ bool ResolveOrdnerFile(TOrdnerData *data, bool &encrypted, QString &path)
     return false;
 }
 
-bool ResolveOrdnerFile(QTreeWidgetItem *node, bool &encrypted, QString &path)
+bool ResolveOrdnerFile(TTreeNode *node, bool &encrypted, QString &path)
 {
     return ResolveOrdnerFile(OrdnerDataOf(node), encrypted, path);
 }

@@ -19,7 +19,7 @@
 
 class QFile;
 class QIODevice;
-class QTreeWidgetItem;
+class TTreeNode;
 class TOrdnerData;
 
 namespace OrdnerFile {
@@ -51,7 +51,7 @@ extern std::atomic<bool> ClearFolderPassword;
 // when an encrypted folder has no kept password and none right is given (also in a worker thread,
 // where no prompt is shown, and for a file name that would lie outside the mail folder).
 bool ResolveOrdnerFile(TOrdnerData *data, bool &encrypted, QString &path);
-bool ResolveOrdnerFile(QTreeWidgetItem *node, bool &encrypted, QString &path);
+bool ResolveOrdnerFile(TTreeNode *node, bool &encrypted, QString &path);
 
 // The folder password prompt: the entered password and the state of "Passwort nach Operation sofort
 // löschen", or nothing when cancelled. Installed by the folder password form; tests replace it.

@@ -1,6 +1,7 @@
 #include "store/OrdnerFile.h"
 
 #include "core/BlowfishCipher.h"
+#include "core/Protocol.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        FreeLogs(); // an error line may have opened the program log in this test's mail folder
         setFolderPasswordPrompt({});
         UserBaseFolder = savedBase;
         UserFolderName = savedUser;

@@ -1,5 +1,6 @@
 #include "transport/HandleLeaveOnServer.h"
 
+#include "core/Protocol.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "store/IdMessage.h"
@@ -18,6 +19,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         UserBaseFolder = m_dir.path();
         UserFolderName = QStringLiteral("Mails");
+        const QString logFolder = m_dir.path();
+        setLogEnvironment({[logFolder](const QString &name) { return logFolder + QLatin1Char('/') + name; }, {}, {}, {}});
         Konten.clear();
         TKonto keep;
         keep.AccountName = QStringLiteral("keep");
@@ -26,7 +29,11 @@ protected:
         take.AccountName = QStringLiteral("take");
         Konten = {keep, take};
     }
-    void TearDown() override { Konten.clear(); }
+    void TearDown() override
+    {
+        Konten.clear();
+        FreeLogs(); // while Qt is still up
+    }
 
     static void message(TIdMessage &m, const char *id, const char *subject = "Betreff")
     {

@@ -1,5 +1,6 @@
 #include "transport/HRules.h"
 
+#include "core/Protocol.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -21,6 +22,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         UserBaseFolder = m_dir.path();
         UserFolderName = QStringLiteral("Mails");
+        const QString logFolder = m_dir.path();
+        setLogEnvironment({[logFolder](const QString &name) { return logFolder + QLatin1Char('/') + name; }, {}, {}, {}});
         States = TStates();
         Konten.clear();
         m_rules = std::make_unique<THRules>();
@@ -31,6 +34,7 @@ protected:
     {
         Konten.clear();
         States = TStates();
+        FreeLogs(); // while Qt is still up
     }
 
     static TRules rule(const char *text, int kind, int action, int sizeKB = 0)

@@ -5,29 +5,24 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include "core/FolderTree.h"
 #include <QtEndian>
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
-TTreeNode *addNode(QTreeWidget &tree, TTreeNode *parent, const QString &caption, const QString &org,
+TTreeNode *addNode(TFolderTree &tree, TTreeNode *parent, const QString &caption, const QString &org,
                    const QString &file, int image)
 {
-    auto *node = new TTreeNode();
-    if (parent)
-        parent->addChild(node);
-    else
-        tree.addTopLevelItem(node);
+    TTreeNode *node = parent ? parent->addChild(caption) : tree.addTop(caption);
     TOrdnerData *data = NewOrdnerData();
     data->sOrgText = org;
     data->sFileName = file;
-    node->setOrdnerData(data);
-    node->setText(caption);
-    node->ImageIndex = image;
-    node->SelectedIndex = image + 1;
-    node->StateIndex = -1;
+    node->setData(data);
+    node->setImageIndex(image);
+    node->setSelectedIndex(image + 1);
+    node->setStateIndex(-1);
     return node;
 }
 
@@ -40,13 +35,13 @@ protected:
         file = dir.filePath("Folder7.xml");
         auto *local = addNode(tree, nullptr, "Lokale Ordner", "Lokale Ordner", "", 0);
         auto *inbox = addNode(tree, local, "Posteingang(2)", "Posteingang", "Posteingang", 1);
-        inbox->ordnerData()->iRead = 5;
-        inbox->ordnerData()->iCount = 7;
-        inbox->ordnerData()->iISort = 3;
-        inbox->ordnerData()->iIPeriod = 2;
-        addNode(tree, inbox, "Privat", "Privat", "F1234", 9)->ordnerData()->bEnCrypted = true;
+        inbox->data()->iRead = 5;
+        inbox->data()->iCount = 7;
+        inbox->data()->iISort = 3;
+        inbox->data()->iIPeriod = 2;
+        addNode(tree, inbox, "Privat", "Privat", "F1234", 9)->data()->bEnCrypted = true;
         addNode(tree, local, "gesendete Mails", "gesendete Mails", "gesendet", 2);
-        addNode(tree, nullptr, "Konto", "Konto", "Konto_INBOX", 20)->ordnerData()->bImap = true;
+        addNode(tree, nullptr, "Konto", "Konto", "Konto_INBOX", 20)->data()->bImap = true;
         local->setExpanded(true);
     }
     QString read(const QString &path) const
@@ -58,7 +53,7 @@ protected:
 
     QTemporaryDir dir;
     QString file;
-    QTreeWidget tree;
+    TFolderTree tree;
 };
 
 TEST_F(FolderTree, RoundTripWithAttributesAndCaptions)
@@ -72,36 +67,36 @@ TEST_F(FolderTree, RoundTripWithAttributesAndCaptions)
                              "bEnCrypted=\"false\" iRead=\"5\" iCount=\"7\" bImap=\"false\" bExpanded=\"false\" "
                              "iISort=\"3\" iIPeriod=\"2\""));
 
-    QTreeWidget back;
+    TFolderTree back;
     ASSERT_EQ(LoadTreeFromXml(&back, file, true), TreeLoadResult::Loaded);
-    ASSERT_EQ(back.topLevelItemCount(), 2);
-    auto *local = static_cast<TTreeNode *>(back.topLevelItem(0));
-    EXPECT_TRUE(local->isExpanded());
-    ASSERT_EQ(local->childCount(), 2);
-    auto *inbox = local->childNode(0);
+    ASSERT_EQ(back.topCount(), 2);
+    auto *local = back.topItem(0);
+    EXPECT_TRUE(local->expanded());
+    ASSERT_EQ(local->count(), 2);
+    auto *inbox = local->item(0);
     EXPECT_EQ(inbox->text(), QStringLiteral("Posteingang(2)"));
-    EXPECT_TRUE(inbox->font(0).bold());
-    EXPECT_EQ(inbox->ImageIndex, 1);
-    EXPECT_EQ(inbox->SelectedIndex, 2);
-    EXPECT_EQ(inbox->ordnerData()->iRead, 5);
-    EXPECT_EQ(inbox->ordnerData()->iCount, 7);
-    EXPECT_EQ(inbox->ordnerData()->iISort, 3);
-    EXPECT_EQ(inbox->ordnerData()->iIPeriod, 2);
-    EXPECT_TRUE(inbox->childNode(0)->ordnerData()->bEnCrypted);
-    EXPECT_EQ(inbox->childNode(0)->ordnerData()->sFileName, QStringLiteral("F1234"));
-    EXPECT_TRUE(OrdnerDataOf(back.topLevelItem(1))->bImap);
+    EXPECT_TRUE(inbox->bold());
+    EXPECT_EQ(inbox->imageIndex(), 1);
+    EXPECT_EQ(inbox->selectedIndex(), 2);
+    EXPECT_EQ(inbox->data()->iRead, 5);
+    EXPECT_EQ(inbox->data()->iCount, 7);
+    EXPECT_EQ(inbox->data()->iISort, 3);
+    EXPECT_EQ(inbox->data()->iIPeriod, 2);
+    EXPECT_TRUE(inbox->item(0)->data()->bEnCrypted);
+    EXPECT_EQ(inbox->item(0)->data()->sFileName, QStringLiteral("F1234"));
+    EXPECT_TRUE(OrdnerDataOf(back.topItem(1))->bImap);
 
-    QTreeWidget plain;
+    TFolderTree plain;
     ASSERT_EQ(LoadTreeFromXml(&plain, file, false), TreeLoadResult::Loaded);
-    EXPECT_EQ(plain.topLevelItem(0)->child(0)->text(0), QStringLiteral("Posteingang"));
-    EXPECT_FALSE(plain.topLevelItem(0)->child(0)->font(0).bold());
+    EXPECT_EQ(plain.topItem(0)->item(0)->text(), QStringLiteral("Posteingang"));
+    EXPECT_FALSE(plain.topItem(0)->item(0)->bold());
 }
 
 TEST_F(FolderTree, CopiesRotateAndSearchResultsAreLeftOut)
 {
     ASSERT_TRUE(SaveTreeToXml(&tree, file));
     auto *search = addNode(tree, nullptr, "Suchergebnis", "Suchergebnis", "", 30);
-    search->ordnerData()->NotSaved = true;
+    search->data()->NotSaved = true;
     addNode(tree, search, "Treffer", "Treffer", "", 31);
     ASSERT_TRUE(SaveTreeToXml(&tree, file)) << "a search result does not stop the tree from being saved";
     EXPECT_FALSE(read(file).contains("Suchergebnis"));
@@ -114,7 +109,7 @@ TEST_F(FolderTree, CopiesRotateAndSearchResultsAreLeftOut)
 
     // A node without folder data: the tree is not whole, nothing is written.
     const QString before = read(file);
-    tree.topLevelItem(0)->addChild(new QTreeWidgetItem(QStringList{"ohne Daten"}));
+    tree.topItem(0)->addChild("ohne Daten");
     EXPECT_FALSE(SaveTreeToXml(&tree, file));
     EXPECT_EQ(read(file), before);
 }
@@ -122,7 +117,7 @@ TEST_F(FolderTree, CopiesRotateAndSearchResultsAreLeftOut)
 TEST_F(FolderTree, DamagedFileFallsBackToTheNewestGoodCopy)
 {
     ASSERT_TRUE(SaveTreeToXml(&tree, file)); // becomes copy 2 below
-    tree.topLevelItem(1)->setText(0, "Konto neu");
+    tree.topItem(1)->setText("Konto neu");
     ASSERT_TRUE(SaveTreeToXml(&tree, file)); // becomes copy 1
     ASSERT_TRUE(SaveTreeToXml(&tree, file));
     // Damage the file and its first copy (a missing number attribute): copy 2 is read.
@@ -133,13 +128,13 @@ TEST_F(FolderTree, DamagedFileFallsBackToTheNewestGoodCopy)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(xml.toUtf8());
     }
-    QTreeWidget back;
+    TFolderTree back;
     QString error;
     ASSERT_EQ(LoadTreeXmlFile(&back, file, true, &error), TreeLoadResult::Failed);
-    EXPECT_EQ(back.topLevelItemCount(), 0);
+    EXPECT_EQ(back.topCount(), 0);
     ASSERT_EQ(LoadTreeFromXml(&back, file, true), TreeLoadResult::Loaded);
-    ASSERT_EQ(back.topLevelItemCount(), 2);
-    EXPECT_EQ(back.topLevelItem(1)->text(0), QStringLiteral("Konto")) << "read from copy 2";
+    ASSERT_EQ(back.topCount(), 2);
+    EXPECT_EQ(back.topItem(1)->text(), QStringLiteral("Konto")) << "read from copy 2";
 
     QFile broken(file);
     broken.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -149,20 +144,20 @@ TEST_F(FolderTree, DamagedFileFallsBackToTheNewestGoodCopy)
     QFile::remove(NumberedFileName(file, 2));
     QFile::remove(NumberedFileName(file, 3));
     EXPECT_EQ(LoadTreeFromXml(&back, file, true), TreeLoadResult::Failed);
-    EXPECT_EQ(back.topLevelItemCount(), 0);
+    EXPECT_EQ(back.topCount(), 0);
     EXPECT_EQ(LoadTreeFromXml(&back, dir.filePath("fehlt.xml"), true), TreeLoadResult::Missing);
 }
 
 TEST_F(FolderTree, FileNamesStayInsideTheMailFolder)
 {
-    tree.topLevelItem(0)->child(1)->setText(0, "x");
-    static_cast<TTreeNode *>(tree.topLevelItem(0)->child(1))->ordnerData()->sFileName = "../../etc/passwd";
-    static_cast<TTreeNode *>(tree.topLevelItem(0)->child(0))->ordnerData()->sFileName = "..";
+    tree.topItem(0)->item(1)->setText("x");
+    tree.topItem(0)->item(1)->data()->sFileName = "../../etc/passwd";
+    tree.topItem(0)->item(0)->data()->sFileName = "..";
     ASSERT_TRUE(SaveTreeToXml(&tree, file));
-    QTreeWidget back;
+    TFolderTree back;
     ASSERT_EQ(LoadTreeFromXml(&back, file, true), TreeLoadResult::Loaded);
-    EXPECT_EQ(OrdnerDataOf(back.topLevelItem(0)->child(1))->sFileName, QStringLiteral("passwd"));
-    EXPECT_EQ(OrdnerDataOf(back.topLevelItem(0)->child(0))->sFileName, QString());
+    EXPECT_EQ(OrdnerDataOf(back.topItem(0)->item(1))->sFileName, QStringLiteral("passwd"));
+    EXPECT_EQ(OrdnerDataOf(back.topItem(0)->item(0))->sFileName, QString());
 }
 
 QByteArray lwRecord(int depth, const QByteArray &caption, const QByteArray &file, int count)
@@ -202,19 +197,19 @@ TEST_F(FolderTree, OlderBinaryTreeFile)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(lwFile({0, 1, 1, 2, 0}));
     f.close();
-    QTreeWidget back;
+    TFolderTree back;
     ASSERT_EQ(LoadTreeFromStreamFile(lw, &back, nullptr, false), TreeLoadResult::Loaded);
-    ASSERT_EQ(back.topLevelItemCount(), 2);
-    QTreeWidgetItem *top = back.topLevelItem(0);
-    ASSERT_EQ(top->childCount(), 2);
-    EXPECT_EQ(top->child(0)->childCount(), 0);
-    ASSERT_EQ(top->child(1)->childCount(), 1);
-    EXPECT_EQ(top->child(1)->child(0)->text(0), QStringLiteral("Ordner 3"));
-    const TOrdnerData *d = OrdnerDataOf(top->child(1)->child(0));
+    ASSERT_EQ(back.topCount(), 2);
+    TTreeNode *top = back.topItem(0);
+    ASSERT_EQ(top->count(), 2);
+    EXPECT_EQ(top->item(0)->count(), 0);
+    ASSERT_EQ(top->item(1)->count(), 1);
+    EXPECT_EQ(top->item(1)->item(0)->text(), QStringLiteral("Ordner 3"));
+    const TOrdnerData *d = OrdnerDataOf(top->item(1)->item(0));
     EXPECT_EQ(d->sFileName, QStringLiteral("F3"));
     EXPECT_EQ(d->iCount, 3);
     EXPECT_EQ(d->Changed.date(), QDate(1899, 12, 30).addDays(45000));
-    EXPECT_EQ(static_cast<TTreeNode *>(top)->ImageIndex, 4);
+    EXPECT_EQ(top->imageIndex(), 4);
 
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(lwFile({0, 2}));
