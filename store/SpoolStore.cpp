@@ -149,7 +149,7 @@ QString EncodeSpoolNamePart(const QString &name)
             continue;
         }
         for (const char byte : QString(c).toUtf8())
-            out += QStringLiteral("%%1").arg(uint(quint8(byte)), 2, 16, QLatin1Char('0')).toUpper();
+            out += u'%' + QString::number(uint(quint8(byte)), 16).rightJustified(2, u'0').toUpper();
     }
     return out;
 }
@@ -173,10 +173,9 @@ QString DecodeSpoolNamePart(const QString &part)
 QString MakeSpoolFileName(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
                           int number)
 {
-    return QStringLiteral("%1.%2.%3.%4.%5.EML")
-        .arg(kind, EncodeSpoolNamePart(account), EncodeSpoolNamePart(folderBase))
-        .arg(size)
-        .arg(number);
+    // Joined, not formatted: an encoded part holds "%" sequences.
+    return kind + u'.' + EncodeSpoolNamePart(account) + u'.' + EncodeSpoolNamePart(folderBase) + u'.'
+        + QString::number(size) + u'.' + QString::number(number) + QStringLiteral(".EML");
 }
 
 SpoolFileName ParseSpoolFileName(const QString &pathOrName)

@@ -2,6 +2,7 @@
 
 #include "StoreTestTree.h"
 #include "platform/WindowMessages.h"
+#include "store/MailIndex.h"
 
 #include <QFile>
 #include <memory>
@@ -81,6 +82,9 @@ TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
     EXPECT_EQ(source[2].deleted, 1);
     EXPECT_EQ(source[3].deleted, 0);
     EXPECT_EQ(removedItems, (std::vector<qint32>{p2, p0, p1}));
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(archive))->count(), 3);
+    ASSERT_NE(MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(p0), nullptr);
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(p0)->Deleted, 1);
     EXPECT_EQ(messages.size(), 3u);
     for (const auto &[code, node] : messages)
         EXPECT_TRUE(code == 132 && node == archive);

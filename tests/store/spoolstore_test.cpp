@@ -3,6 +3,7 @@
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
 #include "platform/WindowMessages.h"
+#include "store/MailIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,9 @@ TEST_F(Spool, ThreeForTheInboxOneForAnotherFolder)
     EXPECT_EQ(inbox[0].accountName, QStringLiteral("Konto"));
     EXPECT_EQ(records(kunden).size(), 1u);
     EXPECT_TRUE(spoolFiles().isEmpty());
+    const TMIdx *entry = MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(inbox[1].position);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Size, inbox[1].text.size()) << "no size in the name: the characters are counted";
 }
 
 TEST_F(Spool, UnknownFolderGoesToTheInboxAndDottedNamesToTheirFolder)
@@ -103,6 +107,10 @@ TEST_F(Spool, UnknownFolderGoesToTheInboxAndDottedNamesToTheirFolder)
     ASSERT_EQ(filed.size(), 1u);
     EXPECT_EQ(filed[0].accountName, account);
     EXPECT_EQ(filed[0].text, mail("Punkt"));
+    const TMIdx *entry = MailIndexOf(OrdnerDataOf(dotted))->FindEntryByPosition(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Size, 4711) << "the size the server reported";
+    EXPECT_EQ(entry->textString(TMIdx::Account), account);
     EXPECT_EQ(records(NodeInbox).size(), 1u);
 }
 
