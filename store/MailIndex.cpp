@@ -257,12 +257,25 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
     m_indexPath = base + QStringLiteral(".idx");
     if (deleteOld)
         QFile::remove(m_indexPath);
-    QFile file(m_indexPath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray image = file.readAll();
-        file.close();
-        if (LoadFromStream(image) && MatchesFolderFile())
+    auto file = std::make_unique<QFile>(m_indexPath);
+    if (file->open(QIODevice::ReadOnly)) {
+        // The file is mapped, not copied: the entries' strings point into the mapping.
+        const qint64 size = file->size();
+        const uchar *map = size > 0 && size < std::numeric_limits<qsizetype>::max() ? file->map(0, size) : nullptr;
+        const QByteArray image = map ? QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size))
+                                     : file->readAll();
+        if (LoadFromStream(image) && MatchesFolderFile()) {
+            if (map)
+                m_mapped = std::move(file);
             return;
+        }
+        {
+            std::unique_lock lock(m_lock);
+            m_entries.clear();
+            m_image.clear();
+            invalidateMapsLocked();
+        }
+        file.reset();
         QFile::remove(m_indexPath);
     }
     rebuildAndFlush();

@@ -22,6 +22,7 @@
 #include <shared_mutex>
 #include <vector>
 
+class QFile;
 class TOrdnerData;
 class TIdMessage;
 
@@ -144,6 +145,7 @@ private:
     bool m_changed = false;
     bool m_rebuilt = false;
     QByteArray m_image; // the loaded file; entry strings point into it
+    std::unique_ptr<QFile> m_mapped; // the mapped index file behind m_image
     std::vector<std::unique_ptr<TMIdx>> m_entries;
     std::vector<std::unique_ptr<TMIdx>> m_removed;
     QHash<QByteArray, int> m_savedMarks; // lower-case mark key -> mark

@@ -324,7 +324,7 @@ void TMailListModel::sort(int column, Qt::SortOrder order)
     if (kind < 0)
         return;
     emit layoutAboutToBeChanged();
-    struct Keyed { quint64 key; double num; TMIdx *e; };
+    struct Keyed { quint64 key; double num; TMIdx *e; QByteArray bytes; };
     std::vector<Keyed> keyed;
     keyed.reserve(m_rows.size());
     const bool toFirst = m_sentLike || (m_form == DetailForm && m_readOnly);
@@ -339,12 +339,12 @@ void TMailListModel::sort(int column, Qt::SortOrder order)
     const bool numeric = kind == KDate || kind == KSize;
     for (TMIdx *e : m_rows) {
         if (numeric) {
-            keyed.push_back({0, kind == KDate ? e->Date : double(e->Size), e});
+            keyed.push_back({0, kind == KDate ? e->Date : double(e->Size), e, {}});
         } else {
             const QByteArray &raw = rawOf(e);
             // An encoded text is decoded for its key; plain texts sort on their own bytes.
             const QByteArray bytes = raw.startsWith("=?") ? Platform::toAnsi(decodeRaw(raw)) : raw;
-            keyed.push_back({prefixKey(bytes), 0, e});
+            keyed.push_back({prefixKey(bytes), 0, e, bytes});
         }
     }
     auto less = [&](const Keyed &a, const Keyed &b) {
@@ -352,7 +352,7 @@ void TMailListModel::sort(int column, Qt::SortOrder order)
             return a.num < b.num;
         if (a.key != b.key)
             return a.key < b.key;
-        return columnText(a.e, column).compare(columnText(b.e, column), Qt::CaseInsensitive) < 0;
+        return qstrnicmp(a.bytes.constData(), a.bytes.size(), b.bytes.constData(), b.bytes.size()) < 0;
     };
     if (order == Qt::AscendingOrder)
         std::stable_sort(keyed.begin(), keyed.end(), less);
