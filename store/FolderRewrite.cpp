@@ -16,8 +16,13 @@ namespace FolderRewrite {
 
 int HeaderSize(const QString &folderFile)
 {
-    // Decided by the file itself: only an ".msc" file starts with the check block.
-    return folderFile.endsWith(QLatin1String(".msc"), Qt::CaseInsensitive) ? OrdnerFile::kCheckBlockSize : 0;
+    // Decided by the file itself: only an ".msc" file starts with the check block (also while it is
+    // being written or set aside).
+    QString name = folderFile;
+    for (const QString &suffix : {PartSuffix, OldSuffix})
+        if (name.endsWith(suffix))
+            name.chop(suffix.size());
+    return name.endsWith(QLatin1String(".msc"), Qt::CaseInsensitive) ? OrdnerFile::kCheckBlockSize : 0;
 }
 
 Scan ScanFolderFile(const QString &path)

@@ -4,7 +4,7 @@
 
 #include "StoreFixture.h"
 
-#include <QElapsedTimer>
+#include <QThread>
 #include <thread>
 
 namespace {
