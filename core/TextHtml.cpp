@@ -6,20 +6,9 @@
 
 #include <QUrl>
 
-#pragma push_macro("signals")
-#undef signals
-#include <gmime/gmime.h>
-#pragma pop_macro("signals")
-
-#include <mutex>
+#include "core/GMimeInclude.h"
 
 namespace {
-
-void ensureGMime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 QString fromGChar(char *text)
 {
@@ -374,7 +363,7 @@ void collectMailboxes(InternetAddressList *list, MailAddressList &out)
 
 MailAddressList ParseAddressList(const QString &text)
 {
-    ensureGMime();
+    EnsureGMimeReady();
     MailAddressList out;
     InternetAddressList *list = internet_address_list_parse(nullptr, text.toUtf8().constData());
     if (list) {
@@ -458,7 +447,7 @@ QString JoinAddressList(const QStringList &lines)
 
 QString NormalizeAddressList(const QStringList &lines)
 {
-    ensureGMime();
+    EnsureGMimeReady();
     InternetAddressList *all = internet_address_list_new();
     for (const QString &line : lines) {
         InternetAddressList *one = internet_address_list_parse(nullptr, line.toUtf8().constData());
@@ -487,7 +476,7 @@ QString DecodeHeaderValue(const QString &text)
 {
     if (!text.contains(QLatin1String("=?")))
         return text;
-    ensureGMime();
+    EnsureGMimeReady();
     return fromGChar(g_mime_utils_header_decode_text(nullptr, text.toUtf8().constData()));
 }
 
@@ -625,7 +614,7 @@ bool LoadMessageFromText(const QString &text, GMimeMessage *&message)
 {
     // The text is handed over whole: our parser does not stop at a lone "." line, so the dot
     // doubling and the terminator a line-capturing loader needs are not added here.
-    ensureGMime();
+    EnsureGMimeReady();
     message = nullptr;
     const QByteArray bytes = rawLines(splitLines(text));
     GMimeStream *stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));

@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QUrl>
 
-#include "store/GMimeInclude.h"
+#include "core/GMimeInclude.h"
 
 #include <algorithm>
 

@@ -2,15 +2,8 @@
 
 #include "platform/CodePage.h"
 
-#include "store/GMimeInclude.h"
+#include "core/GMimeInclude.h"
 
-#include <mutex>
-
-void EnsureGMimeReady()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 GMimeMessage *ParseGMimeMessage(const QByteArray &raw)
 {

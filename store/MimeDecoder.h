@@ -11,8 +11,7 @@
 typedef struct _GMimeObject GMimeObject;
 typedef struct _GMimeMessage GMimeMessage;
 
-// Sets GMime up once, from whichever thread comes first.
-void EnsureGMimeReady();
+void EnsureGMimeReady(); // core/GMimeInclude.h
 
 // A new GMime message of the raw bytes (the caller unrefs it); null when GMime finds none.
 GMimeMessage *ParseGMimeMessage(const QByteArray &raw);

@@ -2,7 +2,7 @@
 #include "platform/Folders.h"
 #include "store/MessageParts.h"
 #include "store/MimeDecoder.h"
-#include "store/GMimeInclude.h"
+#include "core/GMimeInclude.h"
 
 #include <gtest/gtest.h>
 

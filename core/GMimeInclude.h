@@ -7,3 +7,6 @@
 #else
 #include <gmime/gmime.h>
 #endif
+
+// Sets GMime up once, from whichever thread comes first; every GMime user calls it before its first use.
+void EnsureGMimeReady();

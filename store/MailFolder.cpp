@@ -1,0 +1,387 @@
+#include "store/MailFolder.h"
+
+#include "core/Protocol.h"
+#include "core/TextHtml.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "store/IdMessage.h"
+#include "store/MailIndex.h"
+#include "store/MessageParts.h"
+#include "store/OrdnerFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QtEndian>
+#include <functional>
+#include <mutex>
+#include <sys/file.h>
+
+TLastDeletedMail LastDeletedMail;
+
+namespace {
+
+std::mutex s_genMutex;
+QHash<const TOrdnerData *, quint64> s_generations;
+
+std::unique_ptr<QFile> openRead(const QString &path, bool wait)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return nullptr;
+    if (wait && !WaitForFolderFile(path))
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    return file;
+}
+
+QString passwordFor(const TOrdnerData *node, const QString &path)
+{
+    return path.endsWith(QStringLiteral(".msc")) ? node->FolderPassword : QString();
+}
+
+// True when a whole record starts at the position: its start marker is in place and its length fits.
+bool recordStartsAt(QFile &file, qint64 position)
+{
+    const qint64 size = file.size();
+    const qint64 start = file.fileName().endsWith(QStringLiteral(".msc")) ? OrdnerFile::kCheckBlockSize : 0;
+    if (position < start || position + OrdnerFile::kRecordOverhead > size || !file.seek(position))
+        return false;
+    const QByteArray head = file.read(5 + OrdnerFile::StartMarker.size());
+    if (head.size() != 5 + OrdnerFile::StartMarker.size() || head.mid(5) != OrdnerFile::StartMarker)
+        return false;
+    const qint32 n = qFromLittleEndian<qint32>(head.constData() + 1);
+    return n >= 0 && qint64(n) + OrdnerFile::kAfterLength <= size - position - 5;
+}
+
+// One byte at position + offset of the record at position, under the busy mark. The generation must be
+// the folder's current one and a record must start at the position; else nothing is written.
+enum class ByteWrite { Written, Refused, NoFile };
+ByteWrite writeRecordByte(TOrdnerData *node, qint32 position, quint64 generation, int offset,
+                          const std::function<quint8(quint8)> &change, quint8 *oldValue = nullptr)
+{
+    if (!node || position < 0)
+        return ByteWrite::Refused;
+    const QString path = FolderFileOf(node);
+    if (!QFileInfo::exists(path))
+        return ByteWrite::NoFile;
+    OrdnerLock mark(node);
+    if (generation != FolderGeneration(node))
+        return ByteWrite::Refused;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || ::flock(file.handle(), LOCK_EX) != 0)
+        return ByteWrite::Refused;
+    if (!recordStartsAt(file, position) || !file.seek(position + offset))
+        return ByteWrite::Refused;
+    const QByteArray old = file.read(1);
+    if (old.size() != 1)
+        return ByteWrite::Refused;
+    if (oldValue)
+        *oldValue = quint8(old[0]);
+    const char value = char(change(quint8(old[0])));
+    if (!file.seek(position + offset) || file.write(&value, 1) != 1)
+        return ByteWrite::Refused;
+    return ByteWrite::Written;
+}
+
+qint32 appendRecord(TOrdnerData *node, const QByteArray &text, const QStringList *utf8Lines, const QString &account,
+                    int mark, TIdMessage *msg, qint32 size, int status)
+{
+    bool encrypted = false;
+    QString path;
+    if (!ResolveOrdnerFile(node, encrypted, path))
+        return -1;
+    OrdnerLock lock(node);
+    TMailIndex *index = MailIndexOf(node);
+    auto file = OpenOrdnerFileForAppend(path);
+    if (!file)
+        return -1;
+    const qint64 position = file->size();
+    if (NodeSent && node == OrdnerDataOf(NodeSent))
+        status = status == msAttachments ? (msAttachments | msRead) : msRead;
+    bool ok;
+    if (utf8Lines)
+        ok = WriteMailRecordUtf8(*file, node, *utf8Lines, status, account, encrypted);
+    else
+        ok = WriteMailRecord(*file, node, text, status, account, encrypted);
+    file.reset();
+    if (!ok)
+        return -1;
+    QByteArray lines = text;
+    if (utf8Lines) {
+        for (const QString &line : *utf8Lines)
+            lines += Platform::toAnsi(line) + "\r\n";
+    }
+    if (size < 0)
+        size = qint32(Platform::fromAnsi(lines).size());
+    if (index)
+        index->UpdateMessage(qint32(position), encrypted, mark, msg, lines, size, status, account);
+    return qint32(position);
+}
+
+} // namespace
+
+quint64 FolderGeneration(const TOrdnerData *node)
+{
+    std::lock_guard lock(s_genMutex);
+    return s_generations.value(node, 0);
+}
+
+void AdvanceFolderGeneration(TOrdnerData *node)
+{
+    std::lock_guard lock(s_genMutex);
+    ++s_generations[node];
+}
+
+void ForgetFolderGeneration(const TOrdnerData *node)
+{
+    std::lock_guard lock(s_genMutex);
+    s_generations.remove(node);
+}
+
+TMailOrigin MakeMailOrigin(TOrdnerData *node, qint32 position, quint8 answerMode)
+{
+    TMailOrigin origin;
+    origin.Valid = node != nullptr;
+    origin.Position = position;
+    origin.Node = node;
+    origin.AnswerMode = answerMode;
+    origin.Generation = FolderGeneration(node);
+    return origin;
+}
+
+QString FolderFileOf(const TOrdnerData *node)
+{
+    if (!node)
+        return {};
+    return node->KeptOut ? GetFolderFileName(node) : GetFolderFilePath(node);
+}
+
+qint32 AddMailToOrdner(TOrdnerData *node, const QByteArray &lines, const QString &account, int mark,
+                       TIdMessage *msg, int status)
+{
+    QByteArray text = lines;
+    if (msg) {
+        QByteArray saved;
+        SaveMessageToStrings(saved, *msg);
+        if (text.isEmpty())
+            text = saved;
+        const qint32 size = qint32(Platform::fromAnsi(saved).size());
+        return appendRecord(node, text, nullptr, account, mark, msg, size, status);
+    }
+    return appendRecord(node, text, nullptr, account, mark, nullptr, -1, status);
+}
+
+qint32 AddMailToOrdnerSized(TOrdnerData *node, const QByteArray &lines, const QString &account, qint32 size,
+                            int status)
+{
+    return appendRecord(node, lines, nullptr, account, -1, nullptr, size, status);
+}
+
+qint32 AddMailListToOrdner(TOrdnerData *node, const QStringList &lines, const QString &account, int status)
+{
+    return appendRecord(node, QByteArray(), &lines, account, -1, nullptr, -1, status);
+}
+
+qint32 AddReceivedMailToOrdner(TOrdnerData *node, const QString &text, const QString &account, bool addHeader)
+{
+    QStringList lines;
+    PrepareMessageLines(Platform::fromAnsi(Platform::toAnsi(text)), lines);
+    if (addHeader) {
+        const qsizetype empty = lines.indexOf(QString());
+        if (empty >= 0)
+            lines.insert(empty, QStringLiteral("X-TOLVAR-RECEIVED: %1").arg(InternetDateText(QDateTime::currentDateTime())));
+    }
+    return AddMailListToOrdner(node, lines, account, 0);
+}
+
+QByteArray ReadMailTextLocked(TOrdnerData *node, qint32 position)
+{
+    if (!node || position < 0)
+        return {};
+    const QString path = FolderFileOf(node);
+    auto file = openRead(path, true);
+    if (!file)
+        return {};
+    const auto record = ReadMailRecord(*file, position, true, passwordFor(node, path));
+    return record ? record->text : QByteArray();
+}
+
+QByteArray ReadMailText(TOrdnerData *node, qint32 position)
+{
+    if (!node || position < 0)
+        return {};
+    const QString path = FolderFileOf(node);
+    auto file = openRead(path, true);
+    if (!file)
+        return {};
+    const auto record = ReadMailRecord(*file, position, true, passwordFor(node, path));
+    if (!record)
+        return {};
+    return record->text + ".\r\n";
+}
+
+std::optional<QByteArray> ReadMailToStream(TOrdnerData *node, qint32 position, bool readDeleted)
+{
+    if (!node)
+        return std::nullopt;
+    const QString path = GetFolderFilePath(node);
+    auto file = openRead(path, true);
+    if (!file)
+        return std::nullopt;
+    if (position < 0)
+        return QByteArray();
+    const auto record = ReadMailRecord(*file, position, false, passwordFor(node, path));
+    if (!record || (record->deleted && !readDeleted))
+        return QByteArray();
+    return record->text;
+}
+
+std::optional<QByteArray> ReadMailToStringStream(TOrdnerData *node, qint32 position, QString &account,
+                                                 quint8 &status)
+{
+    if (!node || position < 0)
+        return std::nullopt;
+    const QString path = GetFolderFilePath(node);
+    auto file = openRead(path, true);
+    if (!file)
+        return std::nullopt;
+    const auto record = ReadMailRecord(*file, position, false, passwordFor(node, path));
+    if (!record)
+        return std::nullopt;
+    account = record->accountName;
+    status = record->status;
+    return record->text;
+}
+
+bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg)
+{
+    msg.Clear();
+    const QByteArray text = ReadMailText(node, position);
+    LoadMessageFromStrings(msg, text, 0);
+    LoadMessageFromStrings(msg, text, 1);
+    return true;
+}
+
+void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags)
+{
+    if (!node)
+        return;
+    const QString path = FolderFileOf(node);
+    if (!QFileInfo::exists(path))
+        return;
+    OrdnerLock mark(node);
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite) && ::flock(file.handle(), LOCK_EX) == 0) {
+            for (const TWriteFlagRec &f : flags) {
+                if (f.Position < 0 || !recordStartsAt(file, f.Position))
+                    continue;
+                const char value = char(f.Status);
+                if (file.seek(f.Position + OrdnerFile::kStatusOffset))
+                    file.write(&value, 1);
+            }
+        }
+    }
+    std::vector<TMailIndex::FlagUpdate> updates;
+    updates.reserve(flags.size());
+    for (const TWriteFlagRec &f : flags)
+        updates.push_back({f.Position, f.Status, f.Uid});
+    if (TMailIndex *index = MailIndexOf(node))
+        index->SetEntryFlagsList(updates);
+}
+
+namespace {
+
+bool setAnswerFlag(TOrdnerData *node, qint32 position, quint8 mode, quint64 generation)
+{
+    if (mode == 0 || !node || position < 0)
+        return false;
+    const quint8 bit = mode == 3 ? msForwarded : msAnswered;
+    quint8 old = 0;
+    const ByteWrite result =
+        writeRecordByte(node, position, generation, OrdnerFile::kStatusOffset, [bit](quint8 v) { return quint8(v | bit); }, &old);
+    if (result != ByteWrite::Written)
+        return false;
+    if (TMailIndex *index = MailIndexOf(node))
+        index->SetEntryFlagsByPosition(position, old | bit);
+    return true;
+}
+
+} // namespace
+
+bool SetMailStatusFlag(const TMailOrigin &origin)
+{
+    if (!origin.Valid)
+        return false;
+    return setAnswerFlag(origin.Node, origin.Position, origin.AnswerMode, origin.Generation);
+}
+
+bool SetMailStatusFlagAt(TOrdnerData *node, qint32 position, quint8 answerMode)
+{
+    return setAnswerFlag(node, position, answerMode, FolderGeneration(node));
+}
+
+bool DeleteMailItem(TOrdnerData *node, qint32 position, bool remember)
+{
+    const quint64 generation = FolderGeneration(node);
+    if (writeRecordByte(node, position, generation, 0, [](quint8) { return quint8(1); }) != ByteWrite::Written)
+        return false;
+    if (TMailIndex *index = MailIndexOf(node))
+        index->SetEntryDeleted(position, 1);
+    if (remember)
+        LastDeletedMail = {true, position, node, generation};
+    return true;
+}
+
+bool DeleteMailRecord(const TMailOrigin &origin, TOrdnerData *selected, int oldStatus)
+{
+    if (!origin.Valid)
+        return false;
+    if (writeRecordByte(origin.Node, origin.Position, origin.Generation, 0, [](quint8) { return quint8(1); })
+        != ByteWrite::Written)
+        return false;
+    if (TMailIndex *index = MailIndexOf(origin.Node))
+        index->SetEntryDeleted(origin.Position, 1);
+    if (selected && selected == origin.Node) {
+        --selected->iCount;
+        if (oldStatus != 0 && !(oldStatus & msMarked))
+            --selected->iRead;
+    }
+    return true;
+}
+
+bool UndeleteMailRecord(const TLastDeletedMail &record)
+{
+    if (!record.Valid)
+        return false;
+    if (writeRecordByte(record.Node, record.Position, record.Generation, 0, [](quint8) { return quint8(0); })
+        != ByteWrite::Written)
+        return false;
+    if (TMailIndex *index = MailIndexOf(record.Node))
+        index->SetEntryDeleted(record.Position, 0);
+    return true;
+}
+
+void DeleteOrdnerFiles(TOrdnerData *node)
+{
+    if (!node)
+        return;
+    const QString root = GetMailRootFolder();
+    if (root.isEmpty() || node->sFileName.isEmpty())
+        return;
+    const QString base = root + node->sFileName;
+    OrdnerLock mark(node);
+    FreeFolderIndex(node);
+    QFile::remove(base + QStringLiteral(".idx"));
+    QFile::remove(base + QStringLiteral(".ms1"));
+    AdvanceFolderGeneration(node);
+}
+
+bool IsMailNew(int status)
+{
+    return (status & (msRead | msAnswered | msForwarded)) == 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Operations on folder files that the rest of the program calls: appending messages (the index kept
+// up to date), reading one back, changing its status or deleted byte, and deleting a folder's files.
+//
+// Positions name a record only until the folder file is written anew. Every folder has a generation
+// number that compaction, restore and conversion advance (AdvanceFolderGeneration); a position taken
+// with an older generation (the undo record, an editor's origin) is refused by the byte writers, which
+// also check that a record really starts at the position before they write.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class TOrdnerData;
+class TIdMessage;
+
+// Folder generation: 0 for a folder never rewritten.
+quint64 FolderGeneration(const TOrdnerData *node);
+// Called by whoever writes a folder file anew, before its positions are used again.
+void AdvanceFolderGeneration(TOrdnerData *node);
+// Forgets a folder's generation (its node data is being freed).
+void ForgetFolderGeneration(const TOrdnerData *node);
+
+// The undo record of the last deletion.
+struct TLastDeletedMail
+{
+    bool Valid = false;
+    qint32 Position = -1;
+    TOrdnerData *Node = nullptr;
+    quint64 Generation = 0;
+};
+extern TLastDeletedMail LastDeletedMail;
+
+// Where an editor's message came from.
+struct TMailOrigin
+{
+    bool Valid = false;
+    qint32 Position = -1;
+    TOrdnerData *Node = nullptr;
+    quint8 AnswerMode = 0; // 1 or 2 answer, 3 forward, 0 none
+    quint64 Generation = 0;
+};
+TMailOrigin MakeMailOrigin(TOrdnerData *node, qint32 position, quint8 answerMode);
+
+struct TWriteFlagRec
+{
+    qint32 Position = -1;
+    quint8 Status = 0;
+    QString Uid;
+};
+
+// The folder file of a node as the readers name it (kept-out nodes carry a full path).
+QString FolderFileOf(const TOrdnerData *node);
+
+// Append family: the new record's position, or -1 when nothing was stored. Lines are the message as
+// CR LF lines in the system code page.
+qint32 AddMailToOrdner(TOrdnerData *node, const QByteArray &lines, const QString &account, int mark,
+                       TIdMessage *msg, int status);
+qint32 AddMailToOrdnerSized(TOrdnerData *node, const QByteArray &lines, const QString &account, qint32 size,
+                            int status);
+qint32 AddMailListToOrdner(TOrdnerData *node, const QStringList &lines, const QString &account, int status);
+qint32 AddReceivedMailToOrdner(TOrdnerData *node, const QString &text, const QString &account, bool addHeader);
+
+// Read family. A negative position, a missing file or no record there give nothing.
+QByteArray ReadMailText(TOrdnerData *node, qint32 position);       // text + ".\r\n"
+QByteArray ReadMailTextLocked(TOrdnerData *node, qint32 position); // the text alone
+// Empty for a deleted record unless readDeleted; nothing when the file does not exist.
+std::optional<QByteArray> ReadMailToStream(TOrdnerData *node, qint32 position, bool readDeleted);
+std::optional<QByteArray> ReadMailToStringStream(TOrdnerData *node, qint32 position, QString &account,
+                                                 quint8 &status);
+bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg);
+
+// Status and deleted byte. Each takes the busy mark and writes only where a record starts.
+void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags);
+bool SetMailStatusFlag(const TMailOrigin &origin);
+bool SetMailStatusFlagAt(TOrdnerData *node, qint32 position, quint8 answerMode);
+// Marks the record deleted; remembers it as LastDeletedMail when asked. False when nothing was done.
+bool DeleteMailItem(TOrdnerData *node, qint32 position, bool remember);
+// The editor's form: also lowers the counts of the folder when it is the selected one.
+bool DeleteMailRecord(const TMailOrigin &origin, TOrdnerData *selected, int oldStatus);
+bool UndeleteMailRecord(const TLastDeletedMail &record);
+void DeleteOrdnerFiles(TOrdnerData *node);
+
+bool IsMailNew(int status);

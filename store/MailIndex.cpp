@@ -1,0 +1,905 @@
+#include "store/MailIndex.h"
+
+#include "core/TextHtml.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "store/IdMessage.h"
+#include "store/OrdnerFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimeZone>
+#include <QtEndian>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+std::mutex s_notesMutex;
+NoteKeysProvider s_noteKeys;
+
+const QDate kDayZero(1899, 12, 30);
+
+QByteArray cut(QByteArray value)
+{
+    if (value.size() > MailIndexFormat::kMaxStoredText)
+        value.truncate(MailIndexFormat::kMaxStoredText);
+    return value;
+}
+
+// A shared string of the file image is copied before it goes to another index.
+QByteArray deepCopy(const QByteArray &value)
+{
+    return QByteArray(value.constData(), value.size());
+}
+
+QByteArray ansi(const QString &text)
+{
+    return cut(Platform::toAnsi(text));
+}
+
+QByteArray decodedAnsi(const QByteArray &raw)
+{
+    if (!raw.contains("=?"))
+        return cut(raw);
+    return ansi(DecodeHeaderValue(Platform::fromAnsi(raw)));
+}
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QString folderBase(const TOrdnerData *node)
+{
+    if (node->KeptOut)
+        return node->sFileName;
+    const QString root = GetMailRootFolder();
+    return root.isEmpty() || node->sFileName.isEmpty() ? QString() : root + node->sFileName;
+}
+
+qint64 folderSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+
+// The common RFC 2822 form "[Day,] d Mon yyyy hh:mm[:ss] zone", parsed without allocating.
+bool parseDateFast(const QByteArray &value, QDateTime &out)
+{
+    const char *p = value.constData();
+    const char *end = p + value.size();
+    auto skipWs = [&] { while (p < end && (*p == ' ' || *p == '\t')) ++p; };
+    auto number = [&](int &n, int maxDigits) {
+        int digits = 0;
+        n = 0;
+        while (p < end && *p >= '0' && *p <= '9' && digits < maxDigits) {
+            n = n * 10 + (*p - '0');
+            ++p;
+            ++digits;
+        }
+        return digits > 0;
+    };
+    skipWs();
+    if (const void *comma = memchr(p, ',', size_t(end - p)))
+        p = static_cast<const char *>(comma) + 1;
+    skipWs();
+    int day, year, hour, minute, second = 0;
+    if (!number(day, 2))
+        return false;
+    skipWs();
+    if (end - p < 3)
+        return false;
+    int month = -1;
+    for (int i = 0; i < 12; ++i) {
+        if (qstrnicmp(p, kMonths[i], 3) == 0) {
+            month = i + 1;
+            break;
+        }
+    }
+    if (month < 0)
+        return false;
+    p += 3;
+    skipWs();
+    if (!number(year, 4))
+        return false;
+    if (year < 50)
+        year += 2000;
+    else if (year < 1000)
+        year += 1900;
+    skipWs();
+    if (!number(hour, 2) || p >= end || *p != ':')
+        return false;
+    ++p;
+    if (!number(minute, 2))
+        return false;
+    if (p < end && *p == ':') {
+        ++p;
+        number(second, 2);
+    }
+    skipWs();
+    int offset = 0;
+    if (p < end && (*p == '+' || *p == '-')) {
+        const int sign = *p == '-' ? -1 : 1;
+        ++p;
+        int hhmm;
+        if (number(hhmm, 4))
+            offset = sign * ((hhmm / 100) * 3600 + (hhmm % 100) * 60);
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    out = QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    return true;
+}
+
+} // namespace
+
+QString TMIdx::textString(Text t) const
+{
+    return Platform::fromAnsi(Texts[t]);
+}
+
+double DateTimeToDays(const QDateTime &dt)
+{
+    const QDateTime local = dt.toLocalTime();
+    return double(kDayZero.daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDateTime DaysToDateTime(double days)
+{
+    const qint64 whole = qint64(std::floor(days));
+    const qint64 msecs = qint64(std::llround((days - double(whole)) * 86400000.0));
+    return QDateTime(kDayZero.addDays(whole), QTime(0, 0)).addMSecs(msecs);
+}
+
+void SetNoteKeysProvider(NoteKeysProvider provider)
+{
+    std::lock_guard lock(s_notesMutex);
+    s_noteKeys = std::move(provider);
+}
+
+RawHeaderFields ParseRawHeader(const QByteArray &text)
+{
+    RawHeaderFields f;
+    const char *base = text.constData();
+    const qsizetype size = text.size();
+    QByteArray *current = nullptr;
+    qsizetype pos = 0;
+    while (pos < size) {
+        const char *nl = static_cast<const char *>(memchr(base + pos, '\n', size_t(size - pos)));
+        const qsizetype lineEnd = nl ? nl - base : size;
+        qsizetype contentEnd = lineEnd;
+        if (contentEnd > pos && base[contentEnd - 1] == '\r')
+            --contentEnd;
+        if (contentEnd == pos) { // the empty line ends the header
+            f.headerEnd = pos;
+            return f;
+        }
+        const char first = base[pos];
+        if (first == ' ' || first == '\t') {
+            if (current) {
+                qsizetype s = pos;
+                while (s < contentEnd && (base[s] == ' ' || base[s] == '\t'))
+                    ++s;
+                current->append(' ');
+                current->append(base + s, contentEnd - s);
+            }
+        } else {
+            current = nullptr;
+            const char *colon = static_cast<const char *>(memchr(base + pos, ':', size_t(contentEnd - pos)));
+            if (colon) {
+                const qsizetype nameLen = colon - (base + pos);
+                auto is = [&](const char *name) {
+                    return qsizetype(strlen(name)) == nameLen && qstrnicmp(base + pos, name, uint(nameLen)) == 0;
+                };
+                switch (first | 0x20) {
+                case 's': if (is("subject")) current = &f.subject; break;
+                case 'f': if (is("from")) current = &f.from; break;
+                case 't': if (is("to")) current = &f.to; break;
+                case 'c': if (is("cc")) current = &f.cc; break;
+                case 'd': if (is("date")) current = &f.date; break;
+                case 'm': if (is("message-id")) current = &f.msgId; break;
+                default: break;
+                }
+                if (current && !current->isEmpty())
+                    current = nullptr; // the first of a repeated header counts
+                if (current) {
+                    qsizetype s = colon - base + 1;
+                    while (s < contentEnd && (base[s] == ' ' || base[s] == '\t'))
+                        ++s;
+                    current->append(base + s, contentEnd - s);
+                }
+            }
+        }
+        pos = lineEnd + 1;
+    }
+    f.headerEnd = size;
+    return f;
+}
+
+double ParseMailDateDays(const QByteArray &value)
+{
+    QDateTime dt;
+    if (!value.isEmpty() && !parseDateFast(value, dt)) {
+        dt = QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
+        if (dt.isValid())
+            dt = dt.toLocalTime();
+    }
+    if (!dt.isValid())
+        dt = QDateTime::currentDateTime();
+    return DateTimeToDays(dt);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
+{
+    if (!node)
+        return;
+    const QString base = folderBase(node);
+    if (base.isEmpty())
+        return;
+    m_folderPath = base + QStringLiteral(".ms1");
+    if (QFileInfo::exists(base + QStringLiteral(".msc"))) {
+        m_folderPath = base + QStringLiteral(".msc");
+        m_encrypted = true;
+    }
+    m_indexPath = base + QStringLiteral(".idx");
+    if (deleteOld)
+        QFile::remove(m_indexPath);
+    QFile file(m_indexPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray image = file.readAll();
+        file.close();
+        if (LoadFromStream(image) && MatchesFolderFile())
+            return;
+        QFile::remove(m_indexPath);
+    }
+    rebuildAndFlush();
+}
+
+TMailIndex::~TMailIndex()
+{
+    Flush();
+}
+
+void TMailIndex::rebuildAndFlush()
+{
+    Rebuild();
+    m_rebuilt = true;
+    m_changed = true;
+    Flush();
+}
+
+bool TMailIndex::Flush()
+{
+    if (!m_changed || m_indexPath.isEmpty())
+        return true;
+    const QByteArray image = SaveToStream();
+    // A crash while writing leaves the old file whole: the new one replaces it only when complete.
+    QSaveFile file(m_indexPath);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+        return false;
+    m_changed = false;
+    return true;
+}
+
+QByteArray TMailIndex::SaveToStream() const
+{
+    std::shared_lock lock(m_lock);
+    qsizetype total = 0;
+    for (const auto &e : m_entries) {
+        total += MailIndexFormat::kFixedSize + 4 * TMIdx::TextCount;
+        for (const QByteArray &t : e->Texts)
+            total += t.size();
+    }
+    QByteArray out(total, Qt::Uninitialized);
+    char *p = out.data();
+    auto put32 = [&](qint32 v) { qToLittleEndian<qint32>(v, p); p += 4; };
+    for (const auto &e : m_entries) {
+        memcpy(p, "FIDX2", 5);
+        p += 5;
+        put32(e->Position);
+        *p++ = char(e->Deleted);
+        put32(e->Status);
+        put32(e->Size);
+        put32(e->Mark);
+        qToLittleEndian<double>(e->Date, p);
+        p += 8;
+        for (const QByteArray &t : e->Texts) {
+            put32(qint32(t.size()));
+            if (!t.isEmpty())
+                memcpy(p, t.constData(), size_t(t.size()));
+            p += t.size();
+        }
+    }
+    return out;
+}
+
+bool TMailIndex::LoadFromStream(const QByteArray &image)
+{
+    std::vector<std::unique_ptr<TMIdx>> entries;
+    const char *base = image.constData();
+    const qsizetype size = image.size();
+    qsizetype pos = 0;
+    bool ok = true;
+    while (pos < size) {
+        if (size - pos < MailIndexFormat::kFixedSize) {
+            ok = false;
+            break;
+        }
+        auto e = std::make_unique<TMIdx>();
+        const char *p = base + pos + 5; // the tag is not compared
+        e->Position = qFromLittleEndian<qint32>(p);
+        e->Deleted = quint8(p[4]);
+        e->Status = qFromLittleEndian<qint32>(p + 5);
+        e->Size = qFromLittleEndian<qint32>(p + 9);
+        e->Mark = qFromLittleEndian<qint32>(p + 13);
+        e->Date = qFromLittleEndian<double>(p + 17);
+        pos += MailIndexFormat::kFixedSize;
+        for (QByteArray &t : e->Texts) {
+            if (size - pos < 4) {
+                ok = false;
+                break;
+            }
+            const qint32 len = qFromLittleEndian<qint32>(base + pos);
+            pos += 4;
+            if (len < 0 || len > MailIndexFormat::kMaxStringBytes || len > size - pos) {
+                ok = false;
+                break;
+            }
+            if (len > 0)
+                t = QByteArray::fromRawData(base + pos, len);
+            pos += len;
+        }
+        if (!ok)
+            break;
+        entries.push_back(std::move(e));
+    }
+    std::unique_lock lock(m_lock);
+    m_entries.clear();
+    invalidateMapsLocked();
+    if (!ok) {
+        m_image.clear();
+        return false;
+    }
+    m_image = image; // the entries' strings live in it
+    m_entries = std::move(entries);
+    return true;
+}
+
+bool TMailIndex::MatchesFolderFile() const
+{
+    const qint64 fileSize = folderSize(m_folderPath);
+    const qint64 start = m_encrypted ? OrdnerFile::kCheckBlockSize : 0;
+    qint64 last = -1;
+    {
+        std::shared_lock lock(m_lock);
+        for (const auto &e : m_entries) {
+            if (e->Position < 0)
+                continue;
+            if (e->Position < start || e->Position >= fileSize)
+                return false;
+            last = qMax<qint64>(last, e->Position);
+        }
+    }
+    if (fileSize <= start)
+        return last < 0;
+    QFile file(m_folderPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // cannot look: keep what there is
+    qint64 pos = start;
+    if (last >= 0) {
+        const auto record = ReadMailRecord(file, last, true);
+        if (!record)
+            return false;
+        pos = record->next;
+    }
+    // Records after the last indexed one would be invisible; a damaged tail is no message.
+    while (pos < fileSize) {
+        if (!file.seek(pos))
+            return true;
+        const QByteArray head = file.read(5);
+        if (head.size() < 5)
+            return true;
+        const qint32 n = qFromLittleEndian<qint32>(head.constData() + 1);
+        if (n < 0 || qint64(n) + OrdnerFile::kAfterLength > fileSize - pos - 5)
+            return true;
+        if (n > 0)
+            return false;
+        pos += OrdnerFile::kRecordOverhead;
+    }
+    return true;
+}
+
+int TMailIndex::Rebuild()
+{
+    if (!m_node || m_folderPath.isEmpty())
+        return -1;
+    if (!QFileInfo::exists(m_folderPath)) {
+        std::unique_lock lock(m_lock);
+        m_entries.clear();
+        invalidateMapsLocked();
+        return -1;
+    }
+    OrdnerLock mark(m_node);
+    QSet<QByteArray> noteKeys;
+    {
+        NoteKeysProvider provider;
+        {
+            std::lock_guard lock(s_notesMutex);
+            provider = s_noteKeys;
+        }
+        if (provider)
+            noteKeys = provider(); // once per rebuild, not once per record
+    }
+    const int count = rebuildLocked(noteKeys);
+    ShowStatusText(0, QStringLiteral(" "), false);
+    return count;
+}
+
+int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
+{
+    QFile file(m_folderPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 fileSize = file.size();
+    const uchar *map = fileSize > 0 ? file.map(0, fileSize) : nullptr;
+    QByteArray whole;
+    if (!map && fileSize > 0) {
+        whole = file.readAll();
+        map = reinterpret_cast<const uchar *>(whole.constData());
+    }
+    const QString password = m_encrypted && m_node ? m_node->FolderPassword : QString();
+    const bool mainThread = onMainThread();
+    // Built aside and swapped in: readers (also window messages handled below) see the old entries.
+    std::vector<std::unique_ptr<TMIdx>> entries;
+    entries.reserve(size_t(fileSize / 4096 + 16));
+    const QString statusFormat =
+        QStringLiteral("Bitte warten.... indiziere Mail %1");
+    qint64 pos = m_encrypted ? OrdnerFile::kCheckBlockSize : 0;
+    int count = 0;
+    while (pos + 5 <= fileSize) {
+        const quint8 deleted = map[pos];
+        const qint32 n = qFromLittleEndian<qint32>(map + pos + 1);
+        if (n < 0 || qint64(n) + OrdnerFile::kAfterLength > fileSize - pos - 5) {
+            pos += 5; // damaged: move on until a plausible record follows
+            continue;
+        }
+        ++count;
+        if (count % 20 == 0) {
+            ShowStatusText(0, statusFormat.arg(count), false);
+            if (mainThread)
+                QCoreApplication::processEvents();
+        }
+        const char *nameBytes = reinterpret_cast<const char *>(map + pos + 20);
+        const qsizetype nameLen = qsizetype(strnlen(nameBytes, OrdnerFile::kAccountNameSize));
+        const quint8 status = map[pos + OrdnerFile::kStatusOffset];
+        const char *textStart = reinterpret_cast<const char *>(map + pos + 45);
+        if (n > 0) {
+            QByteArray text;
+            if (m_encrypted) {
+                text = QByteArray(textStart, n);
+                DecryptData(text, password);
+            } else {
+                text = QByteArray::fromRawData(textStart, n);
+            }
+            const RawHeaderFields f = ParseRawHeader(text);
+            auto e = std::make_unique<TMIdx>();
+            e->Position = qint32(pos);
+            e->Deleted = deleted;
+            e->Status = status;
+            e->Size = n;
+            e->Date = ParseMailDateDays(f.date);
+            e->Texts[TMIdx::MsgId] = cut(f.msgId);
+            e->Texts[TMIdx::Account] = QByteArray(nameBytes, nameLen);
+            e->Texts[TMIdx::Subject] = cut(f.subject);
+            e->Texts[TMIdx::From] = cut(f.from);
+            e->Texts[TMIdx::To] = cut(f.to);
+            e->Texts[TMIdx::Cc] = cut(f.cc);
+            if (f.msgId.isEmpty())
+                e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(text.left(f.headerEnd))).toLatin1();
+            e->Mark = LookupColourMark(e->markKey());
+            if (!noteKeys.isEmpty() && noteKeys.contains(e->markKey()))
+                e->Mark = -1;
+            entries.push_back(std::move(e));
+        }
+        pos += qint64(n) + OrdnerFile::kRecordOverhead;
+    }
+    if (!whole.isEmpty() || map == nullptr) {
+        // nothing mapped
+    } else {
+        file.unmap(const_cast<uchar *>(map));
+    }
+    std::unique_lock lock(m_lock);
+    m_entries = std::move(entries);
+    m_image.clear();
+    invalidateMapsLocked();
+    m_changed = true;
+    return count;
+}
+
+void TMailIndex::SaveColourMarks()
+{
+    std::shared_lock lock(m_lock);
+    m_savedMarks.clear();
+    for (const auto &e : m_entries) {
+        if (e->Mark != 0)
+            m_savedMarks.insert(e->markKey().toLower(), e->Mark);
+    }
+}
+
+int TMailIndex::LookupColourMark(const QByteArray &key) const
+{
+    if (m_savedMarks.isEmpty() || key.isEmpty())
+        return 0;
+    const int mark = m_savedMarks.value(key.toLower(), 0);
+    return mark < 0 ? 0 : mark;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Entries
+
+TMIdx *TMailIndex::addEntry(std::unique_ptr<TMIdx> entry)
+{
+    std::unique_lock lock(m_lock);
+    TMIdx *e = entry.get();
+    m_entries.push_back(std::move(entry));
+    if (m_mapsValid) {
+        std::lock_guard maps(m_mapsMutex);
+        if (!m_byPosition.contains(e->Position))
+            m_byPosition.insert(e->Position, e);
+        if (!m_byUid.contains(e->Texts[TMIdx::Uid]))
+            m_byUid.insert(e->Texts[TMIdx::Uid], e);
+        if (!m_byMessageId.contains(e->markKey()))
+            m_byMessageId.insert(e->markKey(), e);
+    }
+    m_changed = true;
+    return e;
+}
+
+void TMailIndex::invalidateMapsLocked()
+{
+    std::lock_guard maps(m_mapsMutex);
+    m_mapsValid = false;
+    m_byPosition.clear();
+    m_byUid.clear();
+    m_byMessageId.clear();
+}
+
+void TMailIndex::ensureMapsLocked() const
+{
+    std::lock_guard maps(m_mapsMutex);
+    if (m_mapsValid)
+        return;
+    m_byPosition.reserve(qsizetype(m_entries.size()));
+    m_byMessageId.reserve(qsizetype(m_entries.size()));
+    for (const auto &e : m_entries) {
+        if (!m_byPosition.contains(e->Position))
+            m_byPosition.insert(e->Position, e.get());
+        if (!m_byUid.contains(e->Texts[TMIdx::Uid]))
+            m_byUid.insert(e->Texts[TMIdx::Uid], e.get());
+        if (!m_byMessageId.contains(e->markKey()))
+            m_byMessageId.insert(e->markKey(), e.get());
+    }
+    m_mapsValid = true;
+}
+
+static QByteArray headerHash(const TIdMessage &msg, const QByteArray &lines)
+{
+    if (!lines.isEmpty()) {
+        const RawHeaderFields f = ParseRawHeader(lines);
+        return GetHashId(Platform::fromAnsi(lines.left(f.headerEnd))).toLatin1();
+    }
+    QString text;
+    for (const auto &h : msg.Headers)
+        text += h.first + QStringLiteral(": ") + h.second + QStringLiteral("\r\n");
+    return GetHashId(text).toLatin1();
+}
+
+static std::unique_ptr<TMIdx> entryFromMessage(const TIdMessage &msg, const QByteArray &lines)
+{
+    auto e = std::make_unique<TMIdx>();
+    e->Date = ParseMailDateDays(Platform::toAnsi(msg.Date()));
+    e->Texts[TMIdx::MsgId] = ansi(msg.MsgId());
+    e->Texts[TMIdx::Subject] = ansi(DecodeHeaderValue(msg.Subject()));
+    e->Texts[TMIdx::From] = ansi(DecodeHeaderValue(msg.From()));
+    e->Texts[TMIdx::To] = ansi(DecodeHeaderValue(msg.Recipients()));
+    e->Texts[TMIdx::Cc] = ansi(DecodeHeaderValue(msg.CCList()));
+    if (e->Texts[TMIdx::MsgId].isEmpty())
+        e->Texts[TMIdx::HashId] = headerHash(msg, lines);
+    e->Texts[TMIdx::Uid] = ansi(msg.UID);
+    return e;
+}
+
+TMIdx *TMailIndex::AddMessage(qint32 position, quint8 deleted, int mark, qint32 size, const TIdMessage &msg,
+                              int status, const QString &account)
+{
+    // Also an entry of size 0 is listed: leaving it out would hide a stored message.
+    auto e = entryFromMessage(msg, QByteArray());
+    e->Position = position;
+    e->Deleted = deleted;
+    e->Size = size;
+    e->Status = status | (msg.FlagSeen ? msRead : 0) | (msg.FlagAnswered ? msAnswered : 0)
+              | (msg.FlagDeleted ? msImapDeleted : 0);
+    e->Texts[TMIdx::Account] = ansi(account);
+    e->Mark = LookupColourMark(e->markKey());
+    if (mark != -1)
+        e->Mark = mark;
+    return addEntry(std::move(e));
+}
+
+TMIdx *TMailIndex::AddRawEntry(qint32 position, quint8 deleted, qint32 length, const QByteArray &header, int status,
+                               const QString &account)
+{
+    const RawHeaderFields f = ParseRawHeader(header);
+    auto e = std::make_unique<TMIdx>();
+    e->Position = position;
+    e->Deleted = deleted;
+    e->Status = status;
+    e->Size = length;
+    e->Date = ParseMailDateDays(f.date);
+    e->Texts[TMIdx::MsgId] = cut(f.msgId);
+    e->Texts[TMIdx::Account] = ansi(account);
+    e->Texts[TMIdx::Subject] = cut(f.subject);
+    e->Texts[TMIdx::From] = cut(f.from);
+    e->Texts[TMIdx::To] = cut(f.to);
+    e->Texts[TMIdx::Cc] = cut(f.cc);
+    if (f.msgId.isEmpty())
+        e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(header.left(f.headerEnd))).toLatin1();
+    e->Mark = LookupColourMark(e->markKey());
+    return addEntry(std::move(e));
+}
+
+void TMailIndex::UpdateMessage(qint32 position, bool encrypted, int mark, const TIdMessage *msg,
+                               const QByteArray &lines, qint32 size, int status, const QString &account)
+{
+    m_encrypted = encrypted;
+    if (!m_indexPath.isEmpty() && !QFileInfo::exists(m_indexPath)) {
+        rebuildAndFlush();
+        // The rebuild has read the new record already.
+        if (TMIdx *e = FindEntryByPosition(position)) {
+            std::unique_lock lock(m_lock);
+            e->Status = status;
+            e->Size = size;
+            if (mark != -1)
+                e->Mark = mark;
+            m_changed = true;
+            return;
+        }
+    }
+    StoreMessage(position, mark, msg, lines, size, status, account);
+    m_changed = true;
+}
+
+void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, const QByteArray &lines, qint32 size,
+                              int status, const QString &account)
+{
+    if (msg) {
+        if (TMIdx *e = FindByUid(*msg)) {
+            std::unique_lock lock(m_lock);
+            e->Position = position;
+            if (e->Size <= 0)
+                e->Size = size;
+            e->Status = status;
+            if (mark != -1)
+                e->Mark = mark;
+            e->Texts[TMIdx::Subject] = ansi(DecodeHeaderValue(msg->Subject()));
+            invalidateMapsLocked();
+            m_changed = true;
+            return;
+        }
+        AddMessage(position, 0, mark, size, *msg, status, account);
+        return;
+    }
+    const RawHeaderFields f = ParseRawHeader(lines);
+    auto e = std::make_unique<TMIdx>();
+    e->Position = position;
+    e->Size = size;
+    e->Status = status;
+    e->Date = ParseMailDateDays(f.date);
+    e->Texts[TMIdx::MsgId] = cut(f.msgId);
+    e->Texts[TMIdx::Account] = ansi(account);
+    e->Texts[TMIdx::Subject] = decodedAnsi(f.subject);
+    e->Texts[TMIdx::From] = decodedAnsi(f.from);
+    e->Texts[TMIdx::To] = decodedAnsi(f.to);
+    e->Texts[TMIdx::Cc] = decodedAnsi(f.cc);
+    if (f.msgId.isEmpty())
+        e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(lines.left(f.headerEnd))).toLatin1();
+    e->Mark = LookupColourMark(e->markKey());
+    if (mark != -1)
+        e->Mark = mark;
+    addEntry(std::move(e));
+}
+
+TMIdx *TMailIndex::AddIfMissing(const QString &account, const TIdMessage &msg, qint32 size)
+{
+    if (TMIdx *found = FindByUid(msg))
+        return found;
+    AddMessage(-1, 0, -1, size, msg, 0, account);
+    return nullptr;
+}
+
+TMIdx *TMailIndex::AddEntryCopy(const TMIdx &entry)
+{
+    auto e = std::make_unique<TMIdx>(entry);
+    for (QByteArray &t : e->Texts)
+        t = deepCopy(t);
+    return addEntry(std::move(e));
+}
+
+bool TMailIndex::RemoveEntry(TMIdx *entry)
+{
+    std::unique_lock lock(m_lock);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->get() == entry) {
+            m_removed.push_back(std::move(*it));
+            m_entries.erase(it);
+            invalidateMapsLocked();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMailIndex::SetEntryDeleted(qint32 position, quint8 value)
+{
+    if (TMIdx *e = FindEntryByPosition(position)) {
+        std::unique_lock lock(m_lock);
+        e->Deleted = value;
+        m_changed = true;
+    }
+}
+
+void TMailIndex::SetEntryFlagsByPosition(qint32 position, int status)
+{
+    if (TMIdx *e = FindEntryByPosition(position)) {
+        std::unique_lock lock(m_lock);
+        e->Status = status;
+        m_changed = true;
+    }
+}
+
+void TMailIndex::SetEntryFlagsList(const std::vector<FlagUpdate> &updates)
+{
+    for (const FlagUpdate &u : updates) {
+        TMIdx *e = u.uid.isEmpty() ? FindEntryByPosition(u.position) : FindEntryByUid(u.uid);
+        if (!e)
+            continue;
+        std::unique_lock lock(m_lock);
+        e->Status = u.status;
+        m_changed = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Look-ups
+
+TMIdx *TMailIndex::FindEntryByPosition(qint32 position) const
+{
+    std::shared_lock lock(m_lock);
+    ensureMapsLocked();
+    return m_byPosition.value(position, nullptr);
+}
+
+TMIdx *TMailIndex::FindEntryByUid(const QString &uid) const
+{
+    std::shared_lock lock(m_lock);
+    ensureMapsLocked();
+    return m_byUid.value(Platform::toAnsi(uid), nullptr);
+}
+
+TMIdx *TMailIndex::FindEntryByMessageId(const QString &id) const
+{
+    std::shared_lock lock(m_lock);
+    ensureMapsLocked();
+    return m_byMessageId.value(Platform::toAnsi(id), nullptr);
+}
+
+TMIdx *TMailIndex::FindByUid(const TIdMessage &msg) const
+{
+    if (!msg.UID.isEmpty())
+        return FindEntryByUid(msg.UID);
+    if (!msg.MsgId().isEmpty()) {
+        TMIdx *e = FindEntryByMessageId(msg.MsgId());
+        return e && !e->Texts[TMIdx::MsgId].isEmpty() ? e : nullptr;
+    }
+    const double date = ParseMailDateDays(Platform::toAnsi(msg.Date()));
+    const QString subject = DecodeHeaderValue(msg.Subject());
+    const QString from = DecodeHeaderValue(msg.From());
+    std::shared_lock lock(m_lock);
+    for (const auto &e : m_entries) {
+        if (e->Date == date && e->textString(TMIdx::Subject).compare(subject, Qt::CaseInsensitive) == 0
+            && e->textString(TMIdx::From).compare(from, Qt::CaseInsensitive) == 0)
+            return e.get();
+    }
+    return nullptr;
+}
+
+qint64 TMailIndex::GetHighestUid() const
+{
+    std::shared_lock lock(m_lock);
+    qint64 highest = 0;
+    for (const auto &e : m_entries) {
+        bool ok = false;
+        const qint64 uid = e->Texts[TMIdx::Uid].toLongLong(&ok);
+        if (ok && uid > highest)
+            highest = uid;
+    }
+    return highest;
+}
+
+int TMailIndex::count() const
+{
+    std::shared_lock lock(m_lock);
+    return int(m_entries.size());
+}
+
+TMIdx *TMailIndex::entry(int i) const
+{
+    std::shared_lock lock(m_lock);
+    return i >= 0 && size_t(i) < m_entries.size() ? m_entries[size_t(i)].get() : nullptr;
+}
+
+void TMailIndex::forEachEntry(const std::function<void(const TMIdx &)> &fn) const
+{
+    std::shared_lock lock(m_lock);
+    for (const auto &e : m_entries)
+        fn(*e);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TMailIndex *MailIndexOf(TOrdnerData *node)
+{
+    if (!node)
+        return nullptr;
+    if (!node->MailIndex)
+        node->MailIndex = new TMailIndex(node, false);
+    return node->MailIndex;
+}
+
+void FreeFolderIndex(TOrdnerData *node)
+{
+    if (!node)
+        return;
+    delete node->MailIndex;
+    node->MailIndex = nullptr;
+}
+
+void RecreateFolderIndex(TOrdnerData *node)
+{
+    if (!node)
+        return;
+    delete node->MailIndex;
+    node->MailIndex = nullptr;
+    node->MailIndex = new TMailIndex(node, true);
+}
+
+void RebuildFolderIndex(TOrdnerData *node, bool rebuild)
+{
+    if (!node)
+        return;
+    TMailIndex *index = node->MailIndex;
+    if (!index) {
+        node->MailIndex = new TMailIndex(node, true);
+        return;
+    }
+    index->SaveColourMarks();
+    if (rebuild) {
+        index->Rebuild();
+        index->setChanged();
+        index->Flush();
+    }
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The folder index: one entry per record of a folder file with the header values the message list
+// shows, held in memory by the folder node and on disk as "<folder file>.idx", a cache that is rebuilt
+// from the folder file whenever it is missing, unreadable or stale.
+//
+// .idx entry (little-endian, no file header): "FIDX2", position (int32), deleted (byte), status
+// (int32), size (int32), mark (int32), date (double, days since 30 Dec 1899), then nine strings
+// (Message-ID, account, subject, from, to, cc, header hash, UID, spare), each an int32 byte count and
+// the bytes in the system code page.
+//
+// Threads: the entries are guarded by a read/write lock of the index; every member takes it itself.
+// Entry pointers stay valid until the entry is removed or the index is rebuilt or freed. A worker
+// must not hold the lock while it waits for the main thread: the members never do.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <vector>
+
+class TOrdnerData;
+class TIdMessage;
+
+// One index entry. Strings are 8-bit text in the system code page; those of a loaded index share the
+// file image of their index (no copy per entry).
+struct TMIdx
+{
+    enum Text { MsgId, Account, Subject, From, To, Cc, HashId, Uid, Spare, TextCount };
+
+    qint32 Position = -1; // record position; -1 = no stored record (IMAP)
+    quint8 Deleted = 0;
+    qint32 Status = 0;
+    qint32 Size = 0;      // -1 shows no size
+    qint32 Mark = 0;      // 0 none, 1..6 colour mark, -1 has a note
+    double Date = 0;      // days since 30 Dec 1899, local time
+    std::array<QByteArray, TextCount> Texts;
+
+    const QByteArray &text(Text t) const { return Texts[t]; }
+    // The Message-ID, or the header hash for a message without one: the key of marks and notes.
+    const QByteArray &markKey() const { return Texts[MsgId].isEmpty() ? Texts[HashId] : Texts[MsgId]; }
+    QString textString(Text t) const; // system code page to text
+};
+
+namespace MailIndexFormat {
+inline constexpr int kFixedSize = 30;             // tag to date
+inline constexpr qint32 kMaxStringBytes = 1 << 20; // a longer count marks a damaged file
+inline constexpr int kMaxStoredText = 64 * 1024;   // longer header values are cut when indexed
+}
+
+// Days since 30 Dec 1899 (local time) and back.
+double DateTimeToDays(const QDateTime &dt);
+QDateTime DaysToDateTime(double days);
+
+// The notes table answers, once per rebuild, which mark keys have a note. Installed by the notes
+// code; without one no message has a note.
+using NoteKeysProvider = std::function<QSet<QByteArray>()>;
+void SetNoteKeysProvider(NoteKeysProvider provider);
+
+class TMailIndex
+{
+public:
+    // Loads the .idx file (deleted first when deleteOld), or rebuilds it when missing, unreadable or
+    // stale; a rebuild is written at once. A null node gives an empty index without files.
+    TMailIndex(TOrdnerData *node, bool deleteOld);
+    ~TMailIndex(); // writes the file when changed
+    TMailIndex(const TMailIndex &) = delete;
+    TMailIndex &operator=(const TMailIndex &) = delete;
+
+    TOrdnerData *node() const { return m_node; }
+    const QString &folderFilePath() const { return m_folderPath; }
+    const QString &indexFilePath() const { return m_indexPath; }
+    bool encrypted() const { return m_encrypted; }
+    void setEncrypted(bool encrypted) { m_encrypted = encrypted; }
+    bool changed() const { return m_changed; }
+    void setChanged() { m_changed = true; }
+    // Whether the last construction rebuilt the index (missing, damaged or stale file).
+    bool wasRebuilt() const { return m_rebuilt; }
+
+    // Writes all entries atomically (temporary file, then rename) when changed. False on a write error.
+    bool Flush();
+    QByteArray SaveToStream() const;
+    // Replaces the entries by those of the image; false (entries cleared) when the image is damaged.
+    bool LoadFromStream(const QByteArray &image);
+    // The entries fit the folder file: every stored position lies inside it, and the record at the
+    // largest position ends where the file ends.
+    bool MatchesFolderFile() const;
+    // Builds the entries from the folder file's headers; -1 when there is no folder file.
+    int Rebuild();
+
+    // Marks kept across a rebuild.
+    void SaveColourMarks();
+    int LookupColourMark(const QByteArray &key) const;
+
+    // Entries.
+    void UpdateMessage(qint32 position, bool encrypted, int mark, const TIdMessage *msg, const QByteArray &lines,
+                       qint32 size, int status, const QString &account);
+    void StoreMessage(qint32 position, int mark, const TIdMessage *msg, const QByteArray &lines, qint32 size,
+                      int status, const QString &account);
+    TMIdx *AddMessage(qint32 position, quint8 deleted, int mark, qint32 size, const TIdMessage &msg, int status,
+                      const QString &account);
+    // The rebuild's form, from the raw header block of a record: values as they stand, not decoded.
+    TMIdx *AddRawEntry(qint32 position, quint8 deleted, qint32 length, const QByteArray &header, int status,
+                       const QString &account);
+    TMIdx *AddIfMissing(const QString &account, const TIdMessage &msg, qint32 size);
+    TMIdx *AddEntryCopy(const TMIdx &entry);
+    bool RemoveEntry(TMIdx *entry); // kept alive until the index goes (list items may still point at it)
+    void SetEntryDeleted(qint32 position, quint8 value);
+    void SetEntryFlagsByPosition(qint32 position, int status);
+    struct FlagUpdate { qint32 position; int status; QString uid; };
+    void SetEntryFlagsList(const std::vector<FlagUpdate> &updates);
+
+    // Look-ups: the first match in entry order, or null.
+    TMIdx *FindEntryByPosition(qint32 position) const;
+    TMIdx *FindEntryByUid(const QString &uid) const;
+    TMIdx *FindEntryByMessageId(const QString &id) const;
+    TMIdx *FindByUid(const TIdMessage &msg) const;
+    qint64 GetHighestUid() const;
+
+    int count() const;
+    TMIdx *entry(int i) const;
+    // Runs fn with the entries under the read lock (no waiting for the main thread inside).
+    void forEachEntry(const std::function<void(const TMIdx &)> &fn) const;
+    template<typename Fn> auto withEntries(Fn fn) const
+    {
+        std::shared_lock lock(m_lock);
+        return fn(m_entries);
+    }
+
+private:
+    TMIdx *addEntry(std::unique_ptr<TMIdx> entry);
+    void invalidateMapsLocked();
+    void ensureMapsLocked() const;
+    void rebuildAndFlush();
+    int rebuildLocked(const QSet<QByteArray> &noteKeys);
+
+    TOrdnerData *m_node = nullptr;
+    QString m_folderPath;
+    QString m_indexPath;
+    bool m_encrypted = false;
+    bool m_changed = false;
+    bool m_rebuilt = false;
+    QByteArray m_image; // the loaded file; entry strings point into it
+    std::vector<std::unique_ptr<TMIdx>> m_entries;
+    std::vector<std::unique_ptr<TMIdx>> m_removed;
+    QHash<QByteArray, int> m_savedMarks; // lower-case mark key -> mark
+
+    mutable std::shared_mutex m_lock;
+    // Look-up maps, made on the first look-up after a change; they hold the first entry of each key.
+    mutable bool m_mapsValid = false;
+    mutable std::mutex m_mapsMutex;
+    mutable QHash<qint32, TMIdx *> m_byPosition;
+    mutable QHash<QByteArray, TMIdx *> m_byUid;
+    mutable QHash<QByteArray, TMIdx *> m_byMessageId;
+};
+
+// The node's index, created when it has none (without deleting an old file).
+TMailIndex *MailIndexOf(TOrdnerData *node);
+// Frees the node's index and makes a new one from the folder file (marks other than notes are lost).
+void RecreateFolderIndex(TOrdnerData *node);
+// Keeps the marks, rebuilds the node's index from the folder file and writes it.
+void RebuildFolderIndex(TOrdnerData *node, bool rebuild = true);
+// Frees the node's index after writing it.
+void FreeFolderIndex(TOrdnerData *node);
+
+// The date, subject, sender and recipients of a header block, values as they stand (unfolded).
+struct RawHeaderFields
+{
+    QByteArray msgId, subject, from, to, cc, date;
+    qsizetype headerEnd = 0; // bytes of the header block, without the empty line
+};
+RawHeaderFields ParseRawHeader(const QByteArray &text);
+// The message's date (RFC 2822) as days, or the time of indexing when it has none.
+double ParseMailDateDays(const QByteArray &value);

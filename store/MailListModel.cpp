@@ -1,0 +1,375 @@
+#include "store/MailListModel.h"
+
+#include "core/AccountTable.h"
+#include "core/TextHtml.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum Kind { KAccount, KPrimary, KSecondary, KSubject, KDate, KSize };
+
+constexpr int kMaxCachedRows = 4096;
+
+double todayDays()
+{
+    return std::floor(DateTimeToDays(QDateTime::currentDateTime()));
+}
+
+QString decodeRaw(const QByteArray &raw)
+{
+    const QString text = Platform::fromAnsi(raw);
+    return raw.contains("=?") ? DecodeHeaderValue(text) : text;
+}
+
+// Eight bytes of a text, case-folded for ASCII, as one number: most comparisons end here.
+quint64 prefixKey(const QByteArray &raw)
+{
+    quint64 key = 0;
+    for (int i = 0; i < 8; ++i) {
+        quint8 c = i < raw.size() ? quint8(raw[i]) : 0;
+        if (c >= 'A' && c <= 'Z')
+            c = quint8(c + 32);
+        key = (key << 8) | c;
+    }
+    return key;
+}
+
+} // namespace
+
+struct TMailListModel::RowTexts
+{
+    QString subject, from, fromName, to, account, date, size;
+};
+
+bool EntryIsShown(const TMIdx &e, bool showAll, int periodDays, double today)
+{
+    if (e.Deleted != 0)
+        return false;
+    if (!showAll && (e.Status & msRead))
+        return false;
+    if (periodDays < 0)
+        return true;
+    const double day = std::floor(e.Date);
+    return periodDays == 0 ? day == today : day >= today - periodDays;
+}
+
+int CountVisibleEntries(TMailIndex *index, TOrdnerData *node, bool showAll, int periodDays)
+{
+    if (!index)
+        return 0;
+    const double today = todayDays();
+    int shown = 0;
+    int live = 0;
+    index->forEachEntry([&](const TMIdx &e) {
+        if (e.Deleted == 0)
+            ++live;
+        if (EntryIsShown(e, showAll, periodDays, today))
+            ++shown;
+    });
+    if (node) {
+        node->iCount = live;
+        node->iRead = live - shown;
+    }
+    return shown;
+}
+
+TMailListModel::TMailListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+TMailListModel::~TMailListModel() = default;
+
+void TMailListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_texts.clear();
+    m_items.clear();
+    m_index = nullptr;
+    endResetModel();
+}
+
+int TMailListModel::fill(TMailIndex *index, bool showAll, int periodDays, bool sentLike, bool readOnly, Form form)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_texts.clear();
+    m_items.clear();
+    m_index = index;
+    m_sentLike = sentLike;
+    m_readOnly = readOnly;
+    m_form = form;
+    if (index) {
+        const double today = todayDays();
+        index->withEntries([&](const auto &entries) {
+            m_rows.reserve(entries.size());
+            for (const auto &e : entries) {
+                if (EntryIsShown(*e, showAll, periodDays, today))
+                    m_rows.push_back(e.get());
+            }
+            return 0;
+        });
+    }
+    endResetModel();
+    return int(m_rows.size());
+}
+
+int TMailListModel::fillDeleted(TMailIndex *index)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_texts.clear();
+    m_items.clear();
+    m_index = index;
+    m_sentLike = false;
+    m_readOnly = false;
+    m_form = ColumnForm;
+    if (index) {
+        index->forEachEntry([&](const TMIdx &e) {
+            if (e.Deleted != 0)
+                m_rows.push_back(const_cast<TMIdx *>(&e));
+        });
+    }
+    endResetModel();
+    return int(m_rows.size());
+}
+
+TMIdx *TMailListModel::entryAt(int row) const
+{
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+}
+
+int TMailListModel::rowOfPosition(qint32 position) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i]->Position == position)
+            return int(i);
+    }
+    return -1;
+}
+
+void TMailListModel::removeRowOf(const TMIdx *entry)
+{
+    const auto it = std::find(m_rows.begin(), m_rows.end(), entry);
+    if (it == m_rows.end())
+        return;
+    const int row = int(it - m_rows.begin());
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(it);
+    m_texts.remove(entry);
+    m_items.erase(entry);
+    endRemoveRows();
+}
+
+THeadersData *TMailListModel::headersData(int row)
+{
+    TMIdx *e = entryAt(row);
+    if (!e)
+        return nullptr;
+    auto &slot = m_items[e];
+    if (!slot) {
+        slot = std::make_unique<THeadersData>();
+        const QString subject = textsOf(e).subject;
+        slot->Key = subject.left(10) + e->textString(TMIdx::MsgId);
+        slot->Uid = e->textString(TMIdx::Uid);
+        slot->Position = e->Position;
+        slot->Flags = FlagsFromWord(quint16(e->Status & 0xFF));
+        slot->Mark = e->Mark;
+        slot->IndexEntry = e;
+        slot->Serial = row + 1;
+    }
+    return slot.get();
+}
+
+void TMailListModel::refreshEntry(const TMIdx *entry)
+{
+    m_texts.remove(entry);
+    const auto it = std::find(m_rows.begin(), m_rows.end(), entry);
+    if (it != m_rows.end()) {
+        const int row = int(it - m_rows.begin());
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+}
+
+int TMailListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TMailListModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_form == DetailForm ? 3 : 6;
+}
+
+int TMailListModel::columnKind(int column) const
+{
+    if (m_form == DetailForm) {
+        static const int kinds[] = {KPrimary, KDate, KSubject};
+        return column >= 0 && column < 3 ? kinds[column] : -1;
+    }
+    static const int kinds[] = {KAccount, KPrimary, KSecondary, KSubject, KDate, KSize};
+    return column >= 0 && column < 6 ? kinds[column] : -1;
+}
+
+const TMailListModel::RowTexts &TMailListModel::textsOf(const TMIdx *e) const
+{
+    if (auto it = m_texts.constFind(e); it != m_texts.constEnd())
+        return **it;
+    if (m_texts.size() >= kMaxCachedRows)
+        m_texts.clear();
+    auto t = std::make_shared<RowTexts>();
+    t->subject = decodeRaw(e->Texts[TMIdx::Subject]);
+    t->from = decodeRaw(e->Texts[TMIdx::From]);
+    t->fromName = DisplayNameDecoded(t->from, States.ShowOnlyMailname).trimmed();
+    t->to = decodeRaw(e->Texts[TMIdx::To]);
+    t->account = e->textString(TMIdx::Account);
+    if (m_sentLike && t->account == QLatin1String("0"))
+        t->account = KontoByRecipient(t->from);
+    t->date = FormatMailDate(DaysToDateTime(e->Date));
+    t->size = e->Size == -1 ? QString() : FormatSizeKb(e->Size);
+    return **m_texts.insert(e, std::move(t));
+}
+
+QString TMailListModel::columnText(const TMIdx *e, int column) const
+{
+    const RowTexts &t = textsOf(e);
+    const bool toFirst = m_sentLike || (m_form == DetailForm && m_readOnly);
+    switch (columnKind(column)) {
+    case KAccount:
+        return t.account;
+    case KPrimary:
+        if (toFirst)
+            return t.to.isEmpty() ? QStringLiteral("(Kein Empfänger)") : t.to;
+        return t.fromName.isEmpty() ? QStringLiteral("(Kein Absender)") : t.fromName;
+    case KSecondary:
+        return toFirst ? t.fromName : t.to;
+    case KSubject:
+        return t.subject.isEmpty() ? QStringLiteral("(Kein Betreff)") : t.subject;
+    case KDate:
+        return t.date;
+    case KSize:
+        return t.size;
+    default:
+        return {};
+    }
+}
+
+QString TMailListModel::text(int row, int column) const
+{
+    const TMIdx *e = entryAt(row);
+    return e ? columnText(e, column) : QString();
+}
+
+QVariant TMailListModel::data(const QModelIndex &index, int role) const
+{
+    const TMIdx *e = entryAt(index.row());
+    if (!e || index.column() < 0 || index.column() >= columnCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return columnText(e, index.column());
+    case Qt::ForegroundRole:
+        if (e->Mark == -1)
+            return QPalette().color(QPalette::Dark);
+        if (e->Mark > 0 && size_t(e->Mark) < MarkColors.size())
+            return QColor::fromRgb(MarkColors[size_t(e->Mark)]);
+        return {};
+    case PositionRole:
+        return e->Position;
+    case StatusRole:
+        return e->Status;
+    case MarkRole:
+        return e->Mark;
+    case UidRole:
+        return e->textString(TMIdx::Uid);
+    case ImageRole: {
+        if (m_form == ColumnForm && (e->Status & msMarked))
+            return 22;
+        if (m_form == ColumnForm && (e->Status & msAttachments))
+            return 8;
+        if (e->Position < 0)
+            return 45;
+        if (e->Status & msRead)
+            return 160;
+        if (e->Status & msForwarded)
+            return 49;
+        if (e->Status & msAnswered)
+            return 36;
+        return -1;
+    }
+    case FirstColumnImageRole:
+        if (m_form == DetailForm && (e->Status & msMarked))
+            return 22;
+        if (m_form == DetailForm && (e->Status & msAttachments))
+            return 8;
+        return -1;
+    default:
+        return {};
+    }
+}
+
+void TMailListModel::sort(int column, Qt::SortOrder order)
+{
+    const int kind = columnKind(column);
+    if (kind < 0)
+        return;
+    emit layoutAboutToBeChanged();
+    struct Keyed { quint64 key; double num; TMIdx *e; };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_rows.size());
+    const bool toFirst = m_sentLike || (m_form == DetailForm && m_readOnly);
+    auto rawOf = [&](const TMIdx *e) -> const QByteArray & {
+        switch (kind) {
+        case KAccount: return e->Texts[TMIdx::Account];
+        case KPrimary: return e->Texts[toFirst ? TMIdx::To : TMIdx::From];
+        case KSecondary: return e->Texts[toFirst ? TMIdx::From : TMIdx::To];
+        default: return e->Texts[TMIdx::Subject];
+        }
+    };
+    const bool numeric = kind == KDate || kind == KSize;
+    for (TMIdx *e : m_rows) {
+        if (numeric) {
+            keyed.push_back({0, kind == KDate ? e->Date : double(e->Size), e});
+        } else {
+            const QByteArray &raw = rawOf(e);
+            // An encoded text is decoded for its key; plain texts sort on their own bytes.
+            const QByteArray bytes = raw.startsWith("=?") ? Platform::toAnsi(decodeRaw(raw)) : raw;
+            keyed.push_back({prefixKey(bytes), 0, e});
+        }
+    }
+    auto less = [&](const Keyed &a, const Keyed &b) {
+        if (numeric)
+            return a.num < b.num;
+        if (a.key != b.key)
+            return a.key < b.key;
+        return columnText(a.e, column).compare(columnText(b.e, column), Qt::CaseInsensitive) < 0;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) { return less(b, a); });
+    const QModelIndexList before = persistentIndexList();
+    std::vector<TMIdx *> oldRows = m_rows;
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_rows[i] = keyed[i].e;
+    if (!before.isEmpty()) {
+        QHash<const TMIdx *, int> newRow;
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            newRow.insert(m_rows[i], int(i));
+        QModelIndexList after;
+        for (const QModelIndex &idx : before)
+            after.append(index(newRow.value(oldRows[size_t(idx.row())]), idx.column()));
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The message list as a virtual model over a folder index: one row per shown entry, no widget and no
+// parsed message per row. Texts are decoded only when a view asks for a row, and sorting works on
+// compact keys (the date as a number, the size, the first bytes of a text) before full texts.
+#include <QAbstractTableModel>
+#include <QHash>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TMailIndex;
+class THeadersData;
+class TOrdnerData;
+struct TMIdx;
+
+// Which entries a folder list shows: not deleted, unread unless showAll, inside the period (-1 all,
+// 0 today, n the last n days before today and today).
+bool EntryIsShown(const TMIdx &entry, bool showAll, int periodDays, double today);
+// Counts what a list would show; sets the folder's iCount (entries not deleted) and iRead.
+int CountVisibleEntries(TMailIndex *index, TOrdnerData *node, bool showAll, int periodDays);
+
+class TMailListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Form { DetailForm, ColumnForm };
+    enum Roles { PositionRole = Qt::UserRole + 1, StatusRole, MarkRole, ImageRole, FirstColumnImageRole, UidRole };
+
+    explicit TMailListModel(QObject *parent = nullptr);
+    ~TMailListModel() override;
+
+    // FillFolderList: the shown entries of the index; the number of rows.
+    int fill(TMailIndex *index, bool showAll, int periodDays, bool sentLike, bool readOnly, Form form);
+    // FillDeletedList: the deleted entries, column form.
+    int fillDeleted(TMailIndex *index);
+    void clear();
+
+    TMIdx *entryAt(int row) const;
+    int rowOfPosition(qint32 position) const;
+    // Removes one row (a deleted message); the entry stays in the index.
+    void removeRowOf(const TMIdx *entry);
+    // The item data the message commands work on, made for a row the first time it is asked for.
+    THeadersData *headersData(int row);
+    // Forgets the decoded texts of an entry whose values changed.
+    void refreshEntry(const TMIdx *entry);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The texts of a row as the list shows them (decoded on demand).
+    QString text(int row, int column) const;
+
+private:
+    struct RowTexts;
+    const RowTexts &textsOf(const TMIdx *entry) const;
+    QString columnText(const TMIdx *entry, int column) const;
+    int columnKind(int column) const;
+
+    TMailIndex *m_index = nullptr;
+    std::vector<TMIdx *> m_rows;
+    bool m_sentLike = false;
+    bool m_readOnly = false;
+    Form m_form = DetailForm;
+    mutable QHash<const TMIdx *, std::shared_ptr<RowTexts>> m_texts; // shown rows only, bounded
+    std::unordered_map<const TMIdx *, std::unique_ptr<THeadersData>> m_items;
+};

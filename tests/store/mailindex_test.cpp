@@ -1,0 +1,358 @@
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailListModel.h"
+#include "store/OrdnerFile.h"
+
+#include "core/FolderTree.h"
+#include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QByteArray message(int i, const QByteArray &extraHeader = QByteArray())
+{
+    QByteArray m = "From: Anna Beispiel <anna@example.org>\r\n"
+                   "To: bert@example.org\r\n"
+                   "Subject: Nachricht " + QByteArray::number(i) + "\r\n"
+                   "Date: Mon, 14 Dec 2020 10:" + QByteArray::number(10 + i % 50) + ":00 +0100\r\n";
+    if (extraHeader.isNull())
+        m += "Message-ID: <m" + QByteArray::number(i) + "@example.org>\r\n";
+    else
+        m += extraHeader;
+    m += "\r\nText " + QByteArray::number(i) + "\r\n";
+    return m;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class MailIndexTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedBase = UserBaseFolder;
+        savedUser = UserFolderName;
+        UserBaseFolder = dir.path() + "/";
+        UserFolderName = QStringLiteral("Mails");
+        root = GetMailRootFolder();
+        ASSERT_FALSE(root.isEmpty());
+        inbox = tree.addTop(QStringLiteral("Posteingang"));
+        inbox->setData(NewOrdnerData());
+        data()->sFileName = QStringLiteral("Posteingang");
+        LastDeletedMail = {};
+    }
+    void TearDown() override
+    {
+        for (TTreeNode *n : {inbox, sent}) {
+            if (n && n->data()) {
+                FreeFolderIndex(n->data());
+                ForgetFolderGeneration(n->data());
+            }
+        }
+        NodeSent = nullptr;
+        SetNoteKeysProvider({});
+        UserBaseFolder = savedBase;
+        UserFolderName = savedUser;
+    }
+    TOrdnerData *data() const { return inbox->data(); }
+    QString folderPath() const { return root + "Posteingang.ms1"; }
+    QString indexPath() const { return root + "Posteingang.idx"; }
+    std::vector<qint32> appendMessages(int n)
+    {
+        std::vector<qint32> positions;
+        for (int i = 0; i < n; ++i)
+            positions.push_back(AddMailToOrdner(data(), message(i), "Konto", -1, nullptr, 0));
+        return positions;
+    }
+    quint8 statusByteAt(qint32 pos) const { return quint8(readFile(folderPath()).at(pos + 44)); }
+
+    QTemporaryDir dir;
+    QString savedBase, savedUser, root;
+    TFolderTree tree;
+    TTreeNode *inbox = nullptr;
+    TTreeNode *sent = nullptr;
+    ScopedHeadlessServices services;
+};
+
+TEST_F(MailIndexTest, GoldenEntryBytes)
+{
+    TMailIndex index(nullptr, false);
+    TMIdx e;
+    e.Position = 60;
+    e.Deleted = 1;
+    e.Status = 0x19;
+    e.Size = 1234;
+    e.Mark = 3;
+    e.Date = 46000.5;
+    e.Texts[TMIdx::MsgId] = "<a@b>";
+    e.Texts[TMIdx::Account] = "K";
+    e.Texts[TMIdx::Subject] = "Gr\xfc\xdf";
+    index.AddEntryCopy(e);
+    const QByteArray expected = QByteArray::fromHex("4649445832"     // FIDX2
+                                                    "3c000000"       // position
+                                                    "01"             // deleted
+                                                    "19000000"       // status
+                                                    "d2040000"       // size
+                                                    "03000000"       // mark
+                                                    "000000001076e640" // date
+                                                    "05000000" "3c6140623e"
+                                                    "01000000" "4b"
+                                                    "04000000" "4772fcdf"
+                                                    "00000000" "00000000" "00000000" "00000000" "00000000" "00000000");
+    const QByteArray image = index.SaveToStream();
+    EXPECT_EQ(image.toHex(), expected.toHex());
+
+    TMailIndex loaded(nullptr, false);
+    ASSERT_TRUE(loaded.LoadFromStream(image + image));
+    ASSERT_EQ(loaded.count(), 2);
+    EXPECT_EQ(loaded.entry(1)->Date, 46000.5);
+    EXPECT_EQ(loaded.entry(1)->Texts[TMIdx::Subject], QByteArray("Gr\xfc\xdf"));
+    EXPECT_EQ(loaded.SaveToStream(), image + image);
+
+    // Damaged images: a count past the end, a negative count, a cut fixed part.
+    QByteArray badCount = image;
+    qToLittleEndian<qint32>(1000, badCount.data() + 30);
+    QByteArray negative = image;
+    qToLittleEndian<qint32>(-1, negative.data() + 30);
+    for (const QByteArray &bad : {badCount, negative, image.left(20), image.left(image.size() - 1)})
+        EXPECT_FALSE(loaded.LoadFromStream(bad));
+    EXPECT_EQ(loaded.count(), 0);
+}
+
+TEST_F(MailIndexTest, MissingEmptyTruncatedAndStaleIndexIsRebuilt)
+{
+    const auto positions = appendMessages(6);
+    ASSERT_EQ(positions.size(), 6u);
+    FreeFolderIndex(data());
+    const QByteArray good = readFile(indexPath());
+    ASSERT_FALSE(good.isEmpty());
+    {
+        TMailIndex intact(data(), false);
+        EXPECT_FALSE(intact.wasRebuilt());
+        EXPECT_EQ(intact.count(), 6);
+    }
+    const QList<QByteArray> damaged = {QByteArray(), good.left(good.size() / 2), good.left(good.size() - 3)};
+    for (const QByteArray &bytes : damaged) {
+        QFile f(indexPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        TMailIndex index(data(), false);
+        EXPECT_TRUE(index.wasRebuilt()) << bytes.size();
+        ASSERT_EQ(index.count(), 6) << bytes.size();
+        for (qint32 p : positions)
+            EXPECT_TRUE(index.FindEntryByPosition(p)) << p;
+        EXPECT_EQ(readFile(indexPath()).size(), good.size()) << "written back at once";
+    }
+    // Records appended behind the index's back (a crash before the index was written).
+    AppendMailRecord(folderPath(), message(50), "Konto", nullptr, 0);
+    {
+        TMailIndex index(data(), false);
+        EXPECT_TRUE(index.wasRebuilt());
+        EXPECT_EQ(index.count(), 7);
+    }
+    QFile::remove(indexPath());
+    TMailIndex index(data(), false);
+    EXPECT_EQ(index.count(), 7);
+    EXPECT_TRUE(QFile::exists(indexPath()));
+}
+
+TEST_F(MailIndexTest, DeleteThenUndeleteLeavesFolderFileIdentical)
+{
+    const auto positions = appendMessages(3);
+    const QByteArray before = readFile(folderPath());
+    ASSERT_TRUE(DeleteMailItem(data(), positions[1], true));
+    EXPECT_EQ(readFile(folderPath()).at(positions[1]), '\x01');
+    TMailIndex *index = MailIndexOf(data());
+    EXPECT_EQ(index->FindEntryByPosition(positions[1])->Deleted, 1);
+    TMailListModel model;
+    EXPECT_EQ(model.fill(index, true, -1, false, false, TMailListModel::DetailForm), 2);
+    ASSERT_TRUE(LastDeletedMail.Valid);
+    ASSERT_TRUE(UndeleteMailRecord(LastDeletedMail));
+    EXPECT_EQ(readFile(folderPath()), before);
+    EXPECT_EQ(index->FindEntryByPosition(positions[1])->Deleted, 0);
+    EXPECT_EQ(model.fill(index, true, -1, false, false, TMailListModel::DetailForm), 3);
+}
+
+TEST_F(MailIndexTest, SentFolderStatusRule)
+{
+    sent = tree.addTop(QStringLiteral("gesendete Mails"));
+    sent->setData(NewOrdnerData());
+    sent->data()->sFileName = QStringLiteral("gesendet");
+    NodeSent = sent;
+    struct Case { int given; int inSent; };
+    for (const Case c : {Case{8, 9}, Case{2, 1}, Case{0, 1}, Case{1, 1}}) {
+        const qint32 p = AddMailToOrdner(sent->data(), message(c.given), "K", -1, nullptr, c.given);
+        ASSERT_GE(p, 0);
+        EXPECT_EQ(quint8(readFile(root + "gesendet.ms1").at(p + 44)), c.inSent) << c.given;
+        EXPECT_EQ(MailIndexOf(sent->data())->FindEntryByPosition(p)->Status, c.inSent) << c.given;
+        const qint32 q = AddMailToOrdner(data(), message(c.given), "K", -1, nullptr, c.given);
+        EXPECT_EQ(statusByteAt(q), c.given) << "other folders keep the status";
+    }
+}
+
+TEST_F(MailIndexTest, AnswerModeSetsAnsweredOrForwarded)
+{
+    struct Case { int status; quint8 mode; int expected; };
+    for (const Case c : {Case{1, 2, 3}, Case{1, 1, 3}, Case{0, 3, 4}, Case{1, 0, 1}, Case{8, 3, 12}}) {
+        const qint32 p = AddMailToOrdner(data(), message(c.status), "K", -1, nullptr, c.status);
+        EXPECT_EQ(SetMailStatusFlagAt(data(), p, c.mode), c.mode != 0);
+        EXPECT_EQ(statusByteAt(p), c.expected) << c.status << "/" << int(c.mode);
+        EXPECT_EQ(MailIndexOf(data())->FindEntryByPosition(p)->Status, c.expected);
+    }
+    const qint32 p = AddMailToOrdner(data(), message(99), "K", -1, nullptr, 1);
+    EXPECT_TRUE(SetMailStatusFlag(MakeMailOrigin(data(), p, 3)));
+    EXPECT_EQ(statusByteAt(p), 5);
+}
+
+TEST_F(MailIndexTest, PositionsThatNameNoRecordWriteNothing)
+{
+    const auto positions = appendMessages(2);
+    const QByteArray before = readFile(folderPath());
+    const qint32 size = qint32(before.size());
+    for (qint32 bad : {-1, size, size + 100, positions[1] + 1, positions[1] - 10}) {
+        EXPECT_FALSE(DeleteMailItem(data(), bad, true)) << bad;
+        EXPECT_FALSE(SetMailStatusFlagAt(data(), bad, 2)) << bad;
+        WriteMailFlags(data(), {TWriteFlagRec{bad, 0x7f, {}}});
+        EXPECT_FALSE(UndeleteMailRecord({true, bad, data(), FolderGeneration(data())})) << bad;
+    }
+    EXPECT_FALSE(LastDeletedMail.Valid);
+    EXPECT_EQ(readFile(folderPath()), before);
+    EXPECT_TRUE(ReadMailText(data(), -1).isEmpty());
+    EXPECT_TRUE(ReadMailText(data(), size).isEmpty());
+    EXPECT_EQ(ReadMailTextLocked(data(), positions[0]), message(0));
+}
+
+TEST_F(MailIndexTest, StalePositionAfterGenerationAdvanceIsRefused)
+{
+    const auto positions = appendMessages(2);
+    const TMailOrigin origin = MakeMailOrigin(data(), positions[1], 2);
+    ASSERT_TRUE(DeleteMailItem(data(), positions[0], true));
+    const TLastDeletedMail undo = LastDeletedMail;
+    const QByteArray before = readFile(folderPath());
+    AdvanceFolderGeneration(data()); // as compaction, restore or conversion do
+    EXPECT_FALSE(SetMailStatusFlag(origin));
+    EXPECT_FALSE(DeleteMailRecord(origin, data(), 1));
+    EXPECT_FALSE(UndeleteMailRecord(undo));
+    EXPECT_EQ(readFile(folderPath()), before);
+    EXPECT_TRUE(SetMailStatusFlag(MakeMailOrigin(data(), positions[1], 2))) << "a fresh origin works";
+}
+
+TEST_F(MailIndexTest, MarksSurviveRebuildAndNotesAreAskedOnce)
+{
+    appendMessages(2);
+    const qint32 pEq = AddMailToOrdner(data(), message(7, "Message-ID: <a=b=c@example.org>\r\n"), "K", -1, nullptr, 0);
+    const qint32 pNoId = AddMailToOrdner(data(), message(8, ""), "K", -1, nullptr, 0);
+    TMailIndex *index = MailIndexOf(data());
+    index->FindEntryByPosition(0)->Mark = 2;
+    index->FindEntryByPosition(pEq)->Mark = 3;
+    TMIdx *noId = index->FindEntryByPosition(pNoId);
+    ASSERT_TRUE(noId->Texts[TMIdx::MsgId].isEmpty());
+    ASSERT_TRUE(noId->Texts[TMIdx::HashId].startsWith('$'));
+    noId->Mark = 5;
+    int asked = 0;
+    SetNoteKeysProvider([&] {
+        ++asked;
+        return QSet<QByteArray>{"<m1@example.org>"};
+    });
+    RebuildFolderIndex(data());
+    EXPECT_EQ(asked, 1);
+    index = MailIndexOf(data());
+    ASSERT_EQ(index->count(), 4);
+    EXPECT_EQ(index->FindEntryByPosition(0)->Mark, 2);
+    EXPECT_EQ(index->FindEntryByMessageId("<m1@example.org>")->Mark, -1);
+    EXPECT_EQ(index->FindEntryByPosition(pEq)->Mark, 3) << "Message-ID with '='";
+    EXPECT_EQ(index->FindEntryByPosition(pNoId)->Mark, 5) << "kept through the header hash";
+}
+
+TEST_F(MailIndexTest, LookupsGiveFirstMatchInEntryOrder)
+{
+    TMailIndex index(nullptr, false);
+    TMIdx e;
+    e.Texts[TMIdx::MsgId] = "<dup@x>";
+    const char *uids[] = {"7", "12", "x", "12"};
+    for (int i = 0; i < 4; ++i) {
+        e.Position = i < 3 ? i * 100 : 0;
+        e.Texts[TMIdx::Uid] = uids[i];
+        index.AddEntryCopy(e);
+    }
+    EXPECT_EQ(index.FindEntryByMessageId("<dup@x>"), index.entry(0));
+    EXPECT_EQ(index.FindEntryByUid("12"), index.entry(1));
+    EXPECT_EQ(index.FindEntryByPosition(0), index.entry(0));
+    EXPECT_EQ(index.FindEntryByPosition(200), index.entry(2));
+    EXPECT_EQ(index.FindEntryByPosition(50), nullptr);
+    EXPECT_EQ(index.GetHighestUid(), 12);
+    TMIdx *first = index.entry(0);
+    EXPECT_TRUE(index.RemoveEntry(first));
+    EXPECT_FALSE(index.RemoveEntry(first));
+    EXPECT_EQ(index.FindEntryByPosition(0), index.entry(2)) << "the next one with that position";
+    EXPECT_EQ(index.FindEntryByMessageId("<dup@x>"), index.entry(0));
+}
+
+TEST_F(MailIndexTest, EntryOfSizeZeroIsListed)
+{
+    const qint32 p = AddMailToOrdnerSized(data(), message(1), "K", 0, 0);
+    TMailIndex *index = MailIndexOf(data());
+    ASSERT_TRUE(index->FindEntryByPosition(p));
+    TMailListModel model;
+    EXPECT_EQ(model.fill(index, true, -1, false, false, TMailListModel::ColumnForm), 1);
+}
+
+TEST_F(MailIndexTest, ListModelShowsDecodedTextsAndSorts)
+{
+    AddMailToOrdner(data(), message(1), "K", -1, nullptr, msRead);
+    AddMailToOrdner(data(), message(3, "Message-ID: <x3@y>\r\nX: =?utf-8?q?x?=\r\n"), "K", -1, nullptr, 0);
+    QByteArray encoded = message(2);
+    encoded.replace("Subject: Nachricht 2", "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=");
+    AddMailListToOrdner(data(), QString::fromLatin1(encoded).split("\r\n"), "K", 0);
+    TMailIndex *index = MailIndexOf(data());
+    TMailListModel model;
+    EXPECT_EQ(model.fill(index, false, -1, false, false, TMailListModel::DetailForm), 2) << "read messages hidden";
+    ASSERT_EQ(model.fill(index, true, -1, false, false, TMailListModel::DetailForm), 3);
+    model.sort(2, Qt::AscendingOrder);
+    EXPECT_EQ(model.text(0, 2), QStringLiteral("Grüße"));
+    EXPECT_EQ(model.text(1, 2), QStringLiteral("Nachricht 1"));
+    EXPECT_EQ(model.text(0, 0), QStringLiteral("Anna Beispiel"));
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(model.entryAt(0)->Texts[TMIdx::Subject], QByteArray("Nachricht 3"));
+    EXPECT_EQ(CountVisibleEntries(index, data(), false, -1), 2);
+    EXPECT_EQ(data()->iCount, 3);
+    EXPECT_EQ(data()->iRead, 1);
+    EXPECT_EQ(model.fill(index, true, 0, false, false, TMailListModel::DetailForm), 0) << "none of today";
+}
+
+TEST_F(MailIndexTest, WorkerAppendsWhileMainThreadReads)
+{
+    appendMessages(1);
+    TMailIndex *index = MailIndexOf(data());
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i)
+            AddMailToOrdner(data(), message(i), "K", -1, nullptr, 0);
+        done = true;
+    });
+    int reads = 0;
+    while (!done) {
+        index->FindEntryByPosition(0);
+        index->forEachEntry([&](const TMIdx &e) { reads += e.Size > 0; });
+    }
+    worker.join();
+    EXPECT_EQ(index->count(), 201);
+    EXPECT_GT(reads, 0);
+}
+
+} // namespace
