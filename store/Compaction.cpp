@@ -6,6 +6,7 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "store/FolderRewrite.h"
+#include "store/MailFolder.h"
 #include "store/OrdnerFile.h"
 
 #include <QFile>
@@ -143,6 +144,7 @@ bool CompressFile(TTreeNode *node, bool report, const std::function<void(qint64,
     const QString path = GetNodeFileName(node);
     if (!QFileInfo::exists(path))
         return false;
+    LastDeletedMail.Valid = false; // a deletion can no longer be undone
     WriteLog(LogGeneral, QStringLiteral("Compress"),
              QStringLiteral("Start Mailordner: %1 komprimieren. Dateigrösse: %2")
                  .arg(QFileInfo(path).fileName())

@@ -1,5 +1,8 @@
 #include "store/FolderRewrite.h"
 
+#include "core/unitGlobal.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
 #include <QDir>
@@ -169,6 +172,17 @@ void FolderFileRewritten(TOrdnerData *data, bool keepMarks)
         std::lock_guard lock(s_handlerMutex);
         handler = s_handler;
     }
-    if (handler && data)
+    if (!data)
+        return;
+    // Positions taken before the rewrite are refused from now on.
+    AdvanceFolderGeneration(data);
+    if (handler) {
         handler(data, keepMarks);
+    } else if (data->MailIndex) {
+        if (keepMarks)
+            RebuildFolderIndex(data);
+        else
+            RecreateFolderIndex(data);
+    }
+    // An index that is not loaded is built from the new file when next needed.
 }

@@ -54,9 +54,9 @@ bool RecoverFolderLeftoversOf(const QString &basePath, QStringList *log = nullpt
 
 } // namespace FolderRewrite
 
-// The folder's index after its file was rewritten: the positions it holds are stale. The index owner
-// installs the handler (rebuild keeping the marks, advancing the folder's generation); until then the
-// loaded index is only marked stale through the hook's absence.
+// After a folder file was written anew: its generation advances (stale positions are refused) and a
+// loaded index is rebuilt (keeping the marks) or made anew. A handler, when installed (tests), replaces
+// the index work.
 using FolderRewrittenHandler = std::function<void(TOrdnerData *data, bool keepMarks)>;
 void SetFolderRewrittenHandler(FolderRewrittenHandler handler);
 void FolderFileRewritten(TOrdnerData *data, bool keepMarks);

@@ -2,6 +2,8 @@
 
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
 
 #include <QList>
 #include <atomic>
@@ -79,6 +81,9 @@ void FreeNodeData(TTreeNode *node, const std::function<void(TTreeNode *)> &freeI
                 return;
             if (freeIndex)
                 freeIndex(n);
+            else
+                FreeFolderIndex(n->data());
+            ForgetFolderGeneration(n->data());
             n->setData(nullptr);
         },
         nullptr, false);

@@ -31,5 +31,6 @@ void SetImapConnectionControl(ImapConnectionControl *control);
 void FreeImapConnections(TTreeNode *node);
 // The same without the wait and without freeing (a suspend).
 void DisconnectImapAccounts(TTreeNode *node);
-// Post-order from node: the loaded index of every node is freed (freeIndex), then the node data.
+// Post-order from node: the loaded index of every node is freed (by freeIndex when given), then the
+// node data.
 void FreeNodeData(TTreeNode *node, const std::function<void(TTreeNode *)> &freeIndex = {});

@@ -1,5 +1,6 @@
 #include "store/Compaction.h"
 #include "store/FolderRewrite.h"
+#include "store/MailFolder.h"
 
 #include "StoreFixture.h"
 
@@ -49,7 +50,11 @@ TEST_F(Compaction, KeepsLiveRecordsAndDropsDeletedOnes)
     SetFolderRewrittenHandler([&](TOrdnerData *, bool keepMarks) { rewritten += keepMarks ? 1 : 100; });
 
     EXPECT_EQ(CountUnDeleteMails(node), 9);
+    const quint64 generation = FolderGeneration(node->data());
+    LastDeletedMail = {true, 0, node->data(), generation};
     ASSERT_TRUE(CompressFile(node, true));
+    EXPECT_GT(FolderGeneration(node->data()), generation) << "old positions are refused";
+    EXPECT_FALSE(LastDeletedMail.Valid);
     EXPECT_EQ(fileBytes(path), before) << "nothing deleted: same content and size";
     EXPECT_EQ(rewritten, 1) << "the index is rebuilt keeping the marks";
     EXPECT_TRUE(logHas(QStringLiteral("Start Mailordner: Ablage.ms1 komprimieren. Dateigrösse: %1").arg(before.size())));
