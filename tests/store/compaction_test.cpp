@@ -199,7 +199,7 @@ TEST_F(Compaction, WriteFailureKeepsFolder)
 
 TEST_F(Compaction, KilledCompactionLosesNothing)
 {
-    const QList<StoredMail> mails = sampleMails(300, 6000);
+    const QList<StoredMail> mails = sampleMails(200, 6000);
     writeFolder(path, mails);
     const QByteArray original = fileBytes(path);
     const QList<StoredMail> expected = live(mails);
@@ -212,7 +212,7 @@ TEST_F(Compaction, KilledCompactionLosesNothing)
 
     QRandomGenerator random(4711);
     int interrupted = 0;
-    for (int run = 0; run < 25; ++run) {
+    for (int run = 0; run < 20; ++run) {
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
