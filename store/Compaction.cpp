@@ -1,0 +1,229 @@
+#include "store/Compaction.h"
+
+#include "core/FolderTree.h"
+#include "core/Protocol.h"
+#include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "store/FolderRewrite.h"
+#include "store/MailFolder.h"
+#include "store/OrdnerFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace {
+
+CompactOutcome fail(CompactOutcome outcome, CompactResult result, const QString &error, const QString &part)
+{
+    QFile::remove(part);
+    outcome.result = result;
+    outcome.error = error;
+    return outcome;
+}
+
+} // namespace
+
+CompactOutcome CompactFolderFile(const QString &path, const std::function<void(qint64, qint64)> &progress)
+{
+    CompactOutcome outcome;
+    const QString base = path.left(path.size() - 4);
+    if (!FolderRewrite::RecoverFolderLeftoversOf(base)) {
+        outcome.result = CompactResult::Failed;
+        outcome.error = QStringLiteral("Reste eines früheren Umschreibens");
+        return outcome;
+    }
+    QFile source(path);
+    if (!source.exists() || !source.open(QIODevice::ReadOnly))
+        return outcome;
+    const qint64 size = source.size();
+    outcome.oldSize = size;
+    const QString part = path + FolderRewrite::PartSuffix;
+    const int header = FolderRewrite::HeaderSize(path);
+
+    if (size == 0) {
+        // An empty folder file is removed.
+        source.close();
+        if (!QFile::remove(path))
+            return fail(outcome, CompactResult::Failed, QStringLiteral("Löschen fehlgeschlagen"), part);
+        FolderRewrite::SyncFolderOf(path);
+        outcome.result = CompactResult::Done;
+        return outcome;
+    }
+    if (size < header)
+        return fail(outcome, CompactResult::Inconsistent, QStringLiteral("Prüfblock unvollständig"), part);
+
+    QFile target(part);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(outcome, CompactResult::Failed, target.errorString(), part);
+    const QByteArray head = source.read(header);
+    if (head.size() != header || target.write(head) != header)
+        return fail(outcome, CompactResult::Failed, target.errorString(), part);
+
+    qint64 pos = header;
+    qint64 written = header;
+    while (pos < size) {
+        const QByteArray lead = source.read(5 + OrdnerFile::StartMarker.size());
+        const qint32 length = lead.size() >= 5 ? qFromLittleEndian<qint32>(lead.constData() + 1) : -1;
+        if (lead.size() < 20 || length < 0 || lead.mid(5) != OrdnerFile::StartMarker
+            || pos + qint64(length) + OrdnerFile::kRecordOverhead > size)
+            return fail(outcome, CompactResult::Inconsistent,
+                        QStringLiteral("Datensatz bei %1 beschädigt").arg(pos), part);
+        const qint64 rest = qint64(length) + OrdnerFile::kRecordOverhead - lead.size();
+        if (lead[0] == '\0' && length > 0) {
+            const QByteArray tail = source.read(rest);
+            if (tail.size() != rest)
+                return fail(outcome, CompactResult::Inconsistent, source.errorString(), part);
+            // Copied as stored: encrypted texts stay enciphered.
+            if (target.write(lead) != lead.size() || target.write(tail) != tail.size())
+                return fail(outcome, CompactResult::Failed, target.errorString(), part);
+            written += lead.size() + tail.size();
+            ++outcome.copied;
+        } else if (!source.seek(pos + lead.size() + rest)) {
+            return fail(outcome, CompactResult::Inconsistent, source.errorString(), part);
+        }
+        pos += lead.size() + rest;
+        if (progress)
+            progress(pos, size);
+    }
+    if (!FolderRewrite::SyncFile(target))
+        return fail(outcome, CompactResult::Failed, target.errorString(), part);
+    target.close();
+    if (target.error() != QFileDevice::NoError)
+        return fail(outcome, CompactResult::Failed, target.errorString(), part);
+
+    // The new file must hold exactly the copied records, all of them live.
+    const FolderRewrite::Scan check = FolderRewrite::ScanFolderFile(part);
+    if (!check.opened || !check.consistent || check.size != written || check.records != outcome.copied
+        || check.live != outcome.copied)
+        return fail(outcome, CompactResult::Inconsistent, QStringLiteral("Prüfung der neuen Datei"), part);
+    if (!FolderRewrite::CommitPart(part, path))
+        return fail(outcome, CompactResult::Failed, QStringLiteral("Umbenennen fehlgeschlagen"), part);
+    outcome.newSize = written;
+    outcome.result = CompactResult::Done;
+    return outcome;
+}
+
+QString GetNodeFileName(const TTreeNode *node)
+{
+    const TOrdnerData *data = OrdnerDataOf(node);
+    if (!data)
+        return {};
+    const QString base = GetMailRootFolder() + data->sFileName;
+    const QString msc = base + QStringLiteral(".msc");
+    return QFileInfo::exists(msc) ? msc : base + QStringLiteral(".ms1");
+}
+
+int CountUnDeleteMails(TTreeNode *node)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data)
+        return -1;
+    OrdnerLock lock(data);
+    const FolderRewrite::Scan scan = FolderRewrite::ScanFolderFile(GetNodeFileName(node));
+    return scan.opened ? int(scan.live) : -1;
+}
+
+qint64 DeletedMailsSize(TTreeNode *node)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data)
+        return 0;
+    OrdnerLock lock(data);
+    const FolderRewrite::Scan scan = FolderRewrite::ScanFolderFile(GetNodeFileName(node));
+    return scan.opened ? scan.deletedBytes : 0;
+}
+
+bool CompressFile(TTreeNode *node, bool report, const std::function<void(qint64, qint64)> &progress)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data || data->sFileName.isEmpty())
+        return false;
+    OrdnerLock lock(data);
+    const QString path = GetNodeFileName(node);
+    if (!QFileInfo::exists(path))
+        return false;
+    LastDeletedMail.Valid = false; // a deletion can no longer be undone
+    WriteLog(LogGeneral, QStringLiteral("Compress"),
+             QStringLiteral("Start Mailordner: %1 komprimieren. Dateigrösse: %2")
+                 .arg(QFileInfo(path).fileName())
+                 .arg(QFileInfo(path).size()));
+    const CompactOutcome outcome = CompactFolderFile(path, progress);
+    switch (outcome.result) {
+    case CompactResult::Done:
+        WriteLog(LogGeneral, QStringLiteral("Compress"),
+                 QStringLiteral("Ende  Mailordner: %1 komprimiert. neue Dateigrösse: %2")
+                     .arg(QFileInfo(path).fileName())
+                     .arg(outcome.newSize));
+        FolderFileRewritten(data, true);
+        return true;
+    case CompactResult::Missing:
+        return false;
+    case CompactResult::Inconsistent:
+        WriteLog(LogGeneral, QStringLiteral("Error"), QStringLiteral("Kann Datei %1 nicht komprimieren").arg(path));
+        if (report)
+            Services().messageBox(
+                QStringLiteral("Dieser Ordner %1 \nkann nicht komprimiert werden. Die Daten sind nicht "
+                               "konsistent.\nVerschieben Sie die Mails dieses Ordner in einen "
+                               "Ablageordner\nund löschen alle Mails in diesem Ordner.")
+                    .arg(path),
+                MsgKind::Error, mbOK);
+        return false;
+    case CompactResult::Failed:
+        WriteLog(LogGeneral, QStringLiteral("Error"),
+                 QStringLiteral("Kann Datei %1 nicht komprimieren").arg(path) + QStringLiteral(": ") + outcome.error);
+        if (report)
+            Services().messageBox(QStringLiteral("Komprimieren:\nKann Datei %1\nnicht in Datei %2\numbenennen")
+                                      .arg(path + FolderRewrite::PartSuffix, path),
+                                  MsgKind::Error, mbOK);
+        return false;
+    }
+    return false;
+}
+
+void CompressAllFiles(TFolderTree *tree, qint64 thresholdMb, const std::function<void(TTreeNode *)> &showFolder)
+{
+    if (!tree)
+        return;
+    for (TTreeNode *node = tree->getFirstNode(); node; node = node->getNext()) {
+        const TOrdnerData *data = OrdnerDataOf(node);
+        if (!data || data->bImap || data->sFileName.isEmpty())
+            continue;
+        const QFileInfo info(GetNodeFileName(node));
+        if (!info.exists() || info.size() <= thresholdMb * 1048576)
+            continue;
+        if (showFolder)
+            showFolder(node);
+        CompressFile(node, true);
+    }
+}
+
+bool ExceedsCompactionThreshold(qint64 deletedBytes, qint64 thresholdKb)
+{
+    return deletedBytes > thresholdKb * 1024;
+}
+
+void CompressFoldersOverThreshold(const QList<TTreeNode *> &nodes, qint64 thresholdKb,
+                                  const std::function<bool(TTreeNode *)> &isSelected,
+                                  const std::atomic<bool> &keepRunning)
+{
+    for (TTreeNode *node : nodes) {
+        if (!keepRunning)
+            return;
+        const TOrdnerData *data = OrdnerDataOf(node);
+        if (!data || data->bImap || data->ArchivedFolder || data->sFileName.isEmpty())
+            continue;
+        if (isSelected && isSelected(node))
+            continue;
+        if (!QFileInfo::exists(GetNodeFileName(node)))
+            continue;
+        const qint64 deleted = DeletedMailsSize(node);
+        if (!ExceedsCompactionThreshold(deleted, thresholdKb))
+            continue;
+        WriteLog(LogGeneral, QStringLiteral("Remove Compress"),
+                 data->sOrgText + QStringLiteral(" size to delete: ") + QString::number(deleted));
+        if (!isSelected || !isSelected(node))
+            CompressFile(node, false);
+    }
+}

@@ -1,0 +1,188 @@
+#include "store/FolderRewrite.h"
+
+#include "core/unitGlobal.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtEndian>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace FolderRewrite {
+
+int HeaderSize(const QString &folderFile)
+{
+    // Decided by the file itself: only an ".msc" file starts with the check block (also while it is
+    // being written or set aside).
+    QString name = folderFile;
+    for (const QString &suffix : {PartSuffix, OldSuffix})
+        if (name.endsWith(suffix))
+            name.chop(suffix.size());
+    return name.endsWith(QLatin1String(".msc"), Qt::CaseInsensitive) ? OrdnerFile::kCheckBlockSize : 0;
+}
+
+Scan ScanFolderFile(const QString &path)
+{
+    Scan scan;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return scan;
+    scan.opened = true;
+    scan.size = file.size();
+    qint64 pos = HeaderSize(path);
+    if (scan.size > 0 && scan.size < pos) {
+        scan.consistent = false;
+        scan.badPosition = 0;
+        return scan;
+    }
+    constexpr int headSize = 5 + 15;
+    while (pos < scan.size) {
+        if (!file.seek(pos)) {
+            scan.consistent = false;
+            scan.badPosition = pos;
+            break;
+        }
+        const QByteArray head = file.read(headSize);
+        const qint32 length = head.size() >= 5 ? qFromLittleEndian<qint32>(head.constData() + 1) : -1;
+        if (head.size() < headSize || length < 0 || head.mid(5) != OrdnerFile::StartMarker
+            || pos + qint64(length) + OrdnerFile::kRecordOverhead > scan.size) {
+            scan.consistent = false;
+            scan.badPosition = pos;
+            break;
+        }
+        ++scan.records;
+        if (head[0] == '\0')
+            ++scan.live;
+        else
+            scan.deletedBytes += length;
+        pos += qint64(length) + OrdnerFile::kRecordOverhead;
+    }
+    return scan;
+}
+
+bool SyncFile(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+void SyncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool CommitPart(const QString &part, const QString &target)
+{
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    SyncFolderOf(target);
+    return true;
+}
+
+bool RecoverFolderLeftoversOf(const QString &basePath, QStringList *log)
+{
+    bool resolved = true;
+    auto note = [&](const QString &line) {
+        if (log)
+            log->append(line);
+    };
+    const QString forms[2] = {QStringLiteral(".ms1"), QStringLiteral(".msc")};
+    for (int i = 0; i < 2; ++i) {
+        const QString file = basePath + forms[i];
+        const QString old = file + OldSuffix;
+        if (!QFileInfo::exists(old))
+            continue;
+        const QString other = basePath + forms[1 - i];
+        if (QFileInfo::exists(other)) {
+            // The conversion had put the new form in place; the old form is no longer needed.
+            if (QFile::remove(old))
+                note(QStringLiteral("%1 entfernt (Umwandlung war abgeschlossen)").arg(old));
+            else
+                resolved = false;
+        } else if (!QFileInfo::exists(file)) {
+            if (CommitPart(old, file))
+                note(QStringLiteral("%1 wiederhergestellt").arg(file));
+            else
+                resolved = false;
+        } else {
+            // Both hold data: nothing is deleted, and no rewrite may touch the folder.
+            note(QStringLiteral("%1 und %2 bestehen beide; bitte prüfen").arg(file, old));
+            resolved = false;
+        }
+    }
+    for (const QString &form : forms) {
+        const QString part = basePath + form + PartSuffix;
+        if (!QFileInfo::exists(part))
+            continue;
+        // The folder file is still the full copy: the rename is the last step of every rewrite.
+        if (QFile::remove(part))
+            note(QStringLiteral("%1 entfernt (unvollständig)").arg(part));
+        else
+            resolved = false;
+    }
+    return resolved;
+}
+
+QStringList RecoverFolderLeftovers(const QString &mailRoot)
+{
+    QStringList log;
+    const QDir dir(mailRoot);
+    const QStringList leftovers = dir.entryList({QStringLiteral("*.ms1.part"), QStringLiteral("*.msc.part"),
+                                                 QStringLiteral("*.ms1.old"), QStringLiteral("*.msc.old")},
+                                                QDir::Files | QDir::Hidden);
+    QSet<QString> done;
+    for (const QString &name : leftovers) {
+        const QString base = name.left(name.lastIndexOf(QLatin1Char('.')) - 4);
+        if (done.contains(base))
+            continue;
+        done.insert(base);
+        RecoverFolderLeftoversOf(dir.filePath(base), &log);
+    }
+    return log;
+}
+
+} // namespace FolderRewrite
+
+namespace {
+std::mutex s_handlerMutex;
+FolderRewrittenHandler s_handler;
+} // namespace
+
+void SetFolderRewrittenHandler(FolderRewrittenHandler handler)
+{
+    std::lock_guard lock(s_handlerMutex);
+    s_handler = std::move(handler);
+}
+
+void FolderFileRewritten(TOrdnerData *data, bool keepMarks)
+{
+    FolderRewrittenHandler handler;
+    {
+        std::lock_guard lock(s_handlerMutex);
+        handler = s_handler;
+    }
+    if (!data)
+        return;
+    // Positions taken before the rewrite are refused from now on.
+    AdvanceFolderGeneration(data);
+    if (handler) {
+        handler(data, keepMarks);
+    } else if (data->MailIndex) {
+        if (keepMarks)
+            RebuildFolderIndex(data);
+        else
+            RecreateFolderIndex(data);
+    }
+    // An index that is not loaded is built from the new file when next needed.
+}
