@@ -286,7 +286,7 @@ DocState readAccountsDocument(pugi::xml_document &doc)
         const QByteArray file = readFile(cryFile(), &ok);
         QByteArray plain;
         if (!ok || !decipher(file, MasterPassword, &plain)) {
-            Services().messageBox(QStringLiteral("Incorrect passphrase"), MsgDlgType::Information, mbOK);
+            Services().messageBox(QStringLiteral("Incorrect passphrase"), MsgKind::Information, mbOK);
             MasterPassword.clear();
             return DocState::Refused;
         }
@@ -542,7 +542,7 @@ bool ImportAccountXML(const QString &filePath)
         item = source.document_element().child("item");
     if (!item) {
         Services().messageBox(ResText(Translated("Diese Datei enthält keine Tolvar Konteninformationen\\nImport nicht möglich.")),
-                              MsgDlgType::Information, mbOK);
+                              MsgKind::Information, mbOK);
         return true;
     }
     pugi::xml_document doc;
@@ -585,7 +585,7 @@ bool FindProviderByDomain(const QString &elementName, const QString &providerNam
     const QString path = GetProviderFileName();
     if (!QFileInfo::exists(path)) {
         Services().messageBox(ResText(Translated("Fehler: kann Datei %s nicht finden")).replace(QLatin1String("%s"), path),
-                              MsgDlgType::Error, mbOK);
+                              MsgKind::Error, mbOK);
         return false;
     }
     pugi::xml_document doc;

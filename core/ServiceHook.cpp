@@ -15,7 +15,7 @@ public:
     {
         return !send ? 1 : code == 108 ? 0 : 1;
     }
-    int messageBox(const QString &, MsgDlgType, MsgDlgButtons buttons, int, QWidget *) override
+    int messageBox(const QString &, MsgKind, MsgButtons buttons, int, QWidget *) override
     {
         return FirstButtonResult(buttons);
     }
@@ -28,19 +28,19 @@ public:
 
 SilentServices &silentServices()
 {
-    static SilentServices services;
-    return services;
+    static auto *services = new SilentServices; // usable while static objects are destroyed
+    return *services;
 }
 
 std::atomic<ServiceHook *> g_hook{nullptr};
 
 } // namespace
 
-int FirstButtonResult(MsgDlgButtons buttons)
+int FirstButtonResult(MsgButtons buttons)
 {
     // The order in which a box lays out its buttons: the first one is the default.
     static const struct {
-        MsgDlgButton button;
+        MsgButton button;
         int result;
     } order[] = {{mbYes, mrYes}, {mbNo, mrNo},     {mbOK, mrOk},       {mbCancel, mrCancel},
                  {mbAbort, mrClose}, {mbRetry, mrRetry}};
@@ -82,7 +82,7 @@ qintptr HeadlessServices::mainStatusText(int code, const QString &text, bool sen
     return code == 108 ? 0 : m_statusAnswer;
 }
 
-int HeadlessServices::messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int, QWidget *)
+int HeadlessServices::messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int, QWidget *)
 {
     QMutexLocker lock(&m_mutex);
     m_calls.append({QStringLiteral("msg"), text, int(kind), buttons});
@@ -139,7 +139,7 @@ bool HeadlessServices::chooseUser()
 void HeadlessServices::fatalStop(const QString &text)
 {
     QMutexLocker lock(&m_mutex);
-    m_calls.append({QStringLiteral("fatal"), text, int(MsgDlgType::Error), mbOK});
+    m_calls.append({QStringLiteral("fatal"), text, int(MsgKind::Error), mbOK});
 }
 
 qintptr HeadlessServices::mainCommand(int code, qintptr param, bool send)

@@ -16,9 +16,8 @@
 
 class QWidget;
 
-// Message kinds, buttons and result numbers are those of the program's message box (NkDlg).
 // The result a box gives when its first button is taken as it stands (the default button).
-int FirstButtonResult(MsgDlgButtons buttons);
+int FirstButtonResult(MsgButtons buttons);
 
 class ServiceHook
 {
@@ -31,7 +30,7 @@ public:
     virtual qintptr mainStatusText(int code, const QString &text, bool send) = 0;
 
     // The program's message box (NkDlg.Msg): returns the number of the pressed button.
-    virtual int messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext = 0,
+    virtual int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
                            QWidget *owner = nullptr) = 0;
 
     // "Passwort eingeben": the entered text after OK, else empty (AskPassword).
@@ -94,7 +93,7 @@ public:
     };
 
     qintptr mainStatusText(int code, const QString &text, bool send) override;
-    int messageBox(const QString &text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext = 0,
+    int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
                    QWidget *owner = nullptr) override;
     QString askPassword() override;
     std::optional<QString> askAccountPassword(const QString &label) override;

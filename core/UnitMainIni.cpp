@@ -15,9 +15,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-QString CurrentUser = QStringLiteral("Hauptbenutzer");
-QString UserFolderName = QStringLiteral("Mails");
-QString UserBaseFolder;
+QString &CurrentUser = *new QString(QStringLiteral("Hauptbenutzer"));
+QString &UserFolderName = *new QString(QStringLiteral("Mails"));
+QString &UserBaseFolder = *new QString;
 Platform::IniFile *OptionsIni = nullptr;
 
 bool DefaultClient = true;
@@ -32,13 +32,14 @@ QString ProxyPassword;
 
 namespace {
 
-const QString kUsers = QStringLiteral("Benutzer");
-const QString kUserFiles = QStringLiteral("Benutzer Dateien");
+#define kUsers QStringLiteral("Benutzer")
+#define kUserFiles QStringLiteral("Benutzer Dateien")
 
-QMutex g_cacheMutex;
-QString g_programFolder; // set for tests
-QString g_mainIniName;
-QString g_sharedFolder;
+// Immortal: called while static objects are destroyed (the logs' last flush).
+QMutex &g_cacheMutex = *new QMutex;
+QString &g_programFolder = *new QString; // set for tests
+QString &g_mainIniName = *new QString;
+QString &g_sharedFolder = *new QString;
 
 QString withSlash(QString folder)
 {

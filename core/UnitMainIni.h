@@ -17,10 +17,11 @@ namespace Platform {
 class IniFile;
 }
 
-// Identity of the current user.
-extern QString CurrentUser;    // also the section of the user's options in Options9.ini
-extern QString UserFolderName; // the user's folder below the base folder
-extern QString UserBaseFolder; // the folder that holds the user's folder; empty = program folder
+// Identity of the current user. They live until the process ends (logs flush into the mail folder
+// while static objects are being destroyed).
+extern QString &CurrentUser;    // also the section of the user's options in Options9.ini
+extern QString &UserFolderName; // the user's folder below the base folder
+extern QString &UserBaseFolder; // the folder that holds the user's folder; empty = program folder
 // The shared option file object over Options9.ini in the mail root; created by the main window.
 extern Platform::IniFile *OptionsIni;
 

@@ -1,5 +1,7 @@
 #include "core/unitdynRecords.h"
 
+#include <cstring>
+
 #include "core/BlowfishCipher.h"
 #include "core/ServiceHook.h"
 #include "platform/CodePage.h"
@@ -23,7 +25,9 @@ public:
     {
         if (remaining() < 4)
             return false;
-        *value = qFromLittleEndian<qint32>(m_data.constData() + m_pos);
+        qint32 raw;
+        std::memcpy(&raw, m_data.constData() + m_pos, sizeof raw); // no pointer cast: GCC's bounds check misreads it
+        *value = qFromLittleEndian(raw);
         m_pos += 4;
         return true;
     }
@@ -78,7 +82,7 @@ QString TdyRecords::openErrorText(const QString &fileName)
 
 void TdyRecords::reportOpenError(const QString &fileName)
 {
-    Services().messageBox(openErrorText(fileName), MsgKind::Error, mbOK);
+    Services().messageBox(openErrorText(fileName), MsgDlgType::Error, mbOK);
 }
 
 bool TdyRecords::LoadFromFile()

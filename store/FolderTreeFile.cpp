@@ -225,6 +225,14 @@ namespace {
 
 constexpr int kMaxNodeRecord = 520;
 
+// By copy: a pointer cast here trips GCC's bounds check in sanitizer builds.
+qint32 le32(const char *p)
+{
+    qint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return qFromLittleEndian(v);
+}
+
 QString shortString(const QByteArray &rec, int offset, int maxLength)
 {
     const int len = qMin(int(quint8(rec[offset])), maxLength);
@@ -251,7 +259,7 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TT
     auto readInt = [&](qint32 *v) {
         if (at + 4 > bytes.size())
             return false;
-        *v = qFromLittleEndian<qint32>(bytes.constData() + at);
+        *v = le32(bytes.constData() + at);
         at += 4;
         return true;
     };
@@ -268,7 +276,7 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TT
         QByteArray rec = bytes.mid(at, size);
         at += size;
         rec.append(QByteArray(kMaxNodeRecord - rec.size(), '\0')); // short records read as zeros
-        const int depth = qFromLittleEndian<qint32>(rec.constData());
+        const int depth = le32(rec.constData());
 
         TTreeNode *parent = startNode;
         if (!chain.empty()) {
@@ -285,9 +293,9 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TT
         }
         TTreeNode *node = parent ? parent->addChild(QString()) : tree->addTop(QString());
         chain.emplace_back(node, depth);
-        node->setImageIndex(qFromLittleEndian<qint32>(rec.constData() + 8));
-        node->setSelectedIndex(qFromLittleEndian<qint32>(rec.constData() + 12));
-        node->setStateIndex(qFromLittleEndian<qint32>(rec.constData() + 16));
+        node->setImageIndex(le32(rec.constData() + 8));
+        node->setSelectedIndex(le32(rec.constData() + 12));
+        node->setStateIndex(le32(rec.constData() + 16));
         const bool expanded = rec[25] != 0;
         TOrdnerData *data = NewOrdnerData();
         node->setData(data);
@@ -299,8 +307,8 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TT
         days = qFromLittleEndian(days);
         if (days > 0 && days < 2958466.0) // up to the year 9999
             data->Changed = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0));
-        data->iRead = qFromLittleEndian<qint32>(rec.constData() + 408);
-        data->iCount = qFromLittleEndian<qint32>(rec.constData() + 412);
+        data->iRead = le32(rec.constData() + 408);
+        data->iCount = le32(rec.constData() + 412);
         data->bEnCrypted = rec[416] != 0;
         data->bImap = rec[417] != 0;
         data->bExpanded = expanded;

@@ -166,7 +166,7 @@ bool ResolveOrdnerFile(TOrdnerData *data, bool &encrypted, QString &path)
     }
     Services().messageBox(
         QStringLiteral("Das Passwort ist falsch.\n\nDer verschlüsselte Ordner kann nicht geöffnet werden."),
-        MsgKind::Information, mbOK);
+        MsgDlgType::Information, mbOK);
     return false;
 }
 

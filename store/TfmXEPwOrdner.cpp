@@ -57,7 +57,7 @@ void TfmXEPwOrdner::showEvent(QShowEvent *event)
 void TfmXEPwOrdner::aOkExecute()
 {
     if (editPassword->text().isEmpty()) {
-        Services().messageBox(QStringLiteral("Passwort fehlt"), MsgKind::Warning, mbOK, 0, this);
+        Services().messageBox(QStringLiteral("Passwort fehlt"), MsgDlgType::Warning, mbOK, 0, this);
         return;
     }
     accept();

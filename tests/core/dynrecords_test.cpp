@@ -197,7 +197,7 @@ TEST_F(RecordFile, UnopenableFileIsReported)
     const auto boxes = services->callsOf("msg");
     ASSERT_EQ(boxes.size(), 2) << "creating the file, then loading it";
     EXPECT_EQ(boxes[1].text, TdyRecords::openErrorText(dir.filePath("fehlt/nicht/da.da1")));
-    EXPECT_EQ(boxes[1].code, int(MsgKind::Error));
+    EXPECT_EQ(boxes[1].code, int(MsgDlgType::Error));
     EXPECT_EQ(TdyRecords::openErrorText("x.da1"), QStringLiteral("x.da1 Error: this file cannot open."));
 }
 

@@ -65,6 +65,7 @@ void load()
     i.lockFolder = s("lock_folder");
     i.dnsZone = s("dns_zone");
     i.dnsZone2 = s("dns_zone2");
+    i.dnsSilentZone = s("dns_silent_zone");
     i.dnsListedIp = s("dns_listed_ip");
     i.dnsListedIp2 = s("dns_listed_ip2");
     i.dnsErrorIp = s("dns_error_ip");

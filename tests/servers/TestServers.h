@@ -29,6 +29,7 @@ struct Info
     QString refusedRecipient; // the SMTP server answers 550 to it
     QString lockFolder;
     QString dnsZone, dnsZone2;
+    QString dnsSilentZone;             // dnsmasq passes it on to a server that never answers
     QString dnsListedIp, dnsListedIp2; // listed in dnsZone as 127.0.0.2
     QString dnsErrorIp;                // listed in dnsZone as 127.255.255.254
     QString dnsZone2ListedIp;          // listed in dnsZone2 only

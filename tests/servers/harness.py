@@ -26,6 +26,7 @@ PASSWORD = "tolvar-geheim"
 USERS = ["tolvar"] + ["user%02d" % i for i in range(1, 41)]
 DNS_ZONE = "bl.tolvar.test"
 DNS_ZONE2 = "bl2.tolvar.test"
+DNS_SILENT_ZONE = "silent.tolvar.test"  # forwarded to the discard port: never answered
 OTHER_HOST = "other.tolvar.test"
 REFUSED_RCPT = "abgelehnt@tolvar.test"
 WATCHDOG_SECONDS = 45 * 60
@@ -270,7 +271,8 @@ def start(info_dir):
     spawn(["/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv",
            "--no-hosts", "--bind-interfaces", "--listen-address=" + addr,
            "--port=%d" % PORTS["dns"], "--user=root", "--pid-file",
-           "--addn-hosts=" + hosts, "--local=/%s/" % DNS_ZONE, "--local=/%s/" % DNS_ZONE2],
+           "--addn-hosts=" + hosts, "--local=/%s/" % DNS_ZONE, "--local=/%s/" % DNS_ZONE2,
+           "--server=/%s/%s#9" % (DNS_SILENT_ZONE, addr)],
           "dnsmasq.out")
     # The watchdog: ends every recorded group should the stop step never come.
     spawn(["/usr/bin/python3", "-c",
@@ -312,7 +314,7 @@ def start(info_dir):
         "other_host": OTHER_HOST, "mail_root": os.path.join(root, "mail"), "mail_uid": MAIL_UID,
         "smtp_store": os.path.join(root, "smtp-store"), "refused_rcpt": REFUSED_RCPT,
         "lock_folder": os.path.join(root, "locks"),
-        "dns_zone": DNS_ZONE, "dns_zone2": DNS_ZONE2,
+        "dns_zone": DNS_ZONE, "dns_zone2": DNS_ZONE2, "dns_silent_zone": DNS_SILENT_ZONE,
         "dns_listed_ip": "127.0.0.2", "dns_listed_ip2": "192.0.2.99", "dns_error_ip": "192.0.2.254",
         "dns_zone2_listed_ip": "192.0.2.98",
     }

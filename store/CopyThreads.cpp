@@ -1,0 +1,139 @@
+#include "store/CopyThreads.h"
+
+#include "core/unitGlobal.h"
+#include "platform/WindowMessages.h"
+#include "platform/CodePage.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+std::atomic<int> CopyThreadRunning{0};
+
+namespace {
+
+constexpr int kMainOneMoreMail = 132;
+
+Platform::WindowHandle mainWindow()
+{
+    return Platform::findWindow(QStringLiteral("TfmBrisel"));
+}
+
+} // namespace
+
+TCopyToDeleteFolderThread::TCopyToDeleteFolderThread(TTreeNode *source, TTreeNode *destination,
+                                                     std::vector<qint32> positions, bool move, MovedHandler moved)
+    : m_positions(std::move(positions)), m_move(move), m_moved(std::move(moved))
+{
+    ++CopyThreadRunning;
+    m_source.node = source;
+    m_source.data = OrdnerDataOf(source);
+    m_destination.node = destination;
+    m_destination.data = OrdnerDataOf(destination);
+    // Passwords are asked for here, in the main thread; the worker only uses what was resolved.
+    m_resolved = m_source.data && m_destination.data
+        && ResolveOrdnerFile(m_source.data, m_source.encrypted, m_source.path)
+        && ResolveOrdnerFile(m_destination.data, m_destination.encrypted, m_destination.path);
+    m_sourceGeneration = FolderGeneration(m_source.data);
+    if (m_resolved) {
+        m_source.password = m_source.encrypted ? m_source.data->FolderPassword : QString();
+        m_destination.password = m_destination.encrypted ? m_destination.data->FolderPassword : QString();
+    }
+}
+
+TCopyToDeleteFolderThread::~TCopyToDeleteFolderThread()
+{
+    --CopyThreadRunning;
+}
+
+void TCopyToDeleteFolderThread::execute()
+{
+    if (!m_resolved || m_positions.empty())
+        return;
+    const bool sameFolder = m_source.data == m_destination.data;
+    // One fixed order for the two marks.
+    TOrdnerData *first = m_source.data;
+    TOrdnerData *second = m_destination.data;
+    if (std::less<TOrdnerData *>()(second, first))
+        std::swap(first, second);
+    OrdnerLock firstLock(first);
+    std::unique_ptr<OrdnerLock> secondLock;
+    if (!sameFolder)
+        secondLock = std::make_unique<OrdnerLock>(second);
+
+    // Positions name records only as long as the folder file was not written anew since the job began.
+    if (FolderGeneration(m_source.data) != m_sourceGeneration)
+        return;
+    TMailIndex *sourceIndex = MailIndexOf(m_source.data);
+    TMailIndex *destinationIndex = MailIndexOf(m_destination.data);
+
+    const std::unique_ptr<QFile> source = OpenOrdnerFileForAppend(m_source.path);
+    if (!source)
+        return;
+    std::unique_ptr<QFile> ownDestination;
+    QFile *destination = source.get();
+    if (!sameFolder) {
+        ownDestination = OpenOrdnerFileForAppend(m_destination.path);
+        if (!ownDestination)
+            return;
+        destination = ownDestination.get();
+    }
+
+    std::vector<qint32> copied;
+    for (const qint32 position : m_positions) {
+        const std::optional<MailRecord> record = ReadMailRecord(*source, position, false, m_source.password);
+        if (!record || record->text.isEmpty())
+            continue;
+        const qint64 newPosition = destination->size();
+        // WriteMailRecord enciphers with the destination's kept password.
+        if (!WriteMailRecord(*destination, m_destination.data, record->text, record->status, record->accountName,
+                             m_destination.encrypted))
+            break; // the copies so far stay; nothing more is moved
+        if (destinationIndex)
+            destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,
+                                            qint32(Platform::fromAnsi(record->text).size()), record->status,
+                                            record->accountName);
+        copied.push_back(position);
+        Platform::sendMessage(mainWindow(), Platform::WM_MAINCOMMAND, kMainOneMoreMail, m_destination.node);
+    }
+    if (!m_move || copied.empty())
+        return;
+
+    // The copies reach the disk before any original is marked deleted.
+    if (!destination->flush() || ::fsync(destination->handle()) != 0)
+        return;
+    std::vector<qint32> moved;
+    for (const qint32 position : copied) {
+        if (position < 0 || position >= source->size() || !source->seek(position) || source->write("\x01", 1) != 1)
+            continue;
+        if (sourceIndex)
+            sourceIndex->SetEntryDeleted(position, 1);
+        moved.push_back(position);
+    }
+    source->flush();
+    source->close();
+    if (ownDestination)
+        ownDestination->close();
+    if (m_moved && !moved.empty()) {
+        const MovedHandler handler = m_moved;
+        Platform::callOnMainThread([&]() -> Platform::MessageResult {
+            handler(moved);
+            return 0;
+        });
+    }
+}
+
+int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::vector<qint32> positions,
+                    TCopyToDeleteFolderThread::MovedHandler moved)
+{
+    if (positions.empty())
+        return 0;
+    Platform::WorkerThread::startNew<TCopyToDeleteFolderThread>(source, destination, std::move(positions), move,
+                                                                 std::move(moved));
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Copying and moving records between two folder files in a worker thread (deleted messages into the
+// deleted-items folder, selected messages into "Archivordner").
+//
+// Every job carries its own list of record positions, so a second job started while one runs neither
+// joins nor empties the first. Both folders are resolved (and their passwords asked for) in the main
+// thread before the worker starts; the worker never opens a dialog. The two busy marks are always
+// taken in one fixed order, so two jobs between the same folders in opposite directions cannot block
+// each other. When moving, a source record is marked deleted only after its copy is on disk.
+#include "platform/WorkerThread.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class TTreeNode;
+class TOrdnerData;
+
+// Copy jobs that have not ended; the main window does not close while it is above 0.
+extern std::atomic<int> CopyThreadRunning;
+
+class TCopyToDeleteFolderThread : public Platform::WorkerThread
+{
+public:
+    // Runs on the main thread after a move, with the source positions that were marked deleted (the
+    // caller takes their items out of its list).
+    using MovedHandler = std::function<void(const std::vector<qint32> &positions)>;
+
+    // Main thread: resolves both folders (may ask for a folder password). Counts as a running job
+    // from here to its end.
+    TCopyToDeleteFolderThread(TTreeNode *source, TTreeNode *destination, std::vector<qint32> positions,
+                              bool move = false, MovedHandler moved = {});
+    ~TCopyToDeleteFolderThread() override;
+
+    bool resolved() const { return m_resolved; }
+
+protected:
+    void execute() override;
+
+private:
+    struct Side
+    {
+        TTreeNode *node = nullptr;
+        TOrdnerData *data = nullptr;
+        QString path;
+        bool encrypted = false;
+        QString password;
+    };
+    Side m_source;
+    Side m_destination;
+    std::vector<qint32> m_positions;
+    bool m_move;
+    MovedHandler m_moved;
+    bool m_resolved = false;
+    quint64 m_sourceGeneration = 0;
+};
+
+// Starts a copy (or, with move, a move) of the given records of source into destination; the
+// positions in the order their copies are to be appended. Nothing starts for an empty list. 0.
+int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::vector<qint32> positions,
+                    TCopyToDeleteFolderThread::MovedHandler moved = {});

@@ -1,0 +1,94 @@
+#pragma once
+// Spool filing: received messages are first written as spool files in the mail folder's "temp"
+// folder and filed into their folders afterwards by a store thread, which deletes each spool file
+// only once its record is on disk. Files left over after a crash are offered at the next start.
+// The import dialogs use a second, simpler spool of "Import<n>.txt" files in the private temp folder,
+// filed in the main thread.
+//
+// Spool file names: "<kind>.<account>.<folder>.<size>.<number>.EML" (kind "REC" or "SEND"). The
+// account and folder parts are encoded so that a "." (account names are often addresses), a path
+// separator or another character that cannot stand in a file name is written as "%XX" (UTF-8 bytes);
+// names without such characters (and without "%") stand as they are.
+#include "platform/WorkerThread.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+class TFolderTree;
+class TTreeNode;
+class TOrdnerData;
+
+// Codes of WM_MAINCOMMAND the filing sends to the main window, with the folder node in LParam.
+inline constexpr int kMainOneMoreMail = 132;   // one more message in that folder
+inline constexpr int kMainReloadFolder = 129;  // reload the folder's list when it is selected
+inline constexpr int kMainSentReloaded = 427;  // end of a SEND run, per touched folder
+
+// Store threads that exist; the main window does not close while it is above 0.
+extern std::atomic<int> SpoolThreadRunning;
+
+// The mail folder's "temp/" folder, created when missing; empty when it cannot be created.
+QString GetSpoolFolder();
+
+struct SpoolFileName
+{
+    QString kind;        // "REC" or "SEND"
+    QString account;     // decoded
+    QString folderBase;  // decoded folder file base name
+    qint32 size = -1;    // -1 when the size part is not a number
+};
+
+QString EncodeSpoolNamePart(const QString &name);
+QString DecodeSpoolNamePart(const QString &part);
+// The file name (no folder) of a spool file.
+QString MakeSpoolFileName(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
+                          int number);
+// Splits a spool file name (a folder part is ignored).
+SpoolFileName ParseSpoolFileName(const QString &pathOrName);
+
+// Writes a complete spool file into the spool folder: under a temporary name first, flushed to disk,
+// then given its final name (never replacing another spool file), so the filer never sees half a
+// message. Returns the path, or empty when nothing could be written.
+QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
+                       int number, const QByteArray &message);
+
+// The message of a spool or import file as CR LF lines in the system code page (a byte order mark
+// selects UTF-8 or UTF-16).
+QByteArray SpoolTextToLines(const QByteArray &fileBytes);
+
+// Files spool files in a worker thread. Sends code 132 per stored message (not for the sent folder)
+// and, at the end, 129 (REC) or 427 (SEND) once per touched folder, to the main window.
+class TLocckFilesThread : public Platform::WorkerThread
+{
+public:
+    TLocckFilesThread(const QStringList &files, TFolderTree *tree, bool sendKind, bool listedOnly);
+    ~TLocckFilesThread() override;
+
+protected:
+    void execute() override;
+
+private:
+    void StoreSpoolFile(const QString &path);
+    void log(const QString &text) const;
+
+    QString m_kind;
+    QStringList m_files;
+    bool m_listedOnly;
+    TFolderTree *m_tree;
+    QString m_spoolFolder;
+    QList<TTreeNode *> m_touched;
+};
+
+// Creates and starts a store thread; always 1.
+int StartSpoolStore(const QStringList &files, TFolderTree *tree, bool sendKind, bool listedOnly);
+// Start-up: offers spool files left from the last run (main thread).
+void RecoverSpoolFiles(TFolderTree *tree);
+// Files every "Import*.txt" of the private temp folder (main thread).
+void StoreImportFiles(TFolderTree *tree);
+
+// Appends a message to a folder and updates its index; the new position or -1. Flushes the folder
+// file to disk before it returns a position, so the caller may delete its copy of the message.
+qint32 StoreMessageDurably(TOrdnerData *data, const QByteArray &lines, const QString &account, qint32 size,
+                           int status);

@@ -1,0 +1,40 @@
+#pragma once
+// "Ordner auswählen": a modal picker that shows the folder tree as the tree file holds it and returns
+// the chosen folder's node of the main folder tree.
+#include "core/FolderTree.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TfmXEDialogFolderSelect : public QDialog
+{
+    Q_OBJECT
+public:
+    TfmXEDialogFolderSelect(QWidget *owner, bool withAccounts);
+
+    // Fills ChooseOrdner from Folder7.xml; without accounts the account folders are left out.
+    void Init(bool withAccounts);
+    // The node of the picker's own tree behind the selected row, or null.
+    TTreeNode *chosenNode() const;
+
+    QLabel *lInfo;
+    QTreeWidget *ChooseOrdner;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fillView();
+
+    TFolderTree m_tree; // read from the tree file, apart from the main tree
+    QHash<QTreeWidgetItem *, TTreeNode *> m_nodes;
+};
+
+// Shows the picker with the information text; the chosen folder of the main tree (FolderTree), the
+// inbox for an encrypted folder (after a warning) or one the main tree does not hold, none when
+// cancelled.
+TTreeNode *SelectFolder(const QString &info);

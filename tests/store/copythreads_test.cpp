@@ -1,0 +1,164 @@
+#include "store/CopyThreads.h"
+
+#include "StoreTestTree.h"
+#include "platform/WindowMessages.h"
+#include "store/MailIndex.h"
+
+#include <QFile>
+#include <memory>
+
+namespace {
+
+class Copy : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        archive = addNode(NodeLocalFolders, "Archivordner");
+    }
+
+    qint32 append(TTreeNode *node, const QByteArray &text, int status = 0, const QString &password = QString())
+    {
+        const QString path = GetFolderFilePath(node);
+        auto file = OpenOrdnerFileForAppend(path);
+        EXPECT_TRUE(file);
+        const qint64 position = file->size();
+        OrdnerDataOf(node)->FolderPassword = password;
+        EXPECT_TRUE(WriteMailRecord(*file, OrdnerDataOf(node), text, status, "Konto", !password.isEmpty()));
+        return qint32(position);
+    }
+
+    void waitForCopyThreads()
+    {
+        ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+    }
+
+    static std::vector<QByteArray> texts(const std::vector<MailRecord> &records)
+    {
+        std::vector<QByteArray> out;
+        for (const MailRecord &r : records)
+            out.push_back(r.text);
+        return out;
+    }
+
+    TTreeNode *archive = nullptr;
+};
+
+TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
+{
+    const qint32 p0 = append(NodeInbox, "eins\r\n", msRead);
+    const qint32 p1 = append(NodeInbox, "zwei\r\n", msAttachments);
+    const qint32 p2 = append(NodeInbox, "drei\r\n");
+    const qint32 p3 = append(NodeInbox, "bleibt\r\n");
+
+    // At every "one more mail" no source record is marked deleted yet.
+    int deletedSeenEarly = 0;
+    std::vector<qint32> removedItems;
+    Platform::unregisterWindow(window);
+    window = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.wParam == 132)
+                for (const MailRecord &r : records(NodeInbox))
+                    deletedSeenEarly += r.deleted;
+            messages.emplace_back(int(m.wParam), m.pointer<TTreeNode>());
+            return 0;
+        },
+        "TfmBrisel");
+
+    StartCopyThread(NodeInbox, archive, true, {p2, p0, p1},
+                    [&](const std::vector<qint32> &moved) { removedItems = moved; });
+    waitForCopyThreads();
+
+    EXPECT_EQ(deletedSeenEarly, 0);
+    EXPECT_EQ(texts(records(archive)), (std::vector<QByteArray>{"drei\r\n", "eins\r\n", "zwei\r\n"}));
+    EXPECT_EQ(records(archive)[2].status, msAttachments);
+    EXPECT_EQ(records(archive)[0].accountName, QStringLiteral("Konto"));
+    const auto source = records(NodeInbox);
+    ASSERT_EQ(source.size(), 4u);
+    EXPECT_EQ(source[0].deleted, 1);
+    EXPECT_EQ(source[1].deleted, 1);
+    EXPECT_EQ(source[2].deleted, 1);
+    EXPECT_EQ(source[3].deleted, 0);
+    EXPECT_EQ(removedItems, (std::vector<qint32>{p2, p0, p1}));
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(archive))->count(), 3);
+    ASSERT_NE(MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(p0), nullptr);
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(p0)->Deleted, 1);
+    EXPECT_EQ(messages.size(), 3u);
+    for (const auto &[code, node] : messages)
+        EXPECT_TRUE(code == 132 && node == archive);
+    (void)p3;
+}
+
+TEST_F(Copy, SecondJobStartedMeanwhileKeepsItsOwnList)
+{
+    std::vector<qint32> positions;
+    for (const char *t : {"a\r\n", "b\r\n", "c\r\n", "d\r\n"})
+        positions.push_back(append(NodeInbox, t));
+
+    bool started = false;
+    Platform::unregisterWindow(window);
+    window = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.wParam == 132 && !started) {
+                started = true; // the first job is in the middle of its list
+                StartCopyThread(NodeInbox, NodeAblage, false, {positions[3]});
+            }
+            return 0;
+        },
+        "TfmBrisel");
+
+    StartCopyThread(NodeInbox, archive, true, {positions[0], positions[1], positions[2]});
+    waitForCopyThreads();
+
+    EXPECT_TRUE(started);
+    EXPECT_EQ(texts(records(archive)), (std::vector<QByteArray>{"a\r\n", "b\r\n", "c\r\n"}));
+    EXPECT_EQ(texts(records(NodeAblage)), (std::vector<QByteArray>{"d\r\n"}));
+    EXPECT_EQ(records(NodeInbox)[3].deleted, 0) << "a copy does not delete";
+}
+
+TEST_F(Copy, DeletedRecordsAreCopiedLiveAndCiphersFollowTheFolders)
+{
+    ClearFolderPassword = false;
+    const qint32 plain = append(NodeInbox, "klar\r\n");
+    {
+        QFile file(GetFolderFilePath(NodeInbox));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(plain);
+        file.write("\x01", 1);
+    }
+    ASSERT_TRUE(WritePasswordCheckFile(root + "Archivordner.msc", "geheim"));
+    OrdnerDataOf(archive)->FolderPassword = "geheim";
+
+    StartCopyThread(NodeInbox, archive, false, {plain});
+    waitForCopyThreads();
+
+    const auto copied = records(archive, "geheim");
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].deleted, 0);
+    EXPECT_EQ(copied[0].text, QByteArray("klar\r\n"));
+    EXPECT_NE(records(archive)[0].text, QByteArray("klar\r\n")) << "stored enciphered";
+
+    // And back out of the encrypted folder.
+    StartCopyThread(archive, NodeAblage, false, {32});
+    waitForCopyThreads();
+    EXPECT_EQ(texts(records(NodeAblage)), (std::vector<QByteArray>{"klar\r\n"}));
+}
+
+TEST_F(Copy, UnresolvedDestinationCopiesAndDeletesNothing)
+{
+    const qint32 p = append(NodeInbox, "x\r\n");
+    ASSERT_TRUE(WritePasswordCheckFile(root + "Archivordner.msc", "geheim"));
+    setFolderPasswordPrompt([] { return std::optional<FolderPasswordAnswer>(); });
+
+    StartCopyThread(NodeInbox, archive, true, {p});
+    waitForCopyThreads();
+
+    EXPECT_EQ(records(NodeInbox)[0].deleted, 0);
+    EXPECT_TRUE(records(archive, "geheim").empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "store/SpoolStore.h"
+
+#include "StoreTestTree.h"
+#include "core/FileTools.h"
+#include "platform/WindowMessages.h"
+#include "store/MailIndex.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QByteArray mail(const QString &subject, const QByteArray &to = "empfaenger@example.de")
+{
+    return "From: absender@example.de\r\nTo: " + to + "\r\nSubject: " + subject.toLatin1() + "\r\n\r\nHallo\r\n";
+}
+
+class Spool : public StoreTestTree
+{
+protected:
+    void waitForStoreThreads()
+    {
+        ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    }
+    QStringList spoolFiles(const QString &pattern = QStringLiteral("*.eml")) const
+    {
+        return QDir(GetSpoolFolder()).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST(SpoolNames, PlainNamesKeepThePatternOthersRoundTrip)
+{
+    EXPECT_EQ(MakeSpoolFileName("REC", "Konto1", "Posteingang", 1234, 7), QStringLiteral("REC.Konto1.Posteingang.1234.7.EML"));
+    const struct {
+        QString account, folder;
+    } cases[] = {
+        {"max.muster@example.de", "Kunden.2024"},
+        {"../../etc", "a/b\\c"},
+        {"100%", "Grüße: *?"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const QString name = MakeSpoolFileName("REC", c.account, c.folder, 4711, 3);
+        EXPECT_EQ(name.count(u'.'), 5) << name.toStdString();
+        EXPECT_FALSE(name.contains(u'/') || name.contains(u'\\')) << name.toStdString();
+        const SpoolFileName parsed = ParseSpoolFileName("/x/temp/" + name);
+        EXPECT_EQ(parsed.kind, QStringLiteral("REC"));
+        EXPECT_EQ(parsed.account, c.account);
+        EXPECT_EQ(parsed.folderBase, c.folder);
+        EXPECT_EQ(parsed.size, 4711);
+    }
+    EXPECT_EQ(ParseSpoolFileName("SEND.Konto.Entwurf.abc.1.EML").size, -1);
+}
+
+TEST(SpoolNames, LinesEndInCrLfAndByteOrderMarksAreRead)
+{
+    EXPECT_EQ(SpoolTextToLines("a\r\nb\nc\rd"), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+    EXPECT_EQ(SpoolTextToLines("a\r\n\r\nb\r\n"), QByteArray("a\r\n\r\nb\r\n"));
+    EXPECT_EQ(SpoolTextToLines("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e"), QByteArray("Gr\xFC\xDF" "e\r\n"));
+    EXPECT_EQ(SpoolTextToLines(QByteArray("\xFF\xFEG\0r\0\xFC\0", 8)), QByteArray("Gr\xFC\r\n"));
+}
+
+TEST_F(Spool, ThreeForTheInboxOneForAnotherFolder)
+{
+    TTreeNode *kunden = addNode(NodeLocalFolders, "Kunden");
+    QStringList files;
+    for (int i = 1; i <= 3; ++i)
+        files << WriteSpoolFile("REC", "Konto", "Posteingang", -1, i, mail(QStringLiteral("Eingang %1").arg(i)));
+    files.insert(1, WriteSpoolFile("REC", "Konto", "Kunden", -1, 4, mail("Kunde")));
+    for (const QString &f : files)
+        ASSERT_FALSE(f.isEmpty());
+    EXPECT_TRUE(spoolFiles("*.part").isEmpty()) << "no temporary file stays behind";
+
+    StartSpoolStore(files, &tree, false, true);
+    waitForStoreThreads();
+
+    const std::vector<std::pair<int, TTreeNode *>> expected = {
+        {132, NodeInbox}, {132, kunden}, {132, NodeInbox}, {132, NodeInbox}, {129, NodeInbox}, {129, kunden}};
+    EXPECT_EQ(takeMessages(), expected);
+    const auto inbox = records(NodeInbox);
+    ASSERT_EQ(inbox.size(), 3u);
+    EXPECT_TRUE(inbox[0].text.contains("Subject: Eingang 1"));
+    EXPECT_TRUE(inbox[2].text.contains("Subject: Eingang 3"));
+    EXPECT_EQ(inbox[0].accountName, QStringLiteral("Konto"));
+    EXPECT_EQ(records(kunden).size(), 1u);
+    EXPECT_TRUE(spoolFiles().isEmpty());
+    const TMIdx *entry = MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(inbox[1].position);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Size, inbox[1].text.size()) << "no size in the name: the characters are counted";
+}
+
+TEST_F(Spool, UnknownFolderGoesToTheInboxAndDottedNamesToTheirFolder)
+{
+    TTreeNode *dotted = addNode(NodeLocalFolders, "Kunden.2024");
+    const QString account = "max.muster@example.de";
+    const QString a = WriteSpoolFile("REC", account, "Kunden.2024", 4711, 1, mail("Punkt"));
+    const QString b = WriteSpoolFile("REC", "Konto", "gibt es nicht", 10, 2, mail("Weg"));
+    EXPECT_EQ(ParseSpoolFileName(a).size, 4711);
+
+    StartSpoolStore({a, b}, &tree, false, true);
+    waitForStoreThreads();
+
+    const std::vector<std::pair<int, TTreeNode *>> expected = {
+        {132, dotted}, {132, NodeInbox}, {129, dotted}, {129, NodeInbox}};
+    EXPECT_EQ(takeMessages(), expected);
+    const auto filed = records(dotted);
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0].accountName, account);
+    EXPECT_EQ(filed[0].text, mail("Punkt"));
+    const TMIdx *entry = MailIndexOf(OrdnerDataOf(dotted))->FindEntryByPosition(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Size, 4711) << "the size the server reported";
+    EXPECT_EQ(entry->textString(TMIdx::Account), account);
+    EXPECT_EQ(records(NodeInbox).size(), 1u);
+}
+
+TEST_F(Spool, SentFolderGetsNoOneMoreMailMessage)
+{
+    const QString f = WriteSpoolFile("SEND", "Konto", "gesendete Mails", -1, 1, mail("Raus"));
+    StartSpoolStore({f}, &tree, true, true);
+    waitForStoreThreads();
+    const std::vector<std::pair<int, TTreeNode *>> expected = {{427, NodeSent}};
+    EXPECT_EQ(takeMessages(), expected);
+    ASSERT_EQ(records(NodeSent).size(), 1u);
+    EXPECT_EQ(records(NodeSent)[0].status, msRead);
+}
+
+TEST_F(Spool, FileThatCannotBeFiledStaysAndIsLogged)
+{
+    TTreeNode *secret = addNode(NodeLocalFolders, "Geheim");
+    ASSERT_TRUE(WritePasswordCheckFile(root + "Geheim.msc", "pw"));
+    const QString f = WriteSpoolFile("REC", "Konto", "Geheim", -1, 1, mail("Geheim"));
+    const QString missing = GetSpoolFolder() + "REC.Konto.Posteingang.1.9.EML";
+
+    StartSpoolStore({f, missing}, &tree, false, true);
+    waitForStoreThreads();
+
+    EXPECT_TRUE(QFile::exists(f));
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_TRUE(records(secret).empty());
+    const QString log = LogLines(LogGeneral).join('\n');
+    EXPECT_TRUE(log.contains("ERROR RECEIVE")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Can not write file: " + f)) << log.toStdString();
+    EXPECT_TRUE(log.contains("Missing file: " + missing)) << log.toStdString();
+    EXPECT_TRUE(services->callsOf("msg").isEmpty()) << "no dialog from the store thread";
+    EXPECT_TRUE(services->callsOf("askPassword").isEmpty());
+}
+
+TEST_F(Spool, LeftoverFromACrashIsFiledAtTheNextStart)
+{
+    const QString rec = WriteSpoolFile("REC", "Konto", "Posteingang", -1, 1, mail("Vor dem Absturz"));
+    const QString send = WriteSpoolFile("SEND", "Konto", "gesendete Mails", -1, 1, mail("Gesendet"));
+    QFile half(GetSpoolFolder() + "~spool-halb.part");
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write("From: halb");
+    half.close();
+
+    services->addMessageAnswer(mrYes);
+    RecoverSpoolFiles(&tree);
+    waitForStoreThreads();
+
+    const auto asked = services->callsOf("msg");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.startsWith("Seit dem letzten Start sind empfangene Mails"));
+    EXPECT_EQ(records(NodeInbox).size(), 1u);
+    EXPECT_EQ(records(NodeSent).size(), 1u);
+    EXPECT_TRUE(spoolFiles().isEmpty());
+    EXPECT_TRUE(QFile::exists(half.fileName())) << "a half-written file is no spool file";
+}
+
+TEST_F(Spool, RecoveryDeclinedTwiceKeepsDeclinedThenConfirmedDeletes)
+{
+    WriteSpoolFile("SEND", "Konto", "gesendete Mails", -1, 1, mail("a"));
+    QFile other(GetSpoolFolder() + "XYZ.Konto.Posteingang.1.1.EML");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    services->addMessageAnswer(mrNo);
+    services->addMessageAnswer(mrNo);
+    RecoverSpoolFiles(&tree);
+    EXPECT_EQ(spoolFiles().size(), 2);
+    EXPECT_TRUE(services->callsOf("msg")[0].text.startsWith("Eine Nachricht wurde beim letzten Start nicht versendet."));
+
+    services->addMessageAnswer(mrNo);
+    services->addMessageAnswer(mrYes);
+    RecoverSpoolFiles(&tree);
+    EXPECT_TRUE(spoolFiles().isEmpty());
+    EXPECT_EQ(SpoolThreadRunning.load(), 0);
+}
+
+TEST_F(Spool, TwoThreadsScanningTheFolderFileEachMessageOnce)
+{
+    for (int i = 1; i <= 20; ++i)
+        WriteSpoolFile("REC", "Konto", "Posteingang", -1, i, mail(QString::number(i)));
+    StartSpoolStore({}, &tree, false, false);
+    StartSpoolStore({}, &tree, false, false);
+    waitForStoreThreads();
+    EXPECT_EQ(records(NodeInbox).size(), 20u);
+    EXPECT_TRUE(spoolFiles().isEmpty());
+}
+
+TEST_F(Spool, ImportFilesFromThePrivateTempFolder)
+{
+    const QString temp = GetTempDir();
+    ASSERT_FALSE(temp.isEmpty());
+    QFile file(temp + "Import1.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Neu:Ordner\r\nDummyname\r\n" + mail("Import", "ziel@example.de"));
+    file.close();
+
+    StoreImportFiles(&tree);
+
+    EXPECT_FALSE(file.exists());
+    TTreeNode *created = nullptr;
+    for (TTreeNode *n = tree.getFirstNode(); n; n = n->getNext())
+        if (n->text() == "NeuOrdner")
+            created = n;
+    ASSERT_NE(created, nullptr);
+    const auto filed = records(created);
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0].text, mail("Import", "ziel@example.de"));
+}
+
+} // namespace
