@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -142,7 +143,7 @@ private:
     QString m_folderPath;
     QString m_indexPath;
     bool m_encrypted = false;
-    bool m_changed = false;
+    std::atomic<bool> m_changed{false};
     bool m_rebuilt = false;
     QByteArray m_image; // the loaded file; entry strings point into it
     std::unique_ptr<QFile> m_mapped; // the mapped index file behind m_image
