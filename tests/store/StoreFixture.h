@@ -1,5 +1,6 @@
 #pragma once
 // A mail folder of its own for a store test, with helpers to fill and read folder files.
+#include "MailRootFixture.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
@@ -28,11 +29,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedBase = UserBaseFolder;
-        savedUser = UserFolderName;
-        UserBaseFolder = dir.path() + "/";
-        UserFolderName = QStringLiteral("Mails");
-        root = GetMailRootFolder();
         ASSERT_FALSE(root.isEmpty());
         QDir().mkpath(root);
         LogEnvironment env;
@@ -46,8 +42,6 @@ protected:
         FreeLogs();
         setLogEnvironment({});
         setFolderPasswordPrompt({});
-        UserBaseFolder = savedBase;
-        UserFolderName = savedUser;
     }
 
     // Writes the mails as records; an encrypted file gets the check block first.
@@ -119,8 +113,9 @@ protected:
         return node;
     }
 
-    QTemporaryDir dir;
-    QString savedBase, savedUser, root;
+    ScopedMailRoot mailRoot;
+    QTemporaryDir &dir = mailRoot.dir;
+    QString &root = mailRoot.root;
     TFolderTree tree;
     ScopedHeadlessServices services;
 };

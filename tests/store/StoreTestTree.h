@@ -2,6 +2,7 @@
 // A mail folder of its own with the seven special folders (and any others asked for) as a headless
 // tree, the special-node globals pointing into it, a headless service hook and a stand-in main window
 // that records the WM_MAINCOMMAND codes it gets.
+#include "MailRootFixture.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
@@ -24,11 +25,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedBase = UserBaseFolder;
-        savedUser = UserFolderName;
-        UserBaseFolder = dir.path() + "/";
-        UserFolderName = QStringLiteral("Mails");
-        root = GetMailRootFolder();
         ASSERT_FALSE(root.isEmpty());
         ClearFolderPassword = true;
         LogEnvironment env;
@@ -64,8 +60,6 @@ protected:
         NodeLocalFolders = NodeInbox = NodeOutbox = NodeSent = NodeDeleted = NodeDrafts = NodeAblage = nullptr;
         FolderTree = nullptr;
         tree.clear();
-        UserBaseFolder = savedBase;
-        UserFolderName = savedUser;
     }
 
     TTreeNode *addNode(TTreeNode *parent, const QString &name)
@@ -99,8 +93,9 @@ protected:
         return std::exchange(messages, {});
     }
 
-    QTemporaryDir dir;
-    QString savedBase, savedUser, root;
+    ScopedMailRoot mailRoot;
+    QTemporaryDir &dir = mailRoot.dir;
+    QString &root = mailRoot.root;
     TFolderTree tree;
     ScopedHeadlessServices services;
     Platform::WindowHandle window = 0;

@@ -1,3 +1,4 @@
+#include "MailRootFixture.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailListModel.h"
@@ -44,11 +45,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedBase = UserBaseFolder;
-        savedUser = UserFolderName;
-        UserBaseFolder = dir.path() + "/";
-        UserFolderName = QStringLiteral("Mails");
-        root = GetMailRootFolder();
         ASSERT_FALSE(root.isEmpty());
         inbox = tree.addTop(QStringLiteral("Posteingang"));
         inbox->setData(NewOrdnerData());
@@ -65,8 +61,6 @@ protected:
         }
         NodeSent = nullptr;
         SetNoteKeysProvider({});
-        UserBaseFolder = savedBase;
-        UserFolderName = savedUser;
     }
     TOrdnerData *data() const { return inbox->data(); }
     QString folderPath() const { return root + "Posteingang.ms1"; }
@@ -80,8 +74,9 @@ protected:
     }
     quint8 statusByteAt(qint32 pos) const { return quint8(readFile(folderPath()).at(pos + 44)); }
 
-    QTemporaryDir dir;
-    QString savedBase, savedUser, root;
+    ScopedMailRoot mailRoot;
+    QTemporaryDir &dir = mailRoot.dir;
+    QString &root = mailRoot.root;
     TFolderTree tree;
     TTreeNode *inbox = nullptr;
     TTreeNode *sent = nullptr;

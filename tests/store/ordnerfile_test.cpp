@@ -1,3 +1,4 @@
+#include "MailRootFixture.h"
 #include "store/OrdnerFile.h"
 
 #include "core/BlowfishCipher.h"
@@ -26,11 +27,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedBase = UserBaseFolder;
-        savedUser = UserFolderName;
-        UserBaseFolder = dir.path() + "/";
-        UserFolderName = QStringLiteral("Mails");
-        root = GetMailRootFolder();
         ASSERT_FALSE(root.isEmpty());
         data.reset(NewOrdnerData());
         data->sFileName = QStringLiteral("Posteingang");
@@ -40,12 +36,11 @@ protected:
     {
         FreeLogs(); // an error line may have opened the program log in this test's mail folder
         setFolderPasswordPrompt({});
-        UserBaseFolder = savedBase;
-        UserFolderName = savedUser;
     }
 
-    QTemporaryDir dir;
-    QString savedBase, savedUser, root;
+    ScopedMailRoot mailRoot;
+    QTemporaryDir &dir = mailRoot.dir;
+    QString &root = mailRoot.root;
     std::unique_ptr<TOrdnerData> data;
     ScopedHeadlessServices services;
 };
