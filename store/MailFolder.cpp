@@ -1,5 +1,7 @@
 #include "store/MailFolder.h"
 
+#include <optional>
+
 #include "core/Protocol.h"
 #include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
@@ -198,30 +200,32 @@ qint32 AddReceivedMailToOrdner(TOrdnerData *node, const QString &text, const QSt
     return AddMailListToOrdner(node, lines, account, 0);
 }
 
-QByteArray ReadMailTextLocked(TOrdnerData *node, qint32 position)
+namespace {
+// The text of the record at position; nothing when there is no readable record there.
+std::optional<QByteArray> readRecordText(TOrdnerData *node, qint32 position)
 {
     if (!node || position < 0)
-        return {};
+        return std::nullopt;
     const QString path = FolderFileOf(node);
     auto file = openRead(path, true);
     if (!file)
-        return {};
+        return std::nullopt;
     const auto record = ReadMailRecord(*file, position, true, passwordFor(node, path));
-    return record ? record->text : QByteArray();
+    if (!record)
+        return std::nullopt;
+    return record->text;
+}
+} // namespace
+
+QByteArray ReadMailTextLocked(TOrdnerData *node, qint32 position)
+{
+    return readRecordText(node, position).value_or(QByteArray());
 }
 
 QByteArray ReadMailText(TOrdnerData *node, qint32 position)
 {
-    if (!node || position < 0)
-        return {};
-    const QString path = FolderFileOf(node);
-    auto file = openRead(path, true);
-    if (!file)
-        return {};
-    const auto record = ReadMailRecord(*file, position, true, passwordFor(node, path));
-    if (!record)
-        return {};
-    return record->text + ".\r\n";
+    const auto text = readRecordText(node, position);
+    return text ? *text + ".\r\n" : QByteArray();
 }
 
 std::optional<QByteArray> ReadMailToStream(TOrdnerData *node, qint32 position, bool readDeleted)
