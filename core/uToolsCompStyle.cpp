@@ -963,3 +963,18 @@ int FontSizeToIndex(const QString &sizeText)
         return 3;
     }
 }
+
+OkCancelButtons AddOkCancelRow(QDialog *dialog, QBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("Ok"), dialog);
+    ok->setObjectName(QStringLiteral("aOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), dialog);
+    cancel->setObjectName(QStringLiteral("aCancel"));
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    return {ok, cancel};
+}

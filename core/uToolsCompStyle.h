@@ -13,6 +13,9 @@
 #include <optional>
 
 class QAbstractItemView;
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QWidget;
 
 // What a dialog asks, as a test hook sees it.
@@ -149,3 +152,11 @@ void BindListViewColumns(QAbstractItemView *view, const QString &iniFile, const 
 
 // The HTML font-size number of a point size: 8→1, 10→2, 18→4, 24→5, 36→6, 48→7, else 3.
 int FontSizeToIndex(const QString &sizeText);
+
+// The "Ok" / "Abbrechen" row at the foot of a dialog (object names aOk and aCancel, Ok the default),
+// added to layout; the caller connects the buttons.
+struct OkCancelButtons {
+    QPushButton *ok;
+    QPushButton *cancel;
+};
+OkCancelButtons AddOkCancelRow(QDialog *dialog, QBoxLayout *layout);

@@ -37,16 +37,7 @@ TfmXEDialogFolderSelect::TfmXEDialogFolderSelect(QWidget *owner, bool withAccoun
     ChooseOrdner->setSelectionBehavior(QAbstractItemView::SelectRows);
     ChooseOrdner->setMouseTracking(true); // hot tracking
     layout->addWidget(ChooseOrdner);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("aOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("aCancel"));
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(this, layout);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ChooseOrdner, &QTreeWidget::itemDoubleClicked, this, [ok] { ok->click(); });

@@ -1,5 +1,6 @@
 #include "store/TfmXEPwOrdner.h"
 
+#include "core/uToolsCompStyle.h"
 #include "core/ServiceHook.h"
 
 #include <QApplication>
@@ -28,16 +29,7 @@ TfmXEPwOrdner::TfmXEPwOrdner(QWidget *owner) : QDialog(owner)
     cbclearPassphrase->setObjectName(QStringLiteral("cbclearPassphrase"));
     cbclearPassphrase->setChecked(true);
     layout->addWidget(cbclearPassphrase);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("aOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("aCancel"));
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(this, layout);
 
     connect(cbKlarText, &QCheckBox::toggled, this, [this](bool plain) {
         editPassword->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
