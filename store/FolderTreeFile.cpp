@@ -225,10 +225,18 @@ namespace {
 
 constexpr int kMaxNodeRecord = 520;
 
-// By copy: a pointer cast here trips GCC's bounds check in sanitizer builds.
-qint32 le32(const char *p)
+// Not inlined: where GCC sees a byte array's data pointer it may take it for the shared empty array and
+// warn about reads past it in sanitizer builds.
+[[gnu::noinline]] qint32 le32(const char *p)
 {
     qint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return qFromLittleEndian(v);
+}
+
+[[gnu::noinline]] double leDouble(const char *p)
+{
+    double v;
     std::memcpy(&v, p, sizeof v);
     return qFromLittleEndian(v);
 }
@@ -302,9 +310,7 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TT
         const QString caption = shortString(rec, 32, 50);
         data->sOrgText = shortString(rec, 83, 50);
         data->sFileName = safeFileName(shortString(rec, 134, 255));
-        double days = 0;
-        std::memcpy(&days, rec.constData() + 392, sizeof days);
-        days = qFromLittleEndian(days);
+        const double days = leDouble(rec.constData() + 392);
         if (days > 0 && days < 2958466.0) // up to the year 9999
             data->Changed = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0));
         data->iRead = le32(rec.constData() + 408);
