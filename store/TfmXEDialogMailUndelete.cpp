@@ -1,7 +1,9 @@
 #include "store/TfmXEDialogMailUndelete.h"
 
 #include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
 #include "core/Translation.h"
+#include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
 #include "store/MailFolder.h"
@@ -87,7 +89,6 @@ TfmXEDialogMailUndelete::TfmXEDialogMailUndelete(QWidget *mainWindow, TTreeNode 
     Mails->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Mails->setSelectionBehavior(QAbstractItemView::SelectRows);
     Mails->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Mails->setModel(m_checks);
     layout->addWidget(Mails);
 
     auto *row = new QHBoxLayout;
@@ -116,6 +117,18 @@ TfmXEDialogMailUndelete::TfmXEDialogMailUndelete(QWidget *mainWindow, TTreeNode 
 
     TOrdnerData *data = OrdnerDataOf(folderNode);
     m_model->fillDeleted(data ? data->MailIndex : nullptr);
+    if (States.Grouped) {
+        // The checks stay in the flat model; the groups only show its rows under date headers.
+        m_groups = new TGroupedListModel(this);
+        m_groups->setSourceModel(m_checks);
+        GroupListViewByDate(*m_groups, true, [this](int row) {
+            const TMIdx *entry = m_model->entryAt(row);
+            return entry ? entry->Date : 0.0;
+        });
+        ShowGroupedList(Mails, m_groups);
+    } else {
+        Mails->setModel(m_checks);
+    }
     Mails->setColumnHidden(kSizeColumn, true);
     checkAll(true);
 

@@ -9,12 +9,14 @@ class QIcon;
 class TTreeNode;
 class TMailListModel;
 class TUndeleteCheckModel;
+class TGroupedListModel;
 
 class TfmXEDialogMailUndelete : public QDialog
 {
     Q_OBJECT
 public:
-    // Lists the deleted entries of the folder's loaded index (none without one), every row checked.
+    // Lists the deleted entries of the folder's loaded index (none without one), every row checked,
+    // grouped by date when the user's group view is on.
     TfmXEDialogMailUndelete(QWidget *mainWindow, TTreeNode *folderNode);
     ~TfmXEDialogMailUndelete() override;
 
@@ -36,6 +38,7 @@ private:
     TTreeNode *m_node;
     TMailListModel *m_model;
     TUndeleteCheckModel *m_checks;
+    TGroupedListModel *m_groups = nullptr; // group view only
 };
 
 // The main window's action: runs the dialog for the folder; true when it ended with OK (the caller

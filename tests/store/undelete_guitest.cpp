@@ -6,10 +6,13 @@
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailListModel.h"
+#include "core/ListViewGroups.h"
+#include "core/UnitStates.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <QDateTime>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -41,25 +44,39 @@ protected:
     }
     void TearDown() override
     {
+        States.Grouped = true;
         FreeFolderIndex(data());
         ForgetFolderGeneration(data());
         StoreTestTree::TearDown();
     }
     TOrdnerData *data() const { return OrdnerDataOf(NodeInbox); }
 
-    static int rowOf(TfmXEDialogMailUndelete &dialog, const QString &subject)
+    // The message rows as the list shows them, top to bottom (under their group headers, if any).
+    static QModelIndexList messageRows(TfmXEDialogMailUndelete &dialog)
     {
+        QModelIndexList out;
         const auto *model = dialog.Mails->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (model->index(row, 3).data().toString() == subject)
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex top = model->index(row, 0);
+            if (!top.data(TGroupedListModel::GroupHeaderRole).toBool())
+                out << top;
+            for (int child = 0; child < model->rowCount(top); ++child)
+                out << model->index(child, 0, top);
+        }
+        return out;
+    }
+    static QModelIndex rowOf(TfmXEDialogMailUndelete &dialog, const QString &subject)
+    {
+        for (const QModelIndex &row : messageRows(dialog))
+            if (row.siblingAtColumn(3).data().toString() == subject)
                 return row;
-        return -1;
+        return {};
     }
     // The user selects the row and toggles its check box with the space key.
-    static void toggleRow(TfmXEDialogMailUndelete &dialog, int row)
+    static void toggleRow(TfmXEDialogMailUndelete &dialog, const QModelIndex &row)
     {
-        ASSERT_GE(row, 0);
-        dialog.Mails->setCurrentIndex(dialog.Mails->model()->index(row, 0));
+        ASSERT_TRUE(row.isValid());
+        dialog.Mails->setCurrentIndex(row);
         QTest::keyClick(dialog.Mails, Qt::Key_Space);
     }
     std::vector<quint8> deletedBytes() const
@@ -79,22 +96,23 @@ TEST_F(Undelete, ListsTheDeletedMessagesAllChecked)
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Gelöschte Mails wiederherstellen"));
     const auto *model = dialog.Mails->model();
-    ASSERT_EQ(model->rowCount(), 3) << "the live message is not listed";
+    const QModelIndexList rows = messageRows(dialog);
+    ASSERT_EQ(rows.size(), 3) << "the live message is not listed";
     QStringList headers;
     for (int c = 0; c < model->columnCount(); ++c)
         if (!dialog.Mails->isColumnHidden(c))
             headers << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"Kontoname", "von", "an", "Betreff", "Gesendet"}));
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(model->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    for (const QModelIndex &row : rows)
+        EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(dialog.Mails->selectionMode(), QAbstractItemView::ExtendedSelection);
 
     dialog.btnNone->click();
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(model->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    for (const QModelIndex &row : rows)
+        EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     dialog.btnAll->click();
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(model->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    for (const QModelIndex &row : rows)
+        EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
 TEST_F(Undelete, UndeletesTheCheckedMessagesOnly)
@@ -122,8 +140,9 @@ TEST_F(Undelete, UndeletesTheCheckedMessagesOnly)
 
     // A second run lists only the one left.
     TfmXEDialogMailUndelete again(nullptr, NodeInbox);
-    ASSERT_EQ(again.Mails->model()->rowCount(), 1);
-    EXPECT_EQ(again.Mails->model()->index(0, 3).data().toString(), QStringLiteral("Nachricht 1"));
+    const QModelIndexList left = messageRows(again);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].siblingAtColumn(3).data().toString(), QStringLiteral("Nachricht 1"));
 }
 
 TEST_F(Undelete, CancelAndAFolderWithoutIndexChangeNothing)
@@ -138,6 +157,7 @@ TEST_F(Undelete, CancelAndAFolderWithoutIndexChangeNothing)
     TfmXEDialogMailUndelete dialog(nullptr, NodeInbox);
     dialog.show();
     EXPECT_EQ(dialog.Mails->model()->rowCount(), 0);
+    EXPECT_TRUE(messageRows(dialog).isEmpty());
     dialog.btnApply->click();
     EXPECT_EQ(deletedBytes(), (std::vector<quint8>{1, 1, 1, 0}));
 }
@@ -148,9 +168,77 @@ TEST_F(Undelete, ARowOutsideTheFolderFileChangesNothing)
     ASSERT_NE(damaged, nullptr);
     damaged->Position = 1 << 20; // a damaged index: the position lies beyond the file's end
     TfmXEDialogMailUndelete dialog(nullptr, NodeInbox);
-    ASSERT_EQ(dialog.Mails->model()->rowCount(), 3);
+    ASSERT_EQ(messageRows(dialog).size(), 3);
     EXPECT_EQ(dialog.undeleteChecked(), 2);
     EXPECT_EQ(deletedBytes(), (std::vector<quint8>{0, 1, 0, 0}));
+}
+
+// Deleted messages of today, yesterday and ten days ago beside the three of 2020.
+TEST_F(Undelete, GroupsTheListByDateNewestFirst)
+{
+    for (int daysAgo : {10, 0, 1}) {
+        const QDateTime when(QDate::currentDate().addDays(-daysAgo), QTime(12, 0));
+        const QByteArray lines = "From: Carla <carla@example.org>\r\nTo: bert@example.org\r\n"
+                                 "Subject: Neu " + QByteArray::number(daysAgo) + "\r\n"
+                                 "Date: " + when.toString(Qt::RFC2822Date).toLatin1() + "\r\n"
+                                 "Message-ID: <neu" + QByteArray::number(daysAgo) + "@example.org>\r\n\r\nText\r\n";
+        const qint32 position = AddMailToOrdner(data(), lines, "Konto", -1, nullptr, 0);
+        ASSERT_TRUE(DeleteMailItem(data(), position, false));
+    }
+    ASSERT_TRUE(States.Grouped) << "group view is the default";
+    TfmXEDialogMailUndelete dialog(nullptr, NodeInbox);
+    dialog.show();
+    const auto *model = dialog.Mails->model();
+    QStringList shown;
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex header = model->index(g, 0);
+        ASSERT_TRUE(header.data(TGroupedListModel::GroupHeaderRole).toBool());
+        EXPECT_FALSE(model->flags(header) & Qt::ItemIsUserCheckable);
+        EXPECT_FALSE(model->flags(header) & Qt::ItemIsSelectable);
+        EXPECT_TRUE(dialog.Mails->isExpanded(header));
+        EXPECT_TRUE(dialog.Mails->isFirstColumnSpanned(g, QModelIndex()));
+        QStringList subjects;
+        for (int r = 0; r < model->rowCount(header); ++r)
+            subjects << model->index(r, 3, header).data().toString();
+        shown << header.data().toString() + ": " + subjects.join(", ");
+    }
+    EXPECT_EQ(shown, (QStringList{"Heute: Neu 0", "Gestern: Neu 1", "letzten 4 Wochen: Neu 10",
+                                  "Aelter: Nachricht 0, Nachricht 1, Nachricht 2"}));
+
+    // "Keine" and "Alle" reach every message, whatever its group.
+    dialog.btnNone->click();
+    for (const QModelIndex &row : messageRows(dialog))
+        EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    dialog.btnAll->click();
+    for (const QModelIndex &row : messageRows(dialog))
+        EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // Unchecked inside its group: only that message stays deleted.
+    toggleRow(dialog, rowOf(dialog, "Nachricht 2"));
+    EXPECT_EQ(rowOf(dialog, "Nachricht 2").data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    toggleRow(dialog, rowOf(dialog, "Neu 1"));
+    toggleRow(dialog, rowOf(dialog, "Neu 1")); // twice: checked again
+    dialog.btnApply->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(deletedBytes(), (std::vector<quint8>{0, 0, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(Undelete, ListsFlatWithGroupViewOff)
+{
+    States.Grouped = false;
+    TfmXEDialogMailUndelete dialog(nullptr, NodeInbox);
+    dialog.show();
+    const auto *model = dialog.Mails->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    QStringList subjects;
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_FALSE(model->hasChildren(model->index(row, 0)));
+        subjects << model->index(row, 3).data().toString();
+    }
+    EXPECT_EQ(subjects, (QStringList{"Nachricht 0", "Nachricht 1", "Nachricht 2"}));
+    toggleRow(dialog, model->index(0, 0));
+    dialog.btnApply->click();
+    EXPECT_EQ(deletedBytes(), (std::vector<quint8>{1, 0, 0, 0}));
 }
 
 class ArchivePicker : public StoreTestTree
