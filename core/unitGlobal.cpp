@@ -36,6 +36,8 @@ TTreeNode *NodeSent = nullptr;
 TTreeNode *NodeDeleted = nullptr;
 TTreeNode *NodeDrafts = nullptr;
 TTreeNode *NodeAblage = nullptr;
+TTreeNode *NodeArchivedFolders = nullptr;
+TTreeNode *NodeBackupFolders = nullptr;
 
 TFolderTree *FolderTree = nullptr;
 TMailList *MailList = nullptr;

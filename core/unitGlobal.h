@@ -154,6 +154,9 @@ extern TTreeNode *NodeSent;
 extern TTreeNode *NodeDeleted;
 extern TTreeNode *NodeDrafts;
 extern TTreeNode *NodeAblage;
+// The top-level nodes of restored archives and of backups; nil until the main window adds them.
+extern TTreeNode *NodeArchivedFolders;
+extern TTreeNode *NodeBackupFolders;
 
 // Published once by the main window at its creation.
 extern TFolderTree *FolderTree; // the folder tree (the main window shows it)

@@ -9,8 +9,10 @@
 #include "store/MailFolder.h"
 #include "store/OrdnerFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtEndian>
 
 namespace {
@@ -144,7 +146,10 @@ bool CompressFile(TTreeNode *node, bool report, const std::function<void(qint64,
     const QString path = GetNodeFileName(node);
     if (!QFileInfo::exists(path))
         return false;
-    LastDeletedMail.Valid = false; // a deletion can no longer be undone
+    // A deletion can no longer be undone. The undo record belongs to the main thread; a compaction in
+    // another thread leaves it alone, and the folder's new generation refuses it anyway.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+        LastDeletedMail.Valid = false;
     WriteLog(LogGeneral, QStringLiteral("Compress"),
              QStringLiteral("Start Mailordner: %1 komprimieren. Dateigrösse: %2")
                  .arg(QFileInfo(path).fileName())
@@ -182,7 +187,8 @@ bool CompressFile(TTreeNode *node, bool report, const std::function<void(qint64,
     return false;
 }
 
-void CompressAllFiles(TFolderTree *tree, qint64 thresholdMb, const std::function<void(TTreeNode *)> &showFolder)
+void CompressAllFiles(TFolderTree *tree, qint64 thresholdMb, const std::function<void(TTreeNode *)> &showFolder,
+                      const std::function<void(qint64, qint64)> &progress)
 {
     if (!tree)
         return;
@@ -195,7 +201,7 @@ void CompressAllFiles(TFolderTree *tree, qint64 thresholdMb, const std::function
             continue;
         if (showFolder)
             showFolder(node);
-        CompressFile(node, true);
+        CompressFile(node, true, progress);
     }
 }
 
@@ -211,10 +217,11 @@ void CompressFoldersOverThreshold(const QList<TTreeNode *> &nodes, qint64 thresh
     for (TTreeNode *node : nodes) {
         if (!keepRunning)
             return;
+        // Asked first: the answer also tells whether the node still exists.
+        if (isSelected && isSelected(node))
+            continue;
         const TOrdnerData *data = OrdnerDataOf(node);
         if (!data || data->bImap || data->ArchivedFolder || data->sFileName.isEmpty())
-            continue;
-        if (isSelected && isSelected(node))
             continue;
         if (!QFileInfo::exists(GetNodeFileName(node)))
             continue;

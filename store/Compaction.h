@@ -44,13 +44,16 @@ qint64 DeletedMailsSize(TTreeNode *node);
 bool CompressFile(TTreeNode *node, bool report, const std::function<void(qint64, qint64)> &progress = {});
 
 // Every local folder file larger than thresholdMb megabytes, in tree order; errors are per folder.
-// showFolder(node) is called before each compaction when given (the progress window's caption).
+// showFolder(node) is called before each compaction when given (the progress window's caption);
+// progress as above, for each folder.
 void CompressAllFiles(TFolderTree *tree, qint64 thresholdMb,
-                      const std::function<void(TTreeNode *)> &showFolder = {});
+                      const std::function<void(TTreeNode *)> &showFolder = {},
+                      const std::function<void(qint64, qint64)> &progress = {});
 
 // The background run over a snapshot of the tree's nodes: every folder that is not selected, not an
 // account folder and not the archived folders, whose deleted texts sum to more than thresholdKb
-// kilobytes, is compacted without messages. Stops when keepRunning is cleared.
+// kilobytes, is compacted without messages. isSelected is asked before a node is touched and again
+// before its compaction (true skips it). Stops when keepRunning is cleared.
 bool ExceedsCompactionThreshold(qint64 deletedBytes, qint64 thresholdKb);
 void CompressFoldersOverThreshold(const QList<TTreeNode *> &nodes, qint64 thresholdKb,
                                   const std::function<bool(TTreeNode *)> &isSelected,
