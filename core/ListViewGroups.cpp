@@ -139,9 +139,9 @@ void TGroupedListModel::rebuild()
     m_rowGroup.clear();
     m_rowPlace.clear();
     m_rowId.clear();
-    if (!isGrouped() || !m_source)
+    if (!isGrouped() || !sourceModel())
         return;
-    const int rows = m_source->rowCount();
+    const int rows = sourceModel()->rowCount();
     // Creation order puts each group in front of the ones before it; without the inverted flag the
     // groups are created from the last, so they show in the order given.
     std::vector<int> order; // indexes into m_groups, display order
@@ -196,7 +196,6 @@ void TGroupedListModel::setSourceModel(QAbstractItemModel *source)
         disconnect(c);
     m_connections.clear();
     QAbstractProxyModel::setSourceModel(source);
-    m_source = source;
     if (source) {
         auto begin = [this] { beginResetModel(); };
         auto end = [this] {
@@ -231,22 +230,22 @@ void TGroupedListModel::setSourceModel(QAbstractItemModel *source)
 
 QModelIndex TGroupedListModel::mapToSource(const QModelIndex &proxyIndex) const
 {
-    if (!m_source || !proxyIndex.isValid() || proxyIndex.model() != this)
+    if (!sourceModel() || !proxyIndex.isValid() || proxyIndex.model() != this)
         return {};
     if (!isGrouped())
-        return m_source->index(proxyIndex.row(), proxyIndex.column());
+        return sourceModel()->index(proxyIndex.row(), proxyIndex.column());
     const quintptr id = proxyIndex.internalId();
     if (id == 0 || id > m_shown.size())
         return {};
     const auto &rows = m_shown[id - 1].rows;
     if (proxyIndex.row() < 0 || size_t(proxyIndex.row()) >= rows.size())
         return {};
-    return m_source->index(rows[size_t(proxyIndex.row())], proxyIndex.column());
+    return sourceModel()->index(rows[size_t(proxyIndex.row())], proxyIndex.column());
 }
 
 QModelIndex TGroupedListModel::mapFromSource(const QModelIndex &sourceIndex) const
 {
-    if (!m_source || !sourceIndex.isValid() || sourceIndex.model() != m_source || sourceIndex.parent().isValid())
+    if (!sourceModel() || !sourceIndex.isValid() || sourceIndex.model() != sourceModel() || sourceIndex.parent().isValid())
         return {};
     if (!isGrouped())
         return createIndex(sourceIndex.row(), sourceIndex.column(), quintptr(0));
@@ -286,10 +285,10 @@ QModelIndex TGroupedListModel::sibling(int row, int column, const QModelIndex &i
 
 int TGroupedListModel::rowCount(const QModelIndex &parent) const
 {
-    if (!m_source)
+    if (!sourceModel())
         return 0;
     if (!parent.isValid())
-        return isGrouped() ? int(m_shown.size()) : m_source->rowCount();
+        return isGrouped() ? int(m_shown.size()) : sourceModel()->rowCount();
     if (isGroupHeader(parent) && parent.column() == 0 && size_t(parent.row()) < m_shown.size())
         return int(m_shown[size_t(parent.row())].rows.size());
     return 0;
@@ -297,7 +296,7 @@ int TGroupedListModel::rowCount(const QModelIndex &parent) const
 
 int TGroupedListModel::columnCount(const QModelIndex &) const
 {
-    return m_source ? m_source->columnCount() : 0;
+    return sourceModel() ? sourceModel()->columnCount() : 0;
 }
 
 bool TGroupedListModel::hasChildren(const QModelIndex &parent) const
@@ -355,13 +354,13 @@ Qt::ItemFlags TGroupedListModel::flags(const QModelIndex &index) const
 
 QVariant TGroupedListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (!m_source)
+    if (!sourceModel())
         return {};
     if (orientation == Qt::Horizontal)
-        return m_source->headerData(section, orientation, role);
+        return sourceModel()->headerData(section, orientation, role);
     if (isGrouped())
         return {};
-    return m_source->headerData(section, orientation, role);
+    return sourceModel()->headerData(section, orientation, role);
 }
 
 void TGroupedListModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -387,8 +386,8 @@ void TGroupedListModel::sourceDataChanged(const QModelIndex &topLeft, const QMod
                              m_rowPlace[size_t(row + 1)] != m_rowPlace[size_t(row)] + 1;
         if (!runEnds)
             continue;
-        const QModelIndex from = mapFromSource(m_source->index(runStart, topLeft.column()));
-        const QModelIndex to = mapFromSource(m_source->index(row, bottomRight.column()));
+        const QModelIndex from = mapFromSource(sourceModel()->index(runStart, topLeft.column()));
+        const QModelIndex to = mapFromSource(sourceModel()->index(row, bottomRight.column()));
         if (from.isValid() && to.isValid())
             emit dataChanged(from, to, roles);
         runStart = row + 1;

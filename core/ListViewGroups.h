@@ -3,7 +3,6 @@
 // that group below it. The grouping is a proxy over any flat list model, so the checks, texts and
 // sort order stay in the source model; the caller says which group each source row belongs to.
 #include <QAbstractProxyModel>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -100,7 +99,6 @@ private:
     void sourceLayoutChanged();
     int groupIndexOfId(int id) const;
 
-    QPointer<QAbstractItemModel> m_source;
     std::vector<QMetaObject::Connection> m_connections;
     bool m_groupView = false;
     bool m_inverted = false;
