@@ -1,0 +1,186 @@
+// Sending through the companion library against the test SMTP server: the outbox send with the
+// library's reply filed and marked, a refused message left in the outbox, a missing library, and no
+// password left on disk.
+#include "ServerTestUtil.h"
+#include "store/StoreTestTree.h"
+
+#include "core/AccountTable.h"
+#include "core/FileTools.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "transport/SentFiling.h"
+#include "transport/SharpHandOver.h"
+#include "transport/SharpLibrary.h"
+#include "transport/SharpSMTPThread.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+namespace {
+
+class Companion : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        TKonto k;
+        k.AccountName = QStringLiteral("Versand");
+        k.HostSMTP = srv->address;
+        k.HostSMTPPort = QString::number(srv->submission);
+        k.Username = srv->user;
+        k.Password = srv->password;
+        k.DoAuth = true;
+        k.DoTLS_SMTP = true;
+        k.Address = QStringLiteral("anna@tolvar.test");
+        Konten = {k};
+        tempList = TempFileList;
+        TempFileList = &temps;
+
+        Platform::unregisterWindow(window);
+        window = Platform::registerWindow(
+            nullptr,
+            [this](const Platform::Message &m) -> Platform::MessageResult {
+                if (m.id == Platform::WM_COPYDATA && m.code() == kReplyOutbox) {
+                    const QString text = Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0);
+                    if (m.wParam == 4)
+                        SMIMEProcessOutboxReply(text);
+                    else
+                        errors.append(text);
+                }
+                return 0;
+            },
+            QStringLiteral("TfmBrisel"));
+    }
+    void TearDown() override
+    {
+        Konten.clear();
+        TempFileList = tempList;
+        SetCompanionFolder(QString());
+        Platform::NetStream::setExtraCaFile(QString());
+        StoreTestTree::TearDown();
+    }
+
+    qint32 append(TTreeNode *node, const QByteArray &text)
+    {
+        auto file = OpenOrdnerFileForAppend(GetFolderFilePath(node));
+        EXPECT_TRUE(file);
+        const qint32 position = qint32(file->size());
+        EXPECT_TRUE(WriteMailRecord(*file, OrdnerDataOf(node), text, 0, "Versand", false));
+        return position;
+    }
+
+    static QByteArray mail(const QString &to, const QString &bcc, const QByteArray &id)
+    {
+        return "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + to.toUtf8() + ">\r\nBcc: " + bcc.toUtf8()
+               + "\r\nSubject: Bericht\r\nMessage-ID: <" + id + "@tolvar.test>\r\n\r\nZeile eins\r\n.Punkt\r\n";
+    }
+
+    void waitForSends()
+    {
+        ASSERT_TRUE(Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
+    }
+
+    // No file below the folder holds the password any more.
+    void expectNoPasswordBelow(const QString &folder)
+    {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(ServerTest::fileBytes(path).contains(srv->password.toUtf8())) << path.toStdString();
+        }
+    }
+
+    struct ServerTest : ::ServerTest
+    {
+        using ::ServerTest::fileBytes;
+    };
+
+    const TestServers::Info *srv = nullptr;
+    QStringList temps;
+    QStringList *tempList = nullptr;
+    QStringList errors;
+};
+
+TEST_F(Companion, OutboxSendFilesSentCopiesAndMarksOnlyAcceptedRecords)
+{
+    SERVERS_OR_SKIP();
+    const QString to1 = TestServers::uniqueRecipient(QStringLiteral("eins"));
+    const QString to2 = TestServers::uniqueRecipient(QStringLiteral("zwei"));
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("blind"));
+    const QByteArray m1 = mail(to1, bcc, "m1");
+    const QByteArray m2 = mail(srv->refusedRecipient, QString(), "m2");
+    const QByteArray m3 = mail(to2, QString(), "m3");
+    const qint32 p1 = append(NodeOutbox, m1);
+    const qint32 p2 = append(NodeOutbox, m2);
+    const qint32 p3 = append(NodeOutbox, m3);
+
+    for (auto [text, position] : {std::pair{m1, p1}, std::pair{m2, p2}, std::pair{m3, p3}})
+        ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), text, position));
+    // The same record is not handed over twice while its send runs.
+    EXPECT_FALSE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m3, p3) && OutboxSendPending(p3));
+    waitForSends();
+
+    // Over TLS with AUTH; Bcc in the envelope only; the body as stored.
+    const QList<TestServers::SentMail> got1 = TestServers::receivedMails(to1);
+    ASSERT_EQ(got1.size(), 1);
+    EXPECT_TRUE(got1[0].tls);
+    EXPECT_TRUE(got1[0].authenticated);
+    EXPECT_EQ(got1[0].mailFrom, QStringLiteral("anna@tolvar.test"));
+    EXPECT_EQ(got1[0].rcptTos, (QStringList{to1, bcc}));
+    EXPECT_EQ(got1[0].data, "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + to1.toUtf8()
+                                + ">\r\nSubject: Bericht\r\nMessage-ID: <m1@tolvar.test>\r\n\r\nZeile eins\r\n.Punkt\r\n");
+    EXPECT_EQ(TestServers::receivedMails(to2).size(), 1);
+    EXPECT_EQ(errors.size(), 1);
+
+    // Two outbox records marked sent, the refused one left; two copies in "gesendete Mails".
+    const auto outbox = records(NodeOutbox);
+    ASSERT_EQ(outbox.size(), 3u);
+    EXPECT_EQ(outbox[0].deleted, 1);
+    EXPECT_EQ(outbox[1].deleted, 0);
+    EXPECT_EQ(outbox[2].deleted, 1);
+    const auto sent = records(NodeSent);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const MailRecord &r : sent) {
+        EXPECT_TRUE(r.text.contains("X-TOLVAR-RECEIVED: ")) << r.text.constData();
+        EXPECT_EQ(r.accountName, QStringLiteral("Versand"));
+    }
+    EXPECT_TRUE(sent[0].text.contains("Message-ID: <m1@tolvar.test>") || sent[1].text.contains("Message-ID: <m1@tolvar.test>"));
+    expectNoPasswordBelow(Platform::privateTempFolder());
+    expectNoPasswordBelow(root);
+}
+
+TEST_F(Companion, MissingLibraryLeavesTheOutboxAsItIs)
+{
+    SERVERS_OR_SKIP();
+    QTemporaryDir empty;
+    SetCompanionFolder(empty.path());
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("fehlt"));
+    const QByteArray m = mail(to, QString(), "m4");
+    const qint32 p = append(NodeOutbox, m);
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    EXPECT_TRUE(TestServers::receivedMails(to).isEmpty());
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 0);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(SharpIsCertificate(QStringLiteral("a@b.c")), false);
+    EXPECT_EQ(SharpGeneratePdfFile(QStringLiteral("<p>x</p>"), empty.filePath("x.pdf")), 0);
+    expectNoPasswordBelow(Platform::privateTempFolder());
+}
+
+TEST_F(Companion, UnknownAccountAndEmptyReply)
+{
+    ScopedHeadlessServices services;
+    EXPECT_FALSE(SMIMESendStoredMessage(window, QStringLiteral("Gibt es nicht"), "x\r\n", 0));
+    SMIMEProcessOutboxReply(QString());
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Kann Konto: Gibt es nicht nicht finden"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("SMIME OUTBOX: Fehler"));
+}
+
+} // namespace
