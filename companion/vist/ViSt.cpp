@@ -222,8 +222,8 @@ QString newFileBeside(const QString &path, const QString &suffix)
 GMimePart *textPart(const char *subtype, const QString &body)
 {
     GMimePart *part = GMIME_PART(g_mime_text_part_new_with_subtype(subtype));
+    // Takes UTF-8 and labels the part with the smallest charset that holds it.
     g_mime_text_part_set_text(GMIME_TEXT_PART(part), body.toUtf8().constData());
-    g_mime_text_part_set_charset(GMIME_TEXT_PART(part), "utf-8");
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     return part;
 }

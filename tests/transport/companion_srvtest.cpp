@@ -13,8 +13,14 @@
 #include "transport/SharpLibrary.h"
 #include "transport/SharpSMTPThread.h"
 
+#include "core/UnitStates.h"
+#include "transport/HRules.h"
+
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 namespace {
 
@@ -181,6 +187,155 @@ TEST_F(Companion, UnknownAccountAndEmptyReply)
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Kann Konto: Gibt es nicht nicht finden"));
     EXPECT_EQ(boxes[1].text, QStringLiteral("SMIME OUTBOX: Fehler"));
+}
+
+// The editor's send: the library builds the message from the editor's fields; Python's email package
+// reads what the server received.
+TEST_F(Companion, EditorSendBuildsAMessageThatAnOutsideParserReads)
+{
+    SERVERS_OR_SKIP();
+    QStringList replies;
+    Platform::WindowHandle editor = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_COPYDATA && m.code() == kReplyWriteSend)
+                replies.append(QString::number(m.wParam) + u':' + Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0));
+            return 0;
+        },
+        QStringLiteral("TfmWrite"));
+    QTemporaryDir work;
+    const QString attachment = work.filePath(QStringLiteral("Bericht März.pdf"));
+    {
+        QFile f(attachment);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 Inhalt\n");
+    }
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("editor"));
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("editorbcc"));
+    auto *thread = new TSharpSMTPThread;
+    thread->FMode = TSharpSMTPThread::EditorSend;
+    SharpWriteConnectionXml(thread->FConnectionFile, QStringLiteral("SourceConnect"), Konten[0], editor,
+                            QStringLiteral("TfmWrite"), Konten[0].HostSMTP, Konten[0].HostSMTPPort, kReplyWriteSend);
+    TSharpEditorMessage msg;
+    msg.subject = QStringLiteral("Grüße aus Köln");
+    msg.from = QStringLiteral("Anna Bäcker <anna@tolvar.test>");
+    msg.to = QStringLiteral("Bob <%1>").arg(to);
+    msg.bcc = bcc;
+    msg.bodyPlain = QStringLiteral("Schöne Grüße\n.Punkt");
+    msg.bodyHtml = QStringLiteral("<p>Schöne <b>Grüße</b></p>");
+    msg.attachments = attachment;
+    SharpWriteMessageXml(thread->FMessageFile, msg);
+    const QString connection = thread->FConnectionFile;
+    thread->start();
+    waitForSends();
+    Platform::unregisterWindow(editor);
+    EXPECT_FALSE(QFile::exists(connection));
+
+    ASSERT_EQ(replies.size(), 1);
+    ASSERT_TRUE(replies[0].startsWith(QStringLiteral("1:"))) << replies[0].toStdString();
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, (QStringList{to, bcc}));
+
+    const QString script = QStringLiteral(R"(
+import sys, json, email, email.policy
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+body = m.get_body(preferencelist=('plain',))
+html = m.get_body(preferencelist=('html',))
+att = [p for p in m.iter_attachments()]
+print(json.dumps({"subject": str(m["subject"]), "from": str(m["from"]), "bcc": m["bcc"] is not None,
+  "plain": body.get_content(), "html": html.get_content(),
+  "name": att[0].get_filename() if att else "", "data": att[0].get_content().decode() if att else ""}))
+)");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    py.write(got[0].data);
+    py.closeWriteChannel();
+    ASSERT_TRUE(py.waitForFinished(10000));
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    EXPECT_EQ(o["subject"].toString(), msg.subject);
+    EXPECT_EQ(o["from"].toString(), msg.from);
+    EXPECT_FALSE(o["bcc"].toBool());
+    EXPECT_EQ(o["plain"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(), QStringLiteral("Schöne Grüße\n.Punkt"));
+    EXPECT_TRUE(o["html"].toString().contains(QStringLiteral("Schöne <b>Grüße</b>")));
+    EXPECT_EQ(o["name"].toString(), QStringLiteral("Bericht März.pdf"));
+    EXPECT_EQ(o["data"].toString(), QStringLiteral("%PDF-1.4 Inhalt\n"));
+
+    // The sent copy keeps its Bcc field for the sender's own records.
+    const QString copy = replies[0].mid(2);
+    EXPECT_TRUE(ServerTest::fileBytes(copy).contains("Bcc: "));
+    QFile::remove(copy);
+    expectNoPasswordBelow(Platform::privateTempFolder());
+}
+
+class SentFiling : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        archive = addNode(NodeLocalFolders, QStringLiteral("Kunden"));
+        savedRules = std::move(HRules);
+        HRules = std::make_unique<THRules>();
+        savedFilter = States.Filter;
+        RulesChanged = false;
+    }
+    void TearDown() override
+    {
+        HRules = std::move(savedRules);
+        States.Filter = savedFilter;
+        StoreTestTree::TearDown();
+    }
+    void addRule(quint8 action, const QString &folderFile)
+    {
+        TRules rule;
+        rule.Kind = 1;
+        rule.Text = QStringLiteral("anna@tolvar.test");
+        rule.Action = action;
+        rule.FolderFile = folderFile;
+        rule.RecordNo = int(HRules->Rules.size()) + 1;
+        HRules->Rules.push_back(rule);
+    }
+    TTreeNode *archive = nullptr;
+    std::unique_ptr<THRules> savedRules;
+    bool savedFilter = true;
+    const QByteArray message = "From: Anna <anna@tolvar.test>\r\nTo: bob@tolvar.test\r\nSubject: x\r\n\r\nText\r\n";
+};
+
+TEST_F(SentFiling, RulesChooseTheFolders)
+{
+    struct Case
+    {
+        bool filter;
+        int action; // -1: no rule
+        QString folderFile;
+        size_t inSent, inRuleFolder;
+    };
+    const Case cases[] = {
+        {false, 1, QStringLiteral("Kunden"), 1, 0},  // rules off
+        {true, -1, QString(), 1, 0},                   // no rule
+        {true, 0, QStringLiteral("Kunden"), 1, 1},     // copy
+        {true, 1, QStringLiteral("Kunden"), 0, 1},     // move
+        {true, 1, QStringLiteral("Weg"), 1, 0},        // folder gone
+    };
+    for (const Case &c : cases) {
+        QFile::remove(GetFolderFilePath(NodeSent));
+        QFile::remove(GetFolderFilePath(archive));
+        HRules->Rules.clear();
+        States.Filter = c.filter;
+        if (c.action >= 0)
+            addRule(quint8(c.action), c.folderFile);
+        EXPECT_TRUE(FileSentMessage(message, QStringLiteral("Versand")));
+        const auto sent = records(NodeSent);
+        EXPECT_EQ(sent.size(), c.inSent) << c.action << c.folderFile.toStdString();
+        EXPECT_EQ(records(archive).size(), c.inRuleFolder) << c.action << c.folderFile.toStdString();
+        for (const MailRecord &r : sent)
+            EXPECT_FALSE(r.text.contains("X-TOLVAR-RECEIVED")) << "a sent message gets no receive line";
+    }
+    FlushLogs();
+    QFile log(GetMailFilePath(QStringLiteral("Filter.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("nicht gefiltert. Ordner existiert nicht"));
 }
 
 } // namespace
