@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "transport/SentFiling.h"
+#include "transport/SharpIDLEThread.h"
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
 #include "transport/SharpSMTPThread.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -65,6 +67,8 @@ protected:
     void TearDown() override
     {
         Konten.clear();
+        for (const QString &path : temps)
+            QFile::remove(path);
         TempFileList = tempList;
         SetCompanionFolder(QString());
         Platform::NetStream::setExtraCaFile(QString());
@@ -265,6 +269,71 @@ print(json.dumps({"subject": str(m["subject"]), "from": str(m["from"]), "bcc": m
     const QString copy = replies[0].mid(2);
     EXPECT_TRUE(ServerTest::fileBytes(copy).contains("Bcc: "));
     QFile::remove(copy);
+    expectNoPasswordBelow(Platform::privateTempFolder());
+}
+
+// IDLE through the library against Dovecot: a message put into the inbox by another party is announced,
+// the hand-over files are gone after the start, and the end of the program ends the connection.
+TEST_F(Companion, IdleAnnouncesNewMailAndEndsAtOnce)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    TKonto k;
+    k.AccountName = QStringLiteral("Imap Konto");
+    k.ServerType = 1;
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QString::number(srv->imap);
+    k.DoTLS_POP = true;
+    k.Username = user;
+    k.Password = srv->password;
+    Konten.push_back(k);
+    TKonto off = k;
+    off.AccountName = QStringLiteral("Ohne Idle");
+    off.Idle = false;
+    Konten.push_back(off);
+    for (const QString &name : {k.AccountName, off.AccountName}) {
+        TTreeNode *top = addNode(nullptr, name);
+        top->data()->bImap = true;
+        TTreeNode *inbox = addNode(top, QStringLiteral("INBOX"));
+        inbox->data()->bImap = true;
+        inbox->data()->Mailbox = QStringLiteral("INBOX");
+    }
+
+    QStringList notices;
+    Platform::unregisterWindow(window);
+    window = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_COPYDATA && m.code() == Platform::CD_IMAPIDLE && m.wParam == 21)
+                notices.append(Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0));
+            return 0;
+        },
+        QStringLiteral("TfmBrisel"));
+
+    QStringList files;
+    ASSERT_TRUE(StartImapIdle(window, {}, &files));
+    ASSERT_EQ(files.size(), 1) << "the account with IDLE off takes no part";
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return !QFile::exists(files[0]); }, 10000));
+    EXPECT_TRUE(IdleLibraryLoaded());
+    // Give the connection a moment to reach IDLE, then deliver.
+    Platform::waitWithMessages([] { return false; }, 1500);
+    ASSERT_TRUE(TestServers::putMessage(user, "From: x@tolvar.test\r\nSubject: neu\r\n\r\nHallo\r\n"));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return !notices.isEmpty(); }, 5000)) << "no IDLE notice";
+
+    QString account, notice;
+    TTreeNode *inbox = HandleImapIdleMessage(notices[0], &account, &notice);
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(inbox->parent()->text(), k.AccountName);
+    EXPECT_EQ(account, k.AccountName);
+    EXPECT_FALSE(notice.isEmpty());
+    EXPECT_EQ(HandleImapIdleMessage(QStringLiteral("niemand\nx")), nullptr);
+
+    QElapsedTimer clock;
+    clock.start();
+    UnloadIdleLibrary();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(IdleLibraryLoaded());
     expectNoPasswordBelow(Platform::privateTempFolder());
 }
 
