@@ -1,5 +1,6 @@
 #include "store/MailIndex.h"
 
+#include "core/GMimeInclude.h"
 #include "core/Protocol.h"
 #include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
@@ -173,7 +174,7 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
 {
     RawHeaderFields f;
     const char *base = text.constData();
-    const qsizetype size = text.size();
+    const qsizetype size = qMin(text.size(), MaxHeaderBlock); // past it a header is read as body
     QByteArray *current = nullptr;
     qsizetype pos = 0;
     while (pos < size) {
