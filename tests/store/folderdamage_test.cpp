@@ -6,8 +6,15 @@
 
 #include "StoreFixture.h"
 
+#include "store/Compaction.h"
+
+#include <QRandomGenerator>
 #include <QSet>
 #include <QtEndian>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,4 +210,119 @@ TEST_F(FolderDamage, FileBeyondTwoGigabytes)
     EXPECT_EQ(AddMailToOrdner(node->data(), "Subject: neu\r\n\r\nx\r\n", QStringLiteral("k"), -1, nullptr, 0), -1);
     EXPECT_EQ(QFileInfo(path).size(), size);
     QFile::remove(path);
+}
+
+namespace {
+
+QByteArray tortureMessage(int i)
+{
+    // 256 KB to 8 MB, so that a kill often falls inside a write.
+    const qsizetype size = qsizetype(256 * 1024) << (i % 6);
+    QByteArray m = "Subject: Nachricht " + QByteArray::number(i) + "\r\n\r\n";
+    m += QByteArray(size, char('a' + i % 26));
+    m += "\r\n";
+    return m;
+}
+
+// Walks the file by hand: the texts of the whole records from the start, and where they end.
+QList<QByteArray> wholeRecords(const QByteArray &file, qint64 *end)
+{
+    QList<QByteArray> texts;
+    qint64 pos = 0;
+    while (pos + 60 <= file.size()) {
+        const qint32 n = qFromLittleEndian<qint32>(file.constData() + pos + 1);
+        if (n < 0 || pos + 60 + n > file.size() || file.mid(pos + 5, 15) != OrdnerFile::StartMarker
+            || file.mid(pos + 45 + n, 15) != OrdnerFile::EndMarker)
+            break;
+        texts << file.mid(pos + 45, n);
+        pos += 60 + n;
+    }
+    *end = pos;
+    return texts;
+}
+
+} // namespace
+
+// A child process appends large messages and is killed at random moments. After each kill the next
+// append leaves a clean file: every message the child was told is stored is there exactly once, whole,
+// a fresh index lists exactly the records, and compaction takes the folder.
+TEST_F(FolderDamage, KilledAppendsHideNoMail)
+{
+    QRandomGenerator random(1907);
+    QSet<int> reported; // appends that returned a position in a child
+    QSet<int> small;    // the parent's own appends
+    int next = 0;
+    int torn = 0;
+    int killed = 0;
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE(run);
+        if (run % 6 == 0) { // keeps the file small
+            QFile::remove(path);
+            QFile::remove(root + "Ablage.idx");
+            reported.clear();
+            small.clear();
+        }
+        FreeFolderIndex(node->data());
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const int first = next;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            for (int i = first; i < first + 12; ++i) {
+                if (AddMailToOrdner(node->data(), tortureMessage(i), QStringLiteral("k"), -1, nullptr, 0) < 0)
+                    ::_exit(2);
+                if (::write(fds[1], &i, sizeof i) != sizeof i)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        ::usleep(useconds_t(random.bounded(2000, 60000)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status))
+            ++killed;
+        else
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+        int i = 0;
+        while (::read(fds[0], &i, sizeof i) == sizeof i)
+            reported << i;
+        ::close(fds[0]);
+        next = first + 12;
+
+        qint64 end = 0;
+        wholeRecords(bytes(), &end);
+        if (end != bytes().size())
+            ++torn;
+
+        // The next append cuts a torn tail off.
+        const QByteArray after = "Subject: Nachricht " + QByteArray::number(next) + "\r\n\r\nx\r\n";
+        ASSERT_GE(AddMailToOrdner(node->data(), after, QStringLiteral("k"), -1, nullptr, 0), 0);
+        small << next;
+        ++next;
+        const QByteArray file = bytes();
+        const QList<QByteArray> texts = wholeRecords(file, &end);
+        ASSERT_EQ(end, file.size()) << "not a clean sequence of records";
+        QSet<int> present;
+        for (const QByteArray &t : texts) {
+            const int n = t.mid(19, t.indexOf('\r') - 19).toInt();
+            const QByteArray want = small.contains(n) ? "Subject: Nachricht " + QByteArray::number(n) + "\r\n\r\nx\r\n"
+                                                      : tortureMessage(n);
+            ASSERT_TRUE(t == want) << "damaged text of " << n;
+            ASSERT_FALSE(present.contains(n)) << n << " stored twice";
+            present << n;
+        }
+        for (const int r : std::as_const(reported))
+            ASSERT_TRUE(present.contains(r)) << "message " << r << " was stored and is gone";
+
+        FreeFolderIndex(node->data());
+        TMailIndex index(node->data(), true);
+        ASSERT_EQ(index.count(), texts.size());
+        ASSERT_EQ(index.SkippedRecords(), 0);
+    }
+    EXPECT_GT(killed, 0) << "no run was cut off";
+    RecordProperty("torn_tails", torn);
+    EXPECT_EQ(CompactFolderFile(path).result, CompactResult::Done);
 }
