@@ -59,6 +59,7 @@ CompactOutcome CompactFolderFile(const QString &path, const std::function<void(q
     QFile target(part);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(outcome, CompactResult::Failed, target.errorString(), part);
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray head = source.read(header);
     if (head.size() != header || target.write(head) != header)
         return fail(outcome, CompactResult::Failed, target.errorString(), part);

@@ -304,7 +304,8 @@ bool TMailIndex::Flush()
     // A crash while writing leaves the old file whole: the new one replaces it only when complete.
     QSaveFile file(m_indexPath);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(image) != image.size()
+        || !file.commit())
         return false;
     m_changed = false;
     return true;

@@ -77,6 +77,7 @@ bool WritePasswordCheckFile(const QString &path, const QString &password)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // mail is the user's alone
     const QByteArray block = BlowfishCipher::checkBlock(FolderPasswordBytes(password));
     return file.write(block) == block.size();
 }
@@ -223,10 +224,13 @@ bool WaitForFolderFile(const QString &path)
 std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path)
 {
     auto file = std::make_unique<QFile>(path);
+    const bool created = !QFileInfo::exists(path);
     if (!file->open(QIODevice::ReadWrite) || ::flock(file->handle(), LOCK_EX | LOCK_NB) != 0) {
         ShowStatusText(0, QStringLiteral("Fehler beim Schreiben in Datei %1").arg(path), false);
         return nullptr;
     }
+    if (created)
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // mail is the user's alone
     // A record cut short by a crash is cut off, or the next one would sit behind it out of step.
     const qint64 start = path.endsWith(QStringLiteral(".msc")) ? OrdnerFile::kCheckBlockSize : 0;
     if (!TrimTornTail(*file, start)) {

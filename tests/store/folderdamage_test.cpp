@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,4 +326,28 @@ TEST_F(FolderDamage, KilledAppendsHideNoMail)
     EXPECT_GT(killed, 0) << "no run was cut off";
     RecordProperty("torn_tails", torn);
     EXPECT_EQ(CompactFolderFile(path).result, CompactResult::Done);
+}
+
+// A fresh mail folder, its folder and index files, their rewrites and the logs are the user's alone.
+TEST_F(FolderDamage, FreshMailDataIsTheOwnersAlone)
+{
+    const auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(root), 0700);
+    ASSERT_GE(AddMailToOrdner(node->data(), "Subject: a\r\n\r\nx\r\n", QStringLiteral("k"), -1, nullptr, 0), 0);
+    DeleteMailItem(node->data(), 0, false);
+    FreeFolderIndex(node->data()); // writes the index file
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(root + "Ablage.idx"), 0600);
+    ASSERT_GE(AddMailToOrdner(node->data(), "Subject: b\r\n\r\nx\r\n", QStringLiteral("k"), -1, nullptr, 0), 0);
+    EXPECT_EQ(CompactFolderFile(path).result, CompactResult::Done);
+    EXPECT_EQ(mode(path), 0600) << "after compaction";
+    WriteLog(LogGeneral, QStringLiteral("Test"), QStringLiteral("Zeile"));
+    FlushLogs();
+    const QStringList logs = QDir(dir.path()).entryList({QStringLiteral("*.txt"), QStringLiteral("*.log")}, QDir::Files);
+    ASSERT_FALSE(logs.isEmpty());
+    for (const QString &log : logs)
+        EXPECT_EQ(mode(dir.filePath(log)), 0600) << log.toStdString();
 }
