@@ -108,8 +108,9 @@ TEST(HostileServer, EveryCaseEndsInAnErrorWithinItsDeadline)
         proc.kill();
         proc.waitForFinished(5000);
     }
-    // The largest case reads 32 MB; a client without bounds grows by gigabytes.
-    EXPECT_LT(peakRssMb(), 400);
+    // The largest case reads 32 MB; a client without bounds grows by gigabytes within a second.
+    // (The bound leaves room for a sanitizer's own memory.)
+    EXPECT_LT(peakRssMb(), 1024);
 }
 
 // A command that hangs on a slow server ends at once when aborted from another thread.
