@@ -113,9 +113,10 @@ TEST_F(Compaction, DamagedRecordIsSkippedNotTheFolder)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(bytes);
         }
-        EXPECT_TRUE(CompressFile(node, true));
         QList<StoredMail> expected = mails;
         expected.removeAt(2);
+        EXPECT_EQ(CountUnDeleteMails(node), live(expected).size()) << "the count stops at the damage";
+        EXPECT_TRUE(CompressFile(node, true));
         EXPECT_EQ(readFolder(path), live(expected));
         EXPECT_TRUE(logHas(QStringLiteral("beschädigter Datensatz bei %1 übersprungen").arg(third)));
         EXPECT_TRUE(services->callsOf("msg").isEmpty());
