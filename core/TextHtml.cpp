@@ -616,7 +616,7 @@ bool LoadMessageFromText(const QString &text, GMimeMessage *&message)
     // doubling and the terminator a line-capturing loader needs are not added here.
     EnsureGMimeReady();
     message = nullptr;
-    const QByteArray bytes = rawLines(splitLines(text));
+    const QByteArray bytes = CapHeaderBlock(rawLines(splitLines(text)));
     GMimeStream *stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
     GMimeParser *parser = g_mime_parser_new_with_stream(stream);
     message = g_mime_parser_construct_message(parser, nullptr);

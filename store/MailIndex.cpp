@@ -1,5 +1,7 @@
 #include "store/MailIndex.h"
 
+#include "core/GMimeInclude.h"
+#include "core/Protocol.h"
 #include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
@@ -172,7 +174,7 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
 {
     RawHeaderFields f;
     const char *base = text.constData();
-    const qsizetype size = text.size();
+    const qsizetype size = qMin(text.size(), MaxHeaderBlock); // past it a header is read as body
     QByteArray *current = nullptr;
     qsizetype pos = 0;
     while (pos < size) {
@@ -302,7 +304,8 @@ bool TMailIndex::Flush()
     // A crash while writing leaves the old file whole: the new one replaces it only when complete.
     QSaveFile file(m_indexPath);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(image) != image.size()
+        || !file.commit())
         return false;
     m_changed = false;
     return true;
@@ -412,28 +415,26 @@ bool TMailIndex::MatchesFolderFile() const
     QFile file(m_folderPath);
     if (!file.open(QIODevice::ReadOnly))
         return true; // cannot look: keep what there is
+    const uchar *map = file.map(0, fileSize);
+    if (!map)
+        return true;
     qint64 pos = start;
+    bool ok = true;
     if (last >= 0) {
-        const auto record = ReadMailRecord(file, last, true);
-        if (!record)
-            return false;
-        pos = record->next;
+        qint32 n = 0;
+        ok = FolderRecordScanner::wholeAt(map, fileSize, last, &n);
+        pos = last + qint64(n) + OrdnerFile::kRecordOverhead;
     }
-    // Records after the last indexed one would be invisible; a damaged tail is no message.
-    while (pos < fileSize) {
-        if (!file.seek(pos))
-            return true;
-        const QByteArray head = file.read(5);
-        if (head.size() < 5)
-            return true;
-        const qint32 n = qFromLittleEndian<qint32>(head.constData() + 1);
-        if (n < 0 || qint64(n) + OrdnerFile::kAfterLength > fileSize - pos - 5)
-            return true;
-        if (n > 0)
-            return false;
-        pos += OrdnerFile::kRecordOverhead;
+    // Records after the last indexed one would be invisible; a damaged tail is no message, nor is a
+    // record past the largest position.
+    if (ok) {
+        FolderRecordScanner scan(map, fileSize, pos);
+        qint32 n = 0;
+        while (ok && scan.next(pos, n))
+            ok = n == 0;
     }
-    return true;
+    file.unmap(const_cast<uchar *>(map));
+    return ok;
 }
 
 int TMailIndex::Rebuild()
@@ -481,15 +482,12 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
     entries.reserve(size_t(fileSize / 4096 + 16));
     const QString statusFormat =
         QStringLiteral("Bitte warten.... indiziere Mail %1");
-    qint64 pos = m_encrypted ? OrdnerFile::kCheckBlockSize : 0;
+    FolderRecordScanner scan(map, fileSize, m_encrypted ? OrdnerFile::kCheckBlockSize : 0);
+    qint64 pos = 0;
+    qint32 n = 0;
     int count = 0;
-    while (pos + 5 <= fileSize) {
+    while (scan.next(pos, n)) {
         const quint8 deleted = map[pos];
-        const qint32 n = qFromLittleEndian<qint32>(map + pos + 1);
-        if (n < 0 || qint64(n) + OrdnerFile::kAfterLength > fileSize - pos - 5) {
-            pos += 5; // damaged: move on until a plausible record follows
-            continue;
-        }
         ++count;
         if (count % 20 == 0) {
             ShowStatusText(0, statusFormat.arg(count), false);
@@ -528,12 +526,25 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
                 e->Mark = -1;
             entries.push_back(std::move(e));
         }
-        pos += qint64(n) + OrdnerFile::kRecordOverhead;
     }
     if (!whole.isEmpty() || map == nullptr) {
         // nothing mapped
     } else {
         file.unmap(const_cast<uchar *>(map));
+    }
+    m_skipped = scan.skipped();
+    if (scan.skipped() > 0)
+        WriteLog(LogGeneral, QStringLiteral("Error"),
+                 QStringLiteral("%1: %2 beschädigte Datensätze beim Indizieren übersprungen (der erste bei %3)")
+                     .arg(m_folderPath)
+                     .arg(scan.skipped())
+                     .arg(scan.lastDamage()));
+    if (scan.beyondLimit()) {
+        const QString message =
+            QStringLiteral("Die Ordnerdatei %1 ist größer als 2 GB; die Nachrichten hinter dieser Grenze können nicht gelesen werden.")
+                .arg(m_folderPath);
+        ShowStatusText(0, message, false);
+        WriteLog(LogGeneral, QStringLiteral("Error"), message);
     }
     std::unique_lock lock(m_lock);
     m_entries = std::move(entries);

@@ -81,14 +81,16 @@ public:
     void setChanged() { m_changed = true; }
     // Whether the last construction rebuilt the index (missing, damaged or stale file).
     bool wasRebuilt() const { return m_rebuilt; }
+    // Damaged stretches of the folder file that the last rebuild passed over (logged when above 0).
+    qint64 SkippedRecords() const { return m_skipped; }
 
     // Writes all entries atomically (temporary file, then rename) when changed. False on a write error.
     bool Flush();
     QByteArray SaveToStream() const;
     // Replaces the entries by those of the image; false (entries cleared) when the image is damaged.
     bool LoadFromStream(const QByteArray &image);
-    // The entries fit the folder file: every stored position lies inside it, and the record at the
-    // largest position ends where the file ends.
+    // The entries fit the folder file: every stored position lies inside it, a whole record (both
+    // markers) stands at the largest one, and no whole record follows it.
     bool MatchesFolderFile() const;
     // Builds the entries from the folder file's headers; -1 when there is no folder file.
     int Rebuild();
@@ -145,6 +147,7 @@ private:
     bool m_encrypted = false;
     std::atomic<bool> m_changed{false};
     bool m_rebuilt = false;
+    qint64 m_skipped = 0;
     QByteArray m_image; // the loaded file; entry strings point into it
     std::unique_ptr<QFile> m_mapped; // the mapped index file behind m_image
     std::vector<std::unique_ptr<TMIdx>> m_entries;

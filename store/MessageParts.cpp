@@ -351,8 +351,9 @@ QString GetMessagePlainText(const TIdMessage &msg)
     return out;
 }
 
-bool LoadMessageFromStrings(TIdMessage &msg, const QByteArray &lines, int mode)
+bool LoadMessageFromStrings(TIdMessage &msg, const QByteArray &input, int mode)
 {
+    const QByteArray lines = CapHeaderBlock(input);
     const QString uid = msg.UID;
     bool ok = true;
     if (mode == 0) {

@@ -8,7 +8,8 @@
 GMimeMessage *ParseGMimeMessage(const QByteArray &raw)
 {
     EnsureGMimeReady();
-    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
+    const QByteArray capped = CapHeaderBlock(raw);
+    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(capped.constData(), size_t(capped.size()));
     GMimeParser *parser = g_mime_parser_new_with_stream(stream);
     g_object_unref(stream);
     g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);

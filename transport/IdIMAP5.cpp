@@ -45,11 +45,20 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
         return false;
     QByteArray wire = line;
     for (qsizetype n = imapLiteralLength(line); n >= 0; n = imapLiteralLength(line)) {
+        if (n > Limits.MaxLiteral)
+            return limitError(QStringLiteral("Der IMAP-Server %1 kündigt einen zu großen Datenblock an (%2 Bytes).").arg(Host).arg(n));
+        if (wire.size() + n > Limits.MaxResponse)
+            return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
         QByteArray literal;
         if (!readExact(n, literal) || !readLine(line, false))
             return false;
-        wire += "\r\n" + literal + line;
+        wire += "\r\n";
+        wire += literal;
+        literal = QByteArray();
+        wire += line;
     }
+    if (wire.size() > Limits.MaxResponse)
+        return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
     if (TProtocolLog *log = Intercept())
         log->Received(wire + "\r\n");
     QString error;
@@ -58,6 +67,8 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
         CloseConnection();
         return false;
     }
+    if (r.kind == TImapResponse::Untagged && ++FUntagged > Limits.MaxUntagged)
+        return limitError(QStringLiteral("Der IMAP-Server %1 sendet zu viele Antworten auf einen Befehl.").arg(Host));
     return true;
 }
 
