@@ -5,10 +5,24 @@
 
 #include <QString>
 
+#include <QMutex>
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+QMutex g_lock;
+Platform::CompanionHostValues g_values;
+
+void copyOut(const QString &text, char16_t *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return;
+    const int n = std::min<int>(int(text.size()), size - 1);
+    std::memcpy(buffer, text.utf16(), size_t(n) * sizeof(char16_t));
+    buffer[n] = 0;
+}
 
 int hostCopyData(unsigned long long window, const char16_t *windowClass, unsigned long long code,
                  unsigned long long subCode, const char *data, int length)
@@ -25,17 +39,49 @@ int hostCopyData(unsigned long long window, const char16_t *windowClass, unsigne
 
 void hostExtraCaFile(char16_t *buffer, int size)
 {
-    if (!buffer || size <= 0)
-        return;
-    const QString path = Platform::NetStream::extraCaFile();
-    const int n = std::min<int>(int(path.size()), size - 1);
-    std::memcpy(buffer, path.utf16(), size_t(n) * sizeof(char16_t));
-    buffer[n] = 0;
+    copyOut(Platform::NetStream::extraCaFile(), buffer, size);
 }
 
-const TolvarHostApi hostApi{1, hostCopyData, hostExtraCaFile};
+template <class Get> QString value(Get get)
+{
+    std::function<QString()> fn;
+    {
+        QMutexLocker lock(&g_lock);
+        fn = get(g_values);
+    }
+    return fn ? fn() : QString();
+}
+
+void hostUserFolder(char16_t *buffer, int size)
+{
+    copyOut(value([](const Platform::CompanionHostValues &v) { return v.userFolder; }), buffer, size);
+}
+
+void hostStoreSecret(char16_t *buffer, int size)
+{
+    copyOut(value([](const Platform::CompanionHostValues &v) { return v.storeSecret; }), buffer, size);
+}
+
+void hostShowMessage(const char16_t *text, int error)
+{
+    std::function<void(const QString &, bool)> fn;
+    {
+        QMutexLocker lock(&g_lock);
+        fn = g_values.showMessage;
+    }
+    if (fn)
+        fn(text ? QString::fromUtf16(text) : QString(), error != 0);
+}
+
+const TolvarHostApi hostApi{1, hostCopyData, hostExtraCaFile, hostUserFolder, hostStoreSecret, hostShowMessage};
 
 } // namespace
+
+void Platform::setCompanionHostValues(CompanionHostValues values)
+{
+    QMutexLocker lock(&g_lock);
+    g_values = std::move(values);
+}
 
 const TolvarHostApi *TolvarHost()
 {

@@ -16,8 +16,32 @@ struct TolvarHostApi
     // The extra CA file trusted for TLS besides the system store, UTF-16 and zero-terminated into buffer
     // (cut to size); empty for none.
     void (*extraCaFile)(char16_t *buffer, int size);
+    // The current user's mail folder, for the libraries' own files.
+    void (*userFolder)(char16_t *buffer, int size);
+    // The secret that protects private keys at rest: the master password, else the user's password,
+    // else empty.
+    void (*storeSecret)(char16_t *buffer, int size);
+    // Shows a text in the program's message box (error: 1) and waits until it is closed.
+    void (*showMessage)(const char16_t *text, int error);
 };
 
 __attribute__((visibility("default"))) const TolvarHostApi *TolvarHost();
 
 } // extern "C"
+
+#include <QString>
+
+#include <functional>
+
+namespace Platform {
+
+// What the higher layers answer the libraries with; set before a library call (all may be empty).
+struct CompanionHostValues
+{
+    std::function<QString()> userFolder;
+    std::function<QString()> storeSecret;
+    std::function<void(const QString &text, bool error)> showMessage;
+};
+void setCompanionHostValues(CompanionHostValues values);
+
+} // namespace Platform

@@ -13,7 +13,7 @@ PACKAGES=(
   libhunspell-dev hunspell-de-de libc-ares-dev libburn-dev libisofs-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dovecot-core dovecot-imapd dovecot-pop3d dnsmasq-base python3 python3-aiosmtpd
-  xvfb xauth fonts-dejavu-core procps
+  xvfb xauth fonts-dejavu-core procps poppler-utils
 )
 
 missing=()

@@ -1,6 +1,11 @@
 #include "transport/SharpLibrary.h"
 
+#include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CompanionHost.h"
 #include "platform/Folders.h"
+#include "platform/WindowMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +14,7 @@
 #include <dlfcn.h>
 
 #include <exception>
+#include <mutex>
 
 namespace {
 
@@ -33,8 +39,28 @@ int flag(bool on)
 // failed. The library is opened for the call only; it is kept mapped after dlclose (RTLD_NODELETE),
 // because Qt keeps pointers into a library that used it (meta objects, thread data) and unmapping it
 // under them would crash the program later.
+// What the libraries ask of the program: the user's mail folder, the secret for private keys, and the
+// program's message box (shown by the main thread, also when the library runs in a worker).
+void prepareHost()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Platform::CompanionHostValues values;
+        values.userFolder = [] { return GetMailRootFolder(); };
+        values.storeSecret = [] { return MasterPassword; };
+        values.showMessage = [](const QString &text, bool error) {
+            Platform::callOnMainThread([&]() -> Platform::MessageResult {
+                Services().messageBox(text, error ? MsgKind::Error : MsgKind::Information, mbOK);
+                return 0;
+            });
+        };
+        Platform::setCompanionHostValues(std::move(values));
+    });
+}
+
 template <class Fn, class Call> bool withExport(const QString &path, const char *name, Call &&call)
 {
+    prepareHost();
     if (!QFileInfo(path).isFile())
         return false;
     void *lib = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -113,7 +139,7 @@ QString SharpImapCopyOrMoveMessage9(const QString &connectionFile, const QString
     return result;
 }
 
-QString SharpImportCertificate9(const QString &certificateFile, const QString &password, const QString &errorText)
+QString SMIMEImportCertificate(const QString &certificateFile, const QString &password, const QString &errorText)
 {
     QString result;
     withExport<WStr (*)(WStr, WStr, WStr, int)>(vist(), "ImportCertificate9", [&](auto fn) {
@@ -122,35 +148,35 @@ QString SharpImportCertificate9(const QString &certificateFile, const QString &p
     return result;
 }
 
-bool SharpIsCertificate(const QString &address)
+bool SMIMEIsCertificate(const QString &address)
 {
     int result = 0;
     withExport<int (*)(WStr)>(vist(), "IsCertificate", [&](auto fn) { result = fn(wide(address)); });
     return result != 0;
 }
 
-bool SharpDisplayCertificate(const QString &address)
+bool SMIMEDisplayCertificate(const QString &address)
 {
     int result = 0;
     withExport<int (*)(WStr)>(vist(), "DisplayCertificate", [&](auto fn) { result = fn(wide(address)); });
     return result != 0;
 }
 
-bool SharpCertVerify(const QString &address, bool on)
+bool SMIMECertVerify(const QString &address, bool on)
 {
     int result = 0;
     withExport<int (*)(WStr, int)>(vist(), "CertVerify", [&](auto fn) { result = fn(wide(address), flag(on)); });
     return result != 0;
 }
 
-QString SharpCertRawData(const QString &address)
+QString SMIMECertRawData(const QString &address)
 {
     QString result;
     withExport<WStr (*)(WStr)>(vist(), "CertRawData", [&](auto fn) { result = copyText(fn(wide(address))); });
     return result;
 }
 
-QString SharpCertImportPublic(const QString &certificateFile, const QString &errorText)
+QString SMIMECertImportPublic(const QString &certificateFile, const QString &errorText)
 {
     QString result;
     withExport<WStr (*)(WStr, WStr, int)>(vist(), "CertImportPublic", [&](auto fn) {
@@ -159,14 +185,14 @@ QString SharpCertImportPublic(const QString &certificateFile, const QString &err
     return result;
 }
 
-QString SharpCertDecrypt(const QString &p7mFile)
+QString SMIMECertDecrypt(const QString &p7mFile)
 {
     QString result;
     withExport<WStr (*)(WStr)>(vist(), "CertDecrypt", [&](auto fn) { result = copyText(fn(wide(p7mFile))); });
     return result;
 }
 
-QString SharpGetNetVersion()
+QString GetNetVersions()
 {
     QString result;
     withExport<WStr (*)()>(vist(), "GetNetVersion", [&](auto fn) { result = copyText(fn()); });

@@ -15,14 +15,14 @@ void SharpSendMime(const QString &connectionFile, const QString &messageFile);
 void SharpSentOutBox(const QString &connectionFile, const QString &messageFile);
 int SharpLocalToOtherAccount9(const QString &connectionFile, const QString &mailboxFile);
 QString SharpImapCopyOrMoveMessage9(const QString &connectionFile, const QString &mailboxFile);
-QString SharpImportCertificate9(const QString &certificateFile, const QString &password, const QString &errorText);
-bool SharpIsCertificate(const QString &address);
-bool SharpDisplayCertificate(const QString &address);
-bool SharpCertVerify(const QString &address, bool flag);
-QString SharpCertRawData(const QString &address);
-QString SharpCertImportPublic(const QString &certificateFile, const QString &errorText);
-QString SharpCertDecrypt(const QString &p7mFile);
-QString SharpGetNetVersion();
+QString SMIMEImportCertificate(const QString &certificateFile, const QString &password, const QString &errorText);
+bool SMIMEIsCertificate(const QString &address);
+bool SMIMEDisplayCertificate(const QString &address);
+bool SMIMECertVerify(const QString &address, bool flag);
+QString SMIMECertRawData(const QString &address);
+QString SMIMECertImportPublic(const QString &certificateFile, const QString &errorText);
+QString SMIMECertDecrypt(const QString &p7mFile);
+QString GetNetVersions();
 int SharpGeneratePdfFile(const QString &html, const QString &pdfFile);
 
 // The IDLE library stays loaded from its first successful start until UnloadIdleLibrary (program end),

@@ -7,6 +7,8 @@
 #include "transport/IdSMTP1.h"
 #include "transport/ProtocolLog.h"
 #include "transport/SharpHandOver.h"
+#include "Smime.h"
+#include "VistHost.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,21 +23,10 @@
 
 #include <memory>
 
-#define TOLVAR_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
-const TolvarHostApi *host()
-{
-    using HostFn = const TolvarHostApi *(*)();
-    static const auto fn = reinterpret_cast<HostFn>(::dlsym(RTLD_DEFAULT, "TolvarHost"));
-    return fn ? fn() : nullptr;
-}
-
-QString text(const char16_t *value)
-{
-    return value ? QString::fromUtf16(value) : QString();
-}
+using Vist::host;
+using Vist::text;
 
 bool isTrue(const QString &value)
 {
@@ -58,16 +49,6 @@ void reply(const QMap<QString, QString> &connection, quintptr subCode, const QSt
     const QString windowClass = connection.value(QStringLiteral("iclassname"));
     api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()), code, subCode, data.constData(),
                   int(data.size()));
-}
-
-void takeHostSettings()
-{
-    if (const TolvarHostApi *api = host()) {
-        char16_t buffer[4096];
-        api->extraCaFile(buffer, int(std::size(buffer)));
-        Platform::NetStream::setExtraCaFile(QString::fromUtf16(buffer));
-    }
-    EnsureGMimeReady();
 }
 
 // The mailboxes of an address header value, as bare addresses (groups flattened).
@@ -156,12 +137,19 @@ Envelope envelopeOf(const QByteArray &raw)
     return env;
 }
 
-// Sends raw over SMTP as the connection file says; empty on success, else the error text.
-QString sendRaw(const QMap<QString, QString> &c, const QByteArray &raw)
+// Sends raw over SMTP as the connection file says, signed and/or encrypted when asked; empty on
+// success, else the error text.
+QString sendRaw(const QMap<QString, QString> &c, const QByteArray &raw, bool sign = false, bool encrypt = false)
 {
-    const Envelope env = envelopeOf(raw);
+    Envelope env = envelopeOf(raw);
     if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty())
         return QStringLiteral("Die Nachricht hat keinen Empfänger.");
+    if (sign || encrypt) {
+        QString error;
+        env.wire = Smime::protect(env.wire, env.from, env.to + env.cc + env.bcc, sign, encrypt, error);
+        if (env.wire.isEmpty())
+            return error;
+    }
     std::unique_ptr<TMyLogEvent> log;
     const QString logFile = c.value(QStringLiteral("ilogfile"));
     if (isTrue(c.value(QStringLiteral("iwithlog"))) && !logFile.isEmpty()) {
@@ -346,10 +334,6 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
         reply(c, 12, QStringLiteral("Die Nachrichtendatei kann nicht gelesen werden."));
         return;
     }
-    if (isTrue(m.value(QStringLiteral("isigned"))) || isTrue(m.value(QStringLiteral("iencrypt")))) {
-        reply(c, 12, QStringLiteral("Signieren und Verschlüsseln sind in dieser Version nicht möglich."));
-        return;
-    }
     const QString file = m.value(QStringLiteral("imessagefile"));
     bool ok = false;
     const QByteArray raw = readFile(file, &ok);
@@ -357,7 +341,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
         reply(c, 12, QStringLiteral("Die Nachricht %1 kann nicht gelesen werden.").arg(file));
         return;
     }
-    const QString error = sendRaw(c, raw);
+    const QString error = sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
     if (!error.isEmpty()) {
         reply(c, 12, error);
         return;
@@ -376,10 +360,6 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         reply(c, 12, QStringLiteral("Die Nachrichtendatei kann nicht gelesen werden."));
         return;
     }
-    if (isTrue(m.value(QStringLiteral("isigned"))) || isTrue(m.value(QStringLiteral("iencrypt")))) {
-        reply(c, 12, QStringLiteral("Signieren und Verschlüsseln sind in dieser Version nicht möglich."));
-        return;
-    }
     m.insert(QStringLiteral("iversion"), c.value(QStringLiteral("iversion")));
     QString error;
     const QByteArray raw = buildMessage(m, error);
@@ -387,7 +367,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         reply(c, 12, error.isEmpty() ? QStringLiteral("Die Nachricht kann nicht erstellt werden.") : error);
         return;
     }
-    error = sendRaw(c, raw);
+    error = sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
     if (!error.isEmpty()) {
         reply(c, 12, error);
         return;
@@ -408,7 +388,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
 TOLVAR_EXPORT void SendMime(const char16_t *connectionFile, const char16_t *messageFile)
 {
     try {
-        takeHostSettings();
+        Vist::prepare();
         sendEditor(text(connectionFile), text(messageFile));
     } catch (...) {
     }
@@ -417,7 +397,7 @@ TOLVAR_EXPORT void SendMime(const char16_t *connectionFile, const char16_t *mess
 TOLVAR_EXPORT void SentOutBox(const char16_t *connectionFile, const char16_t *messageFile)
 {
     try {
-        takeHostSettings();
+        Vist::prepare();
         sendStored(text(connectionFile), text(messageFile));
     } catch (...) {
     }
