@@ -90,9 +90,9 @@ void TCopyToDeleteFolderThread::execute()
         if (!record || record->text.isEmpty())
             continue;
         const qint64 newPosition = destination->size();
-        // WriteMailRecord enciphers with the destination's kept password.
-        if (!WriteMailRecord(*destination, m_destination.data, record->text, record->status, record->accountName,
-                             m_destination.encrypted))
+        // Enciphered with the password taken when the job began, never the node's current one.
+        if (!WriteMailRecordWith(*destination, record->text, record->status, record->accountName,
+                                 m_destination.encrypted, m_destination.password))
             break; // the copies so far stay; nothing more is moved
         if (destinationIndex)
             destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,

@@ -96,6 +96,8 @@ qint32 appendRecord(TOrdnerData *node, const QByteArray &text, const QStringList
     QString path;
     if (!ResolveOrdnerFile(node, encrypted, path))
         return -1;
+    // Taken once: the main thread may clear the kept password while a worker appends.
+    const QString password = encrypted ? node->FolderPassword : QString();
     OrdnerLock lock(node);
     TMailIndex *index = MailIndexOf(node);
     auto file = OpenOrdnerFileForAppend(path);
@@ -105,10 +107,15 @@ qint32 appendRecord(TOrdnerData *node, const QByteArray &text, const QStringList
     if (NodeSent && node == OrdnerDataOf(NodeSent))
         status = status == msAttachments ? (msAttachments | msRead) : msRead;
     bool ok;
-    if (utf8Lines)
-        ok = WriteMailRecordUtf8(*file, node, *utf8Lines, status, account, encrypted);
-    else
-        ok = WriteMailRecord(*file, node, text, status, account, encrypted);
+    if (utf8Lines) {
+        QString joined;
+        for (const QString &line : *utf8Lines)
+            joined += line + QLatin1String("\r\n");
+        ok = WriteMailRecordWith(*file, Platform::fromAnsi(Platform::toAnsi(joined)).toUtf8(), status, account,
+                                 encrypted, password);
+    } else {
+        ok = WriteMailRecordWith(*file, text, status, account, encrypted, password);
+    }
     file.reset();
     if (!ok)
         return -1;

@@ -697,8 +697,10 @@ void TMailIndex::UpdateMessage(qint32 position, bool encrypted, int mark, const 
 }
 
 void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, const QByteArray &lines, qint32 size,
-                              int status, const QString &account)
+                              int status, const QString &fullAccount)
 {
+    // The name as the record holds it, so that a rebuild gives the same entry.
+    const QString account = Platform::fromAnsi(Platform::toAnsi(fullAccount).left(OrdnerFile::kAccountNameSize));
     if (msg) {
         if (TMIdx *e = FindByUid(*msg)) {
             std::unique_lock lock(m_lock);
@@ -914,5 +916,56 @@ void RebuildFolderIndex(TOrdnerData *node, bool rebuild)
         index->Rebuild();
         index->setChanged();
         index->Flush();
+    }
+}
+
+void RenewFolderIndexFile(TOrdnerData *node, bool keepMarks)
+{
+    if (!node)
+        return;
+    if (node->MailIndex) {
+        if (keepMarks)
+            RebuildFolderIndex(node);
+        else
+            RecreateFolderIndex(node);
+        return;
+    }
+    const QString base = folderBase(node);
+    if (base.isEmpty())
+        return;
+    const QString indexPath = base + QStringLiteral(".idx");
+    // The old file is read only for its marks; its positions name nothing any more.
+    std::unique_ptr<TMailIndex> old;
+    if (keepMarks) {
+        QFile file(indexPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            old = std::make_unique<TMailIndex>(nullptr, false);
+            if (old->LoadFromStream(file.readAll()))
+                old->SaveColourMarks();
+            else
+                old.reset();
+        }
+    }
+    QFile::remove(indexPath);
+    if (QFileInfo::exists(base + QStringLiteral(".msc")) && node->FolderPassword.isEmpty())
+        return;
+    TMailIndex fresh(node, true);
+    if (!old)
+        return;
+    bool marked = false;
+    fresh.withEntries([&](const std::vector<std::unique_ptr<TMIdx>> &entries) {
+        for (const auto &e : entries) {
+            if (e->Mark != 0)
+                continue; // a note keeps its mark
+            if (const int mark = old->LookupColourMark(e->markKey()); mark > 0) {
+                e->Mark = mark;
+                marked = true;
+            }
+        }
+        return 0;
+    });
+    if (marked) {
+        fresh.setChanged();
+        fresh.Flush();
     }
 }

@@ -168,6 +168,10 @@ void RecreateFolderIndex(TOrdnerData *node);
 void RebuildFolderIndex(TOrdnerData *node, bool rebuild = true);
 // Frees the node's index after writing it.
 void FreeFolderIndex(TOrdnerData *node);
+// After the folder file was written anew: a loaded index is rebuilt (keepMarks) or made anew; for one
+// that is not loaded the .idx file is built anew from the new file, with the marks of the old file when
+// keepMarks. An encrypted folder without a kept password only loses its .idx (built when next opened).
+void RenewFolderIndexFile(TOrdnerData *node, bool keepMarks);
 
 // The date, subject, sender and recipients of a header block, values as they stand (unfolded).
 struct RawHeaderFields
