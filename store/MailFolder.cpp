@@ -200,8 +200,9 @@ qint32 AddReceivedMailToOrdner(TOrdnerData *node, const QString &text, const QSt
     QStringList lines;
     PrepareMessageLines(Platform::fromAnsi(Platform::toAnsi(text)), lines);
     if (addHeader) {
+        // The empty line that the closing "." line brings along is not the text's own.
         const qsizetype empty = lines.indexOf(QString());
-        if (empty >= 0)
+        if (empty >= 0 && empty < lines.size() - 2)
             lines.insert(empty, QStringLiteral("X-TOLVAR-RECEIVED: %1").arg(InternetDateText(QDateTime::currentDateTime())));
     }
     return AddMailListToOrdner(node, lines, account, 0);
