@@ -272,7 +272,12 @@ std::optional<QByteArray> ReadMailToStringStream(TOrdnerData *node, qint32 posit
 bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg)
 {
     msg.Clear();
-    const QByteArray text = ReadMailText(node, position);
+    // The record's text without a closing "." line: a parser that is handed it keeps it in the body.
+    QByteArray text = ReadMailTextLocked(node, position);
+    if (text.endsWith("\r\n.\r\n"))
+        text.chop(3);
+    else if (text == ".\r\n")
+        text.clear();
     LoadMessageFromStrings(msg, text, 0);
     LoadMessageFromStrings(msg, text, 1);
     return true;

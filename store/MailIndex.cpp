@@ -43,13 +43,6 @@ QByteArray ansi(const QString &text)
     return cut(Platform::toAnsi(text));
 }
 
-QByteArray decodedAnsi(const QByteArray &raw)
-{
-    if (!raw.contains("=?"))
-        return cut(raw);
-    return ansi(DecodeHeaderValue(Platform::fromAnsi(raw)));
-}
-
 bool onMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -209,6 +202,8 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
                 case 'c': if (is("cc")) current = &f.cc; break;
                 case 'd': if (is("date")) current = &f.date; break;
                 case 'm': if (is("message-id")) current = &f.msgId; break;
+                case 'r': if (is("received")) current = &f.received; break;
+                case 'x': if (is("x-tolvar-received")) current = &f.tolvarReceived; break;
                 default: break;
                 }
                 if (current && !current->isEmpty())
@@ -227,7 +222,8 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
     return f;
 }
 
-double ParseMailDateDays(const QByteArray &value)
+namespace {
+double dateDays(const QByteArray &value)
 {
     QDateTime dt;
     if (!value.isEmpty() && !parseDateFast(value, dt)) {
@@ -235,9 +231,25 @@ double ParseMailDateDays(const QByteArray &value)
         if (dt.isValid())
             dt = dt.toLocalTime();
     }
-    if (!dt.isValid())
-        dt = QDateTime::currentDateTime();
-    return DateTimeToDays(dt);
+    return dt.isValid() ? DateTimeToDays(dt) : 0;
+}
+} // namespace
+
+double ParseMailDateDays(const QByteArray &value)
+{
+    const double days = dateDays(value);
+    return days != 0 ? days : DateTimeToDays(QDateTime::currentDateTime());
+}
+
+double HeaderDateDays(const QByteArray &date, const QByteArray &received, const QByteArray &tolvarReceived)
+{
+    if (const double days = dateDays(date); days != 0)
+        return days;
+    // A Received line ends with "; <date>".
+    if (const qsizetype semicolon = received.lastIndexOf(';'); semicolon >= 0)
+        if (const double days = dateDays(received.mid(semicolon + 1)); days != 0)
+            return days;
+    return dateDays(tolvarReceived);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -278,6 +290,22 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
         file.reset();
         QFile::remove(m_indexPath);
     }
+    rebuildAndFlush();
+}
+
+TMailIndex::TMailIndex(TOrdnerData *node, const TMailIndex &carry)
+    : m_node(node), m_savedMarks(carry.m_savedMarks), m_savedDates(carry.m_savedDates)
+{
+    const QString base = node ? folderBase(node) : QString();
+    if (base.isEmpty())
+        return;
+    m_folderPath = base + QStringLiteral(".ms1");
+    if (QFileInfo::exists(base + QStringLiteral(".msc"))) {
+        m_folderPath = base + QStringLiteral(".msc");
+        m_encrypted = true;
+    }
+    m_indexPath = base + QStringLiteral(".idx");
+    QFile::remove(m_indexPath);
     rebuildAndFlush();
 }
 
@@ -514,7 +542,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
             e->Deleted = deleted;
             e->Status = status;
             e->Size = n;
-            e->Date = ParseMailDateDays(f.date);
+            const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
             e->Texts[TMIdx::MsgId] = cut(f.msgId);
             e->Texts[TMIdx::Account] = QByteArray(nameBytes, nameLen);
             e->Texts[TMIdx::Subject] = cut(f.subject);
@@ -523,6 +551,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
             e->Texts[TMIdx::Cc] = cut(f.cc);
             if (f.msgId.isEmpty())
                 e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(text.left(f.headerEnd))).toLatin1();
+            e->Date = named != 0 ? named : keptOrNow(e->markKey());
             e->Mark = LookupColourMark(e->markKey());
             if (!noteKeys.isEmpty() && noteKeys.contains(e->markKey()))
                 e->Mark = -1;
@@ -547,10 +576,25 @@ void TMailIndex::SaveColourMarks()
 {
     std::shared_lock lock(m_lock);
     m_savedMarks.clear();
+    m_savedDates.clear();
     for (const auto &e : m_entries) {
         if (e->Mark != 0)
             m_savedMarks.insert(e->markKey().toLower(), e->Mark);
+        // A message that names no date keeps the one it was given when it was filed.
+        if (!e->markKey().isEmpty() && !m_savedDates.contains(e->markKey()))
+            m_savedDates.insert(deepCopy(e->markKey()), e->Date);
     }
+}
+
+double TMailIndex::LookupKeptDate(const QByteArray &key) const
+{
+    return key.isEmpty() ? 0 : m_savedDates.value(key, 0);
+}
+
+double TMailIndex::keptOrNow(const QByteArray &key) const
+{
+    const double kept = LookupKeptDate(key);
+    return kept != 0 ? kept : DateTimeToDays(QDateTime::currentDateTime());
 }
 
 int TMailIndex::LookupColourMark(const QByteArray &key) const
@@ -621,15 +665,28 @@ static QByteArray headerHash(const TIdMessage &msg, const QByteArray &lines)
     return GetHashId(text).toLatin1();
 }
 
+static double messageDateDays(const TIdMessage &msg)
+{
+    return HeaderDateDays(HeaderTextToBytes(msg.Date()), HeaderTextToBytes(msg.header(QStringLiteral("Received"))),
+                          HeaderTextToBytes(msg.header(QStringLiteral("X-TOLVAR-RECEIVED"))));
+}
+
+// Header values are kept as the mail has them (as a rebuild reads them from the record) and decoded
+// when shown, so that no character is lost to the code page.
+static QByteArray rawValue(const QString &value)
+{
+    return cut(HeaderTextToBytes(value));
+}
+
 static std::unique_ptr<TMIdx> entryFromMessage(const TIdMessage &msg, const QByteArray &lines)
 {
     auto e = std::make_unique<TMIdx>();
-    e->Date = ParseMailDateDays(Platform::toAnsi(msg.Date()));
+    e->Date = messageDateDays(msg);
     e->Texts[TMIdx::MsgId] = ansi(msg.MsgId());
-    e->Texts[TMIdx::Subject] = ansi(DecodeHeaderValue(msg.Subject()));
-    e->Texts[TMIdx::From] = ansi(DecodeHeaderValue(msg.From()));
-    e->Texts[TMIdx::To] = ansi(DecodeHeaderValue(msg.Recipients()));
-    e->Texts[TMIdx::Cc] = ansi(DecodeHeaderValue(msg.CCList()));
+    e->Texts[TMIdx::Subject] = rawValue(msg.Subject());
+    e->Texts[TMIdx::From] = rawValue(msg.From());
+    e->Texts[TMIdx::To] = rawValue(msg.Recipients());
+    e->Texts[TMIdx::Cc] = rawValue(msg.CCList());
     if (e->Texts[TMIdx::MsgId].isEmpty())
         e->Texts[TMIdx::HashId] = headerHash(msg, lines);
     e->Texts[TMIdx::Uid] = ansi(msg.UID);
@@ -647,6 +704,8 @@ TMIdx *TMailIndex::AddMessage(qint32 position, quint8 deleted, int mark, qint32 
     e->Status = status | (msg.FlagSeen ? msRead : 0) | (msg.FlagAnswered ? msAnswered : 0)
               | (msg.FlagDeleted ? msImapDeleted : 0);
     e->Texts[TMIdx::Account] = ansi(account);
+    if (e->Date == 0)
+        e->Date = keptOrNow(e->markKey());
     e->Mark = LookupColourMark(e->markKey());
     if (mark != -1)
         e->Mark = mark;
@@ -662,7 +721,7 @@ TMIdx *TMailIndex::AddRawEntry(qint32 position, quint8 deleted, qint32 length, c
     e->Deleted = deleted;
     e->Status = status;
     e->Size = length;
-    e->Date = ParseMailDateDays(f.date);
+    const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
     e->Texts[TMIdx::MsgId] = cut(f.msgId);
     e->Texts[TMIdx::Account] = ansi(account);
     e->Texts[TMIdx::Subject] = cut(f.subject);
@@ -671,6 +730,7 @@ TMIdx *TMailIndex::AddRawEntry(qint32 position, quint8 deleted, qint32 length, c
     e->Texts[TMIdx::Cc] = cut(f.cc);
     if (f.msgId.isEmpty())
         e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(header.left(f.headerEnd))).toLatin1();
+    e->Date = named != 0 ? named : keptOrNow(e->markKey());
     e->Mark = LookupColourMark(e->markKey());
     return addEntry(std::move(e));
 }
@@ -710,7 +770,7 @@ void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, 
             e->Status = status;
             if (mark != -1)
                 e->Mark = mark;
-            e->Texts[TMIdx::Subject] = ansi(DecodeHeaderValue(msg->Subject()));
+            e->Texts[TMIdx::Subject] = rawValue(msg->Subject());
             invalidateMapsLocked();
             m_changed = true;
             return;
@@ -723,15 +783,16 @@ void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, 
     e->Position = position;
     e->Size = size;
     e->Status = status;
-    e->Date = ParseMailDateDays(f.date);
+    const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
     e->Texts[TMIdx::MsgId] = cut(f.msgId);
     e->Texts[TMIdx::Account] = ansi(account);
-    e->Texts[TMIdx::Subject] = decodedAnsi(f.subject);
-    e->Texts[TMIdx::From] = decodedAnsi(f.from);
-    e->Texts[TMIdx::To] = decodedAnsi(f.to);
-    e->Texts[TMIdx::Cc] = decodedAnsi(f.cc);
+    e->Texts[TMIdx::Subject] = cut(f.subject);
+    e->Texts[TMIdx::From] = cut(f.from);
+    e->Texts[TMIdx::To] = cut(f.to);
+    e->Texts[TMIdx::Cc] = cut(f.cc);
     if (f.msgId.isEmpty())
         e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(lines.left(f.headerEnd))).toLatin1();
+    e->Date = named != 0 ? named : keptOrNow(e->markKey());
     e->Mark = LookupColourMark(e->markKey());
     if (mark != -1)
         e->Mark = mark;
@@ -830,13 +891,13 @@ TMIdx *TMailIndex::FindByUid(const TIdMessage &msg) const
         TMIdx *e = FindEntryByMessageId(msg.MsgId());
         return e && !e->Texts[TMIdx::MsgId].isEmpty() ? e : nullptr;
     }
-    const double date = ParseMailDateDays(Platform::toAnsi(msg.Date()));
+    const double date = messageDateDays(msg);
     const QString subject = DecodeHeaderValue(msg.Subject());
     const QString from = DecodeHeaderValue(msg.From());
     std::shared_lock lock(m_lock);
     for (const auto &e : m_entries) {
-        if (e->Date == date && e->textString(TMIdx::Subject).compare(subject, Qt::CaseInsensitive) == 0
-            && e->textString(TMIdx::From).compare(from, Qt::CaseInsensitive) == 0)
+        if (e->Date == date && HeaderBytesToText(e->Texts[TMIdx::Subject]).compare(subject, Qt::CaseInsensitive) == 0
+            && HeaderBytesToText(e->Texts[TMIdx::From]).compare(from, Qt::CaseInsensitive) == 0)
             return e.get();
     }
     return nullptr;
@@ -949,23 +1010,9 @@ void RenewFolderIndexFile(TOrdnerData *node, bool keepMarks)
     QFile::remove(indexPath);
     if (QFileInfo::exists(base + QStringLiteral(".msc")) && node->FolderPassword.isEmpty())
         return;
-    TMailIndex fresh(node, true);
-    if (!old)
-        return;
-    bool marked = false;
-    fresh.withEntries([&](const std::vector<std::unique_ptr<TMIdx>> &entries) {
-        for (const auto &e : entries) {
-            if (e->Mark != 0)
-                continue; // a note keeps its mark
-            if (const int mark = old->LookupColourMark(e->markKey()); mark > 0) {
-                e->Mark = mark;
-                marked = true;
-            }
-        }
-        return 0;
-    });
-    if (marked) {
-        fresh.setChanged();
-        fresh.Flush();
+    if (old) {
+        TMailIndex fresh(node, *old);
+    } else {
+        TMailIndex fresh(node, true);
     }
 }

@@ -89,7 +89,9 @@ bool LoadMailMessage(TOrdnerData *node, THeadersData *item)
     const QString uid = item->Uid;
     // The record's text alone: the "." line that ReadMailText adds is an end mark for line parsers,
     // not part of the message.
-    const QByteArray text = ReadMailTextLocked(node, item->Position);
+    QByteArray text = ReadMailTextLocked(node, item->Position);
+    if (text.endsWith("\r\n.\r\n"))
+        text.chop(3); // a "." line stored with a sent message
     GMimeMessage *message = nullptr;
     LoadMessageFromStrings(message, text);
     item->setMessage(message);
