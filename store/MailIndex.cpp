@@ -307,6 +307,7 @@ TMailIndex::TMailIndex(TOrdnerData *node, const TMailIndex &carry)
     m_indexPath = base + QStringLiteral(".idx");
     QFile::remove(m_indexPath);
     rebuildAndFlush();
+    ForgetKeptDates();
 }
 
 TMailIndex::~TMailIndex()
@@ -975,6 +976,7 @@ void RebuildFolderIndex(TOrdnerData *node, bool rebuild)
     index->SaveColourMarks();
     if (rebuild) {
         index->Rebuild();
+        index->ForgetKeptDates();
         index->setChanged();
         index->Flush();
     }

@@ -100,6 +100,7 @@ public:
     void SaveColourMarks();
     int LookupColourMark(const QByteArray &key) const;
     double LookupKeptDate(const QByteArray &key) const; // 0 when none was kept
+    void ForgetKeptDates() { m_savedDates.clear(); }    // once the rebuild has used them
 
     // Entries.
     void UpdateMessage(qint32 position, bool encrypted, int mark, const TIdMessage *msg, const QByteArray &lines,

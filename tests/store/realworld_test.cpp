@@ -112,6 +112,9 @@ TEST_F(RealWorld, EveryScriptShowsTheSameBeforeAndAfterARebuild)
     RebuildFolderIndex(inbox());
     EXPECT_EQ(shown(), live) << "the same after \"Neu Indizieren\"";
     FreeFolderIndex(inbox());
+    RenewFolderIndexFile(inbox(), true); // as after compacting a folder whose index was not loaded
+    EXPECT_EQ(shown(), live) << "the same after the folder file was written anew";
+    FreeFolderIndex(inbox());
     QFile::remove(root + "Posteingang.idx");
     const QList<Row> rebuilt = shown();
     for (int i = 0; i < all.size(); ++i) {
