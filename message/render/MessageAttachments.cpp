@@ -164,13 +164,12 @@ bool FillAttachmentList(QListWidget *list, TMessageAttachments &attachments, QSt
     const auto &entries = attachments.entries();
     for (size_t i = 0; i < entries.size(); ++i) {
         const TAttachmentEntry &e = entries[i];
-        auto *item = new QListWidgetItem(iconFor(e.DisplayName), e.DisplayName);
-        item->setData(AttachmentIndexRole, int(i));
-        item->setToolTip(e.DisplayName);
-        if (list)
+        if (list) {
+            auto *item = new QListWidgetItem(iconFor(e.DisplayName), e.DisplayName);
+            item->setData(AttachmentIndexRole, int(i));
+            item->setToolTip(e.DisplayName);
             list->addItem(item);
-        else
-            delete item;
+        }
         listed = true;
         if (States.ThumbNails && IsImageFile(e.DisplayName)) {
             const QString file = attachments.storedFile(int(i));

@@ -47,7 +47,8 @@ bool IsTnefFileName(const QString &name)
 QList<TTnefFile> ReadTnefFiles(const QByteArray &data)
 {
     QList<TTnefFile> files;
-    if (data.size() < 6)
+    // The reader reports a wrong signature on the console: test it here first.
+    if (data.size() < 6 || !data.startsWith(QByteArray("\x78\x9f\x3e\x22", 4)))
         return files;
     TNEFStruct tnef;
     TNEFInitialize(&tnef);
