@@ -266,6 +266,9 @@ bool WebView::waitForLoad(int timeoutMs)
 void WebView::setRemoteContentAllowed(bool allowed)
 {
     m_page->m_blocker.allowRemote = allowed;
+    // A page loaded from the private temp folder (a message with its pictures) counts as local: the
+    // engine keeps it from every remote address unless told otherwise; the blocker above still decides.
+    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, allowed);
 }
 
 bool WebView::remoteContentAllowed() const
