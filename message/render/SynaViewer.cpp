@@ -127,14 +127,17 @@ QString ReplaceReference(const QString &html, const QString &key, const QString 
     return out;
 }
 
-void TSynaViewer::Execute(const QByteArray *raw)
+void TSynaViewer::Execute(const QByteArray *raw, const TMimeDecoder *decoded)
 {
-    if (!raw)
+    if (!raw || raw->isEmpty())
         return;
-    TMimeDecoder decoder;
-    if (raw->isEmpty() || !decoder.decode(*raw))
-        return;
-    const std::vector<const TMimeDecoderPart *> parts = FlattenParts(decoder);
+    TMimeDecoder own;
+    if (!decoded || !decoded->top()) {
+        if (!own.decode(*raw))
+            return;
+        decoded = &own;
+    }
+    const std::vector<const TMimeDecoderPart *> parts = FlattenParts(*decoded);
     for (size_t slot = 0; slot < parts.size(); ++slot) {
         if (m_htmlSeen)
             break; // every part after the first HTML part only serves its pictures

@@ -12,6 +12,7 @@
 #include <QString>
 
 class QTabWidget;
+class TMimeDecoder;
 class TMimeDecoderPart;
 
 class TSynaViewer
@@ -21,7 +22,8 @@ public:
     explicit TSynaViewer(TMessageFiles &files) : m_files(files) {}
 
     // Renders the message; null raw bytes render nothing. Errors in the message end the walk quietly.
-    void Execute(const QByteArray *raw);
+    // decoded, when given, is the message already parsed from raw (it is not parsed twice).
+    void Execute(const QByteArray *raw, const TMimeDecoder *decoded = nullptr);
 
     bool TextShown = false;
     bool HtmlShown = false;

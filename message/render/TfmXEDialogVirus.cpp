@@ -135,7 +135,7 @@ bool TfmXEDialogVirus::prepareWarning()
         + ResText(QStringLiteral("Diese Datei kann in Tolvar nicht ge\u00f6ffnet werden. Speichern Sie diese Datei und pr\u00fcfen "
                                  "Sie die Datei anschliessend unbedingt mit einem Virenscanprogramm bevor Sie sie \u00f6ffnen."));
     if (States.IgnoreNotOpenAtttach)
-        text += ResText(QStringLiteral("Wollen Sie diese Datei wirklich \u00f6ffnen?"));
+        text += QStringLiteral("\r\n\r\n") + ResText(QStringLiteral("Wollen Sie diese Datei wirklich \u00f6ffnen?"));
     Label2->setText(text);
     BtnOpen->setVisible(States.IgnoreNotOpenAtttach);
     aOpen->setEnabled(States.IgnoreNotOpenAtttach);

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr qsizetype kInlineLimit = 64 * 1024;
+
 void setImagesShown(Platform::WebView *view, bool on)
 {
     if (view && view->page())
@@ -25,6 +27,11 @@ TMessageDisplay::TMessageDisplay(QTabWidget *pages, Platform::WebView *textView,
                                  TAttachmentListView *list)
     : m_pages(pages), m_textView(textView), m_htmlView(htmlView), m_list(list)
 {
+    // Larger documents load faster from a private file than inline through the engine's data address.
+    for (Platform::WebView *view : {textView, htmlView}) {
+        if (view)
+            view->setInlineLimit(kInlineLimit);
+    }
 }
 
 void TMessageDisplay::show(const QByteArray *raw, int panelWidth)
@@ -33,7 +40,7 @@ void TMessageDisplay::show(const QByteArray *raw, int panelWidth)
     const QByteArray empty;
     m_attachments = std::make_shared<TMessageAttachments>(raw ? *raw : empty);
     TSynaViewer viewer(m_attachments->files());
-    viewer.Execute(raw);
+    viewer.Execute(raw, &m_attachments->decoder());
     m_textShown = viewer.TextShown && m_textView;
     m_htmlShown = viewer.HtmlShown;
 
