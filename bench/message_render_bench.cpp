@@ -1,6 +1,7 @@
 // Showing a message in an offscreen pair of browser views, from the selection (the raw bytes handed
 // to the display) to the views' load finished: a 1 MB HTML message with 20 inline pictures (first
-// display: pictures written; again: found), and a 100 KB plain-text message.
+// display: pictures written; again: found), and a 100 KB plain-text message. "CPU" is this process's
+// share (parsing, decoding, files, the engine's browser side); engine_cpu_ms the page renderer's.
 #include "core/UnitStates.h"
 #include "message/render/web/MessageDisplay.h"
 
@@ -8,9 +9,16 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTabWidget>
+
+#include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -35,10 +43,13 @@ struct Views {
     }
 };
 
+std::unique_ptr<Views> g_views;
+
 Views &views()
 {
-    static Views *v = new Views; // lives until the process ends, as the engine wants
-    return *v;
+    if (!g_views)
+        g_views = std::make_unique<Views>();
+    return *g_views;
 }
 
 QByteArray picture(int n)
@@ -100,16 +111,42 @@ QByteArray plainMessage(int serial)
 
 int g_serial = 0;
 
+// CPU time (ms) of the engine's processes started by this one (page renderer, zygotes): the share of a
+// load that the page's own parsing and layout take.
+double engineCpuMs()
+{
+    const QDir proc(QStringLiteral("/proc"));
+    QSet<qint64> ours{qint64(getpid())};
+    double total = 0;
+    for (int depth = 0; depth < 3; ++depth) { // children, then theirs
+        total = 0;
+        for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray stat = file.readAll();
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 13 && ours.contains(fields.at(1).toLongLong())) {
+                ours.insert(entry.toLongLong());
+                total += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+            }
+        }
+    }
+    return total;
+}
+
 void BM_Html1MBWith20Pictures_FirstDisplay(benchmark::State &state)
 {
     Views &v = views();
     v.show(htmlMessage(++g_serial)); // the engine's page process is up before timing
+    const double engineBefore = engineCpuMs();
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArray raw = htmlMessage(++g_serial);
         state.ResumeTiming();
         v.show(raw);
     }
+    state.counters["engine_cpu_ms"] = (engineCpuMs() - engineBefore) / double(state.iterations());
     state.counters["html_MB"] = double(htmlMessage(0).size()) / 1e6;
 }
 BENCHMARK(BM_Html1MBWith20Pictures_FirstDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -119,8 +156,10 @@ void BM_Html1MBWith20Pictures_Again(benchmark::State &state)
     Views &v = views();
     const QByteArray raw = htmlMessage(++g_serial);
     v.show(raw);
+    const double engineBefore = engineCpuMs();
     for (auto _ : state)
         v.show(raw);
+    state.counters["engine_cpu_ms"] = (engineCpuMs() - engineBefore) / double(state.iterations());
 }
 BENCHMARK(BM_Html1MBWith20Pictures_Again)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -153,5 +192,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_views.reset(); // before the engine's profile goes with the application
     return 0;
 }
