@@ -4,6 +4,7 @@
 #include "core/SystemTools.h"
 #include "core/TextHtml.h"
 #include "core/UnitStates.h"
+#include "message/render/DisplayGuards.h"
 #include "message/render/TnefReader.h"
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
@@ -230,6 +231,22 @@ bool OpenAttachmentInProgram(const QString &file)
         if (main)
             Platform::sendMessage(main, Platform::WM_MAINCOMMAND, 411, file);
         return true;
+    }
+    return false;
+}
+
+bool CheckAttachmentsForVirus(TAttachmentListView *list)
+{
+    if (!list)
+        return false;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem *item = list->item(i);
+        const QString name = item->text();
+        if (IsDangerousExtension(FileExtension(name)))
+            return true;
+        if (FileExtension(name).compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0
+            && CheckZipForDangerous(list->storedFile(item), name))
+            return true;
     }
     return false;
 }

@@ -74,6 +74,11 @@ QString BuildImageTable(const QString &lines, int width);
 // handled. Other types are left to OpenAttachmentChecked.
 bool OpenAttachmentInProgram(const QString &file);
 
+class TAttachmentListView;
+// True at the first listed attachment that is dangerous by its name or, for a ZIP archive, by the names
+// it holds (the archive's file is written for that; nothing is extracted).
+bool CheckAttachmentsForVirus(TAttachmentListView *list);
+
 // The list view of a shown message's attachments: items hold their entry, dragging one writes its file
 // and hands the file over.
 class TAttachmentListView : public QListWidget

@@ -150,6 +150,28 @@ TEST_F(AttachmentDialogs, HarmlessFilesOpenDangerousOnesWarn)
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(AttachmentDialogs, ListWithADangerousArchiveIsFlagged)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                "    z.writestr('docs/start.desktop', b'[Desktop Entry]')\n"),
+                                 zip}),
+              0);
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = multipart(
+        "mixed", {part("Content-Type: text/plain\r\n", "Hallo\r\n"),
+                  base64Part("Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n", "pdf"),
+                  base64Part("Content-Type: application/zip\r\nContent-Disposition: attachment; filename=\"paket.zip\"\r\n", f.readAll())});
+    TAttachmentListView list;
+    QString images;
+    ASSERT_TRUE(list.showAttachments(std::make_shared<TMessageAttachments>(raw), images));
+    EXPECT_TRUE(CheckAttachmentsForVirus(&list));
+}
+
 TEST_F(AttachmentDialogs, SaveInsteadOfOpening)
 {
     QTemporaryDir target;
@@ -202,6 +224,8 @@ TEST_F(AttachmentDialogs, SaveAllNeverOverwritesAndDragsHandFiles)
     fileAnswer = target.filePath(QStringLiteral("zweites.pdf"));
     single.BtnOK->click();
     EXPECT_EQ(readFile(fileAnswer), QByteArray("zweites"));
+
+    EXPECT_FALSE(CheckAttachmentsForVirus(&list));
 
     // Dragging hands over the item's own file.
     std::unique_ptr<QMimeData> mime(list.model()->mimeData({list.model()->index(2, 0)}));

@@ -4,6 +4,8 @@
 #include "MessageFixtures.h"
 #include "core/UnitStates.h"
 #include "platform/Folders.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -249,4 +251,31 @@ TEST(Attachments, PictureAttachmentsMakeAnEscapedTable)
     FillAttachmentList(nullptr, again, images);
     EXPECT_TRUE(images.isEmpty());
     States.ThumbNails = true;
+}
+
+TEST(Attachments, MessagesAndCalendarsOpenInTheProgram)
+{
+    QList<QPair<int, QVariant>> received;
+    const Platform::WindowHandle main = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_MAINCOMMAND)
+                received.append({int(m.wParam), m.bytes().isEmpty() ? QVariant(m.text()) : QVariant(m.bytes())});
+            return 0;
+        },
+        QStringLiteral("TfmBrisel"));
+    const QString folder = Platform::privateTempFolder() + u'/';
+    QFile eml(folder + QStringLiteral("weiter.eml"));
+    ASSERT_TRUE(eml.open(QIODevice::WriteOnly));
+    eml.write("Subject: weitergeleitet\r\n\r\nText\r\n");
+    eml.close();
+    EXPECT_TRUE(OpenAttachmentInProgram(eml.fileName()));
+    EXPECT_TRUE(OpenAttachmentInProgram(folder + QStringLiteral("termin.VCS")));
+    EXPECT_FALSE(OpenAttachmentInProgram(folder + QStringLiteral("brief.pdf")));
+    Platform::unregisterWindow(main);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received.at(0).first, 703);
+    EXPECT_EQ(received.at(0).second.toByteArray(), QByteArray("Subject: weitergeleitet\r\n\r\nText\r\n"));
+    EXPECT_EQ(received.at(1).first, 411);
+    EXPECT_EQ(received.at(1).second.toString(), folder + QStringLiteral("termin.VCS"));
 }
