@@ -92,21 +92,6 @@ void ShowMessageInViewer(void *, const QByteArray *raw, QTabWidget *pages, Platf
     display.show(raw);
 }
 
-void ShowImageAttachments(Platform::WebView *textView, Platform::WebView *htmlView, int panelWidth)
-{
-    if (ImageAttachmentList.isEmpty())
-        return;
-    ImageAttachmentList = BuildImageTable(ImageAttachmentList, panelWidth - 50);
-    const QString append = QStringLiteral(
-        "(function (html, onlyWithText) { var b = document.body; if (!b) return false;"
-        " if (onlyWithText && b.innerHTML === '') return false;"
-        " b.insertAdjacentHTML('beforeend', html); return true; })(%1, %2)");
-    if (textView && WaitForDocumentComplete(textView))
-        textView->runScriptAndWait(append.arg(Platform::WebView::jsString(ImageAttachmentList), QStringLiteral("true")));
-    if (htmlView && WaitForDocumentComplete(htmlView))
-        htmlView->runScriptAndWait(append.arg(Platform::WebView::jsString(ImageAttachmentList), QStringLiteral("false")));
-}
-
 bool ReplaceWebBugImages(Platform::WebView *browser)
 {
     if (!browser)

@@ -50,9 +50,6 @@ private:
 void ShowMessageInViewer(void *item, const QByteArray *raw, QTabWidget *pages, Platform::WebView *textView,
                          Platform::WebView *htmlView);
 
-// Appends the picture table of ImageAttachmentList to both views' documents (after they loaded).
-void ShowImageAttachments(Platform::WebView *textView, Platform::WebView *htmlView, int panelWidth);
-
 // Replaces every picture of the loaded document whose address is a web bug by the placeholder picture;
 // true when at least one was replaced.
 bool ReplaceWebBugImages(Platform::WebView *browser);
