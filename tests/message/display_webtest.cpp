@@ -193,6 +193,14 @@ TEST(MessageDisplay, InlinePicturesAndTextsInTheirCharsets)
     EXPECT_EQ(v.list.item(1)->text(), QStringLiteral("x"));
     EXPECT_TRUE(Platform::isInsideFolder(v.list.storedFile(v.list.item(1)), Platform::privateTempFolder()));
 
+    // Pictures switched off: none loads, though the files are there.
+    States.HTMLImage = false;
+    ASSERT_TRUE(v.show(raw));
+    QTest::qWait(200);
+    EXPECT_EQ(v.loadedImages(v.html), 0);
+    EXPECT_EQ(v.loadedImages(v.text), 0);
+    States.HTMLImage = true;
+
     // A plain-text message after it: the HTML page does not keep the previous message.
     ASSERT_TRUE(v.show(head("text/plain; charset=utf-8") + "\r\nnur Text\r\n"));
     EXPECT_EQ(v.pages.property("tag").toInt(), 0);
