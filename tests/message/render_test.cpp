@@ -139,6 +139,15 @@ TEST(Renderer, InlinePicturesAreWrittenOnceAndOnlyWhenReferenced)
     EXPECT_EQ(r.html.count(r.map.first().second), 2) << r.html.toStdString();
     EXPECT_TRUE(r.html.contains(QStringLiteral("cid:bild1@xy")));
 
+    // A picture whose id the document does not name is found by its file name, where that is a whole value.
+    const QByteArray byName = multipart(
+        "related", {part("Content-Type: text/html\r\n", "<p>logo.png bleibt</p><img src=\"logo.png\">\r\n"),
+                    base64Part("Content-Type: image/png; name=\"logo.png\"\r\nContent-ID: <anders@x>\r\n", png)});
+    const Rendered named = render(byName);
+    ASSERT_EQ(named.map.size(), 1);
+    EXPECT_TRUE(named.html.contains(QStringLiteral("<img src=\"%1\">").arg(named.map.first().second))) << named.html.toStdString();
+    EXPECT_TRUE(named.html.contains(QStringLiteral("<p>logo.png bleibt</p>")));
+
     // Shown again: the file is found, not written again.
     EXPECT_EQ(render(raw).written, 0);
 
