@@ -243,7 +243,8 @@ void LocalIpcServer::serve(QLocalSocket *socket)
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 
     const QString windowClass = m_windowClass;
-    auto process = [socket, connection, idle, windowClass] {
+    const auto accepts = m_accepts;
+    auto process = [socket, connection, idle, windowClass, accepts] {
         if (connection->busy) // a handler's nested event loop: the outer call reads on
             return;
         connection->reader.feed(socket->readAll());
@@ -259,8 +260,9 @@ void LocalIpcServer::serve(QLocalSocket *socket)
                 break;
             connection->busy = true;
             const QPointer<QLocalSocket> alive(socket);
-            const MessageResult result =
-                sendCopyData(findWindow(windowClass), request->code, subCode, request->data);
+            const MessageResult result = accepts && !accepts(request->code)
+                                             ? 0
+                                             : sendCopyData(findWindow(windowClass), request->code, subCode, request->data);
             if (!alive)
                 return;
             connection->busy = false;

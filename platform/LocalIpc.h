@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -72,6 +73,8 @@ public:
     bool isListening() const;
     QString serverPath() const { return m_path; }
     QString windowClass() const { return m_windowClass; }
+    // Only codes the filter accepts are delivered; others are answered 0. Unset: every code.
+    void setCodeFilter(std::function<bool(quintptr code)> accepts) { m_accepts = std::move(accepts); }
 
 private:
     void acceptConnections();
@@ -80,6 +83,7 @@ private:
     QLocalServer *m_server = nullptr;
     QString m_path;
     QString m_windowClass;
+    std::function<bool(quintptr)> m_accepts;
 };
 
 // The sending side: delivers a copy-data message to the running instance of windowClass and returns the

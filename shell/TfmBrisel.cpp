@@ -9,6 +9,7 @@
 #include "shell/frame/QuickBand.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/main/MessageHub.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -151,6 +153,14 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     });
 
     installFrameHandlers();
+    m_hub = std::make_unique<TMessageHub>(this);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(400);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] {
+        if (ProgressBar1->value() >= 100)
+            ProgressBar1->setValue(0);
+        ProgressBar1->setValue(ProgressBar1->value() + 5);
+    });
     m_handle = registerWindow(this, [this](const Message &m) { return handleMessage(m); }, QStringLiteral("TfmBrisel"));
 }
 
@@ -187,7 +197,9 @@ void TfmBrisel::buildActions()
     addAction(QStringLiteral("cAnswerAll1"), QStringLiteral("Allen antworten"), 267);
     addAction(QStringLiteral("cWeiterleiten"), QStringLiteral("Weiterleiten"), 269);
     addAction(QStringLiteral("aImapReceiveshort"), QStringLiteral("Synchronisieren"), 271);
-    addAction(QStringLiteral("cDelete"), QStringLiteral("Löschen"), 6);
+    addAction(QStringLiteral("cDelete"), QStringLiteral("Löschen"), 6)->setShortcut(QKeySequence(Qt::Key_Delete));
+    addAction(QStringLiteral("cDeleteDirect"), QStringLiteral("Sofort löschen"), 6)
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     addAction(QStringLiteral("cPrint"), QStringLiteral("Drucken"), 15);
     addAction(QStringLiteral("cPrintPreview"), QStringLiteral("Druckvorschau"), 229);
     addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("Archivieren"), 260);
@@ -860,6 +872,16 @@ void TfmBrisel::installFrameHandlers()
 MessageResult TfmBrisel::handleMessage(const Message &message)
 {
     return m_dispatcher.dispatch(message);
+}
+
+void TfmBrisel::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstIdleQueued) {
+        // Runs once the events queued during start-up have been handled.
+        m_firstIdleQueued = true;
+        QTimer::singleShot(0, this, [this] { FirstIdle(); });
+    }
 }
 
 void TfmBrisel::closeEvent(QCloseEvent *event)

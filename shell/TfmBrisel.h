@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -23,6 +24,8 @@ class QTreeView;
 class TNavBar;
 class TToolbarPager;
 class TfmDataModule;
+class TMessageHub;
+class QTimer;
 
 // Where a content page docks: the content panel of the pager, the navigation panel and the main window
 // (for the page's own tool-bar pager).
@@ -89,6 +92,27 @@ public:
     Platform::MessageDispatcher &dispatcher() { return m_dispatcher; }
     Platform::MessageResult handleMessage(const Platform::Message &message);
 
+    // Command lines: a text runs at most one item; an item is a jump-list argument, a mail link, a file
+    // to attach, a Simple MAPI request or a message file.
+    void RunCommandLine(const QString &text);
+    void SendMailToExecute(const QString &item);
+    bool HandleJumpListArgument(const QString &item);
+    // A second start's parameters (copy-data 12600): before the first idle call they wait for it.
+    void HandOver(const QStringList &parameters);
+    // The own command line of this instance, run by the first idle call.
+    void setOwnCommandLine(const QString &text) { m_ownCommandLine = text; }
+    // The start work that waits for the first idle call: the own command line, then hand-overs.
+    void FirstIdle();
+    bool firstIdleDone() const { return m_firstIdleDone; }
+    TMessageHub *hub() const { return m_hub.get(); }
+    // 138: the progress bar shown and moving, or hidden.
+    void SetProgress(bool on);
+    // 713: while the list is busy the delete shortcuts are off.
+    void SetDeleteShortcuts(bool off);
+    bool listBusy() const { return m_listBusy; }
+    // Brings the window back from being minimised or hidden.
+    void RestoreWindow();
+
     // Widgets by their design names.
     TToolbarPager *MenuPager = nullptr;
     TNavBar *AdvNavBar1 = nullptr;
@@ -126,6 +150,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QAction *addAction(const QString &name, const QString &caption, int image = -1, bool enabled = false);
@@ -149,4 +174,11 @@ private:
     bool m_searchClosing = false;
     int m_zoom = 100;
     bool m_applyingLayout = false;
+    std::unique_ptr<TMessageHub> m_hub;
+    QString m_ownCommandLine;
+    QList<QStringList> m_handOvers;
+    bool m_firstIdleDone = false;
+    bool m_firstIdleQueued = false;
+    bool m_listBusy = false;
+    QTimer *m_progressTimer = nullptr;
 };

@@ -2,6 +2,7 @@
 // A main window on a fresh user: its own program, data and mail folders, Options9.ini opened as the
 // shared option file and the options read from it.
 #include "core/CoreTestEnv.h"
+#include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
 #include "shell/TfmBrisel.h"
@@ -17,7 +18,11 @@ class ShellTestEnv
 {
 public:
     ShellTestEnv() { EnsureDataModule(); }
-    ~ShellTestEnv() { closeOptions(); }
+    ~ShellTestEnv()
+    {
+        closeOptions();
+        FreeLogs(); // the logs name files of this test's mail folder
+    }
 
     QString mailFile(const QString &name) const { return GetMailFilePath(name); }
 
