@@ -1,5 +1,6 @@
 #include "shell/TfmBrisel.h"
 
+#include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -166,6 +167,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
 
 TfmBrisel::~TfmBrisel()
 {
+    FormDestroy();
     unregisterWindow(m_handle);
 }
 
@@ -205,9 +207,15 @@ void TfmBrisel::buildActions()
     addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("Archivieren"), 260);
     addAction(QStringLiteral("cShowRaw"), QStringLiteral("Quelltext"), 266);
     addAction(QStringLiteral("aSaveMail"), QStringLiteral("Speichern"), 272);
-    addAction(QStringLiteral("cClose"), QStringLiteral("Beenden"), 5);
+    QAction *closeAction = addAction(QStringLiteral("cClose"), QStringLiteral("Beenden"), 5);
+    connect(closeAction, &QAction::triggered, this, [this] {
+        SkipCloseConfirm = true; // "Beenden" never asks
+        if (!close())
+            SkipCloseConfirm = false;
+    });
     addAction(QStringLiteral("cSearch"), QStringLiteral("Suchen"), kSearchImage, true);
     QAction *userChange = addAction(QStringLiteral("cUserChange"), QStringLiteral("Benutzer wechseln"), 7);
+    connect(userChange, &QAction::triggered, this, [this] { cUserChangeExecute(); });
     userChange->setVisible(false);
 
     // Navigation: the content pages.
@@ -530,7 +538,7 @@ void TfmBrisel::setMultiUser(bool on)
 {
     m_multiUser = on;
     if (QAction *a = action(QStringLiteral("cUserChange")))
-        a->setVisible(on);
+        a->setVisible(on), a->setEnabled(on);
 }
 
 void TfmBrisel::InitFrame()
@@ -877,16 +885,17 @@ MessageResult TfmBrisel::handleMessage(const Message &message)
 void TfmBrisel::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_firstIdleQueued) {
-        // Runs once the events queued during start-up have been handled.
-        m_firstIdleQueued = true;
-        QTimer::singleShot(0, this, [this] { FirstIdle(); });
-    }
+    if (!m_firstIdleDone)
+        requestIdle();
 }
 
 void TfmBrisel::closeEvent(QCloseEvent *event)
 {
+    if (m_started && !m_closeDone && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && OptionsIni)
+    if (!m_started && OptionsIni)
         SaveFormSize();
 }

@@ -24,6 +24,10 @@ class QTreeView;
 class TNavBar;
 class TToolbarPager;
 class TfmDataModule;
+class TFolderTree;
+namespace Platform {
+class IniFile;
+}
 class TMessageHub;
 class QTimer;
 
@@ -100,10 +104,50 @@ public:
     // A second start's parameters (copy-data 12600): before the first idle call they wait for it.
     void HandOver(const QStringList &parameters);
     // The own command line of this instance, run by the first idle call.
-    void setOwnCommandLine(const QString &text) { m_ownCommandLine = text; }
-    // The start work that waits for the first idle call: the own command line, then hand-overs.
-    void FirstIdle();
+    void setOwnCommandLine(const QString &text);
+    // Serves the idle flags in their order; hand-overs that waited for the first idle call follow.
+    void AppIdle();
     bool firstIdleDone() const { return m_firstIdleDone; }
+
+    // Start-up. FormCreate chooses the user, loads the accounts and reads the settings; Cancelled and
+    // Failed mean the window is not shown and the program ends (Failed: with an error).
+    enum class StartResult { Run, Cancelled, Failed };
+    StartResult FormCreate(const QStringList &arguments);
+    bool GetStartUser(const QStringList &arguments);
+    void ReadStart();
+    void CheckBuildChange();
+    void ApplyStartOptions();
+    void ReadStartonIdle();
+    void ApplyStartSwitchS();
+    bool startFailed() const { return m_startFailed; }
+    bool started() const { return m_started; }
+    TFolderTree *folderTree() const { return m_tree.get(); }
+
+    // Closing. Every way out deletes the registered temporary files; an error in the close guard keeps
+    // the window open.
+    bool FormCloseQuery();
+    bool HandleCloseLockWindow();
+    bool AskCloseConfirm();
+    bool CheckBeforeCloseQuery();
+    void DoBeforFormClose();
+    void DeleteTempFiles();
+    void FormDestroy();
+    // The session ends (SIGTERM, the session manager): no settings, tree or backup are written.
+    void SessionEnd();
+    void Suspend();
+    void Resume();
+    void cUserChangeExecute();
+    // How long the close waits for copy threads (they report to this window meanwhile).
+    void setCopyWaitLimit(int ms) { m_copyWaitMs = ms; }
+    bool SkipCloseConfirm = false;
+    bool EndSessionRequested = false;
+
+    // Idle flags.
+    bool FirstIdlePending = false;
+    bool OwnCommandLinePending = false;
+    bool ActionRefreshPending = false;
+    bool ReceiveAtStart = false;
+    void requestIdle();
     TMessageHub *hub() const { return m_hub.get(); }
     // 138: the progress bar shown and moving, or hidden.
     void SetProgress(bool on);
@@ -178,7 +222,18 @@ private:
     QString m_ownCommandLine;
     QList<QStringList> m_handOvers;
     bool m_firstIdleDone = false;
-    bool m_firstIdleQueued = false;
+    bool m_idleQueued = false;
+    std::unique_ptr<Platform::IniFile> m_options;
+    std::unique_ptr<TFolderTree> m_tree;
+    QString m_mailRoot;
+    QStringList m_arguments;
+    bool m_started = false;
+    bool m_startFailed = false;
+    bool m_closeDone = false;
+    bool m_destroyed = false;
+    bool m_resumed = true;
+    bool m_suspendedInterval = true;
+    int m_copyWaitMs = 30000;
     bool m_listBusy = false;
     QTimer *m_progressTimer = nullptr;
 };

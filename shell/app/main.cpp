@@ -1,12 +1,10 @@
 #include "core/Protocol.h"
-#include "core/UnitMainIni.h"
-#include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
-#include "platform/IniFile.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/main/CheckPrevious.h"
 #include "shell/main/CommandLine.h"
+#include "shell/main/SessionEvents.h"
 #include "shell/main/ShellServices.h"
 
 #include <QApplication>
@@ -27,30 +25,32 @@ QString exceptionClassName(const std::exception &e)
     return text;
 }
 
-int runProgram(TInstanceGuard &guard)
+int runProgram(TInstanceGuard &guard, const QStringList &arguments)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TfmDataModule dataModule;
     TfmDataModule48 dataModule48;
     ScopedShellServices services;
-    ReadUserSettings();
-    auto options = std::make_unique<Platform::IniFile>(GetMailFilePath(QStringLiteral("Options9.ini")));
-    OptionsIni = options.get();
-    LoadStates(*options);
-    int rc = 0;
-    {
-        TfmBrisel w;
-        if (guard.ownCommandLinePending()) {
-            guard.clearOwnCommandLinePending();
-            w.setOwnCommandLine(GetCommandLineText(QCoreApplication::arguments().mid(1)));
-        }
-        w.InitFrame();
-        w.show();
-        QApplication::restoreOverrideCursor();
-        rc = QApplication::exec();
+    TSessionEvents session;
+    TfmBrisel w;
+    switch (w.FormCreate(arguments)) {
+    case TfmBrisel::StartResult::Cancelled:
+        return 0;
+    case TfmBrisel::StartResult::Failed:
+        return 1;
+    case TfmBrisel::StartResult::Run:
+        break;
     }
-    OptionsIni = nullptr;
-    return rc;
+    QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
+    QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
+    QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
+    if (guard.ownCommandLinePending()) {
+        guard.clearOwnCommandLinePending();
+        w.setOwnCommandLine(GetCommandLineText(arguments));
+    }
+    w.show();
+    QApplication::restoreOverrideCursor();
+    return QApplication::exec();
 }
 
 } // namespace
@@ -59,9 +59,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
 
     TInstanceGuard guard;
-    switch (guard.CheckPreviousInstance(QCoreApplication::arguments().mid(1))) {
+    switch (guard.CheckPreviousInstance(arguments)) {
     case TInstanceGuard::Outcome::End:
         return 0;
     case TInstanceGuard::Outcome::Failed:
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
     }
 
     try {
-        return runProgram(guard);
+        return runProgram(guard, arguments);
     } catch (const std::exception &e) {
         NkDlg::Msg(QStringLiteral("Exception class name = ") + exceptionClassName(e) + QStringLiteral(".  ")
                        + QString::fromLocal8Bit(e.what()) + QStringLiteral("\n\nProgramm wird beendet."),

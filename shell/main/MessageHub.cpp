@@ -29,7 +29,7 @@ namespace {
 
 // Codes whose work belongs to parts still to come; their entries do nothing until those parts set them.
 constexpr quintptr kLaterMainCodes[] = {109, 119, 128, 133, 136, 137, 139, 141, 406, 411, 416, 420, 421, 424, 427, 428,
-                                        512, 515, 524, 525, 527, 639, 650, 665, 666, 669, 673, 674, 703, 704, 705, 711};
+                                        512, 515, 524, 639, 650, 665, 666, 669, 673, 674, 703, 704, 705, 711};
 constexpr quintptr kLaterMainNodeCodes[] = {129, 132, 413, 426, 686, 712};
 constexpr quintptr kLaterImapCodes[] = {202, 203, 204, 208, 209, 211, 214, 215, 216, 217, 218, 219, 220, 668, 672, 683, 684};
 constexpr quintptr kLaterImapNodeCodes[] = {205, 213, 687};
@@ -130,6 +130,8 @@ void TMessageHub::installTable()
         w->ApplyFolderIcons();
         return 0;
     });
+    on(WM_MAINCOMMAND, 525, [w](const Message &) { w->ApplyStartOptions(); return 0; });
+    on(WM_MAINCOMMAND, 527, [w](const Message &) { w->ApplyStartSwitchS(); return 0; });
     on(WM_MAINCOMMAND, 713, [w](const Message &m) { w->SetDeleteShortcuts(m.value() == 1); return 0; });
     for (quintptr code : kLaterMainCodes)
         on(WM_MAINCOMMAND, code, nothing);
@@ -206,17 +208,6 @@ void TfmBrisel::HandOver(const QStringList &parameters)
     }
     RestoreWindow();
     RunCommandLine(parameters.join(QStringLiteral("\r\n")));
-}
-
-void TfmBrisel::FirstIdle()
-{
-    if (m_firstIdleDone)
-        return;
-    m_firstIdleDone = true;
-    if (!m_ownCommandLine.isEmpty())
-        RunCommandLine(std::exchange(m_ownCommandLine, QString()));
-    for (const QStringList &parameters : std::exchange(m_handOvers, {}))
-        HandOver(parameters);
 }
 
 void TfmBrisel::RunCommandLine(const QString &text)

@@ -2,6 +2,10 @@
 
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
+#include "shell/settings/PasswordDialogs.h"
+#include "shell/settings/TfmXEDialogUserSelect.h"
+
+#include <QApplication>
 
 #include <unistd.h>
 
@@ -31,22 +35,32 @@ int TShellServices::messageBox(const QString &text, MsgKind kind, MsgButtons but
 
 QString TShellServices::askPassword()
 {
-    return m_previous->askPassword();
+    return AskPassword();
 }
 
 std::optional<QString> TShellServices::askAccountPassword(const QString &label)
 {
-    return m_previous->askAccountPassword(label);
+    QWidget *main = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("fmBrisel"))
+            main = w;
+    return AskAccountPassword(label, main);
 }
 
 std::optional<QString> TShellServices::askNewPassword()
 {
-    return m_previous->askNewPassword();
+    return AskNewPassword();
 }
 
 bool TShellServices::chooseUser()
 {
-    return m_previous->chooseUser();
+    MessageResult chosen = 0;
+    callOnMainThread([&] {
+        TfmXEDialogUserSelect dialog;
+        chosen = dialog.exec() == QDialog::Accepted ? 1 : 0;
+        return chosen;
+    });
+    return chosen == 1;
 }
 
 qintptr TShellServices::mainCommand(int code, qintptr param, bool send)

@@ -1,7 +1,7 @@
 #pragma once
 // What the shell answers to the lower layers' service hook: status texts and commands go to the main
-// window as window messages; the message box is the adapter's. Prompts and the user choice go on to
-// the hook installed before, until the shell's own dialogs take them over.
+// window as window messages; the message box is the adapter's; prompts and the user choice are the
+// shell's dialogs, shown on the GUI thread whichever thread asks.
 #include "core/ServiceHook.h"
 
 class TShellServices : public ServiceHook
