@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -171,6 +172,14 @@ TfmBrisel::~TfmBrisel()
     unregisterWindow(m_handle);
 }
 
+QString TfmBrisel::mailFile(const QString &name) const
+{
+    // A mail folder that was moved or deleted while the program ran is not made again by a write.
+    if (!m_mailRoot.isEmpty() && !QFileInfo(m_mailRoot).isDir())
+        return QString();
+    return GetMailFilePath(name);
+}
+
 // ---- actions, menus, widgets ----
 
 QAction *TfmBrisel::addAction(const QString &name, const QString &caption, int image, bool enabled)
@@ -276,7 +285,8 @@ void TfmBrisel::buildActions()
         for (const QPointer<QAction> &a : QuickBandActions())
             delete a.data();
         QuickBandActions().clear();
-        QFile::remove(GetMailFilePath(QStringLiteral("QuickBand.json")));
+        if (const QString file = mailFile(QStringLiteral("QuickBand.json")); !file.isEmpty())
+            QFile::remove(file);
         BuildQuickBand();
     });
 
@@ -559,11 +569,11 @@ void TfmBrisel::InitFrame()
 
 void TfmBrisel::ReadFormSize()
 {
-    const QString file = GetMailFilePath(QStringLiteral("FormSize9.ini"));
+    const QString file = mailFile(QStringLiteral("FormSize9.ini"));
     const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     if (!QFile::exists(file) && (available.width() < width() || available.height() < height()))
         resize(available.width() - 120, available.height() - 60);
-    const TFormSize stored = ::ReadFormSize(file, QStringLiteral("fmMain"));
+    const TFormSize stored = file.isEmpty() ? TFormSize{} : ::ReadFormSize(file, QStringLiteral("fmMain"));
     if (!stored.valid)
         return;
     QList<QRect> screens;
@@ -581,7 +591,9 @@ void TfmBrisel::SaveFormSize()
     TFormSize size;
     size.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
     size.maximized = isMaximized();
-    WriteFormSize(GetMailFilePath(QStringLiteral("FormSize9.ini")), QStringLiteral("fmMain"), size);
+    const QString file = mailFile(QStringLiteral("FormSize9.ini"));
+    if (!file.isEmpty())
+        WriteFormSize(file, QStringLiteral("fmMain"), size);
 }
 
 void TfmBrisel::ApplyStartLayout()
@@ -659,7 +671,13 @@ void TfmBrisel::storeSplitter()
 void TfmBrisel::SetupListColumns()
 {
     const TListLayout layout = ListLayout(States.DetailView);
-    const QList<int> widths = ReadColumnWidths(GetMailFilePath(QStringLiteral("Columns7.ini")), layout);
+    const QString columnsFile = mailFile(QStringLiteral("Columns7.ini"));
+    QList<int> widths;
+    if (columnsFile.isEmpty())
+        for (const TListColumn &column : layout.columns)
+            widths << column.width;
+    else
+        widths = ReadColumnWidths(columnsFile, layout);
     m_applyingLayout = true;
     if (auto *model = qobject_cast<QStandardItemModel *>(Mails->model())) {
         model->setColumnCount(int(layout.columns.size()));
@@ -690,7 +708,9 @@ void TfmBrisel::StoreListColumns()
     QList<int> widths;
     for (int i = 0; i < layout.columns.size() && i < Mails->header()->count(); ++i)
         widths << Mails->header()->sectionSize(i);
-    WriteColumnWidths(GetMailFilePath(QStringLiteral("Columns7.ini")), layout, widths);
+    const QString file = mailFile(QStringLiteral("Columns7.ini"));
+    if (!file.isEmpty())
+        WriteColumnWidths(file, layout, widths);
 }
 
 void TfmBrisel::LoadListColumns()
@@ -804,7 +824,8 @@ void TfmBrisel::BuildQuickBand()
     target.menuClick = [this](QAction *entry) { QuickBandDummyClick(entry); };
     target.normalSize = normal;
     target.images = m_data;
-    LoadQuickBand(target, GetMailFilePath(QStringLiteral("QuickBand.json")));
+    if (const QString file = mailFile(QStringLiteral("QuickBand.json")); !file.isEmpty())
+        LoadQuickBand(target, file);
 
     auto *symbol = new QToolButton(PnlQuickButtons);
     symbol->setObjectName(QStringLiteral("gb_aQuickband"));
@@ -828,7 +849,9 @@ void TfmBrisel::QuickBandDummyClick(QAction *entry)
         name.remove(0, 2);
     if (!FindActionByName(QStringLiteral("ac") + name, this))
         return;
-    SetQuickBandItemEnabled(GetMailFilePath(QStringLiteral("QuickBand.json")), name, entry->isChecked());
+    const QString file = mailFile(QStringLiteral("QuickBand.json"));
+    if (!file.isEmpty())
+        SetQuickBandItemEnabled(file, name, entry->isChecked());
     // Rebuilding frees the menu entry that is being handled: wait until its signal has returned.
     QMetaObject::invokeMethod(this, [this] { BuildQuickBand(); }, Qt::QueuedConnection);
 }

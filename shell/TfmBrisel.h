@@ -139,6 +139,8 @@ public:
     void cUserChangeExecute();
     // How long the close waits for copy threads (they report to this window meanwhile).
     void setCopyWaitLimit(int ms) { m_copyWaitMs = ms; }
+    // The program the change of user starts (the running program's own file unless set).
+    void setRestartProgram(const QString &path) { m_restartProgram = path; }
     bool SkipCloseConfirm = false;
     bool EndSessionRequested = false;
 
@@ -148,6 +150,8 @@ public:
     bool ActionRefreshPending = false;
     bool ReceiveAtStart = false;
     void requestIdle();
+    // A file of the user's mail folder; empty once that folder has gone (moved or deleted meanwhile).
+    QString mailFile(const QString &name) const;
     TMessageHub *hub() const { return m_hub.get(); }
     // 138: the progress bar shown and moving, or hidden.
     void SetProgress(bool on);
@@ -230,10 +234,12 @@ private:
     bool m_started = false;
     bool m_startFailed = false;
     bool m_closeDone = false;
+    bool m_mailFolderGone = false;
     bool m_destroyed = false;
     bool m_resumed = true;
     bool m_suspendedInterval = true;
     int m_copyWaitMs = 30000;
+    QString m_restartProgram;
     bool m_listBusy = false;
     QTimer *m_progressTimer = nullptr;
 };

@@ -244,6 +244,8 @@ void TfmBrisel::ApplyStartSwitchS()
 bool TfmBrisel::FormCloseQuery()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!m_mailRoot.isEmpty() && !QFileInfo(m_mailRoot).isDir())
+        m_mailFolderGone = true;
     bool close = false;
     try {
         if (TTreeNode *selected = m_tree ? m_tree->selected() : nullptr) {
@@ -313,7 +315,9 @@ void TfmBrisel::DoBeforFormClose()
 {
     QCoreApplication::processEvents();
     // The mail folder may have been moved or deleted by the user settings: then nothing is written.
-    const bool folderThere = !m_mailRoot.isEmpty() && QFileInfo(m_mailRoot).isDir();
+    if (m_mailRoot.isEmpty() || !QFileInfo(m_mailRoot).isDir())
+        m_mailFolderGone = true;
+    const bool folderThere = !m_mailFolderGone;
     try {
         if (folderThere) {
             SaveFormSize();
@@ -444,7 +448,8 @@ void TfmBrisel::cUserChangeExecute()
         if (!a.contains(QStringLiteral("StartApp")) && !a.contains(QStringLiteral("-u"))
             && !a.contains(QStringLiteral("Hauptbenutzer")) && !a.contains(QStringLiteral("login")))
             arguments << a;
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
+    const QString program = m_restartProgram.isEmpty() ? QCoreApplication::applicationFilePath() : m_restartProgram;
+    if (!QProcess::startDetached(program, arguments))
         NkDlg::Msg(QStringLiteral("Kann Programm %1 nicht starten.").arg(QCoreApplication::applicationName()),
                    MsgDlgType::Warning, mbOK);
     QCoreApplication::exit(0);
