@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "store/CopyThreads.h"
+#include "store/TfmXEDialogCompress.h"
 #include "store/FolderConversion.h"
 #include "store/FolderTreeFile.h"
 #include "store/SpoolStore.h"
@@ -256,6 +257,9 @@ bool TfmBrisel::FormCloseQuery()
         }
         StopBackgroundCompaction();
         if (HandleCloseLockWindow() && AskCloseConfirm()) {
+            TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
+            if (States.MaxFolderSize != -1 && !EndSessionRequested && OrdnerDataOf(selected) && !OrdnerDataOf(selected)->bImap)
+                CheckOrdnerSize(this, selected);
             if (!EndSessionRequested)
                 CheckBeforeCloseQuery();
             close = true;
@@ -391,6 +395,8 @@ void TfmBrisel::FormDestroy()
     if (MainPager == PagerShow)
         MainPager = nullptr;
     if (m_options) {
+        if (m_mailRoot.isEmpty() || !QFileInfo(m_mailRoot).isDir())
+            m_options->reload(); // nothing pending may be written into a folder that has gone
         OptionsIni = nullptr;
         m_options.reset();
     }
