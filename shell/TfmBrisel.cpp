@@ -154,7 +154,6 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
         MenuPager->update();
     });
 
-    installFrameHandlers();
     m_hub = std::make_unique<TMessageHub>(this);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(400);
@@ -887,18 +886,6 @@ void TfmBrisel::startSearch()
 }
 
 // ---- messages ----
-
-void TfmBrisel::installFrameHandlers()
-{
-    auto &d = m_dispatcher;
-    d.on(WM_MAINCOMMAND, 620, [this](const Message &) { ApplyAppStyle(); return 0; });
-    d.on(WM_MAINCOMMAND, 643, [this](const Message &) { StoreListColumns(); return 0; });
-    d.on(WM_MAINCOMMAND, 654, [this](const Message &) { ApplyFolderIcons(); return 0; });
-    d.on(WM_MAINCOMMAND, 661, [this](const Message &) { LoadListColumns(); return 0; });
-    d.on(WM_MAINCOMMAND, 664, [this](const Message &m) { SetContentPage(int(m.value())); return 0; });
-    d.on(WM_MAINCOMMAND, 702, [this](const Message &) { MenuPager->anchorMainMenuButton(77); return 0; });
-    d.on(WM_MAINCOMMAND, 710, [this](const Message &) { UpdateQuickBandActions(); return 0; });
-}
 
 MessageResult TfmBrisel::handleMessage(const Message &message)
 {

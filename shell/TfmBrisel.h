@@ -208,7 +208,6 @@ private:
     void buildMailPage();
     void buildStatusBar();
     void buildMenus();
-    void installFrameHandlers();
     void sendPageCommand(int code, int page);
     void storeSplitter();
     void startSearch();

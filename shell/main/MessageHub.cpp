@@ -10,6 +10,7 @@
 #include "platform/Folders.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/NavBar.h"
+#include "shell/frame/ToolbarPager.h"
 #include "shell/main/CommandLine.h"
 #include "transport/OnlineState.h"
 
@@ -126,10 +127,14 @@ void TMessageHub::installTable()
         QApplication::restoreOverrideCursor();
         return 0;
     });
-    on(WM_MAINCOMMAND, 654, [w](const Message &) {
-        w->ApplyFolderIcons();
-        return 0;
-    });
+    // The frame: colour scheme, column widths, folder icons, content pages, ribbon, quick band.
+    on(WM_MAINCOMMAND, 620, [w](const Message &) { w->ApplyAppStyle(); return 0; });
+    on(WM_MAINCOMMAND, 643, [w](const Message &) { w->StoreListColumns(); return 0; });
+    on(WM_MAINCOMMAND, 654, [w](const Message &) { w->ApplyFolderIcons(); return 0; });
+    on(WM_MAINCOMMAND, 661, [w](const Message &) { w->LoadListColumns(); return 0; });
+    on(WM_MAINCOMMAND, 664, [w](const Message &m) { w->SetContentPage(int(m.value())); return 0; });
+    on(WM_MAINCOMMAND, 702, [w](const Message &) { w->MenuPager->anchorMainMenuButton(77); return 0; });
+    on(WM_MAINCOMMAND, 710, [w](const Message &) { w->UpdateQuickBandActions(); return 0; });
     on(WM_MAINCOMMAND, 525, [w](const Message &) { w->ApplyStartOptions(); return 0; });
     on(WM_MAINCOMMAND, 527, [w](const Message &) { w->ApplyStartSwitchS(); return 0; });
     on(WM_MAINCOMMAND, 713, [w](const Message &m) { w->SetDeleteShortcuts(m.value() == 1); return 0; });
