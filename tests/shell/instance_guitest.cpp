@@ -160,3 +160,18 @@ TEST(Instance, AnotherUserCannotHandOver)
     EXPECT_FALSE(run.log().contains("fremd@example.org"));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
+
+TEST(Instance, SessionEndBySigterm)
+{
+    Instances run;
+    QProcess *first = run.start({});
+    QTRY_VERIFY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    first->terminate(); // SIGTERM
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(run.log().contains("abnormal terminate Tolvar"));
+    // The lock went with it: the next start runs.
+    run.start({});
+    QTRY_VERIFY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+}

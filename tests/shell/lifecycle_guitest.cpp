@@ -288,3 +288,21 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
         ShuttingDown = false;
     }
 }
+
+TEST(LifeCycle, SuspendAndResume)
+{
+    LifeEnv env;
+    TfmBrisel w;
+    ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+    ASSERT_TRUE(States.ActivateInterval);
+    w.Suspend();
+    EXPECT_FALSE(States.ActivateInterval);
+    EXPECT_FALSE(States.Awake); // offline until the resume
+    w.Resume();
+    EXPECT_TRUE(States.ActivateInterval);
+    EXPECT_TRUE(States.Awake);
+    // A second resume without a suspend changes nothing.
+    States.ActivateInterval = false;
+    w.Resume();
+    EXPECT_FALSE(States.ActivateInterval);
+}
