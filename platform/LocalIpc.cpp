@@ -258,6 +258,7 @@ void LocalIpcServer::serve(QLocalSocket *socket)
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 
     const QString windowClass = m_windowClass;
+    const auto accepts = m_accepts;
     // Takes what the socket has into the reader; false (connection cut) past the bound.
     auto pull = [socket, connection] {
         const qint64 room = MaxIpcBuffered - *connection->total;
@@ -271,7 +272,7 @@ void LocalIpcServer::serve(QLocalSocket *socket)
         connection->recount();
         return true;
     };
-    auto process = [socket, connection, deadline, windowClass, pull] {
+    auto process = [socket, connection, deadline, windowClass, pull, accepts] {
         if (connection->busy) // a handler's nested event loop: the outer call reads on
             return;
         if (!pull())
@@ -291,8 +292,9 @@ void LocalIpcServer::serve(QLocalSocket *socket)
             deadline->start();
             connection->busy = true;
             const QPointer<QLocalSocket> alive(socket);
-            const MessageResult result =
-                sendCopyData(findWindow(windowClass), request->code, subCode, request->data);
+            const MessageResult result = accepts && !accepts(request->code)
+                                             ? 0
+                                             : sendCopyData(findWindow(windowClass), request->code, subCode, request->data);
             if (!alive)
                 return;
             connection->busy = false;

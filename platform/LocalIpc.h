@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -80,6 +81,8 @@ public:
     void setFrameTimeout(int ms) { m_frameTimeoutMs = ms; }
     // Bytes of unfinished frames held now, over all connections.
     qint64 buffered() const { return *m_buffered; }
+    // Only codes the filter accepts are delivered; others are answered 0. Unset: every code.
+    void setCodeFilter(std::function<bool(quintptr code)> accepts) { m_accepts = std::move(accepts); }
 
 private:
     void acceptConnections();
@@ -90,6 +93,7 @@ private:
     int m_frameTimeoutMs = 30000;
     QString m_path;
     QString m_windowClass;
+    std::function<bool(quintptr)> m_accepts;
 };
 
 // The sending side: delivers a copy-data message to the running instance of windowClass and returns the
