@@ -124,7 +124,7 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
             return StartResult::Cancelled;
         m_mailRoot = GetMailRootFolder();
         if (!LoadKonten()) {
-            NkDlg::Msg(QStringLiteral("Das Passwort ist falsch. Programmende."), MsgDlgType::Error, mbOK);
+            NkDlg::Msg(LoadKontenFailureText(), MsgDlgType::Error, mbOK);
             m_startFailed = true;
             return StartResult::Failed;
         }
