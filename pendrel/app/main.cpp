@@ -27,15 +27,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pendrel"));
 
-    Platform::LocalIpcServer server;
-    if (!server.listen(Pendrel::WindowClass)) {
-        qWarning("Pendrel: another instance is running or the runtime folder cannot be used");
-        return 1;
-    }
-
-    QPointer<Pendrel::TfmWebCopyMain> form = new Pendrel::TfmWebCopyMain;
-    QObject::connect(form, &QObject::destroyed, &app, &QCoreApplication::quit);
-
+    QPointer<Pendrel::TfmWebCopyMain> form;
     // A session end closes the window as the user would, so the report still goes out.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
@@ -48,6 +40,15 @@ int main(int argc, char **argv)
         std::signal(SIGTERM, onTerminate);
         std::signal(SIGINT, onTerminate);
     }
+
+    Platform::LocalIpcServer server;
+    if (!server.listen(Pendrel::WindowClass)) {
+        qWarning("Pendrel: another instance is running or the runtime folder cannot be used");
+        return 1;
+    }
+
+    form = new Pendrel::TfmWebCopyMain;
+    QObject::connect(form, &QObject::destroyed, &app, &QCoreApplication::quit);
 
     const int rc = app.exec();
     delete form.data();
