@@ -214,6 +214,9 @@ TEST(WebCopyWindow, CancelDuringASlowFileLeavesNoPartialFile)
     w.send(5, QString());
     // Cancel once bytes have been written (the partial file may be unnamed until complete).
     ASSERT_TRUE(Platform::waitWithMessages([&] { return received > 20000; }, 20000));
+    // A new list during the run waits for the next run.
+    w.send(2, http.url("/f/x.txt") + "\r\n" + http.url("/f/y.txt") + "\r\n" + http.url("/f/z.txt"));
+    EXPECT_EQ(w.form->webCopy()->runItems().size(), 2);
     EXPECT_EQ(w.button()->text(), QStringLiteral("Cancel"));
     w.button()->click();
     ASSERT_TRUE(w.waitClosed()); // cancelled without an earlier error: the window closes
@@ -260,6 +263,19 @@ TEST(WebCopyWindow, CommandsSetTheirValues)
     ASSERT_TRUE(w.waitClosed());
     EXPECT_EQ(w.report.count, 1);
     EXPECT_EQ(w.report.sender, Sender);
+}
+
+TEST(WebCopyWindow, AListWithoutTargetFolderIsRefused)
+{
+    Window w;
+    w.send(1, QStringLiteral("german"));
+    w.send(2, QStringLiteral("http://127.0.0.1:1/a.txt"));
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitRunEnded());
+    ASSERT_EQ(w.lv()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.lv()->topLevelItem(0)->text(1), QStringLiteral("Kein Zielordner angegeben"));
+    EXPECT_TRUE(w.form->hasError());
+    EXPECT_TRUE(w.form->resultList().isEmpty());
 }
 
 TEST(WebCopyWindow, ClosedBeforeAnyCommandSendsNoReport)
