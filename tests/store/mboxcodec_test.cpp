@@ -100,7 +100,7 @@ TEST(MboxCodec, SeparatorFieldsAndDates)
     ::tzset();
     const QDateTime t(QDate(2026, 12, 13), QTime(18, 20, 1), Qt::LocalTime);
     EXPECT_EQ(Mbox::rfc822Date(t), QByteArray("Sun, 13 Dec 2026 18:20:01 +0100"));
-    qputenv("TZ", "<X>+03:30");
+    qputenv("TZ", "XYZ+3:30");
     ::tzset();
     EXPECT_EQ(Mbox::rfc822Date(QDateTime(QDate(2026, 7, 5), QTime(9, 5, 0), Qt::LocalTime)),
               QByteArray("Sun, 5 Jul 2026 09:05:00 -0330"));
