@@ -96,7 +96,7 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
 
     QDir().mkpath(dir);
     QFile out(ArchiveFileOf(dir, data));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         result.failed = true;
         result.error = out.errorString();
         return result;
