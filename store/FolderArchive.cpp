@@ -74,7 +74,7 @@ QSet<QString> LoadArchivedIds(const QString &mbxPath, const std::atomic<bool> *a
 }
 
 FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QString> &ids, bool removeFromSource,
-                           const Progress &progress, const std::atomic<bool> *abort)
+                           const Progress &progress, const std::atomic<bool> *abort, QList<qint32> *deferredRemoval)
 {
     FolderResult result;
     TOrdnerData *data = node ? node->data() : nullptr;
@@ -156,13 +156,29 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
         result.written = 0;
         return result;
     }
-    for (qint32 position : toRemove) {
-        if (DeleteMailItem(data, position, false))
-            ++result.removed;
-    }
-    if (result.removed > 0)
-        Services().mainCommand(413, qintptr(node), false);
+    if (deferredRemoval)
+        *deferredRemoval = toRemove;
+    else
+        result.removed = RemoveArchived(node, toRemove);
     return result;
+}
+
+int RemoveArchived(TTreeNode *node, const QList<qint32> &positions)
+{
+    TOrdnerData *data = node ? node->data() : nullptr;
+    if (!data)
+        return 0;
+    int removed = 0;
+    {
+        OrdnerLock lock(data);
+        for (qint32 position : positions) {
+            if (DeleteMailItem(data, position, false))
+                ++removed;
+        }
+    }
+    if (removed > 0)
+        Services().mainCommand(413, qintptr(node), false);
+    return removed;
 }
 
 bool RecordFolderName(const QString &dir, const QString &baseName, const QString &displayName)

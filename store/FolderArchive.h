@@ -43,8 +43,13 @@ struct FolderResult
 // Appends the folder's messages that are not in ids (not deleted, with a stored copy) to its archive
 // file in dir; with removeFromSource (ignored for the outbox and drafts) marks them deleted in the
 // folder afterwards and asks the main window to list the folder again.
+// With deferredRemoval the positions to remove are handed back instead (a disc archive removes them
+// only after the burn succeeded, through RemoveArchived).
 FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QString> &ids, bool removeFromSource,
-                           const Progress &progress = {}, const std::atomic<bool> *abort = nullptr);
+                           const Progress &progress = {}, const std::atomic<bool> *abort = nullptr,
+                           QList<qint32> *deferredRemoval = nullptr);
+// Marks the archived messages deleted and has the main window list the folder again; the count.
+int RemoveArchived(TTreeNode *node, const QList<qint32> &positions);
 
 // Names the folder in the archive's ini file.
 bool RecordFolderName(const QString &dir, const QString &baseName, const QString &displayName);
