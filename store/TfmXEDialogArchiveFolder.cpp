@@ -282,6 +282,15 @@ void TfmXEDialogArchiveFolder::runToDisc()
         if (!recorders.isEmpty())
             address = recorders.first().address;
     }
+    // No archive run without a recorder to take it.
+    const qint64 check = address.isEmpty() ? CdBurn::NoRecorder : CdBurn::CheckRecorder(address);
+    if (check != 0) {
+        const QString text = CdBurn::ImapiErrorText(check);
+        Services().messageBox(text, MsgKind::Information, mbOK);
+        protocolLine(QString(), text);
+        LAll->setText(QStringLiteral("Fehler. Archivierung unvollständig"));
+        return;
+    }
     CdBurn::Options options;
     options.cancel = &m_abort;
     options.report = [this](const QString &line) {

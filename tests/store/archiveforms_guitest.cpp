@@ -3,15 +3,19 @@
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
+#include "store/CDBurn.h"
 #include "store/MailIndex.h"
 #include "store/StorageFiles.h"
 #include "store/TfmXEDialogArchiveFolder.h"
 #include "store/TfmXEDialogArchiveFolderRestore.h"
+#include "store/TfmXEDialogCDBurn.h"
 #include "store/TfmXEDialogExportMail.h"
 #include "store/TfmXEDialogStorage.h"
 #include "store/TfmXEDialogStorageDlgImport.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -153,4 +157,40 @@ TEST_F(ArchiveFormsTest, ExportWizardWritesTheChosenFormat)
     mbox.showPage(2);
     mbox.btnFinish->click();
     EXPECT_EQ(mbox.result().files, QStringList{dir.filePath("export/Posteingang.mbx")});
+}
+
+TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKeepsAFailedFolder)
+{
+    TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+    wizard.cdAddress = "stdio:" + dir.filePath("disc.iso");
+    wizard.RGDest[1]->setChecked(true);
+    wizard.AdvOCB->setChecked(true);
+    wizard.aStartExecute();
+    EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
+    for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
+        EXPECT_TRUE(m.deleted);
+    EXPECT_TRUE(QFileInfo(dir.filePath("disc.iso")).size() > 0);
+
+    // The burn dialog: a folder that could not be burnt stays, a burnt one goes.
+    const QString staging = dir.filePath("staging");
+    QDir().mkpath(staging);
+    QFile file(staging + "/Inbox.mbx");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("From x\r\n");
+    file.close();
+    TfmXEDialogCDBurn failing;
+    failing.extraAddress = "stdio:" + dir.filePath("missing/disc.iso");
+    failing.UpdateRecorders();
+    failing.lbRecorders->setCurrentRow(failing.lbRecorders->count() - 1);
+    EXPECT_EQ(failing.Burn(staging), CdBurn::E_MEDIUM_NOTPRESENT);
+    EXPECT_TRUE(QFileInfo::exists(staging + "/Inbox.mbx"));
+    EXPECT_EQ(failing.BtnClose->text(), QStringLiteral("Fertig"));
+    EXPECT_EQ(services->callsOf(QStringLiteral("msg")).last().text, QStringLiteral("Keine CD im Gerät.\n( IMAPI_E_MEDIUM_NOTPRESENT )"));
+
+    TfmXEDialogCDBurn burning;
+    burning.extraAddress = "stdio:" + dir.filePath("second.iso");
+    burning.UpdateRecorders();
+    burning.lbRecorders->setCurrentRow(burning.lbRecorders->count() - 1);
+    EXPECT_EQ(burning.Burn(staging), 0);
+    EXPECT_FALSE(QFileInfo::exists(staging));
 }
