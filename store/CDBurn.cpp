@@ -280,7 +280,11 @@ QList<Recorder> ListRecorders()
         return list;
     burn_drive_info *info = nullptr;
     unsigned int count = 0;
-    if (burn_drive_scan(&info, &count) <= 0)
+    // The scan runs in a thread of its own: it answers 0 until it has finished.
+    int scanned = 0;
+    for (int i = 0; i < 6000 && (scanned = burn_drive_scan(&info, &count)) == 0; ++i)
+        QThread::msleep(10);
+    if (scanned <= 0)
         return list;
     for (unsigned int i = 0; i < count; ++i) {
         char adr[BURN_DRIVE_ADR_LEN] = {};

@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <limits>
 #include <vector>
@@ -204,12 +206,15 @@ bool AppendProtocol(const QString &dir, const QString &text)
     add.replace('\n', "\r\n");
     if (!add.endsWith("\r\n"))
         add += "\r\n";
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // The whole file anew beside the old one, put in its place only when written.
+    QTemporaryFile out(QFileInfo(path).absolutePath() + QStringLiteral("/.protocol-XXXXXX.part"));
+    if (!out.open() || out.write(old) != old.size() || out.write(add) != add.size() || !FolderRewrite::SyncFile(out))
         return false;
-    out.write(old);
-    out.write(add);
-    return out.commit();
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    FolderRewrite::SyncFolderOf(path);
+    return true;
 }
 
 QList<ArchiveEntry> ListArchiveFiles(const QString &dir)
