@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
+#include <QSslConfiguration>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -198,6 +200,43 @@ TEST(WebCopyWindow, UnsafeOrUnusableAddressesAreErrorRowsAndAnExistingFileIsKept
     EXPECT_EQ(readFile(folder + "keep.txt"), QByteArray("older file"));
     EXPECT_EQ(entries(dir.path()), (QStringList{"..evil.txt", "keep.txt"}));
     EXPECT_FALSE(QFile::exists(dir.path() + "/../evil.txt"));
+}
+
+TEST(WebCopyWindow, AnHttpsServerWithAnUntrustedCertificateIsRefused)
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                              "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+    HttpServer https({cert, key});
+    ASSERT_TRUE(https.ok());
+    const QString folder = dir.path() + "/down/";
+    QDir().mkpath(folder);
+    Window w;
+    w.send(3, folder);
+    w.send(2, https.url("/f/secret.txt", QStringLiteral("https")));
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitRunEnded());
+    ASSERT_EQ(w.lv()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.lv()->topLevelItem(0)->data(0, TfmWebCopyMain::ImageRole).toInt(), 1);
+    EXPECT_TRUE(entries(folder).isEmpty());
+
+    // The same server once its certificate is trusted: the refusal was the certificate's.
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificates(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    Window again;
+    again.send(3, folder);
+    again.send(2, https.url("/f/secret.txt", QStringLiteral("https")));
+    again.send(5, QString());
+    const bool closed = again.waitClosed();
+    QSslConfiguration::setDefaultConfiguration(saved);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(entries(folder), QStringList{"secret.txt"});
 }
 
 TEST(WebCopyWindow, CancelDuringASlowFileLeavesNoPartialFile)

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """Loopback HTTP server for the download helper's tests; prints its port, then serves until killed.
+Given a certificate and a key file it serves https.
 
 /f/NAME      200, the body is NAME and a newline repeated 2000 times
 /missing/X   404 with an HTML error page
@@ -51,5 +52,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) == 3:  # certificate and key: serve https
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[1], sys.argv[2])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()
