@@ -158,6 +158,8 @@ void TfmXEDialogArchiveFolder::SetArchiveDir(const QString &dir)
         OptionsIni->writeString(QStringLiteral("Backup"), QStringLiteral("Archive Dir"), m_dir);
     }
     States.DestSyncFolder = m_dir;
+    if (OptionsIni && !CurrentUser.isEmpty())
+        OptionsIni->writeString(CurrentUser, QStringLiteral("Dest SyncFolder"), m_dir);
 }
 
 void TfmXEDialogArchiveFolder::ApplySource()
