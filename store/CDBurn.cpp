@@ -72,13 +72,16 @@ public:
     ~Drive()
     {
         if (m_drive)
-            burn_drive_release(m_drive, 0);
+            burn_drive_release(m_drive, m_eject ? 1 : 0);
         if (m_info)
             burn_drive_info_free(m_info);
     }
     burn_drive *get() const { return m_drive; }
+    // A real recorder gives its disc out after a burn.
+    void ejectOnRelease() { m_eject = m_drive && burn_drive_get_drive_role(m_drive) == 1; }
 
 private:
+    bool m_eject = false;
     burn_drive_info *m_info = nullptr;
     burn_drive *m_drive = nullptr;
 };
@@ -507,6 +510,7 @@ qint64 BurnFolder(const QString &folder, const QString &address, const Options &
     if (!wroteWell)
         return E_FILEACCESS;
     say(options, QStringLiteral("Brennen beendet"));
+    drive.ejectOnRelease();
     return 0;
 }
 
