@@ -1,5 +1,6 @@
 #include "contacts/AddrDataBase.h"
 
+#include "core/DataFileRecovery.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
@@ -211,29 +212,9 @@ QString GetContactImageFile(qint32 number, const QString &sizeText, const QStrin
 
 bool RecoverContactsFile(const QString &path)
 {
-    const QString kept = Platform::KeepDamagedFile(path);
-    Services().messageBox(ResText(DamagedText), MsgKind::Error, mbOK);
-    QString restored;
-    for (int n = 1; n <= 3 && restored.isEmpty(); ++n) {
-        const QString copy = numbered(path, n);
-        DataPacketTable probe;
-        if (!QFileInfo::exists(copy) || !probe.loadFromFile(copy))
-            continue;
-        QFile source(copy);
-        if (source.open(QIODevice::ReadOnly) && Platform::WriteFileAtomically(path, source.readAll()))
-            restored = copy;
-    }
-    QString text;
-    if (!kept.isEmpty())
-        text = QStringLiteral("Die fehlerhafte Datei wurde als %1 aufbewahrt.").arg(QDir::toNativeSeparators(kept));
-    else
-        text = QStringLiteral("Die fehlerhafte Datei %1 konnte nicht umbenannt werden.").arg(QDir::toNativeSeparators(path));
-    if (!restored.isEmpty())
-        text += QStringLiteral("\nDie Datensicherung %1 wurde geladen.").arg(QDir::toNativeSeparators(restored));
-    else
-        text += QStringLiteral("\nKeine Datensicherung konnte geladen werden.");
-    Services().messageBox(text, MsgKind::Information, mbOK);
-    return !restored.isEmpty();
+    return RecoverDataFile(
+        path, DamagedText, [](const QString &copy) { return DataPacketTable().loadFromFile(copy); },
+        [&path](int n) { return numbered(path, n); });
 }
 
 // ---------------------------------------------------------------------------------------------------
