@@ -104,6 +104,16 @@ R withTable(TAddrDataBase *db, R empty, F body)
 
 } // namespace
 
+QString *ContactTextField(TAddrItem &item, const QString &column)
+{
+    if (column.compare(QLatin1String("GROUP"), Qt::CaseInsensitive) == 0)
+        return &item.GROUP;
+    for (const TextColumn &c : WrittenTexts)
+        if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return &(item.*c.field);
+    return nullptr;
+}
+
 QList<FieldDef> DefineContactFields()
 {
     const FieldType T = FieldType::Memo;

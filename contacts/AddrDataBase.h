@@ -33,6 +33,10 @@ struct TAddrItem
 // Set whenever a row was written or deleted; the lists that show contacts clear it when they reload.
 extern bool ContactsChanged;
 
+// The text member of an item for a column name (the columns an item carries as text; GROUP too);
+// nullptr for any other name.
+QString *ContactTextField(TAddrItem &item, const QString &column);
+
 // The 48 columns of a new book, in file order.
 QList<Platform::FieldDef> DefineContactFields();
 
