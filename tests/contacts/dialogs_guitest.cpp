@@ -77,7 +77,8 @@ TEST_F(AddrDialogs, VCardViewEditAndCopy)
         EXPECT_EQ(view.Note->toPlainText(), "Zeile 1\nZeile 2");
         EXPECT_TRUE(view.FN->isReadOnly());
         view.resize(900, 500);
-        view.grab().save(env.rootPath() + "/../vcard.png");
+        if (qEnvironmentVariableIsSet("TOLVAR_SHOTS"))
+            view.grab().save(qEnvironmentVariable("TOLVAR_SHOTS") + "/vcard.png");
         view.aCopyTo->click();
         EXPECT_EQ(view.result(), QDialog::Accepted);
     }
