@@ -3,6 +3,7 @@
 #include "core/FileTools.h"
 #include "core/unitGlobal.h"
 #include "platform/DataPacketTable.h"
+#include "platform/WindowMessages.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -489,6 +490,14 @@ QString ExportTempVcs(const QList<TPlannerItem> &items)
         return {};
     if (TempFileList)
         TempFileList->append(path);
+    return path;
+}
+
+QString SendAppointmentsByMail(const QList<TPlannerItem> &items)
+{
+    const QString path = ExportTempVcs(items);
+    if (!path.isEmpty())
+        Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 137, path);
     return path;
 }
 

@@ -41,5 +41,9 @@ bool ExportVcsFile(const QList<TPlannerItem> &items, const QString &path, QStrin
 // empty when it could not be written.
 QString ExportTempVcs(const QList<TPlannerItem> &items);
 
+// "Versenden" and the export by mail: the items in a temporary vCalendar file, handed to the main
+// window (WM_MAINCOMMAND 137) for a new mail with the file attached. The path, empty when not written.
+QString SendAppointmentsByMail(const QList<TPlannerItem> &items);
+
 // The appointments as an HTML page; every value is escaped.
 QString AppointmentsToHtml(const QList<TPlannerItem> &items, const QString &title);

@@ -2,6 +2,7 @@
 
 #include "core/CoreTestEnv.h"
 #include "core/unitGlobal.h"
+#include "platform/WindowMessages.h"
 
 #include <QFile>
 #include <QProcess>
@@ -121,8 +122,19 @@ TEST(VCalendar, TemporaryFilesAreRegisteredAndHtmlIsEscaped)
 {
     CoreTestEnv env;
     InitGlobalState();
-    const QString path = ExportTempVcs({sample()});
+    QObject mainWindow;
+    QString handed;
+    Platform::registerWindow(
+        &mainWindow,
+        [&handed](const Platform::Message &m) {
+            if (m.id == Platform::WM_MAINCOMMAND && m.code() == 137)
+                handed = m.text();
+            return Platform::MessageResult(1);
+        },
+        "TfmBrisel");
+    const QString path = SendAppointmentsByMail({sample()});
     ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(handed, path);
     EXPECT_TRUE(path.endsWith("Tolvar Calendar.vcs"));
     EXPECT_TRUE(TempFileList->contains(path));
     TPlannerItem evil = sample();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +173,28 @@ TEST_F(Csv, ImportWithoutHeaderPreviewAndRotation)
     EXPECT_EQ(back[2].SAVEAS, "");
     EXPECT_EQ(back[2].WORKURL, "http://spaeter");
     EXPECT_EQ(back[2].FIRSTNAME, "Erna");
+}
+
+// Mutated text must never crash the reader (run under AddressSanitizer in the checked build).
+TEST(SeparatedText, FuzzedInput)
+{
+    const QString seed = "Vorname,Nachname,E-Mail-Adresse\r\n\"a,\"\"b\",c,\"x\r\ny\"\r\n;;\t\"\r\n";
+    QRandomGenerator rng(1234);
+    for (int round = 0; round < 3000; ++round) {
+        QString text = seed;
+        for (int e = 0; e < 1 + int(rng.bounded(8)); ++e) {
+            const int at = int(rng.bounded(text.size() + 1));
+            switch (rng.bounded(3)) {
+            case 0: text.insert(at, QChar(char16_t(rng.bounded(0x3000)))); break;
+            case 1: if (at < text.size()) text.remove(at, 1 + int(rng.bounded(4))); break;
+            default: text.insert(at, QString(",;\t\"\r\n"[rng.bounded(6)])); break;
+            }
+        }
+        ContactCsvImport import;
+        import.loadText(text);
+        for (int line = 0; line < import.records.size(); ++line)
+            import.showPreview(line);
+        import.moveRow(int(rng.bounded(40)) - 5, int(rng.bounded(3)) - 1);
+    }
+    SUCCEED();
 }
