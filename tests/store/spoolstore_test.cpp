@@ -165,7 +165,7 @@ TEST_F(Spool, LeftoverFromACrashIsFiledAtTheNextStart)
     EXPECT_EQ(records(NodeInbox).size(), 1u);
     EXPECT_EQ(records(NodeSent).size(), 1u);
     EXPECT_TRUE(spoolFiles().isEmpty());
-    EXPECT_TRUE(QFile::exists(half.fileName())) << "a half-written file is no spool file";
+    EXPECT_FALSE(QFile::exists(half.fileName())) << "a half-written file is removed, never filed";
 }
 
 TEST_F(Spool, RecoveryDeclinedTwiceKeepsDeclinedThenConfirmedDeletes)
