@@ -487,7 +487,7 @@ bool recordIsFiled(QFile &folder, qint64 position, qint64 length, const QString 
     QFile spool(spoolPath);
     if (!spool.open(QIODevice::ReadOnly))
         return false;
-    const qint64 textAt = position + OrdnerFile::kRecordOverhead - OrdnerFile::EndMarker.size() - length;
+    const qint64 textAt = position + OrdnerFile::kRecordOverhead - OrdnerFile::EndMarker.size();
     return folder.seek(textAt) && folder.read(length) == SpoolTextToLines(spool.readAll());
 }
 
