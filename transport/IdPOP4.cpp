@@ -182,3 +182,39 @@ bool TIdPOP4::Delete(int number)
 {
     return command("DELE " + QByteArray::number(number));
 }
+
+bool TIdPOP4::Capabilities(QList<QByteArray> &caps)
+{
+    caps.clear();
+    QByteArray data;
+    if (!command("CAPA") || !readMultiLine(data))
+        return false;
+    caps = rawLines(data);
+    return true;
+}
+
+bool TIdPOP4::DeleteMany(const QList<int> &numbers, bool pipelined, QList<int> &refused)
+{
+    refused.clear();
+    if (!pipelined) {
+        for (const int number : numbers)
+            if (!Delete(number)) {
+                if (!Connected())
+                    return false;
+                refused << number;
+            }
+        return true;
+    }
+    QByteArray commands;
+    for (const int number : numbers)
+        commands += "DELE " + QByteArray::number(number) + "\r\n";
+    if (!writeRaw(commands))
+        return false;
+    for (const int number : numbers) {
+        if (!readLine(FLastReply))
+            return false;
+        if (!FLastReply.startsWith("+OK"))
+            refused << number;
+    }
+    return true;
+}

@@ -36,6 +36,11 @@ public:
     bool RetrieveToList(int number, QList<QByteArray> &list);
     bool RetrieveRaw(int number, QByteArray &raw);
     bool Delete(int number);
+    // CAPA: the capability lines; false when the server has no CAPA.
+    bool Capabilities(QList<QByteArray> &caps);
+    // DELE for each number; with pipelined, all commands go out in one write before the replies are
+    // read. The numbers the server refused go into refused. False when the connection failed.
+    bool DeleteMany(const QList<int> &numbers, bool pipelined, QList<int> &refused);
 
 private:
     bool command(const QByteArray &cmd, const QByteArray &masked = QByteArray());

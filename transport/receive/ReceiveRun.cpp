@@ -1,0 +1,486 @@
+#include "transport/receive/ReceiveRun.h"
+
+#include "core/FolderNodes.h"
+#include "core/Protocol.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/GMimeInclude.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "store/IdMessage.h"
+#include "store/MessageParts.h"
+#include "store/OrdnerFile.h"
+#include "store/SpoolStore.h"
+#include "transport/HRules.h"
+#include "transport/HandleLeaveOnServer.h"
+#include "transport/IdPOP4.h"
+#include "transport/ProtocolLog.h"
+#include "transport/SpamCheck.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <memory>
+#include <thread>
+
+TSendReceiptRecordArray SendReceiptRecords;
+std::atomic<bool> ReceiveAborted{false};
+std::atomic<qint32> ReceivedMailCount{0};
+
+namespace {
+
+// A batch closes at this many messages or bytes, whichever comes first.
+constexpr int kBatchMessages = 500;
+constexpr qsizetype kBatchBytes = 48 << 20;
+
+void sendMain(Platform::WindowHandle main, int code, qintptr value)
+{
+    Platform::sendMessage(main, Platform::WM_MAINCOMMAND, quintptr(code), value);
+}
+
+qsizetype headerBlockEnd(const QByteArray &message)
+{
+    if (message.startsWith("\r\n"))
+        return 0;
+    const qsizetype end = message.indexOf("\r\n\r\n");
+    return end < 0 ? -1 : end + 2;
+}
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0x7e || (c.unicode() < 0x20 && c != u'\t'))
+            return false;
+    return true;
+}
+
+// The mark as a header text: as it stands when ASCII, else RFC 2047 encoded words.
+QByteArray encodedMark(const QString &mark)
+{
+    if (isAscii(mark))
+        return mark.toLatin1();
+    EnsureGMimeReady();
+    char *encoded = g_mime_utils_header_encode_text(nullptr, mark.toUtf8().constData(), "utf-8");
+    const QByteArray out = encoded ? QByteArray(encoded) : mark.toUtf8();
+    g_free(encoded);
+    return out;
+}
+
+// What the local rules decided for one message.
+struct Targets
+{
+    QStringList folderBases; // one spool file each
+    bool deleteOnServer = false;
+};
+
+struct BatchMessage
+{
+    int number = 0;
+    QString id; // leave-on-server id
+    QStringList files;
+    bool deleteOnServer = false;
+};
+
+struct Batch
+{
+    int ticket = -1;
+    std::vector<BatchMessage> messages;
+    qsizetype bytes = 0;
+};
+
+QString replyText(const QByteArray &reply)
+{
+    QByteArray text = reply;
+    if (text.startsWith("+OK"))
+        text = text.mid(3);
+    else if (text.startsWith("-ERR"))
+        text = text.mid(4);
+    return QString::fromUtf8(text.trimmed());
+}
+
+} // namespace
+
+QByteArray MarkSubjectField(const QByteArray &message, const QString &mark)
+{
+    const qsizetype end = headerBlockEnd(message);
+    const qsizetype limit = end < 0 ? message.size() : end;
+    qsizetype at = 0;
+    while (at < limit) {
+        qsizetype lineEnd = message.indexOf("\r\n", at);
+        if (lineEnd < 0 || lineEnd > limit)
+            lineEnd = limit;
+        if (lineEnd - at >= 8 && qstrnicmp(message.constData() + at, "subject:", 8) == 0) {
+            qsizetype value = at + 8;
+            while (value < lineEnd && (message[value] == ' ' || message[value] == '\t'))
+                ++value;
+            QByteArray out = message;
+            out.insert(value, encodedMark(mark) + ' ');
+            if (value == at + 8)
+                out.insert(value, ' ');
+            return out;
+        }
+        at = lineEnd + 2;
+    }
+    // No Subject field: one is added with the mark alone.
+    return InsertHeaderLines(message, "Subject: " + encodedMark(mark) + "\r\n");
+}
+
+QByteArray InsertHeaderLines(const QByteArray &message, const QByteArray &lines)
+{
+    const qsizetype end = headerBlockEnd(message);
+    QByteArray out = message;
+    if (end < 0) {
+        // A message without a body: the header ends with the message.
+        if (!out.isEmpty() && !out.endsWith("\r\n"))
+            out += "\r\n";
+        out += lines;
+        return out;
+    }
+    out.insert(end, lines);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The run thread
+
+TReceiptALLThread::TReceiptALLThread(Platform::WindowHandle receiptWindow, Platform::WindowHandle mainWindow,
+                                     TSendReceiptRecordArray records, TFolderTree *tree)
+    : m_window(receiptWindow), m_main(mainWindow), m_records(std::move(records)), m_tree(tree)
+{
+}
+
+void TReceiptALLThread::execute()
+{
+    ReceivedMailCount = 0;
+    ReceiveAborted = false;
+    sendMain(m_main, kMainReceiveState, 0);
+    sendMain(m_main, kMainTrayReceiving, 1);
+    sendMain(m_main, kMainProgressBar, 1);
+    for (const TSendReceiptRecord &record : m_records) {
+        if (isTerminated() || ReceiveAborted)
+            break;
+        // IMAP accounts take part once the IMAP engine is wired in.
+        if (record.ServerType != 0)
+            continue;
+        Platform::sendMessage(m_window, Platform::WM_RECEIPTSTATE, kReceiptRowAdded, record);
+        Platform::WorkerThread::startNew<TReceiptPOP3Thread>(record, m_window, m_tree);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    TSendReceiptRecord none;
+    none.Row = -1;
+    Platform::sendMessage(m_window, Platform::WM_RECEIPTSTATE, kReceiptAllStarted, none);
+}
+
+void StartReceiveRun(Platform::WindowHandle receiptWindow, Platform::WindowHandle mainWindow,
+                     const TSendReceiptRecordArray &records, TFolderTree *tree)
+{
+    Platform::WorkerThread::startNew<TReceiptALLThread>(receiptWindow, mainWindow, records, tree);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The POP3 worker
+
+TReceiptPOP3Thread::TReceiptPOP3Thread(const TSendReceiptRecord &record, Platform::WindowHandle receiptWindow,
+                                       TFolderTree *tree)
+    : m_record(record), m_window(receiptWindow), m_tree(tree)
+{
+}
+
+void TReceiptPOP3Thread::report(int code)
+{
+    Platform::sendMessage(m_window, Platform::WM_RECEIPTSTATE, quintptr(code), m_record);
+}
+
+void TReceiptPOP3Thread::execute()
+{
+    // The account table is read without a lock: only the main thread writes it, never during a run.
+    if (m_record.AccountIndex < 0 || size_t(m_record.AccountIndex) >= Konten.size()) {
+        m_record.ErrorText = QStringLiteral("Das Konto \"%1\" gibt es nicht.").arg(m_record.AccountName);
+        report(kReceiptFailed);
+        return;
+    }
+    const TKonto account = Konten[size_t(m_record.AccountIndex)];
+    const QString name = account.AccountName;
+    const bool leave = account.LeaveOnServer;
+
+    std::unique_ptr<TMyLogEvent> log;
+    if (account.DoProtocol) {
+        log = std::make_unique<TMyLogEvent>();
+        log->SetFilename(GetMailRootFolder() + name + QStringLiteral(".log"));
+        log->Open();
+    }
+    TIdPOP4 pop;
+    pop.ConnectTimeout = qMax(1, States.TimeOut) * 1000;
+    pop.SetupFromAccount(account, log.get());
+    TSpamCheck spam;
+    spam.LoadSettings(name);
+    if (leave)
+        HandleLeaveOnServer().BeginRun(name);
+
+    // Folder names of the special folders, and the rules: read once per run.
+    QString inboxBase, deletedBase;
+    Platform::callOnMainThread([&]() -> Platform::MessageResult {
+        if (NodeInbox && OrdnerDataOf(NodeInbox))
+            inboxBase = OrdnerDataOf(NodeInbox)->sFileName;
+        if (NodeDeleted && OrdnerDataOf(NodeDeleted))
+            deletedBase = OrdnerDataOf(NodeDeleted)->sFileName;
+        return 0;
+    });
+    const bool filter = States.Filter && HRules;
+    const bool localRules = filter && !HRules->Rules.empty();
+    const bool serverRules = filter && HRules->HasServerRules;
+    const bool needHeader = leave || spam.isOn() || serverRules;
+
+    bool failed = false;
+    auto fail = [&](const QString &text) {
+        failed = true;
+        m_record.Code = pop.LastReplyCode();
+        m_record.ErrorText = text;
+    };
+
+    if (!pop.Connect()) {
+        const QString reply = replyText(pop.LastReply());
+        fail(account.Username + QStringLiteral(": ") + (reply.isEmpty() ? pop.ErrorText() : reply));
+        m_record.Received = ReceivedMailCount;
+        report(kReceiptFailed);
+        return;
+    }
+
+    m_record.Received = 0;
+    m_record.Total = 0;
+    report(kReceiptCounting);
+    const int count = pop.CheckMessages();
+    if (count < 0)
+        fail(replyText(pop.LastReply()).isEmpty() ? pop.ErrorText() : replyText(pop.LastReply()));
+
+    QHash<int, qint64> sizes;
+    bool pipelining = false;
+    if (!failed && count > 0) {
+        QList<QPair<int, qint64>> list;
+        if (pop.ListSizes(list))
+            for (const auto &entry : std::as_const(list))
+                sizes.insert(entry.first, entry.second);
+        QList<QByteArray> caps;
+        if (pop.Capabilities(caps))
+            for (const QByteArray &cap : std::as_const(caps))
+                pipelining = pipelining || cap.trimmed().compare("PIPELINING", Qt::CaseInsensitive) == 0;
+    }
+
+    // Local rule pass: the folder base names of the spool files of one message.
+    auto localTargets = [&](const QByteArray &message, TIdMessage &header, bool parsed) {
+        Targets t;
+        if (!localRules) {
+            t.folderBases << inboxBase;
+            return t;
+        }
+        if (!parsed)
+            LoadMessageFromStrings(header, message.left(qMax<qsizetype>(headerBlockEnd(message), 0)), 0);
+        const qsizetype chars = message.size(); // one character per byte in the system code page
+        const int rule = HRules->FindMatchingRule(THRules::LocalPass, chars, THRules::HeaderBlock(header),
+                                                  header.Subject(), header.From(), header.Recipients());
+        const bool junkRule = States.FilterJunkList;
+        QString target;
+        int action = -1;
+        if (rule >= 0 && (!junkRule || rule > 0)) {
+            const TRules r = HRules->Rules[size_t(rule)];
+            QString base;
+            bool encrypted = false;
+            Platform::callOnMainThread([&]() -> Platform::MessageResult {
+                TTreeNode *node = m_tree ? FindNodeByFileName(m_tree, r.FolderFile, false) : nullptr;
+                if (node && OrdnerDataOf(node)) {
+                    base = OrdnerDataOf(node)->sFileName;
+                    encrypted = QFileInfo::exists(GetMailRootFolder() + base + QStringLiteral(".msc"));
+                }
+                return 0;
+            });
+            if (!base.isEmpty() && !encrypted) {
+                target = base;
+                action = r.Action;
+                WriteLog(LogFilter, name, QString(), rule);
+            } else {
+                WriteLog(LogFilter, name, QStringLiteral("nicht gefiltert. Ordner existiert nicht"), rule);
+            }
+        }
+        if (rule == 0 && junkRule && !States.FilterJunkListDelete && HRules->IsJunk(header) == THRules::ActionJunk) {
+            target = deletedBase;
+            action = HRules->Rules[0].Action;
+            WriteLog(LogFilter, name, QStringLiteral("Junk in Ordner \"Gelöschte Mails\""));
+        }
+        if (target.isEmpty()) {
+            t.folderBases << inboxBase;
+        } else {
+            switch (action) {
+            case 0:
+                t.folderBases << inboxBase << target;
+                break;
+            case 1:
+                t.folderBases << target;
+                break;
+            case 2:
+                t.folderBases << deletedBase;
+                break;
+            case 4:
+                t.deleteOnServer = true;
+                break;
+            default:
+                break;
+            }
+        }
+        return t;
+    };
+
+    SpoolFeed feed(m_tree, false);
+    Batch current, previous;
+    bool storeFailed = false;
+    // The batch is on the disk: confirm its ids, or send its DELEs.
+    auto settle = [&](Batch &batch) {
+        if (batch.ticket < 0)
+            return;
+        const QStringList storedList = feed.waitStored(batch.ticket);
+        const QSet<QString> stored(storedList.begin(), storedList.end());
+        QStringList ids;
+        QList<int> deletes;
+        for (const BatchMessage &m : batch.messages) {
+            bool ok = true;
+            for (const QString &f : m.files)
+                ok = ok && stored.contains(f);
+            if (!ok) {
+                storeFailed = true;
+                if (leave)
+                    HandleLeaveOnServer().WithdrawId(name, m.id);
+                continue;
+            }
+            if (leave && !m.id.isEmpty())
+                ids << m.id;
+            if (m.deleteOnServer || !leave)
+                deletes << m.number;
+        }
+        if (leave && !HandleLeaveOnServer().ConfirmStoredIds(name, ids))
+            WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Can not write file: ") + name + QStringLiteral(".ids"));
+        QList<int> refused;
+        if (!deletes.isEmpty() && pop.Connected() && !pop.DeleteMany(deletes, pipelining, refused) && !failed)
+            fail(replyText(pop.LastReply()).isEmpty() ? pop.ErrorText() : replyText(pop.LastReply()));
+        batch = Batch();
+    };
+    auto closeBatch = [&] {
+        if (current.messages.empty())
+            return;
+        QStringList files;
+        for (const BatchMessage &m : current.messages)
+            files << m.files;
+        current.ticket = feed.submit(files);
+        // The batch before is filed meanwhile; settling it overlaps the next downloads with the disk.
+        settle(previous);
+        previous = std::move(current);
+        current = Batch();
+    };
+
+    for (int number = 1; !failed && number <= count && !isTerminated(); ++number) {
+        const qint32 size = qint32(sizes.value(number, -1));
+        TIdMessage header;
+        bool parsed = false;
+        QByteArray raw;
+        bool haveRaw = false;
+        QString id;
+        int action = THRules::ActionNone;
+        if (needHeader) {
+            TRawMessage top;
+            if (pop.RetrieveTop(number, top, 5)) {
+                LoadMessageFromStrings(header, top.Header, 0);
+            } else if (!pop.Connected()) {
+                fail(pop.ErrorText());
+                break;
+            } else if (pop.RetrieveRaw(number, raw)) {
+                // A server without TOP: the header comes with the whole message.
+                haveRaw = true;
+                LoadMessageFromStrings(header, raw.left(qMax<qsizetype>(headerBlockEnd(raw), 0)), 0);
+            } else {
+                if (!pop.Connected()) {
+                    fail(pop.ErrorText());
+                    break;
+                }
+                continue;
+            }
+            parsed = true;
+            if (leave) {
+                id = THandleLeaveOnServer::MessageId(header);
+                if (!HandleLeaveOnServer().IsNewId(name, id))
+                    continue;
+            }
+            if (spam.isOn())
+                spam.CheckMessage(name, header);
+            if (serverRules)
+                action = HRules->ApplyServerRules(name, header, size);
+            if (action == 3 || action == 4 || action == 6) {
+                if (action != 3 && !pop.Delete(number) && !pop.Connected()) {
+                    fail(pop.ErrorText());
+                    break;
+                }
+                if (leave)
+                    HandleLeaveOnServer().WithdrawId(name, id);
+                continue;
+            }
+        }
+        if (!haveRaw && !pop.RetrieveRaw(number, raw)) {
+            if (leave)
+                HandleLeaveOnServer().WithdrawId(name, id);
+            if (!pop.Connected()) {
+                fail(pop.ErrorText());
+                break;
+            }
+            continue;
+        }
+        ++ReceivedMailCount;
+
+        QByteArray lines;
+        if (spam.isOn() && spam.Score > 0) {
+            raw = MarkSubjectField(raw, spam.Identifier);
+            lines += "X-TOLVAR-SPAM: " + QByteArray::number(spam.Score) + ' ' + spam.ListedIP.toLatin1() + ' '
+                + spam.Zone.toLatin1() + "\r\n";
+        }
+        lines += "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+        raw = InsertHeaderLines(raw, lines);
+
+        const Targets targets = localTargets(raw, header, parsed);
+        BatchMessage message;
+        message.number = number;
+        message.id = id;
+        message.deleteOnServer = targets.deleteOnServer;
+        for (const QString &base : targets.folderBases) {
+            const QString file = WriteSpoolFile(QStringLiteral("REC"), name, base, size, number, raw, false);
+            if (file.isEmpty()) {
+                // Nothing of this message is deleted on the server.
+                for (const QString &written : std::as_const(message.files))
+                    QFile::remove(written);
+                message.files.clear();
+                storeFailed = true;
+                break;
+            }
+            message.files << file;
+        }
+        if (storeFailed) {
+            if (leave)
+                HandleLeaveOnServer().WithdrawId(name, id);
+            break; // a full disk fails every further message as well
+        }
+        current.bytes += raw.size();
+        current.messages.push_back(std::move(message));
+        if (int(current.messages.size()) >= kBatchMessages || current.bytes >= kBatchBytes)
+            closeBatch();
+    }
+    closeBatch();
+    settle(previous);
+    feed.close();
+    if (storeFailed && !failed)
+        fail(QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server."));
+    // QUIT applies the deletions; the row ends only once the mail is filed.
+    pop.Disconnect();
+    if (log)
+        log->Close();
+    m_record.Received = ReceivedMailCount;
+    m_record.Total = count < 0 ? 0 : count;
+    report(failed ? kReceiptFailed : kReceiptDone);
+}
