@@ -187,11 +187,9 @@ TServerId *THandleLeaveOnServer::entryOf(const QString &accountName)
 void THandleLeaveOnServer::BeginRun(const QString &accountName)
 {
     std::lock_guard guard(m_lock);
+    // A new entry takes its flag and file only at its second selection.
     selectLocked(accountName);
-    if (!m_current->LeaveOnServer && !m_current->FileName.isEmpty() && QFile::exists(m_current->FileName)) {
-        // A new entry is loaded by its second selection.
-        selectLocked(accountName);
-    }
+    selectLocked(accountName);
     m_current->Known.clear();
     for (const QString &id : std::as_const(m_current->Ids))
         m_current->Known.insert(id.toUpper());

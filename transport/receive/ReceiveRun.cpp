@@ -144,6 +144,105 @@ QByteArray InsertHeaderLines(const QByteArray &message, const QByteArray &lines)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The receive window's logic
+
+bool TReceiptRunState::s_firstRun = true;
+
+void TReceiptRunState::Begin()
+{
+    m_rows.clear();
+    m_keepOpen = false;
+    m_allStarted = false;
+    m_ended = false;
+    m_hadError = false;
+    m_closedSent = false;
+    FirstErrorPending = false;
+}
+
+int TReceiptRunState::Apply(int code, const TSendReceiptRecord &record)
+{
+    if (code == kReceiptAllStarted) {
+        m_allStarted = true;
+        endCheck();
+        return -1;
+    }
+    if (code == kReceiptRowAdded) {
+        TReceiptRow row;
+        row.Row = record.Row;
+        row.Account = record.AccountName;
+        row.StateText = QStringLiteral("Empfang") + QStringLiteral(" gestartet");
+        m_rows.push_back(row);
+        return int(m_rows.size()) - 1;
+    }
+    int index = -1;
+    for (size_t i = 0; i < m_rows.size() && index < 0; ++i)
+        if (m_rows[i].Row == record.Row)
+            index = int(i);
+    if (index < 0)
+        return -1;
+    TReceiptRow &row = m_rows[size_t(index)];
+    switch (code) {
+    case kReceiptCounting:
+        row.Image = 0;
+        row.StateText = QStringLiteral("Nachrichten empfangen");
+        break;
+    case kReceiptDone:
+        row.Image = 1;
+        row.CountText = record.Total == 0 ? QStringLiteral("0")
+                                          : QStringLiteral("%1 / %2").arg(qAbs(record.Received)).arg(record.Total);
+        row.StateText = QStringLiteral("Empfang") + QStringLiteral(" beendet");
+        row.Done = true;
+        endCheck();
+        break;
+    case kReceiptFailed:
+        if (!m_hadError) {
+            m_hadError = true;
+            FirstErrorPending = true;
+        }
+        row.Image = 2;
+        row.CountText.clear();
+        row.StateText = record.ErrorText;
+        row.Hint = record.ErrorText;
+        row.Done = true;
+        m_keepOpen = true;
+        endCheck();
+        sendMain(m_main, kMainReceiveState, 1);
+        break;
+    default:
+        return -1;
+    }
+    return index;
+}
+
+void TReceiptRunState::endCheck()
+{
+    // The run ends once the run thread has started every account and each of them has reported
+    // (a worker reports only after its filing).
+    if (m_ended || !m_allStarted)
+        return;
+    for (const TReceiptRow &row : m_rows)
+        if (!row.Done)
+            return;
+    m_ended = true;
+    sendMain(m_main, kMainNewMailAlert, 0);
+    if (s_firstRun) {
+        s_firstRun = false;
+        sendMain(m_main, kMainUpdateCheck, 0);
+    }
+    sendMain(m_main, kMainReceiveState, 1);
+    sendMain(m_main, kMainTrayReceiving, 0);
+}
+
+void TReceiptRunState::Closed()
+{
+    if (m_closedSent)
+        return;
+    m_closedSent = true;
+    sendMain(m_main, kMainProgressBar, 0);
+    Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, kMainRestartTimer, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // The run thread
 
 TReceiptALLThread::TReceiptALLThread(Platform::WindowHandle receiptWindow, Platform::WindowHandle mainWindow,

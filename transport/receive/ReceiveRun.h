@@ -61,6 +61,56 @@ QByteArray MarkSubjectField(const QByteArray &message, const QString &mark);
 // Inserts lines (each ending in CR LF) at the end of the header block.
 QByteArray InsertHeaderLines(const QByteArray &message, const QByteArray &lines);
 
+// The receive window's logic, without widgets: its rows, the run's end and the codes it sends to the
+// main window. The window shows what it holds.
+struct TReceiptRow
+{
+    qint32 Row = 0;
+    QString Account;
+    int Image = -1; // -1 none, 0 receiving, 1 done, 2 failed
+    QString CountText;
+    QString StateText;
+    QString Hint;
+    bool Done = false;
+};
+
+class TReceiptRunState
+{
+public:
+    explicit TReceiptRunState(Platform::WindowHandle mainWindow) : m_main(mainWindow) {}
+
+    // A new run: no rows, the keep-open flag off.
+    void Begin();
+    // One WM_RECEIPTSTATE code. Returns the index of the row it touched, or -1.
+    int Apply(int code, const TSendReceiptRecord &record);
+
+    const std::vector<TReceiptRow> &Rows() const { return m_rows; }
+    bool KeepOpen() const { return m_keepOpen; }
+    void SetKeepOpen() { m_keepOpen = true; }
+    bool HadError() const { return m_hadError; }
+    // Set by the first error of the run; cleared by the caller once it has shown it.
+    bool FirstErrorPending = false;
+    bool Ended() const { return m_ended; }
+    // How long the window stays open after the end: 20 s after an error or a click, else 2 s.
+    int CloseInterval() const { return m_keepOpen ? 20000 : 2000; }
+    // The window closed: the progress bar goes off and the receive timer restarts.
+    void Closed();
+
+    // True until the first run of the program has ended (it asks for the due update check).
+    static bool s_firstRun;
+
+private:
+    void endCheck();
+
+    Platform::WindowHandle m_main;
+    std::vector<TReceiptRow> m_rows;
+    bool m_keepOpen = false;
+    bool m_allStarted = false;
+    bool m_ended = false;
+    bool m_hadError = false;
+    bool m_closedSent = true;
+};
+
 class TReceiptALLThread : public Platform::WorkerThread
 {
 public:

@@ -18,13 +18,10 @@
 #include <QVBoxLayout>
 
 TfmMainReceiptWindow *fmMainReceiptWindow = nullptr;
-bool TfmMainReceiptWindow::s_firstRun = true;
 
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kRowRole = Qt::UserRole + 2;
-constexpr int kDoneRole = Qt::UserRole + 3;
 constexpr int kMargin = 13;
 
 QIcon imageIcon(const QWidget *w, int image)
@@ -44,7 +41,7 @@ QIcon imageIcon(const QWidget *w, int image)
 } // namespace
 
 TfmMainReceiptWindow::TfmMainReceiptWindow(Platform::WindowHandle mainWindow, QWidget *mainWidget)
-    : QWidget(nullptr, Qt::Tool), m_main(mainWindow), m_mainWidget(mainWidget)
+    : QWidget(nullptr, Qt::Tool), m_state(mainWindow), m_mainWidget(mainWidget)
 {
     setObjectName(QStringLiteral("fmMainReceiptWindow"));
     setWindowTitle(QStringLiteral("Alle Empfangen"));
@@ -98,8 +95,7 @@ TfmMainReceiptWindow::TfmMainReceiptWindow(Platform::WindowHandle mainWindow, QW
     connect(Timer1, &QTimer::timeout, this, &TfmMainReceiptWindow::Timer1Timer);
 
     // A click into the list keeps the window open.
-    connect(AdvLVReceipt, &QTreeWidget::itemPressed, this, [this] { m_keepOpen = true; });
-    connect(AdvLVReceipt, &QTreeWidget::itemClicked, this, [this] { m_keepOpen = true; });
+    connect(AdvLVReceipt, &QTreeWidget::itemPressed, this, [this] { m_state.SetKeepOpen(); });
 
     m_baseHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight) + AdvLVReceipt->header()->sizeHint().height() + 4;
     setGeometry(0, 0, 320, m_baseHeight);
@@ -127,22 +123,14 @@ int TfmMainReceiptWindow::rowImage(const QTreeWidgetItem *item)
     return v.isValid() ? v.toInt() : -1;
 }
 
-void TfmMainReceiptWindow::setImage(QTreeWidgetItem *item, int image)
-{
-    item->setData(0, kImageRole, image);
-    item->setIcon(0, imageIcon(this, image));
-}
 
 void TfmMainReceiptWindow::BeginRun()
 {
     Timer1->stop();
     AdvLVReceipt->clear();
     MemoError->clear();
-    m_keepOpen = false;
-    m_allStarted = false;
-    m_ended = false;
-    m_hadError = false;
-    m_closedSent = false;
+    m_state.Begin();
+    m_timerStarted = false;
     m_rowHeight = 0;
     setWindowTitle(QStringLiteral("Empfang"));
     AOP->setCurrentIndex(0);
@@ -174,7 +162,7 @@ void TfmMainReceiptWindow::resizeAndPlace()
         if (m_rowHeight <= 0)
             m_rowHeight = 14;
     }
-    const int h = rows * m_rowHeight + m_baseHeight + (m_hadError ? 86 : 0);
+    const int h = rows * m_rowHeight + m_baseHeight + (m_state.HadError() ? 86 : 0);
     resize(width(), h);
     const QRect main = m_mainWidget ? m_mainWidget->frameGeometry() : screen()->availableGeometry();
     const int pos = States.MainReceiptPosition;
@@ -192,109 +180,57 @@ Platform::MessageResult TfmMainReceiptWindow::onReceiptState(const Platform::Mes
     if (!record)
         return 0;
     const int code = int(m.wParam);
-    if (code == kReceiptAllStarted) {
-        m_allStarted = true;
-        endCheck();
-        return 1;
-    }
-    if (code == kReceiptRowAdded) {
-        auto *item = new QTreeWidgetItem(AdvLVReceipt);
-        item->setText(0, record->AccountName);
-        item->setText(1, QString());
-        item->setText(2, QStringLiteral("Empfang") + QStringLiteral(" gestartet"));
-        item->setData(0, kRowRole, record->Row);
-        resizeAndPlace();
-        showIfActive();
-        return 1;
-    }
-    // Rows are found by the record's row.
-    QTreeWidgetItem *item = nullptr;
-    for (int i = 0; i < AdvLVReceipt->topLevelItemCount() && !item; ++i)
-        if (AdvLVReceipt->topLevelItem(i)->data(0, kRowRole).toInt() == record->Row)
-            item = AdvLVReceipt->topLevelItem(i);
-    if (!item)
-        return 0;
-    switch (code) {
-    case kReceiptCounting:
-        setImage(item, 0);
-        item->setText(2, QStringLiteral("Nachrichten empfangen"));
-        break;
-    case kReceiptDone:
-        setImage(item, 1);
-        item->setText(1, record->Total == 0 ? QStringLiteral("0")
-                                             : QStringLiteral("%1 / %2").arg(qAbs(record->Received)).arg(record->Total));
-        item->setText(2, QStringLiteral("Empfang") + QStringLiteral(" beendet"));
-        item->setData(0, kDoneRole, true);
-        endCheck();
-        break;
-    case kReceiptFailed:
-        if (!m_hadError) {
-            m_hadError = true;
-            AOP->tabBar()->show();
-            AOP->tabBar()->setFixedHeight(26);
-            AOP->setCurrentIndex(1);
-            resize(width(), height() + 86);
-            if (States.MainReceiptPosition >= 2)
-                move(x(), y() - 85);
+    const int index = m_state.Apply(code, *record);
+    if (index >= 0) {
+        const TReceiptRow &row = m_state.Rows()[size_t(index)];
+        QTreeWidgetItem *item = AdvLVReceipt->topLevelItem(index);
+        if (!item)
+            item = new QTreeWidgetItem(AdvLVReceipt);
+        item->setText(0, row.Account);
+        item->setText(1, row.CountText);
+        item->setText(2, row.StateText);
+        item->setToolTip(2, row.Hint);
+        item->setData(0, kImageRole, row.Image);
+        item->setIcon(0, imageIcon(this, row.Image));
+        if (code == kReceiptRowAdded) {
+            resizeAndPlace();
+            showIfActive();
         }
-        MemoError->appendPlainText(record->ErrorText);
-        setImage(item, 2);
-        item->setText(1, QString());
-        item->setText(2, record->ErrorText);
-        item->setToolTip(2, record->ErrorText);
-        AdvLVReceipt->setCurrentItem(item);
-        item->setData(0, kDoneRole, true);
-        m_keepOpen = true;
-        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-            show();
-        endCheck();
-        Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, kMainReceiveState, 1);
-        break;
-    default:
-        return 0;
+        if (code == kReceiptFailed) {
+            if (m_state.FirstErrorPending) {
+                m_state.FirstErrorPending = false;
+                AOP->tabBar()->show();
+                AOP->tabBar()->setFixedHeight(26);
+                AOP->setCurrentIndex(1);
+                resize(width(), height() + 86);
+                if (States.MainReceiptPosition >= 2)
+                    move(x(), y() - 85);
+            }
+            MemoError->appendPlainText(row.Hint);
+            AdvLVReceipt->setCurrentItem(item);
+            if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+                show();
+        }
+    }
+    if (m_state.Ended() && !m_timerStarted) {
+        m_timerStarted = true;
+        Timer1->setInterval(m_state.CloseInterval());
+        Timer1->start();
     }
     return 1;
-}
-
-void TfmMainReceiptWindow::endCheck()
-{
-    if (m_ended || !m_allStarted)
-        return;
-    for (int i = 0; i < AdvLVReceipt->topLevelItemCount(); ++i)
-        if (!AdvLVReceipt->topLevelItem(i)->data(0, kDoneRole).toBool())
-            return;
-    m_ended = true;
-    Timer1->setInterval(m_keepOpen ? 20000 : 2000);
-    Timer1->start();
-    Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, kMainNewMailAlert, 0);
-    if (s_firstRun) {
-        s_firstRun = false;
-        Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, kMainUpdateCheck, 0);
-    }
-    Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, kMainReceiveState, 1);
-    Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, kMainTrayReceiving, 0);
 }
 
 void TfmMainReceiptWindow::Timer1Timer()
 {
     Timer1->stop();
     close();
-    closed(); // also when the window was never shown
+    m_state.Closed(); // also when the window was never shown
 }
 
 void TfmMainReceiptWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    closed();
-}
-
-void TfmMainReceiptWindow::closed()
-{
-    if (m_closedSent)
-        return;
-    m_closedSent = true;
-    Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, kMainProgressBar, 0);
-    Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, kMainRestartTimer, 0);
+    m_state.Closed();
 }
 
 void ReceiveAll(Platform::WindowHandle mainWindow, TFolderTree *tree, QWidget *mainWidget)

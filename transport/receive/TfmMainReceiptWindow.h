@@ -3,6 +3,7 @@
 // It takes the workers' WM_RECEIPTSTATE codes, ends the run once every account has reported, and
 // closes itself 2 s later (20 s after an error or a click into the list).
 #include "platform/WindowMessages.h"
+#include "transport/receive/ReceiveRun.h"
 
 #include <QWidget>
 
@@ -26,8 +27,7 @@ public:
     Platform::WindowHandle handle() const { return m_handle; }
     // A new run: rows and the keep-open flag cleared, caption "Empfang", page 0 with hidden tabs.
     void BeginRun();
-    bool keepOpen() const { return m_keepOpen; }
-    bool runEnded() const { return m_ended; }
+    const TReceiptRunState &state() const { return m_state; }
     // The row's image: -1 none, 0 receiving, 1 done, 2 failed.
     static int rowImage(const QTreeWidgetItem *item);
 
@@ -44,29 +44,19 @@ public:
     QPushButton *ButtonAbort;
     QTimer *TimerProgress;
 
-    // True until the first run of the program has ended (it asks for the due update check).
-    static bool s_firstRun;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     Platform::MessageResult onReceiptState(const Platform::Message &message);
-    void endCheck();
-    void setImage(QTreeWidgetItem *item, int image);
     void resizeAndPlace();
     void showIfActive();
-    void closed();
 
-    Platform::WindowHandle m_main;
+    TReceiptRunState m_state;
     QWidget *m_mainWidget;
     Platform::WindowHandle m_handle = 0;
-    bool m_keepOpen = false;
-    bool m_allStarted = false;
-    bool m_ended = false;
-    bool m_hadError = false;
-    bool m_closedSent = true;
+    bool m_timerStarted = false;
     int m_rowHeight = 0;
     int m_baseHeight = 0;
 };

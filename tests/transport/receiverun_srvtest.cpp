@@ -1,0 +1,311 @@
+// The receive run against Dovecot: two POP3 accounts (one deleting, one leaving mail on the server)
+// file every message once, in the folders the rules choose, byte for byte; a second run fetches
+// nothing; failing and empty accounts end with their rows and codes once, after the filing.
+#include "ServerTestUtil.h"
+
+#include "core/UnitStates.h"
+#include "platform/Durability.h"
+#include "store/MailIndex.h"
+#include "store/SpoolStore.h"
+#include "store/StoreTestTree.h"
+#include "transport/HRules.h"
+#include "transport/HandleLeaveOnServer.h"
+#include "transport/receive/ReceiveRun.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <map>
+
+namespace {
+
+// The texts of a folder file's records, read by the record layout alone.
+QList<QByteArray> folderTexts(const QString &path)
+{
+    QFile f(path);
+    QList<QByteArray> texts;
+    if (!f.open(QIODevice::ReadOnly))
+        return texts;
+    const QByteArray all = f.readAll();
+    qsizetype pos = 0;
+    while (pos + 60 <= all.size() && all.mid(pos + 5, 15) == "\r\nBrisel----<\r\n") {
+        const qint32 n = qFromLittleEndian<qint32>(all.constData() + pos + 1);
+        if (n < 0 || pos + 60 + n > all.size())
+            break;
+        texts << all.mid(pos + 45, n);
+        pos += 60 + n;
+    }
+    EXPECT_EQ(pos, all.size()) << "no damaged record in " << path.toStdString();
+    return texts;
+}
+
+// The record text without the line the run adds, which must stand last in the header block.
+QByteArray withoutReceivedLine(const QByteArray &text)
+{
+    static const QRegularExpression line(QStringLiteral("X-TOLVAR-RECEIVED: [A-Z][a-z]{2}, \\d{1,2} [A-Z][a-z]{2} "
+                                                        "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n\r\n"));
+    const QString latin = QString::fromLatin1(text);
+    const QRegularExpressionMatch m = line.match(latin);
+    if (!m.hasMatch())
+        return "no X-TOLVAR-RECEIVED line at the end of the header";
+    QByteArray out = text;
+    out.remove(m.capturedStart(), m.capturedLength() - 2);
+    return out;
+}
+
+QByteArray sampleMail(const QString &user, int i)
+{
+    const QByteArray subject = i % 10 == 3 ? "Kunde " + QByteArray::number(i) : "Nachricht " + QByteArray::number(i);
+    QByteArray m = "From: Anna <anna@tolvar.test>\r\nTo: " + user.toLatin1() + "@tolvar.test\r\nSubject: " + subject
+        + "\r\nMessage-ID: <" + user.toLatin1() + '-' + QByteArray::number(i) + "@tolvar.test>\r\n"
+        + "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nZeile eins\r\n.Punkt vorne\r\n";
+    for (int k = 0; k < i % 7; ++k)
+        m += "Mehr Text " + QByteArray::number(k) + "\r\n";
+    return m;
+}
+
+int maildirCount(const TestServers::Info *srv, const QString &user)
+{
+    const QString base = srv->mailRoot + u'/' + user + QStringLiteral("/Maildir/");
+    return int(QDir(base + "new").entryList(QDir::Files).size() + QDir(base + "cur").entryList(QDir::Files).size());
+}
+
+class ReceiveRun : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        // A main window that records every code with its value.
+        Platform::unregisterWindow(window);
+        window = Platform::registerWindow(
+            nullptr,
+            [this](const Platform::Message &m) -> Platform::MessageResult {
+                if (m.id == Platform::WM_MAINCOMMAND) {
+                    QMutexLocker lock(&messagesMutex);
+                    codes.emplace_back(int(m.wParam), m.pointer<TTreeNode>() ? -7 : qintptr(m.value()));
+                }
+                return 0;
+            },
+            QStringLiteral("TfmBrisel"));
+        state = TReceiptRunState(window);
+        srv = TestServers::servers();
+        if (srv)
+            Platform::NetStream::setExtraCaFile(srv->caFile);
+        States = TStates();
+        States.Filter = true;
+        HRules = std::make_unique<THRules>();
+        RulesChanged = false;
+        kunden = addNode(NodeLocalFolders, "Kunden");
+    }
+    void TearDown() override
+    {
+        Platform::unregisterWindow(receipt);
+        HRules.reset();
+        FreeHandleLeaveOnServer();
+        Konten.clear();
+        Platform::NetStream::setExtraCaFile(QString());
+        StoreTestTree::TearDown();
+    }
+
+    TKonto account(const QString &name, const QString &user, bool leave, const QString &password = QString())
+    {
+        TKonto k;
+        k.AccountName = name;
+        k.HostPop3 = srv->address;
+        k.HostPop3Port = QStringLiteral("110");
+        k.Username = user;
+        k.Password = password.isEmpty() ? srv->password : password;
+        k.LeaveOnServer = leave;
+        k.Include = true;
+        return k;
+    }
+
+    void setRecords()
+    {
+        SendReceiptRecords.clear();
+        for (size_t i = 0; i < Konten.size(); ++i) {
+            TSendReceiptRecord r;
+            r.Row = int(i);
+            r.AccountName = Konten[i].AccountName;
+            r.AccountIndex = int(i);
+            r.ServerType = Konten[i].ServerType;
+            SendReceiptRecords.push_back(r);
+        }
+    }
+
+    // One run, reported to the receive window's logic; true when it ended.
+    bool runAll()
+    {
+        {
+            QMutexLocker lock(&messagesMutex);
+            codes.clear();
+        }
+        setRecords();
+        if (!receipt)
+            receipt = Platform::registerWindow(nullptr, [this](const Platform::Message &m) {
+                if (const auto *r = m.payload<TSendReceiptRecord>())
+                    state.Apply(int(m.wParam), *r);
+                return Platform::MessageResult(1);
+            });
+        state.Begin();
+        StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
+        const bool ended = Platform::waitWithMessages([this] { return state.Ended(); }, 60000);
+        return ended && Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+    }
+
+    int countOf(int code, qintptr value) const
+    {
+        return int(std::count(codes.begin(), codes.end(), std::pair<int, qintptr>(code, value)));
+    }
+    int lastIndexOf(int code) const
+    {
+        for (int i = int(codes.size()) - 1; i >= 0; --i)
+            if (codes[size_t(i)].first == code)
+                return i;
+        return -1;
+    }
+    int firstIndexOf(int code, qintptr value) const
+    {
+        for (size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == std::pair<int, qintptr>(code, value))
+                return int(i);
+        return -1;
+    }
+
+    const TestServers::Info *srv = nullptr;
+    TTreeNode *kunden = nullptr;
+    Platform::WindowHandle receipt = 0;
+    TReceiptRunState state{0};
+    std::vector<std::pair<int, qintptr>> codes;
+};
+
+TEST_F(ReceiveRun, TwoAccountsFileEveryMessageOnceAndASecondRunFetchesNothing)
+{
+    SERVERS_OR_SKIP();
+    const QString deleting = TestServers::reserveUser();
+    const QString keeping = TestServers::reserveUser();
+    ASSERT_FALSE(deleting.isEmpty() || keeping.isEmpty());
+    std::map<QByteArray, int> expectInbox, expectKunden;
+    for (const QString &user : {deleting, keeping}) {
+        for (int i = 1; i <= 100; ++i) {
+            const QByteArray m = sampleMail(user, i);
+            ASSERT_TRUE(TestServers::putMessage(user, m));
+            ++(i % 10 == 3 ? expectKunden : expectInbox)[m];
+        }
+    }
+    Konten = {account("Loeschen", deleting, false), account("Behalten", keeping, true)};
+    TRules rule;
+    rule.Kind = 2;
+    rule.Text = QStringLiteral("Kunde");
+    rule.Action = 1;
+    rule.FolderName = rule.FolderFile = QStringLiteral("Kunden");
+    rule.RecordNo = 1;
+    HRules->Rules.push_back(rule);
+
+    const quint64 syncsBefore = Platform::syncCount();
+    ASSERT_TRUE(runAll());
+    EXPECT_LT(Platform::syncCount() - syncsBefore, 20u) << "one barrier per batch, not per message";
+
+    std::map<QByteArray, int> inbox, inKunden;
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(NodeInbox)))
+        ++inbox[withoutReceivedLine(t)];
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(kunden)))
+        ++inKunden[withoutReceivedLine(t)];
+    EXPECT_TRUE(inbox == expectInbox) << inbox.size() << " distinct texts in the inbox";
+    EXPECT_TRUE(inKunden == expectKunden) << inKunden.size() << " distinct texts in Kunden";
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(NodeInbox))->count(), 180);
+    EXPECT_EQ(maildirCount(srv, deleting), 0) << "deleted once stored";
+    EXPECT_EQ(maildirCount(srv, keeping), 100) << "left on the server";
+    QFile ids(GetMailRootFolder() + "Behalten.ids");
+    ASSERT_TRUE(ids.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ids.readAll().count("\r\n"), 100);
+    EXPECT_TRUE(QDir(GetSpoolFolder()).entryList(QDir::Files).isEmpty());
+
+    // Rows: both done, each showing the run-wide count at its end.
+    ASSERT_EQ(state.Rows().size(), 2u);
+    for (const TReceiptRow &row : state.Rows()) {
+        EXPECT_EQ(row.Image, 1);
+        EXPECT_EQ(row.StateText, QStringLiteral("Empfang beendet"));
+        EXPECT_TRUE(row.CountText.endsWith(QStringLiteral(" / 100"))) << row.CountText.toStdString();
+    }
+    // Start and end codes once each; the end only after every message was reported filed.
+    for (const auto &c : std::vector<std::pair<int, qintptr>>{{640, 0}, {133, 1}, {138, 1}, {515, 0}, {640, 1}, {133, 0}})
+        EXPECT_EQ(countOf(c.first, c.second), 1) << c.first << "/" << c.second;
+    EXPECT_EQ(int(std::count_if(codes.begin(), codes.end(), [](auto &c) { return c.first == 132; })), 200);
+    EXPECT_LT(lastIndexOf(132), firstIndexOf(515, 0));
+    EXPECT_LT(lastIndexOf(129), firstIndexOf(515, 0));
+    EXPECT_EQ(state.CloseInterval(), 2000);
+    state.Closed();
+    EXPECT_EQ(countOf(138, 0), 1);
+
+    // The second run: nothing new anywhere.
+    ASSERT_TRUE(runAll());
+    EXPECT_EQ(folderTexts(GetFolderFilePath(NodeInbox)).size(), 180);
+    EXPECT_EQ(folderTexts(GetFolderFilePath(kunden)).size(), 20);
+    EXPECT_EQ(maildirCount(srv, keeping), 100);
+    EXPECT_EQ(state.Rows()[0].CountText, QStringLiteral("0"));
+    EXPECT_EQ(countOf(132, -7), 0);
+    EXPECT_EQ(countOf(136, 0), 0) << "the update check only after the first run";
+}
+
+// A wrong password and an empty mailbox: rows and codes once each, the failure on the error page.
+TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
+{
+    SERVERS_OR_SKIP();
+    const QString empty = TestServers::reserveUser();
+    const QString refused = TestServers::reserveUser();
+    ASSERT_TRUE(TestServers::putMessage(refused, sampleMail(refused, 1)));
+    Konten = {account("Falsch", refused, false, QStringLiteral("falsches-passwort")), account("Leer", empty, false)};
+    setRecords();
+
+    // The workers' codes, seen by a bare window.
+    std::vector<std::pair<int, int>> states;
+    std::vector<TSendReceiptRecord> last(2);
+    const Platform::WindowHandle receipt = Platform::registerWindow(nullptr, [&](const Platform::Message &m) {
+        if (const auto *r = m.payload<TSendReceiptRecord>()) {
+            states.emplace_back(int(m.wParam), r->Row);
+            if (r->Row >= 0)
+                last[size_t(r->Row)] = *r;
+        }
+        return Platform::MessageResult(0);
+    });
+    StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return states.size() >= 6; }, 30000)) << [&] {
+        std::string seen;
+        for (const auto &s : states)
+            seen += std::to_string(s.first) + "/" + std::to_string(s.second) + " ";
+        return seen;
+    }();
+    Platform::waitWithMessages([] { return false; }, 300);
+    Platform::unregisterWindow(receipt);
+
+    auto count = [&](int code, int row) { return std::count(states.begin(), states.end(), std::pair(code, row)); };
+    EXPECT_EQ(count(630, 0), 1);
+    EXPECT_EQ(count(634, 0), 1);
+    EXPECT_EQ(count(632, 0), 0) << "no counting without a login";
+    EXPECT_EQ(count(630, 1), 1);
+    EXPECT_EQ(count(632, 1), 1);
+    EXPECT_EQ(count(633, 1), 1);
+    EXPECT_EQ(count(631, -1), 1);
+    EXPECT_EQ(states.size(), 6u);
+    EXPECT_TRUE(last[0].ErrorText.startsWith(refused + QStringLiteral(": "))) << last[0].ErrorText.toStdString();
+    EXPECT_GT(last[0].ErrorText.size(), refused.size() + 2);
+    EXPECT_EQ(last[1].Total, 0);
+    EXPECT_EQ(maildirCount(srv, refused), 1) << "nothing deleted";
+
+    // The same through the window's logic: the error row, a window kept open 20 s, the end once.
+    ASSERT_TRUE(runAll());
+    ASSERT_EQ(state.Rows().size(), 2u);
+    EXPECT_EQ(state.Rows()[0].Image, 2);
+    EXPECT_EQ(state.Rows()[0].CountText, QString());
+    EXPECT_EQ(state.Rows()[0].StateText, last[0].ErrorText);
+    EXPECT_EQ(state.Rows()[1].CountText, QStringLiteral("0"));
+    EXPECT_EQ(state.CloseInterval(), 20000);
+    EXPECT_EQ(countOf(515, 0), 1);
+    EXPECT_EQ(countOf(133, 0), 1);
+    EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
+}
+
+} // namespace
