@@ -4,7 +4,6 @@
 #include "core/Protocol.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
-#include "core/GMimeInclude.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "store/IdMessage.h"
@@ -57,16 +56,27 @@ bool isAscii(const QString &text)
     return true;
 }
 
-// The mark as a header text: as it stands when ASCII, else RFC 2047 encoded words.
-QByteArray encodedMark(const QString &mark)
+// The mark as a header text: as it stands when ASCII, else RFC 2047 encoded words. A blank that must
+// survive before a following encoded word goes inside the encoding (the blank between two encoded
+// words is not part of the text).
+QByteArray encodedMark(const QString &mark, bool encodedWordFollows)
 {
     if (isAscii(mark))
-        return mark.toLatin1();
-    EnsureGMimeReady();
-    char *encoded = g_mime_utils_header_encode_text(nullptr, mark.toUtf8().constData(), "utf-8");
-    const QByteArray out = encoded ? QByteArray(encoded) : mark.toUtf8();
-    g_free(encoded);
-    return out;
+        return mark.toLatin1() + ' ';
+    const QByteArray bytes = (encodedWordFollows ? mark + u' ' : mark).toUtf8();
+    QByteArray out;
+    // At most 45 bytes a word keeps each word within 75 characters; cuts fall between characters.
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype len = qMin<qsizetype>(45, bytes.size() - at);
+        while (at + len < bytes.size() && (uchar(bytes[at + len]) & 0xC0) == 0x80)
+            --len;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + bytes.mid(at, len).toBase64() + "?=";
+        at += len;
+    }
+    return out + ' ';
 }
 
 // What the local rules decided for one message.
@@ -117,7 +127,7 @@ QByteArray MarkSubjectField(const QByteArray &message, const QString &mark)
             while (value < lineEnd && (message[value] == ' ' || message[value] == '\t'))
                 ++value;
             QByteArray out = message;
-            out.insert(value, encodedMark(mark) + ' ');
+            out.insert(value, encodedMark(mark, message.mid(value, 2) == "=?"));
             if (value == at + 8)
                 out.insert(value, ' ');
             return out;
@@ -125,7 +135,7 @@ QByteArray MarkSubjectField(const QByteArray &message, const QString &mark)
         at = lineEnd + 2;
     }
     // No Subject field: one is added with the mark alone.
-    return InsertHeaderLines(message, "Subject: " + encodedMark(mark) + "\r\n");
+    return InsertHeaderLines(message, "Subject: " + encodedMark(mark, false).trimmed() + "\r\n");
 }
 
 QByteArray InsertHeaderLines(const QByteArray &message, const QByteArray &lines)
