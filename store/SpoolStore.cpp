@@ -37,6 +37,7 @@
 #include <mutex>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -208,8 +209,34 @@ QString WriteSpoolFile(const QString &kind, const QString &account, const QStrin
     return {};
 }
 
+namespace {
+
+// Every line ends in CR LF already (the received form): nothing to convert.
+bool alreadyCrLfLines(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
+        || bytes.startsWith("\xFE\xFF"))
+        return false;
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    for (const char *q = p; q < end;) {
+        const char *cr = static_cast<const char *>(memchr(q, '\r', size_t(end - q)));
+        const char *lf = static_cast<const char *>(memchr(q, '\n', size_t((cr ? cr : end) - q)));
+        if (lf || !cr)
+            return !lf && !cr; // a line feed without its carriage return
+        if (cr + 1 >= end || cr[1] != '\n')
+            return false; // a lone carriage return
+        q = cr + 2;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray SpoolTextToLines(const QByteArray &fileBytes)
 {
+    if (alreadyCrLfLines(fileBytes))
+        return fileBytes;
     QByteArray bytes = fileBytes;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes = Platform::toAnsi(QString::fromUtf8(bytes.mid(3)));

@@ -183,6 +183,21 @@ bool TIdPOP4::Delete(int number)
     return command("DELE " + QByteArray::number(number));
 }
 
+bool TIdPOP4::SendCommand(const QByteArray &cmd)
+{
+    return writeLine(cmd);
+}
+
+bool TIdPOP4::ReadMultiLineReply(QByteArray &data)
+{
+    data.clear();
+    if (!readLine(FLastReply))
+        return false;
+    if (!FLastReply.startsWith("+OK"))
+        return setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+    return readMultiLine(data);
+}
+
 bool TIdPOP4::Capabilities(QList<QByteArray> &caps)
 {
     caps.clear();

@@ -36,6 +36,11 @@ public:
     bool RetrieveToList(int number, QList<QByteArray> &list);
     bool RetrieveRaw(int number, QByteArray &raw);
     bool Delete(int number);
+    // Pipelining: a command goes out without waiting, its multi-line answer (RETR, TOP) is read later,
+    // in the order sent. False from the read when the server refused (the connection stays usable)
+    // or the connection failed (Connected() tells which).
+    bool SendCommand(const QByteArray &cmd);
+    bool ReadMultiLineReply(QByteArray &data);
     // CAPA: the capability lines; false when the server has no CAPA.
     bool Capabilities(QList<QByteArray> &caps);
     // DELE for each number; with pipelined, all commands go out in one write before the replies are

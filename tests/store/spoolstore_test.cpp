@@ -326,15 +326,15 @@ TEST_F(Spool, KilledFilingFilesEveryMessageOnce)
     const qint64 fullUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 2000);
     int kills = 0, sets = 1;
     for (int run = 0; run < 50; ++run) {
-        if (spoolFiles().isEmpty() && sets < 3) {
+        if (spoolFiles().isEmpty() && sets < 4) {
             writeSet();
             ++sets;
         }
-        if (fileInChild(&tree, int(random.bounded(fullUs))))
+        if (fileInChild(&tree, int(random.bounded(fullUs * 2 / 3))))
             ++kills;
     }
     ASSERT_FALSE(fileInChild(&tree, -1));
-    EXPECT_GT(kills, 5);
+    EXPECT_GE(kills, 10) << "the kills must land in the filing";
     EXPECT_TRUE(spoolFiles().isEmpty());
     EXPECT_TRUE(spoolFiles("~*").isEmpty()) << "no journal or half-written file stays";
 

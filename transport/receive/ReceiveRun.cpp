@@ -487,63 +487,9 @@ void TReceiptPOP3Thread::execute()
         current = Batch();
     };
 
-    for (int number = 1; !failed && number <= count && !isTerminated(); ++number) {
-        const qint32 size = qint32(sizes.value(number, -1));
-        TIdMessage header;
-        bool parsed = false;
-        QByteArray raw;
-        bool haveRaw = false;
-        QString id;
-        int action = THRules::ActionNone;
-        if (needHeader) {
-            TRawMessage top;
-            if (pop.RetrieveTop(number, top, 5)) {
-                LoadMessageFromStrings(header, top.Header, 0);
-            } else if (!pop.Connected()) {
-                fail(pop.ErrorText());
-                break;
-            } else if (pop.RetrieveRaw(number, raw)) {
-                // A server without TOP: the header comes with the whole message.
-                haveRaw = true;
-                LoadMessageFromStrings(header, raw.left(qMax<qsizetype>(headerBlockEnd(raw), 0)), 0);
-            } else {
-                if (!pop.Connected()) {
-                    fail(pop.ErrorText());
-                    break;
-                }
-                continue;
-            }
-            parsed = true;
-            if (leave) {
-                id = THandleLeaveOnServer::MessageId(header);
-                if (!HandleLeaveOnServer().IsNewId(name, id))
-                    continue;
-            }
-            if (spam.isOn())
-                spam.CheckMessage(name, header);
-            if (serverRules)
-                action = HRules->ApplyServerRules(name, header, size);
-            if (action == 3 || action == 4 || action == 6) {
-                if (action != 3 && !pop.Delete(number) && !pop.Connected()) {
-                    fail(pop.ErrorText());
-                    break;
-                }
-                if (leave)
-                    HandleLeaveOnServer().WithdrawId(name, id);
-                continue;
-            }
-        }
-        if (!haveRaw && !pop.RetrieveRaw(number, raw)) {
-            if (leave)
-                HandleLeaveOnServer().WithdrawId(name, id);
-            if (!pop.Connected()) {
-                fail(pop.ErrorText());
-                break;
-            }
-            continue;
-        }
+    // One downloaded message: header lines, the local rules, its spool files, its place in the batch.
+    auto take = [&](int number, QByteArray &raw, TIdMessage &header, bool parsed, const QString &id) {
         ++ReceivedMailCount;
-
         QByteArray lines;
         if (spam.isOn() && spam.Score > 0) {
             raw = MarkSubjectField(raw, spam.Identifier);
@@ -554,6 +500,7 @@ void TReceiptPOP3Thread::execute()
         raw = InsertHeaderLines(raw, lines);
 
         const Targets targets = localTargets(raw, header, parsed);
+        const qint32 size = qint32(sizes.value(number, -1));
         BatchMessage message;
         message.number = number;
         message.id = id;
@@ -564,19 +511,141 @@ void TReceiptPOP3Thread::execute()
                 // Nothing of this message is deleted on the server.
                 for (const QString &written : std::as_const(message.files))
                     QFile::remove(written);
-                message.files.clear();
+                if (leave)
+                    HandleLeaveOnServer().WithdrawId(name, id);
                 storeFailed = true;
-                break;
+                return false; // a full disk fails every further message as well
             }
             message.files << file;
         }
-        if (storeFailed) {
-            if (leave)
-                HandleLeaveOnServer().WithdrawId(name, id);
-            break; // a full disk fails every further message as well
-        }
         current.bytes += raw.size();
         current.messages.push_back(std::move(message));
+        return true;
+    };
+
+    // Messages go in windows: the window's commands are sent at once where the server pipelines, so
+    // the server never waits for the filing of the message before.
+    struct Item
+    {
+        int number = 0;
+        TIdMessage header;
+        bool parsed = false;
+        bool download = true;
+        bool haveRaw = false;
+        QByteArray raw;
+        QString id;
+        int spamScore = 0;
+        QString spamIp, spamZone;
+    };
+    const int window = pipelining ? 16 : 1;
+    for (int first = 1; !failed && !storeFailed && first <= count && !isTerminated(); first += window) {
+        const int last = qMin(count, first + window - 1);
+        std::vector<std::unique_ptr<Item>> items;
+        for (int number = first; number <= last; ++number) {
+            items.push_back(std::make_unique<Item>());
+            items.back()->number = number;
+        }
+        if (needHeader) {
+            for (const auto &item : items)
+                if (!pop.SendCommand("TOP " + QByteArray::number(item->number) + " 5")) {
+                    fail(pop.ErrorText());
+                    break;
+                }
+            for (const auto &item : items) {
+                if (failed)
+                    break;
+                QByteArray top;
+                if (pop.ReadMultiLineReply(top)) {
+                    TRawMessage parts;
+                    parts.SetRaw(top);
+                    LoadMessageFromStrings(item->header, parts.Header, 0);
+                    item->parsed = true;
+                } else if (!pop.Connected()) {
+                    fail(pop.ErrorText());
+                }
+            }
+            if (failed)
+                break;
+            for (const auto &item : items) {
+                Item &m = *item;
+                if (!m.parsed) {
+                    // A server without TOP: the header comes with the whole message.
+                    if (!pop.RetrieveRaw(m.number, m.raw)) {
+                        if (!pop.Connected()) {
+                            fail(pop.ErrorText());
+                            break;
+                        }
+                        m.download = false;
+                        continue;
+                    }
+                    m.haveRaw = true;
+                    LoadMessageFromStrings(m.header, m.raw.left(qMax<qsizetype>(headerBlockEnd(m.raw), 0)), 0);
+                    m.parsed = true;
+                }
+                if (leave) {
+                    m.id = THandleLeaveOnServer::MessageId(m.header);
+                    if (!HandleLeaveOnServer().IsNewId(name, m.id)) {
+                        m.download = false;
+                        continue;
+                    }
+                }
+                if (spam.isOn()) {
+                    spam.CheckMessage(name, m.header);
+                    m.spamScore = spam.Score;
+                    m.spamIp = spam.ListedIP;
+                    m.spamZone = spam.Zone;
+                }
+                const int action = serverRules ? HRules->ApplyServerRules(name, m.header, sizes.value(m.number, -1))
+                                               : int(THRules::ActionNone);
+                if (action == 3 || action == 4 || action == 6) {
+                    m.download = false;
+                    if (leave)
+                        HandleLeaveOnServer().WithdrawId(name, m.id);
+                    if (action != 3 && !pop.Delete(m.number) && !pop.Connected()) {
+                        fail(pop.ErrorText());
+                        break;
+                    }
+                }
+            }
+            if (failed)
+                break;
+        }
+        std::vector<Item *> wanted;
+        for (const auto &item : items)
+            if (item->download && !item->haveRaw)
+                wanted.push_back(item.get());
+        for (Item *m : wanted)
+            if (!pop.SendCommand("RETR " + QByteArray::number(m->number))) {
+                fail(pop.ErrorText());
+                break;
+            }
+        std::size_t next = 0;
+        for (const auto &item : items) {
+            Item &m = *item;
+            if (failed || storeFailed || !m.download)
+                continue;
+            if (!m.haveRaw) {
+                ++next;
+                if (!pop.ReadMultiLineReply(m.raw)) {
+                    if (leave)
+                        HandleLeaveOnServer().WithdrawId(name, m.id);
+                    if (!pop.Connected())
+                        fail(pop.ErrorText());
+                    continue;
+                }
+            }
+            spam.Score = m.spamScore;
+            spam.ListedIP = m.spamIp;
+            spam.Zone = m.spamZone;
+            take(m.number, m.raw, m.header, m.parsed, m.id);
+            m.raw = QByteArray();
+        }
+        // Answers still due after a failed filing are read, so the connection stays in step.
+        for (; next < wanted.size() && !failed && pop.Connected(); ++next) {
+            QByteArray skipped;
+            pop.ReadMultiLineReply(skipped);
+        }
+        // Between windows no answer is due, so the batch's DELEs may go out.
         if (int(current.messages.size()) >= kBatchMessages || current.bytes >= kBatchBytes)
             closeBatch();
     }
