@@ -12,7 +12,11 @@
 #include "transport/HandleLeaveOnServer.h"
 #include "transport/receive/ReceiveRun.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -306,6 +310,127 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
     EXPECT_EQ(countOf(515, 0), 1);
     EXPECT_EQ(countOf(133, 0), 1);
     EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
+}
+
+// A run killed at random points, then a normal run: every message is on the server or in the folder,
+// and duplicates come only from the batches in flight at the kills.
+TEST_F(ReceiveRun, KilledRunsLoseNothing)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    QRandomGenerator random(1903);
+    QList<QByteArray> originals;
+    auto putSet = [&] {
+        for (int n = 0; n < 40; ++n) {
+            const int i = int(originals.size()) + 1;
+            QByteArray m = sampleMail(user, i);
+            const int lines = 200 + int(random.bounded(2000));
+            for (int k = 0; k < lines; ++k)
+                m += "Fuelltext " + QByteArray::number(i) + ' ' + QByteArray::number(k) + " abcdefghijklmnopqrstuvwxyz\r\n";
+            originals << m;
+            ASSERT_TRUE(TestServers::putMessage(user, m));
+        }
+    };
+    // One run of the account in a child process: this test program, the child test below.
+    auto runChild = [&](int killAfterMs) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOLVAR_RECEIVE_CHILD", QStringList{dir.path(), user, srv->address, srv->password}.join('|'));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ReceiveRunChild.OneRun"});
+        EXPECT_TRUE(child.waitForStarted());
+        if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
+            child.kill();
+            child.waitForFinished();
+            return true;
+        }
+        child.waitForFinished(60000);
+        return false;
+    };
+    // A whole run, not killed, gives the time scale of the kills.
+    putSet();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(runChild(-1));
+    const int fullMs = int(qMax<qint64>(timer.elapsed(), 50));
+    int kills = 0;
+    for (int run = 0; run < 20; ++run) {
+        if (maildirCount(srv, user) == 0)
+            putSet();
+        if (runChild(int(random.bounded(fullMs))))
+            ++kills;
+    }
+    EXPECT_FALSE(runChild(-1));
+    EXPECT_GE(kills, 10);
+
+    EXPECT_EQ(maildirCount(srv, user), 0) << "the last run took everything";
+    std::map<QByteArray, int> filed;
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(NodeInbox)))
+        ++filed[withoutReceivedLine(t)];
+    int duplicates = 0;
+    for (const QByteArray &m : originals) {
+        EXPECT_GE(filed[m], 1) << "lost: " << m.left(200).constData();
+        duplicates += qMax(0, filed[m] - 1);
+    }
+    EXPECT_EQ(filed.size(), size_t(originals.size())) << "nothing else in the folder";
+    // A kill can catch a batch of 10 being filed and the one before it not yet deleted.
+    EXPECT_LE(duplicates, kills * 2 * 10) << duplicates << " duplicates after " << kills << " kills";
+}
+
+// The child of KilledRunsLoseNothing: the start-up recovery, then one run of the account.
+TEST(ReceiveRunChild, OneRun)
+{
+    const QStringList args = qEnvironmentVariable("TOLVAR_RECEIVE_CHILD").split('|');
+    if (args.size() != 4)
+        GTEST_SKIP() << "started by KilledRunsLoseNothing only";
+    UserBaseFolder = args[0] + u'/';
+    UserFolderName = QStringLiteral("Mails");
+    TestServers::servers();
+    TFolderTree tree;
+    TTreeNode *top = tree.addTop(QStringLiteral("lokale Ordner"));
+    auto add = [&](const QString &name) {
+        TTreeNode *node = top->addChild(name);
+        TOrdnerData *data = NewOrdnerData();
+        data->sFileName = data->sOrgText = name;
+        node->setData(data);
+        return node;
+    };
+    NodeLocalFolders = top;
+    NodeInbox = add(QStringLiteral("Posteingang"));
+    NodeDeleted = add(QString::fromUtf8("gelöschte Mails"));
+    NodeSent = add(QStringLiteral("gesendete Mails"));
+    States = TStates();
+    SetReceiveBatchLimits(10, 1 << 30);
+
+    SettleSpoolFolder();
+    QStringList left;
+    const QDir spool(GetSpoolFolder());
+    for (const QString &f : spool.entryList({"REC.*.EML"}, QDir::Files, QDir::Name))
+        left << spool.filePath(f);
+    StoreSpoolFilesNow(left, &tree, false);
+
+    TKonto k;
+    k.AccountName = QStringLiteral("Konto");
+    k.HostPop3 = args[2];
+    k.HostPop3Port = QStringLiteral("110");
+    k.Username = args[1];
+    k.Password = args[3];
+    Konten = {k};
+    TSendReceiptRecord record;
+    record.AccountName = k.AccountName;
+    record.AccountIndex = 0;
+    TReceiptRunState state(0);
+    const Platform::WindowHandle receipt = Platform::registerWindow(nullptr, [&](const Platform::Message &m) {
+        if (const auto *r = m.payload<TSendReceiptRecord>())
+            state.Apply(int(m.wParam), *r);
+        return Platform::MessageResult(1);
+    });
+    StartReceiveRun(receipt, 0, {record}, &tree);
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return state.Ended(); }, 60000));
+    EXPECT_EQ(state.Rows().at(0).Image, 1) << state.Rows().at(0).StateText.toStdString();
+    Platform::unregisterWindow(receipt);
+    FreeFolderIndex(OrdnerDataOf(NodeInbox));
 }
 
 } // namespace

@@ -32,8 +32,8 @@ std::atomic<qint32> ReceivedMailCount{0};
 namespace {
 
 // A batch closes at this many messages or bytes, whichever comes first.
-constexpr int kBatchMessages = 500;
-constexpr qsizetype kBatchBytes = 48 << 20;
+std::atomic<int> s_batchMessages{500};
+std::atomic<qsizetype> s_batchBytes{48 << 20};
 
 void sendMain(Platform::WindowHandle main, int code, qintptr value)
 {
@@ -112,6 +112,12 @@ QString replyText(const QByteArray &reply)
 }
 
 } // namespace
+
+void SetReceiveBatchLimits(int messages, qsizetype bytes)
+{
+    s_batchMessages = qMax(1, messages);
+    s_batchBytes = qMax<qsizetype>(1, bytes);
+}
 
 QByteArray MarkSubjectField(const QByteArray &message, const QString &mark)
 {
@@ -378,6 +384,43 @@ void TReceiptPOP3Thread::execute()
                 pipelining = pipelining || cap.trimmed().compare("PIPELINING", Qt::CaseInsensitive) == 0;
     }
 
+    // Deletions take effect only at QUIT. The unique ids of the messages stored and deleted in this
+    // session are noted batch by batch, so a run cut off before its QUIT does not fetch them again:
+    // the next run deletes them without a download.
+    QHash<int, QByteArray> uidOf;
+    QSet<int> storedBefore;
+    const QString storedPath = GetMailRootFolder() + name + QStringLiteral(".stored");
+    if (!failed && !leave && count > 0) {
+        QList<QPair<int, QByteArray>> uids;
+        if (pop.UIDL(uids))
+            for (const auto &entry : std::as_const(uids))
+                uidOf.insert(entry.first, entry.second);
+        QFile noted(storedPath);
+        if (!uidOf.isEmpty() && noted.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = noted.readAll().split('\n');
+            const QSet<QByteArray> known(lines.begin(), lines.end());
+            for (auto it = uidOf.cbegin(); it != uidOf.cend(); ++it)
+                if (known.contains(it.value()))
+                    storedBefore.insert(it.key());
+        }
+        if (!storedBefore.isEmpty()) {
+            QList<int> numbers(storedBefore.begin(), storedBefore.end());
+            std::sort(numbers.begin(), numbers.end());
+            QList<int> refused;
+            if (!pop.DeleteMany(numbers, pipelining, refused))
+                fail(pop.ErrorText());
+        }
+    }
+    auto noteStored = [&](const QList<int> &numbers) {
+        QByteArray lines;
+        for (const int number : numbers)
+            if (uidOf.contains(number))
+                lines += uidOf.value(number) + '\n';
+        QFile noted(storedPath);
+        if (!lines.isEmpty() && (!noted.open(QIODevice::WriteOnly | QIODevice::Append) || noted.write(lines) != lines.size()))
+            WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Can not write file: ") + storedPath);
+    };
+
     // Local rule pass: the folder base names of the spool files of one message.
     auto localTargets = [&](const QByteArray &message, TIdMessage &header, bool parsed) {
         Targets t;
@@ -469,6 +512,8 @@ void TReceiptPOP3Thread::execute()
         }
         if (leave && !HandleLeaveOnServer().ConfirmStoredIds(name, ids))
             WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Can not write file: ") + name + QStringLiteral(".ids"));
+        if (!leave)
+            noteStored(deletes);
         QList<int> refused;
         if (!deletes.isEmpty() && pop.Connected() && !pop.DeleteMany(deletes, pipelining, refused) && !failed)
             fail(replyText(pop.LastReply()).isEmpty() ? pop.ErrorText() : replyText(pop.LastReply()));
@@ -542,6 +587,8 @@ void TReceiptPOP3Thread::execute()
         const int last = qMin(count, first + window - 1);
         std::vector<std::unique_ptr<Item>> items;
         for (int number = first; number <= last; ++number) {
+            if (storedBefore.contains(number))
+                continue; // stored by a run cut off before its QUIT, deleted above
             items.push_back(std::make_unique<Item>());
             items.back()->number = number;
         }
@@ -646,7 +693,7 @@ void TReceiptPOP3Thread::execute()
             pop.ReadMultiLineReply(skipped);
         }
         // Between windows no answer is due, so the batch's DELEs may go out.
-        if (int(current.messages.size()) >= kBatchMessages || current.bytes >= kBatchBytes)
+        if (int(current.messages.size()) >= s_batchMessages || current.bytes >= s_batchBytes)
             closeBatch();
     }
     closeBatch();
@@ -655,7 +702,10 @@ void TReceiptPOP3Thread::execute()
     if (storeFailed && !failed)
         fail(QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server."));
     // QUIT applies the deletions; the row ends only once the mail is filed.
+    const bool connected = pop.Connected();
     pop.Disconnect();
+    if (connected && pop.LastReply().startsWith("+OK"))
+        QFile::remove(storedPath);
     if (log)
         log->Close();
     m_record.Received = ReceivedMailCount;
