@@ -37,6 +37,7 @@
 #include <mutex>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -165,39 +166,52 @@ SpoolFileName ParseSpoolFileName(const QString &pathOrName)
 }
 
 QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
-                       int number, const QByteArray &message, bool flush)
+                       int number, const QByteArray &message, bool flush, const QString &spoolFolder)
 {
-    const QString folder = GetSpoolFolder();
+    const QString folder = spoolFolder.isEmpty() ? GetSpoolFolder() : spoolFolder;
     if (folder.isEmpty())
         return {};
     // The temporary name ends in neither ".eml" nor a kind's prefix, so no filer takes it.
-    QString temp;
-    QFile file;
-    for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
-        temp = folder + QStringLiteral("~spool-%1.part").arg(QRandomGenerator::global()->generate64(), 0, 16);
-        file.setFileName(temp);
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = QFile::encodeName(folder + QStringLiteral("~spool-%1.part").arg(QRandomGenerator::global()->generate64(), 0, 16));
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
-    if (!file.isOpen())
+    if (fd < 0)
         return {};
-    bool written = file.write(message) == message.size() && file.flush();
+    bool written = true;
+    for (qsizetype done = 0; written && done < message.size();) {
+        const ssize_t n = ::write(fd, message.constData() + done, size_t(message.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += n > 0 ? n : 0;
+    }
     if (written && flush)
-        written = Platform::syncDescriptor(file.handle());
-    file.close();
+        written = Platform::syncDescriptor(fd);
+    written = ::close(fd) == 0 && written;
     if (!written) {
-        QFile::remove(temp);
+        ::unlink(temp.constData());
         return {};
     }
-    // link() never replaces an existing file; a name taken by an older spool file gets a counter,
-    // which readers of the name ignore.
+    // The final name never replaces an existing file; a name taken by an older spool file gets a
+    // counter, which readers of the name ignore.
     const QString base = MakeSpoolFileName(kind, account, folderBase, size, number);
     for (int counter = 0; counter < 1000; ++counter) {
         QString name = base;
         if (counter > 0)
             name.insert(name.size() - 4, QStringLiteral(".%1").arg(counter));
         const QString target = folder + name;
-        if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0) {
-            QFile::remove(temp);
+        const QByteArray targetName = QFile::encodeName(target);
+        int result = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: link() never replaces either.
+            result = ::link(temp.constData(), targetName.constData());
+            if (result == 0)
+                ::unlink(temp.constData());
+        }
+        if (result == 0) {
             if (flush)
                 Platform::syncFolder(folder);
             return target;
@@ -205,7 +219,7 @@ QString WriteSpoolFile(const QString &kind, const QString &account, const QStrin
         if (errno != EEXIST)
             break;
     }
-    QFile::remove(temp);
+    ::unlink(temp.constData());
     return {};
 }
 
@@ -430,23 +444,29 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
         item->stored = true;
 }
 
-QStringList storeBatchIn(const QStringList &files, TFolderTree *tree, bool sendKind, QList<TTreeNode *> *touched,
-                         const std::function<void(const QString &, TTreeNode *)> &onStored)
+QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &contents, TFolderTree *tree, bool sendKind,
+                         QList<TTreeNode *> *touched, const std::function<void(const QString &, TTreeNode *)> &onStored)
 {
+    const bool given = contents.size() == files.size();
     std::vector<BatchItem> items;
     items.reserve(size_t(files.size()));
     QStringList claimed;
-    for (const QString &path : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &path = files[i];
         const QString key = QFileInfo(path).absoluteFilePath();
         if (!claim(key))
             continue; // another store thread has it
         claimed << key;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // filed meanwhile
         BatchItem item;
+        if (given) {
+            item.lines = SpoolTextToLines(contents[i]);
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue; // filed meanwhile
+            item.lines = SpoolTextToLines(file.readAll());
+        }
         item.path = path;
-        item.lines = SpoolTextToLines(file.readAll());
         item.name = ParseSpoolFileName(path);
         items.push_back(std::move(item));
     }
@@ -581,7 +601,7 @@ void SettleSpoolFolder()
 QStringList StoreSpoolFilesNow(const QStringList &files, TFolderTree *tree, bool sendKind,
                                const std::function<void(const QString &path, TTreeNode *node)> &onStored)
 {
-    return storeBatchIn(files, tree, sendKind, nullptr, onStored ? onStored : [](const QString &, TTreeNode *) {});
+    return storeBatchIn(files, {}, tree, sendKind, nullptr, onStored ? onStored : [](const QString &, TTreeNode *) {});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -591,7 +611,13 @@ struct SpoolFeed::State
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::pair<int, QStringList>> queue;
+    struct Queued
+    {
+        int batch;
+        QStringList files;
+        QList<QByteArray> contents;
+    };
+    std::deque<Queued> queue;
     std::map<int, QStringList> done;
     int next = 0;
     bool closed = false;
@@ -609,11 +635,11 @@ SpoolFeed::~SpoolFeed()
     close();
 }
 
-int SpoolFeed::submit(const QStringList &files)
+int SpoolFeed::submit(const QStringList &files, const QList<QByteArray> &contents)
 {
     std::lock_guard lock(m_state->mutex);
     const int batch = m_state->next++;
-    m_state->queue.emplace_back(batch, files);
+    m_state->queue.push_back({batch, files, contents});
     m_state->changed.notify_all();
     return batch;
 }
@@ -675,9 +701,9 @@ TLocckFilesThread::~TLocckFilesThread()
     --SpoolThreadRunning;
 }
 
-QStringList TLocckFilesThread::storeBatch(const QStringList &files)
+QStringList TLocckFilesThread::storeBatch(const QStringList &files, const QList<QByteArray> &contents)
 {
-    return storeBatchIn(files, m_tree, m_kind == kSend, &m_touched, {});
+    return storeBatchIn(files, contents, m_tree, m_kind == kSend, &m_touched, {});
 }
 
 void TLocckFilesThread::execute()
@@ -685,7 +711,7 @@ void TLocckFilesThread::execute()
     const bool sendKind = m_kind == kSend;
     if (m_feed) {
         for (;;) {
-            std::pair<int, QStringList> batch;
+            SpoolFeed::State::Queued batch;
             {
                 std::unique_lock lock(m_feed->mutex);
                 m_feed->changed.wait(lock, [&] { return m_feed->closed || !m_feed->queue.empty(); });
@@ -694,16 +720,21 @@ void TLocckFilesThread::execute()
                 batch = std::move(m_feed->queue.front());
                 m_feed->queue.pop_front();
             }
-            QStringList present;
-            for (const QString &path : std::as_const(batch.second)) {
-                if (QFileInfo::exists(path))
-                    present << path;
-                else
-                    logError(sendKind, QStringLiteral("Missing file: ") + path);
+            QStringList stored;
+            if (batch.contents.size() == batch.files.size()) {
+                stored = storeBatch(batch.files, batch.contents);
+            } else {
+                QStringList present;
+                for (const QString &path : std::as_const(batch.files)) {
+                    if (QFileInfo::exists(path))
+                        present << path;
+                    else
+                        logError(sendKind, QStringLiteral("Missing file: ") + path);
+                }
+                stored = storeBatch(present);
             }
-            QStringList stored = storeBatch(present);
             std::lock_guard lock(m_feed->mutex);
-            m_feed->done[batch.first] = std::move(stored);
+            m_feed->done[batch.batch] = std::move(stored);
             m_feed->changed.notify_all();
         }
     } else {

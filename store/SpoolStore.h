@@ -53,10 +53,11 @@ SpoolFileName ParseSpoolFileName(const QString &pathOrName);
 // Writes a complete spool file into the spool folder: under a temporary name first, then given its
 // final name (never replacing another spool file), so the filer never sees half a message. With
 // flush, the file and its name are on the disk when this returns; without, the caller's batch makes
-// them durable with one barrier (or files them before anything depends on them). Returns the path,
-// or empty when nothing could be written.
+// them durable with one barrier (or files them before anything depends on them). A writer of many
+// files passes the spool folder it got once. Returns the path, or empty when nothing could be written.
 QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
-                       int number, const QByteArray &message, bool flush = true);
+                       int number, const QByteArray &message, bool flush = true,
+                       const QString &spoolFolder = QString());
 
 // Settles what a killed filer left behind (main thread, at start, before any filing): a spool file
 // whose record is already complete in its folder is removed, a torn record at a folder's end is cut
@@ -80,8 +81,9 @@ public:
     SpoolFeed(const SpoolFeed &) = delete;
     SpoolFeed &operator=(const SpoolFeed &) = delete;
 
-    // Queues a batch; its number for waitStored.
-    int submit(const QStringList &files);
+    // Queues a batch; its number for waitStored. contents, when given, are the bytes of the files
+    // (the writer still has them), so the thread need not read them back.
+    int submit(const QStringList &files, const QList<QByteArray> &contents = {});
     // Waits until the batch is filed and on the disk; the spool files it stored.
     QStringList waitStored(int batch);
     // No more batches: the thread finishes the queue, sends its codes and ends; waits for that.
@@ -113,7 +115,7 @@ protected:
     void execute() override;
 
 private:
-    QStringList storeBatch(const QStringList &files);
+    QStringList storeBatch(const QStringList &files, const QList<QByteArray> &contents = {});
 
     QString m_kind;
     QStringList m_files;

@@ -33,7 +33,7 @@ namespace {
 
 // A batch closes at this many messages or bytes, whichever comes first.
 std::atomic<int> s_batchMessages{500};
-std::atomic<qsizetype> s_batchBytes{48 << 20};
+std::atomic<qsizetype> s_batchBytes{24 << 20};
 
 void sendMain(Platform::WindowHandle main, int code, qintptr value)
 {
@@ -91,6 +91,7 @@ struct BatchMessage
     int number = 0;
     QString id; // leave-on-server id
     QStringList files;
+    QByteArray bytes; // what the files hold
     bool deleteOnServer = false;
 };
 
@@ -484,6 +485,7 @@ void TReceiptPOP3Thread::execute()
         return t;
     };
 
+    const QString spoolFolder = GetSpoolFolder();
     SpoolFeed feed(m_tree, false);
     Batch current, previous;
     bool storeFailed = false;
@@ -523,9 +525,14 @@ void TReceiptPOP3Thread::execute()
         if (current.messages.empty())
             return;
         QStringList files;
-        for (const BatchMessage &m : current.messages)
+        QList<QByteArray> contents;
+        for (BatchMessage &m : current.messages) {
             files << m.files;
-        current.ticket = feed.submit(files);
+            for (qsizetype i = 0; i < m.files.size(); ++i)
+                contents << m.bytes;
+            m.bytes = QByteArray(); // the store thread holds them now
+        }
+        current.ticket = feed.submit(files, contents);
         // The batch before is filed meanwhile; settling it overlaps the next downloads with the disk.
         settle(previous);
         previous = std::move(current);
@@ -551,7 +558,7 @@ void TReceiptPOP3Thread::execute()
         message.id = id;
         message.deleteOnServer = targets.deleteOnServer;
         for (const QString &base : targets.folderBases) {
-            const QString file = WriteSpoolFile(QStringLiteral("REC"), name, base, size, number, raw, false);
+            const QString file = WriteSpoolFile(QStringLiteral("REC"), name, base, size, number, raw, false, spoolFolder);
             if (file.isEmpty()) {
                 // Nothing of this message is deleted on the server.
                 for (const QString &written : std::as_const(message.files))
@@ -564,6 +571,7 @@ void TReceiptPOP3Thread::execute()
             message.files << file;
         }
         current.bytes += raw.size();
+        message.bytes = raw;
         current.messages.push_back(std::move(message));
         return true;
     };

@@ -55,7 +55,7 @@ inline constexpr int kMainNewMailAlert = 515;
 inline constexpr int kMainUpdateCheck = 136;
 inline constexpr int kMainRestartTimer = 639;
 
-// How many messages or bytes a POP3 batch holds at most (500 and 48 MB unless set).
+// How many messages or bytes a POP3 batch holds at most (500 and 24 MB unless set).
 void SetReceiveBatchLimits(int messages, qsizetype bytes);
 
 // Header lines of a downloaded message. The Subject field of the header block (folded lines included)
