@@ -36,7 +36,7 @@ public:
     bool RetrieveToList(int number, QList<QByteArray> &list);
     bool RetrieveRaw(int number, QByteArray &raw);
     bool Delete(int number);
-    // Pipelining: a command goes out without waiting, its multi-line answer (RETR, TOP) is read later,
+    // Pipelining: commands (several joined by CR LF) go out without waiting, its multi-line answer (RETR, TOP) is read later,
     // in the order sent. False from the read when the server refused (the connection stays usable)
     // or the connection failed (Connected() tells which).
     bool SendCommand(const QByteArray &cmd);

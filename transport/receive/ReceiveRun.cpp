@@ -601,11 +601,12 @@ void TReceiptPOP3Thread::execute()
             items.back()->number = number;
         }
         if (needHeader) {
+            // The window's commands go out in one write.
+            QByteArrayList tops;
             for (const auto &item : items)
-                if (!pop.SendCommand("TOP " + QByteArray::number(item->number) + " 5")) {
-                    fail(pop.ErrorText());
-                    break;
-                }
+                tops << "TOP " + QByteArray::number(item->number) + " 5";
+            if (!tops.isEmpty() && !pop.SendCommand(tops.join("\r\n")))
+                fail(pop.ErrorText());
             for (const auto &item : items) {
                 if (failed)
                     break;
@@ -669,11 +670,11 @@ void TReceiptPOP3Thread::execute()
         for (const auto &item : items)
             if (item->download && !item->haveRaw)
                 wanted.push_back(item.get());
+        QByteArrayList retrs;
         for (Item *m : wanted)
-            if (!pop.SendCommand("RETR " + QByteArray::number(m->number))) {
-                fail(pop.ErrorText());
-                break;
-            }
+            retrs << "RETR " + QByteArray::number(m->number);
+        if (!retrs.isEmpty() && !failed && !pop.SendCommand(retrs.join("\r\n")))
+            fail(pop.ErrorText());
         std::size_t next = 0;
         for (const auto &item : items) {
             Item &m = *item;
