@@ -4,6 +4,8 @@
 #include "ServerTestUtil.h"
 
 #include "core/UnitStates.h"
+#include "platform/IniFile.h"
+#include "transport/SpamThread.h"
 #include "platform/Durability.h"
 #include "store/MailIndex.h"
 #include "store/SpoolStore.h"
@@ -310,6 +312,45 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
     EXPECT_EQ(countOf(515, 0), 1);
     EXPECT_EQ(countOf(133, 0), 1);
     EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
+}
+
+// A message listed by the blacklist: the mark goes into its Subject field, the score line above the
+// received line; an unlisted one stays as it was.
+TEST_F(ReceiveRun, BlacklistedMessageIsMarked)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QByteArray listed = "Received: from mx.example ([" + srv->dnsListedIp.toLatin1() + "]) by tolvar.test\r\n"
+                              "From: werbung@example.de\r\nSubject: Angebot\r\n Teil zwei\r\n\r\nSubject: im Text\r\n";
+    const QByteArray clean = "Received: from mx.example ([192.0.2.7]) by tolvar.test\r\nSubject: Hallo\r\n\r\nText\r\n";
+    ASSERT_TRUE(TestServers::putMessage(user, listed));
+    ASSERT_TRUE(TestServers::putMessage(user, clean));
+    Platform::IniFile ini(dir.path() + "/Options9.ini");
+    ini.writeBool("SPAM Spam", "Check", true);
+    ini.writeString("SPAM Spam", "DNSBLACKLIST", srv->dnsZone);
+    ini.writeInteger("SPAM Spam", "TimeOut", 10);
+    Platform::IniFile *savedIni = OptionsIni;
+    OptionsIni = &ini;
+    SetDnsblServer(srv->address, srv->dns);
+    Konten = {account("Spam", user, false)};
+    const bool ended = runAll();
+    OptionsIni = savedIni;
+    SetDnsblServer(QString(), 0);
+    ASSERT_TRUE(ended);
+
+    const QList<QByteArray> texts = folderTexts(GetFolderFilePath(NodeInbox));
+    ASSERT_EQ(texts.size(), 2);
+    const QByteArray &marked = texts[0].contains("Angebot") ? texts[0] : texts[1];
+    const QByteArray &other = texts[0].contains("Angebot") ? texts[1] : texts[0];
+    const QByteArray expectedStart = listed.left(listed.indexOf("Subject:")) + "Subject: [SPAM] Angebot\r\n Teil zwei\r\n"
+        + "X-TOLVAR-SPAM: ";
+    EXPECT_TRUE(marked.startsWith(expectedStart)) << marked.constData();
+    const QByteArray spamLine = marked.mid(expectedStart.size() - 15, marked.indexOf("\r\n", expectedStart.size()) - expectedStart.size() + 15);
+    EXPECT_TRUE(spamLine.endsWith(' ' + srv->dnsListedIp.toLatin1() + ' ' + srv->dnsZone.toLatin1())) << spamLine.constData();
+    EXPECT_TRUE(marked.endsWith("\r\n\r\nSubject: im Text\r\n")) << "the body is not touched";
+    EXPECT_EQ(withoutReceivedLine(marked).indexOf("X-TOLVAR-SPAM"), marked.indexOf("X-TOLVAR-SPAM"));
+    EXPECT_EQ(withoutReceivedLine(other), clean);
 }
 
 // A run killed at random points, then a normal run: every message is on the server or in the folder,
