@@ -669,6 +669,17 @@ QStringList SpoolFeed::waitStored(int batch)
     return stored;
 }
 
+bool SpoolFeed::tryStored(int batch, QStringList &stored)
+{
+    std::lock_guard lock(m_state->mutex);
+    auto it = m_state->done.find(batch);
+    if (it == m_state->done.end())
+        return false;
+    stored = std::move(it->second);
+    m_state->done.erase(it);
+    return true;
+}
+
 void SpoolFeed::close()
 {
     if (m_closed)

@@ -86,6 +86,8 @@ public:
     int submit(const QStringList &files, const QList<QByteArray> &contents = {});
     // Waits until the batch is filed and on the disk; the spool files it stored.
     QStringList waitStored(int batch);
+    // The same without waiting: false while the batch is still being filed.
+    bool tryStored(int batch, QStringList &stored);
     // No more batches: the thread finishes the queue, sends its codes and ends; waits for that.
     void close();
 

@@ -415,8 +415,8 @@ TEST_F(ReceiveRun, KilledRunsLoseNothing)
         duplicates += qMax(0, filed[m] - 1);
     }
     EXPECT_EQ(filed.size(), size_t(originals.size())) << "nothing else in the folder";
-    // A kill can catch a batch of 10 being filed and the one before it not yet deleted.
-    EXPECT_LE(duplicates, kills * 2 * 10) << duplicates << " duplicates after " << kills << " kills";
+    // A kill can catch the batch being downloaded and the (at most three) batches of 10 being filed.
+    EXPECT_LE(duplicates, kills * 4 * 10) << duplicates << " duplicates after " << kills << " kills";
 }
 
 // The child of KilledRunsLoseNothing: the start-up recovery, then one run of the account.

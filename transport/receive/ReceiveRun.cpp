@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -487,13 +488,11 @@ void TReceiptPOP3Thread::execute()
 
     const QString spoolFolder = GetSpoolFolder();
     SpoolFeed feed(m_tree, false);
-    Batch current, previous;
+    Batch current;
+    std::deque<Batch> filing; // submitted, not yet settled, oldest first
     bool storeFailed = false;
     // The batch is on the disk: confirm its ids, or send its DELEs.
-    auto settle = [&](Batch &batch) {
-        if (batch.ticket < 0)
-            return;
-        const QStringList storedList = feed.waitStored(batch.ticket);
+    auto settle = [&](Batch &batch, const QStringList &storedList) {
         const QSet<QString> stored(storedList.begin(), storedList.end());
         QStringList ids;
         QList<int> deletes;
@@ -533,10 +532,21 @@ void TReceiptPOP3Thread::execute()
             m.bytes = QByteArray(); // the store thread holds them now
         }
         current.ticket = feed.submit(files, contents);
-        // The batch before is filed meanwhile; settling it overlaps the next downloads with the disk.
-        settle(previous);
-        previous = std::move(current);
+        filing.push_back(std::move(current));
         current = Batch();
+    };
+    // Settles the batches the store thread has finished; waits while more than `keep` are still being
+    // filed (so downloads overlap the filing, and memory stays bounded).
+    auto settleFiled = [&](std::size_t keep) {
+        while (!filing.empty()) {
+            QStringList stored;
+            if (filing.size() > keep)
+                stored = feed.waitStored(filing.front().ticket);
+            else if (!feed.tryStored(filing.front().ticket, stored))
+                break;
+            settle(filing.front(), stored);
+            filing.pop_front();
+        }
     };
 
     // One downloaded message: header lines, the local rules, its spool files, its place in the batch.
@@ -701,12 +711,13 @@ void TReceiptPOP3Thread::execute()
             QByteArray skipped;
             pop.ReadMultiLineReply(skipped);
         }
-        // Between windows no answer is due, so the batch's DELEs may go out.
+        // Between windows no answer is due, so the DELEs of filed batches may go out.
         if (int(current.messages.size()) >= s_batchMessages || current.bytes >= s_batchBytes)
             closeBatch();
+        settleFiled(2);
     }
     closeBatch();
-    settle(previous);
+    settleFiled(0);
     feed.close();
     if (storeFailed && !failed)
         fail(QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server."));
