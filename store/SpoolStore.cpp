@@ -31,7 +31,9 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -340,15 +342,12 @@ int attachmentStatus(const QByteArray &lines)
     }
     if (!container)
         return 0;
-    static const QByteArray needle = "attachment";
-    const char *data = lines.constData();
-    const qsizetype n = lines.size() - needle.size();
-    bool mentioned = false;
-    for (qsizetype i = 0; i <= n && !mentioned; ++i) {
-        if ((data[i] | 0x20) == 'a' && qstrnicmp(data + i, needle.constData(), needle.size()) == 0)
-            mentioned = true;
-    }
-    if (!mentioned)
+    static const char needle[] = "attachment";
+    const auto fold = [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    const std::boyer_moore_horspool_searcher searcher(
+        needle, needle + sizeof needle - 1, [&](char c) { return std::hash<char>()(fold(c)); },
+        [&](char a, char b) { return fold(a) == fold(b); });
+    if (std::search(lines.begin(), lines.end(), searcher) == lines.end())
         return 0;
     return MessageHasAttachments(lines) ? msAttachments : 0;
 }
@@ -497,7 +496,7 @@ QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &cont
         for (TTreeNode *node : std::as_const(order))
             appendToFolder(node, byNode[node], sent, journal, sendKind);
         for (const BatchItem &item : items)
-            if (item.stored && !QFile::remove(item.path))
+            if (item.stored && ::unlink(QFile::encodeName(item.path).constData()) != 0)
                 logError(sendKind, QStringLiteral("Can not delete file: ") + item.path);
     } // the journal goes once every stored spool file is gone
     QStringList stored;

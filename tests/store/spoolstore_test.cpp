@@ -356,3 +356,36 @@ TEST_F(Spool, KilledFilingFilesEveryMessageOnce)
     EXPECT_EQ(int(a.size()), number);
     EXPECT_EQ(CompactFolderFile(path).result, CompactResult::Done);
 }
+
+// The attachment bit of filed messages: a quick look settles most, the rest is parsed.
+TEST_F(Spool, AttachmentBitOfFiledMessages)
+{
+    const struct {
+        const char *what;
+        QByteArray message;
+        bool attachment;
+    } cases[] = {
+        {"plain text mentioning attachments", "Subject: a\r\nContent-Type: text/plain\r\n\r\nSee the attachment.\r\n", false},
+        {"alternative without attachment",
+         "Subject: b\r\nContent-Type: multipart/alternative; boundary=\"x\"\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\n"
+         "Hallo\r\n--x\r\nContent-Type: text/html\r\n\r\n<p>Hallo</p>\r\n--x--\r\n",
+         false},
+        {"mixed with an attachment, folded type, upper-case disposition",
+         "Subject: c\r\nContent-Type: multipart/mixed;\r\n boundary=\"y\"\r\n\r\n--y\r\nContent-Type: text/plain\r\n\r\nText\r\n"
+         "--y\r\nContent-Type: application/pdf\r\nContent-Disposition: ATTACHMENT; filename=\"a.pdf\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--y--\r\n",
+         true},
+        {"mixed, the word only in the text",
+         "Subject: d\r\nContent-Type: multipart/mixed; boundary=\"z\"\r\n\r\n--z\r\nContent-Type: text/plain\r\n\r\n"
+         "No attachment here\r\n--z--\r\n",
+         false},
+    };
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << WriteSpoolFile("REC", "Konto", "Posteingang", -1, i + 1, cases[i].message, false);
+    EXPECT_EQ(StoreSpoolFilesNow(files, &tree, false).size(), 4);
+    const auto filed = records(NodeInbox);
+    ASSERT_EQ(filed.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((filed[size_t(i)].status & msAttachments) != 0, cases[i].attachment) << cases[i].what;
+}

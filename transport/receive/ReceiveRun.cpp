@@ -149,16 +149,19 @@ QByteArray MarkSubjectField(const QByteArray &message, const QString &mark)
 QByteArray InsertHeaderLines(const QByteArray &message, const QByteArray &lines)
 {
     const qsizetype end = headerBlockEnd(message);
-    QByteArray out = message;
     if (end < 0) {
+        QByteArray out = message;
         // A message without a body: the header ends with the message.
         if (!out.isEmpty() && !out.endsWith("\r\n"))
             out += "\r\n";
         out += lines;
         return out;
     }
-    out.insert(end, lines);
-    return out;
+    // One allocation and one copy: the message may be megabytes.
+    QByteArray joined;
+    joined.reserve(message.size() + lines.size());
+    joined.append(message.constData(), end).append(lines).append(message.constData() + end, message.size() - end);
+    return joined;
 }
 
 // ---------------------------------------------------------------------------------------------------
