@@ -50,5 +50,7 @@ public:
 private:
     bool command(const QByteArray &cmd, const QByteArray &masked = QByteArray());
     bool readMultiLine(QByteArray &data);
+    // The same for a message: the bytes as they came, dot-unstuffed, scanned in blocks.
+    bool readMessageBlock(QByteArray &data);
     QByteArray FTimestamp;
 };

@@ -367,8 +367,11 @@ TEST_F(ReceiveRun, KilledRunsLoseNothing)
             const int i = int(originals.size()) + 1;
             QByteArray m = sampleMail(user, i);
             const int lines = 200 + int(random.bounded(2000));
+            // Every third line starts with a dot: the server doubles it, and reads in blocks must
+            // undo that wherever a block ends.
             for (int k = 0; k < lines; ++k)
-                m += "Fuelltext " + QByteArray::number(i) + ' ' + QByteArray::number(k) + " abcdefghijklmnopqrstuvwxyz\r\n";
+                m += (k % 3 ? "Fuelltext " : ".Punkt ") + QByteArray::number(i) + ' ' + QByteArray::number(k)
+                    + " abcdefghijklmnopqrstuvwxyz\r\n";
             originals << m;
             ASSERT_TRUE(TestServers::putMessage(user, m));
         }
