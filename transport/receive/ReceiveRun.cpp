@@ -603,7 +603,7 @@ void TReceiptPOP3Thread::execute()
         int spamScore = 0;
         QString spamIp, spamZone;
     };
-    const int window = pipelining ? 16 : 1;
+    const int window = pipelining ? 64 : 1;
     for (int first = 1; !failed && !storeFailed && first <= count && !isTerminated(); first += window) {
         const int last = qMin(count, first + window - 1);
         std::vector<std::unique_ptr<Item>> items;
