@@ -713,7 +713,21 @@ TLocckFilesThread::~TLocckFilesThread()
 
 QStringList TLocckFilesThread::storeBatch(const QStringList &files, const QList<QByteArray> &contents)
 {
-    return storeBatchIn(files, contents, m_tree, m_kind == kSend, &m_touched, {});
+    if (!contents.isEmpty())
+        return storeBatchIn(files, contents, m_tree, m_kind == kSend, &m_touched, {});
+    // Files read from the disk go in chunks, so a large spool never sits in memory whole.
+    QStringList stored, chunk;
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        chunk << files[i];
+        bytes += QFileInfo(files[i]).size();
+        if (chunk.size() >= 200 || bytes >= (32 << 20) || i + 1 == files.size()) {
+            stored << storeBatchIn(chunk, {}, m_tree, m_kind == kSend, &m_touched, {});
+            chunk.clear();
+            bytes = 0;
+        }
+    }
+    return stored;
 }
 
 void TLocckFilesThread::execute()
