@@ -22,7 +22,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -90,17 +92,114 @@ struct Targets
 struct BatchMessage
 {
     int number = 0;
-    QString id; // leave-on-server id
-    QStringList files;
-    QByteArray bytes; // what the files hold
+    qint32 size = -1;    // as the server listed it
+    QString id;          // leave-on-server id
+    QStringList bases;   // the folders it goes to, one spool file each
+    QStringList files;   // the spool files written
+    QByteArray bytes;    // what the files hold
     bool deleteOnServer = false;
+    bool writeFailed = false;
 };
 
 struct Batch
 {
     int ticket = -1;
+    bool submitted = false; // guarded by the writer's lock
     std::vector<BatchMessage> messages;
     qsizetype bytes = 0;
+};
+
+// Writes the spool files of each batch in a thread of its own and hands the batch on to the store
+// thread, while the receive worker downloads the next messages.
+class SpoolWriter
+{
+public:
+    SpoolWriter(SpoolFeed &feed, const QString &account, const QString &spoolFolder)
+        : m_feed(feed), m_account(account), m_folder(spoolFolder), m_thread([this] { run(); })
+    {
+    }
+    ~SpoolWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void push(const std::shared_ptr<Batch> &batch)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(batch);
+        }
+        m_changed.notify_all();
+    }
+    bool submitted(const Batch &batch)
+    {
+        std::lock_guard lock(m_mutex);
+        return batch.submitted;
+    }
+    void waitSubmitted(const Batch &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return batch.submitted; });
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::shared_ptr<Batch> batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_closing || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                batch = m_queue.front();
+                m_queue.pop_front();
+            }
+            QStringList files;
+            QList<QByteArray> contents;
+            for (BatchMessage &m : batch->messages) {
+                for (const QString &base : std::as_const(m.bases)) {
+                    const QString file =
+                        WriteSpoolFile(QStringLiteral("REC"), m_account, base, m.size, m.number, m.bytes, false, m_folder);
+                    if (file.isEmpty()) {
+                        // Nothing of this message is deleted on the server.
+                        m.writeFailed = true;
+                        break;
+                    }
+                    m.files << file;
+                }
+                if (m.writeFailed) {
+                    for (const QString &written : std::as_const(m.files))
+                        QFile::remove(written);
+                    m.files.clear();
+                } else {
+                    files << m.files;
+                    for (qsizetype i = 0; i < m.files.size(); ++i)
+                        contents << m.bytes;
+                }
+                m.bytes = QByteArray(); // the store thread holds them now
+            }
+            const int ticket = m_feed.submit(files, contents);
+            {
+                std::lock_guard lock(m_mutex);
+                batch->ticket = ticket;
+                batch->submitted = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    SpoolFeed &m_feed;
+    QString m_account, m_folder;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Batch>> m_queue;
+    bool m_closing = false;
+    std::thread m_thread;
 };
 
 QString replyText(const QByteArray &reply)
@@ -491,8 +590,9 @@ void TReceiptPOP3Thread::execute()
 
     const QString spoolFolder = GetSpoolFolder();
     SpoolFeed feed(m_tree, false);
+    SpoolWriter writer(feed, name, spoolFolder);
     Batch current;
-    std::deque<Batch> filing; // submitted, not yet settled, oldest first
+    std::deque<std::shared_ptr<Batch>> filing; // handed on, not yet settled, oldest first
     bool storeFailed = false;
     // The batch is on the disk: confirm its ids, or send its DELEs.
     auto settle = [&](Batch &batch, const QStringList &storedList) {
@@ -500,7 +600,7 @@ void TReceiptPOP3Thread::execute()
         QStringList ids;
         QList<int> deletes;
         for (const BatchMessage &m : batch.messages) {
-            bool ok = true;
+            bool ok = !m.writeFailed;
             for (const QString &f : m.files)
                 ok = ok && stored.contains(f);
             if (!ok) {
@@ -526,28 +626,23 @@ void TReceiptPOP3Thread::execute()
     auto closeBatch = [&] {
         if (current.messages.empty())
             return;
-        QStringList files;
-        QList<QByteArray> contents;
-        for (BatchMessage &m : current.messages) {
-            files << m.files;
-            for (qsizetype i = 0; i < m.files.size(); ++i)
-                contents << m.bytes;
-            m.bytes = QByteArray(); // the store thread holds them now
-        }
-        current.ticket = feed.submit(files, contents);
-        filing.push_back(std::move(current));
+        filing.push_back(std::make_shared<Batch>(std::move(current)));
+        writer.push(filing.back());
         current = Batch();
     };
     // Settles the batches the store thread has finished; waits while more than `keep` are still being
     // filed (so downloads overlap the filing, and memory stays bounded).
     auto settleFiled = [&](std::size_t keep) {
         while (!filing.empty()) {
+            Batch &batch = *filing.front();
             QStringList stored;
-            if (filing.size() > keep)
-                stored = feed.waitStored(filing.front().ticket);
-            else if (!feed.tryStored(filing.front().ticket, stored))
+            if (filing.size() > keep) {
+                writer.waitSubmitted(batch);
+                stored = feed.waitStored(batch.ticket);
+            } else if (!writer.submitted(batch) || !feed.tryStored(batch.ticket, stored)) {
                 break;
-            settle(filing.front(), stored);
+            }
+            settle(batch, stored);
             filing.pop_front();
         }
     };
@@ -565,24 +660,12 @@ void TReceiptPOP3Thread::execute()
         raw = InsertHeaderLines(raw, lines);
 
         const Targets targets = localTargets(raw, header, parsed);
-        const qint32 size = qint32(sizes.value(number, -1));
         BatchMessage message;
         message.number = number;
+        message.size = qint32(sizes.value(number, -1));
         message.id = id;
+        message.bases = targets.folderBases;
         message.deleteOnServer = targets.deleteOnServer;
-        for (const QString &base : targets.folderBases) {
-            const QString file = WriteSpoolFile(QStringLiteral("REC"), name, base, size, number, raw, false, spoolFolder);
-            if (file.isEmpty()) {
-                // Nothing of this message is deleted on the server.
-                for (const QString &written : std::as_const(message.files))
-                    QFile::remove(written);
-                if (leave)
-                    HandleLeaveOnServer().WithdrawId(name, id);
-                storeFailed = true;
-                return false; // a full disk fails every further message as well
-            }
-            message.files << file;
-        }
         current.bytes += raw.size();
         message.bytes = raw;
         current.messages.push_back(std::move(message));
