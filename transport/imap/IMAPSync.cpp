@@ -8,6 +8,7 @@
 #include "store/OrdnerFile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -20,7 +21,9 @@ namespace {
 
 // Bounded batches: one UID FETCH names at most this many UIDs, and the bodies of one batch reach the
 // disk with one barrier.
-constexpr int kBodyBatch = 500;
+constexpr int kBodyBatch = 1000;
+// The index is a cache of the folder file: written at the end, and meanwhile at most this often.
+constexpr qint64 kIndexFlushMs = 2000;
 constexpr int kFlagBatchSpan = 50000;
 
 struct ConnectionLost : std::runtime_error
@@ -282,6 +285,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool updateInd
     QString path;
     if (!data || uids.isEmpty() || !ResolveOrdnerFile(data, encrypted, path))
         return true;
+    QElapsedTimer flushTimer;
     for (qsizetype start = 0; start < uids.size(); start += kBodyBatch) {
         if (isTerminated() || Connection->StopRequested)
             return true;
@@ -324,12 +328,16 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool updateInd
         }
         for (const Stored &s : stored)
             m_stored << s.uid.toUInt();
+        const bool last = start + kBodyBatch >= uids.size();
         if (updateIndex)
             synchronize([&] {
                 if (TMailIndex *index = MailIndexOf(data)) {
                     for (const Stored &s : stored)
                         index->SetEntryPosition(s.uid, s.position, s.size, s.status);
-                    index->Flush();
+                    if (last || !flushTimer.isValid() || flushTimer.elapsed() > kIndexFlushMs) {
+                        index->Flush();
+                        flushTimer.start();
+                    }
                 }
             });
     }
