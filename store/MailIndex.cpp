@@ -625,7 +625,8 @@ TMIdx *TMailIndex::SetEntryPosition(const QString &uid, qint32 position, qint32 
     e->Position = position;
     if (e->Size <= 0)
         e->Size = size;
-    e->Status = status;
+    if (status >= 0)
+        e->Status = status;
     movePositionLocked(e, oldPosition, position);
     m_changed = true;
     return e;

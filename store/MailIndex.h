@@ -109,7 +109,8 @@ public:
                        const QString &account);
     TMIdx *AddIfMissing(const QString &account, const TIdMessage &msg, qint32 size);
     TMIdx *AddEntryCopy(const TMIdx &entry);
-    // The entry of the UID now has a stored record (an IMAP cache fill); null when no entry has it.
+    // The entry of the UID now has a stored record (an IMAP cache fill; status -1 keeps the entry's);
+    // null when no entry has it.
     TMIdx *SetEntryPosition(const QString &uid, qint32 position, qint32 size, int status);
     bool RemoveEntry(TMIdx *entry); // kept alive until the index goes (list items may still point at it)
     void SetEntryDeleted(qint32 position, quint8 value);

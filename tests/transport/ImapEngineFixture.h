@@ -168,11 +168,12 @@ protected:
 };
 
 // Forwards connections to a server; the first one is cut once the server has sent the marker (and
-// a few bytes more), later ones are forwarded whole.
+// a few bytes more), or with stall set goes silent there; later ones are forwarded whole.
 class CuttingProxy
 {
 public:
-    CuttingProxy(const QString &host, quint16 port, QByteArray marker) : m_marker(std::move(marker))
+    CuttingProxy(const QString &host, quint16 port, QByteArray marker, bool stall = false)
+        : m_marker(std::move(marker)), m_stall(stall)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -222,6 +223,7 @@ private:
     void pump(int c, int s, bool cutThis)
     {
         QByteArray seen;
+        bool silent = false;
         char buf[65536];
         for (;;) {
             pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
@@ -236,6 +238,8 @@ private:
                 const ssize_t n = ::read(s, buf, sizeof buf);
                 if (n <= 0)
                     return;
+                if (silent)
+                    continue;
                 QByteArray chunk(buf, n);
                 if (cutThis) {
                     const qsizetype before = seen.size();
@@ -248,7 +252,10 @@ private:
                             (void)!::write(c, part.constData(), size_t(part.size()));
                         }
                         cut = true;
-                        return;
+                        if (!m_stall)
+                            return;
+                        silent = true;
+                        continue;
                     }
                 }
                 if (::write(c, chunk.constData(), size_t(chunk.size())) != chunk.size())
@@ -257,6 +264,7 @@ private:
         }
     }
     QByteArray m_marker;
+    bool m_stall = false;
     int m_listen = -1;
     quint16 port_ = 0;
     std::atomic<bool> m_stop{false};

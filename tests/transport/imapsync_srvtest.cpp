@@ -307,3 +307,54 @@ TEST_F(ImapSyncTest, LargeMessageIsStreamedAndCutFetchRecovers)
     ASSERT_GE(e->Position, 0);
     EXPECT_GT(QFileInfo(GetFolderFilePath(OrdnerDataOf(inbox))).size(), bigSize);
 }
+
+TEST_F(ImapSyncTest, WaitRuleCutsAHangingOperationThenStarts)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(TestServers::putMessage(user, mail(1)));
+    CuttingProxy proxy(srv->addressNoTls, srv->imap, "* STATUS", true);
+    Konten[0].HostIMAP = QStringLiteral("127.0.0.1");
+    Konten[0].HostIMAPPort = QString::number(proxy.port());
+    Konten[0].DoTLS_POP = false;
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return proxy.cut.load(); }, 10000)); // the list hangs now
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
+    const qint64 waited = timer.elapsed();
+    EXPECT_GE(waited, 1500);
+    EXPECT_LT(waited, 5000);
+    EXPECT_GE(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 1);
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapNewMail));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 0);
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 1);
+}
+
+TEST_F(ImapSyncTest, BackgroundFetchStoresTenEntriesWithoutSeen)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapStartCache), 1);
+    tree.setSelected(inbox);
+    ASSERT_TRUE(IMAPStartHeaderCache(connection(), inbox, 1));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapCacheDone));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(countOf(WM_MAINCOMMAND, 669), 10);
+    QList<int> stored;
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    for (int i = 0; i < index->count(); ++i)
+        if (index->entry(i)->Position >= 0)
+            stored << index->entry(i)->Texts[TMIdx::Uid].toInt();
+    EXPECT_EQ(stored, QList<int>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(index->FindEntryByPosition(-1)->Texts[TMIdx::Uid], QByteArray("1"));
+    auto other = otherClient();
+    for (const auto &flags : serverFlags(*other, QStringLiteral("INBOX")))
+        EXPECT_FALSE(flags.contains("\\Seen"));
+    other->Disconnect();
+}

@@ -4,6 +4,7 @@
 #include "core/FolderNodes.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
+#include "transport/imap/IMAPThreads.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -112,7 +113,8 @@ void IMAPHandleDisconnectRequest(TIMAPConnection *connection)
     if (connection->BusyCount > 0)
         IMAPDisconnect(connection);
     else if (connection->OperationLock.try_lock()) {
-        connection->Client->Disconnect();
+        // No LOGOUT: the main thread does not wait on a server that may not answer.
+        connection->Client->CloseConnection();
         connection->OperationLock.unlock();
     }
     connection->Connected = false;
@@ -125,6 +127,8 @@ bool IMAPWaitForIdle(TIMAPConnection *connection)
 {
     if (!connection || !connection->OwnerNode)
         return true;
+    if (IMAPStopNodeWorker(connection->OwnerNode, true))
+        QThread::msleep(500);
     if (connection->StopRequested)
         return false;
     if (connection->BusyCount <= 0)

@@ -204,7 +204,7 @@ void TIMAPMessagesThread::run()
                         missing << uid;
                 });
         });
-        fetchBodies(missing, true);
+        fetchBodies(missing, false);
     }
 }
 
@@ -278,7 +278,7 @@ void TIMAPMessagesThread::updateIndex()
     }
 }
 
-bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool updateIndex)
+bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
 {
     TOrdnerData *data = OrdnerDataOf(Node);
     bool encrypted = false;
@@ -304,7 +304,8 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool updateInd
                 if (!body || uid.isEmpty() || !fileOk)
                     return;
                 const qint64 position = file->size();
-                const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
+                // An opened message counts as read here; a cached one keeps the server's \Seen.
+                const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0);
                 const QByteArray &m = body->text;
                 const QByteArray line = receivedLine();
                 const qsizetype end = m.indexOf("\r\n\r\n");
@@ -329,11 +330,10 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool updateInd
         for (const Stored &s : stored)
             m_stored << s.uid.toUInt();
         const bool last = start + kBodyBatch >= uids.size();
-        if (updateIndex)
-            synchronize([&] {
+        synchronize([&] {
                 if (TMailIndex *index = MailIndexOf(data)) {
                     for (const Stored &s : stored)
-                        index->SetEntryPosition(s.uid, s.position, s.size, s.status);
+                        index->SetEntryPosition(s.uid, s.position, s.size, opened ? s.status : -1);
                     if (last || !flushTimer.isValid() || flushTimer.elapsed() > kIndexFlushMs) {
                         index->Flush();
                         flushTimer.start();
@@ -361,6 +361,52 @@ void TIMAPMessageThread::run()
     } else if (Client->Connected()) {
         Retrieve.Mode = 1;
         sendImap(kImapMessageGone, Retrieve);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Background fetch of whole messages
+
+TIMAPMessageCacheThread::TIMAPMessageCacheThread(TTreeNode *node) : TIMAPMessagesThread(node)
+{
+    m_keepEndOnTerminate = true; // the node's worker registration must always go
+    setEndHandler([this] {
+        IMAPUnregisterNodeWorker(Node);
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapCacheDone, Node);
+    });
+}
+
+void TIMAPMessageCacheThread::run()
+{
+    if (isTerminated() || !Connect(true) || !check(Client, SelectMailbox(MailboxName)))
+        return;
+    QList<quint32> uids;
+    synchronize([&] {
+        TMailIndex *index = OrdnerDataOf(Node) ? MailIndexOf(OrdnerDataOf(Node)) : nullptr;
+        if (!index)
+            return;
+        for (int i = qMax(0, StartIndex), visited = 0; i < index->count() && visited < 10; ++i, ++visited) {
+            if (isTerminated() || (FolderTree && FolderTree->selected() != Node))
+                break;
+            const TMIdx *e = index->entry(i);
+            bool ok = false;
+            const quint32 uid = e->Texts[TMIdx::Uid].toUInt(&ok);
+            if (ok && e->Position == -1)
+                uids << uid;
+        }
+    });
+    if (uids.isEmpty() || isTerminated())
+        return;
+    if (!fetchBodies(uids, false) && Client->Connected())
+        Client->CloseConnection();
+    for (quint32 uid : std::as_const(m_stored)) {
+        TMIdx *e = nullptr;
+        synchronize([&] {
+            if (TMailIndex *index = MailIndexOf(OrdnerDataOf(Node)))
+                e = index->FindEntryByUid(QString::number(uid));
+        });
+        if (e)
+            sendMain(669, e);
     }
 }
 
@@ -417,6 +463,10 @@ void TIMAPExpungeDirectThread::run()
     if (!check(Client, Client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")))
         return;
     // EXPUNGE alone would also remove what another client marked \Deleted.
+    setEndHandler([this] {
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainExpungeStarted, qintptr(0));
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainRefreshFolderList, Node);
+    });
     Expunged = Client->HasCapability(QStringLiteral("UIDPLUS")) ? check(Client, Client->UIDExpunge(set))
                                                               : check(Client, Client->Expunge());
     if (!Expunged)
@@ -443,10 +493,6 @@ void TIMAPExpungeDirectThread::run()
             index->Flush();
         }
     });
-    setEndHandler([this] {
-        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainExpungeStarted, qintptr(0));
-        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainRefreshFolderList, Node);
-    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -466,6 +512,9 @@ template <class T> T *mailboxThread(TIMAPConnection *connection, TTreeNode *node
 
 bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quiet)
 {
+    // The background fetch of this mailbox stops first; its end handler still runs.
+    if (IMAPStopNodeWorker(node, false))
+        QThread::msleep(1500);
     auto *t = mailboxThread<TIMAPMessagesThread>(connection, node);
     if (!t)
         return false;
@@ -504,4 +553,19 @@ bool IMAPStartExpunge(TIMAPConnection *connection, TTreeNode *node)
         return false;
     t->start();
     return true;
+}
+
+bool IMAPStartHeaderCache(TIMAPConnection *connection, TTreeNode *node, int startIndex)
+{
+    auto *t = mailboxThread<TIMAPMessageCacheThread>(connection, node);
+    if (!t)
+        return false;
+    t->StartIndex = startIndex;
+    IMAPRegisterNodeWorker(node, t);
+    t->start();
+    return true;
+}
+
+void IMAPStartCheckLocalUIDs(TTreeNode *)
+{
 }

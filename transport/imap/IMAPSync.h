@@ -30,8 +30,9 @@ public:
 protected:
     void run() override;
     // Fetches the whole messages of these UIDs into the folder file; the records and index entries
-    // are written batch by batch. False when the connection failed.
-    bool fetchBodies(const QList<quint32> &uids, bool updateIndex);
+    // are written batch by batch. An opened message is stored as read, a cached one keeps its
+    // entry's status. False when the connection failed.
+    bool fetchBodies(const QList<quint32> &uids, bool opened);
     // Index update of the collected headers (main thread).
     void updateIndex();
 
@@ -60,6 +61,19 @@ class TIMAPMessageThread : public TIMAPMessagesThread
 public:
     using TIMAPMessagesThread::TIMAPMessagesThread;
     TIMAPRetrieve Retrieve;
+
+protected:
+    void run() override;
+};
+
+// Fetches, in the background, the whole messages of up to ten index entries without a local copy from
+// StartIndex on, while the mailbox stays the folder selected in the tree. Each stored entry is
+// reported with WM_MAINCOMMAND 669; at the end code 219 asks for the UID check.
+class TIMAPMessageCacheThread : public TIMAPMessagesThread
+{
+public:
+    explicit TIMAPMessageCacheThread(TTreeNode *node);
+    int StartIndex = 0;
 
 protected:
     void run() override;
@@ -104,3 +118,7 @@ bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quie
 bool IMAPStartFetchMessage(TIMAPConnection *connection, TTreeNode *node, void *listItem, qint32 position, const QString &uid);
 bool IMAPStartStoreFlags(TIMAPConnection *connection, TTreeNode *node, const TPIMAPStore &store);
 bool IMAPStartExpunge(TIMAPConnection *connection, TTreeNode *node);
+bool IMAPStartHeaderCache(TIMAPConnection *connection, TTreeNode *node, int startIndex);
+// The check of the list against the server's UIDs: no operation fills the node's UID list, so there
+// is nothing to compare and it ends at once.
+void IMAPStartCheckLocalUIDs(TTreeNode *node);

@@ -6,6 +6,7 @@
 #include "transport/OnlineState.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QThread>
 
 #include <chrono>
@@ -70,9 +71,9 @@ void TIMAPThread::execute()
     } catch (const std::exception &e) {
         reportError(QString::fromUtf8(e.what()));
     }
-    if (isTerminated())
+    if (isTerminated() && !m_keepEndOnTerminate)
         clearEndHandler();
-    if (m_endHandler)
+    if (m_endHandler && !*m_endCancel)
         synchronize(m_endHandler);
     if (logging)
         Connection->Log->Close();
@@ -132,6 +133,46 @@ void IMAPReportError(TIMAPThread *thread, const QString &errorText)
         sendMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapProgress, qintptr(-1));
     } catch (...) {
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Workers registered on nodes
+
+namespace {
+struct NodeWorker
+{
+    Platform::WorkerWatch watch;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    bool asked = false;
+};
+QHash<TTreeNode *, NodeWorker> &nodeWorkers()
+{
+    static QHash<TTreeNode *, NodeWorker> workers;
+    return workers;
+}
+} // namespace
+
+void IMAPRegisterNodeWorker(TTreeNode *node, TIMAPThread *thread)
+{
+    nodeWorkers().insert(node, {thread->watch(), thread->endHandlerCancel(), false});
+}
+
+void IMAPUnregisterNodeWorker(TTreeNode *node)
+{
+    nodeWorkers().remove(node);
+}
+
+bool IMAPStopNodeWorker(TTreeNode *node, bool cancelEndHandler)
+{
+    auto it = nodeWorkers().find(node);
+    if (it == nodeWorkers().end() || it->watch.isFinished())
+        return false;
+    if (cancelEndHandler)
+        *it->cancel = true;
+    const bool first = !it->asked;
+    it->asked = true;
+    it->watch.terminate();
+    return first;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class TTreeNode;
 
@@ -33,19 +35,31 @@ public:
     // The end handler: runs in the main thread after the operation, unless cleared.
     void setEndHandler(std::function<void()> handler) { m_endHandler = std::move(handler); }
     void clearEndHandler() { m_endHandler = nullptr; }
+    // Another thread (the main thread) may cancel the end handler of a running thread through this.
+    std::shared_ptr<std::atomic<bool>> endHandlerCancel() const { return m_endCancel; }
 
 protected:
     void execute() final;
     // The operation itself, run under the connection's operation lock.
     virtual void run() = 0;
     void reportError(const QString &text);
+    bool m_keepEndOnTerminate = false; // the end handler runs also after a stop request
     Platform::MessageResult sendImap(int code, Platform::MessageData data = {});
     void postImap(int code, Platform::MessageData data = {});
     Platform::MessageResult sendMain(int code, Platform::MessageData data = {});
 
 private:
     std::function<void()> m_endHandler;
+    std::shared_ptr<std::atomic<bool>> m_endCancel = std::make_shared<std::atomic<bool>>(false);
 };
+
+// The worker registered on a mailbox node while it runs (the background fetch of whole messages),
+// so that a new synchronisation or operation can stop it first. Main thread only.
+void IMAPRegisterNodeWorker(TTreeNode *node, TIMAPThread *thread);
+void IMAPUnregisterNodeWorker(TTreeNode *node);
+// Asks the node's worker to stop (its end handler cancelled when asked); true when one was running
+// and had not been asked before.
+bool IMAPStopNodeWorker(TTreeNode *node, bool cancelEndHandler);
 
 // Error report of a failed operation: disconnect request (203), the text "Error: <account> <state>
 // <error>" as the client's last reply when the server gave none, the client disconnected.
