@@ -1,11 +1,14 @@
 // The IMAP settings file: name mapping, typed values and their defaults, the number format, the
 // atomic save, a damaged file, and names that no mapping makes valid.
 #include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "transport/imap/IMAPSettings.h"
 
 #include <QFile>
 #include <QLocale>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -168,4 +171,23 @@ TEST(ImapSettings, SpecialFolderNames)
     States.ImapRename = true;
     EXPECT_EQ(IMAPDisplayNameOf(QStringLiteral("[Gmail]/Gesendet")), QStringLiteral("Gesendet"));
     EXPECT_EQ(IMAPDisplayNameOf(QStringLiteral("[Google Mail]/Alle")), QStringLiteral("Alle"));
+}
+
+TEST(ImapSettings, MailboxFileNamesStayInTheMailFolder)
+{
+    QTemporaryDir dir;
+    const QString savedBase = UserBaseFolder, savedUser = UserFolderName;
+    UserBaseFolder = dir.path() + QLatin1Char('/');
+    UserFolderName = QStringLiteral("Mails");
+    const QString root = GetMailRootFolder();
+    QDir().mkpath(root);
+    for (const char *name : {"../../etc/passwd", "Eltern/Kind", "Eltern.Kind", "a\\b:c", "Entwürfe", "..", "/"}) {
+        const QString base = IMAPMailboxStoreBase(QStringLiteral("anna@x.de"), QStringLiteral("imap.x.de"), QString::fromUtf8(name));
+        EXPECT_FALSE(base.contains(QLatin1Char('/')) || base.contains(QLatin1Char('\\'))) << name << " -> " << base.toStdString();
+        const QFileInfo file(root + base + QStringLiteral(".ms1"));
+        EXPECT_EQ(file.absoluteDir().absolutePath(), QDir(root).absolutePath()) << name;
+        EXPECT_TRUE(base.startsWith(QStringLiteral("anna@x.de.imap.x.de_"))) << base.toStdString();
+    }
+    UserBaseFolder = savedBase;
+    UserFolderName = savedUser;
 }

@@ -1,6 +1,7 @@
 #include "IMAPSettings.h"
 
 #include "core/FileTools.h"
+#include "core/FolderNodes.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -291,4 +292,9 @@ QString IMAPDisplayNameOf(const QString &serverName)
     if (!FileNameCharsValid(name))
         name.replace(QLatin1Char('/'), QLatin1Char('.'));
     return name;
+}
+
+QString IMAPMailboxStoreBase(const QString &accountName, const QString &host, const QString &displayName)
+{
+    return NewStoreFileBase(accountName + QLatin1Char('.') + host + QLatin1Char('_') + displayName);
 }

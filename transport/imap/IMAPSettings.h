@@ -67,6 +67,10 @@ TTreeNode *FindMailboxNodeByMailbox(TTreeNode *start, const QString &serverName)
 TTreeNode *IMAPRenameMailboxNode(TTreeNode *accountNode, const QString &serverName, const QString &newName);
 bool IsSentFolderNode(TTreeNode *node);
 
+// The store-file base name of a new mailbox node in the mail folder: the account's name, ".", its
+// IMAP host, "_" and the display name, made a valid, unused file name that stays inside the folder.
+QString IMAPMailboxStoreBase(const QString &accountName, const QString &host, const QString &displayName);
+
 // Display name of a listed mailbox as the options name the special folders (when "Rename" is on).
 void IMAPApplySpecialFolderName(TTreeNode *accountNode, TMBOXProperty &entry);
 // The display name of a server name never seen before: modified UTF-7 decoded by the caller, the
