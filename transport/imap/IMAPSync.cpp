@@ -476,10 +476,13 @@ void TIMAPExpungeDirectThread::run()
         TMailIndex *index = data ? MailIndexOf(data) : nullptr;
         // The copy to the local trash first: the records are still readable.
         if (Connection->LocalTrash && NodeDeleted && OrdnerDataOf(NodeDeleted)) {
-            for (const TImapTempRecord9 &r : records)
+            for (const TImapTempRecord9 &r : records) {
+                QString account;
+                quint8 status = 0;
                 if (r.Position >= 0)
-                    if (const auto text = ReadMailToStream(data, r.Position, true); text && !text->isEmpty())
-                        AddMailToOrdnerSized(OrdnerDataOf(NodeDeleted), *text, AccountName, -1, msRead);
+                    if (const auto text = ReadMailToStringStream(data, r.Position, account, status); text && !text->isEmpty())
+                        AddMailToOrdnerSized(OrdnerDataOf(NodeDeleted), *text, AccountName, -1, status);
+            }
         }
         for (const TImapTempRecord9 &r : records) {
             TMIdx *e = r.IndexEntry ? r.IndexEntry : (index ? index->FindEntryByUid(r.Uid) : nullptr);
