@@ -299,7 +299,12 @@ TEST_F(ImapSyncTest, LargeMessageIsStreamedAndCutFetchRecovers)
     ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMessageFetched));
     ASSERT_TRUE(waitIdle());
     const qint64 growthKb = procStatusKb("VmHWM:") - rssBefore;
-    if (peakReset) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const bool measurable = peakReset && false; // sanitizers keep freed memory in quarantine
+#else
+    const bool measurable = peakReset;
+#endif
+    if (measurable) {
         EXPECT_LT(growthKb * 1024, bigSize * 3 / 2) << "grew by " << growthKb << " KB";
     }
     std::cout << "peak growth " << growthKb / 1024 << " MB for a " << bigSize / (1024 * 1024) << " MB message\n";
