@@ -92,7 +92,7 @@ public:
     std::unique_ptr<TIdIMAP5> Client;
 
     // Held by an operation thread from before its connect step to after its end handling.
-    std::timed_mutex OperationLock;
+    std::mutex OperationLock;
 
     // Protocol, LocalSent, LocalTrash, MBoxSent, MBoxTrash from the settings file.
     void ReadOptions();

@@ -59,10 +59,13 @@ void TIMAPThread::execute()
     if (!Connection || !Client)
         return;
     // One operation per connection: wait for the running one to have really ended.
+    // (Polled rather than a timed lock: the thread checker does not follow timed locks.)
     std::unique_lock lock(Connection->OperationLock, std::defer_lock);
-    while (!lock.try_lock_for(std::chrono::milliseconds(50)))
+    while (!lock.try_lock()) {
         if (isTerminated() || ShuttingDown)
             return;
+        QThread::msleep(2);
+    }
     const bool logging = Connection->Protocol && Connection->Log;
     if (logging)
         Connection->Log->Open();
