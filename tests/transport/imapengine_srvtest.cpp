@@ -145,3 +145,25 @@ TEST_F(ImapEngineTest, ConnectionCutMidReplyFailsAndNextOperationReconnects)
     ASSERT_FALSE(connection()->Mailboxes.isEmpty());
     EXPECT_EQ(connection()->Mailboxes[0].Total, 1);
 }
+
+TEST_F(ImapEngineTest, RenameKeepsInboxPrefixAndProtocolLogHidesPassword)
+{
+    SERVERS_OR_SKIP();
+    {
+        auto c = otherClient();
+        ASSERT_TRUE(c->CreateMailBox(QStringLiteral("INBOX.Alt")));
+        c->Disconnect();
+    }
+    ASSERT_TRUE(IMAPXMLConfig->WriteBool(QStringLiteral("Test Konto"), QString(), true, QStringLiteral("Protocol"), QStringLiteral("Protocol")));
+    IMAPEnsureConnection(account);
+    ASSERT_TRUE(connection()->Protocol);
+    ASSERT_TRUE(IMAPStartRenameMailbox(connection(), account, QStringLiteral("INBOX.Alt"), QStringLiteral("Neu")));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMailboxListChanged));
+    ASSERT_TRUE(waitIdle());
+    const QStringList names = serverMailboxes();
+    EXPECT_TRUE(names.contains(QStringLiteral("INBOX.Neu"))) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Neu")));
+    const QString log = mailRoot.root + QStringLiteral("Test Konto.log");
+    EXPECT_TRUE(fileBytes(log).contains("RENAME")) << log.toStdString();
+    expectNoCredential(log, user);
+}
