@@ -195,6 +195,8 @@ public:
     }
     quint16 port() const { return port_; }
     std::atomic<bool> cut{false};
+    // Client bytes rewritten on their way to the server (a command the server shall refuse).
+    QByteArray rewriteFrom, rewriteTo;
 
 private:
     void run(const QString &host, quint16 port)
@@ -231,7 +233,12 @@ private:
                 return;
             if (p[0].revents) {
                 const ssize_t n = ::read(c, buf, sizeof buf);
-                if (n <= 0 || ::write(s, buf, size_t(n)) != n)
+                if (n <= 0)
+                    return;
+                QByteArray out(buf, n);
+                if (!rewriteFrom.isEmpty())
+                    out.replace(rewriteFrom, rewriteTo);
+                if (::write(s, out.constData(), size_t(out.size())) != out.size())
                     return;
             }
             if (p[1].revents) {

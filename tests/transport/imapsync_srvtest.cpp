@@ -4,6 +4,7 @@
 // is streamed to the folder file.
 #include "ImapEngineFixture.h"
 
+#include "core/ServiceHook.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 #include "transport/imap/IMAPSync.h"
@@ -362,4 +363,36 @@ TEST_F(ImapSyncTest, BackgroundFetchStoresTenEntriesWithoutSeen)
     for (const auto &flags : serverFlags(*other, QStringLiteral("INBOX")))
         EXPECT_FALSE(flags.contains("\\Seen"));
     other->Disconnect();
+}
+
+TEST_F(ImapSyncTest, RefusedEnvelopeFetchFallsBackToHeaders)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 30; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i), QString(), i == 2));
+    CuttingProxy proxy(srv->addressNoTls, srv->imap, "never sent by the server");
+    proxy.rewriteFrom = "ENVELOPE";
+    proxy.rewriteTo = "ENVELOPX";
+    Konten[0].HostIMAP = QStringLiteral("127.0.0.1");
+    Konten[0].HostIMAPPort = QString::number(proxy.port());
+    Konten[0].DoTLS_POP = false;
+    ScopedHeadlessServices services;
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    ASSERT_EQ(index->count(), 30);
+    QSet<int> uids;
+    for (int i = 0; i < index->count(); ++i) {
+        const TMIdx *e = index->entry(i);
+        uids << e->Texts[TMIdx::Uid].toInt();
+        const QByteArray n = e->Texts[TMIdx::MsgId].mid(2).split('@').first();
+        EXPECT_EQ(e->Texts[TMIdx::MsgId], "<m" + n + "@tolvar.test>");
+        EXPECT_EQ(e->textString(TMIdx::Subject), QStringLiteral("Nachricht ") + QString::fromLatin1(n));
+        EXPECT_EQ(bool(e->Status & msRead), n == "2") << n.constData(); // only message 2 was put as seen
+    }
+    EXPECT_EQ(uids.size(), 30);
+    QStringList texts;
+    for (const auto &c : services->callsOf(QStringLiteral("status")))
+        texts << c.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("25 von 30 gelesen. Bitte warten..."))) << texts.join(QLatin1Char('|')).toStdString();
 }

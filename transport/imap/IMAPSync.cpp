@@ -5,6 +5,7 @@
 #include "core/unitGlobal.h"
 #include "store/IdMessage.h"
 #include "store/MailIndex.h"
+#include "store/MessageParts.h"
 #include "store/OrdnerFile.h"
 
 #include <QDateTime>
@@ -169,8 +170,37 @@ void TIMAPMessagesThread::run()
 
     const QByteArray items = GetSize && !States.DetailView ? "UID ENVELOPE FLAGS RFC822.SIZE" : "UID ENVELOPE FLAGS";
     if (m_highest == 0) {
-        if (Client->MailBox.TotalMsgs > 0 && !check(Client, Client->UIDFetch("1:*", items, collect)))
-            return;
+        if (Client->MailBox.TotalMsgs > 0 && !check(Client, Client->UIDFetch("1:*", items, collect))) {
+            // A server that refuses the envelope fetch: one header after the other.
+            m_collected.clear();
+            m_sizes.clear();
+            const qint64 total = Client->MailBox.TotalMsgs;
+            const QByteArray headerItems = GetSize && !States.DetailView ? "UID FLAGS RFC822.SIZE RFC822.HEADER" : "UID FLAGS RFC822.HEADER";
+            for (qint64 n = 1; n <= total && !isTerminated() && !Connection->StopRequested; ++n) {
+                check(Client, Client->Fetch(QByteArray::number(n), headerItems, [&](TImapFetch &f) {
+                    const TImapToken *header = f.item("RFC822.HEADER");
+                    bool ok = false;
+                    const quint32 uid = f.uid().toUInt(&ok);
+                    auto msg = std::make_unique<TIdMessage>();
+                    if (!header || !ok || !LoadMessageFromStrings(*msg, header->text, 0))
+                        return;
+                    QString id = msg->MsgId().trimmed();
+                    if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
+                        msg->setHeader(QStringLiteral("Message-ID"), QLatin1Char('<') + id + QLatin1Char('>'));
+                    msg->UID = QString::number(uid);
+                    const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
+                    msg->FlagSeen = status & msRead;
+                    msg->FlagAnswered = status & msAnswered;
+                    msg->FlagDeleted = status & msImapDeleted;
+                    const TImapToken *size = f.item("RFC822.SIZE");
+                    m_sizes.push_back(size ? size->text.toInt() : -1);
+                    m_collected.push_back(std::move(msg));
+                }));
+                if (n % 25 == 0)
+                    ShowStatusText(0, QStringLiteral("%1 von %2 gelesen. Bitte warten...").arg(n).arg(total), false);
+            }
+            ShowStatusText(0, QStringLiteral(" "), false);
+        }
     } else {
         // The flags of the known messages, and which of them are gone.
         m_flagsKnown = true;
