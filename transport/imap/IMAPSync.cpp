@@ -25,7 +25,6 @@ namespace {
 constexpr int kBodyBatch = 1000;
 // The index is a cache of the folder file: written at the end, and meanwhile at most this often.
 constexpr qint64 kIndexFlushMs = 2000;
-constexpr int kFlagBatchSpan = 50000;
 
 struct ConnectionLost : std::runtime_error
 {
@@ -203,17 +202,12 @@ void TIMAPMessagesThread::run()
         }
     } else {
         // The flags of the known messages, and which of them are gone.
-        m_flagsKnown = true;
-        for (qint64 from = 1; from <= m_highest && m_flagsKnown; from += kFlagBatchSpan) {
-            const qint64 to = qMin(m_highest, from + kFlagBatchSpan - 1);
-            m_flagsKnown = check(Client, Client->UIDFetch(QByteArray::number(from) + ':' + QByteArray::number(to), "UID FLAGS",
-                                                         [&](TImapFetch &f) {
-                bool ok = false;
-                const quint32 uid = f.uid().toUInt(&ok);
-                if (ok)
-                    m_serverFlags.insert(uid, ImapFlagsToStatus(flagList(f.item("FLAGS"))));
-            }));
-        }
+        m_flagsKnown = check(Client, Client->UIDFetch("1:" + QByteArray::number(m_highest), "UID FLAGS", [&](TImapFetch &f) {
+            bool ok = false;
+            const quint32 uid = f.uid().toUInt(&ok);
+            if (ok && qint64(uid) <= m_highest)
+                m_serverFlags.insert(uid, ImapFlagsToStatus(flagList(f.item("FLAGS"))));
+        }));
         if (qint64(uidNext) > m_highest + 1 || uidNext == 0) {
             if (!check(Client, Client->UIDFetch(QByteArray::number(m_highest + 1) + ":*", items, collect)))
                 return;
