@@ -49,21 +49,22 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
         return false;
     QByteArray wire;
     QList<QByteArray> literals;
-    qint64 literalBytes = 0;
+    QList<QByteArray> heads; // the lines as sent, for the protocol log
     for (qsizetype n = imapLiteralLength(line); n >= 0; n = imapLiteralLength(line)) {
         wire += line.left(line.lastIndexOf('{')) + "{0}\r\n";
+        heads.append(line);
         QByteArray literal;
         if (!readExact(n, literal) || !readLine(line, false))
             return false;
-        literalBytes += n;
         literals.append(std::move(literal));
     }
     wire += line;
-    if (TProtocolLog *log = Intercept()) {
-        if (literals.isEmpty())
-            log->Received(wire + "\r\n");
-        else // the bodies themselves stay out of the log
-            log->Received(wire + QByteArray(" ... follow ") + QByteArray::number(literalBytes) + " bytes\r\n");
+    if (TProtocolLog *log = Intercept(); log && log->Active()) {
+        // The log shows the response as it came; only then is a body copied.
+        QByteArray whole;
+        for (qsizetype i = 0; i < heads.size(); ++i)
+            whole += heads[i] + "\r\n" + literals[i];
+        log->Received(whole + line + "\r\n");
     }
     QString error;
     if (!parseImapResponse(wire, r, &error)) {
