@@ -1,11 +1,19 @@
-# tolvar_subsystem(NAME <name> [DEPENDS <targets...>])
+# tolvar_subsystem(NAME <name> [DEPENDS <targets...>] [AREAS <sub folders...>])
 # Builds <name>/*.cpp into the static library tolvar_<name>, and <name>/web/*.cpp (the parts that need
 # Qt WebEngine) into tolvar_<name>_web, so that everything without a browser stays testable without one.
+# Each area sub folder (<name>/<area>/, <name>/<area>/web/) adds its files to the same two libraries.
 # Sources are globbed: a new file needs no edit here.
 function(tolvar_subsystem)
-  cmake_parse_arguments(ARG "" "NAME" "DEPENDS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-                                   ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "NAME" "DEPENDS;AREAS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  set(webglobs ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/*.h)
+  foreach(area ${ARG_AREAS})
+    set(a ${CMAKE_CURRENT_SOURCE_DIR}/${area})
+    list(APPEND globs ${a}/*.cpp ${a}/*.h ${a}/*.ui ${a}/*.qrc)
+    list(APPEND webglobs ${a}/web/*.cpp ${a}/web/*.h)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   list(FILTER srcs INCLUDE REGEX "\\.(cpp|h|ui|qrc)$")
   if(srcs)
     add_library(tolvar_${ARG_NAME} STATIC ${srcs})
@@ -16,7 +24,7 @@ function(tolvar_subsystem)
     target_include_directories(tolvar_${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(tolvar_${ARG_NAME} INTERFACE ${ARG_DEPENDS})
   endif()
-  file(GLOB websrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/*.h)
+  file(GLOB websrcs CONFIGURE_DEPENDS ${webglobs})
   if(websrcs)
     add_library(tolvar_${ARG_NAME}_web STATIC ${websrcs})
     target_link_libraries(tolvar_${ARG_NAME}_web PUBLIC tolvar_${ARG_NAME} Qt6::WebEngineWidgets)

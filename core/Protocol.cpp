@@ -116,7 +116,8 @@ bool TProtocol::Save()
     const QString text = cutText(Lines);
     QSaveFile file(FilePath);
     const QByteArray bytes = Platform::toAnsi(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
         qWarning().noquote() << "Log file cannot be written:" << FilePath;
         return false;
     }
@@ -140,7 +141,9 @@ bool TProtocol::flushPending()
     }
     QFile file(FilePath);
     const QByteArray bytes = Platform::toAnsi(text);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size()) {
+    const bool created = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || (created && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        || file.write(bytes) != bytes.size()) {
         qWarning().noquote() << "Log file cannot be written:" << FilePath;
         return false;
     }

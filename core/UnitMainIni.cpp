@@ -178,12 +178,15 @@ QString GetMailRootFolder()
 {
     QString base = UserBaseFolder.isEmpty() ? GetProgramFolder() : withSlash(UserBaseFolder);
     const QString root = base + SafeUserFolderName(UserFolderName);
+    const bool created = !QFileInfo::exists(root);
     if (!QDir().mkpath(root)) {
         Services().fatalStop(ResText(Translated(
             "Kann Verzeichnis der Mails nicht finden.\\nPrüfen Sie den Abschnitt [Benutzer Dateien] in der "
             "brisel.ini.\\nProgramm wird beendet.")));
         return QString();
     }
+    if (created) // mail is the user's alone
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return QFileInfo(root).isDir() ? root + QLatin1Char('/') : QString();
 }
 

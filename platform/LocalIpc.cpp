@@ -24,7 +24,6 @@ namespace {
 
 constexpr char RequestMagic[] = "TLVQ";
 constexpr char AnswerMagic[] = "TLVA";
-constexpr int IdleTimeoutMs = 30000; // a peer that stops in the middle of a frame is dropped
 
 // Our own directory, closed to everyone else; made when missing.
 bool ensurePrivateDir(const QString &path)
@@ -230,26 +229,58 @@ void LocalIpcServer::acceptConnections()
 
 void LocalIpcServer::serve(QLocalSocket *socket)
 {
+    // What a connection holds of unfinished frames counts against the bound for all connections.
     struct Connection
     {
         IpcRequestReader reader;
         bool busy = false;
+        std::shared_ptr<qint64> total;
+        qint64 counted = 0;
+        void recount()
+        {
+            *total += reader.buffered() - counted;
+            counted = reader.buffered();
+        }
+        ~Connection() { *total -= counted; }
     };
     auto connection = std::make_shared<Connection>();
-    auto *idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->setInterval(IdleTimeoutMs);
-    connect(idle, &QTimer::timeout, socket, &QLocalSocket::abort);
+    connection->total = m_buffered;
+    // Qt's own buffer stays bounded too: it reads on only as we take.
+    socket->setReadBufferSize(IpcFrameHeaderSize + MaxCopyDataSize);
+    // One deadline per frame: started when a frame is complete (and at connect), never by a single byte.
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    deadline->setInterval(m_frameTimeoutMs);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+        qWarning("local connection too slow: cut off");
+        socket->abort();
+    });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 
     const QString windowClass = m_windowClass;
-    auto process = [socket, connection, idle, windowClass] {
+    const auto accepts = m_accepts;
+    // Takes what the socket has into the reader; false (connection cut) past the bound.
+    auto pull = [socket, connection] {
+        const qint64 room = MaxIpcBuffered - *connection->total;
+        const QByteArray bytes = socket->read(qMax<qint64>(0, room) + 1);
+        if (bytes.size() > room) {
+            qWarning("local connections hold too much unfinished data: cut off");
+            socket->abort();
+            return false;
+        }
+        connection->reader.feed(bytes);
+        connection->recount();
+        return true;
+    };
+    auto process = [socket, connection, deadline, windowClass, pull, accepts] {
         if (connection->busy) // a handler's nested event loop: the outer call reads on
             return;
-        connection->reader.feed(socket->readAll());
+        if (!pull())
+            return;
         while (true) {
             if (connection->reader.state() == IpcRequestReader::State::Invalid) {
                 qWarning("local connection sent a malformed or oversized message");
+                connection->recount();
                 socket->abort();
                 return;
             }
@@ -257,20 +288,23 @@ void LocalIpcServer::serve(QLocalSocket *socket)
             std::optional<CopyData> request = connection->reader.take(&subCode);
             if (!request)
                 break;
+            connection->recount();
+            deadline->start();
             connection->busy = true;
             const QPointer<QLocalSocket> alive(socket);
-            const MessageResult result =
-                sendCopyData(findWindow(windowClass), request->code, subCode, request->data);
+            const MessageResult result = accepts && !accepts(request->code)
+                                             ? 0
+                                             : sendCopyData(findWindow(windowClass), request->code, subCode, request->data);
             if (!alive)
                 return;
             connection->busy = false;
             socket->write(encodeAnswer(result));
-            connection->reader.feed(socket->readAll());
+            if (!pull())
+                return;
         }
-        idle->start();
     };
     connect(socket, &QLocalSocket::readyRead, socket, process);
-    idle->start();
+    deadline->start();
     if (socket->bytesAvailable() > 0)
         process();
 }

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -26,6 +28,8 @@ namespace Platform {
 inline constexpr qsizetype MaxCopyDataSize = 4 * 1024 * 1024;
 inline constexpr int IpcFrameHeaderSize = 24;
 inline constexpr int IpcAnswerSize = 16;
+// Bytes of unfinished frames held for all connections together; a peer that would pass it is cut off.
+inline constexpr qint64 MaxIpcBuffered = 4 * (IpcFrameHeaderSize + MaxCopyDataSize);
 
 // $XDG_RUNTIME_DIR/tolvar, or the private temp folder when there is no usable runtime folder; made 0700
 // and checked to be this user's own directory. Empty when none can be had.
@@ -72,14 +76,24 @@ public:
     bool isListening() const;
     QString serverPath() const { return m_path; }
     QString windowClass() const { return m_windowClass; }
+    // Time a peer has for each whole frame (and, between frames, for starting the next); a peer that
+    // takes longer is cut off, however often it sends a byte. Default 30 s.
+    void setFrameTimeout(int ms) { m_frameTimeoutMs = ms; }
+    // Bytes of unfinished frames held now, over all connections.
+    qint64 buffered() const { return *m_buffered; }
+    // Only codes the filter accepts are delivered; others are answered 0. Unset: every code.
+    void setCodeFilter(std::function<bool(quintptr code)> accepts) { m_accepts = std::move(accepts); }
 
 private:
     void acceptConnections();
     void serve(QLocalSocket *socket);
 
     QLocalServer *m_server = nullptr;
+    std::shared_ptr<qint64> m_buffered = std::make_shared<qint64>(0);
+    int m_frameTimeoutMs = 30000;
     QString m_path;
     QString m_windowClass;
+    std::function<bool(quintptr)> m_accepts;
 };
 
 // The sending side: delivers a copy-data message to the running instance of windowClass and returns the

@@ -70,6 +70,29 @@ struct NetStream::Private
     quint16 port = 0;
     Error error = Error::None;
     QString errorText;
+    // The command deadline (startDeadline); cmdMs 0: none.
+    Clock::time_point cmdStart;
+    qint64 cmdMs = 0;
+    qint64 cmdRate = 0;
+    qint64 cmdBytes = 0;
+
+    // The earlier of the wait's own time-out and the command deadline; commandFirst tells which.
+    Clock::time_point deadline(bool *commandFirst = nullptr) const
+    {
+        const auto wait = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        if (commandFirst)
+            *commandFirst = false;
+        if (cmdMs <= 0)
+            return wait;
+        const qint64 allowance = cmdRate > 0 ? cmdBytes * 1000 / cmdRate : 0;
+        const auto command = cmdStart + std::chrono::milliseconds(cmdMs + allowance);
+        if (command < wait) {
+            if (commandFirst)
+                *commandFirst = true;
+            return command;
+        }
+        return wait;
+    }
 
     qsizetype available() const { return buffer.size() - pos; }
     void compact()
@@ -123,6 +146,19 @@ void NetStream::setPeerVerifyName(const QString &name)
 void NetStream::setMaxLineLength(qsizetype bytes)
 {
     d->maxLine = bytes;
+}
+
+void NetStream::startDeadline(int ms, qint64 bytesPerSecond)
+{
+    d->cmdStart = Clock::now();
+    d->cmdMs = ms > 0 ? ms : 0;
+    d->cmdRate = bytesPerSecond > 0 ? bytesPerSecond : 0;
+    d->cmdBytes = 0;
+}
+
+void NetStream::clearDeadline()
+{
+    d->cmdMs = 0;
 }
 
 void NetStream::setExtraCaFile(const QString &path)
@@ -344,7 +380,8 @@ bool NetStream::fill()
 {
     const std::atomic<bool> &aborted = aborted_;
     Private *d = this->d.get();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
+    bool commandFirst = false;
+    const auto deadline = d->deadline(&commandFirst);
     char chunk[16384];
     const QString closed = QStringLiteral("Die Verbindung wurde vom Server %1 getrennt.").arg(d->host);
     for (;;) {
@@ -360,6 +397,7 @@ bool NetStream::fill()
             if (n > 0) {
                 d->compact();
                 d->buffer.append(chunk, n);
+                d->cmdBytes += n;
                 return true;
             }
             const int e = SSL_get_error(d->ssl, n);
@@ -377,6 +415,7 @@ bool NetStream::fill()
             if (n > 0) {
                 d->compact();
                 d->buffer.append(chunk, qsizetype(n));
+                d->cmdBytes += n;
                 return true;
             }
             if (n == 0)
@@ -389,7 +428,9 @@ bool NetStream::fill()
         }
         if (waitFor(fd, want, deadline) == 0)
             return fail(Error::Timeout,
-                        QStringLiteral("Zeitüberschreitung: Der Server %1 antwortet nicht.").arg(d->host));
+                        commandFirst
+                            ? QStringLiteral("Zeitüberschreitung: Der Server %1 hat den Befehl nicht rechtzeitig beantwortet.").arg(d->host)
+                            : QStringLiteral("Zeitüberschreitung: Der Server %1 antwortet nicht.").arg(d->host));
     }
 }
 
@@ -422,7 +463,8 @@ bool NetStream::readExact(qsizetype n, QByteArray &out)
     out.clear();
     if (n > 256 * 1024) {
         // A large block (a message body) goes straight into out, so it is never held twice.
-        out.reserve(n);
+        // Reserved only up to a sane size: an announced length is not yet data.
+        out.reserve(qMin<qsizetype>(n, 64 << 20));
         for (;;) {
             const qsizetype take = qMin(n - out.size(), d->available());
             out.append(d->buffer.constData() + d->pos, take);
@@ -445,7 +487,7 @@ bool NetStream::readExact(qsizetype n, QByteArray &out)
 
 bool NetStream::write(const QByteArray &data)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
+    auto deadline = d->deadline();
     qsizetype done = 0;
     while (done < data.size()) {
         if (aborted_)
@@ -461,6 +503,8 @@ bool NetStream::write(const QByteArray &data)
             const int n = SSL_write(d->ssl, data.constData() + done, chunk);
             if (n > 0) {
                 done += n;
+                d->cmdBytes += n;
+                deadline = d->deadline();
                 continue;
             }
             const int e = SSL_get_error(d->ssl, n);
@@ -473,6 +517,8 @@ bool NetStream::write(const QByteArray &data)
             const ssize_t n = ::send(fd, data.constData() + done, size_t(left), MSG_NOSIGNAL);
             if (n > 0) {
                 done += n;
+                d->cmdBytes += n;
+                deadline = d->deadline();
                 continue;
             }
             if (n < 0 && errno == EINTR)

@@ -54,6 +54,13 @@ public:
 
     void setMaxLineLength(qsizetype bytes);
 
+    // One overall deadline for a command, so a peer that drips a byte now and then cannot hold it
+    // open: reads and writes fail with Timeout once ms have passed since this call, plus one second
+    // for every bytesPerSecond bytes read since (a large message on a slow line still gets through).
+    // bytesPerSecond 0: no allowance. Replaced by the next call; clearDeadline() ends it.
+    void startDeadline(int ms, qint64 bytesPerSecond = 0);
+    void clearDeadline();
+
     Error error() const;
     QString errorString() const;
 

@@ -329,6 +329,14 @@ bool isWindow(WindowHandle handle)
     return reg.windows.count(handle) != 0;
 }
 
+QString windowClassOf(WindowHandle handle)
+{
+    Registry &reg = registry();
+    std::lock_guard lock(reg.mutex);
+    const auto it = reg.windows.find(handle);
+    return it == reg.windows.end() ? QString() : it->second->windowClass();
+}
+
 WindowHandle findWindow(const QString &windowClass)
 {
     if (windowClass.isEmpty())

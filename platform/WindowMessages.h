@@ -131,6 +131,8 @@ WindowHandle registerWindow(QObject *window, MessageHandler handler, const QStri
 // Messages still queued for the window are dropped; senders waiting for them get 0.
 void unregisterWindow(WindowHandle handle);
 bool isWindow(WindowHandle handle);
+// The class a window was registered with; empty for no such window.
+QString windowClassOf(WindowHandle handle);
 // The first registered window of that class, or 0.
 WindowHandle findWindow(const QString &windowClass);
 

@@ -10,10 +10,10 @@ PACKAGES=(
   qt6-networkauth-dev qt6-multimedia-dev qt6-speech-dev libqt6svg6
   libgl-dev libxkbcommon-dev
   libgmime-3.0-dev libssl-dev openssl nettle-dev libpugixml-dev libzip-dev libical-dev
-  libhunspell-dev hunspell-de-de libc-ares-dev libburn-dev libisofs-dev
+  libhunspell-dev hunspell-de-de libc-ares-dev libburn-dev libisofs-dev libytnef0-dev xorriso
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dovecot-core dovecot-imapd dovecot-pop3d dnsmasq-base python3 python3-aiosmtpd
-  xvfb xauth fonts-dejavu-core procps
+  xvfb xauth fonts-dejavu-core procps poppler-utils
 )
 
 missing=()

@@ -59,36 +59,47 @@ CompactOutcome CompactFolderFile(const QString &path, const std::function<void(q
     QFile target(part);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(outcome, CompactResult::Failed, target.errorString(), part);
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray head = source.read(header);
     if (head.size() != header || target.write(head) != header)
         return fail(outcome, CompactResult::Failed, target.errorString(), part);
 
-    qint64 pos = header;
+    const uchar *map = source.map(0, size);
+    if (!map)
+        return fail(outcome, CompactResult::Failed, source.errorString(), part);
+    // A damaged record is left behind with a log line; the whole records around it are kept.
+    FolderRecordScanner scan(map, size, header);
     qint64 written = header;
-    while (pos < size) {
-        const QByteArray lead = source.read(5 + OrdnerFile::StartMarker.size());
-        const qint32 length = lead.size() >= 5 ? qFromLittleEndian<qint32>(lead.constData() + 1) : -1;
-        if (lead.size() < 20 || length < 0 || lead.mid(5) != OrdnerFile::StartMarker
-            || pos + qint64(length) + OrdnerFile::kRecordOverhead > size)
-            return fail(outcome, CompactResult::Inconsistent,
-                        QStringLiteral("Datensatz bei %1 beschädigt").arg(pos), part);
-        const qint64 rest = qint64(length) + OrdnerFile::kRecordOverhead - lead.size();
-        if (lead[0] == '\0' && length > 0) {
-            const QByteArray tail = source.read(rest);
-            if (tail.size() != rest)
-                return fail(outcome, CompactResult::Inconsistent, source.errorString(), part);
-            // Copied as stored: encrypted texts stay enciphered.
-            if (target.write(lead) != lead.size() || target.write(tail) != tail.size())
-                return fail(outcome, CompactResult::Failed, target.errorString(), part);
-            written += lead.size() + tail.size();
-            ++outcome.copied;
-        } else if (!source.seek(pos + lead.size() + rest)) {
-            return fail(outcome, CompactResult::Inconsistent, source.errorString(), part);
+    qint64 pos = 0;
+    qint32 length = 0;
+    qint64 skipped = 0;
+    bool writeOk = true;
+    while (writeOk && scan.next(pos, length)) {
+        if (scan.skipped() != skipped) {
+            skipped = scan.skipped();
+            WriteLog(LogGeneral, QStringLiteral("Compress"),
+                     QStringLiteral("%1: beschädigter Datensatz bei %2 übersprungen").arg(path).arg(scan.lastDamage()));
         }
-        pos += lead.size() + rest;
+        const qint64 recordSize = qint64(length) + OrdnerFile::kRecordOverhead;
+        if (map[pos] == 0 && length > 0) {
+            // Copied as stored: encrypted texts stay enciphered.
+            writeOk = target.write(reinterpret_cast<const char *>(map + pos), recordSize) == recordSize;
+            written += recordSize;
+            ++outcome.copied;
+        }
         if (progress)
-            progress(pos, size);
+            progress(pos + recordSize, size);
     }
+    const bool beyondLimit = scan.beyondLimit();
+    if (scan.skipped() != skipped)
+        WriteLog(LogGeneral, QStringLiteral("Compress"),
+                 QStringLiteral("%1: beschädigter Datensatz bei %2 übersprungen").arg(path).arg(scan.lastDamage()));
+    source.unmap(const_cast<uchar *>(map));
+    if (!writeOk)
+        return fail(outcome, CompactResult::Failed, target.errorString(), part);
+    // Records past the largest position cannot be addressed; keeping the folder whole beats losing them.
+    if (beyondLimit)
+        return fail(outcome, CompactResult::Inconsistent, QStringLiteral("Ordnerdatei größer als 2 GB"), part);
     if (!FolderRewrite::SyncFile(target))
         return fail(outcome, CompactResult::Failed, target.errorString(), part);
     target.close();

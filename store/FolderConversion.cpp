@@ -252,6 +252,7 @@ RewriteOutcome RestoreFolderFile(const QString &ms1Path)
     QFile target(part);
     if (!target.open(QIODevice::ReadWrite | QIODevice::Truncate))
         return failed(part, target.errorString());
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     RewriteOutcome outcome;
     LineReader reader(source);

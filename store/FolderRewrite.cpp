@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QtEndian>
 #include <cstdio>
+#include <limits>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -36,34 +37,39 @@ Scan ScanFolderFile(const QString &path)
         return scan;
     scan.opened = true;
     scan.size = file.size();
-    qint64 pos = HeaderSize(path);
-    if (scan.size > 0 && scan.size < pos) {
+    const qint64 start = HeaderSize(path);
+    if (scan.size > 0 && scan.size < start) {
         scan.consistent = false;
         scan.badPosition = 0;
         return scan;
     }
-    constexpr int headSize = 5 + 15;
-    while (pos < scan.size) {
-        if (!file.seek(pos)) {
-            scan.consistent = false;
-            scan.badPosition = pos;
-            break;
-        }
-        const QByteArray head = file.read(headSize);
-        const qint32 length = head.size() >= 5 ? qFromLittleEndian<qint32>(head.constData() + 1) : -1;
-        if (head.size() < headSize || length < 0 || head.mid(5) != OrdnerFile::StartMarker
-            || pos + qint64(length) + OrdnerFile::kRecordOverhead > scan.size) {
-            scan.consistent = false;
-            scan.badPosition = pos;
-            break;
-        }
+    if (scan.size <= start)
+        return scan;
+    const uchar *map = file.map(0, scan.size);
+    if (!map) {
+        scan.consistent = false;
+        scan.badPosition = start;
+        return scan;
+    }
+    // Whole records only (both markers); the count goes on behind a damaged one.
+    FolderRecordScanner records(map, scan.size, start);
+    qint64 pos = 0;
+    qint32 length = 0;
+    while (records.next(pos, length)) {
+        if (records.skipped() > 0 && scan.badPosition < 0)
+            scan.badPosition = records.lastDamage();
         ++scan.records;
-        if (head[0] == '\0')
+        if (map[pos] == 0)
             ++scan.live;
         else
             scan.deletedBytes += length;
-        pos += qint64(length) + OrdnerFile::kRecordOverhead;
     }
+    if (records.skipped() > 0 && scan.badPosition < 0)
+        scan.badPosition = records.lastDamage();
+    if (records.beyondLimit() && scan.badPosition < 0)
+        scan.badPosition = std::numeric_limits<qint32>::max();
+    scan.consistent = scan.badPosition < 0;
+    file.unmap(const_cast<uchar *>(map));
     return scan;
 }
 
@@ -176,13 +182,8 @@ void FolderFileRewritten(TOrdnerData *data, bool keepMarks)
         return;
     // Positions taken before the rewrite are refused from now on.
     AdvanceFolderGeneration(data);
-    if (handler) {
+    if (handler)
         handler(data, keepMarks);
-    } else if (data->MailIndex) {
-        if (keepMarks)
-            RebuildFolderIndex(data);
-        else
-            RecreateFolderIndex(data);
-    }
-    // An index that is not loaded is built from the new file when next needed.
+    else
+        RenewFolderIndexFile(data, keepMarks); // also when not loaded: the old .idx names old positions
 }

@@ -27,14 +27,14 @@ int HeaderSize(const QString &folderFile);
 struct Scan
 {
     bool opened = false;
-    bool consistent = true;    // every record has its start marker and lies wholly inside the file
+    bool consistent = true;    // every record is whole (both markers, inside the file), none past 2 GB
     qint64 records = 0;
     qint64 live = 0;           // records whose deleted byte is 0
     qint64 deletedBytes = 0;   // sum of the text lengths of the deleted records
     qint64 size = 0;
-    qint64 badPosition = -1;   // where the walk stopped on damaged data
+    qint64 badPosition = -1;   // where the first damaged data lies
 };
-// Reads only the record heads (deleted byte, length, start marker).
+// Counts the whole records; a damaged one is passed over (the count goes on behind it).
 Scan ScanFolderFile(const QString &path);
 
 // Flushes the file's data to the disk.
@@ -54,9 +54,9 @@ bool RecoverFolderLeftoversOf(const QString &basePath, QStringList *log = nullpt
 
 } // namespace FolderRewrite
 
-// After a folder file was written anew: its generation advances (stale positions are refused) and a
-// loaded index is rebuilt (keeping the marks) or made anew. A handler, when installed (tests), replaces
-// the index work.
+// After a folder file was written anew: its generation advances (stale positions are refused) and its
+// index, loaded or only on disk, is rebuilt (keeping the marks) or made anew (RenewFolderIndexFile). A
+// handler, when installed (tests), replaces the index work.
 using FolderRewrittenHandler = std::function<void(TOrdnerData *data, bool keepMarks)>;
 void SetFolderRewrittenHandler(FolderRewrittenHandler handler);
 void FolderFileRewritten(TOrdnerData *data, bool keepMarks);

@@ -32,7 +32,7 @@ int countNodes(const TTreeNode *item)
 void writeNode(pugi::xml_node parent, const TTreeNode *item, int level, int &visited)
 {
     const TOrdnerData *data = OrdnerDataOf(item);
-    if (!data)
+    if (!data || level > MaxFolderTreeDepth)
         return; // not visited: the tree is not written
     ++visited;
     if (data->NotSaved) {
@@ -114,8 +114,10 @@ void applyCaption(TTreeNode *node, const QString &saved, const QString &orgText,
     }
 }
 
-void readNode(const pugi::xml_node &e, TFolderTree *tree, TTreeNode *parent, bool keepCaptions)
+void readNode(const pugi::xml_node &e, TFolderTree *tree, TTreeNode *parent, bool keepCaptions, int depth = 0)
 {
+    if (depth > MaxFolderTreeDepth)
+        throw TreeError("tree nested too deep");
     // Attached first, so a failure below leaves no stray item.
     TTreeNode *node = parent ? parent->addChild(QString()) : tree->addTop(QString());
     node->setImageIndex(intAttr(e, "iImIndex"));
@@ -134,7 +136,7 @@ void readNode(const pugi::xml_node &e, TFolderTree *tree, TTreeNode *parent, boo
     data->iIPeriod = intAttr(e, "iIPeriod");
     applyCaption(node, textAttr(e, "sText"), data->sOrgText, keepCaptions);
     for (pugi::xml_node child = e.child("item"); child; child = child.next_sibling("item"))
-        readNode(child, tree, node, keepCaptions);
+        readNode(child, tree, node, keepCaptions, depth + 1);
     if (data->bExpanded)
         node->setExpanded(true);
 }
@@ -289,7 +291,7 @@ TreeLoadResult LoadTreeFromStreamFile(const QString &path, TFolderTree *tree, TT
         TTreeNode *parent = startNode;
         if (!chain.empty()) {
             const int previousDepth = chain.back().second;
-            if (depth > previousDepth + 1)
+            if (depth > previousDepth + 1 || depth > MaxFolderTreeDepth)
                 return fail(QStringLiteral("Falscher TreeView-Level (%1)").arg(depth));
             if (depth == previousDepth + 1) {
                 parent = chain.back().first;

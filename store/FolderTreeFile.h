@@ -9,6 +9,10 @@ class TTreeNode;
 
 enum class TreeLoadResult { Loaded, Missing, Failed };
 
+// Deeper nesting in a tree file counts as damage (real trees are a few levels deep); a deeper tree is
+// not written.
+inline constexpr int MaxFolderTreeDepth = 256;
+
 // Writes the tree to the file (default: Folder7.xml in the mail folder) after rotating its copies.
 // Top-level nodes that are kept out, archived views or marked not-saved (search results) are left
 // out with their children; a node without folder data means the tree cannot be written whole, and

@@ -8,7 +8,8 @@
 GMimeMessage *ParseGMimeMessage(const QByteArray &raw)
 {
     EnsureGMimeReady();
-    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
+    const QByteArray capped = CapHeaderBlock(raw);
+    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(capped.constData(), size_t(capped.size()));
     GMimeParser *parser = g_mime_parser_new_with_stream(stream);
     g_object_unref(stream);
     g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
@@ -128,6 +129,17 @@ std::unique_ptr<TMimeDecoderPart> TMimeDecoder::build(GMimeObject *object, int l
         part->Primary = upperText(g_mime_content_type_get_media_type(type));
         part->Secondary = upperText(g_mime_content_type_get_media_subtype(type));
         part->Charset = plainText(g_mime_content_type_get_parameter(type, "charset"));
+    }
+    // "text" without a subtype is plain text (RFC 2045); GMime would take it for octet-stream.
+    const QByteArray rawType = QByteArray(g_mime_object_get_header(object, "Content-Type")).trimmed();
+    const qsizetype typeEnd = rawType.indexOf(';') < 0 ? rawType.size() : rawType.indexOf(';');
+    if (rawType.left(typeEnd).trimmed().toLower() == "text") {
+        part->Primary = QStringLiteral("TEXT");
+        part->Secondary = QStringLiteral("PLAIN");
+        if (GMimeContentType *type = g_mime_content_type_parse(nullptr, ("text/plain" + rawType.mid(typeEnd)).constData())) {
+            part->Charset = plainText(g_mime_content_type_get_parameter(type, "charset"));
+            g_object_unref(type);
+        }
     }
     if (GMimeContentDisposition *disposition = g_mime_object_get_content_disposition(object))
         part->Disposition = upperText(g_mime_content_disposition_get_disposition(disposition));

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <sys/file.h>
@@ -76,6 +77,7 @@ bool WritePasswordCheckFile(const QString &path, const QString &password)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // mail is the user's alone
     const QByteArray block = BlowfishCipher::checkBlock(FolderPasswordBytes(password));
     return file.write(block) == block.size();
 }
@@ -222,7 +224,16 @@ bool WaitForFolderFile(const QString &path)
 std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path)
 {
     auto file = std::make_unique<QFile>(path);
+    const bool created = !QFileInfo::exists(path);
     if (!file->open(QIODevice::ReadWrite) || ::flock(file->handle(), LOCK_EX | LOCK_NB) != 0) {
+        ShowStatusText(0, QStringLiteral("Fehler beim Schreiben in Datei %1").arg(path), false);
+        return nullptr;
+    }
+    if (created)
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // mail is the user's alone
+    // A record cut short by a crash is cut off, or the next one would sit behind it out of step.
+    const qint64 start = path.endsWith(QStringLiteral(".msc")) ? OrdnerFile::kCheckBlockSize : 0;
+    if (!TrimTornTail(*file, start)) {
         ShowStatusText(0, QStringLiteral("Fehler beim Schreiben in Datei %1").arg(path), false);
         return nullptr;
     }
@@ -239,6 +250,11 @@ bool writeRecordParts(QIODevice &stream, const QList<QByteArrayView> &parts, int
     QByteArray joined;
     QList<QByteArrayView> pieces = parts;
     if (encrypt) {
+        // Enciphered under an empty password the text could never be read back.
+        if (password.isEmpty()) {
+            ShowStatusText(0, QStringLiteral("Kein Ordnerpasswort; die Nachricht wurde nicht gespeichert."), false);
+            return false;
+        }
         for (const QByteArrayView &p : parts)
             joined.append(p);
         EncryptData(joined, password);
@@ -304,6 +320,12 @@ bool WriteMailRecordParts(QIODevice &stream, TOrdnerData *data, const QList<QByt
     return writeRecordParts(stream, parts, status, accountName, encrypt, data ? data->FolderPassword : QString());
 }
 
+bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, const QString &accountName,
+                         bool encrypt, const QString &password)
+{
+    return writeRecord(stream, text, status, accountName, encrypt, password);
+}
+
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                      const QString &accountName, bool encrypt)
 {
@@ -363,4 +385,90 @@ std::optional<MailRecord> ReadMailRecord(QIODevice &file, qint64 pos, bool guard
     if (!password.isEmpty())
         DecryptData(record.text, password);
     return record;
+}
+
+FolderRecordScanner::FolderRecordScanner(const uchar *data, qint64 size, qint64 start)
+    : m_data(data), m_size(size), m_pos(start), m_validEnd(start)
+{
+}
+
+bool FolderRecordScanner::wholeAt(const uchar *data, qint64 size, qint64 pos, qint32 *length)
+{
+    if (pos < 0 || pos + OrdnerFile::kRecordOverhead > size)
+        return false;
+    const qint32 n = qFromLittleEndian<qint32>(data + pos + 1);
+    if (n < 0 || pos + qint64(n) + OrdnerFile::kRecordOverhead > size)
+        return false;
+    const QByteArray &start = OrdnerFile::StartMarker;
+    const QByteArray &end = OrdnerFile::EndMarker;
+    if (memcmp(data + pos + 5, start.constData(), size_t(start.size())) != 0
+        || memcmp(data + pos + 45 + n, end.constData(), size_t(end.size())) != 0)
+        return false;
+    if (length)
+        *length = n;
+    return true;
+}
+
+bool FolderRecordScanner::next(qint64 &position, qint32 &length)
+{
+    const QByteArray &marker = OrdnerFile::StartMarker;
+    bool damaged = false;
+    while (m_pos < m_size) {
+        if (m_pos > std::numeric_limits<qint32>::max()) {
+            m_beyondLimit = true;
+            return false;
+        }
+        qint32 n = 0;
+        if (wholeAt(m_data, m_size, m_pos, &n)) {
+            position = m_pos;
+            length = n;
+            m_pos += qint64(n) + OrdnerFile::kRecordOverhead;
+            m_validEnd = m_pos;
+            return true;
+        }
+        if (!damaged) {
+            damaged = true;
+            ++m_skipped;
+            m_lastDamage = m_pos;
+        }
+        // The next start marker after this position names the next candidate record.
+        const qint64 from = m_pos + 6;
+        const void *hit = from < m_size ? memmem(m_data + from, size_t(m_size - from), marker.constData(), size_t(marker.size()))
+                                        : nullptr;
+        if (!hit) {
+            m_pos = m_size;
+            break;
+        }
+        m_pos = static_cast<const uchar *>(hit) - m_data - 5;
+    }
+    return false;
+}
+
+bool TrimTornTail(QFile &file, qint64 start)
+{
+    const qint64 size = file.size();
+    if (size <= start)
+        return true;
+    const qint64 endSize = OrdnerFile::EndMarker.size();
+    if (size >= start + OrdnerFile::kRecordOverhead && file.seek(size - endSize)
+        && file.read(endSize) == OrdnerFile::EndMarker)
+        return true; // the usual case: the last write was whole
+    uchar *map = file.map(0, size);
+    if (!map)
+        return false;
+    FolderRecordScanner scan(map, size, start);
+    qint64 pos = 0;
+    qint32 n = 0;
+    while (scan.next(pos, n)) {
+    }
+    const qint64 end = scan.validEnd();
+    file.unmap(map);
+    if (scan.beyondLimit() || end >= size)
+        return true;
+    WriteLog(LogGeneral, QStringLiteral("Error"),
+             QStringLiteral("%1: unvollständiger Datensatz am Dateiende abgeschnitten (%2 Bytes ab %3)")
+                 .arg(file.fileName())
+                 .arg(size - end)
+                 .arg(end));
+    return file.resize(end);
 }

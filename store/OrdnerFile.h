@@ -109,11 +109,13 @@ private:
 bool WaitForFolderFile(const QString &path);
 
 // Creates the file when missing, else opens it for reading and writing, locked against a second
-// writer. Nothing (and the status text "Fehler beim Schreiben in Datei %s") when that fails.
+// writer, its torn tail cut off (TrimTornTail). Nothing (and the status text "Fehler beim Schreiben in
+// Datei %s") when that fails.
 std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path);
 
 // Appends one record at the end of the stream; the text is CR LF lines in the system code page.
-// False, with nothing written, when the record would end past the largest position.
+// False, with nothing written, when the record would end past the largest position, or when it is to
+// be enciphered and there is no password.
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QByteArray &text, int status,
                      const QString &accountName, bool encrypt);
 // The same with the text given in pieces, written one after another (no joined copy).
@@ -121,12 +123,50 @@ bool WriteMailRecordParts(QIODevice &stream, TOrdnerData *data, const QList<QByt
                           const QString &accountName, bool encrypt);
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                      const QString &accountName, bool encrypt);
+// The same with a password taken by the caller (a worker must not read the node's kept password,
+// which the main thread may clear meanwhile).
+bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, const QString &accountName,
+                         bool encrypt, const QString &password);
 // The same, the text first reduced to the system code page and stored UTF-8 encoded.
 bool WriteMailRecordUtf8(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                          const QString &accountName, bool encrypt);
 // Appends a plain record to the stream, or to the file when no stream is given; the position, or -1.
 qint32 AppendMailRecord(const QString &path, const QByteArray &text, const QString &accountName,
                         QIODevice *stream, int status);
+
+// Walks the records of a folder file held in memory (mapped), each checked by its length and both of
+// its markers. On damage it resynchronises on the next start marker, so a damaged record (a torn
+// tail, a changed length byte, a zeroed page) hides only itself. Records whose position would not fit
+// the signed 32-bit positions are left out (beyondLimit()).
+class FolderRecordScanner
+{
+public:
+    FolderRecordScanner(const uchar *data, qint64 size, qint64 start);
+    // The next whole record; false at the end.
+    bool next(qint64 &position, qint32 &length);
+    // Damaged stretches passed over so far, and where the last one began.
+    qint64 skipped() const { return m_skipped; }
+    qint64 lastDamage() const { return m_lastDamage; }
+    // The end of the last whole record (the start when there was none).
+    qint64 validEnd() const { return m_validEnd; }
+    bool beyondLimit() const { return m_beyondLimit; }
+    // Whether a whole record starts at pos.
+    static bool wholeAt(const uchar *data, qint64 size, qint64 pos, qint32 *length = nullptr);
+
+private:
+    const uchar *m_data;
+    qint64 m_size;
+    qint64 m_pos;
+    qint64 m_skipped = 0;
+    qint64 m_lastDamage = -1;
+    qint64 m_validEnd;
+    bool m_beyondLimit = false;
+};
+
+// Before an append: when the file does not end with a whole record (a write cut short by a crash),
+// cuts it back to the end of its last whole record, so that the new record is not placed behind the
+// torn one. Logs what it cut. False when the file could not be read or cut.
+bool TrimTornTail(QFile &file, qint64 start);
 
 // One record as read from a folder file.
 struct MailRecord

@@ -50,8 +50,14 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
     QByteArray wire;
     QList<QByteArray> literals;
     QList<QByteArray> heads; // the lines as sent, for the protocol log
+    qint64 total = 0;        // bytes of the response with its literals
     for (qsizetype n = imapLiteralLength(line); n >= 0; n = imapLiteralLength(line)) {
+        if (n > Limits.MaxLiteral)
+            return limitError(QStringLiteral("Der IMAP-Server %1 kündigt einen zu großen Datenblock an (%2 Bytes).").arg(Host).arg(n));
+        if (total + line.size() + n > Limits.MaxResponse)
+            return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
         wire += line.left(line.lastIndexOf('{')) + "{0}\r\n";
+        total += line.size() + n;
         heads.append(line);
         QByteArray literal;
         if (!readExact(n, literal) || !readLine(line, false))
@@ -59,6 +65,8 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
         literals.append(std::move(literal));
     }
     wire += line;
+    if (total + line.size() > Limits.MaxResponse)
+        return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
     if (TProtocolLog *log = Intercept(); log && log->Active()) {
         // The log shows the response as it came; only then is a body copied.
         QByteArray whole;
@@ -72,6 +80,8 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
         CloseConnection();
         return false;
     }
+    if (r.kind == TImapResponse::Untagged && ++FUntagged > Limits.MaxUntagged)
+        return limitError(QStringLiteral("Der IMAP-Server %1 sendet zu viele Antworten auf einen Befehl.").arg(Host));
     if (!literals.isEmpty()) {
         qsizetype next = 0;
         std::function<void(QList<TImapToken> &)> fill = [&](QList<TImapToken> &tokens) {

@@ -112,6 +112,8 @@ bool TIdPOP4::readMultiLine(QByteArray &data)
             return true;
         if (line.startsWith('.'))
             line.remove(0, 1);
+        if (data.size() + line.size() + 2 > Limits.MaxResponse)
+            return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
         data += line;
         data += "\r\n";
     }

@@ -22,9 +22,11 @@ bool TIdSMTP1::readReply()
 {
     QByteArray line;
     FLastReply.clear();
-    for (;;) {
+    for (int lines = 1;; ++lines) {
         if (!readLine(line))
             return false;
+        if (lines > Limits.MaxReplyLines || FLastReply.size() + line.size() > Limits.MaxReply)
+            return limitError(QStringLiteral("Die Antwort des SMTP-Servers %1 ist zu lang.").arg(Host));
         FLastReply += line;
         if (line.size() < 4 || line.at(3) != '-')
             break;

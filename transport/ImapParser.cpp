@@ -85,8 +85,10 @@ struct Tokenizer
         }
         return true;
     }
-    bool list(QList<TImapToken> &out, bool top)
+    bool list(QList<TImapToken> &out, bool top, int depth = 0)
     {
+        if (depth > ImapMaxNesting)
+            return fail(QStringLiteral("Listen zu tief verschachtelt"));
         for (;;) {
             skipSpaces();
             if (i >= d.size())
@@ -103,7 +105,7 @@ struct Tokenizer
             if (c == '(') {
                 ++i;
                 t.kind = TImapToken::List;
-                ok = list(t.items, false);
+                ok = list(t.items, false, depth + 1);
             } else if (c == '"') {
                 ok = quoted(t);
             } else if (c == '{') {

@@ -29,6 +29,9 @@ struct TImapResponse
     QList<TImapToken> tokens; // the data of other untagged responses ("1", "FETCH", (...))
 };
 
+// Deeper nesting of parenthesised lists is a protocol error (real responses nest a few levels).
+inline constexpr int ImapMaxNesting = 256;
+
 // False (with a reason) when the data is not well formed.
 bool parseImapResponse(const QByteArray &wire, TImapResponse &out, QString *error = nullptr);
 // Tokens of data; false when not well formed.

@@ -41,6 +41,19 @@ bool TMailClient::streamError()
     return setError(FStream->errorString());
 }
 
+bool TMailClient::limitError(const QString &text)
+{
+    setError(text);
+    CloseConnection();
+    return false;
+}
+
+void TMailClient::beginCommand()
+{
+    FUntagged = 0;
+    FStream->startDeadline(Limits.CommandTimeout > 0 ? Limits.CommandTimeout : ReadTimeout, Limits.MinRate);
+}
+
 bool TMailClient::openStream()
 {
     FError.clear();
@@ -58,6 +71,7 @@ bool TMailClient::openStream()
             FLog->TlsStatus(FStream->tlsVersion());
     }
     FStream->setTimeout(ReadTimeout);
+    beginCommand(); // the greeting
     return true;
 }
 
@@ -76,6 +90,7 @@ bool TMailClient::startTls()
 bool TMailClient::writeLine(const QByteArray &line, const QByteArray &masked)
 {
     const QByteArray data = line + "\r\n";
+    beginCommand();
     if (FLog)
         FLog->Sent(data, masked.isEmpty() ? QByteArray() : masked + "\r\n");
     return FStream->write(data) || streamError();
@@ -83,6 +98,7 @@ bool TMailClient::writeLine(const QByteArray &line, const QByteArray &masked)
 
 bool TMailClient::writeRaw(const QByteArray &data)
 {
+    beginCommand();
     if (FLog)
         FLog->Sent(data);
     return FStream->write(data) || streamError();

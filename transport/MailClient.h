@@ -16,6 +16,19 @@ enum TIdUseTLS {
     utUseExplicitTLS = 3, // STARTTLS; here also required (see TIdSMTP1)
 };
 
+// What a server may send, far above any real mail and far below the machine's memory. Going over one
+// fails the command with an error and drops the connection.
+struct TClientLimits
+{
+    qint64 MaxLiteral = qint64(1) << 30;                    // one IMAP literal: a whole message
+    qint64 MaxResponse = (qint64(1) << 30) + (64 << 20);    // one response with its literals; one POP3 multi-line answer
+    int MaxUntagged = 1000000;                              // untagged IMAP responses during one command
+    int MaxReplyLines = 1000;                               // lines of one SMTP reply
+    qint64 MaxReply = 1 << 20;                              // bytes of one SMTP reply
+    int CommandTimeout = 0;                                 // ms for one whole command; 0: ReadTimeout
+    qint64 MinRate = 16 * 1024;                             // bytes a second that extend the command's time
+};
+
 class TMailClient
 {
 public:
@@ -31,6 +44,7 @@ public:
     TIdUseTLS UseTLS = utNoTLSSupport;
     int ConnectTimeout = 30000; // ms, connecting and the TLS handshake
     int ReadTimeout = 60000;    // ms, each wait for the server
+    TClientLimits Limits;
 
     // The protocol log the client writes to (may be none); not owned.
     void SetIntercept(TProtocolLog *log) { FLog = log; }
@@ -40,7 +54,7 @@ public:
     bool IsEncrypted() const;
     // Closes the connection without a goodbye to the server.
     void CloseConnection();
-    // Ends a blocked call from another thread.
+    // Ends a blocked call, from any thread: the running command fails and the connection is closed.
     void Abort();
 
     // The last reply line of the server (numeric code for SMTP, else 0) and the last error text.
@@ -58,6 +72,12 @@ protected:
     bool readExact(qsizetype n, QByteArray &out);
     bool setError(const QString &text);
     bool streamError();
+    // A bound of Limits was passed: the error, and the connection is dropped (the rest of the
+    // answer is unread).
+    bool limitError(const QString &text);
+    // Starts the overall deadline of the next command and its count of untagged responses.
+    void beginCommand();
+    int FUntagged = 0;
 
     Platform::NetStream &stream() { return *FStream; }
 

@@ -194,10 +194,12 @@ void TIMAPLogEvent::LogReceivedData(const QString &time, const QString &data)
     const QString text = QString::fromUtf8(data.toLatin1());
     const QString prefix = now() + QStringLiteral(" S: ");
     const qsizetype body = text.indexOf(QLatin1String("BODY[]"));
+    // Message text stays out of the log: a fetched body is announced by its length only.
     if (body >= 0)
         writeAnsi(prefix + time + text.left(body + 7) + QStringLiteral(" ... follow ") +
                   QString::number(text.size()) + QStringLiteral(" characters."));
-    writeAnsi(prefix + time + text);
+    else
+        writeAnsi(prefix + time + text);
 }
 
 void TIMAPLogEvent::LogSentData(const QString &time, const QString &data)

@@ -16,6 +16,9 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <atomic>
 
 namespace Platform {
@@ -34,27 +37,49 @@ bool isExternalScheme(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
 }
 
-// Schemes that never reach the network.
-bool isLocalScheme(const QString &scheme)
+// Schemes that never reach the network or the disk.
+bool isInnerScheme(const QString &scheme)
 {
-    static const char *const local[] = {"file", "data", "qrc", "blob", "about", "cid"};
-    for (const char *s : local) {
+    static const char *const inner[] = {"data", "qrc", "blob", "about"};
+    for (const char *s : inner) {
         if (scheme == QLatin1String(s))
             return true;
     }
     return false;
 }
 
-// Blocks every request that would reach the network unless the page allows it.
+// Blocks every request that would reach the network unless the page allows pictures, and every
+// local file outside the private temp folder (where the program puts what a message shows).
 class RemoteBlocker : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!allowRemote.load() && !isLocalScheme(info.requestUrl().scheme().toLower()))
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        if (isInnerScheme(scheme))
+            return;
+        if (scheme == QLatin1String("file")) {
+            const QString root = privateTempFolder();
+            if (root.isEmpty() || !isInsideFolder(url.toLocalFile(), root))
+                info.block(true);
+            return;
+        }
+        bool allowed = allowRemote.load() && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage;
+        if (allowed) {
+            QMutexLocker lock(&filterMutex);
+            if (imageFilter)
+                allowed = imageFilter(url);
+        }
+        if (!allowed) {
+            ++blocked;
             info.block(true);
+        }
     }
     std::atomic<bool> allowRemote{false};
+    std::atomic<int> blocked{0};
+    QMutex filterMutex;
+    WebView::RemoteImageFilter imageFilter;
 };
 
 // Catches what a link opens in a new window and hands it to the view's link rule.
@@ -87,6 +112,8 @@ public:
 
     RemoteBlocker m_blocker;
     bool m_viewSourceAllowed = false;
+    // Set by each load of the view; the first main-frame navigation after it is that load.
+    bool m_expectLoad = false;
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -101,6 +128,10 @@ protected:
         case NavigationTypeFormSubmitted:
             return false;
         default:
+            // Only the view's own loads: no frames, no refresh or redirect the document asks for.
+            if (!isMainFrame || !m_expectLoad)
+                return false;
+            m_expectLoad = false;
             return true;
         }
     }
@@ -197,6 +228,7 @@ void WebView::loadHtml(const QString &html, const QUrl &baseUrl, bool allowRemot
     setRemoteContentAllowed(allowRemote);
     removePageFile();
     m_loading = true;
+    m_page->m_expectLoad = true;
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() <= m_inlineLimit) {
         m_page->setHtml(html, baseUrl);
@@ -234,11 +266,25 @@ bool WebView::waitForLoad(int timeoutMs)
 void WebView::setRemoteContentAllowed(bool allowed)
 {
     m_page->m_blocker.allowRemote = allowed;
+    // A page loaded from the private temp folder (a message with its pictures) counts as local: the
+    // engine keeps it from every remote address unless told otherwise; the blocker above still decides.
+    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, allowed);
 }
 
 bool WebView::remoteContentAllowed() const
 {
     return m_page->m_blocker.allowRemote.load();
+}
+
+void WebView::setRemoteImageFilter(RemoteImageFilter filter)
+{
+    QMutexLocker lock(&m_page->m_blocker.filterMutex);
+    m_page->m_blocker.imageFilter = std::move(filter);
+}
+
+int WebView::blockedRemoteRequests() const
+{
+    return m_page->m_blocker.blocked.load();
 }
 
 void WebView::runScript(const QString &script, const std::function<void(const QVariant &)> &done)

@@ -1,6 +1,8 @@
 #pragma once
 // The program's embedded browser: one view for showing mail (page scripts off, remote loads blocked
-// unless allowed for the page, links leave the program only for http, https and mailto) and for
+// unless allowed for the page and then only pictures, local files only from the private temp folder,
+// no frames, forms or navigation after the page's own load, links leave the program only for http,
+// https and mailto) and for
 // editing (design mode, editing commands). The engine answers asynchronously: reads of the document
 // are one snapshot taken in one round trip, either with a callback or with a bounded wait that
 // keeps events flowing.
@@ -58,9 +60,15 @@ public:
     // Waits for the running load, letting events run; false on time-out.
     bool waitForLoad(int timeoutMs = 15000);
 
-    // Remote content (pictures, styles, frames from the network) for the current page.
+    // Remote pictures for the current page; styles, frames, media and the rest stay blocked.
     void setRemoteContentAllowed(bool allowed);
     bool remoteContentAllowed() const;
+    // Decides, while remote pictures are allowed, whether one picture address may load (true) or not;
+    // none lets every picture through. Called on the thread that handles the engine's requests.
+    using RemoteImageFilter = std::function<bool(const QUrl &url)>;
+    void setRemoteImageFilter(RemoteImageFilter filter);
+    // Remote requests the view has blocked since its creation (for the display guards and tests).
+    int blockedRemoteRequests() const;
 
     // Runs a script beside the page's own (isolated world, works with page scripts off).
     void runScript(const QString &script, const std::function<void(const QVariant &)> &done = {});

@@ -1,12 +1,83 @@
+#include "core/Protocol.h"
+#include "core/uToolsCompStyle.h"
 #include "shell/TfmBrisel.h"
+#include "shell/frame/TfmDataModule.h"
+#include "shell/main/CheckPrevious.h"
+#include "shell/main/CommandLine.h"
+#include "shell/main/SessionEvents.h"
+#include "shell/main/ShellServices.h"
 
 #include <QApplication>
+
+#include <cxxabi.h>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+QString exceptionClassName(const std::exception &e)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    const QString text = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
+    std::free(name);
+    return text;
+}
+
+int runProgram(TInstanceGuard &guard, const QStringList &arguments)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TfmDataModule dataModule;
+    TfmDataModule48 dataModule48;
+    ScopedShellServices services;
+    TSessionEvents session;
+    TfmBrisel w;
+    switch (w.FormCreate(arguments)) {
+    case TfmBrisel::StartResult::Cancelled:
+        return 0;
+    case TfmBrisel::StartResult::Failed:
+        return 1;
+    case TfmBrisel::StartResult::Run:
+        break;
+    }
+    QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
+    QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
+    QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
+    if (guard.ownCommandLinePending()) {
+        guard.clearOwnCommandLinePending();
+        w.setOwnCommandLine(GetCommandLineText(arguments));
+    }
+    w.show();
+    QApplication::restoreOverrideCursor();
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
-    TfmBrisel w;
-    w.show();
-    return app.exec();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+
+    TInstanceGuard guard;
+    switch (guard.CheckPreviousInstance(arguments)) {
+    case TInstanceGuard::Outcome::End:
+        return 0;
+    case TInstanceGuard::Outcome::Failed:
+        NkDlg::Msg(guard.errorText() + QStringLiteral("\n\nProgramm wird beendet."), MsgDlgType::Error, mbOK);
+        return 1;
+    case TInstanceGuard::Outcome::Run:
+        break;
+    }
+
+    try {
+        return runProgram(guard, arguments);
+    } catch (const std::exception &e) {
+        NkDlg::Msg(QStringLiteral("Exception class name = ") + exceptionClassName(e) + QStringLiteral(".  ")
+                       + QString::fromLocal8Bit(e.what()) + QStringLiteral("\n\nProgramm wird beendet."),
+                   MsgDlgType::Error, mbOK);
+        return 1;
+    }
 }

@@ -293,3 +293,71 @@ TEST(LocalIpcChild, SendsToTheParent)
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, 77);
 }
+
+// A peer that drips a frame byte by byte is cut off when its frame's time is up, and unfinished frames
+// of many peers together never hold more than the bound; the server serves on afterwards.
+TEST(LocalIpc, SlowAndHoardingPeersAreCutOff)
+{
+    QObject window;
+    Received received;
+    registerRecordingWindow(&window, QStringLiteral("TfmIpcSlow"), &received);
+    LocalIpcServer server;
+    server.setFrameTimeout(1000);
+    ASSERT_TRUE(server.listen(QStringLiteral("TfmIpcSlow")));
+    const QString path = server.serverPath();
+
+    std::atomic<int> sentBeforeCut{0};
+    std::atomic<int> hoardersCut{0};
+    std::atomic<bool> done{false};
+    std::optional<MessageResult> afterwards;
+    std::thread client([&] {
+        {
+            const QByteArray frame = encodeCopyDataRequest(CD_SECONDINSTANCE, 0, QByteArray(60, 'x'));
+            QLocalSocket drip;
+            drip.connectToServer(path);
+            if (drip.waitForConnected(5000)) {
+                for (const char c : frame) {
+                    drip.write(&c, 1);
+                    drip.waitForBytesWritten(1000);
+                    if (drip.waitForDisconnected(100) || drip.state() != QLocalSocket::ConnectedState)
+                        break;
+                    ++sentBeforeCut;
+                }
+            }
+        }
+        {
+            // Five peers each start a frame of the largest size and stop short of its end.
+            std::vector<std::unique_ptr<QLocalSocket>> peers;
+            QByteArray partial = encodeCopyDataRequest(CD_SECONDINSTANCE, 0, QByteArray(MaxCopyDataSize, 'y'));
+            partial.chop(10);
+            for (int i = 0; i < 5; ++i) {
+                auto s = std::make_unique<QLocalSocket>();
+                s->connectToServer(path);
+                if (!s->waitForConnected(5000))
+                    continue;
+                s->write(partial);
+                while (s->bytesToWrite() > 0 && s->waitForBytesWritten(3000)) {
+                }
+                peers.push_back(std::move(s));
+            }
+            for (auto &s : peers)
+                if (s->state() != QLocalSocket::ConnectedState || s->waitForDisconnected(300))
+                    ++hoardersCut;
+        }
+        afterwards = sendCopyDataToServer(path, CD_SECONDINSTANCE, 0, QByteArray("ok"));
+        done = true;
+    });
+    qint64 most = 0;
+    EXPECT_TRUE(waitWithMessages([&] {
+        most = qMax(most, server.buffered());
+        return done.load();
+    }, 30000));
+    client.join();
+    EXPECT_LT(sentBeforeCut.load(), 20) << "the frame's deadline restarted on single bytes";
+    EXPECT_GE(hoardersCut.load(), 1);
+    EXPECT_LE(most, MaxIpcBuffered);
+    ASSERT_TRUE(afterwards);
+    EXPECT_EQ(*afterwards, 1);
+    EXPECT_EQ(received.data, QByteArray("ok"));
+    EXPECT_TRUE(waitWithMessages([&] { return server.buffered() == 0; }, 5000));
+}

@@ -11,6 +11,7 @@ after a generous limit in case the stop step never runs.
 """
 import json
 import os
+import pwd
 import random
 import shutil
 import signal
@@ -240,9 +241,15 @@ def start(info_dir):
         os.makedirs(os.path.join(root, sub), mode=0o755)
     os.chmod(os.path.join(root, "locks"), 0o777)
     os.chown(os.path.join(root, "mail"), MAIL_UID, MAIL_UID)
-    with open(os.path.join(root, "dovecot", "users"), "w") as f:
+    users_file = os.path.join(root, "dovecot", "users")
+    with open(os.open(users_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
         for u in USERS:
             f.write("%s:{PLAIN}%s\n" % (u, PASSWORD))
+    try:  # Dovecot's auth process reads it as its own user
+        dovecot = pwd.getpwnam("dovecot")
+        os.chown(users_file, dovecot.pw_uid, dovecot.pw_gid)
+    except KeyError:
+        pass
     with open(os.path.join(root, "dovecot", "dovecot.conf"), "w") as f:
         f.write(dovecot_config(root, addr, plain_addr))
 
@@ -319,7 +326,7 @@ def start(info_dir):
         "dns_zone2_listed_ip": "192.0.2.98",
     }
     tmp = os.path.join(info_dir, "servers.json.tmp")
-    with open(tmp, "w") as f:
+    with open(os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
         json.dump(info, f, indent=1)
     os.replace(tmp, os.path.join(info_dir, "servers.json"))
     log("servers on %s in %s" % (addr, root))

@@ -97,27 +97,30 @@ TEST_F(Compaction, AllDeletedAndEmptyFiles)
     EXPECT_EQ(readFolder(msc, "geheim"), live(some));
 }
 
-TEST_F(Compaction, DamagedStartMarkerLeavesFileUnchanged)
+// A damaged record is left behind with a log line; the folder is compacted around it.
+TEST_F(Compaction, DamagedRecordIsSkippedNotTheFolder)
 {
     const QList<StoredMail> mails = sampleMails(5);
-    writeFolder(path, mails);
-    QByteArray bytes = fileBytes(path);
-    // The start marker of the third record.
     const qint64 third = 2 * (60 + mails[0].text.size());
-    ASSERT_EQ(bytes.mid(third + 5, 15), OrdnerFile::StartMarker);
-    bytes[third + 9] = 'X';
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+    for (const int offset : {9, 1}) { // a start marker byte; the length field
+        SCOPED_TRACE(offset);
+        writeFolder(path, mails);
+        QByteArray bytes = fileBytes(path);
+        ASSERT_EQ(bytes.mid(third + 5, 15), OrdnerFile::StartMarker);
+        bytes[third + offset] = char(bytes[third + offset] + 1);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QList<StoredMail> expected = mails;
+        expected.removeAt(2);
+        EXPECT_EQ(CountUnDeleteMails(node), live(expected).size()) << "the count stops at the damage";
+        EXPECT_TRUE(CompressFile(node, true));
+        EXPECT_EQ(readFolder(path), live(expected));
+        EXPECT_TRUE(logHas(QStringLiteral("beschädigter Datensatz bei %1 übersprungen").arg(third)));
+        EXPECT_TRUE(services->callsOf("msg").isEmpty());
     }
-    EXPECT_FALSE(CompressFile(node, true));
-    EXPECT_EQ(fileBytes(path), bytes);
-    EXPECT_EQ(folderFiles(), QStringList{"Ablage.ms1"});
-    EXPECT_TRUE(logHas(QStringLiteral("Kann Datei %1 nicht komprimieren").arg(path)));
-    const auto boxes = services->callsOf("msg");
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Dieser Ordner %1 \nkann nicht komprimiert werden.").arg(path)));
 }
 
 TEST_F(Compaction, ThresholdIsStrictlyGreater)

@@ -227,3 +227,30 @@ TEST_F(FolderTree, OlderBinaryTreeFile)
 }
 
 } // namespace
+
+// A file nested 100,000 levels deep is damage: the copy is read, nothing overflows the stack.
+TEST_F(FolderTree, DeepNestingFallsBackToTheCopy)
+{
+    ASSERT_TRUE(SaveTreeToXml(&tree, file));
+    ASSERT_TRUE(SaveTreeToXml(&tree, file)); // the good tree is copy 1 now
+    const QByteArray item = "<item sText=\"x\" iImIndex=\"0\" iStIndex=\"0\" iSeIndex=\"0\" sOrgText=\"x\" sFileName=\"x\" "
+                            "bEnCrypted=\"false\" iRead=\"0\" iCount=\"0\" bImap=\"false\" bExpanded=\"false\" "
+                            "iISort=\"0\" iIPeriod=\"0\">";
+    const int depth = 100000;
+    QByteArray xml = "<Tree2Xml App=\"Tolvar\">";
+    for (int i = 0; i < depth; ++i)
+        xml += item;
+    for (int i = 0; i < depth; ++i)
+        xml += "</item>";
+    xml += "</Tree2Xml>";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(xml);
+    }
+    TFolderTree back;
+    EXPECT_EQ(LoadTreeXmlFile(&back, file, true), TreeLoadResult::Failed);
+    EXPECT_EQ(back.topCount(), 0);
+    ASSERT_EQ(LoadTreeFromXml(&back, file, true), TreeLoadResult::Loaded);
+    EXPECT_EQ(back.topCount(), tree.topCount());
+}

@@ -386,3 +386,38 @@ TEST(MessageParts, UnsplitMessagesAndEmptyParts)
     EXPECT_TRUE(msg.MessageParts.empty());
     EXPECT_FALSE(MessageHasAttachments(QByteArray()));
 }
+
+// A header block is cut at 1 MB before parsing: what follows is read as body, no byte is lost.
+TEST(MessageParts, HeaderBlockIsCappedBeforeParsing)
+{
+    const QByteArray small = "Subject: a\r\n\r\nText\r\n";
+    EXPECT_EQ(CapHeaderBlock(small, 16), small); // the header ends within the limit
+    struct Case
+    {
+        QByteArray raw;
+        qsizetype limit;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"A: 1\r\nB: 2\r\nC: 3\r\n", 10, "A: 1\r\n\r\nB: 2\r\nC: 3\r\n"},
+        {"A: 1\nB: 2\nC: 3\n", 10, "A: 1\nB: 2\n\r\nC: 3\n"},
+        {"Xxxxxxxxxxxxxxxxxxx\r\n", 8, "Xxxxxxxx\r\n\r\nxxxxxxxxxxx\r\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CapHeaderBlock(c.raw, c.limit), c.expected) << c.raw.constData();
+
+    // One crafted header of 3 MB: the subject before it is still read, the rest lands in the body.
+    QByteArray raw = "Subject: vorne\r\nX-Lang: a\r\n";
+    while (raw.size() < 3 * 1024 * 1024)
+        raw += " fortgesetzte Kopfzeile ohne Ende\r\n";
+    raw += "\r\nText\r\n";
+    TIdMessage msg;
+    LoadMessageFromStrings(msg, raw, 0);
+    EXPECT_EQ(msg.Subject(), QStringLiteral("vorne"));
+    EXPECT_TRUE(msg.Body.endsWith("\r\nText\r\n"));
+    EXPECT_GT(msg.Body.size(), 2 * 1024 * 1024);
+    GMimeMessage *parsed = ParseGMimeMessage(raw);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_STREQ(g_mime_message_get_subject(parsed), "vorne");
+    g_object_unref(parsed);
+}

@@ -74,6 +74,7 @@ TEST_F(ImapClient, LoginListSelectFetch)
         const QByteArray text = fileBytes(path);
         EXPECT_TRUE(text.contains(" C: LOGIN XXX\r\n"));
         EXPECT_TRUE(text.contains(" ... follow ")) << "fetched body not announced";
+        EXPECT_FALSE(text.contains("pfel )")) << "message text in the log";
     }
 }
 

@@ -91,3 +91,18 @@ TEST(ImapParser, LiteralMarkersQuotingAndMailboxNames)
         EXPECT_EQ(decodeMailboxName(n.wire), n.name);
     }
 }
+
+// Nesting as real servers send it parses; a hostile depth is an error, not a stack overflow.
+TEST(ImapParser, NestingDepthIsBounded)
+{
+    const auto nested = [](int depth) {
+        return "* 1 FETCH " + QByteArray(depth, '(') + "X" + QByteArray(depth, ')');
+    };
+    TImapResponse r;
+    QString error;
+    EXPECT_TRUE(parseImapResponse(nested(200), r, &error)) << error.toStdString();
+    for (const int depth : {300, 100000}) {
+        EXPECT_FALSE(parseImapResponse(nested(depth), r, &error)) << depth;
+        EXPECT_TRUE(error.contains(QStringLiteral("verschachtelt"))) << error.toStdString();
+    }
+}

@@ -110,7 +110,8 @@ TEST_F(ImapSyncTest, SecondClientChangesEndIdentical)
     const TMIdx *first = index->FindEntryByUid(QStringLiteral("1"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->textString(TMIdx::Subject), QStringLiteral("Nachricht 1"));
-    EXPECT_EQ(first->textString(TMIdx::From), QStringLiteral("Jürgen <j@tolvar.test>"));
+    // The index keeps header values as they stand; the list decodes them.
+    EXPECT_EQ(first->textString(TMIdx::From), QStringLiteral("=?UTF-8?Q?J=C3=BCrgen?= <j@tolvar.test>"));
     EXPECT_EQ(first->Position, -1);
 
     auto other = otherClient();

@@ -68,13 +68,13 @@ TEST(ProtocolLog, ImapLogMasksLoginAndAnnouncesBodies)
     log.TlsStatus(QStringLiteral("TLSv1.3"));
     log.Close();
     const QList<QByteArray> lines = readAll(path).split('\n');
-    ASSERT_GE(lines.size(), 5);
+    ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(" C: LOGIN XXX\r")) << lines[0].constData();
     EXPECT_TRUE(lines[1].endsWith(" S: * 1 FETCH (UID 7 BODY[]  ... follow 43 characters.\r")) << lines[1].constData();
-    EXPECT_TRUE(lines[2].endsWith(" S: * 1 FETCH (UID 7 BODY[] {5}<EOL>Hallo)<EOL>\r")) << lines[2].constData();
-    EXPECT_TRUE(lines[3].endsWith("    STATUS Verbunden\r"));
-    EXPECT_TRUE(lines[4].endsWith("    SSL-STATUS TLSv1.3\r"));
+    EXPECT_TRUE(lines[2].endsWith("    STATUS Verbunden\r"));
+    EXPECT_TRUE(lines[3].endsWith("    SSL-STATUS TLSv1.3\r"));
     EXPECT_FALSE(readAll(path).contains("Geheim123"));
+    EXPECT_FALSE(readAll(path).contains("Hallo")); // no message text
 }
 
 TEST(ProtocolLog, CloseKeepsTheLastBytesOfALongFile)

@@ -1,0 +1,199 @@
+// Stand-in for the IMAP IDLE companion library: one connection per hand-over file, each in IDLE on its
+// mailbox, reporting new mail by copy-data to the window the file names. A dropped connection is opened
+// again after a growing pause; ImapIdleDone9 ends every connection within a second.
+#include "platform/CodePage.h"
+#include "platform/CompanionHost.h"
+#include "platform/NetStream.h"
+#include "transport/IdIMAP5.h"
+#include "transport/SharpHandOver.h"
+
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#define TOLVAR_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+const TolvarHostApi *host()
+{
+    using HostFn = const TolvarHostApi *(*)();
+    static const auto fn = reinterpret_cast<HostFn>(::dlsym(RTLD_DEFAULT, "TolvarHost"));
+    return fn ? fn() : nullptr;
+}
+
+// IDLE on the client's selected mailbox; the protected stream of the client is what IDLE needs.
+class IdleClient : public TIdIMAP5
+{
+public:
+    // One IDLE round: ends after maxMs (servers drop an IDLE after 30 minutes), on stop, or on an error
+    // (false). onExists gets each new message count the server announces.
+    bool idle(const std::atomic<bool> &stop, int maxMs, const std::function<void(qint64)> &onExists)
+    {
+        if (!writeLine("IDL1 IDLE"))
+            return false;
+        QByteArray line;
+        if (!readLine(line) || !line.startsWith('+'))
+            return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            if (!stream().waitForData(200)) {
+                if (!stream().isOpen())
+                    return false;
+                continue;
+            }
+            if (!readLine(line))
+                return false;
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() >= 3 && words[0] == "*" && words[2].compare("EXISTS", Qt::CaseInsensitive) == 0)
+                onExists(words[1].toLongLong());
+            else if (line.startsWith("IDL1 "))
+                return false; // the server ended the IDLE on its own
+        }
+        if (!writeLine("DONE"))
+            return false;
+        for (int i = 0; i < 1000; ++i) {
+            if (!readLine(line))
+                return false;
+            if (line.startsWith("IDL1 "))
+                return line.mid(5, 2).compare("OK", Qt::CaseInsensitive) == 0;
+        }
+        return false;
+    }
+};
+
+struct Watch
+{
+    QMap<QString, QString> file;
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable wake;
+    IdleClient *client = nullptr; // while connected, for an abort from outside
+    std::thread thread;
+};
+
+std::mutex g_lock;
+std::vector<std::unique_ptr<Watch>> g_watches;
+
+void notify(const Watch &w, qint64 newCount)
+{
+    const TolvarHostApi *api = host();
+    if (!api)
+        return;
+    const QString text = w.file.value(QStringLiteral("iuser")) + u'\n'
+                         + QStringLiteral("%1 neue Nachricht(en)").arg(newCount);
+    QByteArray data = Platform::toAnsi(text);
+    data.append('\0');
+    const QString windowClass = w.file.value(QStringLiteral("iclassname"));
+    api->copyData(w.file.value(QStringLiteral("ihwnd")).toULongLong(),
+                  reinterpret_cast<const char16_t *>(windowClass.utf16()),
+                  w.file.value(QStringLiteral("idwdata")).toULongLong(), 21, data.constData(), int(data.size()));
+}
+
+void run(Watch *w)
+{
+    int pauseMs = 1000;
+    while (!w->stop) {
+        IdleClient client;
+        const QMap<QString, QString> &f = w->file;
+        client.SetupConnection(f.value(QStringLiteral("ihost")), f.value(QStringLiteral("iuser")),
+                               f.value(QStringLiteral("ipassword")), quint16(f.value(QStringLiteral("iport")).toUInt()),
+                               f.value(QStringLiteral("idossl")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        client.ConnectTimeout = 15000;
+        {
+            std::lock_guard lock(w->lock);
+            w->client = &client;
+        }
+        bool worked = false;
+        if (!w->stop && client.Connect() && client.HasCapability(QStringLiteral("IDLE"))
+            && client.SelectMailBox(f.value(QStringLiteral("imboxname"), QStringLiteral("INBOX")))) {
+            qint64 known = client.MailBox.TotalMsgs;
+            worked = true;
+            pauseMs = 1000;
+            while (!w->stop && client.idle(w->stop, 25 * 60 * 1000, [&](qint64 count) {
+                if (count > known)
+                    notify(*w, count - known);
+                known = count;
+            })) {
+            }
+        }
+        {
+            std::lock_guard lock(w->lock);
+            w->client = nullptr;
+        }
+        client.CloseConnection();
+        if (w->stop)
+            break;
+        // Back off before trying again; a stop wakes the wait at once.
+        std::unique_lock lock(w->lock);
+        w->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [w] { return w->stop.load(); });
+        if (!worked)
+            pauseMs = std::min(pauseMs * 2, 5 * 60 * 1000);
+    }
+}
+
+void stopAll()
+{
+    std::vector<std::unique_ptr<Watch>> watches;
+    {
+        std::lock_guard lock(g_lock);
+        watches.swap(g_watches);
+    }
+    for (auto &w : watches) {
+        std::lock_guard lock(w->lock);
+        w->stop = true;
+        if (w->client)
+            w->client->Abort();
+        w->wake.notify_all();
+    }
+    for (auto &w : watches)
+        if (w->thread.joinable())
+            w->thread.join();
+}
+
+} // namespace
+
+TOLVAR_EXPORT int ImapIdleInit9(const char16_t *files, int, int)
+{
+    try {
+        if (const TolvarHostApi *api = host()) {
+            char16_t buffer[4096];
+            api->extraCaFile(buffer, int(std::size(buffer)));
+            Platform::NetStream::setExtraCaFile(QString::fromUtf16(buffer));
+        }
+        // Every file is read before the call returns: the caller deletes them right after.
+        const QStringList paths = (files ? QString::fromUtf16(files) : QString()).split(u';', Qt::SkipEmptyParts);
+        std::lock_guard lock(g_lock);
+        for (const QString &path : paths) {
+            auto w = std::make_unique<Watch>();
+            w->file = ReadHandOverFile(path);
+            if (w->file.value(QStringLiteral("ihost")).isEmpty())
+                continue;
+            w->thread = std::thread(run, w.get());
+            g_watches.push_back(std::move(w));
+        }
+        return -1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Ends every IDLE connection (program end).
+TOLVAR_EXPORT void ImapIdleDone9()
+{
+    try {
+        stopAll();
+    } catch (...) {
+    }
+}

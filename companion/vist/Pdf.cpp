@@ -1,0 +1,77 @@
+// PDF output of the sending library: the HTML is laid out by the browser engine on the program's main
+// thread (it lives there) and printed to the file; the calling worker waits for it.
+#include "VistHost.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace {
+
+bool renderPdf(const QString &html, const QString &pdfFile)
+{
+    QWebEngineProfile profile; // off the record: nothing of the message stays behind
+    QWebEnginePage page(&profile);
+    QWebEngineSettings *s = page.settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    QEventLoop loop;
+    bool loaded = false, printed = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        if (!ok) {
+            loop.quit();
+            return;
+        }
+        page.printToPdf(pdfFile, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
+    });
+    QObject::connect(&page, &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString &, bool ok) {
+        printed = ok;
+        loop.quit();
+    });
+    // Large messages go through a file: setHtml takes at most 2 MB.
+    QTemporaryFile source(QFileInfo(pdfFile).absolutePath() + QStringLiteral("/TlvPdfXXXXXX.html"));
+    const QByteArray bytes = html.toUtf8();
+    if (bytes.size() > 1024 * 1024) {
+        if (!source.open() || source.write(bytes) != bytes.size() || !source.flush())
+            return false;
+        page.load(QUrl::fromLocalFile(source.fileName()));
+    } else {
+        page.setHtml(html, QUrl(QStringLiteral("about:blank")));
+    }
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return loaded && printed && QFileInfo(pdfFile).size() > 0;
+}
+
+} // namespace
+
+TOLVAR_EXPORT int GeneratePdfFile(const char16_t *html, const char16_t *pdfFile)
+{
+    try {
+        const QString text = Vist::text(html);
+        const QString path = Vist::text(pdfFile);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || path.isEmpty())
+            return 0;
+        bool ok = false;
+        if (QThread::currentThread() == app->thread())
+            ok = renderPdf(text, path);
+        else
+            QMetaObject::invokeMethod(app, [&] { ok = renderPdf(text, path); }, Qt::BlockingQueuedConnection);
+        return ok ? -1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,565 @@
+#include "Smime.h"
+
+#include "VistHost.h"
+#include "platform/NetStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+
+namespace Smime {
+
+namespace {
+
+template <class T, void (*F)(T *)> struct Free
+{
+    void operator()(T *p) const { F(p); }
+};
+using BioPtr = std::unique_ptr<BIO, Free<BIO, BIO_free_all>>;
+using X509Ptr = std::unique_ptr<X509, Free<X509, X509_free>>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, Free<EVP_PKEY, EVP_PKEY_free>>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, Free<CMS_ContentInfo, CMS_ContentInfo_free>>;
+using P12Ptr = std::unique_ptr<PKCS12, Free<PKCS12, PKCS12_free>>;
+using StorePtr = std::unique_ptr<X509_STORE, Free<X509_STORE, X509_STORE_free>>;
+void freeX509Stack(STACK_OF(X509) *s) { sk_X509_pop_free(s, X509_free); }
+using StackPtr = std::unique_ptr<STACK_OF(X509), Free<STACK_OF(X509), freeX509Stack>>;
+
+QString sslError()
+{
+    const unsigned long e = ERR_get_error();
+    ERR_clear_error();
+    if (!e)
+        return QString();
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    return QString::fromLatin1(buf);
+}
+
+BioPtr memBio(const QByteArray &data)
+{
+    return BioPtr(BIO_new_mem_buf(data.constData(), int(data.size())));
+}
+
+QByteArray bioBytes(BIO *bio)
+{
+    char *data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    return n > 0 ? QByteArray(data, n) : QByteArray();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    // Certificates and .p7m files: bounded, a mail attachment is outside input.
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 256 * 1024 * 1024)
+        return QByteArray();
+    return f.readAll();
+}
+
+QString folder(const QString &sub)
+{
+    const QString base = Vist::userFolder();
+    if (base.isEmpty())
+        return QString();
+    const QString path = QDir(base).filePath(QStringLiteral("Certificates/") + sub);
+    QDir().mkpath(path);
+    QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+// A file name from an address: lower case, only what addresses are made of.
+QString fileKey(const QString &address)
+{
+    QString key;
+    for (QChar c : address.trimmed().toLower())
+        key += (c.isLetterOrNumber() || c == u'@' || c == u'.' || c == u'-' || c == u'_' || c == u'+') ? c : QChar(u'_');
+    return key.isEmpty() ? QStringLiteral("_") : key;
+}
+
+bool writeOwnerOnly(const QString &path, const QByteArray &data)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return f.write(data) == data.size() && f.commit();
+}
+
+// The secret that protects private keys at rest: the program's (master password), else a random key
+// of this store, kept owner-only beside the certificates.
+QByteArray secret()
+{
+    const QString given = Vist::storeSecret();
+    if (!given.isEmpty())
+        return given.toUtf8();
+    const QString keyFile = QDir(folder(QString())).filePath(QStringLiteral("store.key"));
+    QByteArray key = readFile(keyFile).trimmed();
+    if (key.isEmpty()) {
+        QByteArray raw(32, Qt::Uninitialized);
+        for (char &c : raw)
+            c = char(QRandomGenerator::system()->generate() & 0xff);
+        key = raw.toHex();
+        writeOwnerOnly(keyFile, key);
+    }
+    return key;
+}
+
+QString emailOf(X509 *cert)
+{
+    if (auto *names = static_cast<GENERAL_NAMES *>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr))) {
+        QString found;
+        for (int i = 0; i < sk_GENERAL_NAME_num(names) && found.isEmpty(); ++i) {
+            const GENERAL_NAME *n = sk_GENERAL_NAME_value(names, i);
+            if (n->type == GEN_EMAIL)
+                found = QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(n->d.rfc822Name)),
+                                            ASN1_STRING_length(n->d.rfc822Name));
+        }
+        GENERAL_NAMES_free(names);
+        if (!found.isEmpty())
+            return found.toLower();
+    }
+    X509_NAME *subject = X509_get_subject_name(cert);
+    const int i = X509_NAME_get_index_by_NID(subject, NID_pkcs9_emailAddress, -1);
+    if (i < 0)
+        return QString();
+    ASN1_STRING *s = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, i));
+    return QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s)).toLower();
+}
+
+X509Ptr readCertificate(const QByteArray &data)
+{
+    BioPtr bio = memBio(data);
+    X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    if (!cert) {
+        ERR_clear_error();
+        bio = memBio(data);
+        cert.reset(d2i_X509_bio(bio.get(), nullptr));
+    }
+    return cert;
+}
+
+QString ownPath(const QString &address)
+{
+    const QString f = folder(QStringLiteral("own"));
+    return f.isEmpty() ? QString() : QDir(f).filePath(fileKey(address) + QStringLiteral(".p12"));
+}
+
+QString publicPath(const QString &address)
+{
+    const QString f = folder(QStringLiteral("public"));
+    return f.isEmpty() ? QString() : QDir(f).filePath(fileKey(address) + QStringLiteral(".pem"));
+}
+
+bool storePublic(X509 *cert, const QString &address)
+{
+    BioPtr out(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(out.get(), cert);
+    return writeOwnerOnly(publicPath(address), bioBytes(out.get()));
+}
+
+struct Own
+{
+    KeyPtr key;
+    X509Ptr cert;
+    StackPtr chain;
+};
+
+bool loadOwn(const QString &address, Own &own, QString &error)
+{
+    const QByteArray data = readFile(ownPath(address));
+    if (data.isEmpty()) {
+        error = QStringLiteral("Kein eigenes Zertifikat für %1 vorhanden.").arg(address);
+        return false;
+    }
+    BioPtr bio = memBio(data);
+    P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
+    STACK_OF(X509) *chain = nullptr;
+    if (!p12 || !PKCS12_parse(p12.get(), secret().constData(), &key, &cert, &chain) || !key || !cert) {
+        error = QStringLiteral("Der private Schlüssel für %1 kann nicht geöffnet werden. %2").arg(address, sslError());
+        EVP_PKEY_free(key);
+        X509_free(cert);
+        if (chain)
+            freeX509Stack(chain);
+        return false;
+    }
+    own.key.reset(key);
+    own.cert.reset(cert);
+    own.chain.reset(chain ? chain : sk_X509_new_null());
+    return true;
+}
+
+X509Ptr certificateOf(const QString &address)
+{
+    X509Ptr cert = readCertificate(readFile(publicPath(address)));
+    if (!cert) {
+        Own own;
+        QString error;
+        if (loadOwn(address, own, error))
+            cert = std::move(own.cert);
+    }
+    return cert;
+}
+
+StorePtr trustStore()
+{
+    StorePtr store(X509_STORE_new());
+    X509_STORE_set_default_paths(store.get());
+    const QString extra = Platform::NetStream::extraCaFile();
+    if (!extra.isEmpty())
+        X509_STORE_load_file(store.get(), QFile::encodeName(extra).constData());
+    ERR_clear_error();
+    return store;
+}
+
+// Header block and body of a CR LF message.
+void split(const QByteArray &message, QByteArray &header, QByteArray &body)
+{
+    const qsizetype end = message.indexOf("\r\n\r\n");
+    header = end < 0 ? message : message.left(end + 2);
+    body = end < 0 ? QByteArray() : message.mid(end + 4);
+}
+
+// The header fields of the MIME entity (Content-*), and the rest.
+void splitHeader(const QByteArray &header, QByteArray &outer, QByteArray &entity)
+{
+    const QList<QByteArray> lines = header.split('\n');
+    bool inEntity = false;
+    for (QByteArray line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (!line.endsWith('\r'))
+            line += '\r';
+        line += '\n';
+        const bool continuation = line[0] == ' ' || line[0] == '\t';
+        if (!continuation) {
+            inEntity = line.startsWith("Content-") || line.startsWith("content-") || line.startsWith("CONTENT-");
+            if (line.toLower().startsWith("mime-version:"))
+                continue;
+        } else if (line.isEmpty()) {
+            continue;
+        }
+        (inEntity ? entity : outer) += line;
+    }
+    if (entity.isEmpty())
+        entity = "Content-Type: text/plain; charset=us-ascii\r\n";
+}
+
+QByteArray writeSmime(CMS_ContentInfo *cms, BIO *data, int flags)
+{
+    BioPtr out(BIO_new(BIO_s_mem()));
+    if (!SMIME_write_CMS(out.get(), cms, data, flags | SMIME_CRLFEOL))
+        return QByteArray();
+    return bioBytes(out.get());
+}
+
+} // namespace
+
+QString importOwn(const QString &file, const QString &password, QString &error)
+{
+    const QByteArray data = readFile(file);
+    BioPtr bio = memBio(data);
+    P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
+    STACK_OF(X509) *chain = nullptr;
+    if (!p12 || !PKCS12_parse(p12.get(), password.toUtf8().constData(), &key, &cert, &chain) || !key || !cert) {
+        error = p12 ? QStringLiteral("Das Passwort ist falsch oder die Datei enthält keinen privaten Schlüssel.")
+                    : QStringLiteral("Die Datei ist keine PKCS#12-Datei.");
+        ERR_clear_error();
+        EVP_PKEY_free(key);
+        X509_free(cert);
+        if (chain)
+            freeX509Stack(chain);
+        return QString();
+    }
+    KeyPtr keyPtr(key);
+    X509Ptr certPtr(cert);
+    StackPtr chainPtr(chain);
+    const QString address = emailOf(cert);
+    if (address.isEmpty()) {
+        error = QStringLiteral("Das Zertifikat nennt keine E-Mail-Adresse.");
+        return QString();
+    }
+    // Kept under the program's secret, never in clear.
+    P12Ptr kept(PKCS12_create(secret().constData(), address.toUtf8().constData(), key, cert, chain, NID_aes_256_cbc,
+                              NID_aes_256_cbc, 0, 0, 0));
+    BioPtr out(BIO_new(BIO_s_mem()));
+    if (!kept || !i2d_PKCS12_bio(out.get(), kept.get()) || !writeOwnerOnly(ownPath(address), bioBytes(out.get()))
+        || !storePublic(cert, address)) {
+        error = QStringLiteral("Das Zertifikat kann nicht gespeichert werden. %1").arg(sslError());
+        return QString();
+    }
+    return address;
+}
+
+QString importPublic(const QString &file, QString &error)
+{
+    X509Ptr cert = readCertificate(readFile(file));
+    if (!cert) {
+        error = QStringLiteral("Die Datei enthält kein Zertifikat.");
+        return QString();
+    }
+    const QString address = emailOf(cert.get());
+    if (address.isEmpty()) {
+        error = QStringLiteral("Das Zertifikat nennt keine E-Mail-Adresse.");
+        return QString();
+    }
+    if (!storePublic(cert.get(), address)) {
+        error = QStringLiteral("Das Zertifikat kann nicht gespeichert werden.");
+        return QString();
+    }
+    return address;
+}
+
+bool hasCertificate(const QString &address)
+{
+    return QFileInfo::exists(ownPath(address)) || QFileInfo::exists(publicPath(address));
+}
+
+bool verifyCertificate(const QString &address)
+{
+    X509Ptr cert = certificateOf(address);
+    if (!cert || X509_check_email(cert.get(), address.toUtf8().constData(), size_t(address.toUtf8().size()), 0) != 1)
+        return false;
+    StorePtr store = trustStore();
+    std::unique_ptr<X509_STORE_CTX, Free<X509_STORE_CTX, X509_STORE_CTX_free>> ctx(X509_STORE_CTX_new());
+    X509_STORE_CTX_init(ctx.get(), store.get(), cert.get(), nullptr);
+    X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_SMIME_SIGN);
+    const bool ok = X509_verify_cert(ctx.get()) == 1;
+    ERR_clear_error();
+    return ok;
+}
+
+QString describe(const QString &address)
+{
+    X509Ptr cert = certificateOf(address);
+    if (!cert)
+        return QString();
+    BioPtr out(BIO_new(BIO_s_mem()));
+    BIO_puts(out.get(), "Inhaber: ");
+    X509_NAME_print_ex(out.get(), X509_get_subject_name(cert.get()), 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+    BIO_puts(out.get(), "\nAussteller: ");
+    X509_NAME_print_ex(out.get(), X509_get_issuer_name(cert.get()), 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+    BIO_puts(out.get(), "\nGültig von: ");
+    ASN1_TIME_print(out.get(), X509_get0_notBefore(cert.get()));
+    BIO_puts(out.get(), "\nGültig bis: ");
+    ASN1_TIME_print(out.get(), X509_get0_notAfter(cert.get()));
+    BIO_puts(out.get(), "\nE-Mail: ");
+    BIO_puts(out.get(), emailOf(cert.get()).toUtf8().constData());
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    X509_digest(cert.get(), EVP_sha256(), md, &n);
+    BIO_puts(out.get(), "\nSHA-256: ");
+    BIO_puts(out.get(), QByteArray(reinterpret_cast<const char *>(md), int(n)).toHex(':').toUpper().constData());
+    BIO_puts(out.get(), "\n");
+    return QString::fromUtf8(bioBytes(out.get()));
+}
+
+QByteArray decryptFile(const QString &path, QString &error)
+{
+    const QByteArray data = readFile(path);
+    if (data.isEmpty()) {
+        error = QStringLiteral("Die Datei kann nicht gelesen werden.");
+        return QByteArray();
+    }
+    // A whole S/MIME message, or the bare .p7m as DER or base64.
+    BioPtr bio = memBio(data);
+    CmsPtr cms(SMIME_read_CMS(bio.get(), nullptr));
+    if (!cms) {
+        ERR_clear_error();
+        bio = memBio(data);
+        cms.reset(d2i_CMS_bio(bio.get(), nullptr));
+    }
+    if (!cms) {
+        ERR_clear_error();
+        bio = memBio(QByteArray::fromBase64(data));
+        cms.reset(d2i_CMS_bio(bio.get(), nullptr));
+    }
+    if (!cms) {
+        error = QStringLiteral("Die Datei ist keine S/MIME-Nachricht.");
+        return QByteArray();
+    }
+    const int type = OBJ_obj2nid(CMS_get0_type(cms.get()));
+    if (type == NID_pkcs7_signed) {
+        BioPtr out(BIO_new(BIO_s_mem()));
+        StorePtr store = trustStore();
+        if (!CMS_verify(cms.get(), nullptr, store.get(), nullptr, out.get(), 0)) {
+            error = QStringLiteral("Die Signatur ist ungültig. %1").arg(sslError());
+            return QByteArray();
+        }
+        return bioBytes(out.get());
+    }
+    // Enveloped: try every own key.
+    const QDir own(folder(QStringLiteral("own")));
+    for (const QString &name : own.entryList({QStringLiteral("*.p12")}, QDir::Files)) {
+        Own key;
+        QString ignored;
+        if (!loadOwn(name.chopped(4), key, ignored))
+            continue;
+        BioPtr out(BIO_new(BIO_s_mem()));
+        if (CMS_decrypt(cms.get(), key.key.get(), key.cert.get(), nullptr, out.get(), 0))
+            return bioBytes(out.get());
+        ERR_clear_error();
+    }
+    error = QStringLiteral("Kein passender privater Schlüssel zum Entschlüsseln vorhanden.");
+    return QByteArray();
+}
+
+QByteArray protect(const QByteArray &message, const QString &signer, const QStringList &recipients, bool sign,
+                   bool encrypt, QString &error)
+{
+    QByteArray header, body, outer, entity;
+    split(message, header, body);
+    splitHeader(header, outer, entity);
+    QByteArray content = entity + "\r\n" + body;
+
+    if (sign) {
+        Own own;
+        if (!loadOwn(signer, own, error))
+            return QByteArray();
+        // Streamed: the signature is made while the content is written, exactly once.
+        const int flags = CMS_DETACHED | CMS_BINARY | CMS_STREAM;
+        BioPtr in = memBio(content);
+        CmsPtr cms(CMS_sign(own.cert.get(), own.key.get(), own.chain.get(), in.get(), flags));
+        const QByteArray signedPart = cms ? writeSmime(cms.get(), in.get(), flags) : QByteArray();
+        if (signedPart.isEmpty()) {
+            error = QStringLiteral("Die Nachricht kann nicht signiert werden. %1").arg(sslError());
+            return QByteArray();
+        }
+        // SMIME_write_CMS starts with its own MIME-Version line; the entity is the rest.
+        content = signedPart.startsWith("MIME-Version:") ? signedPart.mid(signedPart.indexOf('\n') + 1) : signedPart;
+    }
+    if (encrypt) {
+        StackPtr certs(sk_X509_new_null());
+        QStringList all = recipients;
+        if (!signer.isEmpty())
+            all.append(signer); // the sender can read the sent copy
+        for (const QString &address : all) {
+            X509Ptr cert = certificateOf(address);
+            if (!cert) {
+                error = QStringLiteral("Kein Zertifikat für %1 vorhanden.").arg(address);
+                return QByteArray();
+            }
+            sk_X509_push(certs.get(), cert.release());
+        }
+        BioPtr in = memBio(content);
+        CmsPtr cms(CMS_encrypt(certs.get(), in.get(), EVP_aes_256_cbc(), CMS_BINARY));
+        const QByteArray enveloped = cms ? writeSmime(cms.get(), nullptr, CMS_BINARY) : QByteArray();
+        if (enveloped.isEmpty()) {
+            error = QStringLiteral("Die Nachricht kann nicht verschlüsselt werden. %1").arg(sslError());
+            return QByteArray();
+        }
+        content = enveloped.startsWith("MIME-Version:") ? enveloped.mid(enveloped.indexOf('\n') + 1) : enveloped;
+    }
+    return outer + "MIME-Version: 1.0\r\n" + content;
+}
+
+} // namespace Smime
+
+// ---- Exports ----
+
+TOLVAR_EXPORT const char16_t *ImportCertificate9(const char16_t *file, const char16_t *password,
+                                                 const char16_t *errorText, int)
+{
+    try {
+        Vist::prepare();
+        QString error;
+        const QString address = Smime::importOwn(Vist::text(file), Vist::text(password), error);
+        if (address.isEmpty())
+            Vist::showMessage(Vist::text(errorText) + QStringLiteral("\n") + error, true);
+        return Vist::result(address);
+    } catch (...) {
+        return Vist::result(QString());
+    }
+}
+
+TOLVAR_EXPORT int IsCertificate(const char16_t *address)
+{
+    try {
+        Vist::prepare();
+        return Smime::hasCertificate(Vist::text(address)) ? -1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+TOLVAR_EXPORT int CertVerify(const char16_t *address, int)
+{
+    try {
+        Vist::prepare();
+        return Smime::verifyCertificate(Vist::text(address)) ? -1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+TOLVAR_EXPORT const char16_t *CertRawData(const char16_t *address)
+{
+    try {
+        Vist::prepare();
+        return Vist::result(Smime::describe(Vist::text(address)));
+    } catch (...) {
+        return Vist::result(QString());
+    }
+}
+
+TOLVAR_EXPORT int DisplayCertificate(const char16_t *address)
+{
+    try {
+        Vist::prepare();
+        const QString text = Smime::describe(Vist::text(address));
+        if (text.isEmpty())
+            return 0;
+        Vist::showMessage(text, false);
+        return -1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+TOLVAR_EXPORT const char16_t *CertImportPublic(const char16_t *file, const char16_t *errorText, int)
+{
+    try {
+        Vist::prepare();
+        QString error;
+        const QString address = Smime::importPublic(Vist::text(file), error);
+        if (address.isEmpty())
+            Vist::showMessage(Vist::text(errorText) + QStringLiteral("\n") + error, true);
+        return Vist::result(address);
+    } catch (...) {
+        return Vist::result(QString());
+    }
+}
+
+TOLVAR_EXPORT const char16_t *CertDecrypt(const char16_t *path)
+{
+    try {
+        Vist::prepare();
+        QString error;
+        const QByteArray text = Smime::decryptFile(Vist::text(path), error);
+        // The message bytes, one character each, so that the caller gets them back unchanged.
+        return Vist::result(QString::fromLatin1(text));
+    } catch (...) {
+        return Vist::result(QString());
+    }
+}
+
+TOLVAR_EXPORT const char16_t *GetNetVersion()
+{
+    return Vist::result(QStringLiteral("TolvarViSt ") + QStringLiteral(TOLVAR_VIST_VERSION));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// S/MIME of the sending library: a certificate store in the user's mail folder ("Certificates": own
+// certificates with their private keys in PKCS#12 files protected by the program's secret, owner-only;
+// recipients' certificates as PEM), signing and encrypting outgoing messages, decrypting .p7m files.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace Smime {
+
+// The address a certificate file is made out for after importing it; empty on failure (error says why).
+QString importOwn(const QString &file, const QString &password, QString &error);
+QString importPublic(const QString &file, QString &error);
+bool hasCertificate(const QString &address);
+// Present, made out for the address, in its validity period and issued by a trusted CA.
+bool verifyCertificate(const QString &address);
+QString describe(const QString &address);
+// The decrypted (and, for signed data, unpacked) content; empty on failure.
+QByteArray decryptFile(const QString &path, QString &error);
+
+// Turns a finished CR LF message into a signed and/or encrypted one; empty with error on failure.
+QByteArray protect(const QByteArray &message, const QString &signer, const QStringList &recipients, bool sign,
+                   bool encrypt, QString &error);
+
+} // namespace Smime

@@ -1,0 +1,404 @@
+// Stand-in for the sending and S/MIME companion library: reads the hand-over files and sends with the
+// program's SMTP client, answering by copy-data through the loading program's message layer.
+#include "core/GMimeInclude.h"
+#include "platform/CodePage.h"
+#include "platform/CompanionHost.h"
+#include "platform/NetStream.h"
+#include "transport/IdSMTP1.h"
+#include "transport/ProtocolLog.h"
+#include "transport/SharpHandOver.h"
+#include "Smime.h"
+#include "VistHost.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+using Vist::host;
+using Vist::text;
+
+bool isTrue(const QString &value)
+{
+    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// A reply to the window the connection file names: the data block is zero-terminated 8-bit text.
+void reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message)
+{
+    const TolvarHostApi *api = host();
+    if (!api || api->version < 1)
+        return;
+    bool ok = false;
+    const quint64 window = connection.value(QStringLiteral("ihwnd")).toULongLong(&ok);
+    const quint64 code = connection.value(QStringLiteral("idwdata")).toULongLong();
+    if (!ok || window == 0)
+        return;
+    QByteArray data = Platform::toAnsi(message);
+    data.append('\0');
+    const QString windowClass = connection.value(QStringLiteral("iclassname"));
+    api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()), code, subCode, data.constData(),
+                  int(data.size()));
+}
+
+// The mailboxes of an address header value, as bare addresses (groups flattened).
+void addAddresses(const QByteArray &value, QStringList &out)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    InternetAddressList *list = internet_address_list_parse(nullptr, value.constData());
+    if (!list)
+        return;
+    std::function<void(InternetAddressList *)> walk = [&](InternetAddressList *l) {
+        for (int i = 0; i < internet_address_list_length(l); ++i) {
+            InternetAddress *a = internet_address_list_get_address(l, i);
+            if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+                const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+                if (addr && *addr)
+                    out.append(QString::fromUtf8(addr));
+            } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
+                walk(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+            }
+        }
+    };
+    walk(list);
+    g_object_unref(list);
+}
+
+struct Envelope
+{
+    QString sender, from;
+    QStringList to, cc, bcc;
+    QByteArray wire; // the message as sent: without its Bcc field
+};
+
+// Reads the address fields of the header block and takes the Bcc field (with its folded lines) out of
+// what goes over the wire.
+Envelope envelopeOf(const QByteArray &raw)
+{
+    Envelope env;
+    qsizetype headerEnd = raw.indexOf("\r\n\r\n");
+    qsizetype sep = 4;
+    const qsizetype lfEnd = raw.indexOf("\n\n");
+    if (headerEnd < 0 || (lfEnd >= 0 && lfEnd < headerEnd)) {
+        headerEnd = lfEnd;
+        sep = 2;
+    }
+    const QByteArray header = headerEnd < 0 ? raw : raw.left(headerEnd);
+    QList<QByteArray> lines = header.split('\n');
+    QByteArray keptHeader;
+    QByteArray name, value;
+    bool dropping = false;
+    auto finish = [&] {
+        const QByteArray key = name.toLower();
+        QStringList *target = key == "to" ? &env.to : key == "cc" ? &env.cc : key == "bcc" ? &env.bcc : nullptr;
+        if (target)
+            addAddresses(value, *target);
+        else if (key == "from" || key == "sender") {
+            QStringList one;
+            addAddresses(value, one);
+            if (!one.isEmpty())
+                (key == "from" ? env.from : env.sender) = one.first();
+        }
+        name.clear();
+        value.clear();
+    };
+    for (const QByteArray &line : lines) {
+        const bool continuation = !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
+        if (continuation && !name.isEmpty()) {
+            value += ' ' + line.trimmed();
+        } else {
+            if (!name.isEmpty())
+                finish();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0) {
+                name = line.left(colon).trimmed();
+                value = line.mid(colon + 1).trimmed();
+            }
+            dropping = name.compare("bcc", Qt::CaseInsensitive) == 0;
+        }
+        if (!dropping)
+            keptHeader += line + '\n';
+    }
+    if (!name.isEmpty())
+        finish();
+    keptHeader.chop(1); // the split added one line end too many
+    env.wire = headerEnd < 0 ? keptHeader : keptHeader + raw.mid(headerEnd, sep) + raw.mid(headerEnd + sep);
+    return env;
+}
+
+// Sends raw over SMTP as the connection file says, signed and/or encrypted when asked; empty on
+// success, else the error text.
+QString sendRaw(const QMap<QString, QString> &c, const QByteArray &raw, bool sign = false, bool encrypt = false)
+{
+    Envelope env = envelopeOf(raw);
+    if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty())
+        return QStringLiteral("Die Nachricht hat keinen Empfänger.");
+    if (sign || encrypt) {
+        QString error;
+        env.wire = Smime::protect(env.wire, env.from, env.to + env.cc + env.bcc, sign, encrypt, error);
+        if (env.wire.isEmpty())
+            return error;
+    }
+    std::unique_ptr<TMyLogEvent> log;
+    const QString logFile = c.value(QStringLiteral("ilogfile"));
+    if (isTrue(c.value(QStringLiteral("iwithlog"))) && !logFile.isEmpty()) {
+        log = std::make_unique<TMyLogEvent>();
+        log->SetFilename(logFile);
+        if (!log->Open())
+            log.reset();
+    }
+    const bool auth = isTrue(c.value(QStringLiteral("idoauth")));
+    TIdSMTP1 smtp;
+    smtp.SetupConnection(c.value(QStringLiteral("iversion")), c.value(QStringLiteral("ihost")),
+                         auth ? c.value(QStringLiteral("iauthuser")) : QString(),
+                         auth ? c.value(QStringLiteral("iauthpassword")) : QString(),
+                         quint16(c.value(QStringLiteral("iport")).toUInt()),
+                         isTrue(c.value(QStringLiteral("idosslsmtp"))), log.get());
+    smtp.AuthType = auth ? satDefault : satNone;
+    TSmtpMessage msg;
+    msg.Sender = env.sender;
+    msg.From = env.from;
+    msg.To = env.to;
+    msg.Cc = env.cc;
+    msg.Bcc = env.bcc;
+    msg.Raw = env.wire;
+    QString error;
+    if (!smtp.Connect() || (auth && !smtp.Authenticate()) || !smtp.SendMessage(msg))
+        error = smtp.ErrorText().isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gesendet werden.") : smtp.ErrorText();
+    smtp.Disconnect();
+    if (log)
+        log->Close();
+    return error;
+}
+
+QByteArray readFile(const QString &path, bool *ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly);
+    return *ok ? f.readAll() : QByteArray();
+}
+
+// A new owner-only file beside the given one.
+QString newFileBeside(const QString &path, const QString &suffix)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QDir(folder).filePath(
+            QStringLiteral("Tlv%1%2").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')).arg(suffix));
+        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+    }
+    return QString();
+}
+
+// ---- Building the editor's message ----
+
+GMimePart *textPart(const char *subtype, const QString &body)
+{
+    GMimePart *part = GMIME_PART(g_mime_text_part_new_with_subtype(subtype));
+    // Takes UTF-8 and labels the part with the smallest charset that holds it.
+    g_mime_text_part_set_text(GMIME_TEXT_PART(part), body.toUtf8().constData());
+    g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    return part;
+}
+
+GMimeObject *attachmentPart(const QString &path, QString &error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Anlage kann nicht gelesen werden: %1").arg(path);
+        return nullptr;
+    }
+    const QByteArray bytes = f.readAll();
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    const qsizetype slash = type.indexOf(u'/');
+    GMimePart *part = g_mime_part_new_with_type(slash > 0 ? type.left(slash).toUtf8().constData() : "application",
+                                                slash > 0 ? type.mid(slash + 1).toUtf8().constData() : "octet-stream");
+    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
+    GMimeDataWrapper *content = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+    g_mime_part_set_content(part, content);
+    g_object_unref(content);
+    g_object_unref(stream);
+    g_mime_part_set_filename(part, QFileInfo(path).fileName().toUtf8().constData());
+    g_mime_object_set_disposition(GMIME_OBJECT(part), "attachment");
+    g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
+    return GMIME_OBJECT(part);
+}
+
+void setAddresses(GMimeMessage *msg, GMimeAddressType type, const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    if (InternetAddressList *list = internet_address_list_parse(nullptr, value.toUtf8().constData())) {
+        internet_address_list_append(g_mime_message_get_addresses(msg, type), list);
+        g_object_unref(list);
+    }
+}
+
+// The message the editor's file describes, as CR LF bytes; empty with error set on failure.
+QByteArray buildMessage(const QMap<QString, QString> &m, QString &error)
+{
+    GMimeMessage *msg = g_mime_message_new(TRUE);
+    setAddresses(msg, GMIME_ADDRESS_TYPE_FROM, m.value(QStringLiteral("ifrom")));
+    setAddresses(msg, GMIME_ADDRESS_TYPE_TO, m.value(QStringLiteral("ito")));
+    setAddresses(msg, GMIME_ADDRESS_TYPE_CC, m.value(QStringLiteral("icc")));
+    setAddresses(msg, GMIME_ADDRESS_TYPE_BCC, m.value(QStringLiteral("ibcc")));
+    setAddresses(msg, GMIME_ADDRESS_TYPE_REPLY_TO, m.value(QStringLiteral("ireplyto")));
+    g_mime_message_set_subject(msg, m.value(QStringLiteral("isubject")).toUtf8().constData(), "utf-8");
+    GDateTime *now = g_date_time_new_now_local();
+    g_mime_message_set_date(msg, now);
+    g_date_time_unref(now);
+    const QString from = m.value(QStringLiteral("ifrom"));
+    const qsizetype at = from.lastIndexOf(u'@');
+    QString domain = at < 0 ? QStringLiteral("localhost") : from.mid(at + 1);
+    domain.remove(u'>').remove(u' ');
+    char *id = g_mime_utils_generate_message_id(domain.toUtf8().constData());
+    g_mime_message_set_message_id(msg, id);
+    g_free(id);
+    const QString priority = m.value(QStringLiteral("ipriority"));
+    if (!priority.isEmpty())
+        g_mime_object_set_header(GMIME_OBJECT(msg), "X-Priority", priority.toUtf8().constData(), nullptr);
+    const QString notify = m.value(QStringLiteral("idisponotify"));
+    if (!notify.isEmpty())
+        g_mime_object_set_header(GMIME_OBJECT(msg), "Disposition-Notification-To", notify.toUtf8().constData(), nullptr);
+    g_mime_object_set_header(GMIME_OBJECT(msg), "X-Mailer", m.value(QStringLiteral("iversion"), QStringLiteral("Tolvar")).toUtf8().constData(), nullptr);
+
+    const QString plain = m.value(QStringLiteral("ibodyplain"));
+    const QString html = m.value(QStringLiteral("ibodyhtml"));
+    GMimeObject *body = nullptr;
+    if (!html.isEmpty()) {
+        GMimeMultipart *alt = g_mime_multipart_new_with_subtype("alternative");
+        GMimePart *p = textPart("plain", plain);
+        GMimePart *h = textPart("html", html);
+        g_mime_multipart_add(alt, GMIME_OBJECT(p));
+        g_mime_multipart_add(alt, GMIME_OBJECT(h));
+        g_object_unref(p);
+        g_object_unref(h);
+        body = GMIME_OBJECT(alt);
+    } else {
+        body = GMIME_OBJECT(textPart("plain", plain));
+    }
+    const QStringList files = m.value(QStringLiteral("iattachments")).split(u';', Qt::SkipEmptyParts);
+    if (!files.isEmpty()) {
+        GMimeMultipart *mixed = g_mime_multipart_new_with_subtype("mixed");
+        g_mime_multipart_add(mixed, body);
+        g_object_unref(body);
+        for (const QString &file : files) {
+            GMimeObject *part = attachmentPart(file.trimmed(), error);
+            if (!part) {
+                g_object_unref(mixed);
+                g_object_unref(msg);
+                return QByteArray();
+            }
+            g_mime_multipart_add(mixed, part);
+            g_object_unref(part);
+        }
+        body = GMIME_OBJECT(mixed);
+    }
+    g_mime_message_set_mime_part(msg, body);
+    g_object_unref(body);
+
+    GMimeFormatOptions *options = g_mime_format_options_clone(g_mime_format_options_get_default());
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    GMimeStream *out = g_mime_stream_mem_new();
+    g_mime_object_write_to_stream(GMIME_OBJECT(msg), options, out);
+    GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+    QByteArray bytes(reinterpret_cast<const char *>(array->data), qsizetype(array->len));
+    g_object_unref(out);
+    g_mime_format_options_free(options);
+    g_object_unref(msg);
+    return bytes;
+}
+
+void sendStored(const QString &connectionFile, const QString &messageFile)
+{
+    const QMap<QString, QString> c = ReadHandOverFile(connectionFile);
+    const QMap<QString, QString> m = ReadHandOverFile(messageFile);
+    if (c.isEmpty())
+        return;
+    if (m.isEmpty()) {
+        reply(c, 12, QStringLiteral("Die Nachrichtendatei kann nicht gelesen werden."));
+        return;
+    }
+    const QString file = m.value(QStringLiteral("imessagefile"));
+    bool ok = false;
+    const QByteArray raw = readFile(file, &ok);
+    if (!ok) {
+        reply(c, 12, QStringLiteral("Die Nachricht %1 kann nicht gelesen werden.").arg(file));
+        return;
+    }
+    const QString error = sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
+    if (!error.isEmpty()) {
+        reply(c, 12, error);
+        return;
+    }
+    // Sent: the main window files the copy and marks the outbox record.
+    reply(c, 4, file + u'\n' + c.value(QStringLiteral("iuser")) + u'\n' + m.value(QStringLiteral("ifilepos"), QStringLiteral("-1")));
+}
+
+void sendEditor(const QString &connectionFile, const QString &messageFile)
+{
+    const QMap<QString, QString> c = ReadHandOverFile(connectionFile);
+    QMap<QString, QString> m = ReadHandOverFile(messageFile);
+    if (c.isEmpty())
+        return;
+    if (m.isEmpty()) {
+        reply(c, 12, QStringLiteral("Die Nachrichtendatei kann nicht gelesen werden."));
+        return;
+    }
+    m.insert(QStringLiteral("iversion"), c.value(QStringLiteral("iversion")));
+    QString error;
+    const QByteArray raw = buildMessage(m, error);
+    if (raw.isEmpty()) {
+        reply(c, 12, error.isEmpty() ? QStringLiteral("Die Nachricht kann nicht erstellt werden.") : error);
+        return;
+    }
+    error = sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
+    if (!error.isEmpty()) {
+        reply(c, 12, error);
+        return;
+    }
+    // The sent copy (with its Bcc field) for the editor to file.
+    const QString sent = newFileBeside(messageFile, QStringLiteral(".eml"));
+    QFile f(sent);
+    if (sent.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(raw) != raw.size()) {
+        reply(c, 12, QStringLiteral("Die gesendete Nachricht kann nicht gespeichert werden."));
+        return;
+    }
+    f.close();
+    reply(c, 1, sent);
+}
+
+} // namespace
+
+TOLVAR_EXPORT void SendMime(const char16_t *connectionFile, const char16_t *messageFile)
+{
+    try {
+        Vist::prepare();
+        sendEditor(text(connectionFile), text(messageFile));
+    } catch (...) {
+    }
+}
+
+TOLVAR_EXPORT void SentOutBox(const char16_t *connectionFile, const char16_t *messageFile)
+{
+    try {
+        Vist::prepare();
+        sendStored(text(connectionFile), text(messageFile));
+    } catch (...) {
+    }
+}

@@ -1,0 +1,69 @@
+#include "VistHost.h"
+
+#include "core/GMimeInclude.h"
+#include "platform/NetStream.h"
+
+#include <dlfcn.h>
+
+#include <iterator>
+
+namespace Vist {
+
+const TolvarHostApi *host()
+{
+    using HostFn = const TolvarHostApi *(*)();
+    static const auto fn = reinterpret_cast<HostFn>(::dlsym(RTLD_DEFAULT, "TolvarHost"));
+    return fn ? fn() : nullptr;
+}
+
+QString text(const char16_t *value)
+{
+    return value ? QString::fromUtf16(value) : QString();
+}
+
+namespace {
+QString ask(void (*TolvarHostApi::*member)(char16_t *, int))
+{
+    const TolvarHostApi *api = host();
+    if (!api || !(api->*member))
+        return QString();
+    char16_t buffer[4096];
+    (api->*member)(buffer, int(std::size(buffer)));
+    return QString::fromUtf16(buffer);
+}
+} // namespace
+
+QString userFolder()
+{
+    return ask(&TolvarHostApi::userFolder);
+}
+
+QString storeSecret()
+{
+    return ask(&TolvarHostApi::storeSecret);
+}
+
+void showMessage(const QString &message, bool error)
+{
+    if (const TolvarHostApi *api = host(); api && api->showMessage)
+        api->showMessage(reinterpret_cast<const char16_t *>(message.utf16()), error ? 1 : 0);
+}
+
+void prepare()
+{
+    if (const TolvarHostApi *api = host()) {
+        char16_t buffer[4096];
+        api->extraCaFile(buffer, int(std::size(buffer)));
+        Platform::NetStream::setExtraCaFile(QString::fromUtf16(buffer));
+    }
+    EnsureGMimeReady();
+}
+
+const char16_t *result(const QString &value)
+{
+    thread_local QString kept;
+    kept = value;
+    return reinterpret_cast<const char16_t *>(kept.utf16());
+}
+
+} // namespace Vist

@@ -1,0 +1,22 @@
+#pragma once
+// The loading program, as the sending library sees it.
+#include "platform/CompanionHost.h"
+
+#include <QString>
+
+#define TOLVAR_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace Vist {
+
+const TolvarHostApi *host();
+QString text(const char16_t *value);
+// Values the program hands out (empty without a program).
+QString userFolder();
+QString storeSecret();
+void showMessage(const QString &text, bool error);
+// At the start of every export: the program's trusted CA file and GMime.
+void prepare();
+// A text result that stays valid until the next call on the same thread.
+const char16_t *result(const QString &text);
+
+} // namespace Vist

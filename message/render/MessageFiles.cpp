@@ -1,0 +1,88 @@
+#include "message/render/MessageFiles.h"
+
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "store/MessageParts.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUtf8StringView>
+
+namespace {
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString AttachmentDisplayName(const QString &mailName)
+{
+    QString decoded;
+    decoded.reserve(mailName.size());
+    qsizetype i = 0;
+    const qsizetype n = mailName.size();
+    while (i < n) {
+        QByteArray run;
+        while (i + 2 < n && mailName.at(i) == u'%' && hexValue(mailName.at(i + 1)) >= 0
+               && hexValue(mailName.at(i + 2)) >= 0) {
+            run += char(hexValue(mailName.at(i + 1)) * 16 + hexValue(mailName.at(i + 2)));
+            i += 3;
+        }
+        if (!run.isEmpty()) {
+            decoded += QUtf8StringView(run).isValidUtf8() ? QString::fromUtf8(run) : Platform::fromAnsi(run);
+            continue;
+        }
+        decoded += mailName.at(i++);
+    }
+    return SafeAttachmentFileName(decoded);
+}
+
+TMessageFiles::TMessageFiles(const QByteArray &rawMessage)
+{
+    const QString temp = Platform::privateTempFolder();
+    if (temp.isEmpty())
+        return;
+    const QByteArray hash = QCryptographicHash::hash(rawMessage, QCryptographicHash::Sha1).toHex().left(24);
+    const QString folder = temp + QStringLiteral("/view-") + QString::fromLatin1(hash);
+    if (QDir().mkpath(folder))
+        m_folder = folder + u'/';
+}
+
+QString TMessageFiles::file(int slot, const QString &name, const std::function<QByteArray()> &data)
+{
+    if (m_folder.isEmpty())
+        return QString();
+    const QString sub = m_folder + QString::number(slot);
+    const QString path = sub + u'/' + AttachmentDisplayName(name);
+    if (!Platform::isInsideFolder(path, m_folder))
+        return QString();
+    if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+        return path;
+    if (!QDir().mkpath(sub))
+        return QString();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    const QByteArray bytes = data ? data() : QByteArray();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return QString();
+    // Read-only: a program the user opens it with cannot change what the next display shows.
+    QFile::setPermissions(path, QFile::ReadOwner);
+    ++m_written;
+    if (TempFileList)
+        TempFileList->append(path);
+    return path;
+}

@@ -1,0 +1,180 @@
+#include "message/render/TfmXEDialogVirus.h"
+
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+#include "message/render/DisplayGuards.h"
+#include "platform/IniFile.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+AttachmentOpener &opener()
+{
+    static AttachmentOpener o;
+    return o;
+}
+
+} // namespace
+
+void SetAttachmentOpener(AttachmentOpener o)
+{
+    opener() = std::move(o);
+}
+
+bool OpenFileWithSystem(const QString &file)
+{
+    if (opener())
+        return opener()(file);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+bool CopyAttachmentFile(const QString &source, const QString &target)
+{
+    bool ok = QFileInfo::exists(source);
+    if (ok && QFileInfo::exists(target))
+        ok = QFile::remove(target); // the user confirmed the overwrite
+    if (ok)
+        ok = QFile::copy(source, target);
+    if (ok)
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    else
+        NkDlg::Msg(ResText(QStringLiteral("Kann Datei %s nicht kopieren.")).replace(QStringLiteral("%s"), target),
+                   MsgDlgType::Error, mbOK);
+    return ok;
+}
+
+void RememberSaveFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || clean == QDir::cleanPath(States.PathSaveAttach))
+        return;
+    States.PathSaveAttach = clean;
+    if (OptionsIni)
+        OptionsIni->writeString(CurrentUser, QStringLiteral("Path Save Attach"), clean);
+}
+
+TfmXEDialogVirus::TfmXEDialogVirus(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmXEDialogVirus"));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+    Label1 = new QLabel(QStringLiteral("Warnung!"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    Label1->setFont(bold);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setMinimumWidth(360);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
+
+    aOpen = new QAction(QStringLiteral("\u00d6ffnen"), this);
+    aOpen->setObjectName(QStringLiteral("aOpen"));
+    aSave = new QAction(QStringLiteral("Speichern"), this);
+    aSave->setObjectName(QStringLiteral("aSave"));
+    aClose = new QAction(QStringLiteral("Schlie\u00dfen"), this);
+    aClose->setObjectName(QStringLiteral("aClose"));
+    connect(aOpen, &QAction::triggered, this, [this] { aOpenExecute(); });
+    connect(aSave, &QAction::triggered, this, [this] { aSaveExecute(); });
+    connect(aClose, &QAction::triggered, this, &QDialog::reject);
+
+    auto button = [this](QAction *action, const char *name) {
+        auto *b = new QPushButton(action->text(), this);
+        b->setObjectName(QLatin1String(name));
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        return b;
+    };
+    BtnOpen = button(aOpen, "BtnOpen");
+    BtnSave = button(aSave, "BtnSave");
+    BtnClose = button(aClose, "BtnClose");
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(Image1);
+    head->addWidget(Label1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOpen);
+    buttons->addWidget(BtnSave);
+    buttons->addWidget(BtnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(Label2);
+    layout->addLayout(buttons);
+    setStyleSheet(QStringLiteral("#fmXEDialogVirus { border: 1px solid #808080; }"));
+}
+
+void TfmXEDialogVirus::setFiles(const QString &storedFile, const QString &displayFile)
+{
+    m_stored = storedFile;
+    m_display = displayFile.isEmpty() ? storedFile : displayFile;
+}
+
+bool TfmXEDialogVirus::prepareWarning()
+{
+    if (!IsDangerousAttachment(m_stored, m_display)) {
+        aOpenExecute();
+        return false;
+    }
+    QString text = ResText(QStringLiteral("Dies ist eine ausf\u00fchrbare Datei, die potentiell Viren enthalten kann!\\n\\n"))
+        + ResText(QStringLiteral("Diese Datei kann in Tolvar nicht ge\u00f6ffnet werden. Speichern Sie diese Datei und pr\u00fcfen "
+                                 "Sie die Datei anschliessend unbedingt mit einem Virenscanprogramm bevor Sie sie \u00f6ffnen."));
+    if (States.IgnoreNotOpenAtttach)
+        text += QStringLiteral("\r\n\r\n") + ResText(QStringLiteral("Wollen Sie diese Datei wirklich \u00f6ffnen?"));
+    Label2->setText(text);
+    BtnOpen->setVisible(States.IgnoreNotOpenAtttach);
+    aOpen->setEnabled(States.IgnoreNotOpenAtttach);
+    return true;
+}
+
+void TfmXEDialogVirus::aOpenExecute()
+{
+    if (States.IgnoreNotOpenAtttach
+        && NkDlg::Msg(QStringLiteral("Sind Sie sicher?"), MsgDlgType::Confirmation, mbYes | mbNo) != mrYes) {
+        accept();
+        return;
+    }
+    if (!QFileInfo::exists(m_display) && QFileInfo::exists(m_stored))
+        QFile::copy(m_stored, m_display);
+    if (!OpenFileWithSystem(m_display))
+        NkDlg::Msg(ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden.")),
+                   MsgDlgType::Information, mbOK);
+    accept();
+}
+
+void TfmXEDialogVirus::aSaveExecute()
+{
+    TMySaveDialog dialog(this);
+    dialog.setDirectory(States.PathSaveAttach);
+    dialog.selectFile(QFileInfo(m_display).fileName());
+    dialog.setOverwritePrompt(true);
+    if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()) {
+        const QString target = dialog.fileName();
+        if (CopyAttachmentFile(m_stored, target))
+            RememberSaveFolder(QFileInfo(target).absolutePath());
+    }
+    accept();
+}
+
+void OpenAttachmentChecked(const QString &storedFile, const QString &displayFile, QWidget *parent)
+{
+    TfmXEDialogVirus dialog(parent);
+    dialog.setFiles(storedFile, displayFile);
+    if (dialog.prepareWarning())
+        dialog.exec();
+}

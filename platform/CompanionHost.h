@@ -1,0 +1,47 @@
+#pragma once
+// What a companion library may ask of the program that loaded it. The libraries carry private copies of
+// our lower libraries (their symbols are hidden), so a reply sent through their own copy of the window
+// registry would reach nobody: they look this one exported C function up in the loading program instead
+// and talk to its windows through the table it returns.
+
+extern "C" {
+
+struct TolvarHostApi
+{
+    int version; // 1
+    // A copy-data message to a window of this process, sent (the caller waits for the handler). The
+    // window must be registered under that class; 1 when it was delivered, 0 otherwise.
+    int (*copyData)(unsigned long long window, const char16_t *windowClass, unsigned long long code,
+                    unsigned long long subCode, const char *data, int length);
+    // The extra CA file trusted for TLS besides the system store, UTF-16 and zero-terminated into buffer
+    // (cut to size); empty for none.
+    void (*extraCaFile)(char16_t *buffer, int size);
+    // The current user's mail folder, for the libraries' own files.
+    void (*userFolder)(char16_t *buffer, int size);
+    // The secret that protects private keys at rest: the master password, else the user's password,
+    // else empty.
+    void (*storeSecret)(char16_t *buffer, int size);
+    // Shows a text in the program's message box (error: 1) and waits until it is closed.
+    void (*showMessage)(const char16_t *text, int error);
+};
+
+__attribute__((visibility("default"))) const TolvarHostApi *TolvarHost();
+
+} // extern "C"
+
+#include <QString>
+
+#include <functional>
+
+namespace Platform {
+
+// What the higher layers answer the libraries with; set before a library call (all may be empty).
+struct CompanionHostValues
+{
+    std::function<QString()> userFolder;
+    std::function<QString()> storeSecret;
+    std::function<void(const QString &text, bool error)> showMessage;
+};
+void setCompanionHostValues(CompanionHostValues values);
+
+} // namespace Platform

@@ -1,0 +1,124 @@
+#include "shell/frame/ToolbarPager.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TToolbarPager::TToolbarPager(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("PagerTabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    row->addWidget(m_tabs);
+    row->addStretch();
+    m_menuButton = new QToolButton(this);
+    m_menuButton->setObjectName(QStringLiteral("MainMenuButton"));
+    m_menuButton->setText(QStringLiteral("Menü"));
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setAutoRaise(true);
+    row->addWidget(m_menuButton);
+    m_toggle = new QToolButton(this);
+    m_toggle->setObjectName(QStringLiteral("PagerToggle"));
+    m_toggle->setAutoRaise(true);
+    m_toggle->setArrowType(Qt::UpArrow);
+    m_toggle->setToolTip(QStringLiteral("Menüband minimieren"));
+    row->addWidget(m_toggle);
+    column->addLayout(row);
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack);
+
+    connect(m_tabs, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this] {
+        if (!m_expanded)
+            setExpanded(true);
+    });
+    connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
+}
+
+QToolBar *TToolbarPager::addPage(const QString &name, const QString &caption)
+{
+    auto *bar = new QToolBar(caption, m_stack);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    m_stack->addWidget(bar);
+    m_tabs->addTab(caption);
+    return bar;
+}
+
+int TToolbarPager::pageCount() const
+{
+    return m_stack->count();
+}
+
+QToolBar *TToolbarPager::page(int index) const
+{
+    return qobject_cast<QToolBar *>(m_stack->widget(index));
+}
+
+int TToolbarPager::pageIndex(const QString &name) const
+{
+    for (int i = 0; i < m_stack->count(); ++i)
+        if (m_stack->widget(i)->objectName() == name)
+            return i;
+    return -1;
+}
+
+void TToolbarPager::setPageVisible(int index, bool visible)
+{
+    m_tabs->setTabVisible(index, visible);
+}
+
+bool TToolbarPager::isPageVisible(int index) const
+{
+    return m_tabs->isTabVisible(index);
+}
+
+int TToolbarPager::currentPage() const
+{
+    return m_tabs->currentIndex();
+}
+
+void TToolbarPager::setCurrentPage(int index)
+{
+    m_tabs->setCurrentIndex(index);
+}
+
+void TToolbarPager::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    m_stack->setVisible(expanded);
+    m_toggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    m_toggle->setToolTip(expanded ? QStringLiteral("Menüband minimieren") : QStringLiteral("Menüband anzeigen"));
+    emit expandedChanged(expanded);
+}
+
+void TToolbarPager::anchorMainMenuButton(int fromRight)
+{
+    m_menuFromRight = fromRight;
+    resizeEvent(nullptr);
+}
+
+void TToolbarPager::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QWidget::resizeEvent(event);
+    if (m_menuFromRight >= 0) {
+        // Taken out of the row so that it keeps its place whatever the tabs need.
+        layout()->itemAt(0)->layout()->removeWidget(m_menuButton);
+        m_menuButton->adjustSize();
+        m_menuButton->move(qMax(0, width() - m_menuFromRight - m_menuButton->width()), 0);
+        m_menuButton->raise();
+    }
+}

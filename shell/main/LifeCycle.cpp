@@ -1,0 +1,462 @@
+// The main window's start-up, idle work and shutdown.
+#include "shell/TfmBrisel.h"
+
+#include "core/FileTools.h"
+#include "core/FolderTree.h"
+#include "core/Protocol.h"
+#include "core/SystemTools.h"
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/AccountsFile.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "shell/settings/TfmXEDialogUserSelect.h"
+#include "store/CopyThreads.h"
+#include "store/TfmXEDialogCompress.h"
+#include "store/FolderConversion.h"
+#include "store/FolderTreeFile.h"
+#include "store/SpoolStore.h"
+#include "store/TfmXEToolsCompressThread.h"
+#include "store/TreeWalks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+
+using namespace Platform;
+
+namespace {
+
+bool hasSwitch(const QStringList &arguments, const QString &name)
+{
+    for (const QString &a : arguments)
+        if (a.size() > 1 && (a.at(0) == QLatin1Char('-') || a.at(0) == QLatin1Char('/'))
+            && a.mid(1).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void takeSpecialNodes(TFolderTree *tree)
+{
+    TTreeNode *root = tree->getFirstNode();
+    NodeLocalFolders = root;
+    TTreeNode **children[] = {&NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage};
+    for (int i = 0; i < 6; ++i)
+        *children[i] = root ? root->item(i) : nullptr;
+}
+
+void forgetSpecialNodes()
+{
+    for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage,
+                          &NodeArchivedFolders, &NodeBackupFolders})
+        *n = nullptr;
+}
+
+} // namespace
+
+void TfmBrisel::requestIdle()
+{
+    if (m_idleQueued)
+        return;
+    m_idleQueued = true;
+    // A zero timer runs once the events queued so far have been handled.
+    QTimer::singleShot(0, this, [this] {
+        m_idleQueued = false;
+        AppIdle();
+    });
+}
+
+void TfmBrisel::setOwnCommandLine(const QString &text)
+{
+    m_ownCommandLine = text;
+    OwnCommandLinePending = !text.isEmpty();
+    if (isVisible())
+        requestIdle();
+}
+
+void TfmBrisel::AppIdle()
+{
+    if (FirstIdlePending) {
+        FirstIdlePending = false;
+        ReadStartonIdle();
+    }
+    if (ActionRefreshPending) {
+        ActionRefreshPending = false;
+        postMessage(m_handle, WM_MAINCOMMAND, 710);
+    }
+    if (OwnCommandLinePending) {
+        OwnCommandLinePending = false;
+        RunCommandLine(std::exchange(m_ownCommandLine, QString()));
+    }
+    if (!m_firstIdleDone) {
+        m_firstIdleDone = true;
+        for (const QStringList &parameters : std::exchange(m_handOvers, {}))
+            HandOver(parameters);
+    }
+}
+
+// ---- start-up ----
+
+TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
+{
+    m_arguments = arguments;
+    try {
+        LoadLanguage();
+        TranslateForm(this);
+        StyleMainFormComponents(this);
+        m_tree = std::make_unique<TFolderTree>();
+        FolderTree = m_tree.get();
+        MainPager = PagerShow;
+        InitGlobalState();
+        ReadUserSettings();
+        FirstIdlePending = true;
+        if (!GetStartUser(arguments))
+            return StartResult::Cancelled;
+        m_mailRoot = GetMailRootFolder();
+        if (!LoadKonten()) {
+            NkDlg::Msg(LoadKontenFailureText(), MsgDlgType::Error, mbOK);
+            m_startFailed = true;
+            return StartResult::Failed;
+        }
+        ReadStart();
+        if (hasSwitch(arguments, QStringLiteral("t")) && QApplication::activeWindow() && QApplication::activeWindow()->screen())
+            move(QApplication::activeWindow()->screen()->availableGeometry().topLeft() + QPoint(20, 20));
+    } catch (const std::exception &e) {
+        WriteLog(LogGeneral, QStringLiteral("Fehler"), QStringLiteral("Start: ") + QString::fromLocal8Bit(e.what()));
+        m_startFailed = true;
+        return StartResult::Failed;
+    }
+    m_started = true;
+    return StartResult::Run;
+}
+
+bool TfmBrisel::GetStartUser(const QStringList &arguments)
+{
+    if (CheckUserParam(QStringList{QCoreApplication::applicationFilePath()} + arguments))
+        return true;
+    setMultiUser(UserNamesFromUsersFile().size() > 1);
+    if (!multiUser())
+        return true;
+    bool showDialog = true;
+    if (arguments.contains(QStringLiteral("-login")) || arguments.contains(QStringLiteral("/login")))
+        showDialog = SelectUserBySwitch(arguments);
+    if (!showDialog)
+        return true;
+    TfmXEDialogUserSelect dialog(this);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    QCoreApplication::processEvents();
+    ReadUserSettings();
+    return ok;
+}
+
+void TfmBrisel::ReadStart()
+{
+    QApplication::setApplicationDisplayName(GetTitleText());
+    m_currentPage = 0;
+    m_options = std::make_unique<IniFile>(GetMailFilePath(QStringLiteral("Options9.ini")));
+    OptionsIni = m_options.get();
+    States = TStates{};
+    LoadStates(*m_options);
+    CheckBuildChange();
+    ApplyStartOptions();
+    InitFrame();
+}
+
+void TfmBrisel::CheckBuildChange()
+{
+    const QString build = ProgramVersion.isEmpty() ? QStringLiteral("0") : ProgramVersion;
+    if (OptionsIni->readString(CurrentUser, QStringLiteral("Build Info"), QStringLiteral("0")) == build)
+        return;
+    DefaultCharset = QStringLiteral("utf-8");
+    OptionsIni->writeString(CurrentUser, QStringLiteral("Build Info"), build);
+    OptionsIni->writeString(CurrentUser, QStringLiteral("Next Update Check"), QString());
+    States.CheckUpdate = true;
+    OptionsIni->writeBool(CurrentUser, QStringLiteral("Check Update"), true);
+    OptionsIni->updateFile();
+}
+
+void TfmBrisel::ApplyStartOptions()
+{
+    for (const char *name : {"aDetailView", "cToggleFolderWindow"})
+        if (QAction *a = findChild<QAction *>(QString::fromLatin1(name)))
+            a->setChecked(QLatin1String(name) == QLatin1String("aDetailView") ? States.DetailView : States.PreViewFolder);
+    m_resumed = true;
+}
+
+void TfmBrisel::ReadStartonIdle()
+{
+    try {
+        LoadTreeFromXml(m_tree.get(), GetFolderTreeFile(false), true);
+        takeSpecialNodes(m_tree.get());
+        sendMessage(m_handle, WM_MAINCOMMAND, 640, 1);
+        for (const char *name : {"cSend", "cClose"})
+            if (QAction *a = findChild<QAction *>(QString::fromLatin1(name)))
+                a->setEnabled(true);
+        if (NodeInbox) {
+            const QFileInfo inbox(GetFolderFilePath(NodeInbox));
+            if (inbox.exists() && !inbox.isWritable())
+                NkDlg::Msg(QStringLiteral("Ihre Posteingangsdatei ist schreibgeschützt.\nStellen Sie sicher, dass diese Datei "
+                                          "nicht schreibgeschützt ist\nsonst gehen Ihnen Nachrichten beim Empfang verloren."),
+                           MsgDlgType::Error, mbOK);
+        }
+        setWindowTitle(GetTitleText());
+        postMessage(m_handle, WM_MAINCOMMAND, 128);
+        ReadProxySettings(GetMainIniName());
+    } catch (const std::exception &e) {
+        WriteLog(LogGeneral, QStringLiteral("Fehler"), QString::fromLocal8Bit(e.what()));
+    }
+    postMessage(m_handle, WM_MAINCOMMAND, 527);
+    if (States.Compress_kb_active && !CompressThreadDone)
+        StartBackgroundCompaction(m_handle, m_tree.get());
+    postMessage(m_handle, WM_MAINCOMMAND, 512);
+    WriteLog(LogGeneral, QStringLiteral(" "), QStringLiteral("\r\n\r\n"));
+    WriteLog(LogGeneral, QStringLiteral("Start"), QString(51, QLatin1Char('-')));
+    WriteLog(LogGeneral, QStringLiteral("Start"), QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    postMessage(m_handle, WM_MAINCOMMAND, 661);
+
+    RecoverSpoolFiles(m_tree.get());
+    CheckLostFolders(m_tree.get());
+    CheckDiskSpace(States.MinDiskSize, m_mailRoot);
+    postMessage(m_handle, WM_MAINCOMMAND, 109);
+}
+
+void TfmBrisel::ApplyStartSwitchS()
+{
+    if (hasSwitch(m_arguments, QStringLiteral("s")) && CurrentUser == QStringLiteral("Hauptbenutzer")) {
+        ReceiveAtStart = false;
+        showMinimized();
+    } else {
+        ReceiveAtStart = States.StartReceipt;
+    }
+}
+
+// ---- closing ----
+
+bool TfmBrisel::FormCloseQuery()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!m_mailRoot.isEmpty() && !QFileInfo(m_mailRoot).isDir())
+        m_mailFolderGone = true;
+    bool close = false;
+    try {
+        if (TTreeNode *selected = m_tree ? m_tree->selected() : nullptr) {
+            if (QThread *thread = OrdnerDataOf(selected) ? OrdnerDataOf(selected)->Thread : nullptr) {
+                thread->requestInterruption();
+                waitWithMessages([thread] { return thread->isFinished(); }, 1000);
+            }
+        }
+        StopBackgroundCompaction();
+        if (HandleCloseLockWindow() && AskCloseConfirm()) {
+            TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
+            if (States.MaxFolderSize != -1 && !EndSessionRequested && OrdnerDataOf(selected) && !OrdnerDataOf(selected)->bImap)
+                CheckOrdnerSize(this, selected);
+            if (!EndSessionRequested)
+                CheckBeforeCloseQuery();
+            close = true;
+        }
+    } catch (const std::exception &e) {
+        // An error here must not close without saving: the window stays open.
+        WriteLog(LogGeneral, QStringLiteral("Fehler"), QStringLiteral("Beenden: ") + QString::fromLocal8Bit(e.what()));
+        close = false;
+    }
+    if (close) {
+        m_closeDone = true;
+        DeleteTempFiles();
+    }
+    QApplication::restoreOverrideCursor();
+    return close;
+}
+
+bool TfmBrisel::HandleCloseLockWindow()
+{
+    if (SpoolThreadRunning.load() > 0)
+        return false;
+    // Copy threads report to this window while they run: wait with messages, not asleep.
+    if (!waitWithMessages([] { return CopyThreadRunning.load() <= 0; }, m_copyWaitMs))
+        return false;
+    if (m_tree)
+        for (int i = 0; i < m_tree->topCount(); ++i)
+            FreeImapConnections(m_tree->topItem(i));
+    return true;
+}
+
+bool TfmBrisel::AskCloseConfirm()
+{
+    if (SkipCloseConfirm || !States.AskClose)
+        return true;
+    bool doNotAsk = false;
+    const int answer = MessageDlgWithCheck(QStringLiteral("Bestätigung"), QStringLiteral("Wollen Sie das Programm beenden?"),
+                                           MsgDlgType::Confirmation, doNotAsk, 0, mrYes, mbYesNo);
+    if (answer != mrYes)
+        return false;
+    if (doNotAsk && States.AskClose) {
+        States.AskClose = false;
+        if (OptionsIni) {
+            OptionsIni->writeBool(CurrentUser, QStringLiteral("AskClose"), false);
+            OptionsIni->updateFile();
+        }
+    }
+    return true;
+}
+
+bool TfmBrisel::CheckBeforeCloseQuery()
+{
+    DoBeforFormClose();
+    return true;
+}
+
+void TfmBrisel::DoBeforFormClose()
+{
+    QCoreApplication::processEvents();
+    // The mail folder may have been moved or deleted by the user settings: then nothing is written.
+    if (m_mailRoot.isEmpty() || !QFileInfo(m_mailRoot).isDir())
+        m_mailFolderGone = true;
+    const bool folderThere = !m_mailFolderGone;
+    try {
+        if (folderThere) {
+            SaveFormSize();
+            WriteUserSettings();
+            if (States.DoLastNode && OptionsIni && m_tree && m_tree->selected() && OrdnerDataOf(m_tree->selected())) {
+                OptionsIni->writeString(CurrentUser, QStringLiteral("LastNode"), OrdnerDataOf(m_tree->selected())->sFileName);
+            }
+        }
+        if (m_options) {
+            if (!folderThere)
+                m_options->reload(); // drops what is pending, so freeing it writes nothing
+            OptionsIni = nullptr;
+            m_options.reset();
+        }
+        DeleteTempFiles();
+        States.AskDelete = false;
+        if (m_tree) {
+            for (TTreeNode **view : {&NodeBackupFolders, &NodeArchivedFolders})
+                if (*view) {
+                    (*view)->deleteNode();
+                    *view = nullptr;
+                }
+            if (folderThere && m_tree->topCount() > 0 && !m_startFailed)
+                SaveTreeToXml(m_tree.get());
+        }
+        // Transfer remains of the mail protocols.
+        const QDir temp(Platform::privateTempFolder());
+        if (!temp.path().isEmpty())
+            for (const QString &name : temp.entryList({QStringLiteral("ind*.tmp")}, QDir::Files))
+                QFile::remove(temp.filePath(name));
+        ShuttingDown = true; // from here on nothing more goes into the logs
+    } catch (const std::exception &e) {
+        qWarning("closing: %s", e.what());
+    }
+}
+
+void TfmBrisel::DeleteTempFiles()
+{
+    // Only files of the private temp folder: a list entry can never remove a file of the user's.
+    const QString temp = Platform::privateTempFolder();
+    for (QStringList *list : {TempFileList, TempImageFiles}) {
+        if (!list)
+            continue;
+        for (const QString &line : std::as_const(*list)) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString path = eq >= 0 ? line.mid(eq + 1) : line;
+            if (!path.isEmpty() && !temp.isEmpty() && Platform::isInsideFolder(path, temp) && QFileInfo(path).isFile())
+                QFile::remove(path);
+        }
+        list->clear();
+    }
+}
+
+void TfmBrisel::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    DeleteTempFiles();
+    if (m_tree) {
+        // Workers that use folder data end before it is freed.
+        StopBackgroundCompaction();
+        waitWithMessages([] { return CopyThreadRunning.load() <= 0; }, m_copyWaitMs);
+        for (int i = 0; i < m_tree->topCount(); ++i)
+            FreeImapConnections(m_tree->topItem(i));
+        forgetSpecialNodes();
+        if (FolderTree == m_tree.get())
+            FolderTree = nullptr;
+        m_tree.reset();
+    }
+    if (MainPager == PagerShow)
+        MainPager = nullptr;
+    if (m_options) {
+        if (m_mailRoot.isEmpty() || !QFileInfo(m_mailRoot).isDir())
+            m_options->reload(); // nothing pending may be written into a folder that has gone
+        OptionsIni = nullptr;
+        m_options.reset();
+    }
+}
+
+void TfmBrisel::SessionEnd()
+{
+    try {
+        WriteLog(LogGeneral, QStringLiteral("System"), QStringLiteral("abnormal terminate Tolvar"));
+        FlushLogs();
+        ShuttingDown = true;
+        QCoreApplication::processEvents();
+        EndSessionRequested = true;
+        SkipCloseConfirm = true;
+        close();
+    } catch (...) {
+    }
+    DeleteTempFiles();
+    QCoreApplication::exit(0);
+}
+
+void TfmBrisel::Suspend()
+{
+    WriteLog(LogGeneral, QStringLiteral(" Message: "), QStringLiteral("WM_POWERBROADCAST"));
+    WriteLog(LogGeneral, QStringLiteral(" WParam : "), QStringLiteral("PBT_APMSUSPEND"));
+    m_suspendedInterval = States.ActivateInterval;
+    States.ActivateInterval = false;
+    States.Awake = false;
+    m_resumed = false;
+    if (m_tree)
+        for (int i = 0; i < m_tree->topCount(); ++i)
+            DisconnectImapAccounts(m_tree->topItem(i));
+}
+
+void TfmBrisel::Resume()
+{
+    WriteLog(LogGeneral, QStringLiteral(" Message: "), QStringLiteral("WM_POWERBROADCAST"));
+    WriteLog(LogGeneral, QStringLiteral(" WParam : "), QStringLiteral("PBT_APMRESUMESUSPEND"));
+    if (m_resumed)
+        return;
+    m_resumed = true;
+    States.Awake = true;
+    States.ActivateInterval = m_suspendedInterval;
+}
+
+void TfmBrisel::cUserChangeExecute()
+{
+    if (!multiUser() || !HandleCloseLockWindow())
+        return;
+    CheckBeforeCloseQuery();
+    m_closeDone = true;
+    QCoreApplication::processEvents();
+    QStringList arguments{QStringLiteral("-StartApp")};
+    for (const QString &a : m_arguments)
+        if (!a.contains(QStringLiteral("StartApp")) && !a.contains(QStringLiteral("-u"))
+            && !a.contains(QStringLiteral("Hauptbenutzer")) && !a.contains(QStringLiteral("login")))
+            arguments << a;
+    const QString program = m_restartProgram.isEmpty() ? QCoreApplication::applicationFilePath() : m_restartProgram;
+    if (!QProcess::startDetached(program, arguments))
+        NkDlg::Msg(QStringLiteral("Kann Programm %1 nicht starten.").arg(QCoreApplication::applicationName()),
+                   MsgDlgType::Warning, mbOK);
+    QCoreApplication::exit(0);
+}

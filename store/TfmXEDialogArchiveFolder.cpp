@@ -1,0 +1,331 @@
+#include "store/TfmXEDialogArchiveFolder.h"
+
+#include "core/FolderTree.h"
+#include "core/ServiceHook.h"
+#include "core/SystemTools.h"
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "platform/IniFile.h"
+#include "store/CDArchive.h"
+#include "store/FolderArchive.h"
+#include "store/TfmXEDialogArchiveFolderSelect.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kImageRole = Qt::UserRole + 1;
+
+QString now16()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")).rightJustified(16);
+}
+} // namespace
+
+TfmXEDialogArchiveFolder::TfmXEDialogArchiveFolder(QWidget *owner, TFolderTree *tree, TTreeNode *selected)
+    : WizardFrame(owner, QStringLiteral("Ordner archivieren"), QStringLiteral("Start")), m_tree(tree), m_selected(selected)
+{
+    setObjectName(QStringLiteral("TfmXEDialogArchiveFolder"));
+    QVBoxLayout *source = addPage(QStringLiteral("Quelle"), QStringLiteral("Auswählen, welche Ordner archiviert werden soll"));
+    auto *org = new QGroupBox(QStringLiteral("Archivieren von ..."), this);
+    org->setObjectName(QStringLiteral("AdvORG"));
+    auto *orgLayout = new QVBoxLayout(org);
+    const QString choices[3] = {QStringLiteral("Alle Ordner"), QStringLiteral("selektierten Ordner"),
+                                QStringLiteral("Ordner auswählen")};
+    for (int i = 0; i < 3; ++i) {
+        AdvORG[i] = new QRadioButton(choices[i], org);
+        orgLayout->addWidget(AdvORG[i]);
+    }
+    AdvORG[1]->setChecked(true);
+    source->addWidget(org);
+    auto *explain = new QLabel(QStringLiteral("Wenn Sie die untenstehende Optionen aktivieren, werden nach der erfolgreichen "
+                                              "Archivierung die gesamten Inhalte der lokalen Quell-Ordner in Tolvar (alle "
+                                              "außer IMAP-Konten) gelöscht."),
+                               this);
+    explain->setWordWrap(true);
+    source->addWidget(explain);
+    AdvOCB = new QCheckBox(QStringLiteral("Archivierte Mails aus Quellordner entfernen"), this);
+    AdvOCB->setObjectName(QStringLiteral("AdvOCB"));
+    source->addWidget(AdvOCB);
+    source->addStretch();
+
+    QVBoxLayout *dest = addPage(QStringLiteral("Ziel"), QStringLiteral("Auswahl Archivierung auf CD oder in ein Verzeichnis"));
+    auto *destGroup = new QGroupBox(QStringLiteral("Ziel"), this);
+    destGroup->setObjectName(QStringLiteral("RGDest"));
+    auto *destLayout = new QVBoxLayout(destGroup);
+    RGDest[0] = new QRadioButton(QStringLiteral("Sicherung auf Festplatte"), destGroup);
+    RGDest[1] = new QRadioButton(QStringLiteral("Sicherung auf CD/DVD"), destGroup);
+    RGDest[0]->setChecked(true);
+    destLayout->addWidget(RGDest[0]);
+    destLayout->addWidget(RGDest[1]);
+    dest->addWidget(destGroup);
+    dest->addWidget(new QLabel(QStringLiteral("Wählen Sie Verzeichnis für das Archiv aus"), this));
+    auto *dirRow = new QHBoxLayout;
+    AdvDEPathname = new QLineEdit(this);
+    AdvDEPathname->setObjectName(QStringLiteral("AdvDEPathname"));
+    AdvDEPathname->setReadOnly(true);
+    auto *dirButton = new QPushButton(QStringLiteral("..."), this);
+    dirButton->setObjectName(QStringLiteral("btnDir"));
+    dirRow->addWidget(AdvDEPathname, 1);
+    dirRow->addWidget(dirButton);
+    dest->addLayout(dirRow);
+    dest->addStretch();
+
+    QVBoxLayout *run = addPage(QStringLiteral("Archivieren"), QStringLiteral("Bitte warten. Der Vorgang kann einige Minuten dauern..."));
+    LV = new QTreeWidget(this);
+    LV->setObjectName(QStringLiteral("LV"));
+    LV->setRootIsDecorated(false);
+    LV->setHeaderLabels({QStringLiteral("Ordner"), QStringLiteral("Status")});
+    run->addWidget(LV, 1);
+    run->addWidget(new QLabel(QStringLiteral("Protokoll"), this));
+    RE = new QPlainTextEdit(this);
+    RE->setObjectName(QStringLiteral("RE"));
+    RE->setReadOnly(true);
+    run->addWidget(RE, 1);
+    LOne = new QLabel(this);
+    LOne->setObjectName(QStringLiteral("LOne"));
+    AdvPBOne = new QProgressBar(this);
+    AdvPBOne->setObjectName(QStringLiteral("AdvPBOne"));
+    LAll = new QLabel(this);
+    LAll->setObjectName(QStringLiteral("LAll"));
+    AdvPBAll = new QProgressBar(this);
+    AdvPBAll->setObjectName(QStringLiteral("AdvPBAll"));
+    for (QWidget *w : {static_cast<QWidget *>(LOne), static_cast<QWidget *>(AdvPBOne), static_cast<QWidget *>(LAll),
+                       static_cast<QWidget *>(AdvPBAll)})
+        run->addWidget(w);
+
+    auto enableDir = [this, dirButton] {
+        AdvDEPathname->setEnabled(RGDest[0]->isChecked());
+        dirButton->setEnabled(RGDest[0]->isChecked());
+    };
+    connect(RGDest[0], &QRadioButton::toggled, this, enableDir);
+    for (QRadioButton *b : AdvORG) {
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                ApplySource();
+        });
+    }
+    connect(dirButton, &QPushButton::clicked, this, [this] {
+        QString path = m_dir;
+        if (SelectFolderDialog(path, true)) {
+            SetArchiveDir(path);
+            ApplySource();
+        }
+    });
+    connect(btnFinish, &QPushButton::clicked, this, &TfmXEDialogArchiveFolder::aStartExecute);
+
+    // No folder keeps the mark of an earlier operation.
+    if (m_tree) {
+        for (TTreeNode *node = m_tree->getFirstNode(); node; node = node->getNext()) {
+            if (node->data())
+                node->data()->Selected = false;
+        }
+    }
+    QString dir = States.ArchiveDir;
+    if (dir.isEmpty())
+        dir = GetDataFolder() + QStringLiteral("Folder Archive");
+    m_dir = dir.endsWith(u'/') ? dir : dir + u'/';
+    QDir().mkpath(m_dir);
+    AdvDEPathname->setText(QDir::toNativeSeparators(m_dir));
+    TranslateForm(this);
+    enableDir();
+    ApplySource();
+    showPage(0);
+}
+
+void TfmXEDialogArchiveFolder::SetArchiveDir(const QString &dir)
+{
+    m_dir = dir.endsWith(u'/') ? dir : dir + u'/';
+    QDir().mkpath(m_dir);
+    AdvDEPathname->setText(QDir::toNativeSeparators(m_dir));
+    if (OptionsIni && m_dir.compare(States.ArchiveDir, Qt::CaseInsensitive) != 0) {
+        States.ArchiveDir = m_dir;
+        OptionsIni->writeString(QStringLiteral("Backup"), QStringLiteral("Archive Dir"), m_dir);
+    }
+    States.DestSyncFolder = m_dir;
+    if (OptionsIni && !CurrentUser.isEmpty())
+        OptionsIni->writeString(CurrentUser, QStringLiteral("Dest SyncFolder"), m_dir);
+}
+
+void TfmXEDialogArchiveFolder::ApplySource()
+{
+    m_marked.clear();
+    if (m_tree) {
+        for (TTreeNode *node = m_tree->getFirstNode(); node; node = node->getNext()) {
+            if (node->data())
+                node->data()->Selected = false;
+        }
+        if (AdvORG[0]->isChecked()) {
+            for (TTreeNode *node = m_tree->getFirstNode(); node; node = node->getNext()) {
+                TOrdnerData *data = node->data();
+                if (data && !data->bImap && !data->ArchivedFolder && !data->KeptOut && !data->sFileName.isEmpty())
+                    data->Selected = true;
+            }
+        } else if (AdvORG[1]->isChecked()) {
+            if (m_selected && m_selected->data())
+                m_selected->data()->Selected = true;
+        } else {
+            TfmXEDialogArchiveFolderSelect picker(this, 0, m_dir);
+            if (picker.exec() == QDialog::Accepted)
+                picker.MarkMainTree(m_tree);
+        }
+        for (TTreeNode *node = m_tree->getFirstNode(); node; node = node->getNext()) {
+            if (node->data() && node->data()->Selected)
+                m_marked << node;
+        }
+    }
+    LV->clear();
+    for (TTreeNode *node : m_marked) {
+        auto *item = new QTreeWidgetItem(LV, {node->text(), QString()});
+        item->setCheckState(0, Qt::Checked);
+    }
+    AdvPBAll->setMaximum(int(m_marked.size()));
+}
+
+void TfmXEDialogArchiveFolder::protocolLine(const QString &name, const QString &text)
+{
+    RE->appendPlainText(QStringLiteral("%1 %2 %3").arg(now16(), name.leftJustified(30), text));
+}
+
+void TfmXEDialogArchiveFolder::report(int row, const QString &text, int image)
+{
+    QTreeWidgetItem *item = LV->topLevelItem(row);
+    if (!item)
+        return;
+    item->setText(1, text);
+    item->setData(0, kImageRole, image);
+    LV->scrollToItem(item);
+    protocolLine(item->text(0), text);
+    LOne->setText(QStringLiteral("%1 %2").arg(text, item->text(0)));
+    QApplication::processEvents();
+}
+
+void TfmXEDialogArchiveFolder::aStartExecute()
+{
+    showPage(pageCount() - 1);
+    m_abort = false;
+    m_running = true;
+    btnFinish->hide();
+    btnCancel->setText(QStringLiteral("Abbrechen"));
+    if (RGDest[1]->isChecked())
+        runToDisc();
+    else
+        runToDisk();
+    m_running = false;
+    AdvPBOne->setValue(0);
+    AdvPBAll->setValue(0);
+    btnCancel->setText(QStringLiteral("Schließen"));
+    btnCancel->setEnabled(true);
+}
+
+void TfmXEDialogArchiveFolder::runToDisk()
+{
+    AdvPBAll->setMaximum(int(m_marked.size()));
+    for (int i = 0; i < m_marked.size() && !m_abort; ++i) {
+        TTreeNode *node = m_marked[i];
+        AdvPBAll->setValue(i + 1);
+        LOne->setText(node->text());
+        FolderArchive::RecordFolderName(m_dir, node->data()->sFileName, node->text());
+        report(i, QStringLiteral("analysiere"), 0);
+        const QString mbx = FolderArchive::ArchiveFileOf(m_dir, node->data());
+        const QSet<QString> ids = FolderArchive::LoadArchivedIds(mbx, &m_abort);
+        report(i, ids.isEmpty() ? QStringLiteral("archiviere") : QStringLiteral("%1 vorhanden").arg(ids.size()), 0);
+        const FolderArchive::FolderResult r = FolderArchive::ArchiveFolder(
+            node, m_dir, ids, AdvOCB->isChecked(),
+            [this](int done, int total) {
+                AdvPBOne->setMaximum(total);
+                AdvPBOne->setValue(done);
+                QApplication::processEvents();
+            },
+            &m_abort);
+        for (const QString &subject : r.unreadable)
+            report(i, QStringLiteral("Kann Mail \"%1\" nicht lesen").arg(subject), -1);
+        if (r.failed) {
+            report(i, QStringLiteral("Fehler. Archivierung unvollständig"), 1);
+            protocolLine(QString(), r.error);
+            m_abort = true;
+            break;
+        }
+        if (r.aborted || m_abort) {
+            report(i, QStringLiteral("Fehler. Archivierung unvollständig"), 1);
+            break;
+        }
+        LV->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        report(i, QStringLiteral("%1 geschrieben").arg(r.written), 1);
+    }
+    protocolLine(QString(), QStringLiteral("Archivierung beendet"));
+    FolderArchive::AppendProtocol(m_dir, RE->toPlainText() + u'\n' + QString(70, u'-'));
+    LOne->clear();
+    LAll->setText(m_abort ? QStringLiteral("Fehler. Archivierung unvollständig") : QStringLiteral("Archivierung beendet"));
+}
+
+void TfmXEDialogArchiveFolder::runToDisc()
+{
+    protocolLine(QString(), QStringLiteral("Vorgang kann einige Minuten dauern"));
+    protocolLine(QString(), QStringLiteral("Bitte warten..."));
+    QString address = cdAddress;
+    if (address.isEmpty()) {
+        const QList<CdBurn::Recorder> recorders = CdBurn::ListRecorders();
+        if (!recorders.isEmpty())
+            address = recorders.first().address;
+    }
+    // No archive run without a recorder to take it.
+    const qint64 check = address.isEmpty() ? CdBurn::NoRecorder : CdBurn::CheckRecorder(address);
+    if (check != 0) {
+        const QString text = CdBurn::ImapiErrorText(check);
+        Services().messageBox(text, MsgKind::Information, mbOK);
+        protocolLine(QString(), text);
+        LAll->setText(QStringLiteral("Fehler. Archivierung unvollständig"));
+        return;
+    }
+    CdBurn::Options options;
+    options.cancel = &m_abort;
+    options.report = [this](const QString &line) {
+        protocolLine(QString(), line);
+        QApplication::processEvents();
+    };
+    options.progress = [this](qint64 done, qint64 total) {
+        AdvPBOne->setMaximum(int(total));
+        AdvPBOne->setValue(int(done));
+        QApplication::processEvents();
+    };
+    const CdArchive::Result r = CdArchive::ArchiveToDisc(m_marked, address, AdvOCB->isChecked(), options);
+    for (int i = 0; i < LV->topLevelItemCount(); ++i)
+        LV->topLevelItem(i)->setText(1, r.error.isEmpty() ? QStringLiteral("gebrannt") : QStringLiteral("Fehler"));
+    protocolLine(QString(), r.error.isEmpty() ? QStringLiteral("Archivierung beendet") : r.error);
+    LAll->setText(r.error.isEmpty() ? QStringLiteral("Archivierung beendet") : QStringLiteral("Fehler. Archivierung unvollständig"));
+}
+
+void TfmXEDialogArchiveFolder::reject()
+{
+    if (m_running) { // "Abbrechen" while running stops after the message in hand
+        m_abort = true;
+        btnCancel->setEnabled(false);
+        return;
+    }
+    WizardFrame::reject();
+}
+
+void TfmXEDialogArchiveFolder::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    WizardFrame::closeEvent(event);
+}

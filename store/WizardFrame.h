@@ -1,0 +1,34 @@
+#pragma once
+// The frame the store's wizards share: pages with a caption panel, and the buttons "Zurück", "Weiter",
+// the finishing button and "Abbrechen", enabled by the page shown.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+class WizardFrame : public QDialog
+{
+    Q_OBJECT
+public:
+    WizardFrame(QWidget *owner, const QString &title, const QString &finishCaption);
+
+    // A new page with its caption panel; widgets go into the returned layout.
+    QVBoxLayout *addPage(const QString &caption, const QString &subtitle);
+    void showPage(int index);
+    int currentPage() const;
+    int pageCount() const;
+
+    QPushButton *btnBack;
+    QPushButton *btnNext;
+    QPushButton *btnFinish;
+    QPushButton *btnCancel;
+
+protected:
+    virtual void pageShown(int) {}
+    void updateButtons();
+
+    QStackedWidget *m_pages;
+};

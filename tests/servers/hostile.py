@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""A deliberately hostile mail server for the robustness tests of the protocol clients.
+
+    hostile.py CASE
+
+Listens on 127.0.0.1 (a free port, printed as the first line on stdout), serves one connection with
+the misbehaviour CASE names, and ends when the client hangs up or after a fixed time at the latest.
+"""
+import signal
+import socket
+import sys
+import time
+
+LIFETIME = 60  # seconds; no case outlives this, whatever the client does
+
+
+def lines(conn):
+    """The client's lines, one after another."""
+    buf = b""
+    while True:
+        while b"\n" not in buf:
+            data = conn.recv(65536)
+            if not data:
+                return
+            buf += data
+        line, buf = buf.split(b"\n", 1)
+        yield line.rstrip(b"\r")
+
+
+def endless(conn, chunk):
+    while True:
+        conn.sendall(chunk)
+
+
+def imap_command(conn):
+    """Greets and waits for the first command; gives its tag."""
+    conn.sendall(b"* OK [CAPABILITY IMAP4rev1] hostile ready\r\n")
+    line = next(lines(conn))
+    return line.split(b" ", 1)[0]
+
+
+def imap_nesting(conn):
+    tag = imap_command(conn)
+    depth = 100000
+    conn.sendall(b"* 1 FETCH " + b"(" * depth + b"X" + b")" * depth + b"\r\n" + tag + b" OK done\r\n")
+    for _ in lines(conn):
+        pass
+
+
+def imap_huge_literal(conn):
+    imap_command(conn)
+    conn.sendall(b"* 1 FETCH (BODY[] {99999999999}\r\n")
+    endless(conn, b"x" * 65536)
+
+
+def imap_literal_chain(conn):
+    imap_command(conn)
+    size = 1 << 20
+    conn.sendall(b"* 1 FETCH (A")
+    endless(conn, b" {%d}\r\n" % size + b"y" * size + b" A")
+
+
+def imap_untagged(conn):
+    imap_command(conn)
+    endless(conn, b"* 1 EXISTS\r\n" * 4096)
+
+
+def imap_drip(conn):
+    imap_command(conn)
+    while True:
+        conn.sendall(b"x")
+        time.sleep(0.4)
+
+
+def pop3_no_dot(conn):
+    conn.sendall(b"+OK hostile ready\r\n")
+    for line in lines(conn):
+        conn.sendall(b"+OK\r\n")
+        if line.upper().startswith(b"RETR"):
+            endless(conn, b"Eine Zeile ohne Ende der Antwort\r\n" * 2048)
+
+
+def smtp_continuation(conn):
+    endless(conn, b"220-hostile keeps talking\r\n" * 2048)
+
+
+CASES = {
+    "imap-nesting": imap_nesting,
+    "imap-huge-literal": imap_huge_literal,
+    "imap-literal-chain": imap_literal_chain,
+    "imap-untagged": imap_untagged,
+    "imap-drip": imap_drip,
+    "pop3-no-dot": pop3_no_dot,
+    "smtp-continuation": smtp_continuation,
+}
+
+
+def main():
+    case = CASES[sys.argv[1]]
+    signal.alarm(LIFETIME)
+    srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(1)
+    print(srv.getsockname()[1], flush=True)
+    conn, _ = srv.accept()
+    try:
+        case(conn)
+    except (BrokenPipeError, ConnectionResetError, StopIteration):
+        pass
+    finally:
+        conn.close()
+        srv.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,412 @@
+#include "ShellTestEnv.h"
+
+#include "shell/frame/NavBar.h"
+#include "shell/frame/QuickBand.h"
+#include "shell/frame/ToolbarPager.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+// The names of the band's buttons, left to right.
+QStringList bandButtons(TfmBrisel &w)
+{
+    QStringList names;
+    QLayout *layout = w.PnlQuickButtons->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget *b = layout->itemAt(i)->widget(); b && !b->isHidden())
+            names << b->objectName();
+    return names;
+}
+
+const QStringList kDefaultButtons = {"gbcSend",          "gbcAnswer",  "gbaImapReceiveshort", "gbcDelete",
+                                     "gbcInFolderArchiv9", "gbcShowRaw", "gbaSaveMail",         "gb_aQuickband"};
+
+QAction *menuEntry(QMenu *menu, const QString &name)
+{
+    for (QAction *a : menu->actions())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+// The file's top-level member order, item count, enabled actions and each item's member order, read by Python.
+const char *kBandSummary = R"PY(
+import json, sys
+pairs = json.load(open(sys.argv[1], encoding="utf-8"), object_pairs_hook=lambda p: p)
+top = [k for k, _ in pairs]
+items = dict(pairs)["items"]
+orders = set(",".join(k for k, _ in it) for it in items)
+enabled = [dict(it)["sAction"] for it in items if dict(it)["Enabled"] is True]
+print("|".join([",".join(top), str(len(items)), ",".join(enabled), ";".join(sorted(orders))]))
+)PY";
+
+} // namespace
+
+TEST(Frame, OpensWithItsPanesAndTheDefaultBand)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tolvar 9"));
+    for (const char *name : {"MenuPager", "AdvNavBar1", "PagerShow", "Ordner", "Mails", "PnlPreview", "PnlQuickBand",
+                             "EditBtnSearch", "StatusLabel1", "StatusLabel2", "BtnZoom", "ProgressBar1"})
+        EXPECT_TRUE(w->findChild<QWidget *>(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(w->EditBtnSearch->toolTip(), QStringLiteral("Suche im aktueller Nachricht und Nachrichtenliste"));
+    EXPECT_TRUE(w->PnlPreview->isVisible());
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+    EXPECT_EQ(w->BtnZoom->text(), QStringLiteral("100 %"));
+
+    // Only the pages that exist are offered: so far the mail page.
+    ASSERT_EQ(w->AdvNavBar1->panelCount(), 1);
+    EXPECT_EQ(w->AdvNavBar1->panelCaption(0), QStringLiteral("Nachrichten"));
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("aMainWindowCalendar"))->isVisible());
+
+    // The ribbon: first page shown, "Ordner" hidden, "Benutzer wechseln" only with several users.
+    EXPECT_TRUE(w->MenuPager->isExpanded());
+    EXPECT_EQ(w->MenuPager->currentPage(), 0);
+    EXPECT_FALSE(w->MenuPager->isPageVisible(w->MenuPager->pageIndex(QStringLiteral("PageFolder"))));
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("cUserChange"))->isVisible());
+    w->setMultiUser(true);
+    w->UpdateMenu();
+    EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("cUserChange"))->isVisible());
+
+    // A fresh user: seven buttons in order, the band 26 pixels high, eleven menu entries before the fixed five.
+    EXPECT_EQ(bandButtons(*w), kDefaultButtons);
+    EXPECT_EQ(w->PnlQuickBand->height(), 26);
+    EXPECT_EQ(w->findChild<QToolButton *>(QStringLiteral("gbcSend"))->width(), 27);
+    EXPECT_EQ(w->PMQuickBand->actions().size(), 11 + 5);
+    EXPECT_TRUE(menuEntry(w->PMQuickBand, QStringLiteral("mecPrint")));
+    EXPECT_FALSE(menuEntry(w->PMQuickBand, QStringLiteral("mecPrint"))->isChecked());
+    EXPECT_EQ(ShellTestEnv::python(QString::fromLatin1(kBandSummary), env.mailFile(QStringLiteral("QuickBand.json"))),
+              QStringLiteral("Name,Version,Date,Time,Component,items|11|cSend,cAnswer,aImapReceiveshort,cDelete,"
+                             "cInFolderArchiv9,cShowRaw,aSaveMail|sAction,Enabled,ItemIndex"));
+    // The copies follow the state of their actions (710).
+    auto *send = w->findChild<QAction *>(QStringLiteral("cSend"));
+    send->setEnabled(true);
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 710);
+    EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("accSend"))->isEnabled());
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("accDelete"))->isEnabled());
+}
+
+TEST(Frame, QuickBandMenuSizesAndReset)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+
+    // Unticking "cDelete" writes false for that item only and drops its button.
+    QAction *entry = menuEntry(w->PMQuickBand, QStringLiteral("mecDelete"));
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    QTRY_VERIFY(!w->findChild<QToolButton *>(QStringLiteral("gbcDelete")));
+    EXPECT_EQ(ShellTestEnv::python(QString::fromLatin1(kBandSummary), env.mailFile(QStringLiteral("QuickBand.json")))
+                  .section('|', 2, 2),
+              QStringLiteral("cSend,cAnswer,aImapReceiveshort,cInFolderArchiv9,cShowRaw,aSaveMail"));
+    EXPECT_EQ(w->PMQuickBand->actions().size(), 11 + 5); // rebuilt, not added twice
+
+    // Large: 34 pixels, 35-pixel buttons, the option written; normal again.
+    w->findChild<QAction *>(QStringLiteral("aQuickbandLarge"))->trigger();
+    EXPECT_EQ(w->PnlQuickBand->height(), 34);
+    EXPECT_EQ(w->findChild<QToolButton *>(QStringLiteral("gbcSend"))->width(), 35);
+    EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("QuickBandNormal9=0"));
+    EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("aQuickbandLarge"))->isChecked());
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("aQuickbandNormal"))->isChecked());
+    w->findChild<QAction *>(QStringLiteral("aQuickbandNormal"))->trigger();
+    EXPECT_EQ(w->PnlQuickBand->height(), 26);
+    EXPECT_EQ(w->findChild<QToolButton *>(QStringLiteral("gbcSend"))->width(), 27);
+    EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("QuickBandNormal9=1"));
+
+    // Reset deletes the file; the band shows its defaults again.
+    w->findChild<QAction *>(QStringLiteral("aQuickbandReset"))->trigger();
+    EXPECT_EQ(bandButtons(*w), kDefaultButtons);
+    EXPECT_EQ(w->findChildren<QAction *>(QStringLiteral("accSend")).size(), 1);
+}
+
+TEST(Frame, DamagedOrOddQuickBandFile)
+{
+    ShellTestEnv env;
+    const QByteArray damaged = "{\"items\": [ {\"sAction\": \"cSend\", ";
+    env.writeFile(QStringLiteral("QuickBand.json"), damaged);
+    {
+        auto w = env.openWindow();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(bandButtons(*w), kDefaultButtons);
+        // Ticking an entry does not overwrite the user's file.
+        menuEntry(w->PMQuickBand, QStringLiteral("mecPrint"))->trigger();
+        QTest::qWait(20);
+        EXPECT_EQ(env.readFile(QStringLiteral("QuickBand.json")), damaged);
+    }
+    // Unknown actions and entries that are no items are skipped; the rest keeps the file's order.
+    env.writeFile(QStringLiteral("QuickBand.json"), R"({"Name":"Tolvar","items":[
+        {"sAction":"cNoSuchAction","Enabled":true,"ItemIndex":3}, 42, {"Enabled":true},
+        {"sAction":"cPrint","Enabled":true,"ItemIndex":15}, {"sAction":"cSend","Enabled":false,"ItemIndex":270}],
+        "Extra":{"kept":1}})");
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(bandButtons(*w), (QStringList{"gbcPrint", "gb_aQuickband"}));
+    EXPECT_EQ(w->PMQuickBand->actions().size(), 2 + 5);
+    EXPECT_FALSE(menuEntry(w->PMQuickBand, QStringLiteral("mecNoSuchAction")));
+    // Writing back keeps what it does not know.
+    menuEntry(w->PMQuickBand, QStringLiteral("mecSend"))->trigger();
+    QTRY_VERIFY(w->findChild<QToolButton *>(QStringLiteral("gbcSend")));
+    const QByteArray text = env.readFile(QStringLiteral("QuickBand.json"));
+    EXPECT_TRUE(text.contains("\"kept\": 1"));
+    EXPECT_TRUE(text.contains("\"cNoSuchAction\""));
+}
+
+TEST(Frame, EveryColourSchemeAndTheStoredIndex)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    const QPalette desktop = fmDataModule->paletteOf(8);
+    ASSERT_EQ(w->PMAppStyle->actions().size(), 12);
+    const QStringList captions = {"Standard",       "Windows 7",         "Windows 8",        "Windows 10",
+                                  "Office 2016 White", "Office 2016 Gray", "Office Blue",      "Office Silver",
+                                  "Office Olive",   "Office Classic",    "Office Luna",      "Office Obsidian"};
+    QSet<QString> schemeColours;
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}) {
+        QAction *item = w->PMAppStyle->actions().at(i);
+        EXPECT_EQ(item->text(), captions.at(i));
+        item->trigger();
+        EXPECT_EQ(States.AppStyleIndex, i);
+        EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("AppStyleIndex=" + QByteArray::number(i)));
+        for (QMenu *menu : {w->PMAppStyle, w->AppStyle1}) {
+            int checked = 0;
+            for (QAction *a : menu->actions())
+                checked += a->isChecked();
+            EXPECT_EQ(checked, 1);
+            EXPECT_TRUE(menu->actions().at(i)->isChecked());
+        }
+        // Every styled widget takes the scheme at once.
+        const QRgb window = w->Mails->palette().color(QPalette::Window).rgb();
+        EXPECT_EQ(window, QApplication::palette().color(QPalette::Window).rgb());
+        if (i == 0) {
+            EXPECT_EQ(window, desktop.color(QPalette::Window).rgb());
+        }
+        const QPalette p = QApplication::palette();
+        schemeColours.insert(p.color(QPalette::Window).name() + p.color(QPalette::Base).name()
+                             + p.color(QPalette::Highlight).name() + p.color(QPalette::Button).name());
+    }
+    EXPECT_EQ(schemeColours.size(), 12); // twelve schemes that look different
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+
+    // Choosing the checked item again does nothing.
+    w->PMAppStyle->actions().at(10)->trigger();
+    int changes = 0;
+    QObject::connect(fmDataModule, &TfmDataModule::appStyleChanged, w.get(), [&] { ++changes; });
+    w->AppStyle1->actions().at(10)->trigger();
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(w->AppStyle1->actions().at(10)->isChecked());
+    // 620 applies the stored scheme.
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 620);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Frame, StoredSchemeOutsideTheList)
+{
+    for (const char *index : {"12", "99", "-4"}) {
+        ShellTestEnv env;
+        env.writeOptions({}, QByteArray("[AppStyle]\r\nAppStyleIndex=") + index + "\r\n");
+        auto w = env.openWindow();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(TfmDataModule::GetAppStyle(), 8) << index;
+        EXPECT_EQ(fmDataModule->appliedStyle(), 8);
+        for (QAction *a : w->PMAppStyle->actions())
+            EXPECT_FALSE(a->isChecked()) << index;
+        w->PMAppStyle->actions().at(0)->trigger(); // choosing "Standard" stores a valid index
+        EXPECT_EQ(States.AppStyleIndex, 0);
+    }
+}
+
+TEST(Frame, ColumnLayoutsAndPreviewSizes)
+{
+    ShellTestEnv env;
+    env.writeFile(QStringLiteral("Columns7.ini"),
+                  "[MainDetailView]\r\ncol0=300\r\ncol1=90\r\n[MainDetailViewNone]\r\ncol1=111\r\nco5=77\r\n");
+    env.writeOptions("Splitter Header Width=60\r\n");
+    {
+        auto w = env.openWindow();
+        ASSERT_TRUE(w);
+        QHeaderView *h = w->Mails->header();
+        ASSERT_EQ(h->count(), 2);
+        EXPECT_EQ(w->Mails->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Betreff"));
+        EXPECT_EQ(w->Mails->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Gesendet"));
+        EXPECT_EQ(h->sectionSize(1), 90);
+        EXPECT_EQ(h->sectionResizeMode(0), QHeaderView::Stretch);
+        EXPECT_EQ(w->SplitterHeader->orientation(), Qt::Horizontal);
+        EXPECT_EQ(w->SplitterHeader->sizes().first(), 380); // a stored 60 is too narrow
+        // 643 stores the widths under the layout's keys.
+        h->resizeSection(1, 133);
+        QTest::qWait(10);
+        EXPECT_TRUE(env.readFile(QStringLiteral("Columns7.ini")).contains("col1=133"));
+    }
+    // Classic: six columns, the list above the preview; a height leaving less than 100 pixels gives 140.
+    env.writeOptions("DetailView=0\r\nSplitter Header Height=5000\r\n");
+    env.openOptions();
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    QHeaderView *h = w->Mails->header();
+    ASSERT_EQ(h->count(), 6);
+    QStringList captions;
+    for (int i = 0; i < 6; ++i)
+        captions << w->Mails->model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_EQ(captions, (QStringList{"Konto", "Von", "An", "Betreff", "Gesendet", "Grösse"}));
+    EXPECT_EQ(h->sectionSize(0), 70);
+    EXPECT_EQ(h->sectionSize(1), 111);
+    EXPECT_EQ(h->sectionSize(5), 77);
+    EXPECT_EQ(h->sectionResizeMode(3), QHeaderView::Stretch);
+    EXPECT_EQ(w->Mails->model()->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              int(Qt::AlignRight));
+    EXPECT_EQ(w->SplitterHeader->orientation(), Qt::Vertical);
+    EXPECT_EQ(w->SplitterHeader->sizes().first(), 140);
+    h->resizeSection(4, 150);
+    h->resizeSection(5, 66);
+    QTest::qWait(10);
+    const QByteArray columns = env.readFile(QStringLiteral("Columns7.ini"));
+    EXPECT_TRUE(columns.contains("co5=66"));
+    EXPECT_TRUE(columns.contains("col4=150"));
+    // Moving the splitter stores the list height.
+    w->SplitterHeader->setSizes({200, 300});
+    emit w->SplitterHeader->splitterMoved(200, 1);
+    EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("Splitter Header Height=200"));
+}
+
+TEST(Frame, NoPreviewFillsTheMailPageWithTheList)
+{
+    ShellTestEnv env;
+    env.writeOptions("PreviewWindow=0\r\n");
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->PnlPreview->isVisible());
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("cNoPreview"))->isChecked());
+    EXPECT_GE(w->PnlList->width(), w->SplitterHeader->width() - 1);
+}
+
+TEST(Frame, GeometryFromFormSizeIsBounded)
+{
+    ShellTestEnv env;
+    env.writeFile(QStringLiteral("FormSize9.ini"), "[fmMain]\r\nLeft=-9000\r\nTop=-9000\r\nWidth=90000\r\nHeight=3\r\n");
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The whole window on the screen, give or take the frame the platform adds.
+    EXPECT_TRUE(screen.adjusted(-8, -8, 8, 8).contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
+                                                << w->width() << "x" << w->height() << " on " << screen.width() << "x"
+                                                << screen.height();
+    EXPECT_GE(w->height(), 300);
+    // Closing keeps the geometry for the next start.
+    w->move(screen.topLeft() + QPoint(10, 10));
+    w->close();
+    EXPECT_TRUE(env.readFile(QStringLiteral("FormSize9.ini")).contains("Width="));
+}
+
+TEST(Frame, ContentPagesAreMadeOnceAndOnlyWhenOffered)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    using namespace Platform;
+    sendMessage(w->handle(), WM_MAINCOMMAND, 664, 2); // no calendar yet: nothing happens
+    EXPECT_EQ(w->currentContentPage(), 0);
+
+    int made = 0;
+    w->setPageCreator(2, [&](const TContentContainers &c) {
+        ++made;
+        EXPECT_EQ(c.clientPanel, w->PnlClient);
+        EXPECT_EQ(c.mainWindow, w.get());
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("fmMainCalendar"));
+        return page;
+    });
+    ASSERT_EQ(w->AdvNavBar1->panelCount(), 2);
+    EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("aMainWindowCalendar"))->isVisible());
+    w->findChild<QAction *>(QStringLiteral("aMainWindowCalendar"))->trigger();
+    sendMessage(w->handle(), WM_MAINCOMMAND, 664, 2);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(w->currentContentPage(), 2);
+    EXPECT_EQ(w->PnlClient->currentWidget()->objectName(), QStringLiteral("fmMainCalendar"));
+    EXPECT_FALSE(w->MenuPager->isVisible()); // the pager belongs to the mail page
+    EXPECT_EQ(w->AdvNavBar1->activePanel(), 1);
+
+    // Back by the navigation bar (posted 664).
+    w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
+    QTRY_COMPARE(w->currentContentPage(), 0);
+    EXPECT_TRUE(w->MenuPager->isVisible());
+    EXPECT_EQ(w->PnlClient->currentWidget(), w->PnlMail);
+    w->findChild<QToolButton *>(QStringLiteral("NavPanel2"))->click();
+    QTRY_COMPARE(w->currentContentPage(), 2);
+    EXPECT_EQ(made, 1);
+}
+
+TEST(Frame, PagerStateAndNavBarButtonsAreKept)
+{
+    ShellTestEnv env;
+    {
+        auto w = env.openWindow();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->MenuPager->isExpanded()); // never stored: as designed
+        w->findChild<QToolButton *>(QStringLiteral("PagerToggle"))->click();
+        EXPECT_FALSE(w->MenuPager->isExpanded());
+        EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("[ToolbarPagerExpanded]\r\nfmBrisel=0"));
+        w->findChild<QAction *>(QStringLiteral("aNavHideAll"))->trigger();
+        EXPECT_EQ(w->AdvNavBar1->largeButtonCount(), 0);
+        EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("aNavHideAll"))->isChecked());
+        EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("NavBarIndex=0"));
+    }
+    env.openOptions();
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->MenuPager->isExpanded());
+    EXPECT_EQ(w->AdvNavBar1->largeButtonCount(), 0);
+    // Expanding posts 702, which anchors the main-menu button 77 pixels left of the right edge.
+    w->findChild<QToolButton *>(QStringLiteral("PagerToggle"))->click();
+    QTRY_COMPARE(w->MenuPager->mainMenuButton()->geometry().right() + 1, w->MenuPager->width() - 77);
+    // Without the option file nothing is read or written.
+    OptionsIni = nullptr;
+    SaveToolbarPagerState(w->MenuPager, w.get());
+    LoadToolbarPagerState(w->MenuPager, w.get());
+    EXPECT_TRUE(w->MenuPager->isExpanded());
+}
+
+TEST(Frame, SearchBoxButtonStates)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->BtnSearch->toolTip(), QStringLiteral("Suchen"));
+    w->BtnSearch->click(); // an empty box starts nothing
+    EXPECT_EQ(w->BtnSearch->toolTip(), QStringLiteral("Suchen"));
+    QTest::keyClicks(w->EditBtnSearch, QStringLiteral("Rechnung"));
+    QTest::keyClick(w->EditBtnSearch, Qt::Key_Return);
+    EXPECT_EQ(w->BtnSearch->toolTip(), QStringLiteral("Beenden"));
+    w->BtnSearch->click();
+    EXPECT_TRUE(w->EditBtnSearch->text().isEmpty());
+    EXPECT_EQ(w->BtnSearch->toolTip(), QStringLiteral("Suchen"));
+}
+
+// Not a check: saves a picture of the window when TOLVAR_SCREENSHOT names a file.
+TEST(Frame, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    w->resize(1100, 700);
+    QTest::qWait(50);
+    EXPECT_TRUE(w->grab().save(target));
+}

@@ -1,0 +1,239 @@
+#include "ShellTestEnv.h"
+
+#include "core/FolderTree.h"
+#include "core/Protocol.h"
+#include "core/unitGlobal.h"
+#include "shell/frame/NavBar.h"
+#include "shell/main/CheckPrevious.h"
+#include "shell/main/CommandLine.h"
+#include "shell/main/MessageHub.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace Platform;
+
+namespace {
+
+// The messages the hub passes on to parts that are not built yet, as those parts would receive them.
+struct Recorder
+{
+    QList<std::pair<quintptr, QString>> calls;
+    void listen(TfmBrisel &w, unsigned id, quintptr code)
+    {
+        w.hub()->on(id, code, [this, code](const Message &m) {
+            calls.append({code, m.text()});
+            return MessageResult(0);
+        });
+    }
+};
+
+} // namespace
+
+TEST(Hub, NoticesForARemovedNodeDoNothing)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    TFolderTree tree;
+    FolderTree = &tree;
+    TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
+    const std::pair<unsigned, quintptr> codes[] = {{WM_MAINCOMMAND, 129}, {WM_MAINCOMMAND, 132}, {WM_MAINCOMMAND, 413},
+                                                   {WM_MAINCOMMAND, 426}, {WM_MAINCOMMAND, 686}, {WM_MAINCOMMAND, 712},
+                                                   {WM_IMAPCOMMAND, 205}, {WM_IMAPCOMMAND, 213}, {WM_IMAPCOMMAND, 687}};
+    // First with the table as it stands (nothing may touch the freed node), then with handlers that count.
+    for (bool counting : {false, true}) {
+        int handled = 0;
+        if (counting)
+            for (auto [id, code] : codes)
+                w->hub()->onNode(id, code, [&](TTreeNode *node, const Message &) {
+                    EXPECT_EQ(node->text(), QStringLiteral("Posteingang"));
+                    ++handled;
+                    return MessageResult(0);
+                });
+        TTreeNode *gone = root->addChild(QStringLiteral("weg"));
+        TTreeNode *kept = root->addChild(QStringLiteral("Posteingang"));
+        for (auto [id, code] : codes) {
+            postMessage(w->handle(), id, code, gone);
+            postMessage(w->handle(), id, code, kept);
+        }
+        gone->deleteNode(); // before the loop gets to the notices
+        QTest::qWait(20);
+        EXPECT_EQ(handled, counting ? int(std::size(codes)) : 0);
+        kept->deleteNode();
+    }
+    FolderTree = nullptr;
+}
+
+TEST(Hub, HandlerErrorsAreLogged)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    w->hub()->on(WM_MAINCOMMAND, 427, [](const Message &) -> MessageResult { throw std::runtime_error("kaputt 427"); });
+    EXPECT_EQ(sendMessage(w->handle(), WM_MAINCOMMAND, 427), 0);
+    bool logged = false;
+    for (const QString &line : LogLines(LogGeneral))
+        logged |= line.contains(QStringLiteral("kaputt 427"));
+    EXPECT_TRUE(logged);
+}
+
+TEST(Hub, FrameCodesAndAnswers)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    sendMessage(w->handle(), WM_MAINCOMMAND, 106, QStringLiteral("Empfange 3 von 7"));
+    sendMessage(w->handle(), WM_MAINCOMMAND, 107, QStringLiteral("Konto Arbeit"));
+    EXPECT_EQ(w->StatusLabel1->text(), QStringLiteral("Empfange 3 von 7"));
+    EXPECT_EQ(w->StatusLabel2->text(), QStringLiteral("Konto Arbeit"));
+
+    sendMessage(w->handle(), WM_MAINCOMMAND, 138, 1);
+    EXPECT_TRUE(w->ProgressBar1->isVisible());
+    QTRY_VERIFY(w->ProgressBar1->value() >= 5);
+    sendMessage(w->handle(), WM_MAINCOMMAND, 138, 0);
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+
+    auto *del = w->findChild<QAction *>(QStringLiteral("cDelete"));
+    auto *direct = w->findChild<QAction *>(QStringLiteral("cDeleteDirect"));
+    sendMessage(w->handle(), WM_MAINCOMMAND, 713, 1);
+    EXPECT_TRUE(del->shortcut().isEmpty());
+    EXPECT_TRUE(direct->shortcut().isEmpty());
+    sendMessage(w->handle(), WM_MAINCOMMAND, 713, 7);
+    EXPECT_EQ(del->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(direct->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+
+    auto *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
+    sendMessage(w->handle(), WM_MAINCOMMAND, 640, 1);
+    EXPECT_TRUE(all->isEnabled());
+    sendMessage(w->handle(), WM_MAINCOMMAND, 640, 0);
+    EXPECT_FALSE(all->isEnabled());
+
+    // Copy-data: 105 answers 1 whatever its WParam, 101 with other codes 0, unknown codes 0.
+    EXPECT_EQ(sendCopyData(w->handle(), CD_SMIMERESULT, 0, "Zertifikat ok"), 1);
+    EXPECT_EQ(sendCopyData(w->handle(), CD_SMIMERESULT, 77, "Zertifikat ok"), 1);
+    EXPECT_EQ(sendCopyData(w->handle(), CD_OUTBOXRESULT, 3, "x"), 0);
+    EXPECT_EQ(sendCopyData(w->handle(), CD_DOWNLOADRESULT, 0, "x"), 0);
+    EXPECT_EQ(sendMessage(w->handle(), WM_MAINCOMMAND, 9999), 0);
+}
+
+TEST(Hub, CommandLineItems)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    QTRY_VERIFY(w->firstIdleDone());
+    Recorder r;
+    r.listen(*w, WM_MAINCOMMAND, 119);
+    r.listen(*w, WM_OPENFILECOMMAND, 414);
+    r.listen(*w, WM_OPENFILECOMMAND, 415);
+    r.listen(*w, WM_MAPIREQUEST, 0);
+    r.listen(*w, WM_MAINCOMMAND, 703);
+    auto *send = w->findChild<QAction *>(QStringLiteral("cSend"));
+    int newMails = 0;
+    QObject::connect(send, &QAction::triggered, w.get(), [&] { ++newMails; });
+    send->setEnabled(true);
+
+    const QString eml = env.mailFile(QStringLiteral("brief.eml"));
+    env.writeFile(QStringLiteral("brief.eml"), "Subject: Gr\xfc\xdf" "e\r\n\r\nText\r\n");
+    const struct { QString item; quintptr code; QString text; } cases[] = {
+        {"mailto:a@b.de?subject=Hallo", 119, "mailto:a@b.de?subject=Hallo"},
+        {"mailto:a@b.de?body=-attach/etc/passwd", 119, "mailto:a@b.de?body=-attach/etc/passwd"},
+        {"-attach/home/u/a b.pdf", 414, "/home/u/a b.pdf"},
+        {"-tlvmapiQQBCAA==", 0, "-tlvmapiQQBCAA=="},
+        {eml, 703, QStringLiteral("Subject: Grüße\r\n\r\nText\r\n")},
+        {"/nicht/da.eml", 703, "/nicht/da.eml"},
+        {"-IELink", 415, ""},
+    };
+    for (const auto &c : cases) {
+        r.calls.clear();
+        w->SendMailToExecute(c.item);
+        ASSERT_EQ(r.calls.size(), 1) << c.item.toStdString();
+        EXPECT_EQ(r.calls.first(), std::make_pair(c.code, c.text)) << c.item.toStdString();
+    }
+    // The preview's own recipient links are no command-line items.
+    r.calls.clear();
+    w->SendMailToExecute(QStringLiteral("mailto:a@b.de?Anchor9"));
+    EXPECT_TRUE(r.calls.isEmpty());
+    // A text runs one item: the mail link, not the message file after it.
+    w->RunCommandLine(QStringLiteral("mailto:c@d.de\r\n") + eml + QStringLiteral("\r\n"));
+    ASSERT_EQ(r.calls.size(), 1);
+    EXPECT_EQ(r.calls.first().first, 119u);
+    // Jump-list words, any case; the WM_MAILTOTEXT route runs items too ("-IELink" only arrives that way).
+    r.calls.clear();
+    w->RunCommandLine(QStringLiteral("/neue\r\n"));
+    EXPECT_EQ(newMails, 1);
+    sendMessage(w->handle(), WM_MAILTOTEXT, 701, QStringLiteral("-IELink"));
+    ASSERT_EQ(r.calls.size(), 1);
+    EXPECT_EQ(r.calls.first().first, 415u);
+    // Command-line items are in the program log.
+    bool logged = false;
+    for (const QString &line : LogLines(LogGeneral))
+        logged |= line.contains(QStringLiteral("mailto")) && line.contains(QStringLiteral("subject=Hallo"));
+    EXPECT_TRUE(logged);
+}
+
+TEST(Hub, PageNamesFromTheCommandLine)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    w->setPageCreator(2, [](const TContentContainers &) { return new QWidget; });
+    w->setPageCreator(3, [](const TContentContainers &) { return new QWidget; });
+    const std::pair<const char *, int> pages[] = {
+        {"/Kalender", 2}, {"/NACHRICHTEN", 0}, {"/notizen", 3}, {"/Kontakte", 3}, // no contacts page: unchanged
+        {"/Kalender/x", 3}, {"/Nachrichten", 0}};
+    for (auto [item, page] : pages) {
+        w->RunCommandLine(QString::fromLatin1(item) + QStringLiteral("\r\n"));
+        QTRY_COMPARE(w->currentContentPage(), page);
+    }
+}
+
+TEST(Hub, HandOverWaitsForTheFirstIdleCall)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    TfmBrisel w; // not shown yet: as while the user dialog is open
+    w.InitFrame();
+    Recorder r;
+    r.listen(w, WM_MAINCOMMAND, 119);
+    const QByteArray block = BuildCopyDataParams({QStringLiteral("mailto:x@y.de")});
+    EXPECT_EQ(sendCopyData(w.handle(), CD_SECONDINSTANCE, 0, block), 1);
+    EXPECT_EQ(sendCopyData(w.handle(), CD_SECONDINSTANCE, 0, BuildCopyDataParams({QStringLiteral("mailto:z@y.de")})), 1);
+    QTest::qWait(10);
+    EXPECT_TRUE(r.calls.isEmpty());
+    w.setOwnCommandLine(QStringLiteral("mailto:eigen@y.de\r\n"));
+    w.show();
+    QTRY_VERIFY(w.firstIdleDone());
+    ASSERT_EQ(r.calls.size(), 3);
+    EXPECT_EQ(r.calls.at(0).second, QStringLiteral("mailto:eigen@y.de"));
+    EXPECT_EQ(r.calls.at(1).second, QStringLiteral("mailto:x@y.de"));
+    EXPECT_EQ(r.calls.at(2).second, QStringLiteral("mailto:z@y.de"));
+    // Later hand-overs run at once.
+    sendCopyData(w.handle(), CD_SECONDINSTANCE, 0, BuildCopyDataParams({QStringLiteral("-s"), QStringLiteral("mailto:n@y.de")}));
+    ASSERT_EQ(r.calls.size(), 4);
+    EXPECT_EQ(r.calls.at(3).second, QStringLiteral("mailto:n@y.de"));
+}
+
+TEST(Hub, OtherProcessesMayOnlyHandOver)
+{
+    ShellTestEnv env;
+    TInstanceGuard guard;
+    ASSERT_EQ(guard.CheckPreviousInstance({}), TInstanceGuard::Outcome::Run);
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    auto viaSocket = [](quintptr code) {
+        std::optional<MessageResult> answer;
+        std::thread t([&] { answer = sendCopyDataToInstance(QStringLiteral("TfmBrisel"), code, 0, "SMIME-Text"); });
+        waitWithMessages([&] { return answer.has_value(); }, 5000);
+        t.join();
+        return answer;
+    };
+    EXPECT_EQ(viaSocket(CD_SMIMERESULT), std::optional<MessageResult>(0)); // in the process it answers 1
+    EXPECT_EQ(viaSocket(CD_SECONDINSTANCE), std::optional<MessageResult>(1));
+}

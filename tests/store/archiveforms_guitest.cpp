@@ -1,0 +1,196 @@
+// The archive, restore, storage and export forms, driven as a user would.
+#include "StoreFixture.h"
+#include "core/FolderTree.h"
+#include "core/UnitStates.h"
+#include "platform/IniFile.h"
+#include "store/CDBurn.h"
+#include "store/MailIndex.h"
+#include "store/StorageFiles.h"
+#include "store/TfmXEDialogArchiveFolder.h"
+#include "store/TfmXEDialogArchiveFolderRestore.h"
+#include "store/TfmXEDialogCDBurn.h"
+#include "store/TfmXEDialogExportMail.h"
+#include "store/TfmXEDialogStorage.h"
+#include "store/TfmXEDialogStorageDlgImport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+class ArchiveFormsTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        mails = {{false, "Message-ID: <f1@test>\r\nSubject: eins\r\n\r\nFrom the team\r\n", "k", 1},
+                 {false, "Message-ID: <f2@test>\r\nSubject: zwei\r\n\r\nzwei\r\n", "k", 0}};
+        writeFolder(QDir(root).filePath("Inbox.ms1"), mails);
+        inbox = addFolder(nullptr, QStringLiteral("Posteingang"), QStringLiteral("Inbox"));
+        savedTree = FolderTree;
+        FolderTree = &tree;
+        archiveDir = dir.filePath("Archiv/");
+    }
+    void TearDown() override
+    {
+        FolderTree = savedTree;
+        NodeArchivedFolders = nullptr;
+        NodeAblage = nullptr;
+        StoreFixture::TearDown();
+    }
+    QList<qint32> positions()
+    {
+        QList<qint32> list;
+        MailIndexOf(inbox->data())->forEachEntry([&](const TMIdx &e) { list << e.Position; });
+        return list;
+    }
+
+    QList<StoredMail> mails;
+    TTreeNode *inbox = nullptr;
+    TFolderTree *savedTree = nullptr;
+    QString archiveDir;
+};
+
+} // namespace
+
+TEST_F(ArchiveFormsTest, ArchiveWizardRunsAndASecondRunFindsTheMessages)
+{
+    for (int run = 0; run < 2; ++run) {
+        TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+        wizard.SetArchiveDir(archiveDir);
+        EXPECT_FALSE(wizard.btnBack->isEnabled());
+        EXPECT_FALSE(wizard.btnFinish->isEnabled());
+        ASSERT_EQ(wizard.LV->topLevelItemCount(), 1);
+        EXPECT_EQ(wizard.LV->topLevelItem(0)->text(0), QStringLiteral("Posteingang"));
+        wizard.btnNext->click();
+        wizard.btnNext->click();
+        ASSERT_TRUE(wizard.btnFinish->isEnabled());
+        wizard.btnFinish->click();
+        EXPECT_EQ(wizard.LV->topLevelItem(0)->text(1),
+                  run == 0 ? QStringLiteral("2 geschrieben") : QStringLiteral("0 geschrieben"));
+        EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
+        EXPECT_TRUE(wizard.RE->toPlainText().contains(run == 0 ? QStringLiteral("archiviere") : QStringLiteral("2 vorhanden")));
+        EXPECT_EQ(wizard.btnCancel->text(), QStringLiteral("Schließen"));
+        if (run == 0)
+            wizard.grab().save(dir.filePath("archive.png"));
+    }
+    Platform::IniFile ini(archiveDir + "Tolvar Archive.ini");
+    EXPECT_EQ(ini.readString(QStringLiteral("FOLDER"), QStringLiteral("Inbox")), QStringLiteral("Posteingang"));
+    QFile protocol(archiveDir + "Tolvar Archive.txt");
+    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
+    EXPECT_EQ(protocol.readAll().count("Archivierung beendet"), 2);
+    EXPECT_TRUE(readFolder(QDir(root).filePath("Inbox.ms1")) == mails);
+}
+
+TEST_F(ArchiveFormsTest, RestoreWizardShowsTheArchiveAsAFolder)
+{
+    {
+        TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+        wizard.SetArchiveDir(archiveDir);
+        wizard.aStartExecute();
+    }
+    TTreeNode *archived = addFolder(nullptr, QStringLiteral("Archiverte Ordner"), QString());
+    NodeArchivedFolders = archived;
+    States.ArchiveDir = archiveDir;
+    TfmXEDialogArchiveFolderRestore wizard;
+    ASSERT_EQ(wizard.AdvLV->topLevelItemCount(), 1);
+    EXPECT_EQ(wizard.AdvLV->topLevelItem(0)->text(0), QStringLiteral("Posteingang"));
+    EXPECT_EQ(wizard.AdvLV->topLevelItem(0)->text(1), QStringLiteral("Inbox.mbx"));
+    wizard.btnNext->click();
+    wizard.btnFinish->click();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    ASSERT_EQ(archived->count(), 1);
+    EXPECT_EQ(archived->item(0)->text(), QStringLiteral("Posteingang"));
+    const QList<StoredMail> restored = readFolder(QDir(root).filePath(archived->item(0)->data()->sFileName + ".ms1"));
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[0].text, mails[0].text);
+    States.ArchiveDir.clear();
+}
+
+TEST_F(ArchiveFormsTest, StorageDialogsWriteAndBringBack)
+{
+    TfmXEDialogStorage writer(nullptr, inbox, positions());
+    writer.findChild<QPushButton *>(QStringLiteral("aOk"))->click();
+    EXPECT_EQ(writer.result().written, 2);
+    EXPECT_EQ(writer.storageFile(), StorageFiles::DefaultStorageDir() + "Inbox.mbx");
+
+    TTreeNode *ablage = addFolder(nullptr, QStringLiteral("Ablage"), QStringLiteral("Ablage"));
+    NodeAblage = ablage;
+    TfmXEDialogStorageDlgImport reader;
+    ASSERT_EQ(reader.lvStorage->topLevelItemCount(), 1);
+    EXPECT_EQ(reader.lvStorage->topLevelItem(0)->text(0), QStringLiteral("Posteingang"));
+    EXPECT_EQ(reader.eFolder->text(), QStringLiteral("Ablage"));
+    ASSERT_TRUE(reader.btnApply->isEnabled());
+    reader.btnApply->click();
+    const QList<StoredMail> restored = readFolder(QDir(root).filePath("Ablage.ms1"));
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[0].text, mails[0].text);
+}
+
+TEST_F(ArchiveFormsTest, ExportWizardWritesTheChosenFormat)
+{
+    TfmXEDialogExportMail wizard;
+    wizard.records = {{QStringLiteral("Gleich"), "Subject: Gleich\r\n\r\na\r\n", QDateTime::currentDateTime()},
+                      {QStringLiteral("Gleich"), "Subject: Gleich\r\n\r\nb\r\n", QDateTime::currentDateTime()}};
+    wizard.LSourceFolder->setText(QStringLiteral("Posteingang"));
+    EXPECT_TRUE(wizard.formatButtons[0]->isChecked());
+    wizard.btnNext->click();
+    wizard.eFolderName->setText(dir.filePath("export"));
+    wizard.btnNext->click();
+    wizard.btnFinish->click();
+    EXPECT_EQ(wizard.result().files,
+              (QStringList{dir.filePath("export/Gleich.txt"), dir.filePath("export/Gleich(1).txt")}));
+
+    TfmXEDialogExportMail mbox;
+    mbox.records = wizard.records;
+    mbox.LSourceFolder->setText(QStringLiteral("Posteingang"));
+    mbox.formatButtons[1]->setChecked(true);
+    mbox.eFolderName->setText(dir.filePath("export"));
+    mbox.showPage(2);
+    mbox.btnFinish->click();
+    EXPECT_EQ(mbox.result().files, QStringList{dir.filePath("export/Posteingang.mbx")});
+}
+
+TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKeepsAFailedFolder)
+{
+    TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+    wizard.cdAddress = "stdio:" + dir.filePath("disc.iso");
+    wizard.RGDest[1]->setChecked(true);
+    wizard.AdvOCB->setChecked(true);
+    wizard.aStartExecute();
+    EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
+    for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
+        EXPECT_TRUE(m.deleted);
+    EXPECT_TRUE(QFileInfo(dir.filePath("disc.iso")).size() > 0);
+
+    // The burn dialog: a folder that could not be burnt stays, a burnt one goes.
+    const QString staging = dir.filePath("staging");
+    QDir().mkpath(staging);
+    QFile file(staging + "/Inbox.mbx");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("From x\r\n");
+    file.close();
+    TfmXEDialogCDBurn failing;
+    failing.extraAddress = "stdio:" + dir.filePath("missing/disc.iso");
+    failing.UpdateRecorders();
+    failing.lbRecorders->setCurrentRow(failing.lbRecorders->count() - 1);
+    EXPECT_EQ(failing.Burn(staging), CdBurn::E_MEDIUM_NOTPRESENT);
+    EXPECT_TRUE(QFileInfo::exists(staging + "/Inbox.mbx"));
+    EXPECT_EQ(failing.BtnClose->text(), QStringLiteral("Fertig"));
+    EXPECT_EQ(services->callsOf(QStringLiteral("msg")).last().text, QStringLiteral("Keine CD im Gerät.\n( IMAPI_E_MEDIUM_NOTPRESENT )"));
+
+    TfmXEDialogCDBurn burning;
+    burning.extraAddress = "stdio:" + dir.filePath("second.iso");
+    burning.UpdateRecorders();
+    burning.lbRecorders->setCurrentRow(burning.lbRecorders->count() - 1);
+    EXPECT_EQ(burning.Burn(staging), 0);
+    EXPECT_FALSE(QFileInfo::exists(staging));
+}

@@ -1,0 +1,92 @@
+// The certificate dialogs offscreen, over the real sending library: an account without certificate, an
+// import that needs file and password, and an import for another address that changes nothing.
+#include "transport/TfmCertDialogs.h"
+
+#include "store/MailRootFixture.h"
+#include "core/ServiceHook.h"
+#include "core/unitGlobal.h"
+#include "transport/SharpLibrary.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CertDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TKonto k;
+        k.AccountName = QStringLiteral("Versand");
+        k.Address = QStringLiteral("anna@tolvar.test");
+        Konten = {k};
+    }
+    void TearDown() override { Konten.clear(); }
+
+    // A PKCS#12 file for the address, made by openssl.
+    QString p12For(const QString &address)
+    {
+        const QString key = tmp.filePath(QStringLiteral("k.pem")), cert = tmp.filePath(QStringLiteral("c.pem"));
+        const QString out = tmp.filePath(address + QStringLiteral(".p12"));
+        EXPECT_EQ(QProcess::execute(QStringLiteral("openssl"),
+                                    {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                                     "-subj", "/CN=x", "-addext", "subjectAltName=email:" + address}),
+                  0);
+        EXPECT_EQ(QProcess::execute(QStringLiteral("openssl"), {"pkcs12", "-export", "-in", cert, "-inkey", key, "-out", out,
+                                                                "-passout", "pass:geheim"}),
+                  0);
+        return out;
+    }
+
+    ScopedMailRoot mail;
+    QTemporaryDir tmp;
+};
+
+TEST_F(CertDialogs, AccountWithoutCertificate)
+{
+    TfmCertProperty page(0);
+    EXPECT_TRUE(page.Label1->text().contains(QStringLiteral("anna@tolvar.test")));
+    EXPECT_TRUE(page.reInfo->toPlainText().isEmpty());
+    EXPECT_TRUE(page.cbSign->isChecked());
+    EXPECT_FALSE(page.cbEncrypt->isChecked());
+    EXPECT_FALSE(page.aOk->isEnabled());
+}
+
+TEST_F(CertDialogs, ImportForAnotherAddressChangesNothing)
+{
+    ScopedHeadlessServices services;
+    TfmCertImport dialog(0);
+    EXPECT_FALSE(dialog.aImport->isEnabled());
+    dialog.edFile->setText(p12For(QStringLiteral("eve@tolvar.test")));
+    EXPECT_FALSE(dialog.aImport->isEnabled()) << "the password is required too";
+    EXPECT_EQ(dialog.edPassword->echoMode(), QLineEdit::Password);
+    dialog.cbKlarText->setChecked(true);
+    EXPECT_EQ(dialog.edPassword->echoMode(), QLineEdit::Normal);
+    dialog.edPassword->setText(QStringLiteral("geheim"));
+    ASSERT_TRUE(dialog.aImport->isEnabled());
+    dialog.aImport->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(Konten[0].OwnCertImported);
+
+    dialog.edFile->setText(p12For(QStringLiteral("anna@tolvar.test")));
+    dialog.aImport->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(Konten[0].OwnCertImported);
+    EXPECT_TRUE(dialog.edPassword->text().isEmpty());
+    ASSERT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
+    EXPECT_EQ(services->callsOf(QStringLiteral("msg")).last().text,
+              QStringLiteral("Zertifikat für anna@tolvar.test erfolgreich importiert"));
+
+    TfmCertProperty page(0);
+    EXPECT_TRUE(page.reInfo->toPlainText().contains(QStringLiteral("anna@tolvar.test")));
+    EXPECT_TRUE(page.aOk->isEnabled());
+}
+
+} // namespace

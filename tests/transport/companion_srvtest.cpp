@@ -1,0 +1,319 @@
+// Sending through the companion library against the test SMTP server: the outbox send with the
+// library's reply filed and marked, a refused message left in the outbox, a missing library, and no
+// password left on disk.
+#include "CompanionFixture.h"
+
+#include "core/AccountTable.h"
+#include "core/FileTools.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "transport/SentFiling.h"
+#include "transport/SharpIDLEThread.h"
+#include "transport/SharpHandOver.h"
+#include "transport/SharpLibrary.h"
+#include "transport/SharpSMTPThread.h"
+
+#include "core/UnitStates.h"
+#include "transport/HRules.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+TEST_F(Companion, OutboxSendFilesSentCopiesAndMarksOnlyAcceptedRecords)
+{
+    SERVERS_OR_SKIP();
+    const QString to1 = TestServers::uniqueRecipient(QStringLiteral("eins"));
+    const QString to2 = TestServers::uniqueRecipient(QStringLiteral("zwei"));
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("blind"));
+    const QByteArray m1 = mail(to1, bcc, "m1");
+    const QByteArray m2 = mail(srv->refusedRecipient, QString(), "m2");
+    const QByteArray m3 = mail(to2, QString(), "m3");
+    const qint32 p1 = append(NodeOutbox, m1);
+    const qint32 p2 = append(NodeOutbox, m2);
+    const qint32 p3 = append(NodeOutbox, m3);
+
+    for (auto [text, position] : {std::pair{m1, p1}, std::pair{m2, p2}, std::pair{m3, p3}})
+        ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), text, position));
+    // The same record is not handed over twice while its send runs.
+    EXPECT_FALSE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m3, p3) && OutboxSendPending(p3));
+    waitForSends();
+
+    // Over TLS with AUTH; Bcc in the envelope only; the body as stored.
+    const QList<TestServers::SentMail> got1 = TestServers::receivedMails(to1);
+    ASSERT_EQ(got1.size(), 1);
+    EXPECT_TRUE(got1[0].tls);
+    EXPECT_TRUE(got1[0].authenticated);
+    EXPECT_EQ(got1[0].mailFrom, QStringLiteral("anna@tolvar.test"));
+    EXPECT_EQ(got1[0].rcptTos, (QStringList{to1, bcc}));
+    EXPECT_EQ(got1[0].data, "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + to1.toUtf8()
+                                + ">\r\nSubject: Bericht\r\nMessage-ID: <m1@tolvar.test>\r\n\r\nZeile eins\r\n.Punkt\r\n");
+    EXPECT_EQ(TestServers::receivedMails(to2).size(), 1);
+    EXPECT_EQ(errors.size(), 1);
+
+    // Two outbox records marked sent, the refused one left; two copies in "gesendete Mails".
+    const auto outbox = records(NodeOutbox);
+    ASSERT_EQ(outbox.size(), 3u);
+    EXPECT_EQ(outbox[0].deleted, 1);
+    EXPECT_EQ(outbox[1].deleted, 0);
+    EXPECT_EQ(outbox[2].deleted, 1);
+    const auto sent = records(NodeSent);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const MailRecord &r : sent) {
+        EXPECT_TRUE(r.text.contains("X-TOLVAR-RECEIVED: ")) << r.text.constData();
+        EXPECT_EQ(r.accountName, QStringLiteral("Versand"));
+    }
+    EXPECT_TRUE(sent[0].text.contains("Message-ID: <m1@tolvar.test>") || sent[1].text.contains("Message-ID: <m1@tolvar.test>"));
+    expectNoPasswordBelow(Platform::privateTempFolder());
+    expectNoPasswordBelow(root);
+}
+
+TEST_F(Companion, MissingLibraryLeavesTheOutboxAsItIs)
+{
+    SERVERS_OR_SKIP();
+    QTemporaryDir empty;
+    SetCompanionFolder(empty.path());
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("fehlt"));
+    const QByteArray m = mail(to, QString(), "m4");
+    const qint32 p = append(NodeOutbox, m);
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    EXPECT_TRUE(TestServers::receivedMails(to).isEmpty());
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 0);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(SMIMEIsCertificate(QStringLiteral("a@b.c")), false);
+    EXPECT_EQ(SharpGeneratePdfFile(QStringLiteral("<p>x</p>"), empty.filePath("x.pdf")), 0);
+    expectNoPasswordBelow(Platform::privateTempFolder());
+}
+
+TEST_F(Companion, UnknownAccountAndEmptyReply)
+{
+    ScopedHeadlessServices services;
+    EXPECT_FALSE(SMIMESendStoredMessage(window, QStringLiteral("Gibt es nicht"), "x\r\n", 0));
+    SMIMEProcessOutboxReply(QString());
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Kann Konto: Gibt es nicht nicht finden"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("SMIME OUTBOX: Fehler"));
+}
+
+// The editor's send: the library builds the message from the editor's fields; Python's email package
+// reads what the server received.
+TEST_F(Companion, EditorSendBuildsAMessageThatAnOutsideParserReads)
+{
+    SERVERS_OR_SKIP();
+    QStringList replies;
+    Platform::WindowHandle editor = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_COPYDATA && m.code() == kReplyWriteSend)
+                replies.append(QString::number(m.wParam) + u':' + Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0));
+            return 0;
+        },
+        QStringLiteral("TfmWrite"));
+    QTemporaryDir work;
+    const QString attachment = work.filePath(QStringLiteral("Bericht März.pdf"));
+    {
+        QFile f(attachment);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 Inhalt\n");
+    }
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("editor"));
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("editorbcc"));
+    auto *thread = new TSharpSMTPThread;
+    thread->FMode = TSharpSMTPThread::EditorSend;
+    SharpWriteConnectionXml(thread->FConnectionFile, QStringLiteral("SourceConnect"), Konten[0], editor,
+                            QStringLiteral("TfmWrite"), Konten[0].HostSMTP, Konten[0].HostSMTPPort, kReplyWriteSend);
+    TSharpEditorMessage msg;
+    msg.subject = QStringLiteral("Grüße aus Köln");
+    msg.from = QStringLiteral("Anna Bäcker <anna@tolvar.test>");
+    msg.to = QStringLiteral("Bob <%1>").arg(to);
+    msg.bcc = bcc;
+    msg.bodyPlain = QStringLiteral("Schöne Grüße\n.Punkt");
+    msg.bodyHtml = QStringLiteral("<p>Schöne <b>Grüße</b></p>");
+    msg.attachments = attachment;
+    SharpWriteMessageXml(thread->FMessageFile, msg);
+    const QString connection = thread->FConnectionFile;
+    thread->start();
+    waitForSends();
+    Platform::unregisterWindow(editor);
+    EXPECT_FALSE(QFile::exists(connection));
+
+    ASSERT_EQ(replies.size(), 1);
+    ASSERT_TRUE(replies[0].startsWith(QStringLiteral("1:"))) << replies[0].toStdString();
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, (QStringList{to, bcc}));
+
+    const QString script = QStringLiteral(R"(
+import sys, json, email, email.policy
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+body = m.get_body(preferencelist=('plain',))
+html = m.get_body(preferencelist=('html',))
+att = [p for p in m.iter_attachments()]
+print(json.dumps({"subject": str(m["subject"]), "from": str(m["from"]), "bcc": m["bcc"] is not None,
+  "plain": body.get_content(), "html": html.get_content(),
+  "name": att[0].get_filename() if att else "", "data": att[0].get_content().decode() if att else ""}))
+)");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    py.write(got[0].data);
+    py.closeWriteChannel();
+    ASSERT_TRUE(py.waitForFinished(10000));
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    EXPECT_EQ(o["subject"].toString(), msg.subject);
+    EXPECT_EQ(o["from"].toString(), msg.from);
+    EXPECT_FALSE(o["bcc"].toBool());
+    EXPECT_EQ(o["plain"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(), QStringLiteral("Schöne Grüße\n.Punkt"));
+    EXPECT_TRUE(o["html"].toString().contains(QStringLiteral("Schöne <b>Grüße</b>")));
+    EXPECT_EQ(o["name"].toString(), QStringLiteral("Bericht März.pdf"));
+    EXPECT_EQ(o["data"].toString(), QStringLiteral("%PDF-1.4 Inhalt\n"));
+
+    // The sent copy keeps its Bcc field for the sender's own records.
+    const QString copy = replies[0].mid(2);
+    EXPECT_TRUE(ServerTest::fileBytes(copy).contains("Bcc: "));
+    QFile::remove(copy);
+    expectNoPasswordBelow(Platform::privateTempFolder());
+}
+
+// IDLE through the library against Dovecot: a message put into the inbox by another party is announced,
+// the hand-over files are gone after the start, and the end of the program ends the connection.
+TEST_F(Companion, IdleAnnouncesNewMailAndEndsAtOnce)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    TKonto k;
+    k.AccountName = QStringLiteral("Imap Konto");
+    k.ServerType = 1;
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QString::number(srv->imap);
+    k.DoTLS_POP = true;
+    k.Username = user;
+    k.Password = srv->password;
+    Konten.push_back(k);
+    TKonto off = k;
+    off.AccountName = QStringLiteral("Ohne Idle");
+    off.Idle = false;
+    Konten.push_back(off);
+    for (const QString &name : {k.AccountName, off.AccountName}) {
+        TTreeNode *top = addNode(nullptr, name);
+        top->data()->bImap = true;
+        TTreeNode *inbox = addNode(top, QStringLiteral("INBOX"));
+        inbox->data()->bImap = true;
+        inbox->data()->Mailbox = QStringLiteral("INBOX");
+    }
+
+    QStringList notices;
+    Platform::unregisterWindow(window);
+    window = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_COPYDATA && m.code() == Platform::CD_IMAPIDLE && m.wParam == 21)
+                notices.append(Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0));
+            return 0;
+        },
+        QStringLiteral("TfmBrisel"));
+
+    QStringList files;
+    ASSERT_TRUE(StartImapIdle(window, {}, &files));
+    ASSERT_EQ(files.size(), 1) << "the account with IDLE off takes no part";
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return !QFile::exists(files[0]); }, 10000));
+    EXPECT_TRUE(IdleLibraryLoaded());
+    // Give the connection a moment to reach IDLE, then deliver.
+    Platform::waitWithMessages([] { return false; }, 1500);
+    ASSERT_TRUE(TestServers::putMessage(user, "From: x@tolvar.test\r\nSubject: neu\r\n\r\nHallo\r\n"));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return !notices.isEmpty(); }, 5000)) << "no IDLE notice";
+
+    QString account, notice;
+    TTreeNode *inbox = HandleImapIdleMessage(notices[0], &account, &notice);
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(inbox->parent()->text(), k.AccountName);
+    EXPECT_EQ(account, k.AccountName);
+    EXPECT_FALSE(notice.isEmpty());
+    EXPECT_EQ(HandleImapIdleMessage(QStringLiteral("niemand\nx")), nullptr);
+
+    QElapsedTimer clock;
+    clock.start();
+    UnloadIdleLibrary();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(IdleLibraryLoaded());
+    expectNoPasswordBelow(Platform::privateTempFolder());
+}
+
+class SentFiling : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        archive = addNode(NodeLocalFolders, QStringLiteral("Kunden"));
+        savedRules = std::move(HRules);
+        HRules = std::make_unique<THRules>();
+        savedFilter = States.Filter;
+        RulesChanged = false;
+    }
+    void TearDown() override
+    {
+        HRules = std::move(savedRules);
+        States.Filter = savedFilter;
+        StoreTestTree::TearDown();
+    }
+    void addRule(quint8 action, const QString &folderFile)
+    {
+        TRules rule;
+        rule.Kind = 1;
+        rule.Text = QStringLiteral("anna@tolvar.test");
+        rule.Action = action;
+        rule.FolderFile = folderFile;
+        rule.RecordNo = int(HRules->Rules.size()) + 1;
+        HRules->Rules.push_back(rule);
+    }
+    TTreeNode *archive = nullptr;
+    std::unique_ptr<THRules> savedRules;
+    bool savedFilter = true;
+    const QByteArray message = "From: Anna <anna@tolvar.test>\r\nTo: bob@tolvar.test\r\nSubject: x\r\n\r\nText\r\n";
+};
+
+TEST_F(SentFiling, RulesChooseTheFolders)
+{
+    struct Case
+    {
+        bool filter;
+        int action; // -1: no rule
+        QString folderFile;
+        size_t inSent, inRuleFolder;
+    };
+    const Case cases[] = {
+        {false, 1, QStringLiteral("Kunden"), 1, 0},  // rules off
+        {true, -1, QString(), 1, 0},                   // no rule
+        {true, 0, QStringLiteral("Kunden"), 1, 1},     // copy
+        {true, 1, QStringLiteral("Kunden"), 0, 1},     // move
+        {true, 1, QStringLiteral("Weg"), 1, 0},        // folder gone
+    };
+    for (const Case &c : cases) {
+        QFile::remove(GetFolderFilePath(NodeSent));
+        QFile::remove(GetFolderFilePath(archive));
+        HRules->Rules.clear();
+        States.Filter = c.filter;
+        if (c.action >= 0)
+            addRule(quint8(c.action), c.folderFile);
+        EXPECT_TRUE(FileSentMessage(message, QStringLiteral("Versand")));
+        const auto sent = records(NodeSent);
+        EXPECT_EQ(sent.size(), c.inSent) << c.action << c.folderFile.toStdString();
+        EXPECT_EQ(records(archive).size(), c.inRuleFolder) << c.action << c.folderFile.toStdString();
+        for (const MailRecord &r : sent)
+            EXPECT_FALSE(r.text.contains("X-TOLVAR-RECEIVED")) << "a sent message gets no receive line";
+    }
+    FlushLogs();
+    QFile log(GetMailFilePath(QStringLiteral("Filter.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("nicht gefiltert. Ordner existiert nicht"));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The protocol clients against a hostile server (tests/servers/hostile.py): each misbehaviour ends the
+// command with an error within its deadline, without a crash and without the process growing.
+#include <gtest/gtest.h>
+
+#include "transport/IdIMAP5.h"
+#include "transport/IdPOP4.h"
+#include "transport/IdSMTP1.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+// Starts one case of the hostile server; its port, or 0.
+quint16 startHostile(QProcess &proc, const QString &name)
+{
+    proc.start(QStringLiteral("/usr/bin/python3"),
+               {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/hostile.py")), name});
+    if (!proc.waitForStarted(5000) || !proc.waitForReadyRead(10000))
+        return 0;
+    return quint16(proc.readLine().trimmed().toUInt());
+}
+
+qint64 peakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// Small bounds keep the cases quick; the defaults are checked against the announced literal.
+void testLimits(TMailClient &c)
+{
+    c.Host = QStringLiteral("127.0.0.1");
+    c.ReadTimeout = 5000;
+    c.Limits.MaxResponse = 32 << 20;
+    c.Limits.MaxUntagged = 100000;
+    c.Limits.CommandTimeout = 8000;
+}
+
+} // namespace
+
+TEST(HostileServer, EveryCaseEndsInAnErrorWithinItsDeadline)
+{
+    struct Case
+    {
+        const char *name;
+        const char *error; // part of the error text
+        int deadlineMs;
+    };
+    const Case cases[] = {
+        {"imap-nesting", "verschachtelt", 5000},
+        {"imap-huge-literal", "zu großen Datenblock", 5000},
+        {"imap-literal-chain", "zu groß", 8000},
+        {"imap-untagged", "zu viele Antworten", 8000},
+        {"imap-drip", "nicht rechtzeitig", 6000},
+        {"pop3-no-dot", "zu groß", 8000},
+        {"smtp-continuation", "zu lang", 5000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess proc;
+        const quint16 port = startHostile(proc, QString::fromLatin1(c.name));
+        ASSERT_NE(port, 0) << proc.readAllStandardError().constData();
+        const QString name = QString::fromLatin1(c.name);
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        bool connected = false;
+        if (name.startsWith(QLatin1String("imap"))) {
+            TIdIMAP5 imap;
+            testLimits(imap);
+            imap.Port = port;
+            if (name == QLatin1String("imap-huge-literal"))
+                imap.Limits = TClientLimits();
+            if (name == QLatin1String("imap-drip"))
+                imap.Limits.CommandTimeout = 2500; // each byte comes well within the read time-out
+            ASSERT_TRUE(imap.Connect(false)) << imap.ErrorText().toStdString();
+            QList<TImapResponse> untagged;
+            EXPECT_FALSE(imap.SendCmd("NOOP", &untagged));
+            error = imap.ErrorText();
+            connected = imap.Connected();
+        } else if (name.startsWith(QLatin1String("pop3"))) {
+            TIdPOP4 pop;
+            pop.SetupConnection(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), port, false, nullptr);
+            pop.UseTLS = utNoTLSSupport; // a high port would mean implicit TLS
+            testLimits(pop);
+            ASSERT_TRUE(pop.Connect()) << pop.ErrorText().toStdString();
+            QByteArray raw;
+            EXPECT_FALSE(pop.RetrieveRaw(1, raw));
+            error = pop.ErrorText();
+            connected = pop.Connected();
+        } else {
+            TIdSMTP1 smtp;
+            smtp.SetupConnection(QStringLiteral("x"), QStringLiteral("127.0.0.1"), QString(), QString(), port, false, nullptr);
+            testLimits(smtp);
+            EXPECT_FALSE(smtp.Connect());
+            error = smtp.ErrorText();
+            connected = smtp.Connected();
+        }
+        EXPECT_LT(timer.elapsed(), c.deadlineMs);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+        EXPECT_FALSE(connected);
+        proc.kill();
+        proc.waitForFinished(5000);
+    }
+    // The largest case reads 32 MB; a client without bounds grows by gigabytes within a second.
+    // (The bound leaves room for a sanitizer's own memory.)
+    EXPECT_LT(peakRssMb(), 1024);
+}
+
+// A command that hangs on a slow server ends at once when aborted from another thread.
+TEST(HostileServer, RunningCommandIsAbortable)
+{
+    QProcess proc;
+    const quint16 port = startHostile(proc, QStringLiteral("imap-drip"));
+    ASSERT_NE(port, 0);
+    TIdIMAP5 imap;
+    imap.Host = QStringLiteral("127.0.0.1");
+    imap.Port = port;
+    ASSERT_TRUE(imap.Connect(false));
+    QElapsedTimer timer;
+    timer.start();
+    std::thread stopper([&imap] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        imap.Abort();
+    });
+    EXPECT_FALSE(imap.SendCmd("NOOP"));
+    stopper.join();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_TRUE(imap.ErrorText().contains(QStringLiteral("Abgebrochen"))) << imap.ErrorText().toStdString();
+    proc.kill();
+    proc.waitForFinished(5000);
+}

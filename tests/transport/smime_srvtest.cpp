@@ -1,0 +1,219 @@
+// S/MIME through the sending library against a real outside peer: certificates made and messages
+// signed, verified, encrypted and decrypted by the openssl command line tool.
+#include "CompanionFixture.h"
+
+#include "core/ServiceHook.h"
+#include "transport/SmimeVerify.h"
+
+#include <QProcess>
+
+namespace {
+
+class Smime : public Companion
+{
+protected:
+    void SetUp() override
+    {
+        Companion::SetUp();
+        ASSERT_TRUE(pki.isValid());
+        // A CA and two users, made by openssl alone.
+        ssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-subj",
+             "/CN=Tolvar Test CA", "-days", "2", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+             "keyUsage=critical,keyCertSign,cRLSign"});
+        user("anna", "anna@tolvar.test", true);
+        user("bob", "bob@tolvar.test", true);
+        user("eve", "eve@tolvar.test", false); // self-signed: nobody trusts her
+        ssl({"pkcs12", "-export", "-in", "anna.pem", "-inkey", "anna.key", "-out", "anna.p12", "-passout", "pass:geheim"});
+        // Trusted besides the system store: this CA and, for TLS to the test servers, theirs.
+        QFile both(file("trusted.pem"));
+        ASSERT_TRUE(both.open(QIODevice::WriteOnly));
+        both.write(ServerTest::fileBytes(file("ca.pem")));
+        if (srv)
+            both.write(ServerTest::fileBytes(srv->caFile));
+        both.close();
+        Platform::NetStream::setExtraCaFile(file("trusted.pem"));
+    }
+
+    QString file(const char *name) const { return pki.filePath(QString::fromLatin1(name)); }
+
+    // Runs openssl in the PKI folder; its exit code.
+    int ssl(const QStringList &args, const QByteArray &input = QByteArray(), QByteArray *output = nullptr)
+    {
+        QProcess p;
+        p.setWorkingDirectory(pki.path());
+        p.start(QStringLiteral("openssl"), args);
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (output)
+            *output = p.readAllStandardOutput();
+        return p.exitCode();
+    }
+    int ssl(std::initializer_list<const char *> args)
+    {
+        QStringList list;
+        for (const char *a : args)
+            list << QString::fromLatin1(a);
+        const int code = ssl(list);
+        EXPECT_EQ(code, 0) << list.join(u' ').toStdString();
+        return code;
+    }
+
+    void user(const char *name, const char *address, bool byCa)
+    {
+        const QString n = QString::fromLatin1(name);
+        QFile ext(pki.filePath(n + ".ext"));
+        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
+        ext.write(QByteArray("subjectAltName=email:") + address
+                  + "\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=emailProtection\n");
+        ext.close();
+        const QByteArray subj = QByteArray("/CN=") + name + "/emailAddress=" + address;
+        if (byCa) {
+            ssl(QStringList{"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".csr", "-subj",
+                            QString::fromLatin1(subj)});
+            ssl(QStringList{"x509", "-req", "-in", n + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                            "-out", n + ".pem", "-days", "2", "-extfile", n + ".ext"});
+        } else {
+            ssl(QStringList{"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".pem",
+                            "-subj", QString::fromLatin1(subj), "-days", "2", "-addext",
+                            QStringLiteral("subjectAltName=email:") + QString::fromLatin1(address)});
+        }
+    }
+
+    QByteArray sendStored(const QByteArray &message, bool sign, bool encrypt, const QString &to)
+    {
+        const qint32 position = append(NodeOutbox, message);
+        auto *thread = new TSharpSMTPThread;
+        thread->FMode = TSharpSMTPThread::OutboxSend;
+        SharpWriteConnectionXml(thread->FConnectionFile, QStringLiteral("SourceConnect"), Konten[0], window,
+                                QStringLiteral("TfmBrisel"), Konten[0].HostSMTP, Konten[0].HostSMTPPort, kReplyOutbox);
+        const QString copy = pki.filePath(QStringLiteral("out%1.eml").arg(position));
+        QFile f(copy);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(message);
+        f.close();
+        TSharpStoredMessage stored;
+        stored.messageFile = copy;
+        stored.filePos = position;
+        stored.sign = sign;
+        stored.encrypt = encrypt;
+        SMIMEWriteStoredMessageXml(thread->FMessageFile, stored);
+        thread->start();
+        waitForSends();
+        const auto got = TestServers::receivedMails(to);
+        return got.isEmpty() ? QByteArray() : got.last().data;
+    }
+
+    QTemporaryDir pki;
+};
+
+TEST_F(Smime, CertificateStoreKeepsNoKeyInClear)
+{
+    ScopedHeadlessServices services;
+    EXPECT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("falsch"), QStringLiteral("Kann Zertifikat nicht importieren")),
+              QString());
+    ASSERT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg"))[0].text.startsWith(QStringLiteral("Kann Zertifikat nicht importieren")));
+    EXPECT_FALSE(SMIMEIsCertificate(QStringLiteral("anna@tolvar.test")));
+
+    EXPECT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("geheim"), QStringLiteral("x")),
+              QStringLiteral("anna@tolvar.test"));
+    EXPECT_EQ(SMIMECertImportPublic(file("bob.pem"), QStringLiteral("x")), QStringLiteral("bob@tolvar.test"));
+    EXPECT_TRUE(SMIMEIsCertificate(QStringLiteral("anna@tolvar.test")));
+    EXPECT_TRUE(SMIMECertVerify(QStringLiteral("anna@tolvar.test"), false));
+    EXPECT_TRUE(SMIMECertVerify(QStringLiteral("bob@tolvar.test"), false));
+    EXPECT_FALSE(SMIMECertVerify(QStringLiteral("niemand@tolvar.test"), false));
+    EXPECT_TRUE(SMIMECertRawData(QStringLiteral("anna@tolvar.test")).contains(QStringLiteral("anna@tolvar.test")));
+
+    // The key file is owner-only, protected by the program's secret (not the import password), and no
+    // key lies anywhere in clear.
+    const QString kept = root + QStringLiteral("Certificates/own/anna@tolvar.test.p12");
+    ASSERT_TRUE(QFile::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(QFile::permissions(kept) & 0x0077, 0);
+    EXPECT_NE(ssl(QStringList{"pkcs12", "-in", kept, "-passin", "pass:geheim", "-nodes"}), 0);
+    QDirIterator it(root + QStringLiteral("Certificates"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(ServerTest::fileBytes(it.next()).contains("PRIVATE KEY")) << it.filePath().toStdString();
+}
+
+TEST_F(Smime, SignedAndEncryptedMailInteroperatesWithOpenssl)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    ASSERT_EQ(SMIMECertImportPublic(file("bob.pem"), QString()), QStringLiteral("bob@tolvar.test"));
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("smime"));
+    // The outside address stands for Bob: his certificate is filed under it.
+    ASSERT_TRUE(QFile::copy(root + QStringLiteral("Certificates/public/bob@tolvar.test.pem"),
+                            root + QStringLiteral("Certificates/public/") + to.toLower() + QStringLiteral(".pem")));
+    const QByteArray message = "From: Anna <anna@tolvar.test>\r\nTo: " + to.toUtf8()
+                               + "\r\nSubject: signiert\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nVertraulicher Text\r\n";
+
+    const QByteArray signedMail = sendStored(message, true, false, to);
+    ASSERT_FALSE(signedMail.isEmpty()) << errors.join(u'|').toStdString();
+    QFile s(file("signed.eml"));
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(signedMail);
+    s.close();
+    QByteArray content;
+    EXPECT_EQ(ssl({"cms", "-verify", "-in", "signed.eml", "-CAfile", "ca.pem"}, {}, &content), 0) << signedMail.constData();
+    EXPECT_TRUE(content.contains("Vertraulicher Text"));
+    // Our own check agrees, and one changed byte breaks both.
+    EXPECT_TRUE(SMIMEVerifyMessage(signedMail, QStringLiteral("Anna <anna@tolvar.test>")).valid());
+    QByteArray tampered = signedMail;
+    tampered.replace("Vertraulicher", "Vertraulichet");
+    ASSERT_NE(tampered, signedMail);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    s.write(tampered);
+    s.close();
+    EXPECT_NE(ssl(QStringList{"cms", "-verify", "-in", "signed.eml", "-CAfile", "ca.pem"}), 0);
+    EXPECT_FALSE(SMIMEVerifyMessage(tampered, QStringLiteral("anna@tolvar.test")).intact);
+
+    const QByteArray encrypted = sendStored(message, false, true, to);
+    ASSERT_FALSE(encrypted.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_FALSE(encrypted.contains("Vertraulicher Text"));
+    QFile e(file("enc.eml"));
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.write(encrypted);
+    e.close();
+    QByteArray plain;
+    EXPECT_EQ(ssl({"cms", "-decrypt", "-in", "enc.eml", "-recip", "bob.pem", "-inkey", "bob.key"}, {}, &plain), 0);
+    EXPECT_TRUE(plain.contains("Vertraulicher Text")) << plain.constData();
+}
+
+TEST_F(Smime, MessagesMadeByOpensslAreCheckedHere)
+{
+    ASSERT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    const QByteArray body = "Content-Type: text/plain\r\n\r\nVon draussen\r\n";
+    QByteArray signedByAnna, signedByEve, encrypted;
+    ASSERT_EQ(ssl({"cms", "-sign", "-signer", "anna.pem", "-inkey", "anna.key", "-crlfeol"}, body, &signedByAnna), 0);
+    ASSERT_EQ(ssl({"cms", "-sign", "-signer", "eve.pem", "-inkey", "eve.key", "-crlfeol"}, body, &signedByEve), 0);
+    ASSERT_EQ(ssl({"cms", "-encrypt", "-aes256", "anna.pem"}, body, &encrypted), 0);
+
+    const TSmimeCheck good = SMIMEVerifyMessage(signedByAnna, QStringLiteral("anna@tolvar.test"));
+    EXPECT_TRUE(good.valid()) << good.error.toStdString();
+    EXPECT_EQ(good.signerAddress, QStringLiteral("anna@tolvar.test"));
+    EXPECT_TRUE(good.content.contains("Von draussen"));
+
+    const TSmimeCheck otherAddress = SMIMEVerifyMessage(signedByAnna, QStringLiteral("chef@tolvar.test"));
+    EXPECT_TRUE(otherAddress.intact);
+    EXPECT_FALSE(otherAddress.addressMatches);
+    EXPECT_FALSE(otherAddress.valid());
+
+    const TSmimeCheck untrusted = SMIMEVerifyMessage(signedByEve, QStringLiteral("eve@tolvar.test"));
+    EXPECT_TRUE(untrusted.intact);
+    EXPECT_FALSE(untrusted.trusted);
+    EXPECT_FALSE(untrusted.valid());
+
+    QByteArray tampered = signedByAnna;
+    tampered.replace("Von draussen", "Von drinnen!");
+    EXPECT_FALSE(SMIMEVerifyMessage(tampered, QStringLiteral("anna@tolvar.test")).intact);
+    EXPECT_FALSE(SMIMEVerifyMessage("From: x\r\n\r\nnicht signiert\r\n", QString()).isSigned);
+
+    QFile p7m(file("smime.p7m"));
+    ASSERT_TRUE(p7m.open(QIODevice::WriteOnly));
+    p7m.write(encrypted);
+    p7m.close();
+    EXPECT_TRUE(SMIMECertDecrypt(file("smime.p7m")).contains(QStringLiteral("Von draussen")));
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "transport/SentFiling.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/Protocol.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "store/IdMessage.h"
+#include "store/MailFolder.h"
+#include "store/MessageParts.h"
+#include "transport/HRules.h"
+
+#include <exception>
+
+namespace {
+
+void store(TTreeNode *node, const QByteArray &message, const QString &accountName)
+{
+    if (node && node->data())
+        AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
+}
+
+} // namespace
+
+TTreeNode *FindSentRuleFolder(const QByteArray &message, const QString &accountName, int &action)
+{
+    if (!States.Filter || !HRules)
+        return nullptr;
+    try {
+        TIdMessage msg;
+        if (!LoadMessageFromStrings(msg, message, 0))
+            return nullptr;
+        const int i = HRules->FindSentMessageRule(msg);
+        // The junk list rule heads the table when it is there; it does not file sent mail.
+        if (i < 0 || (i == 0 && !HRules->Rules.empty() && HRules->Rules[0].RecordNo == 0))
+            return nullptr;
+        const TRules &rule = HRules->Rules[size_t(i)];
+        TTreeNode *node = FindNodeByFileName(FolderTree, rule.FolderFile, false);
+        if (node && node->data() && !node->data()->bEnCrypted) {
+            WriteLog(LogFilter, accountName, QString(), i);
+            action = rule.Action;
+            return node;
+        }
+        WriteLog(LogFilter, QStringLiteral("nicht gefiltert. ") + QStringLiteral("Ordner existiert nicht"), QString(), i);
+    } catch (const std::exception &) {
+    }
+    return nullptr;
+}
+
+bool FileSentMessage(const QByteArray &message, const QString &accountName)
+{
+    if (!States.Filter) {
+        store(NodeSent, message, accountName);
+        return true;
+    }
+    if (RulesChanged.exchange(false) && HRules)
+        HRules->LoadRules(false, true);
+    int action = -1;
+    TTreeNode *node = FindSentRuleFolder(message, accountName, action);
+    if (!node) {
+        store(NodeSent, message, accountName);
+        return true;
+    }
+    if (action == 0) {
+        store(NodeSent, message, accountName);
+        store(node, message, accountName);
+    } else if (action == 1) {
+        store(node, message, accountName);
+    } else {
+        store(NodeSent, message, accountName);
+    }
+    return true;
+}

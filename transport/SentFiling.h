@@ -1,0 +1,12 @@
+#pragma once
+// Filing of sent messages: into "gesendete Mails", or where a sent-message rule says (copy: there as
+// well; move: there instead).
+#include <QByteArray>
+#include <QString>
+
+class TTreeNode;
+
+// Stores the sent message; true.
+bool FileSentMessage(const QByteArray &message, const QString &accountName);
+// The folder a sent-message rule chooses, and its action; nullptr when no rule applies.
+TTreeNode *FindSentRuleFolder(const QByteArray &message, const QString &accountName, int &action);

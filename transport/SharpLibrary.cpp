@@ -1,0 +1,248 @@
+#include "transport/SharpLibrary.h"
+
+#include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CompanionHost.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <dlfcn.h>
+
+#include <exception>
+#include <mutex>
+
+namespace {
+
+using WStr = const char16_t *;
+
+const char16_t *wide(const QString &text)
+{
+    return reinterpret_cast<const char16_t *>(text.utf16());
+}
+
+QString copyText(const char16_t *text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+int flag(bool on)
+{
+    return on ? -1 : 0;
+}
+
+// Calls one export of the library at path; false when the library or the export is missing, or the call
+// failed. The library is opened for the call only; it is kept mapped after dlclose (RTLD_NODELETE),
+// because Qt keeps pointers into a library that used it (meta objects, thread data) and unmapping it
+// under them would crash the program later.
+// What the libraries ask of the program: the user's mail folder, the secret for private keys, and the
+// program's message box (shown by the main thread, also when the library runs in a worker).
+void prepareHost()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Platform::CompanionHostValues values;
+        values.userFolder = [] { return GetMailRootFolder(); };
+        values.storeSecret = [] { return MasterPassword; };
+        values.showMessage = [](const QString &text, bool error) {
+            Platform::callOnMainThread([&]() -> Platform::MessageResult {
+                Services().messageBox(text, error ? MsgKind::Error : MsgKind::Information, mbOK);
+                return 0;
+            });
+        };
+        Platform::setCompanionHostValues(std::move(values));
+    });
+}
+
+template <class Fn, class Call> bool withExport(const QString &path, const char *name, Call &&call)
+{
+    prepareHost();
+    if (!QFileInfo(path).isFile())
+        return false;
+    void *lib = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib)
+        return false;
+    bool done = false;
+    if (auto fn = reinterpret_cast<Fn>(::dlsym(lib, name))) {
+        try {
+            call(fn);
+            done = true;
+        } catch (...) {
+        }
+    }
+    ::dlclose(lib);
+    return done;
+}
+
+QString vist()
+{
+    return SharpLibraryPath();
+}
+
+QMutex g_idleLock;
+QString g_folder;
+
+QString companionFolder()
+{
+    QMutexLocker lock(&g_idleLock);
+    return g_folder.isEmpty() ? Platform::programFolder() : g_folder;
+}
+void *g_idleLibrary = nullptr;
+
+} // namespace
+
+void SetCompanionFolder(const QString &folder)
+{
+    QMutexLocker lock(&g_idleLock);
+    g_folder = folder;
+}
+
+QString SharpLibraryPath()
+{
+    return QDir(companionFolder()).filePath(QStringLiteral("libTolvarViSt.so"));
+}
+
+QString IdleLibraryPath()
+{
+    return QDir(companionFolder()).filePath(QStringLiteral("libTolvarIdle.so"));
+}
+
+void SharpSendMime(const QString &connectionFile, const QString &messageFile)
+{
+    withExport<void (*)(WStr, WStr)>(vist(), "SendMime",
+                                     [&](auto fn) { fn(wide(connectionFile), wide(messageFile)); });
+}
+
+void SharpSentOutBox(const QString &connectionFile, const QString &messageFile)
+{
+    withExport<void (*)(WStr, WStr)>(vist(), "SentOutBox",
+                                     [&](auto fn) { fn(wide(connectionFile), wide(messageFile)); });
+}
+
+int SharpLocalToOtherAccount9(const QString &connectionFile, const QString &mailboxFile)
+{
+    int result = 0;
+    withExport<int (*)(WStr, WStr)>(vist(), "LocalToOtherAccount9",
+                                    [&](auto fn) { result = fn(wide(connectionFile), wide(mailboxFile)); });
+    return result;
+}
+
+QString SharpImapCopyOrMoveMessage9(const QString &connectionFile, const QString &mailboxFile)
+{
+    QString result;
+    withExport<WStr (*)(WStr, WStr)>(vist(), "ImapCopyOrMoveMessage9",
+                                     [&](auto fn) { result = copyText(fn(wide(connectionFile), wide(mailboxFile))); });
+    return result;
+}
+
+QString SMIMEImportCertificate(const QString &certificateFile, const QString &password, const QString &errorText)
+{
+    QString result;
+    withExport<WStr (*)(WStr, WStr, WStr, int)>(vist(), "ImportCertificate9", [&](auto fn) {
+        result = copyText(fn(wide(certificateFile), wide(password), wide(errorText), flag(false)));
+    });
+    return result;
+}
+
+bool SMIMEIsCertificate(const QString &address)
+{
+    int result = 0;
+    withExport<int (*)(WStr)>(vist(), "IsCertificate", [&](auto fn) { result = fn(wide(address)); });
+    return result != 0;
+}
+
+bool SMIMEDisplayCertificate(const QString &address)
+{
+    int result = 0;
+    withExport<int (*)(WStr)>(vist(), "DisplayCertificate", [&](auto fn) { result = fn(wide(address)); });
+    return result != 0;
+}
+
+bool SMIMECertVerify(const QString &address, bool on)
+{
+    int result = 0;
+    withExport<int (*)(WStr, int)>(vist(), "CertVerify", [&](auto fn) { result = fn(wide(address), flag(on)); });
+    return result != 0;
+}
+
+QString SMIMECertRawData(const QString &address)
+{
+    QString result;
+    withExport<WStr (*)(WStr)>(vist(), "CertRawData", [&](auto fn) { result = copyText(fn(wide(address))); });
+    return result;
+}
+
+QString SMIMECertImportPublic(const QString &certificateFile, const QString &errorText)
+{
+    QString result;
+    withExport<WStr (*)(WStr, WStr, int)>(vist(), "CertImportPublic", [&](auto fn) {
+        result = copyText(fn(wide(certificateFile), wide(errorText), flag(true)));
+    });
+    return result;
+}
+
+QString SMIMECertDecrypt(const QString &p7mFile)
+{
+    QString result;
+    withExport<WStr (*)(WStr)>(vist(), "CertDecrypt", [&](auto fn) { result = copyText(fn(wide(p7mFile))); });
+    return result;
+}
+
+QString GetNetVersions()
+{
+    QString result;
+    withExport<WStr (*)()>(vist(), "GetNetVersion", [&](auto fn) { result = copyText(fn()); });
+    return result;
+}
+
+int SharpGeneratePdfFile(const QString &html, const QString &pdfFile)
+{
+    int result = 0;
+    withExport<int (*)(WStr, WStr)>(vist(), "GeneratePdfFile",
+                                    [&](auto fn) { result = fn(wide(html), wide(pdfFile)); });
+    return result;
+}
+
+bool IdleLibraryLoaded()
+{
+    QMutexLocker lock(&g_idleLock);
+    return g_idleLibrary != nullptr;
+}
+
+bool ImapIdleInit(const QString &files)
+{
+    const QString path = IdleLibraryPath();
+    QMutexLocker lock(&g_idleLock);
+    if (!g_idleLibrary) {
+        if (!QFileInfo(path).isFile())
+            return false;
+        // Loaded for the rest of the run; at its end ImapIdleDone9 ends the connections (the mapping
+        // stays, as for every companion call).
+        g_idleLibrary = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!g_idleLibrary)
+            return false;
+    }
+    auto fn = reinterpret_cast<int (*)(WStr, int, int)>(::dlsym(g_idleLibrary, "ImapIdleInit9"));
+    if (!fn)
+        return false;
+    try {
+        fn(wide(files), 0, 0);
+    } catch (...) {
+    }
+    return true;
+}
+
+void UnloadIdleLibrary()
+{
+    QMutexLocker lock(&g_idleLock);
+    if (g_idleLibrary) {
+        if (auto done = reinterpret_cast<void (*)()>(::dlsym(g_idleLibrary, "ImapIdleDone9")))
+            done();
+        ::dlclose(g_idleLibrary);
+        g_idleLibrary = nullptr;
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Binding of the companion libraries: "libTolvarViSt.so" (sending, S/MIME, IMAP transfers, PDF) and
+// "libTolvarIdle.so" (IMAP IDLE) beside the program file. Each call looks for the library, loads it,
+// calls the export by name with UTF-16 texts (Booleans as -1/0) and unloads it again; a missing file or
+// export, or a failure inside, gives the neutral result (false, 0 or an empty text). Text results are
+// copied at once.
+#include <QString>
+
+// The folder the libraries are looked for in: the program folder unless set (tests).
+void SetCompanionFolder(const QString &folder);
+QString SharpLibraryPath(); // the sending library
+QString IdleLibraryPath();  // the IDLE library
+
+void SharpSendMime(const QString &connectionFile, const QString &messageFile);
+void SharpSentOutBox(const QString &connectionFile, const QString &messageFile);
+int SharpLocalToOtherAccount9(const QString &connectionFile, const QString &mailboxFile);
+QString SharpImapCopyOrMoveMessage9(const QString &connectionFile, const QString &mailboxFile);
+QString SMIMEImportCertificate(const QString &certificateFile, const QString &password, const QString &errorText);
+bool SMIMEIsCertificate(const QString &address);
+bool SMIMEDisplayCertificate(const QString &address);
+bool SMIMECertVerify(const QString &address, bool flag);
+QString SMIMECertRawData(const QString &address);
+QString SMIMECertImportPublic(const QString &certificateFile, const QString &errorText);
+QString SMIMECertDecrypt(const QString &p7mFile);
+QString GetNetVersions();
+int SharpGeneratePdfFile(const QString &html, const QString &pdfFile);
+
+// The IDLE library stays loaded from its first successful start until UnloadIdleLibrary (program end),
+// which ends its connections.
+bool IdleLibraryLoaded();
+// Loads the library when needed and calls ImapIdleInit9; false when the library or export is missing.
+bool ImapIdleInit(const QString &files);
+void UnloadIdleLibrary();

@@ -1,0 +1,85 @@
+#include "transport/SharpPdfThread.h"
+
+#include "core/FileTools.h"
+#include "core/ServiceHook.h"
+#include "core/SystemTools.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+#include "core/unitGlobal.h"
+#include "platform/IniFile.h"
+#include "platform/WindowMessages.h"
+#include "transport/SharpLibrary.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QUrl>
+
+void TSharpPdfThread::execute()
+{
+    static QMutex lock;
+    QMutexLocker guard(&lock);
+    Platform::callOnMainThread([] {
+        if (QApplication::instance() && qobject_cast<QApplication *>(QApplication::instance()))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        return Platform::MessageResult(0);
+    });
+    if (SharpGeneratePdfFile(FHtml, FPdfFile) == 0)
+        QFile::remove(FPdfFile);
+    const QString pdf = FPdfFile, name = FName;
+    const int mode = FMode;
+    Platform::callOnMainThread([&] {
+        if (qobject_cast<QApplication *>(QApplication::instance()))
+            QApplication::restoreOverrideCursor();
+        FinishPdf(pdf, name, mode);
+        return Platform::MessageResult(0);
+    });
+}
+
+int GeneratePdf(const QByteArray &utf8Html, const QString &suggestedName, int mode)
+{
+    auto *thread = new TSharpPdfThread;
+    thread->FPdfFile = GetTempFileNameExt(QStringLiteral(".pdf"));
+    if (TempFileList)
+        TempFileList->append(thread->FPdfFile);
+    thread->FHtml = QString::fromUtf8(utf8Html);
+    thread->FName = suggestedName;
+    thread->FMode = mode;
+    thread->start();
+    return 0;
+}
+
+void FinishPdf(const QString &pdfFile, const QString &suggestedName, int mode)
+{
+    Platform::waitWithMessages([] { return true; }, 0);
+    if (!QFileInfo::exists(pdfFile)) {
+        Services().messageBox(QStringLiteral(" Kann Datei: %1 nicht öffnen").arg(pdfFile), MsgKind::Error, mbOK);
+        return;
+    }
+    if (mode == TSharpPdfThread::SaveAs) {
+        TMySaveDialog dialog(QApplication::activeWindow());
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.setNameFilter(QStringLiteral("Pdf-Datei (*.pdf)"));
+        dialog.setOverwritePrompt(true);
+        dialog.setDirectory(States.PathInsertCal);
+        dialog.selectFile(MakeValidFileName(suggestedName));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const QString target = dialog.fileName();
+        QFile::remove(target);
+        QFile::copy(pdfFile, target);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (folder.compare(States.PathInsertCal, Qt::CaseInsensitive) != 0) {
+            States.PathInsertCal = folder;
+            if (OptionsIni)
+                OptionsIni->writeString(CurrentUser, QStringLiteral("Path Insert Cal"), folder);
+        }
+    } else if (mode == TSharpPdfThread::Open) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFile));
+    }
+}

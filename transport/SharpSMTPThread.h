@@ -1,0 +1,48 @@
+#pragma once
+// Sending through the companion library: the worker that calls it, the send of one stored outbox
+// message, and the library's outbox reply, which files the sent message into "gesendete Mails" and marks
+// the outbox record deleted.
+#include "platform/WorkerThread.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+class TOrdnerData;
+
+// Worker threads alive that send: the close guard asks before ending the program while it is above 0.
+extern std::atomic<int> SharpSMTPThreadRunning;
+
+class TSharpSMTPThread : public Platform::WorkerThread
+{
+public:
+    enum Mode { EditorSend = 0, OutboxSend = 1 };
+    // Takes the two temporary names (connection file, then message file), both on the clean-up list.
+    TSharpSMTPThread();
+    ~TSharpSMTPThread() override;
+
+    Mode FMode = EditorSend;
+    QString FConnectionFile;
+    QString FMessageFile;
+    // The window that gets the tray and progress notices (the main window); 0: none.
+    Platform::WindowHandle FMainWindow = 0;
+
+protected:
+    void execute() override;
+};
+
+// Sends one stored outbox message of the account: its bytes go to a temporary ".eml" copy, the library
+// gets it with the record position. Shows "Kann Konto: %s nicht finden" for an unknown account. False
+// when nothing was handed over (also while the same record is still being sent).
+bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &accountName, const QByteArray &message,
+                            qint32 position);
+// The library's reply 101 with sub-code 4: "file\nuser\nposition".
+void SMIMEProcessOutboxReply(const QString &text);
+// The library's reply 101 with sub-code 12: the error is shown and logged, the record stays.
+void SMIMEProcessOutboxError(const QString &text);
+// Marks one outbox record deleted (sent), when a record still starts at the position in the folder
+// generation it was handed over in, and its Message-ID is the one handed over.
+bool SMIMEMarkOutboxMessage(TOrdnerData *outbox, qint32 position);
+// Records handed over and not yet answered.
+bool OutboxSendPending(qint32 position);
