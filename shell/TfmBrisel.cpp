@@ -10,6 +10,7 @@
 #include "shell/frame/QuickBand.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
 
 #include <QActionGroup>
@@ -163,6 +164,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
         ProgressBar1->setValue(ProgressBar1->value() + 5);
     });
     m_handle = registerWindow(this, [this](const Message &m) { return handleMessage(m); }, QStringLiteral("TfmBrisel"));
+    m_road = new TMailRoad(this);
 }
 
 TfmBrisel::~TfmBrisel()

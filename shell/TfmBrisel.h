@@ -29,6 +29,7 @@ namespace Platform {
 class IniFile;
 }
 class TMessageHub;
+class TMailRoad;
 class QTimer;
 
 // Where a content page docks: the content panel of the pager, the navigation panel and the main window
@@ -153,6 +154,8 @@ public:
     // A file of the user's mail folder; empty once that folder has gone (moved or deleted meanwhile).
     QString mailFile(const QString &name) const;
     TMessageHub *hub() const { return m_hub.get(); }
+    // Receive and send actions, timers, IMAP results and the new-mail alert.
+    TMailRoad *road() const { return m_road; }
     // 138: the progress bar shown and moving, or hidden.
     void SetProgress(bool on);
     // 713: while the list is busy the delete shortcuts are off.
@@ -241,4 +244,5 @@ private:
     QString m_restartProgram;
     bool m_listBusy = false;
     QTimer *m_progressTimer = nullptr;
+    TMailRoad *m_road = nullptr;
 };

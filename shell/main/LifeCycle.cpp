@@ -13,6 +13,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "shell/main/MailRoad.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "store/CopyThreads.h"
 #include "store/TfmXEDialogCompress.h"
@@ -191,6 +192,8 @@ void TfmBrisel::ApplyStartOptions()
         if (QAction *a = findChild<QAction *>(QString::fromLatin1(name)))
             a->setChecked(QLatin1String(name) == QLatin1String("aDetailView") ? States.DetailView : States.PreViewFolder);
     m_resumed = true;
+    if (m_road)
+        m_road->ApplyOptions();
 }
 
 void TfmBrisel::ReadStartonIdle()
@@ -223,6 +226,8 @@ void TfmBrisel::ReadStartonIdle()
     WriteLog(LogGeneral, QStringLiteral("Start"), QString(51, QLatin1Char('-')));
     WriteLog(LogGeneral, QStringLiteral("Start"), QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     postMessage(m_handle, WM_MAINCOMMAND, 661);
+    if (m_road)
+        m_road->FirstIdle();
 
     RecoverSpoolFiles(m_tree.get());
     CheckLostFolders(m_tree.get());
@@ -248,6 +253,8 @@ bool TfmBrisel::FormCloseQuery()
     if (!m_mailRoot.isEmpty() && !QFileInfo(m_mailRoot).isDir())
         m_mailFolderGone = true;
     bool close = false;
+    if (m_road)
+        m_road->StopTimer();
     try {
         if (TTreeNode *selected = m_tree ? m_tree->selected() : nullptr) {
             if (QThread *thread = OrdnerDataOf(selected) ? OrdnerDataOf(selected)->Thread : nullptr) {
@@ -424,6 +431,8 @@ void TfmBrisel::Suspend()
     WriteLog(LogGeneral, QStringLiteral(" WParam : "), QStringLiteral("PBT_APMSUSPEND"));
     m_suspendedInterval = States.ActivateInterval;
     States.ActivateInterval = false;
+    if (m_road)
+        m_road->StopTimer();
     States.Awake = false;
     m_resumed = false;
     if (m_tree)
@@ -440,6 +449,8 @@ void TfmBrisel::Resume()
     m_resumed = true;
     States.Awake = true;
     States.ActivateInterval = m_suspendedInterval;
+    if (m_road)
+        m_road->StartTimer();
 }
 
 void TfmBrisel::cUserChangeExecute()

@@ -1,0 +1,25 @@
+#pragma once
+// The main window's side of IMAP: when a mailbox is synchronised, the mailbox list put into the tree,
+// disconnecting and freeing an account's connection, and the busy display.
+#include <QSet>
+#include <QString>
+
+class TTreeNode;
+
+// The tree image of a server mailbox: 1 inbox, 3 sent, 5 drafts, 4 trash; -1 none of these.
+int ImapMailboxImage(const QString &serverName);
+
+// Selecting an IMAP node: a mailbox is synchronised once per run on selection (when "FirstSync",
+// NeedsSync and "Active"), an account root always asks for its mailbox list. True when work was asked.
+bool IMAP_FOLDER_CHANGE(TTreeNode *node);
+// Synchronises one mailbox; false when nothing was started (offline, not a mailbox, a start for the
+// account already under way, or the node gone during the wait).
+bool IMAP_SYNC_FOLDER(TTreeNode *node, bool quick, bool showPage);
+// Puts the usable mailboxes of the account's list below its root that are not there yet; the nodes added.
+int IMAP_SYNC_FOLDER_INSERT(TTreeNode *node);
+// Cuts the account's connection of the node; its threads end by themselves.
+void IMAP_DISCONNECT(TTreeNode *node);
+// Replaces the account's connection by a fresh one once its threads have ended.
+void IMAP_FREE_CONNECTION(const QString &accountName);
+// Whether the node (still) lies in the folder tree.
+bool NodeInTree(const TTreeNode *node);

@@ -1,0 +1,374 @@
+#include "shell/main/MailRoad.h"
+
+#include "core/AccountTable.h"
+#include "core/FolderTree.h"
+#include "core/Protocol.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "shell/TfmBrisel.h"
+#include "shell/main/AlertWindow.h"
+#include "shell/main/ImapCoordination.h"
+#include "shell/main/MessageHub.h"
+#include "shell/main/ReceiveSend.h"
+#include "store/MailFolder.h"
+#include "store/MailList.h"
+#include "store/MailIndex.h"
+#include "store/TreeWalks.h"
+#include "transport/OnlineState.h"
+#include "transport/SharpIDLEThread.h"
+#include "transport/SharpSMTPThread.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPSync.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTreeView>
+
+using namespace Platform;
+
+namespace {
+constexpr int kFollowUp = 0x10;
+}
+
+int ApplyFlagKind(int flags, int kind)
+{
+    const int followUp = flags & kFollowUp;
+    const int high = flags & ~0x1ff; // bits above the status byte stay
+    switch (kind) {
+    case 0:
+        return high | followUp;
+    case 1:
+        return high | followUp | 1;
+    case 2:
+        return high | followUp | 2;
+    case 3:
+        return high | followUp | 4;
+    case 4:
+        return flags ^ kFollowUp;
+    default:
+        return flags;
+    }
+}
+
+// What the tree walks of the shutdown and the suspend need of the IMAP engine.
+class TRoadImapControl : public ImapConnectionControl
+{
+public:
+    void stopWorker(TTreeNode *node) override { IMAPStopNodeWorker(node, true); }
+    void disconnect(TTreeNode *node, bool wait) override
+    {
+        TIMAPConnection *c = OrdnerDataOf(node) ? OrdnerDataOf(node)->Connection : nullptr;
+        if (!c)
+            return;
+        IMAPHandleDisconnectRequest(c);
+        if (wait)
+            waitWithMessages([c] { return c->BusyCount <= 0; }, 1000);
+    }
+    // Waits for the connection's threads before the object goes.
+    void freeConnection(TTreeNode *node) override { IMAPFreeConnection(node); }
+};
+
+TMailRoad::TMailRoad(TfmBrisel *window) : QObject(window), m_window(window)
+{
+    TTimerHooks h;
+    h.busy = [this] { return busy(); };
+    h.appActive = [] { return QApplication::activeWindow() != nullptr; };
+    h.receiveAllEnabled = [window] {
+        QAction *a = window->findChild<QAction *>(QStringLiteral("cPopThread"));
+        return a && a->isEnabled();
+    };
+    h.autoReceiveChecked = [window] {
+        QAction *a = window->findChild<QAction *>(QStringLiteral("aToggleTrayMenuOnline"));
+        return !a || a->isChecked();
+    };
+    h.online = [] { return IsOnline(false); };
+    h.askReactivate = [window] {
+        window->RestoreWindow();
+        return NkDlg::Msg(QStringLiteral("Status ist Offline.\nDer automatische Empfang ist deaktiviert.\nSoll der "
+                                         "automtische Empfang wieder aktiviert werden?"),
+                          MsgDlgType::Information, mbYesNo)
+            == mrYes;
+    };
+    h.startReceive = [this] { ReceiveAll(); };
+    h.markShownRead = [this] { MarkShownRead(); };
+    h.remindersExist = [window] {
+        const QString file = window->mailFile(QStringLiteral("remember.rb1"));
+        return !file.isEmpty() && QFile::exists(file);
+    };
+    h.terminating = [] { return ShuttingDown.load(); };
+    h.startImapIdle = [window] { CheckImapIdle(window->handle()); };
+    m_timers = std::make_unique<TMainTimers>(window, std::move(h));
+    m_imapControl = std::make_unique<TRoadImapControl>();
+    SetImapConnectionControl(m_imapControl.get());
+    SetIMAPMainWindow(window->handle());
+    installActions();
+    installHandlers();
+}
+
+TMailRoad::~TMailRoad()
+{
+    SetImapConnectionControl(nullptr);
+    delete fmAlertWindow;
+}
+
+bool TMailRoad::busy() const
+{
+    const auto waiting = [](QWidget *w) { return w && w->cursor().shape() == Qt::WaitCursor; };
+    return waiting(m_window->Ordner) && waiting(m_window->Mails);
+}
+
+void TMailRoad::ApplyOptions()
+{
+    if (QAction *a = m_window->findChild<QAction *>(QStringLiteral("aToggleTrayMenuOnline")))
+        a->setChecked(States.ActivateInterval);
+    m_timers->ApplyOptions();
+    m_timers->StartTimer();
+}
+
+void TMailRoad::FirstIdle()
+{
+    m_timers->StartAtFirstIdle();
+}
+
+void TMailRoad::ReceiveAll()
+{
+    MAIN_RECEIVE(m_window->handle(), m_window, 0, QString());
+}
+
+void TMailRoad::ReceiveOne(const QString &accountName)
+{
+    if (KontoIndex(accountName) >= 0)
+        MAIN_RECEIVE(m_window->handle(), m_window, 2, accountName);
+}
+
+int TMailRoad::SendMailOutAll()
+{
+    return ::SendMailOutAll(m_window->handle());
+}
+
+void TMailRoad::SendAndReceive()
+{
+    ReceiveAll();
+    SendMailOutAll();
+}
+
+void TMailRoad::MarkShownRead()
+{
+    m_timers->TimerMailSetRead.setEnabled(false);
+    if (!MailList || !FolderTree)
+        return;
+    TTreeNode *folder = FolderTree->selected();
+    if (!folder || folder == NodeOutbox || MailList->folder() != folder)
+        return;
+    // The message shown is the current row; other selected rows stay as they are.
+    const int row = MailList->selection().currentIndex().row();
+    THeadersData *item = MailList->item(row);
+    if (!item)
+        return;
+    TOrdnerData *data = OrdnerDataOf(folder);
+    if (data && data->bImap) {
+        if (!(item->Flags & 1)) {
+            TPIMAPStore store;
+            store.Node = folder;
+            store.Kind = 1;
+            item->Flags = quint16(ApplyFlagKind(item->Flags, 1));
+            const QString uid = item->Uid;
+            if (!uid.isEmpty()) {
+                store.Records.push_back({item->Position, quint8(item->Flags & 0xff), uid});
+                IMAPEnsureConnection(folder);
+                if (data->Connection || OrdnerDataOf(GetRootNode(folder))->Connection)
+                    IMAPStartStoreFlags(OrdnerDataOf(GetRootNode(folder))->Connection, folder, store);
+            }
+            if (item->IndexEntry)
+                MailList->model().refreshEntry(item->IndexEntry);
+        }
+        return;
+    }
+    if (!IsMailNew(item))
+        return;
+    item->Flags = quint16(item->Flags | 1);
+    WriteMailFlags(data, {{item->Position, quint8(item->Flags & 0xff), item->Uid}});
+    if (data)
+        ++data->iRead;
+    if (item->IndexEntry)
+        MailList->model().refreshEntry(item->IndexEntry);
+    postMessage(m_window->handle(), WM_MAINCOMMAND, 107, QString());
+}
+
+bool TMailRoad::IMAP_SET_FLAG(int kind, bool all)
+{
+    m_timers->TimerMailSetRead.setEnabled(false);
+    if (kind < 0 || kind > 3 || !MailList || !FolderTree)
+        return false;
+    TTreeNode *folder = FolderTree->selected();
+    TOrdnerData *data = OrdnerDataOf(folder);
+    if (!data || !data->bImap || !data->MailIndex || MailList->folder() != folder)
+        return false;
+    TPIMAPStore store;
+    store.Node = folder;
+    store.Kind = kind;
+    store.AllEntries = all;
+    for (int row = 0; row < MailList->count(); ++row) {
+        if (!all && !MailList->isSelected(row))
+            continue;
+        THeadersData *item = MailList->item(row);
+        if (!item)
+            continue;
+        item->Flags = quint16(ApplyFlagKind(item->Flags, kind));
+        if (!item->Uid.isEmpty())
+            store.Records.push_back({item->Position, quint8(item->Flags & 0xff), item->Uid});
+        if (item->IndexEntry)
+            MailList->model().refreshEntry(item->IndexEntry);
+    }
+    // Without any UID there is nothing to store on the server.
+    if (store.Records.empty())
+        return false;
+    IMAPEnsureConnection(folder);
+    TIMAPConnection *c = OrdnerDataOf(GetRootNode(folder))->Connection;
+    return c && IMAPStartStoreFlags(c, folder, store);
+}
+
+void TMailRoad::installActions()
+{
+    TfmBrisel *w = m_window;
+    auto make = [w](const char *name, const QString &caption, bool enabled) {
+        auto *a = new QAction(caption, w);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(enabled);
+        return a;
+    };
+    QAction *sendAll = make("cSendMailOutAll", QStringLiteral("Alle senden"), true);
+    connect(sendAll, &QAction::triggered, this, [this] { SendMailOutAll(); });
+    QAction *sendOne = make("cSendMailOut", QStringLiteral("Einzeln senden"), false);
+    connect(sendOne, &QAction::triggered, this, [w] {
+        if (CheckOnline(false))
+            SendOutboxItems(w->handle(), true);
+    });
+    QAction *both = make("cSendAndReceive", QStringLiteral("Alle empfangen \nund senden"), true);
+    connect(both, &QAction::triggered, this, [this] { SendAndReceive(); });
+    QAction *toggle = make("aToggleTrayMenuOnline", QStringLiteral("Autom. Empfang"), true);
+    toggle->setCheckable(true);
+    toggle->setChecked(States.ActivateInterval);
+    connect(toggle, &QAction::triggered, this, [this](bool on) {
+        States.ActivateInterval = on;
+        if (!on)
+            m_timers->StopTimer();
+        else if (!m_timers->TimerInterval.armed())
+            m_timers->StartTimer();
+    });
+    if (QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread")))
+        connect(all, &QAction::triggered, this, [this] { ReceiveAll(); });
+    if (QAction *sync = w->findChild<QAction *>(QStringLiteral("aImapReceiveshort")))
+        connect(sync, &QAction::triggered, this, [] {
+            if (TTreeNode *n = FolderTree ? FolderTree->selected() : nullptr)
+                postMessage(findWindow(QStringLiteral("TfmBrisel")), WM_IMAPCOMMAND, 204, n);
+        });
+}
+
+void TMailRoad::installHandlers()
+{
+    TMessageHub *hub = m_window->hub();
+    TfmBrisel *w = m_window;
+
+    // ---- receive, timers, alert ----
+    hub->on(WM_MAINCOMMAND, 639, [this](const Message &) {
+        m_timers->StartTimer();
+        return 0;
+    });
+    hub->on(WM_MAINCOMMAND, 406, [this](const Message &) {
+        m_timers->StopCalendarReminders();
+        return 0;
+    });
+    hub->on(WM_MAINCOMMAND, 515, [](const Message &) {
+        ShowAlertWindow();
+        return 0;
+    });
+
+    // ---- sending ----
+    hub->on(WM_COPYDATA, CD_OUTBOXRESULT, [](const Message &m) -> MessageResult {
+        const QString text = Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0);
+        if (m.wParam == 4) {
+            HandleOutboxReply(text);
+        } else if (m.wParam == 12 && !text.isEmpty()) {
+            NkDlg::Msg(text, MsgDlgType::Information, mbOK);
+            WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), text);
+        }
+        return 0;
+    });
+
+    // ---- IMAP ----
+    hub->on(WM_COPYDATA, CD_IMAPIDLE, [w](const Message &m) -> MessageResult {
+        QString account, notice;
+        TTreeNode *inbox = HandleImapIdleMessage(Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0), &account, &notice);
+        if (!inbox)
+            return 0;
+        ShowNewMailAlert(account, notice);
+        postMessage(w->handle(), WM_IMAPCOMMAND, 213, inbox);
+        return 1;
+    });
+    hub->on(WM_IMAPCOMMAND, 203, [](const Message &) {
+        IMAP_DISCONNECT(FolderTree ? FolderTree->selected() : nullptr);
+        return 0;
+    });
+    hub->onNode(WM_IMAPCOMMAND, 204, [](TTreeNode *node, const Message &) -> MessageResult {
+        if (node->level() == 0)
+            postMessage(findWindow(QStringLiteral("TfmIMAPAccount")), WM_IMAPDIALOG, 214, node);
+        else
+            IMAP_SYNC_FOLDER(node, true, true);
+        return 0;
+    });
+    hub->onNode(WM_IMAPCOMMAND, 213, [](TTreeNode *node, const Message &) -> MessageResult {
+        IMAP_SYNC_FOLDER(node, false, false);
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, 202, [](const Message &m) {
+        IMAP_SYNC_FOLDER_INSERT(TMessageHub::liveNode(m));
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, 208, [](const Message &m) {
+        IMAP_FREE_CONNECTION(m.text());
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, 209, [w](const Message &m) {
+        const bool busyNow = m.value() >= 0;
+        if (QAction *sync = w->findChild<QAction *>(QStringLiteral("aImapReceiveshort")))
+            sync->setEnabled(busyNow);
+        if (!busyNow)
+            QApplication::restoreOverrideCursor();
+        return 0;
+    });
+    auto synced = [w](TTreeNode *node, bool newMail) -> MessageResult {
+        IMAPSetLastSync(GetAccountNameOfNode(node), OrdnerDataOf(node)->sOrgText, QDateTime::currentDateTime());
+        if (newMail) {
+            sendMessage(w->handle(), WM_MAINCOMMAND, 129, node);
+            if (fmAlertWindow && fmAlertWindow->hasNewEntries())
+                postMessage(w->handle(), WM_MAINCOMMAND, 515);
+        } else if (MailList && MailList->selection().currentIndex().isValid()) {
+            postMessage(w->handle(), WM_MAINCOMMAND, 427);
+        }
+        return 0;
+    };
+    hub->onNode(WM_IMAPCOMMAND, 205, [synced](TTreeNode *node, const Message &) { return synced(node, true); });
+    hub->onNode(WM_IMAPCOMMAND, 687, [synced](TTreeNode *node, const Message &) { return synced(node, false); });
+    hub->on(WM_IMAPCOMMAND, 215, [](const Message &m) -> MessageResult {
+        const TPIMAPStore *store = m.payload<TPIMAPStore>();
+        if (!store || !NodeInTree(store->Node))
+            return 0;
+        TOrdnerData *data = OrdnerDataOf(store->Node);
+        if (TOrdnerData *root = OrdnerDataOf(GetRootNode(store->Node)))
+            root->NeedsSync = true;
+        // The cache file gets the status bytes the server now holds.
+        WriteMailFlags(data, store->Records);
+        if (MailList && MailList->folder() == store->Node)
+            for (int row = MailList->count() - 1; row >= 0; --row)
+                if (THeadersData *item = MailList->item(row); item && item->IndexEntry)
+                    MailList->model().refreshEntry(item->IndexEntry);
+        return 0;
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The main window's receive and send actions, its timers, its IMAP results and the new-mail alert,
+// wired into the window's actions and message table.
+#include "shell/main/MainTimers.h"
+
+#include <QObject>
+
+#include <memory>
+
+class TfmBrisel;
+class THeadersData;
+class TTreeNode;
+
+// The status word of a list item after a flag action: 0 unread, 1 read, 2 answered, 3 forwarded (the
+// follow-up bit 0x10 kept), 4 toggles the follow-up bit.
+int ApplyFlagKind(int flags, int kind);
+
+class TMailRoad : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMailRoad(TfmBrisel *window);
+    ~TMailRoad() override;
+
+    TMainTimers &timers() { return *m_timers; }
+    // The options were applied: the timer intervals taken and the automatic receive started.
+    void ApplyOptions();
+    // The first idle call: reminders and the IMAP IDLE start begin.
+    void FirstIdle();
+    void StartTimer() { m_timers->StartTimer(); }
+    void StopTimer() { m_timers->StopTimer(); }
+
+    // "Alle empfangen", receiving one account, "Alle senden", "Alle empfangen und senden".
+    void ReceiveAll();
+    void ReceiveOne(const QString &accountName);
+    int SendMailOutAll();
+    void SendAndReceive();
+    // The shown message of the selected folder marked read (the timer's work).
+    void MarkShownRead();
+    // Flag kinds 0..3 for the selected IMAP messages on the server (all: every message).
+    bool IMAP_SET_FLAG(int kind, bool all);
+
+private:
+    void installHandlers();
+    void installActions();
+    bool busy() const;
+
+    TfmBrisel *m_window;
+    std::unique_ptr<TMainTimers> m_timers;
+    std::unique_ptr<class TRoadImapControl> m_imapControl;
+};
