@@ -5,7 +5,7 @@
 #include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
-#include "core/uToolsCompStyle.h"
+#include "core/ServiceHook.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "transport/OnlineState.h"
@@ -51,7 +51,7 @@ bool CheckOnline(bool quiet)
                 }
                 if (!IsOnline(false)) {
                     if (!quiet)
-                        NkDlg::Msg(OfflineMessageText(), MsgDlgType::Warning, mbOK);
+                        Services().messageBox(OfflineMessageText(), MsgKind::Warning, mbOK);
                     InternetCon().SetActive(false);
                     statusText(QString());
                     return false;
