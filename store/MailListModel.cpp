@@ -136,6 +136,11 @@ int TMailListModel::fill(TMailIndex *index, bool showAll, int periodDays, bool s
     return int(m_rows.size());
 }
 
+bool TMailListModel::hasNewEntries() const
+{
+    return m_index && size_t(m_index->count()) > m_seenEntries;
+}
+
 int TMailListModel::appendNewEntries()
 {
     if (!m_index)
@@ -161,18 +166,28 @@ int TMailListModel::appendNewEntries()
 void TMailListModel::reorder(const std::function<void(std::vector<TMIdx *> &rows)> &arrange)
 {
     emit layoutAboutToBeChanged();
-    const std::vector<TMIdx *> oldRows = m_rows;
-    arrange(m_rows);
     const QModelIndexList before = persistentIndexList();
+    std::vector<TMIdx *> oldRows;
+    if (!before.isEmpty())
+        oldRows = m_rows;
+    arrange(m_rows);
     if (!before.isEmpty()) {
-        QHash<const TMIdx *, int> newRow;
-        newRow.reserve(qsizetype(m_rows.size()));
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            newRow.insert(m_rows[i], int(i));
         QModelIndexList after;
         after.reserve(before.size());
-        for (const QModelIndex &idx : before)
-            after.append(index(newRow.value(oldRows[size_t(idx.row())], -1), idx.column()));
+        if (before.size() <= 16) {
+            // A view keeps a few (its current row): a scan each is cheaper than a table of all rows.
+            for (const QModelIndex &idx : before) {
+                const auto it = std::find(m_rows.begin(), m_rows.end(), oldRows[size_t(idx.row())]);
+                after.append(it == m_rows.end() ? QModelIndex() : index(int(it - m_rows.begin()), idx.column()));
+            }
+        } else {
+            QHash<const TMIdx *, int> newRow;
+            newRow.reserve(qsizetype(m_rows.size()));
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                newRow.insert(m_rows[i], int(i));
+            for (const QModelIndex &idx : before)
+                after.append(index(newRow.value(oldRows[size_t(idx.row())], -1), idx.column()));
+        }
         changePersistentIndexList(before, after);
     }
     emit layoutChanged();

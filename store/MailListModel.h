@@ -50,6 +50,7 @@ public:
     // Rows for the entries the index gained since the fill (new messages, same filters), added at the
     // end; their number. The index's entries are only ever appended while it lives.
     int appendNewEntries();
+    bool hasNewEntries() const;
     // Puts the rows into a new order (the same entries); selections and other persistent indexes follow.
     void reorder(const std::function<void(std::vector<TMIdx *> &rows)> &arrange);
 

@@ -56,7 +56,20 @@ bool TListSortKeys::less(const TMIdx *a, const TMIdx *b, int kind)
 
 void TListSortKeys::sort(std::vector<TMIdx *> &rows, int kind, bool descending)
 {
-    if (kind > skDate && kind <= skAccount) {
+    if (kind <= skDate || kind > skAccount) {
+        // Dates sort as plain numbers next to their rows.
+        std::vector<std::pair<double, TMIdx *>> keyed(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            keyed[i] = {rows[i]->Date, rows[i]};
+        if (descending)
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+        else
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = keyed[i].second;
+        return;
+    }
+    {
         auto &keys = m_keys[kind];
         keys.reserve(rows.size());
         for (const TMIdx *e : rows)

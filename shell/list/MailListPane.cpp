@@ -176,6 +176,28 @@ public:
     }
 };
 
+// While the list changes in several steps (fill, sort, groups) the proxy is taken off its source, so
+// the view lays out its rows once at the end instead of after every step.
+class TMailListPane::Quiet
+{
+public:
+    explicit Quiet(TMailListPane *pane) : m_pane(pane)
+    {
+        if (m_pane->m_quiet++ == 0)
+            m_pane->m_proxy->setSourceModel(nullptr);
+    }
+    ~Quiet()
+    {
+        if (--m_pane->m_quiet == 0)
+            m_pane->m_proxy->setSourceModel(&m_pane->m_list->model());
+    }
+    Quiet(const Quiet &) = delete;
+    Quiet &operator=(const Quiet &) = delete;
+
+private:
+    TMailListPane *m_pane;
+};
+
 TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     : QObject(window), m_window(window), m_view(view), m_list(std::make_unique<TMailList>()),
       m_proxy(new Proxy(this)), m_appendTimer(new QTimer(this))
@@ -275,14 +297,19 @@ int TMailListPane::ReadMailsInFolder()
     m_view->selectionModel()->clear();
     m_filling = false;
     m_list->selection().clear();
-    const int count = data ? LoadOrdnerMailList(node, ShowAll, PeriodDays[size_t(periodOf(data))]) : -1;
-    if (count < 0)
-        m_list->model().clear();
-    m_list->setFolder(node);
-    if (count > 0) {
-        SortMailList();
-    } else if (!data || !data->bImap) {
-        m_proxy->removeAllGroups();
+    int count = -1;
+    {
+        const Quiet quiet(this);
+        count = data ? LoadOrdnerMailList(node, ShowAll, PeriodDays[size_t(periodOf(data))]) : -1;
+        if (count < 0)
+            m_list->model().clear();
+        m_list->setFolder(node);
+        if (count > 0)
+            SortMailList();
+        else
+            m_proxy->removeAllGroups();
+    }
+    if (count <= 0 && (!data || !data->bImap)) {
         // An empty folder gives way to "Ablage", unless it is "Ablage" (which would ask for itself again).
         if (NodeAblage && NodeAblage != node && m_tree) {
             ToggleLock(false);
@@ -325,6 +352,7 @@ void TMailListPane::SetColumnsHeader(TTreeNode *node)
 
 void TMailListPane::SortMailList()
 {
+    const Quiet quiet(this);
     if (States.DetailView) {
         const int kind = sortKind();
         m_list->model().reorder([&](std::vector<TMIdx *> &rows) { m_keys.sort(rows, kind, DirectionFlag); });
@@ -400,7 +428,6 @@ void TMailListPane::GroupCompactList()
     } else {
         GroupListViewByDate(*m_proxy, DirectionFlag, [&model](int row) { return model.entryAt(row)->Date; });
     }
-    ShowGroupedList(m_view, m_proxy);
 }
 
 void TMailListPane::MailsColumnClick(int column)
@@ -431,6 +458,7 @@ void TMailListPane::MailsColumnClick(int column)
     DirectionFlag = !DirectionFlag;
     m_view->header()->setSortIndicatorShown(true);
     m_view->header()->setSortIndicator(column, DirectionFlag ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const Quiet quiet(this);
     SortByColumn(column);
     GroupByColumn(column);
     if (data && column >= 0 && column < int(data->ViewSwitches.size()))
@@ -549,6 +577,8 @@ void TMailListPane::appendNewRows()
     if (!node || m_list->folder() != node)
         return;
     TMailListModel &model = m_list->model();
+    if (!model.hasNewEntries())
+        return;
     // What the user sees stays: the selected rows, the current one and the row at the top.
     std::vector<const TMIdx *> selected;
     for (int row : selectedRows())
@@ -557,17 +587,24 @@ void TMailListPane::appendNewRows()
     const QModelIndex topIndex = m_proxy->mapToSource(m_view->indexAt(QPoint(2, 2)));
     const TMIdx *top = topIndex.isValid() ? model.entryAt(topIndex.row()) : nullptr;
 
-    const int added = model.appendNewEntries();
-    if (added <= 0)
-        return;
     m_filling = true;
-    if (States.DetailView) {
-        const int kind = sortKind();
-        model.reorder([&](std::vector<TMIdx *> &rows) { m_keys.mergeAdded(rows, size_t(added), kind, DirectionFlag); });
-        GroupCompactList();
-    } else {
-        SortByColumn(m_sortColumn >= 0 ? m_sortColumn : 4);
-        GroupByColumn(m_sortColumn >= 0 ? m_sortColumn : 4);
+    int added = 0;
+    {
+        const Quiet quiet(this);
+        added = model.appendNewEntries();
+        if (added > 0 && States.DetailView) {
+            const int kind = sortKind();
+            model.reorder(
+                [&](std::vector<TMIdx *> &rows) { m_keys.mergeAdded(rows, size_t(added), kind, DirectionFlag); });
+            GroupCompactList();
+        } else if (added > 0) {
+            SortByColumn(m_sortColumn >= 0 ? m_sortColumn : 4);
+            GroupByColumn(m_sortColumn >= 0 ? m_sortColumn : 4);
+        }
+    }
+    if (added <= 0) {
+        m_filling = false;
+        return;
     }
     std::unordered_map<const TMIdx *, int> rowOf;
     if (!selected.empty() || current || top) {

@@ -99,7 +99,9 @@ private:
     QTreeView *m_view;
     std::unique_ptr<TMailList> m_list;
     class Proxy;
+    class Quiet;
     Proxy *m_proxy;
+    int m_quiet = 0;
     TFolderTreePane *m_tree = nullptr;
     TListSortKeys m_keys;
     QStringList m_captions;
