@@ -14,7 +14,10 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "shell/main/MailRoad.h"
+#include "shell/list/MailListPane.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailListModel.h"
 #include "store/CopyThreads.h"
 #include "store/TfmXEDialogCompress.h"
 #include "store/FolderConversion.h"
@@ -45,15 +48,6 @@ bool hasSwitch(const QStringList &arguments, const QString &name)
             && a.mid(1).compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-void takeSpecialNodes(TFolderTree *tree)
-{
-    TTreeNode *root = tree->getFirstNode();
-    NodeLocalFolders = root;
-    TTreeNode **children[] = {&NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage};
-    for (int i = 0; i < 6; ++i)
-        *children[i] = root ? root->item(i) : nullptr;
 }
 
 void forgetSpecialNodes()
@@ -117,6 +111,7 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         StyleMainFormComponents(this);
         m_tree = std::make_unique<TFolderTree>();
         FolderTree = m_tree.get();
+        m_treePane->setTree(m_tree.get());
         MainPager = PagerShow;
         InitGlobalState();
         ReadUserSettings();
@@ -199,8 +194,7 @@ void TfmBrisel::ApplyStartOptions()
 void TfmBrisel::ReadStartonIdle()
 {
     try {
-        LoadTreeFromXml(m_tree.get(), GetFolderTreeFile(false), true);
-        takeSpecialNodes(m_tree.get());
+        m_treePane->ReadOrdnerVersion4();
         sendMessage(m_handle, WM_MAINCOMMAND, 640, 1);
         for (const char *name : {"cSend", "cClose"})
             if (QAction *a = findChild<QAction *>(QString::fromLatin1(name)))
@@ -265,7 +259,8 @@ bool TfmBrisel::FormCloseQuery()
         StopBackgroundCompaction();
         if (HandleCloseLockWindow() && AskCloseConfirm()) {
             TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
-            if (States.MaxFolderSize != -1 && !EndSessionRequested && OrdnerDataOf(selected) && !OrdnerDataOf(selected)->bImap)
+            if (States.MaxFolderSize != -1 && !EndSessionRequested && !m_mailFolderGone && OrdnerDataOf(selected)
+                && !OrdnerDataOf(selected)->bImap)
                 CheckOrdnerSize(this, selected);
             if (!EndSessionRequested)
                 CheckBeforeCloseQuery();
@@ -395,6 +390,11 @@ void TfmBrisel::FormDestroy()
         for (int i = 0; i < m_tree->topCount(); ++i)
             FreeImapConnections(m_tree->topItem(i));
         forgetSpecialNodes();
+        // The list's rows point into the folders' indexes, which go with the tree.
+        if (m_listPane)
+            m_listPane->model().clear();
+        if (m_treePane)
+            m_treePane->setTree(nullptr);
         if (FolderTree == m_tree.get())
             FolderTree = nullptr;
         m_tree.reset();
