@@ -6,6 +6,7 @@
 #include "shell/main/CommandLine.h"
 #include "shell/main/SessionEvents.h"
 #include "shell/main/ShellServices.h"
+#include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
 
@@ -33,6 +34,7 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
     ScopedShellServices services;
     TSessionEvents session;
     TfmBrisel w;
+    InstallPreviewPane(&w);
     switch (w.FormCreate(arguments)) {
     case TfmBrisel::StartResult::Cancelled:
         return 0;
