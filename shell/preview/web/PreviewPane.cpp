@@ -706,6 +706,11 @@ void TPreviewPane::setIdle(bool idle)
     emit idleChanged(idle);
 }
 
+void TPreviewPane::setLoadTimeout(int ms)
+{
+    m_loadTimeout->setInterval(ms);
+}
+
 void TPreviewPane::beginLoad()
 {
     setIdle(false);
@@ -961,6 +966,22 @@ void TPreviewPane::GetAttachMents()
     m_item->AttachListFilled = true;
 }
 
+QString TPreviewPane::shownPlainText() const
+{
+    const auto attachments = m_display->attachments();
+    if (!attachments || !attachments->isValid())
+        return QString();
+    QString text;
+    for (const TMimeDecoderPart *part : FlattenParts(attachments->decoder())) {
+        if (part->isContainer() || part->Primary.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) != 0
+            || part->Secondary.compare(QLatin1String("PLAIN"), Qt::CaseInsensitive) != 0
+            || part->Disposition.contains(QLatin1String("ATTACHMENT"), Qt::CaseInsensitive))
+            continue;
+        text += DecodeCharsetText(part->decodedData(), part->Charset);
+    }
+    return text;
+}
+
 void TPreviewPane::CheckEncryptedAndSMime()
 {
     if (!m_item)
@@ -981,14 +1002,13 @@ void TPreviewPane::CheckEncryptedAndSMime()
                                                  && QByteArray(contentType).toLower().contains("application/pkcs7-signature")
                                              ? 273 : 55);
 
-    const bool encrypted = m_display->textDocument().contains(QLatin1String(kCipherFrameStart));
+    // The text parts as the mail carries them: the page of the text view has its characters converted.
+    const QString body = shownPlainText();
+    const bool encrypted = m_display->textShown() && body.contains(QLatin1String(kCipherFrameStart));
     m_decryptAction->setVisible(encrypted);
     if (encrypted) {
         SetupMessagePages(pctext, true, false);
         UpdateFormatButton();
-        const QString body = EWBText->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
-        if (generation != m_generation)
-            return;
         const QString plain = DecryptMarkedMessage(body);
         if (generation == m_generation && !plain.isEmpty()) {
             beginLoad();
@@ -1003,10 +1023,7 @@ void TPreviewPane::CheckEncryptedAndSMime()
                 return;
             }
     }
-    if (m_display->textDocument().toUpper().contains(QLatin1String("BEGIN 6"))) {
-        const QString body = EWBText->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
-        if (generation != m_generation)
-            return;
+    if (body.toUpper().contains(QLatin1String("BEGIN 6"))) {
         // Decoded bytes of a mail are shown as text, never as markup.
         const QString decoded = ExtractUUEncodedParts(body);
         if (!decoded.isEmpty()) {

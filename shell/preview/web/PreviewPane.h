@@ -49,6 +49,8 @@ public:
     PreviewNotice notice() const { return m_notice; }
     // True when the views have finished loading and no navigation is pending.
     bool isIdle() const { return m_idle; }
+    // How long a load may take before the idle mark is set all the same.
+    void setLoadTimeout(int ms);
 
     // Zoom in percent (bounded); written to the option "Zoom".
     void SetZoom(int percent);
@@ -121,6 +123,7 @@ private:
     void showLoadFailure();
     void showAgain(bool imagesOnce);
     QString senderAddress() const;
+    QString shownPlainText() const;
     QAction *windowAction(const QString &name) const;
 
     TfmBrisel *m_window;
