@@ -6,6 +6,8 @@
 #include "shell/main/CommandLine.h"
 #include "shell/main/SessionEvents.h"
 #include "shell/main/ShellServices.h"
+#include "shell/main/TrayIcon.h"
+#include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
 
@@ -33,6 +35,7 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
     ScopedShellServices services;
     TSessionEvents session;
     TfmBrisel w;
+    InstallPreviewPane(&w);
     switch (w.FormCreate(arguments)) {
     case TfmBrisel::StartResult::Cancelled:
         return 0;
@@ -41,6 +44,7 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
     case TfmBrisel::StartResult::Run:
         break;
     }
+    InstallTrayIcon(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
