@@ -6,6 +6,8 @@
 #include "shell/main/CommandLine.h"
 #include "shell/main/SessionEvents.h"
 #include "shell/main/ShellServices.h"
+#include "core/unitGlobal.h"
+#include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/preview/web/PreviewPane.h"
 
@@ -45,6 +47,10 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
         break;
     }
     InstallTrayIcon(&w);
+    if (w.Preview)
+        QObject::connect(w.Preview, &TPreviewPane::messageShown, w.road(), [&w](THeadersData *item) {
+            w.road()->MailShown(w.Preview->currentNode(), item);
+        });
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);

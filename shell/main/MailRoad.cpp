@@ -158,47 +158,60 @@ void TMailRoad::SendAndReceive()
     SendMailOutAll();
 }
 
+void TMailRoad::MailShown(TTreeNode *node, const THeadersData *item)
+{
+    m_timers->TimerMailSetRead.setEnabled(false);
+    m_shownNode = node;
+    m_shownPosition = item ? item->Position : -1;
+    m_shownUid = item ? item->Uid : QString();
+    if (item && !(item->Flags & 1) && node != NodeOutbox && node != NodeDrafts)
+        m_timers->ArmMailSetRead();
+}
+
 void TMailRoad::MarkShownRead()
 {
     m_timers->TimerMailSetRead.setEnabled(false);
     if (!MailList || !FolderTree)
         return;
     TTreeNode *folder = FolderTree->selected();
-    if (!folder || folder == NodeOutbox || MailList->folder() != folder)
+    if (!folder || folder == NodeOutbox || folder != m_shownNode || MailList->folder() != folder)
         return;
-    // The message shown is the current row; other selected rows stay as they are.
-    const int row = MailList->selection().currentIndex().row();
-    THeadersData *item = MailList->item(row);
+    THeadersData *item = nullptr;
+    for (int row = MailList->count() - 1; row >= 0 && !item; --row) {
+        THeadersData *candidate = MailList->item(row);
+        if (candidate && (m_shownUid.isEmpty() ? candidate->Position == m_shownPosition && m_shownPosition >= 0
+                                               : candidate->Uid == m_shownUid))
+            item = candidate;
+    }
     if (!item)
         return;
     TOrdnerData *data = OrdnerDataOf(folder);
     if (data && data->bImap) {
-        if (!(item->Flags & 1)) {
-            TPIMAPStore store;
-            store.Node = folder;
-            store.Kind = 1;
-            item->Flags = quint16(ApplyFlagKind(item->Flags, 1));
-            const QString uid = item->Uid;
-            if (!uid.isEmpty()) {
-                store.Records.push_back({item->Position, quint8(item->Flags & 0xff), uid});
-                IMAPEnsureConnection(folder);
-                if (data->Connection || OrdnerDataOf(GetRootNode(folder))->Connection)
-                    IMAPStartStoreFlags(OrdnerDataOf(GetRootNode(folder))->Connection, folder, store);
-            }
-            if (item->IndexEntry)
-                MailList->model().refreshEntry(item->IndexEntry);
-        }
+        if (item->Flags & 1)
+            return;
+        item->Flags = quint16(ApplyFlagKind(item->Flags, 1));
+        if (item->IndexEntry)
+            MailList->model().refreshEntry(item->IndexEntry);
+        if (item->Uid.isEmpty())
+            return;
+        TPIMAPStore store;
+        store.Node = folder;
+        store.Kind = 1;
+        store.Records.push_back({item->Position, quint8(item->Flags & 0xff), item->Uid});
+        IMAPEnsureConnection(folder);
+        if (TIMAPConnection *c = OrdnerDataOf(GetRootNode(folder))->Connection)
+            IMAPStartStoreFlags(c, folder, store);
         return;
     }
     if (!IsMailNew(item))
-        return;
+        return; // answered or forwarded keep their status
     item->Flags = quint16(item->Flags | 1);
     WriteMailFlags(data, {{item->Position, quint8(item->Flags & 0xff), item->Uid}});
     if (data)
         ++data->iRead;
     if (item->IndexEntry)
         MailList->model().refreshEntry(item->IndexEntry);
-    postMessage(m_window->handle(), WM_MAINCOMMAND, 107, QString());
+    postMessage(m_window->handle(), WM_MAINCOMMAND, 132, folder);
 }
 
 bool TMailRoad::IMAP_SET_FLAG(int kind, bool all)

@@ -4,6 +4,7 @@
 #include "shell/main/MainTimers.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -35,7 +36,10 @@ public:
     void ReceiveOne(const QString &accountName);
     int SendMailOutAll();
     void SendAndReceive();
-    // The shown message of the selected folder marked read (the timer's work).
+    // The preview shows a message: the read mark is armed while it is still unread.
+    void MailShown(TTreeNode *node, const THeadersData *item);
+    // The shown message of the selected folder marked read (the timer's work); other selected
+    // messages stay as they are.
     void MarkShownRead();
     // Flag kinds 0..3 for the selected IMAP messages on the server (all: every message).
     bool IMAP_SET_FLAG(int kind, bool all);
@@ -46,6 +50,10 @@ private:
     bool busy() const;
 
     TfmBrisel *m_window;
+    // The message shown last, by folder and record (list items may be gone by the time the mark comes).
+    TTreeNode *m_shownNode = nullptr;
+    qint32 m_shownPosition = -1;
+    QString m_shownUid;
     std::unique_ptr<TMainTimers> m_timers;
     std::unique_ptr<class TRoadImapControl> m_imapControl;
 };
