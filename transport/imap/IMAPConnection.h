@@ -46,7 +46,7 @@ enum : int {
 };
 // Codes of WM_MAINCOMMAND.
 enum : int {
-    kMainProgressBar = 138,
+    kMainImapProgressBar = 138,
     kMainShowMessageBox = 309,
     kMainExpungeStarted = 705,
     kMainExpungeDone = 713,

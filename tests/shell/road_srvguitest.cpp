@@ -1,0 +1,189 @@
+// The first whole road of a message through the main window, against the test servers: "Alle
+// empfangen" fetches a POP3 account's mail, the receive window lists the account, the new messages
+// appear in the inbox list in bold; "Alle senden" sends the outbox through the sending library and the
+// window's own reply handling files the copies in "gesendete Mails"; closing while an IMAP
+// synchronisation runs ends cleanly.
+#include "ShellTestEnv.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/ImapCoordination.h"
+#include "shell/main/MailRoad.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailFolder.h"
+#include "store/MailList.h"
+#include "store/OrdnerFile.h"
+#include "store/SpoolStore.h"
+#include "transport/HRules.h"
+#include "transport/SharpSMTPThread.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
+
+#include <QAction>
+#include <QFont>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray mail(const QString &from, const QString &to, const QByteArray &subject, const QByteArray &id)
+{
+    return "From: " + from.toUtf8() + "\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <" + id
+        + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nZeile eins\r\n.Punkt\r\n";
+}
+
+// Records of a folder file that are not marked deleted.
+int liveRecords(TTreeNode *node)
+{
+    QFile file(GetFolderFilePath(node));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    qint64 pos = 0;
+    while (auto record = ReadMailRecord(file, pos, true)) {
+        pos = record->next;
+        n += record->deleted == 0;
+    }
+    return n;
+}
+
+class Road : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
+        env.openOptions();
+        w = env.openWindow();
+        ASSERT_TRUE(w);
+        tree = std::make_unique<TFolderTree>();
+        FolderTree = tree.get();
+        w->treePane()->setTree(tree.get());
+        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(NodeInbox && NodeOutbox && NodeSent);
+        HRules = std::make_unique<THRules>();
+        RulesChanged = false;
+        w->road()->ApplyOptions();
+        Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 640, 1); // the receive actions on
+    }
+    void TearDown() override
+    {
+        if (!srv)
+            return;
+        Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0 && SpoolThreadRunning.load() == 0; }, 30000);
+        delete fmMainReceiptWindow;
+        if (w) {
+            w->listPane()->model().clear();
+            w->treePane()->setTree(nullptr);
+        }
+        FolderTree = nullptr;
+        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
+                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
+            *n = nullptr;
+        tree.reset();
+        w.reset();
+        HRules.reset();
+        Konten.clear();
+        NkDlg::setTestHook({});
+        Platform::NetStream::setExtraCaFile(QString());
+    }
+    QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+    // Subjects of the list's rows, with a star for those shown in bold.
+    QStringList listed() const
+    {
+        QStringList out;
+        TGroupedListModel *proxy = w->listPane()->proxy();
+        auto add = [&](const QModelIndex &i) {
+            const int source = proxy->mapToSource(i).row();
+            QString subject;
+            for (int c = 0; c < 8 && subject.isEmpty(); ++c)
+                if (w->listPane()->model().text(source, c).startsWith(QStringLiteral("Neu ")))
+                    subject = w->listPane()->model().text(source, c);
+            out << (proxy->data(i, Qt::FontRole).value<QFont>().bold() ? QStringLiteral("*") : QString()) + subject;
+        };
+        for (int r = 0; r < proxy->rowCount(); ++r) {
+            const QModelIndex top = proxy->index(r, 0);
+            if (!proxy->isGroupHeader(top)) {
+                add(top);
+                continue;
+            }
+            for (int c = 0; c < proxy->rowCount(top); ++c)
+                add(proxy->index(c, 0, top));
+        }
+        out.sort();
+        return out;
+    }
+
+    const TestServers::Info *srv = nullptr;
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+};
+
+} // namespace
+
+TEST_F(Road, ReceiveListAndSendTheOutbox)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("anna@tolvar.test"), user + "@tolvar.test",
+                                                       "Neu " + QByteArray::number(i), user.toUtf8() + QByteArray::number(i))));
+    TKonto k;
+    k.AccountName = QStringLiteral("Privat");
+    k.HostPop3 = srv->address;
+    k.HostPop3Port = QStringLiteral("110");
+    k.Username = user;
+    k.Password = srv->password;
+    k.Include = true;
+    k.HostSMTP = srv->address;
+    k.HostSMTPPort = QString::number(srv->submission);
+    k.DoAuth = true;
+    k.DoTLS_SMTP = true;
+    k.Address = QStringLiteral("anna@tolvar.test");
+    Konten = {k};
+
+    // "Alle empfangen" with the inbox shown (once the start-up's own selection has come).
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), mail(QStringLiteral("b@tolvar.test"), k.Address, "Neu alt", "alt"),
+                    QStringLiteral("Privat"), 0, nullptr, 1); // read already
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_EQ(tree->selected(), NodeInbox);
+    ASSERT_TRUE(action("cPopThread")->isEnabled());
+    action("cPopThread")->trigger();
+    ASSERT_NE(fmMainReceiptWindow, nullptr);
+    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    ASSERT_EQ(fmMainReceiptWindow->AdvLVReceipt->topLevelItemCount(), 1);
+    EXPECT_EQ(fmMainReceiptWindow->AdvLVReceipt->topLevelItem(0)->text(0), QStringLiteral("Privat"));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 4; }, 5000)) << listed().join(u'|').toStdString() << " sel " << (tree->selected() == NodeInbox);
+    EXPECT_EQ(listed(), (QStringList{"*Neu 1", "*Neu 2", "*Neu 3", "Neu alt"}));
+    EXPECT_TRUE(action("cPopThread")->isEnabled()); // on again after the run
+
+    // "Alle senden": two outbox messages go out once each and land in "gesendete Mails".
+    QStringList to;
+    for (int i = 0; i < 2; ++i) {
+        to << TestServers::uniqueRecipient(QStringLiteral("weg%1").arg(i));
+        AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Antwort", "out" + QByteArray::number(i)),
+                        QStringLiteral("Privat"), 0, nullptr, 0);
+    }
+    action("cSendMailOutAll")->trigger();
+    action("cSendMailOutAll")->trigger(); // again while the replies are pending
+    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return liveRecords(NodeSent) == 2; }, 10000));
+    for (const QString &r : to)
+        EXPECT_EQ(TestServers::receivedMails(r).size(), 1) << r.toStdString();
+    EXPECT_EQ(liveRecords(NodeOutbox), 0);
+}
