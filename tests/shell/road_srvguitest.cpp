@@ -20,6 +20,7 @@
 #include "store/MailList.h"
 #include "store/OrdnerFile.h"
 #include "store/SpoolStore.h"
+#include "store/TreeWalks.h"
 #include "transport/HRules.h"
 #include "transport/SharpSMTPThread.h"
 #include "transport/imap/IMAPConnection.h"
@@ -186,4 +187,45 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     for (const QString &r : to)
         EXPECT_EQ(TestServers::receivedMails(r).size(), 1) << r.toStdString();
     EXPECT_EQ(liveRecords(NodeOutbox), 0);
+}
+
+TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("a@tolvar.test"), user + "@tolvar.test",
+                                                       "Neu " + QByteArray::number(i), "imap" + QByteArray::number(i))));
+    TKonto k;
+    k.AccountName = QStringLiteral("Imap Konto");
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QStringLiteral("143");
+    k.Username = user;
+    k.Password = srv->password;
+    k.DoTLS_POP = true;
+    k.ServerType = 1;
+    k.Include = true;
+    Konten = {k};
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+    OrdnerDataOf(account)->bImap = true;
+    TTreeNode *inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
+    OrdnerDataOf(inbox)->bImap = true;
+    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    OrdnerDataOf(inbox)->SyncStatus = 1;
+    IMAPWriteMailboxSettings(inbox);
+
+    ASSERT_TRUE(IMAP_SYNC_FOLDER(inbox, true, false));
+    TIMAPConnection *c = OrdnerDataOf(account)->Connection;
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount > 0 && c->Connected; }, 5000));
+    // The close's walk over the accounts: stop, cut, wait for the threads, free.
+    FreeImapConnections(account);
+    EXPECT_EQ(OrdnerDataOf(account)->Connection, nullptr);
+    EXPECT_EQ(OrdnerDataOf(inbox)->Connection, nullptr);
+    // What the ended threads posted meanwhile finds no connection and does no harm.
+    QTest::qWait(300);
+    delete IMAPXMLConfig;
+    IMAPXMLConfig = nullptr;
 }
