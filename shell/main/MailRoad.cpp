@@ -1,6 +1,7 @@
 #include "shell/main/MailRoad.h"
 
 #include "core/AccountTable.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/UnitStates.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QMenu>
 #include <QTreeView>
 
 using namespace Platform;
@@ -247,6 +249,76 @@ bool TMailRoad::IMAP_SET_FLAG(int kind, bool all)
     return c && IMAPStartStoreFlags(c, folder, store);
 }
 
+void TMailRoad::AddPopOneThreadMenu()
+{
+    QStringList pop3, imap;
+    for (const TKonto &k : Konten)
+        (k.ServerType == 1 ? imap : pop3) << k.AccountName;
+    pop3.sort(Qt::CaseInsensitive);
+    imap.sort(Qt::CaseInsensitive);
+    const int bound = States.MaxMenuItems + 1;
+    auto fill = [this, bound](QMenu *menu, const QStringList &names) {
+        if (!menu)
+            return;
+        menu->clear();
+        for (int i = 0; i < names.size() && i < bound; ++i) {
+            QAction *a = menu->addAction(names.at(i));
+            connect(a, &QAction::triggered, this, [this, a] { doActionPopOneThread(a->text()); });
+        }
+    };
+    fill(m_window->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")), pop3);
+    fill(m_window->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")), pop3);
+    fill(m_window->findChild<QMenu *>(QStringLiteral("TrayReceiveOne")), pop3 + imap);
+    BuildImapConnectMenu();
+}
+
+void TMailRoad::BuildImapConnectMenu()
+{
+    QMenu *menu = m_window->findChild<QMenu *>(QStringLiteral("aImapConnect"));
+    if (!menu)
+        return;
+    menu->clear();
+    QStringList imap;
+    for (const TKonto &k : Konten)
+        if (k.ServerType == 1)
+            imap << k.AccountName;
+    imap.sort(Qt::CaseInsensitive);
+    menu->menuAction()->setVisible(!imap.isEmpty());
+    for (const QString &name : std::as_const(imap)) {
+        QAction *a = menu->addAction(name);
+        a->setData(3);
+        connect(a, &QAction::triggered, this, [this, a] { doActionMainIMAP(a->text()); });
+        if (m_firstImapBuild)
+            doActionMainIMAP(name);
+    }
+    m_firstImapBuild = false;
+}
+
+void TMailRoad::doActionPopOneThread(const QString &caption)
+{
+    // Menu captions may carry "&" for the keyboard accelerator.
+    const QString name = QString(caption).remove(QLatin1Char('&'));
+    if (KontoIndex(name) >= 0)
+        MAIN_RECEIVE(m_window->handle(), m_window, 2, name);
+}
+
+void TMailRoad::doActionMainIMAP(const QString &caption)
+{
+    const QString name = QString(caption).remove(QLatin1Char('&'));
+    const int index = KontoIndex(name);
+    if (index < 0 || !FolderTree)
+        return;
+    TKonto &k = Konten[size_t(index)];
+    if (m_firstImapBuild && !k.Include)
+        return;
+    k.Include = true;
+    if (FindKontoFolderNode(FolderTree, name, 0))
+        return;
+    TTreeNode *root = NodeLocalFolders ? NodeLocalFolders : FolderTree->getFirstNode();
+    if (TTreeNode *node = FindOrAddChildNode(FolderTree, root, name, true, name))
+        FolderTree->setSelected(node);
+}
+
 void TMailRoad::installActions()
 {
     TfmBrisel *w = m_window;
@@ -275,6 +347,13 @@ void TMailRoad::installActions()
         else if (!m_timers->TimerInterval.armed())
             m_timers->StartTimer();
     });
+    for (const char *name : {"PMReceiveOne1", "MenuPopThreadOne", "TrayReceiveOne"}) {
+        auto *menu = new QMenu(w);
+        menu->setObjectName(QString::fromLatin1(name));
+    }
+    auto *imapMenu = new QMenu(QStringLiteral("IMAP Konto aktivieren"), w);
+    imapMenu->setObjectName(QStringLiteral("aImapConnect"));
+    imapMenu->menuAction()->setVisible(false);
     if (QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread")))
         connect(all, &QAction::triggered, this, [this] { ReceiveAll(); });
     if (QAction *sync = w->findChild<QAction *>(QStringLiteral("aImapReceiveshort")))
@@ -292,6 +371,10 @@ void TMailRoad::installHandlers()
     // ---- receive, timers, alert ----
     hub->on(WM_MAINCOMMAND, 639, [this](const Message &) {
         m_timers->StartTimer();
+        return 0;
+    });
+    hub->on(WM_MAINCOMMAND, 128, [this](const Message &) {
+        AddPopOneThreadMenu();
         return 0;
     });
     hub->on(WM_MAINCOMMAND, 406, [this](const Message &) {

@@ -41,6 +41,12 @@ public:
     // The shown message of the selected folder marked read (the timer's work); other selected
     // messages stay as they are.
     void MarkShownRead();
+    // WM_MAINCOMMAND 128: the receive-one menus (POP3 accounts; the tray's list also IMAP ones) and the
+    // IMAP account actions, from the account table. The first build activates the included IMAP accounts.
+    void AddPopOneThreadMenu();
+    void BuildImapConnectMenu();
+    void doActionPopOneThread(const QString &caption);
+    void doActionMainIMAP(const QString &caption);
     // Flag kinds 0..3 for the selected IMAP messages on the server (all: every message).
     bool IMAP_SET_FLAG(int kind, bool all);
 
@@ -54,6 +60,7 @@ private:
     TTreeNode *m_shownNode = nullptr;
     qint32 m_shownPosition = -1;
     QString m_shownUid;
+    bool m_firstImapBuild = true;
     std::unique_ptr<TMainTimers> m_timers;
     std::unique_ptr<class TRoadImapControl> m_imapControl;
 };
