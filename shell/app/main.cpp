@@ -7,6 +7,7 @@
 #include "shell/main/SessionEvents.h"
 #include "shell/main/ShellServices.h"
 #include "shell/main/TrayIcon.h"
+#include "shell/main/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
         break;
     }
     InstallTrayIcon(&w);
+    InstallUpdateCheck(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
