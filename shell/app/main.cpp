@@ -9,6 +9,7 @@
 #include "core/unitGlobal.h"
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
+#include "shell/main/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
         QObject::connect(w.Preview, &TPreviewPane::messageShown, w.road(), [&w](THeadersData *item) {
             w.road()->MailShown(w.Preview->currentNode(), item);
         });
+    InstallUpdateCheck(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);

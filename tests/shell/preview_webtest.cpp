@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWebEnginePage>
 
 using Platform::WebView;
@@ -334,4 +335,20 @@ TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)
     EXPECT_EQ(States.Zoom, 25);
     EXPECT_DOUBLE_EQ(pane->EWBMSHTML->zoomFactor(), 0.25);
     EXPECT_EQ(OptionsIni->readInteger(CurrentUser, QStringLiteral("Zoom"), 0), 25);
+}
+
+// With TOLVAR_SCREENSHOT set, the window with a message in the preview is saved there (for the docs).
+TEST_F(PreviewFixture, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
+    const qint32 pos = add(richMail());
+    ASSERT_EQ(fill(), 1);
+    window->Mails->setModel(&list.model());
+    window->Mails->setCurrentIndex(list.model().index(0, 0));
+    ASSERT_TRUE(show(itemAt(pos)));
+    ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
+    QTest::qWait(500);
+    EXPECT_TRUE(window->grab().save(target));
 }

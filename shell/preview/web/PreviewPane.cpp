@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/web/WebView.h"
 #include "shell/TfmBrisel.h"
+#include "shell/frame/TfmDataModule.h"
 #include "shell/main/MessageHub.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -47,6 +48,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
@@ -403,11 +406,13 @@ void TPreviewPane::buildHeader(QWidget *parent)
     BtnHtmlOrPlain->setObjectName(QStringLiteral("BtnHtmlOrPlain"));
     BtnHtmlOrPlain->setDefaultAction(m_formatAction);
     BtnHtmlOrPlain->setAutoRaise(true);
+    BtnHtmlOrPlain->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toRow->addWidget(BtnHtmlOrPlain);
     Btnsmime = new QToolButton(PHeaderTo9);
     Btnsmime->setObjectName(QStringLiteral("Btnsmime"));
     Btnsmime->setDefaultAction(m_smimeAction);
     Btnsmime->setAutoRaise(true);
+    Btnsmime->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toRow->addWidget(Btnsmime);
     lines->addWidget(HeaderLFrom);
     lines->addWidget(HeaderLSubject);
@@ -736,15 +741,40 @@ void TPreviewPane::htmlDocumentComplete(bool ok)
         " b.style.borderStyle = 'none'; })()"));
     if (!m_item || !States.WebBugInfo || IsWebBugWhiteListed(m_sender))
         return;
-    // The web-bug check waits for the engine: it runs after this event, for the message still shown.
+    checkWebBugs();
+}
+
+void TPreviewPane::checkWebBugs()
+{
+    // Asked without waiting: a view that is already loading the next message may never answer.
     const quint64 generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation)
-            return;
-        const bool replaced = ReplaceWebBugImages(EWBMSHTML);
-        if (generation == m_generation && replaced)
-            PanelWebbug->show();
-    });
+    QPointer<TPreviewPane> self(this);
+    EWBMSHTML->runScript(
+        QStringLiteral("Array.prototype.map.call(document.images, function (i) { return i.getAttribute('src') || ''; })"),
+        [self, generation](const QVariant &value) {
+            if (!self || generation != self->m_generation)
+                return;
+            const QVariantList sources = value.toList();
+            QJsonArray bugs;
+            for (int i = 0; i < sources.size(); ++i)
+                if (IsWebBugImage(sources.at(i).toString()))
+                    bugs.append(i);
+            if (bugs.isEmpty())
+                return;
+            // One placeholder file serves every message shown here.
+            if (self->m_webBugFile.isEmpty() || !QFileInfo::exists(self->m_webBugFile))
+                self->m_webBugFile = NewWebBugPlaceholderFile();
+            if (self->m_webBugFile.isEmpty())
+                return;
+            const QString list = QString::fromUtf8(QJsonDocument(bugs).toJson(QJsonDocument::Compact));
+            self->EWBMSHTML->runScript(
+                QStringLiteral("(function (list, src, alt) { var imgs = document.images; list.forEach(function (n) {"
+                               " var i = imgs[n]; if (!i) return; i.removeAttribute('srcset'); i.alt = alt; i.src = src;"
+                               " i.height = 48; i.width = 48; }); })(%1, %2, %3)")
+                    .arg(list, WebView::jsString(QUrl::fromLocalFile(self->m_webBugFile).toString(QUrl::FullyEncoded)),
+                         WebView::jsString(WebBugPlaceholderText())));
+            self->PanelWebbug->show();
+        });
 }
 
 // ---- header ----
@@ -820,7 +850,9 @@ void TPreviewPane::UpdateFormatButton()
 {
     const bool both = pctext->property("tag").toInt() == 1;
     m_formatAction->setVisible(both);
-    m_formatAction->setProperty("imageIndex", pctext->currentIndex() == 0 ? 250 : 9);
+    const int image = pctext->currentIndex() == 0 ? 250 : 9;
+    m_formatAction->setProperty("imageIndex", image);
+    m_formatAction->setIcon(EnsureDataModule()->ToolbarImages.icon(image));
 }
 
 void TPreviewPane::headerLinkActivated(const QString &link)
@@ -998,9 +1030,11 @@ void TPreviewPane::CheckEncryptedAndSMime()
         break;
     }
     const char *contentType = m_item->Message ? g_mime_object_get_header(GMIME_OBJECT(m_item->Message), "Content-Type") : nullptr;
-    m_smimeAction->setProperty("imageIndex", Btnsmime->isVisible() && contentType
-                                                 && QByteArray(contentType).toLower().contains("application/pkcs7-signature")
-                                             ? 273 : 55);
+    const int smimeImage = Btnsmime->isVisible() && contentType
+                                   && QByteArray(contentType).toLower().contains("application/pkcs7-signature")
+                               ? 273 : 55;
+    m_smimeAction->setProperty("imageIndex", smimeImage);
+    m_smimeAction->setIcon(EnsureDataModule()->ToolbarImages.icon(smimeImage));
 
     // The text parts as the mail carries them: the page of the text view has its characters converted.
     const QString body = shownPlainText();

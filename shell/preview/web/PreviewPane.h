@@ -114,6 +114,7 @@ private:
     void beginLoad();
     void htmlDocumentComplete(bool ok);
     void textDocumentComplete(bool ok);
+    void checkWebBugs();
     void headerLinkActivated(const QString &link);
     void showReceiversMenu();
     void openAttachment(bool smimeStep);
@@ -149,6 +150,7 @@ private:
     QAction *m_saveImageAction = nullptr;
     QAction *m_quickPrintAction = nullptr;
     QString m_contextImage;
+    QString m_webBugFile;
 };
 
 // Builds the preview into the main window's preview panel and hands the window its entry.
