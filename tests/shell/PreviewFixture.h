@@ -43,9 +43,9 @@ protected:
         NodeLocalFolders = top;
         NodeInbox = addNode(top, QStringLiteral("Posteingang"));
         FolderTree = &tree;
-        MailList = &list;
         window = env.openWindow();
         ASSERT_TRUE(window);
+        MailList = &list; // after the window: its list pane sets its own list first
         pane = InstallPreviewPane(window.get());
         window->hub()->on(Platform::WM_MAINCOMMAND, 119, [this](const Platform::Message &m) {
             mailtos << m.text();
