@@ -59,6 +59,7 @@ def load():
 
 
 def floor(tls):
+    os.sync()  # no writeback of earlier runs in the measured time
     port = info["ports"]["pop3s" if tls else "pop3"]
     cmd = ["/usr/bin/python3", os.path.join(tools, "floor.py"), "pop3", "raw", "--host", info["address"],
            "--port", str(port), "--user", user, "--pass", info["password"], "--cafile", info["ca_file"]]
@@ -70,6 +71,7 @@ def floor(tls):
 
 
 def ours(tls, leave, strace=False):
+    os.sync()
     env = dict(os.environ, TOLVAR_BENCH_POP3_HOST=info["address"],
                TOLVAR_BENCH_POP3_PORT=str(info["ports"]["pop3s" if tls else "pop3"]),
                TOLVAR_BENCH_POP3_USER=user, TOLVAR_BENCH_POP3_PASS=info["password"],

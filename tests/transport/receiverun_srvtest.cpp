@@ -158,7 +158,9 @@ protected:
         state.Begin();
         StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
         const bool ended = Platform::waitWithMessages([this] { return state.Ended(); }, 60000);
-        return ended && Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+        return ended && Platform::waitWithMessages([] {
+            return SpoolThreadRunning.load() == 0 && ReceiveThreadsRunning.load() == 0;
+        }, 30000);
     }
 
     int countOf(int code, qintptr value) const
@@ -278,7 +280,9 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
         return Platform::MessageResult(0);
     });
     StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return states.size() >= 6; }, 30000)) << [&] {
+    ASSERT_TRUE(Platform::waitWithMessages([&] {
+        return states.size() >= 6 && ReceiveThreadsRunning.load() == 0;
+    }, 30000)) << [&] {
         std::string seen;
         for (const auto &s : states)
             seen += std::to_string(s.first) + "/" + std::to_string(s.second) + " ";
@@ -473,6 +477,7 @@ TEST(ReceiveRunChild, OneRun)
     StartReceiveRun(receipt, 0, {record}, &tree);
     ASSERT_TRUE(Platform::waitWithMessages([&] { return state.Ended(); }, 60000));
     EXPECT_EQ(state.Rows().at(0).Image, 1) << state.Rows().at(0).StateText.toStdString();
+    EXPECT_TRUE(Platform::waitWithMessages([] { return ReceiveThreadsRunning.load() == 0; }, 60000));
     Platform::unregisterWindow(receipt);
     FreeFolderIndex(OrdnerDataOf(NodeInbox));
 }
