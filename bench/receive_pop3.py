@@ -107,9 +107,11 @@ for tls, leave in ((False, False), (True, False), (False, True)):
         s, b, _ = ours(tls, leave)
         if best_ours is None or s < best_ours:
             best_ours, row = s, b
-    load()
-    floor(tls)
-    _, _, traced = ours(tls, leave, strace=True)
+    traced = -1  # no strace on this machine
+    if shutil.which("strace"):
+        load()
+        floor(tls)
+        _, _, traced = ours(tls, leave, strace=True)
     mode = ("TLS" if tls else "plain") + (", leave on server" if leave else ", delete")
     print("| %s | %.2f s | %.2f s | %.2f× | %.0f MB | %d / %d | %d |" % (
         mode, best_floor, best_ours, best_ours / best_floor, row["peakMB"], row["fsyncs"], traced, row["messages"]))
