@@ -4,12 +4,13 @@ same run against the same test Dovecot holding the same 10,000 messages (gen_cor
 
     receive_pop3.py BUILD_DIR [--tools DIR] [--runs N]
 
-Starts the test servers (tests/servers/harness.py) unless a servers.json exists in BUILD_DIR/bench-servers,
+Starts the test servers (tests/servers/harness.py) in BUILD_DIR/bench-servers and stops them at the end,
 makes the corpus once in BUILD_DIR/bench-data/corpus, and before every measured run loads the mailbox
 afresh. Prints one table row per mode: seconds of the floor (best of N), seconds of the run, the ratio,
 the run's peak memory, fsyncs counted by the program and by strace.
 """
 import argparse
+import atexit
 import glob
 import json
 import os
@@ -33,9 +34,10 @@ info_dir = os.path.join(build, "bench-servers")
 data = os.path.join(build, "bench-data")
 corpus = os.path.join(data, "corpus")
 
-if not os.path.exists(os.path.join(info_dir, "servers.json")):
-    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "..", "tests", "servers", "harness.py"), "start", info_dir],
-                   check=True, stdout=subprocess.DEVNULL)
+HARNESS = os.path.join(HERE, "..", "tests", "servers", "harness.py")
+subprocess.run(["/usr/bin/python3", HARNESS, "stop", info_dir], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+subprocess.run(["/usr/bin/python3", HARNESS, "start", info_dir], check=True, stdout=subprocess.DEVNULL)
+atexit.register(lambda: subprocess.run(["/usr/bin/python3", HARNESS, "stop", info_dir], stdout=subprocess.DEVNULL))
 info = json.load(open(os.path.join(info_dir, "servers.json")))
 if not os.path.isdir(os.path.join(corpus, "cur")):
     subprocess.run(["/usr/bin/python3", os.path.join(tools, "gen_corpus.py"), corpus, "10000"], check=True,
