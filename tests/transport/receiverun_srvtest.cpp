@@ -402,15 +402,16 @@ TEST_F(ReceiveRun, KilledRunsLoseNothing)
     timer.start();
     ASSERT_FALSE(runChild(-1));
     const int fullMs = int(qMax<qint64>(timer.elapsed(), 50));
+    // Twenty runs cut off (a run that ends before its kill does not count), then a normal run.
     int kills = 0;
-    for (int run = 0; run < 20; ++run) {
+    for (int attempt = 0; kills < 20 && attempt < 80; ++attempt) {
         if (maildirCount(srv, user) == 0)
             putSet();
         if (runChild(int(random.bounded(fullMs))))
             ++kills;
     }
     EXPECT_FALSE(runChild(-1));
-    EXPECT_GE(kills, 10);
+    EXPECT_EQ(kills, 20);
 
     EXPECT_EQ(maildirCount(srv, user), 0) << "the last run took everything";
     std::map<QByteArray, int> filed;
