@@ -4,12 +4,13 @@ same run against the same test Dovecot holding the same 10,000 messages (gen_cor
 
     receive_pop3.py BUILD_DIR [--tools DIR] [--runs N]
 
-Starts the test servers (tests/servers/harness.py) unless a servers.json exists in BUILD_DIR/bench-servers,
+Starts the test servers (tests/servers/harness.py) in BUILD_DIR/bench-servers and stops them at the end,
 makes the corpus once in BUILD_DIR/bench-data/corpus, and before every measured run loads the mailbox
 afresh. Prints one table row per mode: seconds of the floor (best of N), seconds of the run, the ratio,
 the run's peak memory, fsyncs counted by the program and by strace.
 """
 import argparse
+import atexit
 import glob
 import json
 import os
@@ -33,9 +34,10 @@ info_dir = os.path.join(build, "bench-servers")
 data = os.path.join(build, "bench-data")
 corpus = os.path.join(data, "corpus")
 
-if not os.path.exists(os.path.join(info_dir, "servers.json")):
-    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "..", "tests", "servers", "harness.py"), "start", info_dir],
-                   check=True, stdout=subprocess.DEVNULL)
+HARNESS = os.path.join(HERE, "..", "tests", "servers", "harness.py")
+subprocess.run(["/usr/bin/python3", HARNESS, "stop", info_dir], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+subprocess.run(["/usr/bin/python3", HARNESS, "start", info_dir], check=True, stdout=subprocess.DEVNULL)
+atexit.register(lambda: subprocess.run(["/usr/bin/python3", HARNESS, "stop", info_dir], stdout=subprocess.DEVNULL))
 info = json.load(open(os.path.join(info_dir, "servers.json")))
 if not os.path.isdir(os.path.join(corpus, "cur")):
     subprocess.run(["/usr/bin/python3", os.path.join(tools, "gen_corpus.py"), corpus, "10000"], check=True,
@@ -59,6 +61,7 @@ def load():
 
 
 def floor(tls):
+    os.sync()  # no writeback of earlier runs in the measured time
     port = info["ports"]["pop3s" if tls else "pop3"]
     cmd = ["/usr/bin/python3", os.path.join(tools, "floor.py"), "pop3", "raw", "--host", info["address"],
            "--port", str(port), "--user", user, "--pass", info["password"], "--cafile", info["ca_file"]]
@@ -70,6 +73,7 @@ def floor(tls):
 
 
 def ours(tls, leave, strace=False):
+    os.sync()
     env = dict(os.environ, TOLVAR_BENCH_POP3_HOST=info["address"],
                TOLVAR_BENCH_POP3_PORT=str(info["ports"]["pop3s" if tls else "pop3"]),
                TOLVAR_BENCH_POP3_USER=user, TOLVAR_BENCH_POP3_PASS=info["password"],
@@ -105,9 +109,11 @@ for tls, leave in ((False, False), (True, False), (False, True)):
         s, b, _ = ours(tls, leave)
         if best_ours is None or s < best_ours:
             best_ours, row = s, b
-    load()
-    floor(tls)
-    _, _, traced = ours(tls, leave, strace=True)
+    traced = -1  # no strace on this machine
+    if shutil.which("strace"):
+        load()
+        floor(tls)
+        _, _, traced = ours(tls, leave, strace=True)
     mode = ("TLS" if tls else "plain") + (", leave on server" if leave else ", delete")
     print("| %s | %.2f s | %.2f s | %.2f× | %.0f MB | %d / %d | %d |" % (
         mode, best_floor, best_ours, best_ours / best_floor, row["peakMB"], row["fsyncs"], traced, row["messages"]))

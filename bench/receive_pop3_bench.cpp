@@ -2,6 +2,8 @@
 // Dovecot loaded by receive_pop3.py (which also times the bare protocol client on the same server).
 // Settings come from the environment: TOLVAR_BENCH_POP3_HOST, _PORT, _USER, _PASS, _CA, and
 // TOLVAR_BENCH_LEAVE=1 for the leave-on-server mode. One iteration: the mailbox is gone afterwards.
+// The time runs until the account's row has ended (the mail filed, durable, the DELEs sent); the
+// server's removal of the messages at QUIT follows and is not part of it.
 #include "bench/BenchFolder.h"
 #include "bench/BenchMain.h"
 
@@ -84,6 +86,8 @@ static void BM_ReceivePop3(benchmark::State &state)
         StartReceiveRun(receipt, 0, {record}, &tree);
         Platform::waitWithMessages([&] { return run.Ended(); });
     }
+    // The server removes the deleted messages after QUIT, once the row has ended: not measured.
+    Platform::waitWithMessages([] { return ReceiveThreadsRunning.load() == 0; });
     const TMailIndex *index = MailIndexOf(OrdnerDataOf(NodeInbox));
     state.counters["messages"] = index->count();
     state.counters["MB"] = double(QFileInfo(GetFolderFilePath(NodeInbox)).size()) / 1e6;

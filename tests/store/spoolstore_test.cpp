@@ -324,17 +324,18 @@ TEST_F(Spool, KilledFilingFilesEveryMessageOnce)
     // One set filed in a child that is not killed gives the time scale of the kills.
     ASSERT_FALSE(fileInChild(&tree, -1));
     const qint64 fullUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 2000);
+    // Fifty filings cut off (one that ends before its kill does not count), then a normal one.
     int kills = 0, sets = 1;
-    for (int run = 0; run < 50; ++run) {
-        if (spoolFiles().isEmpty() && sets < 4) {
+    for (int attempt = 0; kills < 50 && attempt < 200; ++attempt) {
+        if (spoolFiles().isEmpty() && sets < 12) {
             writeSet();
             ++sets;
         }
-        if (fileInChild(&tree, int(random.bounded(fullUs * 2 / 3))))
+        if (fileInChild(&tree, int(random.bounded(fullUs / 4))))
             ++kills;
     }
     ASSERT_FALSE(fileInChild(&tree, -1));
-    EXPECT_GE(kills, 10) << "the kills must land in the filing";
+    EXPECT_EQ(kills, 50);
     EXPECT_TRUE(spoolFiles().isEmpty());
     EXPECT_TRUE(spoolFiles("~*").isEmpty()) << "no journal or half-written file stays";
 

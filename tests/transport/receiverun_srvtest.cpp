@@ -158,7 +158,9 @@ protected:
         state.Begin();
         StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
         const bool ended = Platform::waitWithMessages([this] { return state.Ended(); }, 60000);
-        return ended && Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+        return ended && Platform::waitWithMessages([] {
+            return SpoolThreadRunning.load() == 0 && ReceiveThreadsRunning.load() == 0;
+        }, 30000);
     }
 
     int countOf(int code, qintptr value) const
@@ -278,7 +280,9 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
         return Platform::MessageResult(0);
     });
     StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return states.size() >= 6; }, 30000)) << [&] {
+    ASSERT_TRUE(Platform::waitWithMessages([&] {
+        return states.size() >= 6 && ReceiveThreadsRunning.load() == 0;
+    }, 30000)) << [&] {
         std::string seen;
         for (const auto &s : states)
             seen += std::to_string(s.first) + "/" + std::to_string(s.second) + " ";
@@ -398,15 +402,16 @@ TEST_F(ReceiveRun, KilledRunsLoseNothing)
     timer.start();
     ASSERT_FALSE(runChild(-1));
     const int fullMs = int(qMax<qint64>(timer.elapsed(), 50));
+    // Twenty runs cut off (a run that ends before its kill does not count), then a normal run.
     int kills = 0;
-    for (int run = 0; run < 20; ++run) {
+    for (int attempt = 0; kills < 20 && attempt < 80; ++attempt) {
         if (maildirCount(srv, user) == 0)
             putSet();
         if (runChild(int(random.bounded(fullMs))))
             ++kills;
     }
     EXPECT_FALSE(runChild(-1));
-    EXPECT_GE(kills, 10);
+    EXPECT_EQ(kills, 20);
 
     EXPECT_EQ(maildirCount(srv, user), 0) << "the last run took everything";
     std::map<QByteArray, int> filed;
@@ -473,6 +478,7 @@ TEST(ReceiveRunChild, OneRun)
     StartReceiveRun(receipt, 0, {record}, &tree);
     ASSERT_TRUE(Platform::waitWithMessages([&] { return state.Ended(); }, 60000));
     EXPECT_EQ(state.Rows().at(0).Image, 1) << state.Rows().at(0).StateText.toStdString();
+    EXPECT_TRUE(Platform::waitWithMessages([] { return ReceiveThreadsRunning.load() == 0; }, 60000));
     Platform::unregisterWindow(receipt);
     FreeFolderIndex(OrdnerDataOf(NodeInbox));
 }

@@ -31,6 +31,7 @@
 TSendReceiptRecordArray SendReceiptRecords;
 std::atomic<bool> ReceiveAborted{false};
 std::atomic<qint32> ReceivedMailCount{0};
+std::atomic<int> ReceiveThreadsRunning{0};
 
 namespace {
 
@@ -406,6 +407,12 @@ TReceiptPOP3Thread::TReceiptPOP3Thread(const TSendReceiptRecord &record, Platfor
                                        TFolderTree *tree)
     : m_record(record), m_window(receiptWindow), m_tree(tree)
 {
+    ++ReceiveThreadsRunning;
+}
+
+TReceiptPOP3Thread::~TReceiptPOP3Thread()
+{
+    --ReceiveThreadsRunning;
 }
 
 void TReceiptPOP3Thread::report(int code)
@@ -807,14 +814,16 @@ void TReceiptPOP3Thread::execute()
     feed.close();
     if (storeFailed && !failed)
         fail(QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server."));
-    // QUIT applies the deletions; the row ends only once the mail is filed.
+    // The row ends once the mail is filed. Then QUIT applies the deletions (the server may take a
+    // while to remove many messages); until it has answered, the noted ids keep a following run from
+    // fetching them again.
+    m_record.Received = ReceivedMailCount;
+    m_record.Total = count < 0 ? 0 : count;
+    report(failed ? kReceiptFailed : kReceiptDone);
     const bool connected = pop.Connected();
     pop.Disconnect();
     if (connected && pop.LastReply().startsWith("+OK"))
         QFile::remove(storedPath);
     if (log)
         log->Close();
-    m_record.Received = ReceivedMailCount;
-    m_record.Total = count < 0 ? 0 : count;
-    report(failed ? kReceiptFailed : kReceiptDone);
 }

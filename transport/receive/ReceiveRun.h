@@ -39,6 +39,9 @@ extern TSendReceiptRecordArray SendReceiptRecords;
 extern std::atomic<bool> ReceiveAborted;
 // Messages received in the whole run so far, over all workers.
 extern std::atomic<qint32> ReceivedMailCount;
+// Receive workers that exist (a worker ends its row before its QUIT has been answered); the program
+// does not close while it is above 0.
+extern std::atomic<int> ReceiveThreadsRunning;
 
 // Codes of WM_RECEIPTSTATE (the record in LParam).
 inline constexpr int kReceiptRowAdded = 630;
@@ -134,6 +137,7 @@ class TReceiptPOP3Thread : public Platform::WorkerThread
 {
 public:
     TReceiptPOP3Thread(const TSendReceiptRecord &record, Platform::WindowHandle receiptWindow, TFolderTree *tree);
+    ~TReceiptPOP3Thread() override;
 
 protected:
     void execute() override;
