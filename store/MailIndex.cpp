@@ -6,13 +6,13 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 #include "store/IdMessage.h"
 #include "store/OrdnerFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimeZone>
 #include <QtEndian>
@@ -331,10 +331,7 @@ bool TMailIndex::Flush()
         return true;
     const QByteArray image = SaveToStream();
     // A crash while writing leaves the old file whole: the new one replaces it only when complete.
-    QSaveFile file(m_indexPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(image) != image.size()
-        || !file.commit())
+    if (!Platform::saveFileAtomically(m_indexPath, image, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     m_changed = false;
     return true;

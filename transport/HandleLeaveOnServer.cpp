@@ -5,11 +5,11 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 #include "store/IdMessage.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -45,10 +45,7 @@ bool TServerId::SaveToFile() const
     QByteArray bytes;
     for (const QString &id : Ids)
         bytes += Platform::toAnsi(id) + "\r\n";
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return Platform::saveFileAtomically(FileName, bytes);
 }
 
 THandleLeaveOnServer::THandleLeaveOnServer()
