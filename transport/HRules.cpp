@@ -7,9 +7,9 @@
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
-#include "platform/SaveFile.h"
 #include "core/unitdynRecords.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 #include "store/IdMessage.h"
 
 #include <QDateTime>
