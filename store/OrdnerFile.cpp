@@ -462,8 +462,15 @@ bool TrimTornTail(QFile &file, qint64 start)
     while (scan.next(pos, n)) {
     }
     const qint64 end = scan.validEnd();
+    // Only a record that was begun and cut short is cut off. Other bytes behind the last whole record
+    // (a damaged page, foreign data) stay: readers resynchronise past them, and they may hold mail.
+    const qint64 markerAt = end + 5;
+    const bool begunRecord = end < size && (map[end] == 0 || map[end] == 1)
+                             && markerAt + OrdnerFile::StartMarker.size() <= size
+                             && QByteArrayView(reinterpret_cast<const char *>(map + markerAt), OrdnerFile::StartMarker.size())
+                                    == OrdnerFile::StartMarker;
     file.unmap(map);
-    if (scan.beyondLimit() || end >= size)
+    if (scan.beyondLimit() || end >= size || !begunRecord)
         return true;
     WriteLog(LogGeneral, QStringLiteral("Error"),
              QStringLiteral("%1: unvollständiger Datensatz am Dateiende abgeschnitten (%2 Bytes ab %3)")

@@ -7,6 +7,8 @@
 #include "message/render/DisplayGuards.h"
 #include "platform/Folders.h"
 
+#include "store/MailRootFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -103,6 +105,7 @@ struct Views {
 
 TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
 {
+    ScopedMailRoot mail; // the display reads its lists from the mail folder
     CountingServer server;
     const QString b = server.base();
     // A picture outside the private temp folder that a file: reference tries to read.
@@ -169,6 +172,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
 
 TEST(MessageDisplay, InlinePicturesAndTextsInTheirCharsets)
 {
+    ScopedMailRoot mail; // the display reads its lists from the mail folder
     Views v;
     const QByteArray raw = multipart(
         "mixed",
@@ -211,6 +215,7 @@ TEST(MessageDisplay, InlinePicturesAndTextsInTheirCharsets)
 
 TEST(MessageDisplay, QuickSelectionsNeverMix)
 {
+    ScopedMailRoot mail; // the display reads its lists from the mail folder
     Views v;
     const QByteArray first = htmlMessage(QStringLiteral("<p>ERSTE</p>") + QString(20000, u'a'));
     const QByteArray second = htmlMessage(QStringLiteral("<p>ZWEITE</p>"));
@@ -225,6 +230,7 @@ TEST(MessageDisplay, QuickSelectionsNeverMix)
 
 TEST(MessageDisplay, WebBugsAreReplacedByThePlaceholder)
 {
+    ScopedMailRoot mail; // the display reads its lists from the mail folder
     InitGlobalState();
     States.WebBugInfo = true;
     Views v;

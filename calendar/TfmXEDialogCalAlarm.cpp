@@ -1,0 +1,223 @@
+#include "calendar/TfmXEDialogCalAlarm.h"
+
+#include "core/FileTools.h"
+#include "core/ServiceHook.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/WindowMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfmXEDialogCalAlarm *fmXEDialogCalAlarm = nullptr;
+
+namespace {
+
+enum Role { KeyRole = Qt::UserRole, MomentRole, ToDoRole };
+
+void playSound()
+{
+    if (StatesCal.CalendarSoundPlay == 1)
+        PlaySoundFile(true, QString(), QStringLiteral("MailBeep"));
+    else if (StatesCal.CalendarSoundPlay > 1)
+        PlaySoundFile(!QFileInfo::exists(StatesCal.CalendarSoundFile), StatesCal.CalendarSoundFile, QStringLiteral("MailBeep"));
+}
+
+} // namespace
+
+TfmXEDialogCalAlarm::TfmXEDialogCalAlarm(QWidget *parent) : QDialog(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("fmXEDialogCalAlarm"));
+    setWindowTitle(QStringLiteral("Erinnerung"));
+    LStart = new QLabel(this);
+    LStart->setObjectName(QStringLiteral("LStart"));
+    LV = new QTreeWidget(this);
+    LV->setObjectName(QStringLiteral("LV"));
+    LV->setHeaderLabels({QStringLiteral("Betreff"), QStringLiteral("Fällig")});
+    LV->setRootIsDecorated(false);
+    cbNoAlarmWindow = new QCheckBox(QStringLiteral("Erinnerung nicht mehr anzeigen"), this);
+    cbNoAlarmWindow->setObjectName(QStringLiteral("cbNoAlarmWindow"));
+    cbNoAlarmWindowTemp = new QCheckBox(QStringLiteral("Erinnerung bis zum nächsten Start nicht mehr anzeigen"), this);
+    cbNoAlarmWindowTemp->setObjectName(QStringLiteral("cbNoAlarmWindowTemp"));
+    cbNextTime = new QComboBox(this);
+    cbNextTime->setObjectName(QStringLiteral("cbNextTime"));
+    cbNextTime->addItems(RememberAgainItems());
+    auto button = [this](const QString &text, const char *name) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    cRememberAgain = button(QStringLiteral("Erneut erinnern"), "cRememberAgain");
+    cOpen = button(QStringLiteral("Öffnen"), "cOpen");
+    cRemove = button(QStringLiteral("Entfernen"), "cRemove");
+    cClose = button(QStringLiteral("Schließen"), "cClose");
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LStart);
+    layout->addWidget(LV);
+    auto *again = new QHBoxLayout;
+    again->addWidget(cbNextTime);
+    again->addWidget(cRememberAgain);
+    again->addStretch();
+    again->addWidget(cOpen);
+    again->addWidget(cRemove);
+    layout->addLayout(again);
+    layout->addWidget(cbNoAlarmWindow);
+    layout->addWidget(cbNoAlarmWindowTemp);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(cClose);
+    layout->addLayout(row);
+
+    connect(LV, &QTreeWidget::currentItemChanged, this, [this] {
+        showStart();
+        updateActions();
+    });
+    connect(LV, &QTreeWidget::itemDoubleClicked, this, &TfmXEDialogCalAlarm::cOpenExecute);
+    connect(cRemove, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cRemoveExecute);
+    connect(cRememberAgain, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cRememberAgainExecute);
+    connect(cOpen, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cOpenExecute);
+    connect(cClose, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cCloseExecute);
+    StyleForm(this);
+    updateActions();
+}
+
+TfmXEDialogCalAlarm::~TfmXEDialogCalAlarm()
+{
+    if (fmXEDialogCalAlarm == this)
+        fmXEDialogCalAlarm = nullptr;
+}
+
+void TfmXEDialogCalAlarm::updateActions()
+{
+    QTreeWidgetItem *item = LV->currentItem();
+    cOpen->setEnabled(item);
+    cRemove->setEnabled(item);
+    cbNextTime->setEnabled(item);
+    cRememberAgain->setEnabled(item && !item->data(0, ToDoRole).toBool());
+}
+
+void TfmXEDialogCalAlarm::showStart()
+{
+    LStart->clear();
+    if (QTreeWidgetItem *item = LV->currentItem())
+        LStart->setText(QLocale(QLocale::German).toString(item->data(0, MomentRole).toDateTime(),
+                                                          QStringLiteral("'Beginn: 'dddd, d MMMM, yyyy, hh:mm")));
+}
+
+void TfmXEDialogCalAlarm::runPass(TCalDM &dm, const QDateTime &now)
+{
+    m_dm = &dm;
+    if (!dm.plannerOpen() || !dm.toDoOpen())
+        dm.OpenAll();
+    LV->clear();
+    const QList<TAlarmItem> due = ScanDueReminders(TakeAlarmSnapshot(dm), now, StatesCal.AlarmDaysBefore, postponed);
+    for (const TAlarmItem &a : due) {
+        auto *item = new QTreeWidgetItem(LV, {a.Caption, RelativeTimeText(a.Due, now)});
+        item->setData(0, KeyRole, a.Key);
+        item->setData(0, MomentRole, a.Moment);
+        item->setData(0, ToDoRole, a.ToDo);
+    }
+    endOfPass();
+}
+
+void TfmXEDialogCalAlarm::endOfPass()
+{
+    cbNextTime->setCurrentIndex(0);
+    const bool rows = LV->topLevelItemCount() > 0;
+    if (!isVisible()) {
+        if (rows) {
+            show();
+            playSound();
+        } else if (StatesCal.RememberBtnPressed) {
+            Services().messageBox(QStringLiteral("Es sind keine Erinnerungen für die nächsten %1 Tage vorhanden")
+                                      .arg(StatesCal.AlarmDaysBefore),
+                                  MsgKind::Information, mbOK);
+        }
+    } else if (!rows) {
+        close();
+    } else if (isMinimized()) {
+        showNormal();
+        playSound();
+    }
+    StatesCal.RememberBtnPressed = false;
+    updateActions();
+}
+
+void TfmXEDialogCalAlarm::cRemoveExecute()
+{
+    QTreeWidgetItem *item = LV->currentItem();
+    if (!item || !m_dm)
+        return;
+    const QString key = item->data(0, KeyRole).toString();
+    if (item->data(0, ToDoRole).toBool()) {
+        if (!FinishToDo(*m_dm, key)) {
+            Services().messageBox(QStringLiteral("Objekt nicht vorhanden"), MsgKind::Warning, mbOK);
+            return;
+        }
+        delete item;
+        if (LV->topLevelItemCount() == 0)
+            close();
+        updateActions();
+        return;
+    }
+    if (!DismissAppointmentReminder(*m_dm, key)) {
+        Services().messageBox(QStringLiteral("Objekt nicht vorhanden"), MsgKind::Warning, mbOK);
+        return;
+    }
+    runPass(*m_dm); // the new pass closes the window when nothing is left
+}
+
+void TfmXEDialogCalAlarm::cRememberAgainExecute()
+{
+    QTreeWidgetItem *item = LV->currentItem();
+    if (!item || !m_dm || item->data(0, ToDoRole).toBool())
+        return;
+    if (!RememberAgain(*m_dm, item->data(0, KeyRole).toString(), cbNextTime->currentIndex(), postponed))
+        Services().messageBox(QStringLiteral("Objekt nicht vorhanden"), MsgKind::Warning, mbOK);
+    CheckAlarms(*m_dm);
+}
+
+void TfmXEDialogCalAlarm::cOpenExecute()
+{
+    QTreeWidgetItem *item = LV->currentItem();
+    if (item && openEntry)
+        openEntry(item->data(0, KeyRole).toString(), item->data(0, ToDoRole).toBool(), item->data(0, MomentRole).toDateTime());
+}
+
+void TfmXEDialogCalAlarm::cCloseExecute()
+{
+    if (cbNoAlarmWindow->isChecked() || cbNoAlarmWindowTemp->isChecked())
+        Platform::postMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 406);
+    StatesCal.NoAlarmWindow = cbNoAlarmWindow->isChecked();
+    close();
+}
+
+bool CheckAlarms(TCalDM &dm, const QDateTime &now)
+{
+    if (StatesCal.NoAlarmWindow)
+        return true;
+    if (!fmXEDialogCalAlarm)
+        fmXEDialogCalAlarm = new TfmXEDialogCalAlarm;
+    if (fmXEDialogCalAlarm->cbNoAlarmWindowTemp->isChecked())
+        return true;
+    fmXEDialogCalAlarm->cbNoAlarmWindowTemp->setChecked(true);
+    fmXEDialogCalAlarm->cbNoAlarmWindow->setChecked(StatesCal.NoAlarmWindow);
+    fmXEDialogCalAlarm->runPass(dm, now);
+    return true;
+}
+
+void cCalRemember(TCalDM &dm, const QDateTime &now)
+{
+    StatesCal.NoAlarmWindow = false;
+    if (fmXEDialogCalAlarm)
+        fmXEDialogCalAlarm->cbNoAlarmWindowTemp->setChecked(false);
+    StatesCal.RememberBtnPressed = true;
+    CheckAlarms(dm, now);
+}

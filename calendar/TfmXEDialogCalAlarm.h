@@ -1,0 +1,50 @@
+#pragma once
+// "Erinnerung": the reminder window. A pass computes what is due on the main thread (Reminders) and
+// lists it; the user opens, dismisses or postpones entries.
+#include "calendar/Reminders.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+class TfmXEDialogCalAlarm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmXEDialogCalAlarm(QWidget *parent = nullptr);
+    ~TfmXEDialogCalAlarm() override;
+
+    // One pass: clears the rows, lists what is due and shows, restores or closes the window.
+    void runPass(TCalDM &dm, const QDateTime &now = QDateTime::currentDateTime());
+    void cRemoveExecute();
+    void cRememberAgainExecute();
+    void cOpenExecute();
+    void cCloseExecute();
+    void showStart();
+
+    // "Öffnen": the calendar page opens the appointment (at its moment) or the to-do.
+    std::function<void(const QString &key, bool toDo, const QDateTime &moment)> openEntry;
+
+    QTreeWidget *LV;
+    QLabel *LStart;
+    QCheckBox *cbNoAlarmWindow, *cbNoAlarmWindowTemp;
+    QComboBox *cbNextTime;
+    QPushButton *cRememberAgain, *cOpen, *cRemove, *cClose;
+    QHash<QString, QDateTime> postponed;
+
+private:
+    void updateActions();
+    void endOfPass();
+    TCalDM *m_dm = nullptr;
+};
+extern TfmXEDialogCalAlarm *fmXEDialogCalAlarm;
+
+// The reminder check of the calendar page (the main window's timer, "Erinnerung", the editors).
+bool CheckAlarms(TCalDM &dm, const QDateTime &now = QDateTime::currentDateTime());
+// "Erinnerung": reminders on again and a pass that reports when nothing is due.
+void cCalRemember(TCalDM &dm, const QDateTime &now = QDateTime::currentDateTime());

@@ -1,0 +1,44 @@
+#pragma once
+// "Visitenkarte (vCard)": shows a card, edits and saves the user's own card, and copies a received card
+// into the address book. A thin form over TmsVCard.
+#include "contacts/VCard.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TfmXEDialogvCard : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmXEDialogvCard(QWidget *parent = nullptr);
+
+    // Loads the card when the file exists; false (nothing changed but the name) otherwise.
+    bool LoadFromFile(const QString &fileName);
+    void SetReadOnly();
+    void ShowCard();
+    void FillCard();
+    void aOkExecute();
+    void aCopyToExecute();
+    void cbNotationChange();
+
+    TmsVCard msVCard;
+    QString CardFileName;
+    bool viewMode() const { return m_viewMode; }
+
+    QLineEdit *Vorname, *N, *NickName, *FN;
+    QLineEdit *HomeStrasse, *Homeort, *HomeBundesLand, *HomePLZ, *HomeLand;
+    QLineEdit *WorkStrasse, *WorkOrt, *WorkBundesland, *WorkPLZ, *WorkLand;
+    QLineEdit *ORG, *Titel;
+    QLineEdit *HOMEVOICE, *HOMEFAX, *HOMECELLVOICE, *WORKVOICE, *WORKFAX, *WORKCELLVOICE;
+    QLineEdit *eMail, *eMailTwo, *URL, *WORKURL;
+    QPlainTextEdit *Note;
+    QComboBox *cbNotation;
+    QPushButton *aOk, *aCancel, *aCopyTo;
+
+private:
+    bool m_viewMode = false;
+};

@@ -1,0 +1,99 @@
+#include "calendar/TfmXEDialogCalAlarm.h"
+
+#include "core/CoreTestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CalAlarm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureCalDM();
+        StatesCal.CalendarSoundPlay = 0;
+        const QDateTime now = QDateTime::currentDateTime();
+        TPlannerItem a;
+        a.Key = "{A}";
+        a.Subject = "Zahnarzt\r\nmit Karte";
+        a.Start = now.addDays(1);
+        a.End = a.Start.addSecs(1800);
+        a.Alarm = true;
+        a.AlarmTime = a.Start.addSecs(-900);
+        CalDM->StoreAppointment(a);
+        const int t = CalDM->CDSToDo.appendRow();
+        CalDM->CDSToDo.setValue(t, "KEY", "{T}");
+        CalDM->CDSToDo.setValue(t, "SUBJECT", "Steuer");
+        CalDM->CDSToDo.setValue(t, "DUEDATE", now.addDays(-1));
+    }
+    void TearDown() override
+    {
+        delete fmXEDialogCalAlarm;
+        FreeCalDM();
+    }
+    CoreTestEnv env;
+};
+
+} // namespace
+
+TEST_F(CalAlarm, PassListsDueEntriesAndRemovingEmptiesTheWindow)
+{
+    CheckAlarms(*CalDM);
+    TfmXEDialogCalAlarm *w = fmXEDialogCalAlarm;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(w->LV->topLevelItemCount(), 2);
+    EXPECT_EQ(w->LV->topLevelItem(0)->text(0), "Zahnarzt");
+    EXPECT_TRUE(w->LV->topLevelItem(0)->text(1).startsWith("In "));
+    EXPECT_TRUE(w->LV->topLevelItem(1)->text(1).startsWith("Seit 1 Tag"));
+    EXPECT_TRUE(w->cbNoAlarmWindowTemp->isChecked());
+
+    // The timer's next check returns while the temporary box is ticked.
+    CalDM->Modified = false;
+    CheckAlarms(*CalDM);
+    EXPECT_EQ(w->LV->topLevelItemCount(), 2);
+
+    w->LV->setCurrentItem(w->LV->topLevelItem(0));
+    EXPECT_TRUE(w->LStart->text().startsWith("Beginn: "));
+    EXPECT_TRUE(w->cRememberAgain->isEnabled());
+    w->cRemove->click();
+    EXPECT_TRUE(CalDM->Modified);
+    ASSERT_EQ(w->LV->topLevelItemCount(), 1);
+    w->LV->setCurrentItem(w->LV->topLevelItem(0));
+    EXPECT_FALSE(w->cRememberAgain->isEnabled());
+    w->cRemove->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(CalDM->CDSToDo.boolean(0, "COMPLETE"));
+
+    env.services().clear();
+    cCalRemember(*CalDM);
+    ASSERT_EQ(env.services().callsOf("msg").size(), 1);
+    EXPECT_EQ(env.services().callsOf("msg")[0].text, "Es sind keine Erinnerungen für die nächsten 7 Tage vorhanden");
+    EXPECT_FALSE(StatesCal.RememberBtnPressed);
+}
+
+TEST_F(CalAlarm, RememberAgainComesBackAfterTheInterval)
+{
+    CheckAlarms(*CalDM);
+    TfmXEDialogCalAlarm *w = fmXEDialogCalAlarm;
+    w->LV->setCurrentItem(w->LV->topLevelItem(0));
+    w->cbNextTime->setCurrentIndex(3); // 1 Stunde
+    const QDateTime before = QDateTime::currentDateTime();
+    w->cRememberAgain->click();
+    const QDateTime moment = CalDM->ReadAppointment(CalDM->FindAppointment("{A}")).AlarmTime;
+    EXPECT_GE(moment, before.addSecs(3600 - 1));
+    EXPECT_LE(moment, QDateTime::currentDateTime().addSecs(3600 + 1));
+    // The next pass leaves it out until then, and lists it again afterwards.
+    w->runPass(*CalDM);
+    ASSERT_EQ(w->LV->topLevelItemCount(), 1);
+    EXPECT_EQ(w->LV->topLevelItem(0)->text(0), "Steuer");
+    w->runPass(*CalDM, QDateTime::currentDateTime().addSecs(3700));
+    EXPECT_EQ(w->LV->topLevelItemCount(), 2);
+}

@@ -1,0 +1,184 @@
+#include "contacts/AddrDialogs.h"
+#include "contacts/TfmXEDialogvCard.h"
+
+#include "contacts/AddrDataBase.h"
+#include "core/CoreTestEnv.h"
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class AddrDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        States.GlobalAddressBook = false;
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            asked << q.kind;
+            DialogAnswer a;
+            a.result = mrOk;
+            a.text = answer;
+            return a;
+        });
+    }
+    void TearDown() override
+    {
+        NkDlg::setTestHook({});
+        FreeAddressBook();
+    }
+    CoreTestEnv env;
+    QString answer;
+    QList<DialogQuestion::Kind> asked;
+};
+
+} // namespace
+
+TEST_F(AddrDialogs, VCardViewEditAndCopy)
+{
+    const QString card = env.rootPath() + "/karte.vcf";
+    writeBytes(card, "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Meier;Max\r\nFN:Max Meier\r\nADR;HOME:;;Weg 1;Ort;;12345;DE\r\n"
+                     "TEL;WORK;CELL:0170\r\nTEL;HOME;VOICE;PREF:999\r\nEMAIL;INTERNET:m@x.de\r\n"
+                     "NOTE;ENCODING=QUOTED-PRINTABLE:Zeile 1=0D=0AZeile 2\r\n\r\nEND:VCARD\r\n");
+    {
+        TfmXEDialogvCard view;
+        view.SetReadOnly();
+        ASSERT_TRUE(view.LoadFromFile(card));
+        EXPECT_EQ(view.Vorname->text(), "Max");
+        EXPECT_EQ(view.HomeStrasse->text(), "Weg 1");
+        EXPECT_EQ(view.WORKCELLVOICE->text(), "0170");
+        EXPECT_EQ(view.HOMEVOICE->text(), ""); // PREF makes it another set
+        EXPECT_EQ(view.Note->toPlainText(), "Zeile 1\nZeile 2");
+        EXPECT_TRUE(view.FN->isReadOnly());
+        view.resize(900, 500);
+        if (qEnvironmentVariableIsSet("TOLVAR_SHOTS"))
+            view.grab().save(qEnvironmentVariable("TOLVAR_SHOTS") + "/vcard.png");
+        view.aCopyTo->click();
+        EXPECT_EQ(view.result(), QDialog::Accepted);
+    }
+    EnsureAddressBook();
+    auto copied = FindContactById(AddrDataBase, 1, false);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->GROUP, "vCard");
+    EXPECT_EQ(copied->NOTE, "Zeile 1\r\nZeile 2");
+
+    TfmXEDialogvCard edit;
+    EXPECT_FALSE(edit.LoadFromFile(env.rootPath() + "/fehlt.vcf"));
+    edit.aOk->click();
+    EXPECT_NE(edit.result(), QDialog::Accepted); // no name: stays open
+    edit.Vorname->setText("Erika");
+    edit.N->setText("Muster");
+    edit.cbNotation->setCurrentIndex(2);
+    EXPECT_EQ(edit.FN->text(), "Muster Erika");
+    answer = "Meine/Karte";
+    edit.aOk->click();
+    EXPECT_EQ(edit.result(), QDialog::Accepted);
+    EXPECT_TRUE(asked.contains(DialogQuestion::Kind::InputQuery));
+    EXPECT_EQ(edit.CardFileName, GetMailFilePath("MeineKarte.vcf"));
+    TmsVCard saved;
+    ASSERT_TRUE(saved.LoadFromFile(edit.CardFileName));
+    EXPECT_EQ(saved.Identification.FormattedName, "Muster Erika");
+}
+
+TEST_F(AddrDialogs, ExportWithChosenFileAndSeparator)
+{
+    EnsureAddressBook();
+    TAddrItem a;
+    a.GROUP = "Kunden";
+    a.FN = "Max";
+    a.EMAIL1 = "m@x.de";
+    WriteContactRecord(AddrDataBase, &a, true, true);
+    TfmXEDialogAddrExport dialog({"Kunden", "Kunden", "Familie"});
+    EXPECT_EQ(dialog.cbGruppe->count(), 3);
+    EXPECT_FALSE(dialog.aExport->isEnabled());
+    answer = env.rootPath() + "/aus.csv";
+    dialog.aFileSearch->click();
+    EXPECT_TRUE(dialog.aExport->isEnabled());
+    EXPECT_EQ(dialog.eFileName->text(), answer);
+    dialog.cbFormat->setCurrentIndex(1);
+    dialog.cbOnlyAddress->setChecked(true);
+    dialog.aExport->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(readBytes(answer), "\xEF\xBB\xBF" "Anzeige\tE-Mail-Adresse\r\nMax\tm@x.de\r\n");
+    EXPECT_EQ(CaseInsensitiveFilter("CSV-Datei", {"csv"}), "CSV-Datei (*.[cC][sS][vV])");
+}
+
+TEST_F(AddrDialogs, ImportWizardTextAndLdif)
+{
+    const QString csv = env.rootPath() + "/Freunde.CSV";
+    writeBytes(csv, "Anna,Alt,,,,a@x.de\nBert,Bau,,,,b@x.de\n");
+    TfmXEDialogAddrImport wizard;
+    answer = csv;
+    wizard.aForward->click();
+    ASSERT_EQ(wizard.AdvOP->currentIndex(), 1);
+    EXPECT_EQ(wizard.eGroupName->text(), "Freunde");
+    ASSERT_EQ(wizard.LV->topLevelItemCount(), 28);
+    EXPECT_EQ(wizard.LV->topLevelItem(5)->text(1), "a@x.de");
+    EXPECT_TRUE(wizard.cForward->isEnabled());
+    wizard.cForward->click();
+    EXPECT_EQ(wizard.LV->topLevelItem(0)->text(1), "Bert");
+    EXPECT_EQ(wizard.LV->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    wizard.aForward->click();
+    EXPECT_TRUE(wizard.aFinish->isEnabled());
+    wizard.aFinish->click();
+    EXPECT_EQ(wizard.importedCount(), 2);
+
+    const QString ldif = env.rootPath() + "/tb.ldif";
+    writeBytes(ldif, "dn: cn=Carl\ncn: Carl\nmail: c@x.de\n\ndn: cn=Dora\ncn: Dora\n");
+    TfmXEDialogAddrImport second;
+    second.rbLdif->setChecked(true);
+    answer = ldif;
+    second.aForward->click();
+    second.aForward->click();
+    second.aFinish->click();
+    EXPECT_EQ(second.importedCount(), 2);
+    EXPECT_EQ(CountContacts(AddrDataBase), 3);
+}
+
+TEST_F(AddrDialogs, OutlookConnectTwiceListsTwiceAndReportsWhatWasWritten)
+{
+    const QString csv = env.rootPath() + "/outlook.csv";
+    writeBytes(csv, "First Name,Last Name,E-mail Address\r\nMax,Meier,m@x.de\r\nOhne,Mail,\r\n");
+    TfmXEDialogContactsImportOutLook dialog;
+    answer = csv;
+    dialog.aConnect->click();
+    dialog.aConnect->click();
+    ASSERT_EQ(dialog.lvContacts->topLevelItemCount(), 4);
+    EXPECT_EQ(dialog.lvContacts->topLevelItem(1)->text(1), "");
+    EXPECT_FALSE(dialog.aImport->isEnabled());
+    dialog.lvContacts->topLevelItem(0)->setSelected(true);
+    dialog.lvContacts->topLevelItem(1)->setSelected(true);
+    EXPECT_TRUE(dialog.aImport->isEnabled());
+    env.services().clear();
+    dialog.aImport->click();
+    EXPECT_TRUE(dialog.Imported);
+    ASSERT_EQ(env.services().callsOf("msg").size(), 1);
+    EXPECT_EQ(env.services().callsOf("msg")[0].text, "2 Kontakte übertragen.Import-Dialog wird geschlossen");
+    EXPECT_EQ(CountContacts(AddrDataBase), 1);
+}
