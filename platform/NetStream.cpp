@@ -461,6 +461,21 @@ bool NetStream::readLine(QByteArray &line)
 bool NetStream::readExact(qsizetype n, QByteArray &out)
 {
     out.clear();
+    if (n > 256 * 1024) {
+        // A large block (a message body) goes straight into out, so it is never held twice.
+        // Reserved only up to a sane size: an announced length is not yet data.
+        out.reserve(qMin<qsizetype>(n, 64 << 20));
+        for (;;) {
+            const qsizetype take = qMin(n - out.size(), d->available());
+            out.append(d->buffer.constData() + d->pos, take);
+            d->pos += take;
+            d->compact();
+            if (out.size() == n)
+                return true;
+            if (!fill())
+                return false;
+        }
+    }
     while (d->available() < n)
         if (!fill())
             return false;

@@ -635,6 +635,56 @@ TMIdx *TMailIndex::addEntry(std::unique_ptr<TMIdx> entry)
     return e;
 }
 
+// Keeps the position map right when one entry moves, instead of rebuilding all maps (a cache fill
+// moves thousands of entries one by one).
+void TMailIndex::movePositionLocked(TMIdx *e, qint32 oldPosition, qint32 newPosition)
+{
+    std::lock_guard maps(m_mapsMutex);
+    if (!m_mapsValid || oldPosition == newPosition)
+        return;
+    const auto it = m_byPosition.find(oldPosition);
+    if (it != m_byPosition.end() && it.value() == e) {
+        // Another entry may share the old position (several without a local copy): it takes the key.
+        // e was the first entry with that position, so its successor is the first one after e. Fills run
+        // in entry order: the search starts where the last one found its entry.
+        m_byPosition.erase(it);
+        const size_t n = m_entries.size();
+        size_t at = n;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (m_moveHint + k) % n;
+            if (m_entries[i].get() == e) {
+                at = i;
+                break;
+            }
+        }
+        m_moveHint = at < n ? at : 0;
+        for (size_t i = at + 1; i < n; ++i)
+            if (m_entries[i]->Position == oldPosition) {
+                m_byPosition.insert(oldPosition, m_entries[i].get());
+                break;
+            }
+    }
+    if (!m_byPosition.contains(newPosition))
+        m_byPosition.insert(newPosition, e);
+}
+
+TMIdx *TMailIndex::SetEntryPosition(const QString &uid, qint32 position, qint32 size, int status)
+{
+    TMIdx *e = FindEntryByUid(uid);
+    if (!e)
+        return nullptr;
+    std::unique_lock lock(m_lock);
+    const qint32 oldPosition = e->Position;
+    e->Position = position;
+    if (e->Size <= 0)
+        e->Size = size;
+    if (status >= 0)
+        e->Status = status;
+    movePositionLocked(e, oldPosition, position);
+    m_changed = true;
+    return e;
+}
+
 void TMailIndex::invalidateMapsLocked()
 {
     std::lock_guard maps(m_mapsMutex);
@@ -773,6 +823,7 @@ void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, 
     if (msg) {
         if (TMIdx *e = FindByUid(*msg)) {
             std::unique_lock lock(m_lock);
+            const qint32 oldPosition = e->Position;
             e->Position = position;
             if (e->Size <= 0)
                 e->Size = size;
@@ -780,7 +831,7 @@ void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, 
             if (mark != -1)
                 e->Mark = mark;
             e->Texts[TMIdx::Subject] = rawValue(msg->Subject());
-            invalidateMapsLocked();
+            movePositionLocked(e, oldPosition, position);
             m_changed = true;
             return;
         }

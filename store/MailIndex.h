@@ -116,6 +116,9 @@ public:
                        const QString &account);
     TMIdx *AddIfMissing(const QString &account, const TIdMessage &msg, qint32 size);
     TMIdx *AddEntryCopy(const TMIdx &entry);
+    // The entry of the UID now has a stored record (an IMAP cache fill; status -1 keeps the entry's);
+    // null when no entry has it.
+    TMIdx *SetEntryPosition(const QString &uid, qint32 position, qint32 size, int status);
     bool RemoveEntry(TMIdx *entry); // kept alive until the index goes (list items may still point at it)
     void SetEntryDeleted(qint32 position, quint8 value);
     void SetEntryFlagsByPosition(qint32 position, int status);
@@ -143,6 +146,7 @@ private:
     TMIdx *addEntry(std::unique_ptr<TMIdx> entry);
     double keptOrNow(const QByteArray &key) const;
     void invalidateMapsLocked();
+    void movePositionLocked(TMIdx *e, qint32 oldPosition, qint32 newPosition);
     void ensureMapsLocked() const;
     void rebuildAndFlush();
     int rebuildLocked(const QSet<QByteArray> &noteKeys);
@@ -166,6 +170,7 @@ private:
     mutable bool m_mapsValid = false;
     mutable std::mutex m_mapsMutex;
     mutable QHash<qint32, TMIdx *> m_byPosition;
+    size_t m_moveHint = 0; // where movePositionLocked found its last entry
     mutable QHash<QByteArray, TMIdx *> m_byUid;
     mutable QHash<QByteArray, TMIdx *> m_byMessageId;
 };

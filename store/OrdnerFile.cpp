@@ -242,41 +242,58 @@ std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path)
 
 namespace {
 
-bool writeRecord(QIODevice &stream, QByteArray text, int status, const QString &accountName, bool encrypt,
-                 const QString &password)
+// The text may come in pieces (a header line put into a received message): written one after
+// another, never joined into one more copy of a large message.
+bool writeRecordParts(QIODevice &stream, const QList<QByteArrayView> &parts, int status, const QString &accountName,
+                      bool encrypt, const QString &password)
 {
+    QByteArray joined;
+    QList<QByteArrayView> pieces = parts;
     if (encrypt) {
         // Enciphered under an empty password the text could never be read back.
         if (password.isEmpty()) {
             ShowStatusText(0, QStringLiteral("Kein Ordnerpasswort; die Nachricht wurde nicht gespeichert."), false);
             return false;
         }
-        EncryptData(text, password);
+        for (const QByteArrayView &p : parts)
+            joined.append(p);
+        EncryptData(joined, password);
+        pieces = {QByteArrayView(joined)};
     }
+    qint64 textSize = 0;
+    for (const QByteArrayView &p : pieces)
+        textSize += p.size();
     const qint64 position = stream.size();
-    if (position + text.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
+    if (position + textSize + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
         const QString message =
             QStringLiteral("Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.");
         ShowStatusText(0, message, false);
         WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
         return false;
     }
-    QByteArray record;
-    record.reserve(text.size() + OrdnerFile::kRecordOverhead);
-    record.append('\0');
+    QByteArray head;
+    head.reserve(5 + OrdnerFile::StartMarker.size() + OrdnerFile::kAccountNameSize + 1);
+    head.append('\0');
     char length[4];
-    qToLittleEndian<qint32>(qint32(text.size()), length);
-    record.append(length, 4);
-    record.append(OrdnerFile::StartMarker);
+    qToLittleEndian<qint32>(qint32(textSize), length);
+    head.append(length, 4);
+    head.append(OrdnerFile::StartMarker);
     QByteArray name = Platform::toAnsi(accountName).left(OrdnerFile::kAccountNameSize);
     name.append(QByteArray(OrdnerFile::kAccountNameSize - name.size(), '\0'));
-    record.append(name);
-    record.append(char(quint8(status & 0xFF)));
-    record.append(text);
-    record.append(OrdnerFile::EndMarker);
-    if (!stream.seek(position))
+    head.append(name);
+    head.append(char(quint8(status & 0xFF)));
+    if (!stream.seek(position) || stream.write(head) != head.size())
         return false;
-    return stream.write(record) == record.size();
+    for (const QByteArrayView &p : pieces)
+        if (stream.write(p.data(), p.size()) != p.size())
+            return false;
+    return stream.write(OrdnerFile::EndMarker) == OrdnerFile::EndMarker.size();
+}
+
+bool writeRecord(QIODevice &stream, const QByteArray &text, int status, const QString &accountName, bool encrypt,
+                 const QString &password)
+{
+    return writeRecordParts(stream, {QByteArrayView(text)}, status, accountName, encrypt, password);
 }
 
 QByteArray joinLines(const QStringList &lines)
@@ -295,6 +312,12 @@ bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QByteArray &tex
                      const QString &accountName, bool encrypt)
 {
     return writeRecord(stream, text, status, accountName, encrypt, data ? data->FolderPassword : QString());
+}
+
+bool WriteMailRecordParts(QIODevice &stream, TOrdnerData *data, const QList<QByteArrayView> &parts, int status,
+                          const QString &accountName, bool encrypt)
+{
+    return writeRecordParts(stream, parts, status, accountName, encrypt, data ? data->FolderPassword : QString());
 }
 
 bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, const QString &accountName,

@@ -10,6 +10,8 @@
 // The busy mark of a folder (TOrdnerData::Busy) serialises writers: one atomic test-and-set, owned by
 // the thread that took it, passed through by work nested in that thread, released by whoever took it.
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -116,6 +118,9 @@ std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path);
 // be enciphered and there is no password.
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QByteArray &text, int status,
                      const QString &accountName, bool encrypt);
+// The same with the text given in pieces, written one after another (no joined copy).
+bool WriteMailRecordParts(QIODevice &stream, TOrdnerData *data, const QList<QByteArrayView> &parts, int status,
+                          const QString &accountName, bool encrypt);
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                      const QString &accountName, bool encrypt);
 // The same with a password taken by the caller (a worker must not read the node's kept password,

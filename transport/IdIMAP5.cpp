@@ -1,5 +1,7 @@
 #include "IdIMAP5.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isUid(const QString &uid)
@@ -38,29 +40,40 @@ QByteArray TIdIMAP5::nextTag()
     return "A" + QByteArray::number(++FTag).rightJustified(4, '0');
 }
 
+// Literals are read into buffers of their own and put into the parsed tokens afterwards, so a
+// message body is copied once from the socket buffer and never through the line parser.
 bool TIdIMAP5::readResponse(TImapResponse &r)
 {
     QByteArray line;
     if (!readLine(line, false))
         return false;
-    QByteArray wire = line;
+    QByteArray wire;
+    QList<QByteArray> literals;
+    QList<QByteArray> heads; // the lines as sent, for the protocol log
+    qint64 total = 0;        // bytes of the response with its literals
     for (qsizetype n = imapLiteralLength(line); n >= 0; n = imapLiteralLength(line)) {
         if (n > Limits.MaxLiteral)
             return limitError(QStringLiteral("Der IMAP-Server %1 kündigt einen zu großen Datenblock an (%2 Bytes).").arg(Host).arg(n));
-        if (wire.size() + n > Limits.MaxResponse)
+        if (total + line.size() + n > Limits.MaxResponse)
             return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
+        wire += line.left(line.lastIndexOf('{')) + "{0}\r\n";
+        total += line.size() + n;
+        heads.append(line);
         QByteArray literal;
         if (!readExact(n, literal) || !readLine(line, false))
             return false;
-        wire += "\r\n";
-        wire += literal;
-        literal = QByteArray();
-        wire += line;
+        literals.append(std::move(literal));
     }
-    if (wire.size() > Limits.MaxResponse)
+    wire += line;
+    if (total + line.size() > Limits.MaxResponse)
         return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
-    if (TProtocolLog *log = Intercept())
-        log->Received(wire + "\r\n");
+    if (TProtocolLog *log = Intercept(); log && log->Active()) {
+        // The log shows the response as it came; only then is a body copied.
+        QByteArray whole;
+        for (qsizetype i = 0; i < heads.size(); ++i)
+            whole += heads[i] + "\r\n" + literals[i];
+        log->Received(whole + line + "\r\n");
+    }
     QString error;
     if (!parseImapResponse(wire, r, &error)) {
         setError(QStringLiteral("Unverständliche Antwort des IMAP-Servers: %1").arg(error));
@@ -69,6 +82,18 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
     }
     if (r.kind == TImapResponse::Untagged && ++FUntagged > Limits.MaxUntagged)
         return limitError(QStringLiteral("Der IMAP-Server %1 sendet zu viele Antworten auf einen Befehl.").arg(Host));
+    if (!literals.isEmpty()) {
+        qsizetype next = 0;
+        std::function<void(QList<TImapToken> &)> fill = [&](QList<TImapToken> &tokens) {
+            for (TImapToken &t : tokens) {
+                if (t.kind == TImapToken::Literal && next < literals.size())
+                    t.text = std::move(literals[next++]);
+                else if (t.kind == TImapToken::List)
+                    fill(t.items);
+            }
+        };
+        fill(r.tokens);
+    }
     return true;
 }
 
@@ -102,9 +127,24 @@ bool TIdIMAP5::readCapabilities()
 
 bool TIdIMAP5::SendCmd(const QByteArray &command, QList<TImapResponse> *untagged, const QByteArray &masked)
 {
+    return SendCmdStream(command, [untagged](TImapResponse &r) {
+        if (untagged)
+            untagged->append(std::move(r));
+    }, masked);
+}
+
+bool TIdIMAP5::SendCmdStream(const QByteArray &command, const ResponseHandler &handler, const QByteArray &masked)
+{
+    if (!Connected())
+        return setError(QStringLiteral("Keine Verbindung zum IMAP-Server."));
     const QByteArray tag = nextTag();
     if (!writeLine(tag + ' ' + command, masked.isEmpty() ? QByteArray() : tag + ' ' + masked))
         return false;
+    return readTagged(tag, handler);
+}
+
+bool TIdIMAP5::readTagged(const QByteArray &tag, const ResponseHandler &handler)
+{
     for (;;) {
         TImapResponse r;
         if (!readResponse(r))
@@ -121,8 +161,14 @@ bool TIdIMAP5::SendCmd(const QByteArray &command, QList<TImapResponse> *untagged
             CloseConnection();
             return false;
         }
-        if (untagged)
-            untagged->append(r);
+        if (r.status == "BYE" && !FLoggingOut) {
+            FLastReply = r.status + ' ' + r.text;
+            setError(QStringLiteral("Der IMAP-Server hat die Verbindung beendet: %1").arg(QString::fromUtf8(r.text)));
+            CloseConnection();
+            return false;
+        }
+        if (handler)
+            handler(r);
     }
 }
 
@@ -138,6 +184,7 @@ bool TIdIMAP5::Connect(bool autoLogin)
         FLastReply = greeting.status + ' ' + greeting.text;
         ok = setError(QStringLiteral("Der IMAP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
     }
+    FState = greeting.status == "PREAUTH" ? 2 : 1;
     if (ok && greeting.code.startsWith("CAPABILITY "))
         takeCapabilities(greeting.code);
     if (ok && FCapabilities.isEmpty())
@@ -200,6 +247,7 @@ bool TIdIMAP5::Login()
                 return setError(QStringLiteral("Die Anmeldung am IMAP-Server ist fehlgeschlagen: %1").arg(QString::fromUtf8(r.text)));
             if (r.code.startsWith("CAPABILITY "))
                 takeCapabilities(r.code);
+            FState = 2;
             return true;
         }
     }
@@ -207,9 +255,31 @@ bool TIdIMAP5::Login()
 
 void TIdIMAP5::Disconnect()
 {
-    if (Connected())
+    if (Connected()) {
+        FLoggingOut = true;
         SendCmd("LOGOUT");
+        FLoggingOut = false;
+    }
     CloseConnection();
+}
+
+int TIdIMAP5::ConnectionState() const
+{
+    return Connected() ? FState : 0;
+}
+
+QString TIdIMAP5::ConnectionStateText(int state)
+{
+    switch (state) {
+    case 1:
+        return QStringLiteral("Non Authenticated");
+    case 2:
+        return QStringLiteral("Authenticated");
+    case 3:
+        return QStringLiteral("Selected");
+    default:
+        return QStringLiteral("Any");
+    }
 }
 
 bool TIdIMAP5::ListMailBoxes(QList<TImapListEntry> &boxes, const QString &reference, const QString &pattern)
@@ -236,8 +306,11 @@ bool TIdIMAP5::SelectMailBox(const QString &name)
 {
     QList<TImapResponse> untagged;
     MailBox = TImapMailBox();
+    if (FState == 3)
+        FState = 2;
     if (!SendCmd("SELECT " + mailboxArgument(name), &untagged))
         return false;
+    FState = 3;
     MailBox.Name = name;
     for (const TImapResponse &r : untagged) {
         if (r.tokens.size() >= 2 && r.tokens[1].isAtom("EXISTS"))
@@ -261,27 +334,17 @@ bool TIdIMAP5::UIDRetrieveRaw(const QString &uid, QByteArray &raw)
     raw.clear();
     if (!isUid(uid))
         return setError(QStringLiteral("Ungültige UID \"%1\".").arg(uid));
-    QList<TImapResponse> untagged;
-    if (!SendCmd("UID FETCH " + uid.toLatin1() + (UseBodyPeek ? " (BODY.PEEK[])" : " (BODY[])"), &untagged))
+    bool found = false;
+    const QByteArray want = uid.toLatin1();
+    if (!UIDFetch(want, UseBodyPeek ? "BODY.PEEK[]" : "BODY[]", [&](TImapFetch &f) {
+            TImapToken *body = f.item("BODY[]");
+            if (body && f.uid() == want) {
+                raw = std::move(body->text);
+                found = true;
+            }
+        }))
         return false;
-    for (const TImapResponse &r : untagged) {
-        if (r.tokens.size() < 3 || !r.tokens[1].isAtom("FETCH") || r.tokens[2].kind != TImapToken::List)
-            continue;
-        const QList<TImapToken> &items = r.tokens[2].items;
-        QByteArray gotUid;
-        const TImapToken *body = nullptr;
-        for (qsizetype i = 0; i + 1 < items.size(); ++i) {
-            if (items[i].isAtom("UID"))
-                gotUid = items[i + 1].text;
-            else if (items[i].isAtom("BODY[]"))
-                body = &items[i + 1];
-        }
-        if (body && gotUid == uid.toLatin1()) {
-            raw = body->string();
-            return true;
-        }
-    }
-    return setError(QStringLiteral("Die Nachricht mit der UID %1 gibt es auf dem Server nicht.").arg(uid));
+    return found || setError(QStringLiteral("Die Nachricht mit der UID %1 gibt es auf dem Server nicht.").arg(uid));
 }
 
 bool TIdIMAP5::MyRetrieveRawAndMessage(const QString &uid, QList<QByteArray> &list, TRawMessage *msg)
@@ -295,4 +358,144 @@ bool TIdIMAP5::MyRetrieveRawAndMessage(const QString &uid, QList<QByteArray> &li
         msg->UID = uid;
     }
     return true;
+}
+
+TImapToken *TImapFetch::item(const char *name) const
+{
+    if (!Items)
+        return nullptr;
+    for (qsizetype i = 0; i + 1 < Items->size(); i += 2)
+        if ((*Items)[i].isAtom(name))
+            return &(*Items)[i + 1];
+    return nullptr;
+}
+
+QByteArray TImapFetch::uid() const
+{
+    const TImapToken *t = item("UID");
+    return t ? t->text : QByteArray();
+}
+
+bool TIdIMAP5::StatusMailBox(const QString &name, TImapMailBox &status)
+{
+    status = TImapMailBox();
+    status.Name = name;
+    bool seen = false;
+    const bool ok = SendCmdStream("STATUS " + mailboxArgument(name) + " (MESSAGES RECENT UIDNEXT UIDVALIDITY UNSEEN)",
+                                  [&](TImapResponse &r) {
+        if (r.tokens.size() < 3 || !r.tokens[0].isAtom("STATUS") || r.tokens.last().kind != TImapToken::List)
+            return;
+        seen = true;
+        const QList<TImapToken> &items = r.tokens.last().items;
+        for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+            const QByteArray &v = items[i + 1].text;
+            if (items[i].isAtom("MESSAGES"))
+                status.TotalMsgs = v.toLongLong();
+            else if (items[i].isAtom("RECENT"))
+                status.RecentMsgs = v.toLongLong();
+            else if (items[i].isAtom("UIDNEXT"))
+                status.UIDNext = v.toUInt();
+            else if (items[i].isAtom("UIDVALIDITY"))
+                status.UIDValidity = v.toUInt();
+            else if (items[i].isAtom("UNSEEN"))
+                status.UnseenMsgs = v.toLongLong();
+        }
+    });
+    return ok && (seen || setError(QStringLiteral("Der IMAP-Server gibt keinen Status für %1.").arg(name)));
+}
+
+bool TIdIMAP5::CreateMailBox(const QString &name)
+{
+    return SendCmd("CREATE " + mailboxArgument(name));
+}
+
+bool TIdIMAP5::RenameMailBox(const QString &oldName, const QString &newName)
+{
+    return SendCmd("RENAME " + mailboxArgument(oldName) + ' ' + mailboxArgument(newName));
+}
+
+bool TIdIMAP5::DeleteMailBox(const QString &name)
+{
+    return SendCmd("DELETE " + mailboxArgument(name));
+}
+
+bool TIdIMAP5::AppendMsg(const QString &mailbox, const QByteArray &message, const QByteArray &flags)
+{
+    if (!Connected())
+        return setError(QStringLiteral("Keine Verbindung zum IMAP-Server."));
+    const QByteArray tag = nextTag();
+    QByteArray line = tag + " APPEND " + mailboxArgument(mailbox);
+    if (!flags.isEmpty())
+        line += ' ' + flags;
+    line += " {" + QByteArray::number(message.size()) + '}';
+    if (!writeLine(line))
+        return false;
+    TImapResponse r;
+    if (!readResponse(r))
+        return false;
+    if (r.kind != TImapResponse::Continuation) {
+        LastResponse = r;
+        FLastReply = r.status + ' ' + r.text;
+        return setError(QStringLiteral("Der IMAP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+    }
+    if (!writeRaw(message + "\r\n"))
+        return false;
+    return readTagged(tag, nullptr);
+}
+
+bool TIdIMAP5::UIDStoreFlags(const QByteArray &uidSet, const QByteArray &op, const QByteArray &flags)
+{
+    return SendCmd("UID STORE " + uidSet + ' ' + op + " (" + flags + ')');
+}
+
+bool TIdIMAP5::Expunge()
+{
+    return SendCmd("EXPUNGE");
+}
+
+bool TIdIMAP5::UIDExpunge(const QByteArray &uidSet)
+{
+    if (!HasCapability(QStringLiteral("UIDPLUS")))
+        return setError(QStringLiteral("Der IMAP-Server kennt UID EXPUNGE nicht."));
+    return SendCmd("UID EXPUNGE " + uidSet);
+}
+
+bool TIdIMAP5::fetchCommand(const QByteArray &command, const FetchHandler &handler)
+{
+    return SendCmdStream(command, [&handler](TImapResponse &r) {
+        if (r.tokens.size() < 3 || !r.tokens[1].isAtom("FETCH") || r.tokens[2].kind != TImapToken::List || !handler)
+            return;
+        TImapFetch f;
+        f.Seq = r.tokens[0].text.toLongLong();
+        f.Items = &r.tokens[2].items;
+        handler(f);
+    });
+}
+
+bool TIdIMAP5::UIDFetch(const QByteArray &uidSet, const QByteArray &items, const FetchHandler &handler)
+{
+    return fetchCommand("UID FETCH " + uidSet + " (" + items + ')', handler);
+}
+
+bool TIdIMAP5::Fetch(const QByteArray &seqSet, const QByteArray &items, const FetchHandler &handler)
+{
+    return fetchCommand("FETCH " + seqSet + " (" + items + ')', handler);
+}
+
+QByteArray imapSequenceSet(QList<quint32> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    QByteArray out;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] <= numbers[j] + 1)
+            ++j;
+        if (!out.isEmpty())
+            out += ',';
+        out += QByteArray::number(numbers[i]);
+        if (numbers[j] != numbers[i])
+            out += ':' + QByteArray::number(numbers[j]);
+        i = j + 1;
+    }
+    return out;
 }

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 struct TImapMailBox
 {
     QString Name;
@@ -15,6 +17,19 @@ struct TImapMailBox
     quint32 UIDNext = 0;
     QStringList Flags;
     bool ReadOnly = false;
+    qint64 UnseenMsgs = 0; // from STATUS
+};
+
+// One untagged FETCH response as it arrives: its sequence number and its data items (name, value,
+// name, value ...). The handler may move a value out (a literal body) instead of copying it.
+struct TImapFetch
+{
+    qint64 Seq = 0;
+    QList<TImapToken> *Items = nullptr;
+
+    // The value after the item name (e.g. "UID", "BODY[]", "ENVELOPE"), or null.
+    TImapToken *item(const char *name) const;
+    QByteArray uid() const;
 };
 
 struct TImapListEntry
@@ -39,12 +54,35 @@ public:
     // Connects, reads the greeting and capabilities, upgrades as the TLS mode says and, when asked, logs in.
     bool Connect(bool autoLogin = true);
     bool Login();
+    bool Capability() { return readCapabilities(); }
     // LOGOUT and close.
     void Disconnect();
 
     bool ListMailBoxes(QList<TImapListEntry> &boxes, const QString &reference = QString(), const QString &pattern = QStringLiteral("*"));
     bool SelectMailBox(const QString &name);
     TImapMailBox MailBox;
+    // STATUS with MESSAGES RECENT UIDNEXT UIDVALIDITY UNSEEN into status (its name set).
+    bool StatusMailBox(const QString &name, TImapMailBox &status);
+    bool CreateMailBox(const QString &name);
+    bool RenameMailBox(const QString &oldName, const QString &newName);
+    bool DeleteMailBox(const QString &name);
+    // APPEND of the message bytes (a synchronising literal); flags like "(\\Seen)" or empty.
+    bool AppendMsg(const QString &mailbox, const QByteArray &message, const QByteArray &flags = QByteArray());
+    // UID STORE set op flags, op e.g. "+FLAGS.SILENT"; set is a UID sequence set.
+    bool UIDStoreFlags(const QByteArray &uidSet, const QByteArray &op, const QByteArray &flags);
+    bool Expunge();
+    bool UIDExpunge(const QByteArray &uidSet); // needs UIDPLUS
+
+    // UID FETCH set (items): each FETCH response goes to the handler as soon as it has been read, so
+    // memory holds one response (one message body) at a time, however many the set names.
+    using FetchHandler = std::function<void(TImapFetch &)>;
+    bool UIDFetch(const QByteArray &uidSet, const QByteArray &items, const FetchHandler &handler);
+    // The same by sequence numbers.
+    bool Fetch(const QByteArray &seqSet, const QByteArray &items, const FetchHandler &handler);
+
+    // 0 not connected, 1 not authenticated, 2 authenticated, 3 a mailbox selected.
+    int ConnectionState() const;
+    static QString ConnectionStateText(int state);
 
     // The whole message with this UID, as the server sent it: its lines in list and, when msg is
     // given, its bytes in msg (UID set).
@@ -55,15 +93,28 @@ public:
     // False when the reply is not OK (LastResponse holds it).
     bool SendCmd(const QByteArray &command, QList<TImapResponse> *untagged = nullptr, const QByteArray &masked = QByteArray());
     TImapResponse LastResponse;
+    // The same with every untagged response handed to the handler as it arrives, none kept.
+    using ResponseHandler = std::function<void(TImapResponse &)>;
+    bool SendCmdStream(const QByteArray &command, const ResponseHandler &handler, const QByteArray &masked = QByteArray());
+
+    // The error reporter leaves its text as the last reply when the server gave none.
+    void SetLastReply(const QByteArray &text) { FLastReply = text; }
 
     QStringList Capabilities() const { return FCapabilities; }
     bool HasCapability(const QString &name) const;
 
 private:
     bool readResponse(TImapResponse &r);
+    bool readTagged(const QByteArray &tag, const ResponseHandler &handler);
+    bool fetchCommand(const QByteArray &command, const FetchHandler &handler);
     bool readCapabilities();
     void takeCapabilities(const QByteArray &text);
     QByteArray nextTag();
     QStringList FCapabilities;
     int FTag = 0;
+    int FState = 0;
+    bool FLoggingOut = false;
 };
+
+// "1:5,7,9:10" for a list of numbers (sorted, duplicates dropped).
+QByteArray imapSequenceSet(QList<quint32> numbers);

@@ -1,0 +1,169 @@
+// The IMAP engine against Dovecot: the mailbox list with its display names and settings elements,
+// create/rename/delete, one operation at a time on a connection, and a connection cut mid-reply.
+#include "ImapEngineFixture.h"
+
+#include <QElapsedTimer>
+
+using Platform::WM_IMAPCOMMAND;
+using Platform::WM_MAINCOMMAND;
+
+TEST_F(ImapEngineTest, ListAndStatusNamesAndSettings)
+{
+    SERVERS_OR_SKIP();
+    const QByteArray m1 = "Subject: eins\r\n\r\nHallo\r\n";
+    const QByteArray m2 = "Subject: zwei\r\n\r\nWelt, l\xc3\xa4nger\r\n";
+    ASSERT_TRUE(TestServers::putMessage(user, m1));
+    ASSERT_TRUE(TestServers::putMessage(user, m2, QString(), true));
+    ASSERT_TRUE(TestServers::putMessage(user, "Subject: e\r\n\r\nx\r\n", QStringLiteral("Entw&APw-rfe")));
+    {
+        auto c = otherClient();
+        for (const char *name : {"Sent", "Eltern.Kind", "2024 Belege", "Y! Conversations"})
+            EXPECT_TRUE(c->CreateMailBox(QString::fromUtf8(name))) << name;
+        c->Disconnect();
+    }
+    EXPECT_TRUE(IMAPEnsureConnection(account));
+    EXPECT_FALSE(IMAPEnsureConnection(account)); // exists already
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, true));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone));
+    ASSERT_TRUE(waitIdle());
+
+    const TMBoxesProperties &boxes = connection()->Mailboxes;
+    QStringList display;
+    for (const TMBOXProperty &b : boxes)
+        display << b.DisplayName;
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0].ServerName, QStringLiteral("INBOX"));
+    EXPECT_EQ(boxes[0].DisplayName, QStringLiteral("Posteingang"));
+    EXPECT_EQ(boxes[0].Total, 2);
+    EXPECT_EQ(boxes[0].Unseen, 1);
+    EXPECT_EQ(boxes[0].Size, m1.size() + m2.size());
+    for (const char *name : {"gesendete Mails", "Entwürfe", "Eltern.Kind", "2024 Belege"})
+        EXPECT_TRUE(display.contains(QString::fromUtf8(name))) << name << " in " << display.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(display.contains(QStringLiteral("Y! Conversations")));
+    EXPECT_FALSE(connection()->Client->Connected()); // disconnect-after
+
+    const QByteArray xml = fileBytes(IMAPOptionsFileName()); // flushed without waiting for shutdown
+    for (const char *part : {"<Test_Konto>", "<CanIdle>1</CanIdle>", "<Posteingang Mailbox=\"INBOX\"",
+                             "<gesendete_Mails Mailbox=\"Sent\"", "<Entwürfe Mailbox=\"Entwürfe\"",
+                             "<Eltern.Kind Mailbox=\"Eltern.Kind\"", "<_NUMAFFIX_2024_Belege Mailbox=\"2024 Belege\""})
+        EXPECT_TRUE(xml.contains(part)) << part << "\n" << xml.constData();
+}
+
+TEST_F(ImapEngineTest, CreateRenameDeleteWithSpaceAndUmlaut)
+{
+    SERVERS_OR_SKIP();
+    IMAPEnsureConnection(account);
+    TTreeNode *box = AddAccountFolderNode(&tree, account, QStringLiteral("Mein Ordner ä"), QStringLiteral("x"));
+    IMAPEnsureConnection(box);
+
+    ASSERT_TRUE(IMAPStartCreateMailbox(connection(), account, QStringLiteral("Mein Ordner ä"), false));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMailboxListChanged, 1));
+    EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("Mein Ordner ä")));
+
+    ASSERT_TRUE(IMAPStartRenameMailbox(connection(), account, QStringLiteral("Mein Ordner ä"), QStringLiteral("Neuer Ördner")));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMailboxListChanged, 2));
+    const QList<RecordedMessage> renamed = messagesOf(WM_IMAPCOMMAND, kImapRenamed);
+    ASSERT_EQ(renamed.size(), 1);
+    const TIMAPRename *job = renamed[0].msg.payload<TIMAPRename>();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Node, box);
+    EXPECT_EQ(job->NewName, QStringLiteral("Neuer Ördner"));
+    QStringList names = serverMailboxes();
+    EXPECT_TRUE(names.contains(QStringLiteral("Neuer Ördner")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Mein Ordner ä")));
+
+    ASSERT_TRUE(IMAPStartDeleteMailbox(connection(), account, QStringLiteral("Neuer Ördner")));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMailboxListChanged, 3));
+    EXPECT_FALSE(serverMailboxes().contains(QStringLiteral("Neuer Ördner")));
+
+    ASSERT_TRUE(IMAPStartDeleteMailbox(connection(), account, QStringLiteral("Gibt es nicht")));
+    ASSERT_TRUE(waitFor(WM_MAINCOMMAND, kMainShowMessageBox));
+    EXPECT_EQ(messagesOf(WM_MAINCOMMAND, kMainShowMessageBox)[0].msg.text(), QStringLiteral("Kann Mailbox nicht löschen"));
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 0); // a refused command is no connection error
+}
+
+TEST_F(ImapEngineTest, OperationsStartedTogetherRunOneAfterAnother)
+{
+    SERVERS_OR_SKIP();
+    IMAPEnsureConnection(account);
+    RecordingLog log;
+    log.Open();
+    connection()->Client->SetIntercept(&log);
+    // The create and delete starters do not wait; the list starter does.
+    ASSERT_TRUE(IMAPStartCreateMailbox(connection(), account, QStringLiteral("Eins"), false));
+    ASSERT_TRUE(IMAPStartCreateMailbox(connection(), account, QStringLiteral("Zwei"), false));
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
+    ASSERT_TRUE(IMAPStartDeleteMailbox(connection(), account, QStringLiteral("Eins")));
+    ASSERT_TRUE(waitIdle());
+    connection()->Client->SetIntercept(nullptr);
+
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapMailboxListChanged), 3);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 1);
+    // Every command's tagged reply comes before the next command goes out.
+    QString pending;
+    int commands = 0;
+    for (const QString &line : log.lines()) {
+        if (line.startsWith(QStringLiteral("C: "))) {
+            EXPECT_TRUE(pending.isEmpty()) << "interleaved: " << line.toStdString() << " while " << pending.toStdString() << " runs";
+            pending = line.mid(3).section(QLatin1Char(' '), 0, 0);
+            ++commands;
+        } else if (!pending.isEmpty() && line.startsWith(QStringLiteral("S: ") + pending + QLatin1Char(' '))) {
+            pending.clear();
+        }
+    }
+    EXPECT_GT(commands, 6);
+    const QStringList names = serverMailboxes();
+    EXPECT_TRUE(names.contains(QStringLiteral("Zwei")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Eins")));
+}
+
+TEST_F(ImapEngineTest, ConnectionCutMidReplyFailsAndNextOperationReconnects)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(TestServers::putMessage(user, "Subject: eins\r\n\r\nHallo\r\n"));
+    CuttingProxy proxy(srv->addressNoTls, srv->imap, "* STATUS");
+    Konten[0].HostIMAP = QStringLiteral("127.0.0.1");
+    Konten[0].HostIMAPPort = QString::number(proxy.port());
+    Konten[0].DoTLS_POP = false;
+    IMAPEnsureConnection(account);
+    connection()->Client->ReadTimeout = 10000;
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(proxy.cut);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 0); // a half-read reply is no result
+    EXPECT_GE(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 1);
+    EXPECT_FALSE(connection()->Client->ErrorText().isEmpty());
+    EXPECT_FALSE(connection()->Connected);
+
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(connection()->Mailboxes.isEmpty());
+    EXPECT_EQ(connection()->Mailboxes[0].Total, 1);
+}
+
+TEST_F(ImapEngineTest, RenameKeepsInboxPrefixAndProtocolLogHidesPassword)
+{
+    SERVERS_OR_SKIP();
+    {
+        auto c = otherClient();
+        ASSERT_TRUE(c->CreateMailBox(QStringLiteral("INBOX.Alt")));
+        c->Disconnect();
+    }
+    ASSERT_TRUE(IMAPXMLConfig->WriteBool(QStringLiteral("Test Konto"), QString(), true, QStringLiteral("Protocol"), QStringLiteral("Protocol")));
+    IMAPEnsureConnection(account);
+    ASSERT_TRUE(connection()->Protocol);
+    ASSERT_TRUE(IMAPStartRenameMailbox(connection(), account, QStringLiteral("INBOX.Alt"), QStringLiteral("Neu")));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMailboxListChanged));
+    ASSERT_TRUE(waitIdle());
+    const QStringList names = serverMailboxes();
+    EXPECT_TRUE(names.contains(QStringLiteral("INBOX.Neu"))) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Neu")));
+    const QString log = mailRoot.root + QStringLiteral("Test Konto.log");
+    EXPECT_TRUE(fileBytes(log).contains("RENAME")) << log.toStdString();
+    expectNoCredential(log, user);
+}

@@ -1,0 +1,399 @@
+// Mailbox synchronisation against Dovecot: a second client changes the mailbox between two runs, the
+// mailbox is recreated under a new UIDVALIDITY, whole messages are cached without \Seen, read and
+// unread leave the other flags alone, the expunge removes exactly our messages, and a large message
+// is streamed to the folder file.
+#include "ImapEngineFixture.h"
+
+#include "core/ServiceHook.h"
+#include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
+#include "transport/imap/IMAPSync.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <iostream>
+
+using Platform::WM_IMAPCOMMAND;
+using Platform::WM_MAINCOMMAND;
+
+namespace {
+
+QByteArray mail(int n, const QByteArray &extra = QByteArray())
+{
+    return "From: =?UTF-8?Q?J=C3=BCrgen?= <j@tolvar.test>\r\nTo: a@tolvar.test\r\nSubject: Nachricht " + QByteArray::number(n)
+         + "\r\nMessage-ID: <m" + QByteArray::number(n) + "@tolvar.test>\r\nDate: Mon, 7 Dec 2026 10:00:00 +0100\r\n\r\nText "
+         + QByteArray::number(n) + "\r\n" + extra;
+}
+
+// UID -> flags as the server has them.
+QMap<quint32, QSet<QByteArray>> serverFlags(TIdIMAP5 &c, const QString &box)
+{
+    QMap<quint32, QSet<QByteArray>> out;
+    EXPECT_TRUE(c.SelectMailBox(box));
+    if (c.MailBox.TotalMsgs == 0)
+        return out;
+    EXPECT_TRUE(c.UIDFetch("1:*", "UID FLAGS", [&](TImapFetch &f) {
+        QSet<QByteArray> flags;
+        for (const TImapToken &t : f.item("FLAGS")->items)
+            if (t.text.compare("\\Recent", Qt::CaseInsensitive) != 0)
+                flags << t.text;
+        out.insert(f.uid().toUInt(), flags);
+    }));
+    return out;
+}
+
+qint64 procStatusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+class ImapSyncTest : public ImapEngineTest
+{
+protected:
+    TTreeNode *mailbox(const QString &display, const QString &server, int syncStatus = 0)
+    {
+        TTreeNode *n = AddAccountFolderNode(&tree, account, display, QStringLiteral("Test Konto.") + display);
+        OrdnerDataOf(n)->Mailbox = server;
+        OrdnerDataOf(n)->SyncStatus = quint8(syncStatus);
+        IMAPWriteMailboxSettings(n);
+        IMAPEnsureConnection(n);
+        return n;
+    }
+    bool sync(TTreeNode *n)
+    {
+        const int before = countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail);
+        return IMAPStartSyncFolder(connection(), n, false)
+            && Platform::waitWithMessages([&] {
+                   return countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail) > before
+                       && connection()->BusyCount == 0;
+               }, 30000);
+    }
+    // UID -> status bits of the index.
+    static QMap<quint32, int> indexState(TTreeNode *n)
+    {
+        QMap<quint32, int> out;
+        MailIndexOf(OrdnerDataOf(n))->forEachEntry([&](const TMIdx &e) {
+            out.insert(e.Texts[TMIdx::Uid].toUInt(), e.Status & (msRead | msAnswered | msImapDeleted));
+        });
+        return out;
+    }
+    static QMap<quint32, int> expected(const QMap<quint32, QSet<QByteArray>> &server)
+    {
+        QMap<quint32, int> out;
+        for (auto it = server.begin(); it != server.end(); ++it)
+            out.insert(it.key(), (it->contains("\\Seen") ? msRead : 0) | (it->contains("\\Answered") ? msAnswered : 0)
+                                     | (it->contains("\\Deleted") ? msImapDeleted : 0));
+        return out;
+    }
+};
+
+TEST_F(ImapSyncTest, SecondClientChangesEndIdentical)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    EXPECT_EQ(countOf(WM_MAINCOMMAND, 132), 4);
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    ASSERT_EQ(index->count(), 4);
+    const TMIdx *first = index->FindEntryByUid(QStringLiteral("1"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->textString(TMIdx::Subject), QStringLiteral("Nachricht 1"));
+    // The index keeps header values as they stand; the list decodes them.
+    EXPECT_EQ(first->textString(TMIdx::From), QStringLiteral("=?UTF-8?Q?J=C3=BCrgen?= <j@tolvar.test>"));
+    EXPECT_EQ(first->Position, -1);
+
+    auto other = otherClient();
+    ASSERT_TRUE(other->SelectMailBox(QStringLiteral("INBOX")));
+    ASSERT_TRUE(other->UIDStoreFlags("1", "+FLAGS", "\\Seen"));
+    ASSERT_TRUE(other->UIDStoreFlags("2", "+FLAGS", "\\Answered \\Deleted"));
+    ASSERT_TRUE(other->UIDStoreFlags("3", "+FLAGS", "\\Deleted"));
+    ASSERT_TRUE(other->UIDExpunge("3"));
+    ASSERT_TRUE(other->AppendMsg(QStringLiteral("INBOX"), mail(5)));
+    ASSERT_TRUE(other->AppendMsg(QStringLiteral("INBOX"), mail(6), "(\\Seen)"));
+
+    ASSERT_TRUE(sync(inbox));
+    const auto server = serverFlags(*other, QStringLiteral("INBOX"));
+    EXPECT_EQ(server.keys(), QList<quint32>({1, 2, 4, 5, 6}));
+    EXPECT_EQ(indexState(inbox), expected(server));
+    // A third run with nothing new says so.
+    ASSERT_TRUE(sync(inbox));
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapNoNewMail), 1);
+    other->Disconnect();
+}
+
+TEST_F(ImapSyncTest, UidValidityChangeStartsAfresh)
+{
+    SERVERS_OR_SKIP();
+    auto other = otherClient();
+    ASSERT_TRUE(other->CreateMailBox(QStringLiteral("Arbeit")));
+    ASSERT_TRUE(other->AppendMsg(QStringLiteral("Arbeit"), mail(1)));
+    ASSERT_TRUE(other->AppendMsg(QStringLiteral("Arbeit"), mail(2)));
+    TTreeNode *box = mailbox(QStringLiteral("Arbeit"), QStringLiteral("Arbeit"), 1);
+    ASSERT_TRUE(sync(box));
+    ASSERT_EQ(MailIndexOf(OrdnerDataOf(box))->count(), 2);
+    const qint64 fileBefore = QFileInfo(GetFolderFilePath(OrdnerDataOf(box))).size();
+    EXPECT_GT(fileBefore, 0);
+
+    ASSERT_TRUE(other->DeleteMailBox(QStringLiteral("Arbeit")));
+    QThread::msleep(1100); // UIDVALIDITY is a time stamp in seconds
+    ASSERT_TRUE(other->CreateMailBox(QStringLiteral("Arbeit")));
+    ASSERT_TRUE(other->AppendMsg(QStringLiteral("Arbeit"), mail(7)));
+    ASSERT_TRUE(sync(box));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(box));
+    ASSERT_EQ(index->count(), 1);
+    EXPECT_EQ(index->entry(0)->textString(TMIdx::Subject), QStringLiteral("Nachricht 7"));
+    EXPECT_EQ(index->entry(0)->Texts[TMIdx::Uid], QByteArray("1"));
+    // The folder file holds the new message only.
+    QFile file(GetFolderFilePath(OrdnerDataOf(box)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto rec = ReadMailRecord(file, index->entry(0)->Position, true);
+    ASSERT_TRUE(rec);
+    EXPECT_TRUE(rec->text.contains("Nachricht 7"));
+    EXPECT_EQ(rec->next, file.size());
+    EXPECT_EQ(index->entry(0)->Position, 0);
+    other->Disconnect();
+}
+
+TEST_F(ImapSyncTest, WholeMessagesCachedWithoutSeen)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"), 1);
+    ASSERT_TRUE(sync(inbox));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    QFile file(GetFolderFilePath(OrdnerDataOf(inbox)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (int i = 1; i <= 3; ++i) {
+        const TMIdx *e = index->FindEntryByUid(QString::number(i));
+        ASSERT_TRUE(e);
+        ASSERT_GE(e->Position, 0);
+        const auto rec = ReadMailRecord(file, e->Position, true);
+        ASSERT_TRUE(rec);
+        // The header line goes just before the empty line; the rest is the message byte for byte.
+        const QByteArray m = mail(i);
+        const qsizetype end = m.indexOf("\r\n\r\n") + 2;
+        EXPECT_TRUE(rec->text.startsWith(m.left(end) + "X-TOLVAR-RECEIVED: ")) << rec->text.constData();
+        EXPECT_TRUE(rec->text.endsWith(m.mid(end)));
+        EXPECT_EQ(e->Status & msRead, 0);
+    }
+    auto other = otherClient();
+    for (const auto &flags : serverFlags(*other, QStringLiteral("INBOX")))
+        EXPECT_FALSE(flags.contains("\\Seen"));
+    other->Disconnect();
+}
+
+TEST_F(ImapSyncTest, ReadAndUnreadKeepAnsweredAndKeywords)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(TestServers::putMessage(user, mail(1)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    auto other = otherClient();
+    ASSERT_TRUE(other->SelectMailBox(QStringLiteral("INBOX")));
+    ASSERT_TRUE(other->UIDStoreFlags("1", "+FLAGS", "\\Answered $Wichtig"));
+
+    struct Step { int kind; bool seen; };
+    for (const Step s : {Step{1, true}, Step{0, false}, Step{3, false}}) {
+        TPIMAPStore job;
+        job.Node = inbox;
+        job.Kind = s.kind;
+        job.Records.push_back({-1, 0, QStringLiteral("1")});
+        const int before = countOf(WM_IMAPCOMMAND, kImapFlagsStored);
+        ASSERT_TRUE(IMAPStartStoreFlags(connection(), inbox, job));
+        ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapFlagsStored, before + 1));
+        ASSERT_TRUE(waitIdle());
+        const QSet<QByteArray> flags = serverFlags(*other, QStringLiteral("INBOX")).value(1);
+        EXPECT_EQ(flags.contains("\\Seen"), s.seen) << s.kind;
+        EXPECT_TRUE(flags.contains("\\Answered")) << s.kind;
+        EXPECT_TRUE(flags.contains("$Wichtig")) << s.kind;
+    }
+    other->Disconnect();
+}
+
+TEST_F(ImapSyncTest, UidExpungeLeavesOtherDeletedInPlace)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *trash = AddAccountFolderNode(&tree, nullptr, QStringLiteral("gelöschte Mails"), QStringLiteral("Papierkorb"));
+    NodeDeleted = trash;
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"), 1);
+    ASSERT_TRUE(sync(inbox));
+    auto other = otherClient();
+    ASSERT_TRUE(other->SelectMailBox(QStringLiteral("INBOX")));
+    ASSERT_TRUE(other->UIDStoreFlags("2", "+FLAGS", "\\Deleted"));
+
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    TMIdx *e = index->FindEntryByUid(QStringLiteral("1"));
+    ASSERT_TRUE(e);
+    connection()->ExpungeRecords = {{nullptr, e->Position, QStringLiteral("1"), e}};
+    ASSERT_TRUE(IMAPStartExpunge(connection(), inbox));
+    ASSERT_TRUE(waitFor(WM_MAINCOMMAND, kMainExpungeDone));
+    ASSERT_TRUE(waitFor(WM_MAINCOMMAND, kMainRefreshFolderList));
+    ASSERT_TRUE(waitIdle());
+    NodeDeleted = nullptr;
+
+    const auto server = serverFlags(*other, QStringLiteral("INBOX"));
+    EXPECT_EQ(server.keys(), QList<quint32>({2, 3}));
+    EXPECT_TRUE(server.value(2).contains("\\Deleted"));
+    EXPECT_FALSE(index->FindEntryByUid(QStringLiteral("1")));
+    EXPECT_EQ(index->count(), 2);
+    // The local copy went to the trash folder once the server had expunged it.
+    TMailIndex *trashIndex = MailIndexOf(OrdnerDataOf(trash));
+    ASSERT_EQ(trashIndex->count(), 1);
+    EXPECT_EQ(trashIndex->entry(0)->textString(TMIdx::Subject), QStringLiteral("Nachricht 1"));
+    other->Disconnect();
+}
+
+TEST_F(ImapSyncTest, LargeMessageIsStreamedAndCutFetchRecovers)
+{
+    SERVERS_OR_SKIP();
+    QByteArray big = mail(1);
+    {
+        QByteArray line(998, 'x');
+        line += "\r\n";
+        big.reserve(21 * 1024 * 1024);
+        while (big.size() < 20 * 1024 * 1024)
+            big += line;
+    }
+    ASSERT_TRUE(TestServers::putMessage(user, big));
+    const qint64 bigSize = big.size();
+    big = QByteArray();
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+
+    // First through a connection that the proxy cuts inside the body.
+    CuttingProxy proxy(srv->addressNoTls, srv->imap, " BODY[] {");
+    IMAPFreeConnection(account);
+    Konten[0].HostIMAP = QStringLiteral("127.0.0.1");
+    Konten[0].HostIMAPPort = QString::number(proxy.port());
+    Konten[0].DoTLS_POP = false;
+    IMAPEnsureConnection(inbox);
+    connection()->Client->ReadTimeout = 10000;
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(IMAPStartFetchMessage(connection(), inbox, nullptr, -1, QStringLiteral("1")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(proxy.cut);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapMessageFetched), 0);
+    EXPECT_GE(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 1);
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->FindEntryByUid(QStringLiteral("1"))->Position, -1);
+
+    // Then whole; the process grows by about the message, not by several copies of it.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 rssBefore = procStatusKb("VmRSS:");
+    ASSERT_TRUE(IMAPStartFetchMessage(connection(), inbox, nullptr, -1, QStringLiteral("1")));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMessageFetched));
+    ASSERT_TRUE(waitIdle());
+    const qint64 growthKb = procStatusKb("VmHWM:") - rssBefore;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const bool measurable = peakReset && false; // sanitizers keep freed memory in quarantine
+#else
+    const bool measurable = peakReset;
+#endif
+    if (measurable) {
+        EXPECT_LT(growthKb * 1024, bigSize * 3 / 2) << "grew by " << growthKb << " KB";
+    }
+    std::cout << "peak growth " << growthKb / 1024 << " MB for a " << bigSize / (1024 * 1024) << " MB message\n";
+    const TMIdx *e = MailIndexOf(OrdnerDataOf(inbox))->FindEntryByUid(QStringLiteral("1"));
+    ASSERT_GE(e->Position, 0);
+    EXPECT_GT(QFileInfo(GetFolderFilePath(OrdnerDataOf(inbox))).size(), bigSize);
+}
+
+TEST_F(ImapSyncTest, WaitRuleCutsAHangingOperationThenStarts)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(TestServers::putMessage(user, mail(1)));
+    CuttingProxy proxy(srv->addressNoTls, srv->imap, "* STATUS", true);
+    Konten[0].HostIMAP = QStringLiteral("127.0.0.1");
+    Konten[0].HostIMAPPort = QString::number(proxy.port());
+    Konten[0].DoTLS_POP = false;
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return proxy.cut.load(); }, 10000)); // the list hangs now
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
+    const qint64 waited = timer.elapsed();
+    EXPECT_GE(waited, 1500);
+    EXPECT_LT(waited, 5000);
+    EXPECT_GE(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 1);
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapNewMail));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 0);
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 1);
+}
+
+TEST_F(ImapSyncTest, BackgroundFetchStoresTenEntriesWithoutSeen)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapStartCache), 1);
+    tree.setSelected(inbox);
+    ASSERT_TRUE(IMAPStartHeaderCache(connection(), inbox, 1));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapCacheDone));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(countOf(WM_MAINCOMMAND, 669), 10);
+    QList<int> stored;
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    for (int i = 0; i < index->count(); ++i)
+        if (index->entry(i)->Position >= 0)
+            stored << index->entry(i)->Texts[TMIdx::Uid].toInt();
+    EXPECT_EQ(stored, QList<int>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(index->FindEntryByPosition(-1)->Texts[TMIdx::Uid], QByteArray("1"));
+    auto other = otherClient();
+    for (const auto &flags : serverFlags(*other, QStringLiteral("INBOX")))
+        EXPECT_FALSE(flags.contains("\\Seen"));
+    other->Disconnect();
+}
+
+TEST_F(ImapSyncTest, RefusedEnvelopeFetchFallsBackToHeaders)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 30; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i), QString(), i == 2));
+    CuttingProxy proxy(srv->addressNoTls, srv->imap, "never sent by the server");
+    proxy.rewriteFrom = "ENVELOPE";
+    proxy.rewriteTo = "ENVELOPX";
+    Konten[0].HostIMAP = QStringLiteral("127.0.0.1");
+    Konten[0].HostIMAPPort = QString::number(proxy.port());
+    Konten[0].DoTLS_POP = false;
+    ScopedHeadlessServices services;
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    ASSERT_EQ(index->count(), 30);
+    QSet<int> uids;
+    for (int i = 0; i < index->count(); ++i) {
+        const TMIdx *e = index->entry(i);
+        uids << e->Texts[TMIdx::Uid].toInt();
+        const QByteArray n = e->Texts[TMIdx::MsgId].mid(2).split('@').first();
+        EXPECT_EQ(e->Texts[TMIdx::MsgId], "<m" + n + "@tolvar.test>");
+        EXPECT_EQ(e->textString(TMIdx::Subject), QStringLiteral("Nachricht ") + QString::fromLatin1(n));
+        EXPECT_EQ(bool(e->Status & msRead), n == "2") << n.constData(); // only message 2 was put as seen
+    }
+    EXPECT_EQ(uids.size(), 30);
+    QStringList texts;
+    for (const auto &c : services->callsOf(QStringLiteral("status")))
+        texts << c.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("25 von 30 gelesen. Bitte warten..."))) << texts.join(QLatin1Char('|')).toStdString();
+}

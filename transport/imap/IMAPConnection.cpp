@@ -1,0 +1,172 @@
+#include "IMAPConnection.h"
+
+#include "core/AccountTable.h"
+#include "core/FolderNodes.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "transport/imap/IMAPThreads.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+std::atomic<Platform::WindowHandle> s_mainWindow{0};
+}
+
+void SetIMAPMainWindow(Platform::WindowHandle handle)
+{
+    s_mainWindow = handle;
+}
+
+Platform::WindowHandle IMAPMainWindow()
+{
+    return s_mainWindow;
+}
+
+TIMAPConnection::TIMAPConnection(TTreeNode *accountNode)
+    : AccountNode(accountNode), OwnerNode(accountNode), Client(std::make_unique<TIdIMAP5>())
+{
+    AccountName = GetAccountNameOfNode(accountNode);
+    ReadOptions();
+}
+
+TIMAPConnection::~TIMAPConnection()
+{
+    if (Log) {
+        Log->Close();
+        Client->SetIntercept(nullptr);
+    }
+    Client->CloseConnection();
+}
+
+bool IMAPEnsureConnection(TTreeNode *node)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data)
+        return false;
+    // Nested mailboxes hang below other mailboxes: the account node is the top of the branch.
+    TTreeNode *account = GetRootNode(node);
+    TOrdnerData *accountData = OrdnerDataOf(account);
+    if (!accountData)
+        return false;
+    bool created = false;
+    if (!accountData->Connection) {
+        auto *connection = new TIMAPConnection(account);
+        accountData->Connection = connection;
+        const int k = KontoIndex(connection->AccountName);
+        if (k >= 0 && connection->Client->Host != Konten[size_t(k)].HostIMAP
+            && EnsureKontoPassword(connection->AccountName, false)) {
+            const TKonto &konto = Konten[size_t(k)];
+            bool ok = false;
+            const uint port = konto.HostIMAPPort.trimmed().toUInt(&ok);
+            const QString password = konto.SessionPassword.isEmpty() ? konto.Password : konto.SessionPassword;
+            connection->Client->SetupConnection(konto.HostIMAP, konto.Username, password,
+                                                ok && port > 0 && port < 65536 ? quint16(port) : 143, konto.DoTLS_POP);
+            if (connection->Protocol) {
+                connection->Log = std::make_unique<TIMAPLogEvent>();
+                connection->Log->SetFilename(GetMailRootFolder() + connection->AccountName + QStringLiteral(".log"));
+                connection->Client->SetIntercept(connection->Log.get());
+            }
+            const int image = konto.DoTLS_POP ? 8 : 18;
+            account->setImageIndex(image);
+            account->setSelectedIndex(image);
+            created = true;
+        }
+    }
+    if (node != account) {
+        data->Connection = accountData->Connection;
+        IMAPReadMailboxSettings(node);
+    }
+    return created;
+}
+
+TTreeNode *IMAPGetAccountInbox(const QString &accountName)
+{
+    TTreeNode *root = FindRootNode(FolderTree, accountName);
+    if (!root)
+        return nullptr;
+    IMAPEnsureConnection(root);
+    for (TTreeNode *n = root->getNext(); n && n->level() >= 1; n = n->getNext()) {
+        IMAPReadMailboxSettings(n);
+        const QString box = OrdnerDataOf(n) ? OrdnerDataOf(n)->Mailbox : QString();
+        if (box.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0
+            || box.compare(QStringLiteral("POSTEINGANG"), Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return nullptr;
+}
+
+void IMAPDisconnect(TIMAPConnection *connection)
+{
+    if (!connection)
+        return;
+    connection->Connected = false;
+    // Only the thread that owns the client closes it; from here the blocked call is made to fail.
+    connection->Client->Abort();
+}
+
+void IMAPHandleDisconnectRequest(TIMAPConnection *connection)
+{
+    if (!connection)
+        return;
+    connection->StopRequested = true;
+    if (connection->BusyCount > 0)
+        IMAPDisconnect(connection);
+    else if (connection->OperationLock.try_lock()) {
+        // No LOGOUT: the main thread does not wait on a server that may not answer.
+        connection->Client->CloseConnection();
+        connection->OperationLock.unlock();
+    }
+    connection->Connected = false;
+    Platform::sendMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapProgress, qintptr(-1));
+    // The socket is shut: the running operation fails at its next read and ends.
+    connection->StopRequested = false;
+}
+
+bool IMAPWaitForIdle(TIMAPConnection *connection)
+{
+    if (!connection || !connection->OwnerNode)
+        return true;
+    if (IMAPStopNodeWorker(connection->OwnerNode, true))
+        QThread::msleep(500);
+    if (connection->StopRequested)
+        return false;
+    if (connection->BusyCount <= 0)
+        return true;
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        bool timedOut = false;
+        for (;;) {
+            Platform::waitWithMessages([] { return false; }, 10);
+            if (!timedOut && timer.elapsed() > 1500) {
+                Platform::sendMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapDisconnectRequest, qintptr(0));
+                QThread::msleep(200);
+                timedOut = true;
+            }
+            if ((connection->BusyCount <= 0 && !ShuttingDown) || connection->StopRequested || timedOut)
+                break;
+        }
+        return !(connection->StopRequested && timedOut);
+    } catch (...) {
+        return false;
+    }
+}
+
+void IMAPFreeConnection(TTreeNode *accountNode)
+{
+    TOrdnerData *d = OrdnerDataOf(accountNode);
+    if (!d || !d->Connection)
+        return;
+    TIMAPConnection *c = d->Connection;
+    IMAPDisconnect(c);
+    // Operations still running end at their next read; wait for them before the client goes.
+    Platform::waitWithMessages([c] { return c->BusyCount <= 0; }, 30000);
+    for (TTreeNode *n = accountNode; n; n = n->getNext()) {
+        if (n != accountNode && n->level() == 0)
+            break;
+        if (OrdnerDataOf(n) && OrdnerDataOf(n)->Connection == c)
+            OrdnerDataOf(n)->Connection = nullptr;
+    }
+    delete c;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// One IMAP connection per account: the account's protocol client, its IMAP options, the server's
+// mailbox list, and the count of the operation threads that use the client. It hangs on the account's
+// top-level tree node and is shared by the account's mailbox nodes.
+//
+// One operation at a time: every operation thread holds OperationLock for its whole run, so two
+// threads never talk on one socket. The starters still wait up to 1.5 s for a running operation and
+// then ask the main window to cut it (code 203); the new thread takes the lock once the old one has
+// really ended. The flags that threads and the main thread share are atomics.
+//
+// The threads report to the main window by WM_IMAPCOMMAND and WM_MAINCOMMAND messages, sent to the
+// handle given by SetIMAPMainWindow.
+#include "platform/WindowMessages.h"
+#include "transport/IdIMAP5.h"
+#include "transport/ProtocolLog.h"
+#include "transport/imap/IMAPSettings.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TTreeNode;
+struct TMIdx;
+
+// Codes of WM_IMAPCOMMAND.
+enum : int {
+    kImapDisconnectRequest = 203,
+    kImapSyncNow = 204,
+    kImapNewMail = 205,
+    kImapMailboxListChanged = 214,
+    kImapFlagsStored = 215,
+    kImapListDone = 216,
+    kImapMessageFetched = 217,
+    kImapRenamed = 218,
+    kImapCacheDone = 219,
+    kImapAppended = 213,
+    kImapProgress = 209,
+    kImapNoNewMail = 687,
+    kImapMessageGone = 683,
+    kImapFetchFailed = 684,
+    kImapStartCache = 668,
+};
+// Codes of WM_MAINCOMMAND.
+enum : int {
+    kMainProgressBar = 138,
+    kMainShowMessageBox = 309,
+    kMainExpungeStarted = 705,
+    kMainExpungeDone = 713,
+    kMainRefreshFolderList = 426,
+};
+
+void SetIMAPMainWindow(Platform::WindowHandle handle);
+Platform::WindowHandle IMAPMainWindow();
+
+// One message of an expunge (or a copy to the local trash).
+struct TImapTempRecord9
+{
+    void *ListItem = nullptr;
+    qint32 Position = -1; // -1: no local copy
+    QString Uid;
+    TMIdx *IndexEntry = nullptr;
+};
+
+class TIMAPConnection
+{
+public:
+    explicit TIMAPConnection(TTreeNode *accountNode);
+    ~TIMAPConnection();
+    TIMAPConnection(const TIMAPConnection &) = delete;
+    TIMAPConnection &operator=(const TIMAPConnection &) = delete;
+
+    std::atomic<bool> Idle{true};
+    TTreeNode *AccountNode = nullptr;
+    bool Protocol = false;
+    bool LocalSent = true;
+    bool LocalTrash = true;
+    QString MBoxSent;
+    QString MBoxTrash;
+    std::vector<TImapTempRecord9> ExpungeRecords; // filled by the main window before an expunge
+    std::atomic<qint64> LastFinished{0};          // ms since the epoch
+    std::atomic<bool> Connected{false};
+    std::atomic<bool> StopRequested{false};
+    std::atomic<int> BusyCount{0};
+    TMBoxesProperties Mailboxes; // main thread (the list operation fills it in synchronised calls)
+    QString AccountName;
+    std::unique_ptr<TIMAPLogEvent> Log;
+    TTreeNode *OwnerNode = nullptr;
+    std::unique_ptr<TIdIMAP5> Client;
+
+    // Held by an operation thread from before its connect step to after its end handling.
+    std::mutex OperationLock;
+
+    // Protocol, LocalSent, LocalTrash, MBoxSent, MBoxTrash from the settings file.
+    void ReadOptions();
+};
+
+// Creates the account's connection when missing and points node at it (main thread). True when this
+// call created and set it up.
+bool IMAPEnsureConnection(TTreeNode *node);
+TTreeNode *IMAPGetAccountInbox(const QString &accountName);
+// Cuts the connection at once (a blocked operation fails); no LOGOUT.
+void IMAPDisconnect(TIMAPConnection *connection);
+// What the main window does on code 203 for a connection: stop flag, cut the running operation (or
+// log out when none runs), flags cleared.
+void IMAPHandleDisconnectRequest(TIMAPConnection *connection);
+// The one-operation-at-a-time wait of the starters (main thread); true: the operation may start.
+bool IMAPWaitForIdle(TIMAPConnection *connection);
+// Frees the node's connection (the account node's and the pointers of its mailboxes).
+void IMAPFreeConnection(TTreeNode *accountNode);

@@ -1,0 +1,599 @@
+#include "IMAPSync.h"
+
+#include "core/Protocol.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "store/IdMessage.h"
+#include "store/MailIndex.h"
+#include "store/MessageParts.h"
+#include "store/OrdnerFile.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Platform;
+
+namespace {
+
+// Bounded batches: one UID FETCH names at most this many UIDs, and the bodies of one batch reach the
+// disk with one barrier.
+constexpr int kBodyBatch = 1000;
+// The index is a cache of the folder file: written at the end, and meanwhile at most this often.
+constexpr qint64 kIndexFlushMs = 2000;
+
+struct ConnectionLost : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+bool check(TIdIMAP5 *client, bool ok)
+{
+    if (!ok && !client->Connected())
+        throw ConnectionLost(client->ErrorText().toStdString());
+    return ok;
+}
+
+QString text(const TImapToken &t)
+{
+    return t.kind == TImapToken::Nil ? QString() : QString::fromUtf8(t.text);
+}
+
+// "Name <mailbox@host>, ..." of an envelope address list.
+QString addressList(const TImapToken &t)
+{
+    if (t.kind != TImapToken::List)
+        return {};
+    QStringList out;
+    for (const TImapToken &a : t.items) {
+        if (a.kind != TImapToken::List || a.items.size() < 4)
+            continue;
+        const QString name = text(a.items[0]);
+        const QString address = text(a.items[2]) + (a.items[3].kind == TImapToken::Nil ? QString() : QLatin1Char('@') + text(a.items[3]));
+        out << (name.isEmpty() ? address : name + QStringLiteral(" <") + address + QLatin1Char('>'));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QList<QByteArray> flagList(const TImapToken *t)
+{
+    QList<QByteArray> out;
+    if (t && t->kind == TImapToken::List)
+        for (const TImapToken &f : t->items)
+            out << f.text;
+    return out;
+}
+
+bool syncFd(QFile &file)
+{
+    return file.flush() && ::fdatasync(file.handle()) == 0;
+}
+
+} // namespace
+
+int ImapFlagsToStatus(const QList<QByteArray> &flags)
+{
+    int status = 0;
+    for (const QByteArray &f : flags) {
+        if (f.compare("\\Seen", Qt::CaseInsensitive) == 0)
+            status |= msRead;
+        else if (f.compare("\\Answered", Qt::CaseInsensitive) == 0)
+            status |= msAnswered;
+        else if (f.compare("\\Deleted", Qt::CaseInsensitive) == 0)
+            status |= msImapDeleted;
+    }
+    return status;
+}
+
+QByteArray receivedLine()
+{
+    return "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+}
+
+QByteArray AddReceivedHeader(const QByteArray &message)
+{
+    qsizetype end = message.indexOf("\r\n\r\n");
+    if (end < 0)
+        return message;
+    const QByteArray line = receivedLine();
+    QByteArray out;
+    out.reserve(message.size() + line.size());
+    out.append(message.constData(), end + 2);
+    out.append(line);
+    out.append(message.constData() + end + 2, message.size() - end - 2);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Header synchronisation
+
+TIMAPMessagesThread::TIMAPMessagesThread(TTreeNode *node) : TIMAPThread(node) {}
+TIMAPMessagesThread::~TIMAPMessagesThread() = default;
+
+void TIMAPMessagesThread::run()
+{
+    TOrdnerData *data = OrdnerDataOf(Node);
+    if (ShuttingDown || !data || !Connect(!Quiet))
+        return;
+    if (!check(Client, SelectMailbox(MailboxName)))
+        return;
+    m_uidValidity = Client->MailBox.UIDValidity;
+    const quint32 uidNext = Client->MailBox.UIDNext;
+
+    // A cache made under another UIDVALIDITY names other messages: it is emptied (marks are kept).
+    synchronize([&] {
+        const quint32 known = IMAPReadUidValidity(AccountName, data->sOrgText);
+        TMailIndex *index = MailIndexOf(data);
+        if (known != 0 && known != m_uidValidity && index) {
+            OrdnerLock lock(data);
+            QFile file(GetFolderFilePath(data));
+            if (file.exists() && file.open(QIODevice::ReadWrite)) {
+                file.resize(0);
+                file.close();
+            }
+            AdvanceFolderGeneration(data);
+            RebuildFolderIndex(data, true);
+        }
+        m_highest = MailIndexOf(data) ? MailIndexOf(data)->GetHighestUid() : 0;
+    });
+
+    const auto collect = [&](TImapFetch &f) {
+        bool ok = false;
+        const quint32 uid = f.uid().toUInt(&ok);
+        const TImapToken *env = f.item("ENVELOPE");
+        if (!ok || qint64(uid) <= m_highest || !env || env->kind != TImapToken::List || env->items.size() < 10)
+            return;
+        auto msg = std::make_unique<TIdMessage>();
+        const QList<TImapToken> &e = env->items;
+        msg->Headers = {{QStringLiteral("Date"), text(e[0])},       {QStringLiteral("Subject"), text(e[1])},
+                        {QStringLiteral("From"), addressList(e[2])}, {QStringLiteral("To"), addressList(e[5])},
+                        {QStringLiteral("Cc"), addressList(e[6])}};
+        QString id = text(e[9]).trimmed();
+        if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
+            id = QLatin1Char('<') + id + QLatin1Char('>');
+        if (!id.isEmpty())
+            msg->Headers.append({QStringLiteral("Message-ID"), id});
+        msg->UID = QString::number(uid);
+        const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
+        msg->FlagSeen = status & msRead;
+        msg->FlagAnswered = status & msAnswered;
+        msg->FlagDeleted = status & msImapDeleted;
+        const TImapToken *size = f.item("RFC822.SIZE");
+        m_sizes.push_back(size ? size->text.toInt() : -1);
+        m_collected.push_back(std::move(msg));
+    };
+
+    const QByteArray items = GetSize && !States.DetailView ? "UID ENVELOPE FLAGS RFC822.SIZE" : "UID ENVELOPE FLAGS";
+    if (m_highest == 0) {
+        if (Client->MailBox.TotalMsgs > 0 && !check(Client, Client->UIDFetch("1:*", items, collect))) {
+            // A server that refuses the envelope fetch: one header after the other.
+            m_collected.clear();
+            m_sizes.clear();
+            const qint64 total = Client->MailBox.TotalMsgs;
+            const QByteArray headerItems = GetSize && !States.DetailView ? "UID FLAGS RFC822.SIZE RFC822.HEADER" : "UID FLAGS RFC822.HEADER";
+            for (qint64 n = 1; n <= total && !isTerminated() && !Connection->StopRequested; ++n) {
+                check(Client, Client->Fetch(QByteArray::number(n), headerItems, [&](TImapFetch &f) {
+                    const TImapToken *header = f.item("RFC822.HEADER");
+                    bool ok = false;
+                    const quint32 uid = f.uid().toUInt(&ok);
+                    auto msg = std::make_unique<TIdMessage>();
+                    if (!header || !ok || !LoadMessageFromStrings(*msg, header->text, 0))
+                        return;
+                    QString id = msg->MsgId().trimmed();
+                    if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
+                        msg->setHeader(QStringLiteral("Message-ID"), QLatin1Char('<') + id + QLatin1Char('>'));
+                    msg->UID = QString::number(uid);
+                    const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
+                    msg->FlagSeen = status & msRead;
+                    msg->FlagAnswered = status & msAnswered;
+                    msg->FlagDeleted = status & msImapDeleted;
+                    const TImapToken *size = f.item("RFC822.SIZE");
+                    m_sizes.push_back(size ? size->text.toInt() : -1);
+                    m_collected.push_back(std::move(msg));
+                }));
+                if (n % 25 == 0)
+                    ShowStatusText(0, QStringLiteral("%1 von %2 gelesen. Bitte warten...").arg(n).arg(total), false);
+            }
+            ShowStatusText(0, QStringLiteral(" "), false);
+        }
+    } else {
+        // The flags of the known messages, and which of them are gone.
+        m_flagsKnown = check(Client, Client->UIDFetch("1:" + QByteArray::number(m_highest), "UID FLAGS", [&](TImapFetch &f) {
+            bool ok = false;
+            const quint32 uid = f.uid().toUInt(&ok);
+            if (ok && qint64(uid) <= m_highest)
+                m_serverFlags.insert(uid, ImapFlagsToStatus(flagList(f.item("FLAGS"))));
+        }));
+        if (qint64(uidNext) > m_highest + 1 || uidNext == 0) {
+            if (!check(Client, Client->UIDFetch(QByteArray::number(m_highest + 1) + ":*", items, collect)))
+                return;
+        }
+    }
+    if (isTerminated() || Connection->StopRequested)
+        return;
+    synchronize([this] { updateIndex(); });
+
+    if (SyncStatus == 1) {
+        QList<quint32> missing;
+        synchronize([&] {
+            if (TMailIndex *index = MailIndexOf(data))
+                index->forEachEntry([&](const TMIdx &e) {
+                    bool ok = false;
+                    const quint32 uid = e.Texts[TMIdx::Uid].toUInt(&ok);
+                    if (ok && e.Position < 0)
+                        missing << uid;
+                });
+        });
+        fetchBodies(missing, false);
+    }
+}
+
+void TIMAPMessagesThread::updateIndex()
+{
+    TOrdnerData *data = OrdnerDataOf(Node);
+    TMailIndex *index = data ? MailIndexOf(data) : nullptr;
+    if (!index)
+        return;
+    const bool bar = m_collected.size() > 500;
+    if (bar)
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainProgressBar, qintptr(1));
+    int added = 0;
+    for (size_t i = 0; i < m_collected.size() && !isTerminated(); ++i) {
+        const TIdMessage &msg = *m_collected[i];
+        if (!index->AddIfMissing(AccountName, msg, i < m_sizes.size() ? m_sizes[i] : -1)) {
+            sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, 132, Node);
+            ++added;
+        }
+    }
+    if (bar)
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainProgressBar, qintptr(0));
+    m_collected.clear();
+    m_sizes.clear();
+
+    // Flags changed and messages expunged by other clients.
+    bool changed = false;
+    if (m_flagsKnown) {
+        std::vector<TMIdx *> gone;
+        std::vector<TMailIndex::FlagUpdate> updates;
+        index->withEntries([&](const auto &entries) {
+            for (const auto &e : entries) {
+                bool ok = false;
+                const quint32 uid = e->Texts[TMIdx::Uid].toUInt(&ok);
+                if (!ok || qint64(uid) > m_highest)
+                    continue;
+                const auto it = m_serverFlags.constFind(uid);
+                if (it == m_serverFlags.cend()) {
+                    gone.push_back(e.get());
+                } else {
+                    const int status = (e->Status & ~(msRead | msAnswered | msImapDeleted)) | it.value();
+                    if (status != e->Status)
+                        updates.push_back({e->Position, status, QString::number(uid)});
+                }
+            }
+            return 0;
+        });
+        if (!updates.empty()) {
+            index->SetEntryFlagsList(updates);
+            changed = true;
+        }
+        for (TMIdx *e : gone) {
+            if (e->Position >= 0)
+                DeleteMailItem(data, e->Position, false);
+            index->RemoveEntry(e);
+            changed = true;
+        }
+    }
+    if (changed)
+        index->setChanged();
+    index->Flush();
+    if (IMAPReadUidValidity(AccountName, data->sOrgText) != m_uidValidity)
+        IMAPWriteUidValidity(AccountName, data->sOrgText, m_uidValidity);
+    NewCount = added;
+    if (added > 0 || changed) {
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapNewMail, Node);
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+    } else {
+        if (!Quiet)
+            postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapNoNewMail, Node);
+        data->FirstSync = false;
+    }
+}
+
+bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
+{
+    TOrdnerData *data = OrdnerDataOf(Node);
+    bool encrypted = false;
+    QString path;
+    if (!data || uids.isEmpty() || !ResolveOrdnerFile(data, encrypted, path))
+        return true;
+    QElapsedTimer flushTimer;
+    for (qsizetype start = 0; start < uids.size(); start += kBodyBatch) {
+        if (isTerminated() || Connection->StopRequested)
+            return true;
+        const QList<quint32> batch = uids.mid(start, kBodyBatch);
+        struct Stored { QString uid; qint32 position; qint32 size; int status; };
+        std::vector<Stored> stored;
+        bool fileOk = true;
+        {
+            OrdnerLock lock(data);
+            std::unique_ptr<QFile> file = OpenOrdnerFileForAppend(path);
+            if (!file)
+                return true;
+            const bool ok = Client->UIDFetch(imapSequenceSet(batch), "UID FLAGS BODY.PEEK[]", [&](TImapFetch &f) {
+                TImapToken *body = f.item("BODY[]");
+                const QByteArray uid = f.uid();
+                if (!body || uid.isEmpty() || !fileOk)
+                    return;
+                const qint64 position = file->size();
+                // An opened message counts as read here; a cached one keeps the server's \Seen.
+                const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0);
+                const QByteArray &m = body->text;
+                const QByteArray line = receivedLine();
+                const qsizetype end = m.indexOf("\r\n\r\n");
+                const QList<QByteArrayView> parts = end < 0 ? QList<QByteArrayView>{m}
+                                                            : QList<QByteArrayView>{QByteArrayView(m).first(end + 2), line,
+                                                                                    QByteArrayView(m).sliced(end + 2)};
+                const qint32 size = qint32(m.size() + (end < 0 ? 0 : line.size()));
+                if (position > std::numeric_limits<qint32>::max()
+                    || !WriteMailRecordParts(*file, data, parts, status, AccountName, encrypted)) {
+                    fileOk = false;
+                    return;
+                }
+                body->text.clear(); // one message in memory at a time
+                stored.push_back({QString::fromLatin1(uid), qint32(position), size, status});
+            });
+            // Nothing counts as stored before it is on the disk.
+            if (!syncFd(*file))
+                fileOk = false;
+            if (!check(Client, ok) || !fileOk)
+                return false;
+        }
+        for (const Stored &s : stored)
+            m_stored << s.uid.toUInt();
+        const bool last = start + kBodyBatch >= uids.size();
+        synchronize([&] {
+                if (TMailIndex *index = MailIndexOf(data)) {
+                    for (const Stored &s : stored)
+                        index->SetEntryPosition(s.uid, s.position, s.size, opened ? s.status : -1);
+                    if (last || !flushTimer.isValid() || flushTimer.elapsed() > kIndexFlushMs) {
+                        index->Flush();
+                        flushTimer.start();
+                    }
+                }
+            });
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// One whole message
+
+void TIMAPMessageThread::run()
+{
+    setEndHandler([this] { postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed, qintptr(0)); });
+    if (isTerminated() || !Connect(true) || !check(Client, SelectMailbox(MailboxName)))
+        return;
+    bool ok = false;
+    const quint32 uid = Retrieve.Uid.toUInt(&ok);
+    clearEndHandler();
+    if (ok && fetchBodies({uid}, true) && m_stored.contains(uid)) {
+        Retrieve.Mode = 2;
+        sendImap(kImapMessageFetched, Retrieve);
+    } else if (Client->Connected()) {
+        Retrieve.Mode = 1;
+        sendImap(kImapMessageGone, Retrieve);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Background fetch of whole messages
+
+TIMAPMessageCacheThread::TIMAPMessageCacheThread(TTreeNode *node) : TIMAPMessagesThread(node)
+{
+    m_keepEndOnTerminate = true; // the node's worker registration must always go
+    setEndHandler([this] {
+        IMAPUnregisterNodeWorker(Node);
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapCacheDone, Node);
+    });
+}
+
+void TIMAPMessageCacheThread::run()
+{
+    if (isTerminated() || !Connect(true) || !check(Client, SelectMailbox(MailboxName)))
+        return;
+    QList<quint32> uids;
+    synchronize([&] {
+        TMailIndex *index = OrdnerDataOf(Node) ? MailIndexOf(OrdnerDataOf(Node)) : nullptr;
+        if (!index)
+            return;
+        for (int i = qMax(0, StartIndex), visited = 0; i < index->count() && visited < 10; ++i, ++visited) {
+            if (isTerminated() || (FolderTree && FolderTree->selected() != Node))
+                break;
+            const TMIdx *e = index->entry(i);
+            bool ok = false;
+            const quint32 uid = e->Texts[TMIdx::Uid].toUInt(&ok);
+            if (ok && e->Position == -1)
+                uids << uid;
+        }
+    });
+    if (uids.isEmpty() || isTerminated())
+        return;
+    if (!fetchBodies(uids, false) && Client->Connected())
+        Client->CloseConnection();
+    for (quint32 uid : std::as_const(m_stored)) {
+        TMIdx *e = nullptr;
+        synchronize([&] {
+            if (TMailIndex *index = MailIndexOf(OrdnerDataOf(Node)))
+                e = index->FindEntryByUid(QString::number(uid));
+        });
+        if (e)
+            sendMain(669, e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Flag store
+
+void TIMAPStoreDataThread::run()
+{
+    if (!Connect(true) || !check(Client, SelectMailbox(MailboxName)))
+        return;
+    QList<quint32> uids;
+    for (const TWriteFlagRec &r : Store.Records) {
+        bool ok = false;
+        const quint32 uid = r.Uid.toUInt(&ok);
+        if (ok)
+            uids << uid;
+    }
+    if (uids.isEmpty())
+        return;
+    // Read and unread touch \Seen alone: \Answered and the user's keywords stay as they are.
+    QByteArray op = "+FLAGS.SILENT", flags = "\\Seen";
+    if (Store.Kind == 0)
+        op = "-FLAGS.SILENT";
+    else if (Store.Kind == 2 || Store.Kind == 3)
+        flags = "\\Answered";
+    const QByteArray set = imapSequenceSet(uids);
+    if (check(Client, Client->UIDStoreFlags(set, op, flags)))
+        postImap(kImapFlagsStored, Store);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Expunge
+
+void TIMAPExpungeDirectThread::run()
+{
+    if (!Connect(true))
+        return;
+    std::vector<TImapTempRecord9> records;
+    synchronize([&] { records = Connection->ExpungeRecords; });
+    QList<quint32> uids;
+    for (const TImapTempRecord9 &r : records) {
+        bool ok = false;
+        const quint32 uid = r.Uid.toUInt(&ok);
+        if (ok)
+            uids << uid;
+    }
+    struct Done {
+        TIMAPThread *t;
+        ~Done() { sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainExpungeDone, qintptr(0)); }
+    } done{this};
+    if (uids.isEmpty() || !check(Client, SelectMailbox(MailboxName)))
+        return;
+    const QByteArray set = imapSequenceSet(uids);
+    if (!check(Client, Client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")))
+        return;
+    // EXPUNGE alone would also remove what another client marked \Deleted.
+    setEndHandler([this] {
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainExpungeStarted, qintptr(0));
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainRefreshFolderList, Node);
+    });
+    Expunged = Client->HasCapability(QStringLiteral("UIDPLUS")) ? check(Client, Client->UIDExpunge(set))
+                                                              : check(Client, Client->Expunge());
+    if (!Expunged)
+        return;
+    TOrdnerData *data = OrdnerDataOf(Node);
+    synchronize([&] {
+        TMailIndex *index = data ? MailIndexOf(data) : nullptr;
+        // The copy to the local trash first: the records are still readable.
+        if (Connection->LocalTrash && NodeDeleted && OrdnerDataOf(NodeDeleted)) {
+            for (const TImapTempRecord9 &r : records) {
+                QString account;
+                quint8 status = 0;
+                if (r.Position >= 0)
+                    if (const auto text = ReadMailToStringStream(data, r.Position, account, status); text && !text->isEmpty())
+                        AddMailToOrdnerSized(OrdnerDataOf(NodeDeleted), *text, AccountName, -1, status);
+            }
+        }
+        for (const TImapTempRecord9 &r : records) {
+            TMIdx *e = r.IndexEntry ? r.IndexEntry : (index ? index->FindEntryByUid(r.Uid) : nullptr);
+            if (index && e)
+                index->RemoveEntry(e);
+            if (r.Position >= 0)
+                DeleteMailItem(data, r.Position, false);
+        }
+        if (index) {
+            index->setChanged();
+            index->Flush();
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Starters
+
+namespace {
+template <class T> T *mailboxThread(TIMAPConnection *connection, TTreeNode *node)
+{
+    TOrdnerData *d = OrdnerDataOf(node);
+    if (!d || !d->Connection || !IMAPWaitForIdle(connection))
+        return nullptr;
+    auto *t = new T(node);
+    t->MailboxName = d->Mailbox;
+    return t;
+}
+} // namespace
+
+bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quiet)
+{
+    // The background fetch of this mailbox stops first; its end handler still runs.
+    if (IMAPStopNodeWorker(node, false))
+        QThread::msleep(1500);
+    auto *t = mailboxThread<TIMAPMessagesThread>(connection, node);
+    if (!t)
+        return false;
+    t->SyncStatus = OrdnerDataOf(node)->SyncStatus;
+    t->GetSize = OrdnerDataOf(node)->GetSize;
+    t->Quiet = quiet;
+    t->start();
+    return true;
+}
+
+bool IMAPStartFetchMessage(TIMAPConnection *connection, TTreeNode *node, void *listItem, qint32 position, const QString &uid)
+{
+    auto *t = mailboxThread<TIMAPMessageThread>(connection, node);
+    if (!t)
+        return false;
+    t->SyncStatus = OrdnerDataOf(node)->SyncStatus;
+    t->Retrieve = {node, listItem, 1, position, uid};
+    t->start();
+    return true;
+}
+
+bool IMAPStartStoreFlags(TIMAPConnection *connection, TTreeNode *node, const TPIMAPStore &store)
+{
+    auto *t = mailboxThread<TIMAPStoreDataThread>(connection, node);
+    if (!t)
+        return false;
+    t->Store = store;
+    t->start();
+    return true;
+}
+
+bool IMAPStartExpunge(TIMAPConnection *connection, TTreeNode *node)
+{
+    auto *t = mailboxThread<TIMAPExpungeDirectThread>(connection, node);
+    if (!t)
+        return false;
+    t->start();
+    return true;
+}
+
+bool IMAPStartHeaderCache(TIMAPConnection *connection, TTreeNode *node, int startIndex)
+{
+    auto *t = mailboxThread<TIMAPMessageCacheThread>(connection, node);
+    if (!t)
+        return false;
+    t->StartIndex = startIndex;
+    IMAPRegisterNodeWorker(node, t);
+    t->start();
+    return true;
+}
+
+void IMAPStartCheckLocalUIDs(TTreeNode *)
+{
+}

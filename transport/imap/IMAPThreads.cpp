@@ -1,0 +1,398 @@
+#include "IMAPThreads.h"
+
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "transport/OnlineState.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QThread>
+
+#include <chrono>
+
+using namespace Platform;
+
+// ---------------------------------------------------------------------------------------------------
+// Base
+
+TIMAPThread::TIMAPThread(TTreeNode *node) : Node(node)
+{
+    TOrdnerData *d = OrdnerDataOf(node);
+    Connection = d ? d->Connection : nullptr;
+    if (Connection) {
+        ++Connection->BusyCount;
+        Connection->Idle = false;
+        AccountName = Connection->AccountName;
+        Client = Connection->Client.get();
+        AccountNode = Connection->AccountNode;
+    }
+}
+
+TIMAPThread::~TIMAPThread()
+{
+    if (Connection) {
+        Connection->Idle = true;
+        Connection->LastFinished = QDateTime::currentMSecsSinceEpoch();
+        --Connection->BusyCount;
+    }
+    sendImap(kImapProgress, qintptr(-1));
+}
+
+MessageResult TIMAPThread::sendImap(int code, MessageData data)
+{
+    return sendMessage(IMAPMainWindow(), WM_IMAPCOMMAND, quintptr(code), std::move(data));
+}
+
+void TIMAPThread::postImap(int code, MessageData data)
+{
+    postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, quintptr(code), std::move(data));
+}
+
+MessageResult TIMAPThread::sendMain(int code, MessageData data)
+{
+    return sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, quintptr(code), std::move(data));
+}
+
+void TIMAPThread::execute()
+{
+    if (!Connection || !Client)
+        return;
+    // One operation per connection: wait for the running one to have really ended.
+    // (Polled rather than a timed lock: the thread checker does not follow timed locks.)
+    std::unique_lock lock(Connection->OperationLock, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (isTerminated() || ShuttingDown)
+            return;
+        QThread::msleep(2);
+    }
+    const bool logging = Connection->Protocol && Connection->Log;
+    if (logging)
+        Connection->Log->Open();
+    try {
+        run();
+    } catch (const std::exception &e) {
+        reportError(QString::fromUtf8(e.what()));
+    }
+    if (isTerminated() && !m_keepEndOnTerminate)
+        clearEndHandler();
+    if (m_endHandler && !*m_endCancel)
+        synchronize(m_endHandler);
+    if (logging)
+        Connection->Log->Close();
+}
+
+void TIMAPThread::reportError(const QString &text)
+{
+    IMAPReportError(this, text);
+}
+
+bool TIMAPThread::Connect(bool reportProgress)
+{
+    if (ShuttingDown || !IsOnline(true))
+        return false;
+    sendImap(kImapProgress, qintptr(0));
+    // A cut connection (flag cleared by a disconnect) is opened anew even if the socket looks open.
+    if (!Connection->Connected || !Client->Connected()) {
+        Client->CloseConnection();
+        Client->ConnectTimeout = qMax(1, States.TimeOut) * 1000;
+        if (!Client->Connect(true)) {
+            Connection->Connected = false;
+            if (OrdnerDataOf(Node))
+                reportError(Client->ErrorText());
+            sendImap(kImapProgress, qintptr(-1));
+            return false;
+        }
+    }
+    Connection->Connected = true;
+    if (reportProgress)
+        sendImap(kImapProgress, qintptr(1));
+    return true;
+}
+
+bool TIMAPThread::SelectMailbox(const QString &name)
+{
+    const int state = Client->ConnectionState();
+    if (name.isEmpty() || (state != 2 && state != 3))
+        return false;
+    return Client->SelectMailBox(name);
+}
+
+void IMAPReportError(TIMAPThread *thread, const QString &errorText)
+{
+    if (!thread || !thread->Client)
+        return;
+    try {
+        sendMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapDisconnectRequest, qintptr(0));
+        QString error = errorText;
+        error.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        const QString text = QStringLiteral("Error: %1 %2 %3")
+                                 .arg(thread->AccountName, TIdIMAP5::ConnectionStateText(thread->Client->ConnectionState()), error);
+        if (thread->Client->LastReply().isEmpty())
+            thread->Client->SetLastReply(text.toUtf8());
+        thread->Client->CloseConnection();
+        if (thread->Connection)
+            thread->Connection->Connected = false;
+        sendMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapProgress, qintptr(-1));
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Workers registered on nodes
+
+namespace {
+struct NodeWorker
+{
+    Platform::WorkerWatch watch;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    bool asked = false;
+};
+QHash<TTreeNode *, NodeWorker> &nodeWorkers()
+{
+    static QHash<TTreeNode *, NodeWorker> workers;
+    return workers;
+}
+} // namespace
+
+void IMAPRegisterNodeWorker(TTreeNode *node, TIMAPThread *thread)
+{
+    nodeWorkers().insert(node, {thread->watch(), thread->endHandlerCancel(), false});
+}
+
+void IMAPUnregisterNodeWorker(TTreeNode *node)
+{
+    nodeWorkers().remove(node);
+}
+
+bool IMAPStopNodeWorker(TTreeNode *node, bool cancelEndHandler)
+{
+    auto it = nodeWorkers().find(node);
+    if (it == nodeWorkers().end() || it->watch.isFinished())
+        return false;
+    if (cancelEndHandler)
+        *it->cancel = true;
+    const bool first = !it->asked;
+    it->asked = true;
+    it->watch.terminate();
+    return first;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Operations
+
+namespace {
+// A failed command on a connection that is gone ends the operation through the error report; a
+// refused command (connection still up) is the caller's to handle.
+struct ConnectionLost : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+bool check(TIdIMAP5 *client, bool ok)
+{
+    if (!ok && !client->Connected())
+        throw ConnectionLost(client->ErrorText().toStdString());
+    return ok;
+}
+} // namespace
+
+void TIMAPLISTAndStatusThread::run()
+{
+    if (!Connect(true))
+        return;
+    const bool idle = check(Client, Client->Capability()) && Client->HasCapability(QStringLiteral("IDLE"));
+    synchronize([&] { IMAPWriteCanIdle(AccountName, idle); });
+    QList<TImapListEntry> listed;
+    if (check(Client, Client->ListMailBoxes(listed, QString(), QStringLiteral("*")))) {
+        synchronize([&] { Connection->Mailboxes.clear(); });
+        for (const TImapListEntry &box : std::as_const(listed)) {
+            if (isTerminated() || Connection->StopRequested)
+                break;
+            if (box.Name.compare(QStringLiteral("Y! Conversations"), Qt::CaseInsensitive) == 0)
+                continue;
+            TMBOXProperty entry;
+            QThread::msleep(1);
+            TImapMailBox status;
+            if (!check(Client, Client->StatusMailBox(box.Name, status)))
+                continue;
+            synchronize([&] {
+                if (TTreeNode *n = FindMailboxNodeByMailbox(AccountNode, box.Name)) {
+                    IMAPReadMailboxSettings(n);
+                    TOrdnerData *d = OrdnerDataOf(n);
+                    if (d->Mailbox.isEmpty()) {
+                        d->Mailbox = box.Name;
+                        IMAPWriteMailboxSettings(n);
+                    }
+                    entry.DisplayName = d->sOrgText;
+                    entry.ServerName = d->Mailbox;
+                } else {
+                    entry.ServerName = box.Name;
+                    entry.DisplayName = IMAPDisplayNameOf(box.Name);
+                    IMAPApplySpecialFolderName(AccountNode, entry);
+                    IMAPWriteMailboxName(AccountName, entry.DisplayName, entry.ServerName);
+                }
+            });
+            entry.Recent = status.RecentMsgs;
+            entry.Unseen = status.UnseenMsgs;
+            entry.Total = status.TotalMsgs;
+            entry.UIDValidity = QString::number(status.UIDValidity);
+            entry.UIDNext = QString::number(status.UIDNext);
+            if (!check(Client, Client->SelectMailBox(box.Name)))
+                continue;
+            qint64 size = 0;
+            if (Client->MailBox.TotalMsgs > 0) {
+                bool bad = false;
+                const bool ok = Client->Fetch("1:*", "RFC822.SIZE", [&](TImapFetch &f) {
+                    const TImapToken *t = f.item("RFC822.SIZE");
+                    bool num = false;
+                    const qint64 n = t ? t->text.toLongLong(&num) : 0;
+                    if (num)
+                        size += n;
+                    else
+                        bad = true;
+                });
+                size = check(Client, ok) && !bad ? size : -1;
+            }
+            entry.Size = size;
+            synchronize([&] { Connection->Mailboxes.append(entry); });
+        }
+        synchronize([&] {
+            TMBoxesProperties &list = Connection->Mailboxes;
+            const int inbox = IndexOfMailboxProperty(list, QStringLiteral("INBOX"));
+            if (inbox > 0)
+                list.move(inbox, 0);
+        });
+        if (NotifyPage)
+            sendImap(kImapListDone, AccountNode);
+    }
+    if (DisconnectAfter && Client->Connected())
+        Client->Disconnect();
+}
+
+void TIMAPCreateMBoxThread::run()
+{
+    if (!Connect(false))
+        return;
+    bool ok = check(Client, Client->CreateMailBox(MailboxName));
+    if (!ok && RetryUnderInbox)
+        ok = check(Client, Client->CreateMailBox(QStringLiteral("INBOX.") + MailboxName));
+    if (ok)
+        postImap(kImapMailboxListChanged, qintptr(1));
+}
+
+void TIMAPRenameMBoxThread::run()
+{
+    if (MailboxName.contains(QStringLiteral("INBOX."), Qt::CaseInsensitive)
+        && !NewName.contains(QStringLiteral("INBOX."), Qt::CaseInsensitive))
+        NewName.prepend(QStringLiteral("INBOX."));
+    if (!Connect(false))
+        return;
+    if (check(Client, Client->RenameMailBox(MailboxName, NewName))) {
+        TTreeNode *node = nullptr;
+        synchronize([&] { node = FindMailboxNodeByText(AccountNode, MailboxName); });
+        if (node)
+            sendImap(kImapRenamed, TIMAPRename{node, NewName});
+        postImap(kImapMailboxListChanged, qintptr(1));
+    } else {
+        sendMain(kMainShowMessageBox, QStringLiteral("Kann Mailbox-Name nicht ändern"));
+    }
+}
+
+void TIMAPDeleteMBoxThread::run()
+{
+    if (!Connect(false))
+        return;
+    if (check(Client, Client->DeleteMailBox(MailboxName)))
+        postImap(kImapMailboxListChanged, qintptr(1));
+    else
+        sendMain(kMainShowMessageBox, QStringLiteral("Kann Mailbox nicht löschen"));
+}
+
+void TIMAPAppendMsgThreadSent::run()
+{
+    if (!Connect(false) || !check(Client, SelectMailbox(MailboxName)))
+        return;
+    if (!check(Client, Client->AppendMsg(MailboxName, Message)))
+        return;
+    synchronize([&] {
+        TTreeNode *sent = FindMailboxNodeByText(AccountNode, Connection->MBoxSent);
+        if (sent) {
+            OrdnerDataOf(sent)->NeedsSync = true;
+            postImap(kImapAppended, sent);
+        } else if (OrdnerDataOf(AccountNode)) {
+            OrdnerDataOf(AccountNode)->NeedsSync = true;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Starters
+
+namespace {
+template <class T> T *makeThread(TTreeNode *node)
+{
+    if (!OrdnerDataOf(node) || !OrdnerDataOf(node)->Connection)
+        return nullptr;
+    return new T(node);
+}
+} // namespace
+
+bool IMAPStartListAndStatus(TIMAPConnection *connection, TTreeNode *node, bool notifyPage, bool disconnectAfter)
+{
+    if (!IMAPWaitForIdle(connection))
+        return false;
+    auto *t = makeThread<TIMAPLISTAndStatusThread>(node);
+    if (!t)
+        return false;
+    t->NotifyPage = notifyPage;
+    t->DisconnectAfter = disconnectAfter;
+    t->start();
+    return true;
+}
+
+bool IMAPStartCreateMailbox(TIMAPConnection *, TTreeNode *node, const QString &name, bool retryUnderInbox)
+{
+    auto *t = makeThread<TIMAPCreateMBoxThread>(node);
+    if (!t)
+        return false;
+    t->MailboxName = name;
+    t->RetryUnderInbox = retryUnderInbox;
+    t->start();
+    return true;
+}
+
+bool IMAPStartRenameMailbox(TIMAPConnection *, TTreeNode *node, const QString &oldName, const QString &newName)
+{
+    auto *t = makeThread<TIMAPRenameMBoxThread>(node);
+    if (!t)
+        return false;
+    t->MailboxName = oldName;
+    t->NewName = newName;
+    t->start();
+    return true;
+}
+
+bool IMAPStartDeleteMailbox(TIMAPConnection *, TTreeNode *node, const QString &name)
+{
+    auto *t = makeThread<TIMAPDeleteMBoxThread>(node);
+    if (!t)
+        return false;
+    t->MailboxName = name;
+    t->start();
+    return true;
+}
+
+bool IMAPStartAppendSent(TIMAPConnection *connection, TTreeNode *node, const QStringList &lines, const QString &mailbox)
+{
+    if (!IMAPWaitForIdle(connection))
+        return false;
+    auto *t = makeThread<TIMAPAppendMsgThreadSent>(node);
+    if (!t)
+        return false;
+    t->MailboxName = mailbox;
+    for (const QString &line : lines)
+        t->Message += Platform::toAnsi(line) + "\r\n";
+    t->start();
+    return true;
+}
