@@ -485,6 +485,22 @@ bool NetStream::readExact(qsizetype n, QByteArray &out)
     return true;
 }
 
+QByteArrayView NetStream::buffered() const
+{
+    return QByteArrayView(d->buffer.constData() + d->pos, d->available());
+}
+
+bool NetStream::receiveMore()
+{
+    return fill();
+}
+
+void NetStream::consume(qsizetype n)
+{
+    d->pos += qBound<qsizetype>(0, n, d->available());
+    d->compact();
+}
+
 bool NetStream::write(const QByteArray &data)
 {
     auto deadline = d->deadline();

@@ -7,6 +7,7 @@
 // or address connected to. A failed check ends the connection with an error; there is no fallback
 // to plain text.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
@@ -48,6 +49,12 @@ public:
     bool readLine(QByteArray &line);
     // Exactly n bytes.
     bool readExact(qsizetype n, QByteArray &out);
+    // For parsers that scan what has arrived themselves: the received bytes not yet read (valid until
+    // the next call on the stream), more of them (waits for at least one byte), and dropping the
+    // first n of them once parsed.
+    QByteArrayView buffered() const;
+    bool receiveMore();
+    void consume(qsizetype n);
     bool write(const QByteArray &data);
     // True when data can be read within ms milliseconds (or is already buffered).
     bool waitForData(int ms);

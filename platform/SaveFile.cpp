@@ -1,5 +1,7 @@
 #include "platform/SaveFile.h"
 
+#include "platform/Durability.h"
+
 #include <QSaveFile>
 
 #include <atomic>
@@ -8,25 +10,6 @@
 #include <unistd.h>
 
 namespace Platform {
-
-namespace {
-std::atomic<quint64> g_syncCount{0};
-}
-
-bool syncFile(int fd)
-{
-    ++g_syncCount;
-    int rc;
-    do
-        rc = ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
-quint64 syncFileCount()
-{
-    return g_syncCount.load();
-}
 
 bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *error)
 {
@@ -51,7 +34,7 @@ bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevic
             return fail(file.errorString());
         done += n;
     }
-    if (!syncFile(int(file.handle())))
+    if (!syncDescriptor(int(file.handle())))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (!file.commit()) {
         if (error)

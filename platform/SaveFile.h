@@ -1,17 +1,11 @@
 #pragma once
-// Whole-file saves that never leave a cut-off file behind, and the one place the program calls fsync.
+// Whole-file saves that never leave a cut-off file behind (made durable through the barriers of
+// Durability.h).
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
 namespace Platform {
-
-// Makes what was written through fd durable. Every fsync of the program goes through here, so tests can
-// count them; retried when a signal interrupts it.
-bool syncFile(int fd);
-
-// How often syncFile has run in this process.
-quint64 syncFileCount();
 
 // Replaces path with bytes in one step: a temporary file beside it is written unbuffered, every write
 // checked, made durable, and only then renamed over the old file. A full disk or a size limit leaves the

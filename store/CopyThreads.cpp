@@ -1,5 +1,7 @@
 #include "store/CopyThreads.h"
 
+#include "platform/Durability.h"
+
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
 #include "platform/CodePage.h"
@@ -114,7 +116,7 @@ void TCopyToDeleteFolderThread::execute()
         return;
 
     // The copies reach the disk before any original is marked deleted.
-    if (!destination->flush() || ::fsync(destination->handle()) != 0)
+    if (!destination->flush() || !Platform::syncDescriptor(destination->handle()))
         return;
     std::vector<qint32> moved;
     for (const qint32 position : copied) {

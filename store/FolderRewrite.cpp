@@ -1,5 +1,7 @@
 #include "store/FolderRewrite.h"
 
+#include "platform/Durability.h"
+
 #include "core/unitGlobal.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -75,17 +77,12 @@ Scan ScanFolderFile(const QString &path)
 
 bool SyncFile(QFile &file)
 {
-    return file.flush() && ::fsync(file.handle()) == 0;
+    return file.flush() && Platform::syncDescriptor(file.handle());
 }
 
 void SyncFolderOf(const QString &path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    Platform::syncFolder(QFileInfo(path).absolutePath());
 }
 
 bool CommitPart(const QString &part, const QString &target)

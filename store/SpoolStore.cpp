@@ -9,8 +9,11 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/Durability.h"
+#include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "store/MailFolder.h"
+#include "store/MailIndex.h"
 #include "store/MessageParts.h"
 #include "store/OrdnerFile.h"
 
@@ -23,10 +26,21 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QtEndian>
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <deque>
+#include <map>
+#include <mutex>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,26 +79,6 @@ int hexValue(QChar c)
     return -1;
 }
 
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Makes the entries of a folder (a rename, a new file) durable.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Spool files a store thread is filing right now: two threads that scan the spool folder at the same
 // time must not file one message twice.
 QMutex s_claimMutex;
@@ -103,24 +97,6 @@ void release(const QString &path)
 {
     QMutexLocker lock(&s_claimMutex);
     s_claimed.remove(path);
-}
-
-// Main-thread look-ups for the store thread: the tree and the special nodes belong to the main thread.
-TTreeNode *findTargetNode(TFolderTree *tree, const QString &folderBase, bool sendKind)
-{
-    const Platform::MessageResult found = Platform::callOnMainThread([&]() -> Platform::MessageResult {
-        TTreeNode *node = tree ? FindNodeByFileName(tree, folderBase, false) : nullptr;
-        if (!node)
-            node = sendKind ? NodeSent : NodeInbox;
-        return reinterpret_cast<Platform::MessageResult>(node);
-    });
-    return reinterpret_cast<TTreeNode *>(found);
-}
-
-TTreeNode *sentNode()
-{
-    return reinterpret_cast<TTreeNode *>(
-        Platform::callOnMainThread([]() { return reinterpret_cast<Platform::MessageResult>(NodeSent); }));
 }
 
 } // namespace
@@ -192,49 +168,91 @@ SpoolFileName ParseSpoolFileName(const QString &pathOrName)
 }
 
 QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
-                       int number, const QByteArray &message)
+                       int number, const QByteArray &message, bool flush, const QString &spoolFolder)
 {
-    const QString folder = GetSpoolFolder();
+    const QString folder = spoolFolder.isEmpty() ? GetSpoolFolder() : spoolFolder;
     if (folder.isEmpty())
         return {};
     // The temporary name ends in neither ".eml" nor a kind's prefix, so no filer takes it.
-    QString temp;
-    QFile file;
-    for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
-        temp = folder + QStringLiteral("~spool-%1.part").arg(QRandomGenerator::global()->generate64(), 0, 16);
-        file.setFileName(temp);
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = QFile::encodeName(folder + QStringLiteral("~spool-%1.part").arg(QRandomGenerator::global()->generate64(), 0, 16));
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
-    if (!file.isOpen())
+    if (fd < 0)
         return {};
-    const bool written = file.write(message) == message.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
+    bool written = true;
+    for (qsizetype done = 0; written && done < message.size();) {
+        const ssize_t n = ::write(fd, message.constData() + done, size_t(message.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    if (written && flush)
+        written = Platform::syncDescriptor(fd);
+    written = ::close(fd) == 0 && written;
     if (!written) {
-        QFile::remove(temp);
+        ::unlink(temp.constData());
         return {};
     }
-    // link() never replaces an existing file; a name taken by an older spool file gets a counter,
-    // which readers of the name ignore.
+    // The final name never replaces an existing file; a name taken by an older spool file gets a
+    // counter, which readers of the name ignore.
     const QString base = MakeSpoolFileName(kind, account, folderBase, size, number);
     for (int counter = 0; counter < 1000; ++counter) {
         QString name = base;
         if (counter > 0)
             name.insert(name.size() - 4, QStringLiteral(".%1").arg(counter));
         const QString target = folder + name;
-        if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0) {
-            QFile::remove(temp);
-            syncFolder(folder);
+        const QByteArray targetName = QFile::encodeName(target);
+        int result = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: link() never replaces either.
+            result = ::link(temp.constData(), targetName.constData());
+            if (result == 0)
+                ::unlink(temp.constData());
+        }
+        if (result == 0) {
+            if (flush)
+                Platform::syncFolder(folder);
             return target;
         }
         if (errno != EEXIST)
             break;
     }
-    QFile::remove(temp);
+    ::unlink(temp.constData());
     return {};
 }
 
+namespace {
+
+// Every line ends in CR LF already (the received form): nothing to convert.
+bool alreadyCrLfLines(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
+        || bytes.startsWith("\xFE\xFF"))
+        return false;
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    for (const char *q = p; q < end;) {
+        const char *cr = static_cast<const char *>(memchr(q, '\r', size_t(end - q)));
+        const char *lf = static_cast<const char *>(memchr(q, '\n', size_t((cr ? cr : end) - q)));
+        if (lf || !cr)
+            return !lf && !cr; // a line feed without its carriage return
+        if (cr + 1 >= end || cr[1] != '\n')
+            return false; // a lone carriage return
+        q = cr + 2;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray SpoolTextToLines(const QByteArray &fileBytes)
 {
+    if (alreadyCrLfLines(fileBytes))
+        return fileBytes;
     QByteArray bytes = fileBytes;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes = Platform::toAnsi(QString::fromUtf8(bytes.mid(3)));
@@ -270,7 +288,7 @@ qint32 StoreMessageDurably(TOrdnerData *data, const QByteArray &lines, const QSt
     if (position < 0)
         return -1;
     // The caller deletes its copy next: the record must be on the disk first.
-    if (!syncFile(FolderFileOf(data))) {
+    if (!Platform::syncFilePath(FolderFileOf(data))) {
         WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not flush file: ") + FolderFileOf(data));
         return -1; // the copy stays; at worst the message is filed twice, never lost
     }
@@ -278,11 +296,412 @@ qint32 StoreMessageDurably(TOrdnerData *data, const QByteArray &lines, const QSt
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Filing in batches
+//
+// A batch appends its messages folder by folder (one folder's busy mark at a time, so two filers never
+// wait for each other crosswise), flushes each touched folder file once, and only then removes the
+// spool files. Before a record is appended, a line naming the spool file, the folder file and the
+// record's position goes into the batch's journal, so a filer killed between the flush and the removal
+// never files a message twice: the next start finds the record complete and removes the spool file.
+
+namespace {
+
+const QString kJournalPrefix = QStringLiteral("~filing-");
+const QString kJournalSuffix = QStringLiteral(".jnl");
+
+void logError(bool sendKind, const QString &text)
+{
+    WriteLog(LogGeneral, sendKind ? QStringLiteral("ERROR SEND") : QStringLiteral("ERROR RECEIVE"), text);
+}
+
+// Whether the message has an attachment. A message whose top part is no container has none, and a
+// container none of whose bytes read "attachment" (in any case) has no such disposition: only the
+// rest is parsed.
+int attachmentStatus(const QByteArray &lines)
+{
+    const qsizetype headerEnd = lines.indexOf("\r\n\r\n");
+    const QByteArray header = (headerEnd < 0 ? lines : lines.left(headerEnd + 2));
+    bool container = false;
+    qsizetype at = 0;
+    while (at < header.size()) {
+        qsizetype end = header.indexOf("\r\n", at);
+        if (end < 0)
+            end = header.size();
+        if (end - at > 13 && qstrnicmp(header.constData() + at, "content-type:", 13) == 0) {
+            // The value may be folded onto the next lines.
+            qsizetype valueEnd = end;
+            while (valueEnd + 2 < header.size() && (header[valueEnd + 2] == ' ' || header[valueEnd + 2] == '\t')) {
+                const qsizetype next = header.indexOf("\r\n", valueEnd + 2);
+                valueEnd = next < 0 ? header.size() : next;
+            }
+            const QByteArray value = header.mid(at + 13, valueEnd - at - 13).trimmed().toLower();
+            container = value.startsWith("multipart/") || value.startsWith("message/");
+            break;
+        }
+        at = end + 2;
+    }
+    if (!container)
+        return 0;
+    static const char needle[] = "attachment";
+    const auto fold = [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    const std::boyer_moore_horspool_searcher searcher(
+        needle, needle + sizeof needle - 1, [&](char c) { return std::hash<char>()(fold(c)); },
+        [&](char a, char b) { return fold(a) == fold(b); });
+    if (std::search(lines.begin(), lines.end(), searcher) == lines.end())
+        return 0;
+    return MessageHasAttachments(lines) ? msAttachments : 0;
+}
+
+struct BatchItem
+{
+    QString path;
+    QByteArray lines;
+    SpoolFileName name;
+    TTreeNode *node = nullptr;
+    bool stored = false;
+};
+
+class Journal
+{
+public:
+    explicit Journal(const QString &folder) : m_folder(folder) {}
+    ~Journal()
+    {
+        if (m_file.isOpen()) {
+            m_file.close();
+            QFile::remove(m_file.fileName());
+        }
+    }
+    bool note(const QString &spoolPath, const QString &folderFile, qint64 position, qint64 length)
+    {
+        if (!m_file.isOpen()) {
+            for (int attempt = 0; attempt < 100 && !m_file.isOpen(); ++attempt) {
+                m_file.setFileName(m_folder + kJournalPrefix
+                                   + QString::number(QRandomGenerator::global()->generate64(), 16) + kJournalSuffix);
+                m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+            }
+            if (!m_file.isOpen())
+                return false;
+        }
+        const QByteArray line = QFileInfo(spoolPath).fileName().toUtf8() + '\t' + folderFile.toUtf8() + '\t'
+            + QByteArray::number(position) + '\t' + QByteArray::number(length) + '\n';
+        return m_file.write(line) == line.size();
+    }
+
+private:
+    QString m_folder;
+    QFile m_file;
+};
+
+// Appends the items of one folder; false for all of them when the folder cannot be written.
+void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode *sent, Journal &journal,
+                    bool sendKind)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    bool encrypted = false;
+    QString path;
+    if (!data || !ResolveOrdnerFile(data, encrypted, path)) {
+        for (BatchItem *item : items)
+            logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
+        return;
+    }
+    OrdnerLock lock(data);
+    TMailIndex *index = MailIndexOf(data);
+    auto file = OpenOrdnerFileForAppend(path);
+    if (!file) {
+        for (BatchItem *item : items)
+            logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
+        return;
+    }
+    std::vector<BatchItem *> appended;
+    for (BatchItem *item : items) {
+        int status = attachmentStatus(item->lines);
+        if (node == sent)
+            status = status == msAttachments ? (msAttachments | msRead) : msRead;
+        const qint64 position = file->size();
+        const qint32 size = item->name.size >= 0 ? item->name.size : qint32(item->lines.size());
+        if (!journal.note(item->path, path, position, item->lines.size())
+            || !WriteMailRecord(*file, data, item->lines, status, item->name.account, encrypted)
+            || !file->flush()) {
+            file->resize(position); // no torn record stays behind
+            logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
+            break; // a full disk fails the rest as well
+        }
+        if (index)
+            index->UpdateMessage(qint32(position), encrypted, -1, nullptr, item->lines, size, status,
+                                 item->name.account);
+        appended.push_back(item);
+    }
+    if (appended.empty())
+        return;
+    if (!Platform::syncDescriptor(file->handle())) {
+        for (BatchItem *item : appended)
+            logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
+        return; // the spool files stay: at worst filed twice, never lost
+    }
+    for (BatchItem *item : appended)
+        item->stored = true;
+}
+
+QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &contents, TFolderTree *tree, bool sendKind,
+                         QList<TTreeNode *> *touched, const std::function<void(const QString &, TTreeNode *)> &onStored)
+{
+    const bool given = contents.size() == files.size();
+    std::vector<BatchItem> items;
+    items.reserve(size_t(files.size()));
+    QStringList claimed;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &path = files[i];
+        const QString key = QFileInfo(path).absoluteFilePath();
+        if (!claim(key))
+            continue; // another store thread has it
+        claimed << key;
+        BatchItem item;
+        if (given) {
+            item.lines = SpoolTextToLines(contents[i]);
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue; // filed meanwhile
+            item.lines = SpoolTextToLines(file.readAll());
+        }
+        item.path = path;
+        item.name = ParseSpoolFileName(path);
+        items.push_back(std::move(item));
+    }
+    // Node look-ups run on the main thread: one per folder name and batch.
+    QHash<QString, TTreeNode *> nodes;
+    for (const BatchItem &item : items)
+        nodes.insert(item.name.folderBase, nullptr);
+    TTreeNode *sent = nullptr;
+    const QStringList names = nodes.keys();
+    Platform::callOnMainThread([&]() -> Platform::MessageResult {
+        for (const QString &base : names) {
+            TTreeNode *node = tree ? FindNodeByFileName(tree, base, false) : nullptr;
+            nodes[base] = node ? node : (sendKind ? NodeSent : NodeInbox);
+        }
+        sent = NodeSent;
+        return 0;
+    });
+    QList<TTreeNode *> order;
+    QHash<TTreeNode *, std::vector<BatchItem *>> byNode;
+    for (BatchItem &item : items) {
+        item.node = nodes.value(item.name.folderBase);
+        if (!byNode.contains(item.node))
+            order << item.node;
+        byNode[item.node].push_back(&item);
+    }
+    {
+        Journal journal(GetSpoolFolder());
+        for (TTreeNode *node : std::as_const(order))
+            appendToFolder(node, byNode[node], sent, journal, sendKind);
+        for (const BatchItem &item : items)
+            if (item.stored && ::unlink(QFile::encodeName(item.path).constData()) != 0)
+                logError(sendKind, QStringLiteral("Can not delete file: ") + item.path);
+    } // the journal goes once every stored spool file is gone
+    QStringList stored;
+    for (const BatchItem &item : items) {
+        if (!item.stored)
+            continue;
+        stored << item.path;
+        if (touched && !touched->contains(item.node))
+            touched->append(item.node);
+        if (onStored)
+            onStored(item.path, item.node);
+        else if (item.node != sent)
+            sendMain(kMainOneMoreMail, item.node);
+    }
+    for (const QString &key : std::as_const(claimed))
+        release(key);
+    return stored;
+}
+
+// Whether a complete record of the spool file's message starts at the position of the folder file.
+bool recordIsFiled(QFile &folder, qint64 position, qint64 length, const QString &spoolPath)
+{
+    const qint64 end = position + length + OrdnerFile::kRecordOverhead;
+    if (folder.size() < end || !folder.seek(position))
+        return false;
+    const QByteArray head = folder.read(5 + OrdnerFile::StartMarker.size());
+    if (head.size() != 5 + OrdnerFile::StartMarker.size() || head.mid(5) != OrdnerFile::StartMarker
+        || qFromLittleEndian<qint32>(head.constData() + 1) != length)
+        return false;
+    if (!folder.seek(end - OrdnerFile::EndMarker.size()) || folder.read(OrdnerFile::EndMarker.size()) != OrdnerFile::EndMarker)
+        return false;
+    if (folder.fileName().endsWith(QLatin1String(".msc")))
+        return true; // enciphered: the length and both markers must do
+    QFile spool(spoolPath);
+    if (!spool.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 textAt = position + OrdnerFile::kRecordOverhead - OrdnerFile::EndMarker.size();
+    return folder.seek(textAt) && folder.read(length) == SpoolTextToLines(spool.readAll());
+}
+
+void settleJournal(const QString &journalPath, const QString &spoolFolder)
+{
+    QFile journal(journalPath);
+    if (!journal.open(QIODevice::ReadOnly))
+        return;
+    const QString root = GetMailRootFolder();
+    const QList<QByteArray> lines = journal.readAll().split('\n');
+    journal.close();
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() != 4)
+            continue; // the line being written when the filer died
+        const QString spoolName = QString::fromUtf8(f[0]);
+        const QString folderPath = QString::fromUtf8(f[1]);
+        bool okPos = false, okLen = false;
+        const qint64 position = f[2].toLongLong(&okPos);
+        const qint64 length = f[3].toLongLong(&okLen);
+        const QString spoolPath = spoolFolder + spoolName;
+        if (!okPos || !okLen || position < 0 || length < 0 || spoolName.contains(u'/')
+            || !QFileInfo::exists(spoolPath))
+            continue;
+        // Only folder files of this mail folder are ever touched.
+        if (root.isEmpty() || !Platform::isInsideFolder(folderPath, root)
+            || !(folderPath.endsWith(QLatin1String(".ms1")) || folderPath.endsWith(QLatin1String(".msc"))))
+            continue;
+        QFile folder(folderPath);
+        if (!folder.open(QIODevice::ReadWrite))
+            continue;
+        if (recordIsFiled(folder, position, length, spoolPath)) {
+            QFile::remove(spoolPath);
+        } else if (folder.size() > position
+                   && folder.size() < position + length + OrdnerFile::kRecordOverhead) {
+            // The record was torn at the folder's end: cut it off; the spool file is filed again.
+            folder.resize(position);
+            WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"),
+                     QStringLiteral("Unvollständige Nachricht am Ende entfernt: ") + folderPath);
+        }
+    }
+    QFile::remove(journalPath);
+}
+
+} // namespace
+
+void SettleSpoolFolder()
+{
+    const QString folder = GetSpoolFolder();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("~spool-*.part")}, QDir::Files))
+        QFile::remove(dir.filePath(name));
+    bool settled = false;
+    for (const QString &name : dir.entryList({kJournalPrefix + u'*' + kJournalSuffix}, QDir::Files, QDir::Name)) {
+        settleJournal(dir.filePath(name), folder);
+        settled = true;
+    }
+    if (settled)
+        Platform::syncFolder(folder);
+}
+
+QStringList StoreSpoolFilesNow(const QStringList &files, TFolderTree *tree, bool sendKind,
+                               const std::function<void(const QString &path, TTreeNode *node)> &onStored)
+{
+    return storeBatchIn(files, {}, tree, sendKind, nullptr, onStored ? onStored : [](const QString &, TTreeNode *) {});
+}
+
+// ---------------------------------------------------------------------------------------------------
 // The store thread
+
+struct SpoolFeed::State
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    struct Queued
+    {
+        int batch;
+        QStringList files;
+        QList<QByteArray> contents;
+    };
+    std::deque<Queued> queue;
+    std::map<int, QStringList> done;
+    int next = 0;
+    bool closed = false;
+};
+
+SpoolFeed::SpoolFeed(TFolderTree *tree, bool sendKind) : m_state(std::make_shared<State>())
+{
+    auto *thread = new TLocckFilesThread(m_state, tree, sendKind);
+    m_watch = thread->watch();
+    thread->start();
+}
+
+SpoolFeed::~SpoolFeed()
+{
+    close();
+}
+
+int SpoolFeed::submit(const QStringList &files, const QList<QByteArray> &contents)
+{
+    std::lock_guard lock(m_state->mutex);
+    const int batch = m_state->next++;
+    m_state->queue.push_back({batch, files, contents});
+    m_state->changed.notify_all();
+    return batch;
+}
+
+QStringList SpoolFeed::waitStored(int batch)
+{
+    State &s = *m_state;
+    auto ready = [&] { return s.done.count(batch) > 0 || m_watch.isFinished(); };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        // The main thread keeps messages flowing while it waits (the filer sends to it).
+        Platform::waitWithMessages([&] {
+            std::lock_guard lock(s.mutex);
+            return ready();
+        });
+    } else {
+        std::unique_lock lock(s.mutex);
+        while (!ready())
+            s.changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    std::lock_guard lock(s.mutex);
+    auto it = s.done.find(batch);
+    if (it == s.done.end())
+        return {};
+    QStringList stored = std::move(it->second);
+    s.done.erase(it);
+    return stored;
+}
+
+bool SpoolFeed::tryStored(int batch, QStringList &stored)
+{
+    std::lock_guard lock(m_state->mutex);
+    auto it = m_state->done.find(batch);
+    if (it == m_state->done.end())
+        return false;
+    stored = std::move(it->second);
+    m_state->done.erase(it);
+    return true;
+}
+
+void SpoolFeed::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->closed = true;
+        m_state->changed.notify_all();
+    }
+    m_watch.waitFor();
+}
 
 TLocckFilesThread::TLocckFilesThread(const QStringList &files, TFolderTree *tree, bool sendKind, bool listedOnly)
     : m_kind(sendKind ? kSend : kRec), m_files(files), m_listedOnly(listedOnly), m_tree(tree),
       m_spoolFolder(GetSpoolFolder())
+{
+    ++SpoolThreadRunning;
+}
+
+TLocckFilesThread::TLocckFilesThread(std::shared_ptr<SpoolFeed::State> feed, TFolderTree *tree, bool sendKind)
+    : m_kind(sendKind ? kSend : kRec), m_listedOnly(true), m_tree(tree), m_spoolFolder(GetSpoolFolder()),
+      m_feed(std::move(feed))
 {
     ++SpoolThreadRunning;
 }
@@ -292,69 +711,81 @@ TLocckFilesThread::~TLocckFilesThread()
     --SpoolThreadRunning;
 }
 
-void TLocckFilesThread::log(const QString &text) const
+QStringList TLocckFilesThread::storeBatch(const QStringList &files, const QList<QByteArray> &contents)
 {
-    WriteLog(LogGeneral, m_kind == kSend ? QStringLiteral("ERROR SEND") : QStringLiteral("ERROR RECEIVE"), text);
-}
-
-void TLocckFilesThread::StoreSpoolFile(const QString &path)
-{
-    const QString key = QFileInfo(path).absoluteFilePath();
-    if (!claim(key))
-        return; // another store thread has it
-    struct Release {
-        QString key;
-        ~Release() { release(key); }
-    } releaseAtEnd{key};
-    if (!QFileInfo::exists(path))
-        return; // filed meanwhile
-    const SpoolFileName name = ParseSpoolFileName(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("Can not write file: ") + path);
-        return;
+    if (!contents.isEmpty())
+        return storeBatchIn(files, contents, m_tree, m_kind == kSend, &m_touched, {});
+    // Files read from the disk go in chunks, so a large spool never sits in memory whole.
+    QStringList stored, chunk;
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        chunk << files[i];
+        bytes += QFileInfo(files[i]).size();
+        if (chunk.size() >= 200 || bytes >= (32 << 20) || i + 1 == files.size()) {
+            stored << storeBatchIn(chunk, {}, m_tree, m_kind == kSend, &m_touched, {});
+            chunk.clear();
+            bytes = 0;
+        }
     }
-    const QByteArray lines = SpoolTextToLines(file.readAll());
-    file.close();
-
-    const bool sendKind = m_kind == kSend;
-    TTreeNode *node = findTargetNode(m_tree, name.folderBase, sendKind);
-    TOrdnerData *data = OrdnerDataOf(node);
-    const int status = MessageHasAttachments(lines) ? msAttachments : 0;
-    const qint32 position = data ? StoreMessageDurably(data, lines, name.account, name.size, status) : -1;
-    if (position < 0) {
-        log(QStringLiteral("Can not write file: ") + path);
-        return; // the spool file stays for the next run
-    }
-    if (!QFile::remove(path))
-        log(QStringLiteral("Can not delete file: ") + path); // filed; a later run may file it again
-    if (node != sentNode())
-        sendMain(kMainOneMoreMail, node);
-    if (!m_touched.contains(node))
-        m_touched.append(node);
+    return stored;
 }
 
 void TLocckFilesThread::execute()
 {
-    for (const QString &path : std::as_const(m_files)) {
-        if (QFileInfo::exists(path))
-            StoreSpoolFile(path);
-        else
-            log(QStringLiteral("Missing file: ") + path);
-    }
-    if (!m_listedOnly && !m_spoolFolder.isEmpty()) {
-        const QDir dir(m_spoolFolder);
-        const QString prefix = m_kind + u'.';
-        const QStringList names = dir.entryList(QDir::Files, QDir::Name);
-        for (const QString &entry : names) {
-            if (!entry.startsWith(prefix, Qt::CaseInsensitive) || !entry.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
-                continue;
-            const QString path = dir.filePath(entry);
+    const bool sendKind = m_kind == kSend;
+    if (m_feed) {
+        for (;;) {
+            SpoolFeed::State::Queued batch;
+            {
+                std::unique_lock lock(m_feed->mutex);
+                m_feed->changed.wait(lock, [&] { return m_feed->closed || !m_feed->queue.empty(); });
+                if (m_feed->queue.empty())
+                    break;
+                batch = std::move(m_feed->queue.front());
+                m_feed->queue.pop_front();
+            }
+            QStringList stored;
+            if (batch.contents.size() == batch.files.size()) {
+                stored = storeBatch(batch.files, batch.contents);
+            } else {
+                QStringList present;
+                for (const QString &path : std::as_const(batch.files)) {
+                    if (QFileInfo::exists(path))
+                        present << path;
+                    else
+                        logError(sendKind, QStringLiteral("Missing file: ") + path);
+                }
+                stored = storeBatch(present);
+            }
+            std::lock_guard lock(m_feed->mutex);
+            m_feed->done[batch.batch] = std::move(stored);
+            m_feed->changed.notify_all();
+        }
+    } else {
+        QStringList present;
+        for (const QString &path : std::as_const(m_files)) {
             if (QFileInfo::exists(path))
-                StoreSpoolFile(path);
+                present << path;
+            else
+                logError(sendKind, QStringLiteral("Missing file: ") + path);
+        }
+        storeBatch(present);
+        if (!m_listedOnly && !m_spoolFolder.isEmpty()) {
+            const QDir dir(m_spoolFolder);
+            const QString prefix = m_kind + u'.';
+            QStringList found;
+            for (const QString &entry : dir.entryList(QDir::Files, QDir::Name)) {
+                if (entry.startsWith(prefix, Qt::CaseInsensitive) && entry.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
+                    found << dir.filePath(entry);
+            }
+            storeBatch(found);
         }
     }
-    const int code = m_kind == kSend ? kMainSentReloaded : kMainReloadFolder;
+    for (TTreeNode *node : std::as_const(m_touched))
+        if (TOrdnerData *data = OrdnerDataOf(node))
+            if (TMailIndex *index = MailIndexOf(data))
+                index->Flush();
+    const int code = sendKind ? kMainSentReloaded : kMainReloadFolder;
     for (TTreeNode *node : std::as_const(m_touched))
         sendMain(code, node);
 }
@@ -374,6 +805,7 @@ void RecoverSpoolFiles(TFolderTree *tree)
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
+    SettleSpoolFolder();
     const QStringList found = dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
     if (found.isEmpty())
         return;

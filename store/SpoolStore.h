@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
+#include <memory>
 
 class TFolderTree;
 class TTreeNode;
@@ -48,11 +50,54 @@ QString MakeSpoolFileName(const QString &kind, const QString &account, const QSt
 // Splits a spool file name (a folder part is ignored).
 SpoolFileName ParseSpoolFileName(const QString &pathOrName);
 
-// Writes a complete spool file into the spool folder: under a temporary name first, flushed to disk,
-// then given its final name (never replacing another spool file), so the filer never sees half a
-// message. Returns the path, or empty when nothing could be written.
+// Writes a complete spool file into the spool folder: under a temporary name first, then given its
+// final name (never replacing another spool file), so the filer never sees half a message. With
+// flush, the file and its name are on the disk when this returns; without, the caller's batch makes
+// them durable with one barrier (or files them before anything depends on them). A writer of many
+// files passes the spool folder it got once. Returns the path, or empty when nothing could be written.
 QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
-                       int number, const QByteArray &message);
+                       int number, const QByteArray &message, bool flush = true,
+                       const QString &spoolFolder = QString());
+
+// Settles what a killed filer left behind (main thread, at start, before any filing): a spool file
+// whose record is already complete in its folder is removed, a torn record at a folder's end is cut
+// off (its spool file is filed again), and half-written "~spool-*.part" files are removed.
+void SettleSpoolFolder();
+
+// Files spool files synchronously in the calling thread, as the store thread does: each touched
+// folder file is opened once and flushed to the disk once, then the stored spool files are removed.
+// Returns the paths stored; onStored runs for each, after the flush, in the order given.
+QStringList StoreSpoolFilesNow(const QStringList &files, TFolderTree *tree, bool sendKind,
+                               const std::function<void(const QString &path, TTreeNode *node)> &onStored = {});
+
+// Feeds one store thread batch by batch (the receive run): the thread files each batch with one flush
+// per touched folder file and reports which spool files of it are stored. The thread sends the
+// end-of-run codes once, after close().
+class SpoolFeed
+{
+public:
+    SpoolFeed(TFolderTree *tree, bool sendKind);
+    ~SpoolFeed(); // closes the feed and waits for the thread
+    SpoolFeed(const SpoolFeed &) = delete;
+    SpoolFeed &operator=(const SpoolFeed &) = delete;
+
+    // Queues a batch; its number for waitStored. contents, when given, are the bytes of the files
+    // (the writer still has them), so the thread need not read them back.
+    int submit(const QStringList &files, const QList<QByteArray> &contents = {});
+    // Waits until the batch is filed and on the disk; the spool files it stored.
+    QStringList waitStored(int batch);
+    // The same without waiting: false while the batch is still being filed.
+    bool tryStored(int batch, QStringList &stored);
+    // No more batches: the thread finishes the queue, sends its codes and ends; waits for that.
+    void close();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    Platform::WorkerWatch m_watch;
+    bool m_closed = false;
+};
 
 // The message of a spool or import file as CR LF lines in the system code page (a byte order mark
 // selects UTF-8 or UTF-16).
@@ -64,14 +109,15 @@ class TLocckFilesThread : public Platform::WorkerThread
 {
 public:
     TLocckFilesThread(const QStringList &files, TFolderTree *tree, bool sendKind, bool listedOnly);
+    // Fed batch by batch (SpoolFeed).
+    TLocckFilesThread(std::shared_ptr<SpoolFeed::State> feed, TFolderTree *tree, bool sendKind);
     ~TLocckFilesThread() override;
 
 protected:
     void execute() override;
 
 private:
-    void StoreSpoolFile(const QString &path);
-    void log(const QString &text) const;
+    QStringList storeBatch(const QStringList &files, const QList<QByteArray> &contents = {});
 
     QString m_kind;
     QStringList m_files;
@@ -79,6 +125,7 @@ private:
     TFolderTree *m_tree;
     QString m_spoolFolder;
     QList<TTreeNode *> m_touched;
+    std::shared_ptr<SpoolFeed::State> m_feed;
 };
 
 // Creates and starts a store thread; always 1.
@@ -90,5 +137,6 @@ void StoreImportFiles(TFolderTree *tree);
 
 // Appends a message to a folder and updates its index; the new position or -1. Flushes the folder
 // file to disk before it returns a position, so the caller may delete its copy of the message.
+// (Single messages only: batches go through StoreSpoolFilesNow.)
 qint32 StoreMessageDurably(TOrdnerData *data, const QByteArray &lines, const QString &account, qint32 size,
                            int status);

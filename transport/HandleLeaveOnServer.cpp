@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <cstdio>
 
 namespace {
 
@@ -45,7 +46,17 @@ bool TServerId::SaveToFile() const
     QByteArray bytes;
     for (const QString &id : Ids)
         bytes += Platform::toAnsi(id) + "\r\n";
-    return Platform::saveFileAtomically(FileName, bytes);
+    // Written whole under another name, then renamed over the old file: a kill leaves one or the
+    // other. No flush: a lost write only fetches a message again.
+    const QString temp = FileName + QStringLiteral(".tmp");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        QFile::remove(temp);
+        return false;
+    }
+    file.close();
+    return ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(FileName).constData()) == 0;
 }
 
 THandleLeaveOnServer::THandleLeaveOnServer()
@@ -164,6 +175,66 @@ bool THandleLeaveOnServer::RemoveMessage(const QString &accountName, const TIdMe
         }
     }
     return ok;
+}
+
+TServerId *THandleLeaveOnServer::entryOf(const QString &accountName)
+{
+    for (const auto &entry : m_entries)
+        if (entry->AccountName == accountName)
+            return entry.get();
+    return nullptr;
+}
+
+void THandleLeaveOnServer::BeginRun(const QString &accountName)
+{
+    std::lock_guard guard(m_lock);
+    // A new entry takes its flag and file only at its second selection.
+    selectLocked(accountName);
+    selectLocked(accountName);
+    m_current->Known.clear();
+    for (const QString &id : std::as_const(m_current->Ids))
+        m_current->Known.insert(id.toUpper());
+}
+
+bool THandleLeaveOnServer::IsNewId(const QString &accountName, const QString &id)
+{
+    std::lock_guard guard(m_lock);
+    TServerId *entry = entryOf(accountName);
+    if (!entry || !entry->LeaveOnServer)
+        return true;
+    const QString key = id.toUpper();
+    if (entry->Known.contains(key) || entry->Pending.contains(key)) {
+        WriteLog(LogGeneral, accountName, QStringLiteral("lokal verfügbar. Id: ") + id);
+        return false;
+    }
+    entry->Pending.insert(key);
+    WriteLog(LogGeneral, accountName, QStringLiteral("Neu vom Server. Id: ") + id);
+    return true;
+}
+
+bool THandleLeaveOnServer::ConfirmStoredIds(const QString &accountName, const QStringList &ids)
+{
+    std::lock_guard guard(m_lock);
+    TServerId *entry = entryOf(accountName);
+    if (!entry || !entry->LeaveOnServer || ids.isEmpty())
+        return true;
+    for (const QString &id : ids) {
+        const QString key = id.toUpper();
+        entry->Pending.remove(key);
+        if (!id.isEmpty() && !entry->Known.contains(key)) {
+            entry->Known.insert(key);
+            entry->Ids.append(id);
+        }
+    }
+    entry->Changed = false;
+    return entry->SaveToFile();
+}
+
+void THandleLeaveOnServer::WithdrawId(const QString &accountName, const QString &id)
+{
+    std::lock_guard guard(m_lock);
+    if (TServerId *entry = entryOf(accountName))
+        entry->Pending.remove(id.toUpper());
 }
 
 bool THandleLeaveOnServer::SaveCurrent()

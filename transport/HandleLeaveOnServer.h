@@ -25,6 +25,7 @@ public:
     QString FileName;
     QString AccountName;
     QSet<QString> Pending; // upper-cased ids fetched in this run but not yet stored
+    QSet<QString> Known;   // upper-cased ids of the file, loaded once per receive run (BeginRun)
 
     bool contains(const QString &id) const { return Ids.contains(id, Qt::CaseInsensitive); }
     bool LoadFromFile();
@@ -51,6 +52,13 @@ public:
     // The message could not be fetched or stored: it is fetched again next time.
     void Withdraw(const QString &accountName, const TIdMessage &header);
     void AddId(const QString &id);
+
+    // The receive run's form: the account's file is read once per run into a set, and the ids of a
+    // whole batch are confirmed with one write.
+    void BeginRun(const QString &accountName);
+    bool IsNewId(const QString &accountName, const QString &id);
+    bool ConfirmStoredIds(const QString &accountName, const QStringList &ids);
+    void WithdrawId(const QString &accountName, const QString &id);
     // A mail of the account was deleted locally: its id goes, so the next run fetches it again.
     bool RemoveMessage(const QString &accountName, const TIdMessage &message);
     bool SaveCurrent();
@@ -61,6 +69,7 @@ public:
 
 private:
     void selectLocked(const QString &accountName);
+    TServerId *entryOf(const QString &accountName);
     bool saveCurrentLocked();
 
     std::recursive_mutex m_lock;

@@ -1,5 +1,7 @@
 #include "IdPOP4.h"
 
+#include <cstring>
+
 TIdPOP4::~TIdPOP4()
 {
     CloseConnection();
@@ -168,7 +170,44 @@ bool TIdPOP4::RetrieveTop(int number, TRawMessage &msg, int lineCount)
 
 bool TIdPOP4::RetrieveRaw(int number, QByteArray &raw)
 {
-    return command("RETR " + QByteArray::number(number)) && readMultiLine(raw);
+    return command("RETR " + QByteArray::number(number)) && readMessageBlock(raw);
+}
+
+bool TIdPOP4::readMessageBlock(QByteArray &data)
+{
+    // With a protocol log every line is logged as it comes.
+    if (Intercept())
+        return readMultiLine(data);
+    data.clear();
+    Platform::NetStream &net = stream();
+    bool lineStart = true;
+    for (;;) {
+        const QByteArrayView view = net.buffered();
+        const char *p = view.data();
+        const qsizetype n = view.size();
+        qsizetype i = 0;
+        while (i < n) {
+            if (lineStart && p[i] == '.') {
+                if (i + 1 >= n || (p[i + 1] == '\r' && i + 2 >= n))
+                    break; // the line's end decides: wait for it
+                if (p[i + 1] == '\n' || (p[i + 1] == '\r' && p[i + 2] == '\n')) {
+                    net.consume(i + (p[i + 1] == '\n' ? 2 : 3));
+                    return true;
+                }
+                ++i; // a stuffed dot
+            }
+            const char *nl = static_cast<const char *>(memchr(p + i, '\n', size_t(n - i)));
+            const qsizetype end = nl ? (nl - p) + 1 : n;
+            data.append(p + i, end - i);
+            lineStart = nl != nullptr;
+            i = end;
+        }
+        net.consume(i);
+        if (data.size() > Limits.MaxResponse)
+            return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
+        if (!net.receiveMore())
+            return streamError();
+    }
 }
 
 bool TIdPOP4::RetrieveToList(int number, QList<QByteArray> &list)
@@ -183,4 +222,55 @@ bool TIdPOP4::RetrieveToList(int number, QList<QByteArray> &list)
 bool TIdPOP4::Delete(int number)
 {
     return command("DELE " + QByteArray::number(number));
+}
+
+bool TIdPOP4::SendCommand(const QByteArray &cmd)
+{
+    return writeLine(cmd);
+}
+
+bool TIdPOP4::ReadMultiLineReply(QByteArray &data)
+{
+    data.clear();
+    if (!readLine(FLastReply))
+        return false;
+    if (!FLastReply.startsWith("+OK"))
+        return setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+    return readMessageBlock(data);
+}
+
+bool TIdPOP4::Capabilities(QList<QByteArray> &caps)
+{
+    caps.clear();
+    QByteArray data;
+    if (!command("CAPA") || !readMultiLine(data))
+        return false;
+    caps = rawLines(data);
+    return true;
+}
+
+bool TIdPOP4::DeleteMany(const QList<int> &numbers, bool pipelined, QList<int> &refused)
+{
+    refused.clear();
+    if (!pipelined) {
+        for (const int number : numbers)
+            if (!Delete(number)) {
+                if (!Connected())
+                    return false;
+                refused << number;
+            }
+        return true;
+    }
+    QByteArray commands;
+    for (const int number : numbers)
+        commands += "DELE " + QByteArray::number(number) + "\r\n";
+    if (!writeRaw(commands))
+        return false;
+    for (const int number : numbers) {
+        if (!readLine(FLastReply))
+            return false;
+        if (!FLastReply.startsWith("+OK"))
+            refused << number;
+    }
+    return true;
 }

@@ -36,9 +36,21 @@ public:
     bool RetrieveToList(int number, QList<QByteArray> &list);
     bool RetrieveRaw(int number, QByteArray &raw);
     bool Delete(int number);
+    // Pipelining: commands (several joined by CR LF) go out without waiting, its multi-line answer (RETR, TOP) is read later,
+    // in the order sent. False from the read when the server refused (the connection stays usable)
+    // or the connection failed (Connected() tells which).
+    bool SendCommand(const QByteArray &cmd);
+    bool ReadMultiLineReply(QByteArray &data);
+    // CAPA: the capability lines; false when the server has no CAPA.
+    bool Capabilities(QList<QByteArray> &caps);
+    // DELE for each number; with pipelined, all commands go out in one write before the replies are
+    // read. The numbers the server refused go into refused. False when the connection failed.
+    bool DeleteMany(const QList<int> &numbers, bool pipelined, QList<int> &refused);
 
 private:
     bool command(const QByteArray &cmd, const QByteArray &masked = QByteArray());
     bool readMultiLine(QByteArray &data);
+    // The same for a message: the bytes as they came, dot-unstuffed, scanned in blocks.
+    bool readMessageBlock(QByteArray &data);
     QByteArray FTimestamp;
 };

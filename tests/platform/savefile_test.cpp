@@ -1,3 +1,4 @@
+#include "platform/Durability.h"
 #include "platform/SaveFile.h"
 
 #include "support/FileSizeLimit.h"
@@ -94,9 +95,9 @@ TEST(SaveFile, ModesAndSync)
 
     // A new owner-only file, an existing file that keeps its mode, one that is narrowed to the owner.
     const QString fresh = dir.filePath("Konten.xml");
-    const quint64 syncsBefore = syncFileCount();
+    const quint64 syncsBefore = syncCount();
     ASSERT_TRUE(saveFileAtomically(fresh, "<Accounts/>\n", ownerOnly));
-    EXPECT_EQ(syncFileCount() - syncsBefore, 1u) << "one sync per save";
+    EXPECT_EQ(syncCount() - syncsBefore, 1u) << "one sync per save";
     EXPECT_EQ(readBytes(fresh), QByteArray("<Accounts/>\n"));
     EXPECT_EQ(modeOf(fresh), mode_t(0600));
 

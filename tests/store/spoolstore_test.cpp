@@ -5,8 +5,18 @@
 #include "platform/WindowMessages.h"
 #include "store/MailIndex.h"
 
+#include "store/Compaction.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <csignal>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,7 +175,7 @@ TEST_F(Spool, LeftoverFromACrashIsFiledAtTheNextStart)
     EXPECT_EQ(records(NodeInbox).size(), 1u);
     EXPECT_EQ(records(NodeSent).size(), 1u);
     EXPECT_TRUE(spoolFiles().isEmpty());
-    EXPECT_TRUE(QFile::exists(half.fileName())) << "a half-written file is no spool file";
+    EXPECT_FALSE(QFile::exists(half.fileName())) << "a half-written file is removed, never filed";
 }
 
 TEST_F(Spool, RecoveryDeclinedTwiceKeepsDeclinedThenConfirmedDeletes)
@@ -222,3 +232,161 @@ TEST_F(Spool, ImportFilesFromThePrivateTempFolder)
 }
 
 } // namespace
+
+namespace {
+
+// The texts of a folder file's records, read by the record layout alone: deleted byte, length, start
+// marker, 24-byte account, status, text, end marker.
+QList<QByteArray> folderTexts(const QString &path, bool *clean)
+{
+    QFile f(path);
+    QList<QByteArray> texts;
+    *clean = true;
+    if (!f.open(QIODevice::ReadOnly))
+        return texts;
+    const QByteArray all = f.readAll();
+    const QByteArray start = "\r\nBrisel----<\r\n", end = "\r\nBrisel---->\r\n";
+    qsizetype pos = 0;
+    while (pos < all.size()) {
+        if (pos + 60 > all.size() || all.mid(pos + 5, 15) != start) {
+            *clean = false;
+            break;
+        }
+        const qint32 n = qFromLittleEndian<qint32>(all.constData() + pos + 1);
+        if (n < 0 || pos + 60 + n > all.size() || all.mid(pos + 45 + n, 15) != end) {
+            *clean = false;
+            break;
+        }
+        texts << all.mid(pos + 45, n);
+        pos += 60 + n;
+    }
+    return texts;
+}
+
+// A message of about the given size, CR LF lines of random letters.
+QByteArray bigMail(int number, qsizetype bytes, QRandomGenerator &random)
+{
+    QByteArray text = "From: absender@example.de\r\nTo: empfaenger@example.de\r\nSubject: Gross "
+        + QByteArray::number(number) + "\r\nMessage-ID: <gross-" + QByteArray::number(number)
+        + "@example.de>\r\n\r\n";
+    QByteArray line(76, 'x');
+    while (text.size() < bytes) {
+        for (char &c : line)
+            c = char('a' + random.bounded(26));
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+// Files every spool file in a child process that is killed after the delay (never when negative).
+bool fileInChild(TFolderTree *tree, int killAfterUs)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        SettleSpoolFolder();
+        const QDir dir(GetSpoolFolder());
+        QStringList files;
+        for (const QString &name : dir.entryList({"REC.*.EML"}, QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+        StoreSpoolFilesNow(files, tree, false);
+        MailIndexOf(OrdnerDataOf(NodeInbox))->Flush();
+        ::_exit(0);
+    }
+    if (killAfterUs >= 0) {
+        ::usleep(useconds_t(killAfterUs));
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+} // namespace
+
+// Filing killed at random points, messages of 0.25 to 8 MB: in the end every message is in the folder
+// exactly once, the index matches a fresh rebuild and compaction takes the folder.
+TEST_F(Spool, KilledFilingFilesEveryMessageOnce)
+{
+    QRandomGenerator random(2026);
+    const qsizetype sizes[] = {256 << 10, 512 << 10, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
+    std::map<QByteArray, int> expected;
+    int number = 0;
+    auto writeSet = [&] {
+        for (const qsizetype size : sizes) {
+            const QByteArray text = bigMail(++number, size, random);
+            ASSERT_FALSE(WriteSpoolFile("REC", "Konto", "Posteingang", -1, number, text, false).isEmpty());
+            ++expected[text];
+        }
+    };
+    writeSet();
+    QElapsedTimer timer;
+    timer.start();
+    // One set filed in a child that is not killed gives the time scale of the kills.
+    ASSERT_FALSE(fileInChild(&tree, -1));
+    const qint64 fullUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 2000);
+    // Fifty filings cut off (one that ends before its kill does not count), then a normal one.
+    int kills = 0, sets = 1;
+    for (int attempt = 0; kills < 50 && attempt < 200; ++attempt) {
+        if (spoolFiles().isEmpty() && sets < 12) {
+            writeSet();
+            ++sets;
+        }
+        if (fileInChild(&tree, int(random.bounded(fullUs / 4))))
+            ++kills;
+    }
+    ASSERT_FALSE(fileInChild(&tree, -1));
+    EXPECT_EQ(kills, 50);
+    EXPECT_TRUE(spoolFiles().isEmpty());
+    EXPECT_TRUE(spoolFiles("~*").isEmpty()) << "no journal or half-written file stays";
+
+    const QString path = GetFolderFilePath(NodeInbox);
+    bool clean = false;
+    std::map<QByteArray, int> found;
+    for (const QByteArray &text : folderTexts(path, &clean))
+        ++found[text];
+    EXPECT_TRUE(clean) << "no torn record";
+    EXPECT_EQ(found.size(), expected.size());
+    EXPECT_TRUE(found == expected) << "every message exactly once";
+
+    TMailIndex loaded(OrdnerDataOf(NodeInbox), false);
+    std::vector<std::tuple<qint32, qint32, QByteArray>> a, b;
+    loaded.forEachEntry([&](const TMIdx &e) { a.emplace_back(e.Position, e.Size, e.text(TMIdx::MsgId)); });
+    TMailIndex fresh(OrdnerDataOf(NodeInbox), true);
+    fresh.forEachEntry([&](const TMIdx &e) { b.emplace_back(e.Position, e.Size, e.text(TMIdx::MsgId)); });
+    EXPECT_EQ(a, b) << "the index equals a fresh rebuild";
+    EXPECT_EQ(int(a.size()), number);
+    EXPECT_EQ(CompactFolderFile(path).result, CompactResult::Done);
+}
+
+// The attachment bit of filed messages: a quick look settles most, the rest is parsed.
+TEST_F(Spool, AttachmentBitOfFiledMessages)
+{
+    const struct {
+        const char *what;
+        QByteArray message;
+        bool attachment;
+    } cases[] = {
+        {"plain text mentioning attachments", "Subject: a\r\nContent-Type: text/plain\r\n\r\nSee the attachment.\r\n", false},
+        {"alternative without attachment",
+         "Subject: b\r\nContent-Type: multipart/alternative; boundary=\"x\"\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\n"
+         "Hallo\r\n--x\r\nContent-Type: text/html\r\n\r\n<p>Hallo</p>\r\n--x--\r\n",
+         false},
+        {"mixed with an attachment, folded type, upper-case disposition",
+         "Subject: c\r\nContent-Type: multipart/mixed;\r\n boundary=\"y\"\r\n\r\n--y\r\nContent-Type: text/plain\r\n\r\nText\r\n"
+         "--y\r\nContent-Type: application/pdf\r\nContent-Disposition: ATTACHMENT; filename=\"a.pdf\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--y--\r\n",
+         true},
+        {"mixed, the word only in the text",
+         "Subject: d\r\nContent-Type: multipart/mixed; boundary=\"z\"\r\n\r\n--z\r\nContent-Type: text/plain\r\n\r\n"
+         "No attachment here\r\n--z--\r\n",
+         false},
+    };
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << WriteSpoolFile("REC", "Konto", "Posteingang", -1, i + 1, cases[i].message, false);
+    EXPECT_EQ(StoreSpoolFilesNow(files, &tree, false).size(), 4);
+    const auto filed = records(NodeInbox);
+    ASSERT_EQ(filed.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((filed[size_t(i)].status & msAttachments) != 0, cases[i].attachment) << cases[i].what;
+}

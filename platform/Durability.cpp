@@ -1,0 +1,71 @@
+#include "platform/Durability.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+std::atomic<quint64> s_count{0};
+
+bool syncOpened(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = syncDescriptor(fd);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool syncDescriptor(int fd)
+{
+    ++s_count;
+    if (fd < 0)
+        return false;
+    int rc;
+    do // a signal may interrupt it
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool syncFilePath(const QString &path)
+{
+    return syncOpened(path, O_RDONLY);
+}
+
+bool syncFolder(const QString &folder)
+{
+    return syncOpened(folder, O_RDONLY | O_DIRECTORY);
+}
+
+bool syncFileSystemOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ++s_count;
+#ifdef __linux__
+    const bool ok = ::syncfs(fd) == 0;
+#else
+    ::sync();
+    const bool ok = true;
+#endif
+    ::close(fd);
+    return ok;
+}
+
+quint64 syncCount()
+{
+    return s_count.load();
+}
+
+} // namespace Platform

@@ -1,0 +1,22 @@
+#pragma once
+// Every flush to the disk goes through here, so the count of barriers can be checked: receiving and
+// filing make a whole batch durable with one barrier, never one per message.
+#include <QString>
+#include <QtGlobal>
+
+namespace Platform {
+
+// fsync of an open descriptor. False on an error.
+bool syncDescriptor(int fd);
+// fsync of a file by path.
+bool syncFilePath(const QString &path);
+// fsync of a folder, which makes its entries (new names, renames, removals) durable.
+bool syncFolder(const QString &folder);
+// One barrier for everything written to the file system the path lies on (syncfs); falls back to a
+// global sync where syncfs is missing.
+bool syncFileSystemOf(const QString &path);
+
+// Barriers issued in this process so far (each call above counts one).
+quint64 syncCount();
+
+} // namespace Platform

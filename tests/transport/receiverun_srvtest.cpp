@@ -1,0 +1,486 @@
+// The receive run against Dovecot: two POP3 accounts (one deleting, one leaving mail on the server)
+// file every message once, in the folders the rules choose, byte for byte; a second run fetches
+// nothing; failing and empty accounts end with their rows and codes once, after the filing.
+#include "ServerTestUtil.h"
+
+#include "core/UnitStates.h"
+#include "platform/IniFile.h"
+#include "transport/SpamThread.h"
+#include "platform/Durability.h"
+#include "store/MailIndex.h"
+#include "store/SpoolStore.h"
+#include "store/StoreTestTree.h"
+#include "transport/HRules.h"
+#include "transport/HandleLeaveOnServer.h"
+#include "transport/receive/ReceiveRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <map>
+
+namespace {
+
+// The texts of a folder file's records, read by the record layout alone.
+QList<QByteArray> folderTexts(const QString &path)
+{
+    QFile f(path);
+    QList<QByteArray> texts;
+    if (!f.open(QIODevice::ReadOnly))
+        return texts;
+    const QByteArray all = f.readAll();
+    qsizetype pos = 0;
+    while (pos + 60 <= all.size() && all.mid(pos + 5, 15) == "\r\nBrisel----<\r\n") {
+        const qint32 n = qFromLittleEndian<qint32>(all.constData() + pos + 1);
+        if (n < 0 || pos + 60 + n > all.size())
+            break;
+        texts << all.mid(pos + 45, n);
+        pos += 60 + n;
+    }
+    EXPECT_EQ(pos, all.size()) << "no damaged record in " << path.toStdString();
+    return texts;
+}
+
+// The record text without the line the run adds, which must stand last in the header block.
+QByteArray withoutReceivedLine(const QByteArray &text)
+{
+    static const QRegularExpression line(QStringLiteral("X-TOLVAR-RECEIVED: [A-Z][a-z]{2}, \\d{1,2} [A-Z][a-z]{2} "
+                                                        "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n\r\n"));
+    const QString latin = QString::fromLatin1(text);
+    const QRegularExpressionMatch m = line.match(latin);
+    if (!m.hasMatch())
+        return "no X-TOLVAR-RECEIVED line at the end of the header";
+    QByteArray out = text;
+    out.remove(m.capturedStart(), m.capturedLength() - 2);
+    return out;
+}
+
+QByteArray sampleMail(const QString &user, int i)
+{
+    const QByteArray subject = i % 10 == 3 ? "Kunde " + QByteArray::number(i) : "Nachricht " + QByteArray::number(i);
+    QByteArray m = "From: Anna <anna@tolvar.test>\r\nTo: " + user.toLatin1() + "@tolvar.test\r\nSubject: " + subject
+        + "\r\nMessage-ID: <" + user.toLatin1() + '-' + QByteArray::number(i) + "@tolvar.test>\r\n"
+        + "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nZeile eins\r\n.Punkt vorne\r\n";
+    for (int k = 0; k < i % 7; ++k)
+        m += "Mehr Text " + QByteArray::number(k) + "\r\n";
+    return m;
+}
+
+int maildirCount(const TestServers::Info *srv, const QString &user)
+{
+    const QString base = srv->mailRoot + u'/' + user + QStringLiteral("/Maildir/");
+    return int(QDir(base + "new").entryList(QDir::Files).size() + QDir(base + "cur").entryList(QDir::Files).size());
+}
+
+class ReceiveRun : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        // A main window that records every code with its value.
+        Platform::unregisterWindow(window);
+        window = Platform::registerWindow(
+            nullptr,
+            [this](const Platform::Message &m) -> Platform::MessageResult {
+                if (m.id == Platform::WM_MAINCOMMAND) {
+                    QMutexLocker lock(&messagesMutex);
+                    codes.emplace_back(int(m.wParam), m.pointer<TTreeNode>() ? -7 : qintptr(m.value()));
+                }
+                return 0;
+            },
+            QStringLiteral("TfmBrisel"));
+        state = TReceiptRunState(window);
+        srv = TestServers::servers();
+        if (srv)
+            Platform::NetStream::setExtraCaFile(srv->caFile);
+        States = TStates();
+        States.Filter = true;
+        HRules = std::make_unique<THRules>();
+        RulesChanged = false;
+        kunden = addNode(NodeLocalFolders, "Kunden");
+    }
+    void TearDown() override
+    {
+        Platform::unregisterWindow(receipt);
+        HRules.reset();
+        FreeHandleLeaveOnServer();
+        Konten.clear();
+        Platform::NetStream::setExtraCaFile(QString());
+        StoreTestTree::TearDown();
+    }
+
+    TKonto account(const QString &name, const QString &user, bool leave, const QString &password = QString())
+    {
+        TKonto k;
+        k.AccountName = name;
+        k.HostPop3 = srv->address;
+        k.HostPop3Port = QStringLiteral("110");
+        k.Username = user;
+        k.Password = password.isEmpty() ? srv->password : password;
+        k.LeaveOnServer = leave;
+        k.Include = true;
+        return k;
+    }
+
+    void setRecords()
+    {
+        SendReceiptRecords.clear();
+        for (size_t i = 0; i < Konten.size(); ++i) {
+            TSendReceiptRecord r;
+            r.Row = int(i);
+            r.AccountName = Konten[i].AccountName;
+            r.AccountIndex = int(i);
+            r.ServerType = Konten[i].ServerType;
+            SendReceiptRecords.push_back(r);
+        }
+    }
+
+    // One run, reported to the receive window's logic; true when it ended.
+    bool runAll()
+    {
+        {
+            QMutexLocker lock(&messagesMutex);
+            codes.clear();
+        }
+        setRecords();
+        if (!receipt)
+            receipt = Platform::registerWindow(nullptr, [this](const Platform::Message &m) {
+                if (const auto *r = m.payload<TSendReceiptRecord>())
+                    state.Apply(int(m.wParam), *r);
+                return Platform::MessageResult(1);
+            });
+        state.Begin();
+        StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
+        const bool ended = Platform::waitWithMessages([this] { return state.Ended(); }, 60000);
+        return ended && Platform::waitWithMessages([] {
+            return SpoolThreadRunning.load() == 0 && ReceiveThreadsRunning.load() == 0;
+        }, 30000);
+    }
+
+    int countOf(int code, qintptr value) const
+    {
+        return int(std::count(codes.begin(), codes.end(), std::pair<int, qintptr>(code, value)));
+    }
+    int lastIndexOf(int code) const
+    {
+        for (int i = int(codes.size()) - 1; i >= 0; --i)
+            if (codes[size_t(i)].first == code)
+                return i;
+        return -1;
+    }
+    int firstIndexOf(int code, qintptr value) const
+    {
+        for (size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == std::pair<int, qintptr>(code, value))
+                return int(i);
+        return -1;
+    }
+
+    const TestServers::Info *srv = nullptr;
+    TTreeNode *kunden = nullptr;
+    Platform::WindowHandle receipt = 0;
+    TReceiptRunState state{0};
+    std::vector<std::pair<int, qintptr>> codes;
+};
+
+TEST_F(ReceiveRun, TwoAccountsFileEveryMessageOnceAndASecondRunFetchesNothing)
+{
+    SERVERS_OR_SKIP();
+    const QString deleting = TestServers::reserveUser();
+    const QString keeping = TestServers::reserveUser();
+    ASSERT_FALSE(deleting.isEmpty() || keeping.isEmpty());
+    std::map<QByteArray, int> expectInbox, expectKunden;
+    for (const QString &user : {deleting, keeping}) {
+        for (int i = 1; i <= 100; ++i) {
+            const QByteArray m = sampleMail(user, i);
+            ASSERT_TRUE(TestServers::putMessage(user, m));
+            ++(i % 10 == 3 ? expectKunden : expectInbox)[m];
+        }
+    }
+    Konten = {account("Loeschen", deleting, false), account("Behalten", keeping, true)};
+    TRules rule;
+    rule.Kind = 2;
+    rule.Text = QStringLiteral("Kunde");
+    rule.Action = 1;
+    rule.FolderName = rule.FolderFile = QStringLiteral("Kunden");
+    rule.RecordNo = 1;
+    HRules->Rules.push_back(rule);
+
+    const quint64 syncsBefore = Platform::syncCount();
+    ASSERT_TRUE(runAll());
+    EXPECT_LT(Platform::syncCount() - syncsBefore, 20u) << "one barrier per batch, not per message";
+
+    std::map<QByteArray, int> inbox, inKunden;
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(NodeInbox)))
+        ++inbox[withoutReceivedLine(t)];
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(kunden)))
+        ++inKunden[withoutReceivedLine(t)];
+    EXPECT_TRUE(inbox == expectInbox) << inbox.size() << " distinct texts in the inbox";
+    EXPECT_TRUE(inKunden == expectKunden) << inKunden.size() << " distinct texts in Kunden";
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(NodeInbox))->count(), 180);
+    EXPECT_EQ(maildirCount(srv, deleting), 0) << "deleted once stored";
+    EXPECT_EQ(maildirCount(srv, keeping), 100) << "left on the server";
+    QFile ids(GetMailRootFolder() + "Behalten.ids");
+    ASSERT_TRUE(ids.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ids.readAll().count("\r\n"), 100);
+    EXPECT_TRUE(QDir(GetSpoolFolder()).entryList(QDir::Files).isEmpty());
+
+    // Rows: both done, each showing the run-wide count at its end.
+    ASSERT_EQ(state.Rows().size(), 2u);
+    for (const TReceiptRow &row : state.Rows()) {
+        EXPECT_EQ(row.Image, 1);
+        EXPECT_EQ(row.StateText, QStringLiteral("Empfang beendet"));
+        EXPECT_TRUE(row.CountText.endsWith(QStringLiteral(" / 100"))) << row.CountText.toStdString();
+    }
+    // Start and end codes once each; the end only after every message was reported filed.
+    for (const auto &c : std::vector<std::pair<int, qintptr>>{{640, 0}, {133, 1}, {138, 1}, {515, 0}, {640, 1}, {133, 0}})
+        EXPECT_EQ(countOf(c.first, c.second), 1) << c.first << "/" << c.second;
+    EXPECT_EQ(int(std::count_if(codes.begin(), codes.end(), [](auto &c) { return c.first == 132; })), 200);
+    EXPECT_LT(lastIndexOf(132), firstIndexOf(515, 0));
+    EXPECT_LT(lastIndexOf(129), firstIndexOf(515, 0));
+    EXPECT_EQ(state.CloseInterval(), 2000);
+    state.Closed();
+    EXPECT_EQ(countOf(138, 0), 1);
+
+    // The second run: nothing new anywhere.
+    ASSERT_TRUE(runAll());
+    EXPECT_EQ(folderTexts(GetFolderFilePath(NodeInbox)).size(), 180);
+    EXPECT_EQ(folderTexts(GetFolderFilePath(kunden)).size(), 20);
+    EXPECT_EQ(maildirCount(srv, keeping), 100);
+    EXPECT_EQ(state.Rows()[0].CountText, QStringLiteral("0"));
+    EXPECT_EQ(countOf(132, -7), 0);
+    EXPECT_EQ(countOf(136, 0), 0) << "the update check only after the first run";
+}
+
+// A wrong password and an empty mailbox: rows and codes once each, the failure on the error page.
+TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
+{
+    SERVERS_OR_SKIP();
+    const QString empty = TestServers::reserveUser();
+    const QString refused = TestServers::reserveUser();
+    ASSERT_TRUE(TestServers::putMessage(refused, sampleMail(refused, 1)));
+    Konten = {account("Falsch", refused, false, QStringLiteral("falsches-passwort")), account("Leer", empty, false)};
+    setRecords();
+
+    // The workers' codes, seen by a bare window.
+    std::vector<std::pair<int, int>> states;
+    std::vector<TSendReceiptRecord> last(2);
+    const Platform::WindowHandle receipt = Platform::registerWindow(nullptr, [&](const Platform::Message &m) {
+        if (const auto *r = m.payload<TSendReceiptRecord>()) {
+            states.emplace_back(int(m.wParam), r->Row);
+            if (r->Row >= 0)
+                last[size_t(r->Row)] = *r;
+        }
+        return Platform::MessageResult(0);
+    });
+    StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
+    ASSERT_TRUE(Platform::waitWithMessages([&] {
+        return states.size() >= 6 && ReceiveThreadsRunning.load() == 0;
+    }, 30000)) << [&] {
+        std::string seen;
+        for (const auto &s : states)
+            seen += std::to_string(s.first) + "/" + std::to_string(s.second) + " ";
+        return seen;
+    }();
+    Platform::waitWithMessages([] { return false; }, 300);
+    Platform::unregisterWindow(receipt);
+
+    auto count = [&](int code, int row) { return std::count(states.begin(), states.end(), std::pair(code, row)); };
+    EXPECT_EQ(count(630, 0), 1);
+    EXPECT_EQ(count(634, 0), 1);
+    EXPECT_EQ(count(632, 0), 0) << "no counting without a login";
+    EXPECT_EQ(count(630, 1), 1);
+    EXPECT_EQ(count(632, 1), 1);
+    EXPECT_EQ(count(633, 1), 1);
+    EXPECT_EQ(count(631, -1), 1);
+    EXPECT_EQ(states.size(), 6u);
+    EXPECT_TRUE(last[0].ErrorText.startsWith(refused + QStringLiteral(": "))) << last[0].ErrorText.toStdString();
+    EXPECT_GT(last[0].ErrorText.size(), refused.size() + 2);
+    EXPECT_EQ(last[1].Total, 0);
+    EXPECT_EQ(maildirCount(srv, refused), 1) << "nothing deleted";
+
+    // The same through the window's logic: the error row, a window kept open 20 s, the end once.
+    ASSERT_TRUE(runAll());
+    ASSERT_EQ(state.Rows().size(), 2u);
+    EXPECT_EQ(state.Rows()[0].Image, 2);
+    EXPECT_EQ(state.Rows()[0].CountText, QString());
+    EXPECT_EQ(state.Rows()[0].StateText, last[0].ErrorText);
+    EXPECT_EQ(state.Rows()[1].CountText, QStringLiteral("0"));
+    EXPECT_EQ(state.CloseInterval(), 20000);
+    EXPECT_EQ(countOf(515, 0), 1);
+    EXPECT_EQ(countOf(133, 0), 1);
+    EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
+}
+
+// A message listed by the blacklist: the mark goes into its Subject field, the score line above the
+// received line; an unlisted one stays as it was.
+TEST_F(ReceiveRun, BlacklistedMessageIsMarked)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QByteArray listed = "Received: from mx.example ([" + srv->dnsListedIp.toLatin1() + "]) by tolvar.test\r\n"
+                              "From: werbung@example.de\r\nSubject: Angebot\r\n Teil zwei\r\n\r\nSubject: im Text\r\n";
+    const QByteArray clean = "Received: from mx.example ([192.0.2.7]) by tolvar.test\r\nSubject: Hallo\r\n\r\nText\r\n";
+    ASSERT_TRUE(TestServers::putMessage(user, listed));
+    ASSERT_TRUE(TestServers::putMessage(user, clean));
+    Platform::IniFile ini(dir.path() + "/Options9.ini");
+    ini.writeBool("SPAM Spam", "Check", true);
+    ini.writeString("SPAM Spam", "DNSBLACKLIST", srv->dnsZone);
+    ini.writeInteger("SPAM Spam", "TimeOut", 10);
+    Platform::IniFile *savedIni = OptionsIni;
+    OptionsIni = &ini;
+    SetDnsblServer(srv->address, srv->dns);
+    Konten = {account("Spam", user, false)};
+    const bool ended = runAll();
+    OptionsIni = savedIni;
+    SetDnsblServer(QString(), 0);
+    ASSERT_TRUE(ended);
+
+    const QList<QByteArray> texts = folderTexts(GetFolderFilePath(NodeInbox));
+    ASSERT_EQ(texts.size(), 2);
+    const QByteArray &marked = texts[0].contains("Angebot") ? texts[0] : texts[1];
+    const QByteArray &other = texts[0].contains("Angebot") ? texts[1] : texts[0];
+    const QByteArray expectedStart = listed.left(listed.indexOf("Subject:")) + "Subject: [SPAM] Angebot\r\n Teil zwei\r\n"
+        + "X-TOLVAR-SPAM: ";
+    EXPECT_TRUE(marked.startsWith(expectedStart)) << marked.constData();
+    const QByteArray spamLine = marked.mid(expectedStart.size() - 15, marked.indexOf("\r\n", expectedStart.size()) - expectedStart.size() + 15);
+    EXPECT_TRUE(spamLine.endsWith(' ' + srv->dnsListedIp.toLatin1() + ' ' + srv->dnsZone.toLatin1())) << spamLine.constData();
+    EXPECT_TRUE(marked.endsWith("\r\n\r\nSubject: im Text\r\n")) << "the body is not touched";
+    EXPECT_EQ(withoutReceivedLine(marked).indexOf("X-TOLVAR-SPAM"), marked.indexOf("X-TOLVAR-SPAM"));
+    EXPECT_EQ(withoutReceivedLine(other), clean);
+}
+
+// A run killed at random points, then a normal run: every message is on the server or in the folder,
+// and duplicates come only from the batches in flight at the kills.
+TEST_F(ReceiveRun, KilledRunsLoseNothing)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    QRandomGenerator random(1903);
+    QList<QByteArray> originals;
+    auto putSet = [&] {
+        for (int n = 0; n < 40; ++n) {
+            const int i = int(originals.size()) + 1;
+            QByteArray m = sampleMail(user, i);
+            const int lines = 200 + int(random.bounded(2000));
+            // Every third line starts with a dot: the server doubles it, and reads in blocks must
+            // undo that wherever a block ends.
+            for (int k = 0; k < lines; ++k)
+                m += (k % 3 ? "Fuelltext " : ".Punkt ") + QByteArray::number(i) + ' ' + QByteArray::number(k)
+                    + " abcdefghijklmnopqrstuvwxyz\r\n";
+            originals << m;
+            ASSERT_TRUE(TestServers::putMessage(user, m));
+        }
+    };
+    // One run of the account in a child process: this test program, the child test below.
+    auto runChild = [&](int killAfterMs) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOLVAR_RECEIVE_CHILD", QStringList{dir.path(), user, srv->address, srv->password}.join('|'));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ReceiveRunChild.OneRun"});
+        EXPECT_TRUE(child.waitForStarted());
+        if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
+            child.kill();
+            child.waitForFinished();
+            return true;
+        }
+        child.waitForFinished(60000);
+        return false;
+    };
+    // A whole run, not killed, gives the time scale of the kills.
+    putSet();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(runChild(-1));
+    const int fullMs = int(qMax<qint64>(timer.elapsed(), 50));
+    // Twenty runs cut off (a run that ends before its kill does not count), then a normal run.
+    int kills = 0;
+    for (int attempt = 0; kills < 20 && attempt < 80; ++attempt) {
+        if (maildirCount(srv, user) == 0)
+            putSet();
+        if (runChild(int(random.bounded(fullMs))))
+            ++kills;
+    }
+    EXPECT_FALSE(runChild(-1));
+    EXPECT_EQ(kills, 20);
+
+    EXPECT_EQ(maildirCount(srv, user), 0) << "the last run took everything";
+    std::map<QByteArray, int> filed;
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(NodeInbox)))
+        ++filed[withoutReceivedLine(t)];
+    int duplicates = 0;
+    for (const QByteArray &m : originals) {
+        EXPECT_GE(filed[m], 1) << "lost: " << m.left(200).constData();
+        duplicates += qMax(0, filed[m] - 1);
+    }
+    EXPECT_EQ(filed.size(), size_t(originals.size())) << "nothing else in the folder";
+    // A kill can catch the batch being downloaded and the (at most three) batches of 10 being filed.
+    EXPECT_LE(duplicates, kills * 4 * 10) << duplicates << " duplicates after " << kills << " kills";
+}
+
+// The child of KilledRunsLoseNothing: the start-up recovery, then one run of the account.
+TEST(ReceiveRunChild, OneRun)
+{
+    const QStringList args = qEnvironmentVariable("TOLVAR_RECEIVE_CHILD").split('|');
+    if (args.size() != 4)
+        GTEST_SKIP() << "started by KilledRunsLoseNothing only";
+    UserBaseFolder = args[0] + u'/';
+    UserFolderName = QStringLiteral("Mails");
+    TestServers::servers();
+    TFolderTree tree;
+    TTreeNode *top = tree.addTop(QStringLiteral("lokale Ordner"));
+    auto add = [&](const QString &name) {
+        TTreeNode *node = top->addChild(name);
+        TOrdnerData *data = NewOrdnerData();
+        data->sFileName = data->sOrgText = name;
+        node->setData(data);
+        return node;
+    };
+    NodeLocalFolders = top;
+    NodeInbox = add(QStringLiteral("Posteingang"));
+    NodeDeleted = add(QString::fromUtf8("gelöschte Mails"));
+    NodeSent = add(QStringLiteral("gesendete Mails"));
+    States = TStates();
+    SetReceiveBatchLimits(10, 1 << 30);
+
+    SettleSpoolFolder();
+    QStringList left;
+    const QDir spool(GetSpoolFolder());
+    for (const QString &f : spool.entryList({"REC.*.EML"}, QDir::Files, QDir::Name))
+        left << spool.filePath(f);
+    StoreSpoolFilesNow(left, &tree, false);
+
+    TKonto k;
+    k.AccountName = QStringLiteral("Konto");
+    k.HostPop3 = args[2];
+    k.HostPop3Port = QStringLiteral("110");
+    k.Username = args[1];
+    k.Password = args[3];
+    Konten = {k};
+    TSendReceiptRecord record;
+    record.AccountName = k.AccountName;
+    record.AccountIndex = 0;
+    TReceiptRunState state(0);
+    const Platform::WindowHandle receipt = Platform::registerWindow(nullptr, [&](const Platform::Message &m) {
+        if (const auto *r = m.payload<TSendReceiptRecord>())
+            state.Apply(int(m.wParam), *r);
+        return Platform::MessageResult(1);
+    });
+    StartReceiveRun(receipt, 0, {record}, &tree);
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return state.Ended(); }, 60000));
+    EXPECT_EQ(state.Rows().at(0).Image, 1) << state.Rows().at(0).StateText.toStdString();
+    EXPECT_TRUE(Platform::waitWithMessages([] { return ReceiveThreadsRunning.load() == 0; }, 60000));
+    Platform::unregisterWindow(receipt);
+    FreeFolderIndex(OrdnerDataOf(NodeInbox));
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "transport/receive/TfmMainReceiptWindow.h"
+
+#include "core/UnitStates.h"
+#include "transport/HRules.h"
+#include "transport/receive/ReceiveRun.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfmMainReceiptWindow *fmMainReceiptWindow = nullptr;
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kMargin = 13;
+
+QIcon imageIcon(const QWidget *w, int image)
+{
+    switch (image) {
+    case 0:
+        return w->style()->standardIcon(QStyle::SP_BrowserReload);
+    case 1:
+        return w->style()->standardIcon(QStyle::SP_DialogApplyButton);
+    case 2:
+        return w->style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+TfmMainReceiptWindow::TfmMainReceiptWindow(Platform::WindowHandle mainWindow, QWidget *mainWidget)
+    : QWidget(nullptr, Qt::Tool), m_state(mainWindow), m_mainWidget(mainWidget)
+{
+    setObjectName(QStringLiteral("fmMainReceiptWindow"));
+    setWindowTitle(QStringLiteral("Alle Empfangen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    AOP = new QTabWidget(this);
+    AOP->setObjectName(QStringLiteral("AOP"));
+    AOPInfo = new QWidget;
+    AOPInfo->setObjectName(QStringLiteral("AOPInfo"));
+    AOPError = new QWidget;
+    AOPError->setObjectName(QStringLiteral("AOPError"));
+    AOP->addTab(AOPInfo, QStringLiteral("Info"));
+    AOP->addTab(AOPError, QStringLiteral("Error"));
+    layout->addWidget(AOP);
+
+    AdvLVReceipt = new QTreeWidget(AOPInfo);
+    AdvLVReceipt->setObjectName(QStringLiteral("AdvLVReceipt"));
+    AdvLVReceipt->setHeaderLabels({QStringLiteral("Konto"), QStringLiteral("Nachricht(en)"), QStringLiteral("Aktion")});
+    AdvLVReceipt->setRootIsDecorated(false);
+    AdvLVReceipt->setUniformRowHeights(true);
+    AdvLVReceipt->setColumnWidth(0, 110);
+    AdvLVReceipt->setColumnWidth(1, 90);
+    auto *infoLayout = new QVBoxLayout(AOPInfo);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    infoLayout->addWidget(AdvLVReceipt);
+
+    MemoError = new QPlainTextEdit(AOPError);
+    MemoError->setObjectName(QStringLiteral("MemoError"));
+    MemoError->setReadOnly(true);
+    QFont small = MemoError->font();
+    if (small.pointSizeF() > 1)
+        small.setPointSizeF(small.pointSizeF() - 1);
+    MemoError->setFont(small);
+    auto *errorLayout = new QVBoxLayout(AOPError);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->addWidget(MemoError);
+
+    // Carried by the form, never shown or used by receiving.
+    PanelAbort = new QWidget(this);
+    PanelAbort->setObjectName(QStringLiteral("PanelAbort"));
+    ButtonAbort = new QPushButton(QStringLiteral("Abbrechen"), PanelAbort);
+    ButtonAbort->setObjectName(QStringLiteral("ButtonAbort"));
+    PanelAbort->hide();
+    TimerProgress = new QTimer(this);
+    TimerProgress->setObjectName(QStringLiteral("TimerProgress"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TfmMainReceiptWindow::Timer1Timer);
+
+    // A click into the list keeps the window open.
+    connect(AdvLVReceipt, &QTreeWidget::itemPressed, this, [this] { m_state.SetKeepOpen(); });
+
+    m_baseHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight) + AdvLVReceipt->header()->sizeHint().height() + 4;
+    setGeometry(0, 0, 320, m_baseHeight);
+    AOP->tabBar()->hide();
+
+    m_handle = Platform::registerWindow(
+        this, [this](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_RECEIPTSTATE)
+                return onReceiptState(m);
+            return 0;
+        },
+        QStringLiteral("TfmMainReceiptWindow"));
+}
+
+TfmMainReceiptWindow::~TfmMainReceiptWindow()
+{
+    Platform::unregisterWindow(m_handle);
+    if (fmMainReceiptWindow == this)
+        fmMainReceiptWindow = nullptr;
+}
+
+int TfmMainReceiptWindow::rowImage(const QTreeWidgetItem *item)
+{
+    const QVariant v = item->data(0, kImageRole);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+
+void TfmMainReceiptWindow::BeginRun()
+{
+    Timer1->stop();
+    AdvLVReceipt->clear();
+    MemoError->clear();
+    m_state.Begin();
+    m_timerStarted = false;
+    m_rowHeight = 0;
+    setWindowTitle(QStringLiteral("Empfang"));
+    AOP->setCurrentIndex(0);
+    AOP->tabBar()->hide();
+    resize(320, m_baseHeight);
+}
+
+void TfmMainReceiptWindow::showIfActive()
+{
+    if (States.ShowMainSendReceipt && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        show();
+}
+
+void TfmMainReceiptWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // On activation the window moves beside the main window.
+    const QRect main = m_mainWidget ? m_mainWidget->frameGeometry() : screen()->availableGeometry();
+    const int pos = States.MainReceiptPosition;
+    const int left = pos == 1 || pos == 3 ? main.left() + main.width() - width() - kMargin - 20 : main.left() + kMargin + 20;
+    move(left, y());
+}
+
+void TfmMainReceiptWindow::resizeAndPlace()
+{
+    const int rows = AdvLVReceipt->topLevelItemCount();
+    if (m_rowHeight == 0 && rows > 0) {
+        m_rowHeight = AdvLVReceipt->visualItemRect(AdvLVReceipt->topLevelItem(0)).height();
+        if (m_rowHeight <= 0)
+            m_rowHeight = 14;
+    }
+    const int h = rows * m_rowHeight + m_baseHeight + (m_state.HadError() ? 86 : 0);
+    resize(width(), h);
+    const QRect main = m_mainWidget ? m_mainWidget->frameGeometry() : screen()->availableGeometry();
+    const int pos = States.MainReceiptPosition;
+    int top;
+    if (pos == 0 || pos == 1)
+        top = main.top() + m_baseHeight;
+    else
+        top = main.top() + main.height() - h - (m_mainWidget && m_mainWidget->isMaximized() ? 100 : 0);
+    move(x(), top);
+}
+
+Platform::MessageResult TfmMainReceiptWindow::onReceiptState(const Platform::Message &m)
+{
+    const TSendReceiptRecord *record = m.payload<TSendReceiptRecord>();
+    if (!record)
+        return 0;
+    const int code = int(m.wParam);
+    const int index = m_state.Apply(code, *record);
+    if (index >= 0) {
+        const TReceiptRow &row = m_state.Rows()[size_t(index)];
+        QTreeWidgetItem *item = AdvLVReceipt->topLevelItem(index);
+        if (!item)
+            item = new QTreeWidgetItem(AdvLVReceipt);
+        item->setText(0, row.Account);
+        item->setText(1, row.CountText);
+        item->setText(2, row.StateText);
+        item->setToolTip(2, row.Hint);
+        item->setData(0, kImageRole, row.Image);
+        item->setIcon(0, imageIcon(this, row.Image));
+        if (code == kReceiptRowAdded) {
+            resizeAndPlace();
+            showIfActive();
+        }
+        if (code == kReceiptFailed) {
+            if (m_state.FirstErrorPending) {
+                m_state.FirstErrorPending = false;
+                AOP->tabBar()->show();
+                AOP->tabBar()->setFixedHeight(26);
+                AOP->setCurrentIndex(1);
+                resize(width(), height() + 86);
+                if (States.MainReceiptPosition >= 2)
+                    move(x(), y() - 85);
+            }
+            MemoError->appendPlainText(row.Hint);
+            AdvLVReceipt->setCurrentItem(item);
+            if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+                show();
+        }
+    }
+    if (m_state.Ended() && !m_timerStarted) {
+        m_timerStarted = true;
+        Timer1->setInterval(m_state.CloseInterval());
+        Timer1->start();
+    }
+    return 1;
+}
+
+void TfmMainReceiptWindow::Timer1Timer()
+{
+    Timer1->stop();
+    close();
+    m_state.Closed(); // also when the window was never shown
+}
+
+void TfmMainReceiptWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    m_state.Closed();
+}
+
+void ReceiveAll(Platform::WindowHandle mainWindow, TFolderTree *tree, QWidget *mainWidget)
+{
+    if (!fmMainReceiptWindow)
+        fmMainReceiptWindow = new TfmMainReceiptWindow(mainWindow, mainWidget);
+    if (RulesChanged) {
+        if (!HRules)
+            HRules = std::make_unique<THRules>();
+        HRules->LoadRules(false, true);
+        RulesChanged = false;
+    }
+    fmMainReceiptWindow->BeginRun();
+    fmMainReceiptWindow->AOP->setCurrentIndex(0);
+    if (States.ShowMainSendReceipt && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        fmMainReceiptWindow->show();
+    StartReceiveRun(fmMainReceiptWindow->handle(), mainWindow, SendReceiptRecords, tree);
+}
