@@ -268,7 +268,9 @@ bool writeAccounts(const pugi::xml_document &doc)
     return true;
 }
 
-enum class DocState { Loaded, Missing, Refused };
+enum class DocState { Loaded, Missing, Refused, Damaged };
+
+AccountsLoad s_lastLoad = AccountsLoad::Loaded;
 
 // Reads the accounts document of either form; a damaged plain file falls back to its newest good copy.
 DocState readAccountsDocument(pugi::xml_document &doc)
@@ -294,10 +296,12 @@ DocState readAccountsDocument(pugi::xml_document &doc)
             for (int n = 1; n <= 3; ++n) {
                 bool copyOk = false;
                 const QByteArray copy = readFile(NumberedFileName(cryFile(), n), &copyOk);
-                if (copyOk && decipher(copy, MasterPassword, &plain) && parse(doc, plain))
+                if (copyOk && decipher(copy, MasterPassword, &plain) && parse(doc, plain)) {
+                    KontenEncrypted = true; // else the next save would write the accounts in clear
                     return DocState::Loaded;
+                }
             }
-            return DocState::Refused;
+            return DocState::Damaged;
         }
         KontenEncrypted = true;
         return DocState::Loaded;
@@ -312,7 +316,7 @@ DocState readAccountsDocument(pugi::xml_document &doc)
         if (copyOk && parse(doc, copy))
             return DocState::Loaded;
     }
-    return DocState::Refused;
+    return DocState::Damaged;
 }
 
 pugi::xml_node findItem(const pugi::xml_document &doc, const QString &address)
@@ -443,12 +447,15 @@ AccountsLoad LoadAccountsXML()
     pugi::xml_document doc;
     switch (readAccountsDocument(doc)) {
     case DocState::Missing:
-        return AccountsLoad::Missing;
+        return s_lastLoad = AccountsLoad::Missing;
     case DocState::Refused:
-        return AccountsLoad::Refused;
+        return s_lastLoad = AccountsLoad::Refused;
+    case DocState::Damaged:
+        return s_lastLoad = AccountsLoad::Damaged;
     case DocState::Loaded:
         break;
     }
+    s_lastLoad = AccountsLoad::Loaded;
     Konten.clear();
     for (pugi::xml_node item : doc.document_element().children())
         if (item.type() == pugi::node_element)
@@ -463,11 +470,21 @@ bool LoadKonten()
     case AccountsLoad::Loaded:
         return true;
     case AccountsLoad::Refused:
+    case AccountsLoad::Damaged:
         return false;
     case AccountsLoad::Missing:
         break;
     }
     return loadRecordFile();
+}
+
+QString LoadKontenFailureText()
+{
+    if (s_lastLoad == AccountsLoad::Damaged)
+        return QStringLiteral("Die Kontendatei %1 ist beschädigt und kann nicht gelesen werden; auch keine ältere "
+                              "Kopie ist lesbar. Programmende.")
+            .arg(QFileInfo::exists(cryFile()) ? cryFile() : plainFile());
+    return QStringLiteral("Das Passwort ist falsch. Programmende.");
 }
 
 bool SaveAccountsXML()

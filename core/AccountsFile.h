@@ -9,9 +9,13 @@
 #include <QString>
 #include <QStringList>
 
-enum class AccountsLoad { Loaded, Missing, Refused };
+// Damaged: the file (deciphered, when enciphered) does not parse and no numbered copy does.
+enum class AccountsLoad { Loaded, Missing, Refused, Damaged };
 
 bool LoadKonten();
+// What the main window shows before it ends when LoadKonten returned false: a wrong password, or the
+// accounts file damaged beyond its copies.
+QString LoadKontenFailureText();
 AccountsLoad LoadAccountsXML();
 // False when the file could not be written.
 bool SaveAccountsXML();

@@ -56,7 +56,8 @@ int screenDpi()
 
 } // namespace
 
-QString ProgramVersion = GetFileVersionText(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+// An ELF file carries no version resource: the program's version comes from the build.
+QString ProgramVersion = QStringLiteral(TOLVAR_VERSION_TEXT);
 FormatSettings UserFormatSettings = makeUserFormatSettings();
 
 QString DeleteFirst(const QString &text, const QString &part)

@@ -4,6 +4,7 @@
 #include "core/TextHtmlEnvironment.h"
 #include "platform/CodePage.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 
 #include "core/GMimeInclude.h"
@@ -461,23 +462,91 @@ QString NormalizeAddressList(const QStringList &lines)
     return result;
 }
 
+namespace {
+
+// A display name written as a quoted string shows without its quotes and escapes.
+QString unquoted(const QString &name)
+{
+    const QString t = name.trimmed();
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('"')) || !t.endsWith(QLatin1Char('"')))
+        return name;
+    QString out;
+    for (qsizetype i = 1; i < t.size() - 1; ++i) {
+        if (t[i] == QLatin1Char('\\') && i + 1 < t.size() - 1)
+            ++i;
+        out += t[i];
+    }
+    return out;
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+bool hasHighBytes(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (quint8(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// Text read from a mail in the code page whose bytes were really UTF-8 ("GrÃ¼ÃŸe") is read again.
+QString utf8Again(const QString &text)
+{
+    bool high = false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            high = true;
+            if (Platform::unicodeToAnsi(c.unicode()) < 0)
+                return text; // real text, not code page bytes
+        }
+    }
+    if (!high)
+        return text;
+    const QByteArray bytes = Platform::toAnsi(text);
+    return isUtf8(bytes) ? QString::fromUtf8(bytes) : text;
+}
+
+} // namespace
+
 QString DisplayNameDecoded(const QString &text, bool nameOnly)
 {
     QString value = text;
-    if (nameOnly) {
-        const QString name = AddressNamePart(text);
-        if (!name.isEmpty())
-            value = name;
+    const QString name = AddressNamePart(text);
+    if (!name.isEmpty()) {
+        if (nameOnly)
+            value = unquoted(name);
+        else if (unquoted(name) != name)
+            value = unquoted(name) + QLatin1Char(' ') + text.mid(name.size());
     }
     return DecodeHeaderValue(value);
 }
 
 QString DecodeHeaderValue(const QString &text)
 {
-    if (!text.contains(QLatin1String("=?")))
-        return text;
+    const QString value = utf8Again(text);
+    if (!value.contains(QLatin1String("=?")))
+        return value;
     EnsureGMimeReady();
-    return fromGChar(g_mime_utils_header_decode_text(nullptr, text.toUtf8().constData()));
+    return fromGChar(g_mime_utils_header_decode_text(nullptr, value.toUtf8().constData()));
+}
+
+QString HeaderBytesToText(const QByteArray &raw)
+{
+    const QString text = hasHighBytes(raw) && isUtf8(raw) ? QString::fromUtf8(raw) : Platform::fromAnsi(raw);
+    return text.contains(QLatin1String("=?")) ? DecodeHeaderValue(text) : text;
+}
+
+QByteArray HeaderTextToBytes(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 && Platform::unicodeToAnsi(c.unicode()) < 0)
+            return text.toUtf8();
+    return Platform::toAnsi(text);
 }
 
 QString AddressToMailtoLink(const MailAddress &item)

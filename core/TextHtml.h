@@ -70,6 +70,12 @@ QString NormalizeAddressList(const QStringList &lines);
 QString DisplayNameDecoded(const QString &text, bool nameOnly);
 // Decodes the MIME encoded words of a header value; the charset comes from the value itself.
 QString DecodeHeaderValue(const QString &text);
+// A header value as the bytes of the mail: bytes that form valid UTF-8 are read as UTF-8, others in the
+// system code page; then encoded words are decoded.
+QString HeaderBytesToText(const QByteArray &raw);
+// The bytes that stand for a header value held as text: the code page bytes when every character has
+// one (a value read from a mail comes back byte for byte), else UTF-8.
+QByteArray HeaderTextToBytes(const QString &text);
 QString AddressToMailtoLink(const MailAddress &item);
 QString AddressToMailtoLinkPlain(const QString &text);
 QString AddressListToLinks(const MailAddressList &list);

@@ -1,4 +1,4 @@
-// The users file is a record file of the record-file store; this Part only reads it.
+// The users file is a record file of the record-file store; here it is only read.
 #include "core/UnitMainIni.h"
 
 #include "core/unitdynRecords.h"

@@ -407,6 +407,16 @@ void NkDlgServiceHook::fatalStop(const QString &text)
     m_inner->fatalStop(text);
 }
 
+qintptr NkDlgServiceHook::mainCommand(int code, qintptr param, bool send)
+{
+    return m_inner->mainCommand(code, param, send);
+}
+
+void NkDlgServiceHook::testAccount(const AccountTest &test)
+{
+    m_inner->testAccount(test);
+}
+
 // ---- MessageDlgWithCheck ----
 
 namespace {

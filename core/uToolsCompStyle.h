@@ -88,6 +88,8 @@ public:
     std::optional<QString> askNewPassword() override;
     bool chooseUser() override;
     void fatalStop(const QString &text) override;
+    qintptr mainCommand(int code, qintptr param, bool send) override;
+    void testAccount(const AccountTest &test) override;
 
 private:
     ServiceHook *m_inner;

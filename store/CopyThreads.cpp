@@ -3,17 +3,21 @@
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
 #include "platform/CodePage.h"
+#include "core/FolderTree.h"
 #include "store/MailFolder.h"
+#include "store/MailList.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
 #include <QFile>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <unistd.h>
 
 std::atomic<int> CopyThreadRunning{0};
+std::vector<qint32> CopyMailPositions;
 
 namespace {
 
@@ -44,6 +48,11 @@ TCopyToDeleteFolderThread::TCopyToDeleteFolderThread(TTreeNode *source, TTreeNod
         m_source.password = m_source.encrypted ? m_source.data->FolderPassword : QString();
         m_destination.password = m_destination.encrypted ? m_destination.data->FolderPassword : QString();
     }
+}
+
+TCopyToDeleteFolderThread::TCopyToDeleteFolderThread(TTreeNode *source, TTreeNode *destination)
+    : TCopyToDeleteFolderThread(source, destination, std::exchange(CopyMailPositions, {}))
+{
 }
 
 TCopyToDeleteFolderThread::~TCopyToDeleteFolderThread()
@@ -90,9 +99,9 @@ void TCopyToDeleteFolderThread::execute()
         if (!record || record->text.isEmpty())
             continue;
         const qint64 newPosition = destination->size();
-        // WriteMailRecord enciphers with the destination's kept password.
-        if (!WriteMailRecord(*destination, m_destination.data, record->text, record->status, record->accountName,
-                             m_destination.encrypted))
+        // Enciphered with the password taken when the job began, never the node's current one.
+        if (!WriteMailRecordWith(*destination, record->text, record->status, record->accountName,
+                                 m_destination.encrypted, m_destination.password))
             break; // the copies so far stay; nothing more is moved
         if (destinationIndex)
             destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,
@@ -135,5 +144,64 @@ int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::v
         return 0;
     Platform::WorkerThread::startNew<TCopyToDeleteFolderThread>(source, destination, std::move(positions), move,
                                                                  std::move(moved));
+    return 0;
+}
+
+TMyCopyThread::TMyCopyThread(TTreeNode *source, TTreeNode *destination, bool move)
+    : m_source(source), m_destination(destination), m_move(move)
+{
+    ++CopyThreadRunning;
+}
+
+TMyCopyThread::~TMyCopyThread()
+{
+    --CopyThreadRunning;
+}
+
+void TMyCopyThread::execute()
+{
+    Platform::callOnMainThread([this]() -> Platform::MessageResult {
+        CopySelected(m_source, m_destination, m_move);
+        return 0;
+    });
+}
+
+bool CopySelected(TTreeNode *source, TTreeNode *destination, bool move)
+{
+    if (!MailList || !source || !destination)
+        return false;
+    std::vector<qint32> positions;
+    for (int row = MailList->count() - 1; row >= 0; --row) {
+        if (!MailList->isSelected(row) || (FolderTree && FolderTree->selected() != source))
+            continue;
+        THeadersData *item = MailList->item(row);
+        if (!item || item->Position < 0)
+            continue;
+        positions.push_back(item->Position);
+    }
+    if (positions.empty())
+        return false;
+    CopyMailPositions.insert(CopyMailPositions.end(), positions.begin(), positions.end());
+    TCopyToDeleteFolderThread::MovedHandler moved;
+    if (move) {
+        // The originals are marked deleted by the job only after their copies are on disk.
+        TOrdnerData *data = OrdnerDataOf(source);
+        moved = [source, data](const std::vector<qint32> &done) {
+            if (MailList && MailList->folder() == source)
+                for (const qint32 position : done)
+                    MailList->removeItemAt(position);
+            if (!done.empty())
+                LastDeletedMail = {true, done.back(), data, FolderGeneration(data)};
+        };
+    }
+    Platform::WorkerThread::startNew<TCopyToDeleteFolderThread>(source, destination,
+                                                                 std::exchange(CopyMailPositions, {}), move,
+                                                                 std::move(moved));
+    return true;
+}
+
+int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move)
+{
+    Platform::WorkerThread::startNew<TMyCopyThread>(source, destination, move);
     return 0;
 }

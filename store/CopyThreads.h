@@ -19,6 +19,8 @@ class TOrdnerData;
 
 // Copy jobs that have not ended; the main window does not close while it is above 0.
 extern std::atomic<int> CopyThreadRunning;
+// Record positions collected for the next job (main thread); the job takes them over when created.
+extern std::vector<qint32> CopyMailPositions;
 
 class TCopyToDeleteFolderThread : public Platform::WorkerThread
 {
@@ -31,6 +33,8 @@ public:
     // from here to its end.
     TCopyToDeleteFolderThread(TTreeNode *source, TTreeNode *destination, std::vector<qint32> positions,
                               bool move = false, MovedHandler moved = {});
+    // A copy of the records listed in CopyMailPositions, which it empties.
+    TCopyToDeleteFolderThread(TTreeNode *source, TTreeNode *destination);
     ~TCopyToDeleteFolderThread() override;
 
     bool resolved() const { return m_resolved; }
@@ -60,3 +64,25 @@ private:
 // positions in the order their copies are to be appended. Nothing starts for an empty list. 0.
 int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::vector<qint32> positions,
                     TCopyToDeleteFolderThread::MovedHandler moved = {});
+
+// Collects the selected items of MailList for a copy or move and starts the copy job (CopySelected, run
+// on the main thread). A move takes the items out of the list once their copies are on disk, and the
+// last of them can be undone like a deletion.
+class TMyCopyThread : public Platform::WorkerThread
+{
+public:
+    TMyCopyThread(TTreeNode *source, TTreeNode *destination, bool move); // counts as a running job
+    ~TMyCopyThread() override;
+
+protected:
+    void execute() override;
+
+private:
+    TTreeNode *m_source;
+    TTreeNode *m_destination;
+    bool m_move;
+};
+// Main thread: starts a job for the selected items' positions, last item first; false when none qualified.
+bool CopySelected(TTreeNode *source, TTreeNode *destination, bool move);
+// The selected items of MailList, through a TMyCopyThread. 0.
+int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move);

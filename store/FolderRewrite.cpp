@@ -182,13 +182,8 @@ void FolderFileRewritten(TOrdnerData *data, bool keepMarks)
         return;
     // Positions taken before the rewrite are refused from now on.
     AdvanceFolderGeneration(data);
-    if (handler) {
+    if (handler)
         handler(data, keepMarks);
-    } else if (data->MailIndex) {
-        if (keepMarks)
-            RebuildFolderIndex(data);
-        else
-            RecreateFolderIndex(data);
-    }
-    // An index that is not loaded is built from the new file when next needed.
+    else
+        RenewFolderIndexFile(data, keepMarks); // also when not loaded: the old .idx names old positions
 }

@@ -54,9 +54,9 @@ bool RecoverFolderLeftoversOf(const QString &basePath, QStringList *log = nullpt
 
 } // namespace FolderRewrite
 
-// After a folder file was written anew: its generation advances (stale positions are refused) and a
-// loaded index is rebuilt (keeping the marks) or made anew. A handler, when installed (tests), replaces
-// the index work.
+// After a folder file was written anew: its generation advances (stale positions are refused) and its
+// index, loaded or only on disk, is rebuilt (keeping the marks) or made anew (RenewFolderIndexFile). A
+// handler, when installed (tests), replaces the index work.
 using FolderRewrittenHandler = std::function<void(TOrdnerData *data, bool keepMarks)>;
 void SetFolderRewrittenHandler(FolderRewrittenHandler handler);
 void FolderFileRewritten(TOrdnerData *data, bool keepMarks);

@@ -96,6 +96,8 @@ qint32 appendRecord(TOrdnerData *node, const QByteArray &text, const QStringList
     QString path;
     if (!ResolveOrdnerFile(node, encrypted, path))
         return -1;
+    // Taken once: the main thread may clear the kept password while a worker appends.
+    const QString password = encrypted ? node->FolderPassword : QString();
     OrdnerLock lock(node);
     TMailIndex *index = MailIndexOf(node);
     auto file = OpenOrdnerFileForAppend(path);
@@ -105,10 +107,15 @@ qint32 appendRecord(TOrdnerData *node, const QByteArray &text, const QStringList
     if (NodeSent && node == OrdnerDataOf(NodeSent))
         status = status == msAttachments ? (msAttachments | msRead) : msRead;
     bool ok;
-    if (utf8Lines)
-        ok = WriteMailRecordUtf8(*file, node, *utf8Lines, status, account, encrypted);
-    else
-        ok = WriteMailRecord(*file, node, text, status, account, encrypted);
+    if (utf8Lines) {
+        QString joined;
+        for (const QString &line : *utf8Lines)
+            joined += line + QLatin1String("\r\n");
+        ok = WriteMailRecordWith(*file, Platform::fromAnsi(Platform::toAnsi(joined)).toUtf8(), status, account,
+                                 encrypted, password);
+    } else {
+        ok = WriteMailRecordWith(*file, text, status, account, encrypted, password);
+    }
     file.reset();
     if (!ok)
         return -1;
@@ -193,8 +200,9 @@ qint32 AddReceivedMailToOrdner(TOrdnerData *node, const QString &text, const QSt
     QStringList lines;
     PrepareMessageLines(Platform::fromAnsi(Platform::toAnsi(text)), lines);
     if (addHeader) {
+        // The empty line that the closing "." line brings along is not the text's own.
         const qsizetype empty = lines.indexOf(QString());
-        if (empty >= 0)
+        if (empty >= 0 && empty < lines.size() - 2)
             lines.insert(empty, QStringLiteral("X-TOLVAR-RECEIVED: %1").arg(InternetDateText(QDateTime::currentDateTime())));
     }
     return AddMailListToOrdner(node, lines, account, 0);
@@ -264,7 +272,12 @@ std::optional<QByteArray> ReadMailToStringStream(TOrdnerData *node, qint32 posit
 bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg)
 {
     msg.Clear();
-    const QByteArray text = ReadMailText(node, position);
+    // The record's text without a closing "." line: a parser that is handed it keeps it in the body.
+    QByteArray text = ReadMailTextLocked(node, position);
+    if (text.endsWith("\r\n.\r\n"))
+        text.chop(3);
+    else if (text == ".\r\n")
+        text.clear();
     LoadMessageFromStrings(msg, text, 0);
     LoadMessageFromStrings(msg, text, 1);
     return true;

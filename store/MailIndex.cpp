@@ -45,13 +45,6 @@ QByteArray ansi(const QString &text)
     return cut(Platform::toAnsi(text));
 }
 
-QByteArray decodedAnsi(const QByteArray &raw)
-{
-    if (!raw.contains("=?"))
-        return cut(raw);
-    return ansi(DecodeHeaderValue(Platform::fromAnsi(raw)));
-}
-
 bool onMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -211,6 +204,8 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
                 case 'c': if (is("cc")) current = &f.cc; break;
                 case 'd': if (is("date")) current = &f.date; break;
                 case 'm': if (is("message-id")) current = &f.msgId; break;
+                case 'r': if (is("received")) current = &f.received; break;
+                case 'x': if (is("x-tolvar-received")) current = &f.tolvarReceived; break;
                 default: break;
                 }
                 if (current && !current->isEmpty())
@@ -229,7 +224,8 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
     return f;
 }
 
-double ParseMailDateDays(const QByteArray &value)
+namespace {
+double dateDays(const QByteArray &value)
 {
     QDateTime dt;
     if (!value.isEmpty() && !parseDateFast(value, dt)) {
@@ -237,9 +233,25 @@ double ParseMailDateDays(const QByteArray &value)
         if (dt.isValid())
             dt = dt.toLocalTime();
     }
-    if (!dt.isValid())
-        dt = QDateTime::currentDateTime();
-    return DateTimeToDays(dt);
+    return dt.isValid() ? DateTimeToDays(dt) : 0;
+}
+} // namespace
+
+double ParseMailDateDays(const QByteArray &value)
+{
+    const double days = dateDays(value);
+    return days != 0 ? days : DateTimeToDays(QDateTime::currentDateTime());
+}
+
+double HeaderDateDays(const QByteArray &date, const QByteArray &received, const QByteArray &tolvarReceived)
+{
+    if (const double days = dateDays(date); days != 0)
+        return days;
+    // A Received line ends with "; <date>".
+    if (const qsizetype semicolon = received.lastIndexOf(';'); semicolon >= 0)
+        if (const double days = dateDays(received.mid(semicolon + 1)); days != 0)
+            return days;
+    return dateDays(tolvarReceived);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -281,6 +293,23 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
         QFile::remove(m_indexPath);
     }
     rebuildAndFlush();
+}
+
+TMailIndex::TMailIndex(TOrdnerData *node, const TMailIndex &carry)
+    : m_node(node), m_savedMarks(carry.m_savedMarks), m_savedDates(carry.m_savedDates)
+{
+    const QString base = node ? folderBase(node) : QString();
+    if (base.isEmpty())
+        return;
+    m_folderPath = base + QStringLiteral(".ms1");
+    if (QFileInfo::exists(base + QStringLiteral(".msc"))) {
+        m_folderPath = base + QStringLiteral(".msc");
+        m_encrypted = true;
+    }
+    m_indexPath = base + QStringLiteral(".idx");
+    QFile::remove(m_indexPath);
+    rebuildAndFlush();
+    ForgetKeptDates();
 }
 
 TMailIndex::~TMailIndex()
@@ -512,7 +541,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
             e->Deleted = deleted;
             e->Status = status;
             e->Size = n;
-            e->Date = ParseMailDateDays(f.date);
+            const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
             e->Texts[TMIdx::MsgId] = cut(f.msgId);
             e->Texts[TMIdx::Account] = QByteArray(nameBytes, nameLen);
             e->Texts[TMIdx::Subject] = cut(f.subject);
@@ -521,6 +550,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
             e->Texts[TMIdx::Cc] = cut(f.cc);
             if (f.msgId.isEmpty())
                 e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(text.left(f.headerEnd))).toLatin1();
+            e->Date = named != 0 ? named : keptOrNow(e->markKey());
             e->Mark = LookupColourMark(e->markKey());
             if (!noteKeys.isEmpty() && noteKeys.contains(e->markKey()))
                 e->Mark = -1;
@@ -558,10 +588,25 @@ void TMailIndex::SaveColourMarks()
 {
     std::shared_lock lock(m_lock);
     m_savedMarks.clear();
+    m_savedDates.clear();
     for (const auto &e : m_entries) {
         if (e->Mark != 0)
             m_savedMarks.insert(e->markKey().toLower(), e->Mark);
+        // A message that names no date keeps the one it was given when it was filed.
+        if (!e->markKey().isEmpty() && !m_savedDates.contains(e->markKey()))
+            m_savedDates.insert(deepCopy(e->markKey()), e->Date);
     }
+}
+
+double TMailIndex::LookupKeptDate(const QByteArray &key) const
+{
+    return key.isEmpty() ? 0 : m_savedDates.value(key, 0);
+}
+
+double TMailIndex::keptOrNow(const QByteArray &key) const
+{
+    const double kept = LookupKeptDate(key);
+    return kept != 0 ? kept : DateTimeToDays(QDateTime::currentDateTime());
 }
 
 int TMailIndex::LookupColourMark(const QByteArray &key) const
@@ -632,15 +677,28 @@ static QByteArray headerHash(const TIdMessage &msg, const QByteArray &lines)
     return GetHashId(text).toLatin1();
 }
 
+static double messageDateDays(const TIdMessage &msg)
+{
+    return HeaderDateDays(HeaderTextToBytes(msg.Date()), HeaderTextToBytes(msg.header(QStringLiteral("Received"))),
+                          HeaderTextToBytes(msg.header(QStringLiteral("X-TOLVAR-RECEIVED"))));
+}
+
+// Header values are kept as the mail has them (as a rebuild reads them from the record) and decoded
+// when shown, so that no character is lost to the code page.
+static QByteArray rawValue(const QString &value)
+{
+    return cut(HeaderTextToBytes(value));
+}
+
 static std::unique_ptr<TMIdx> entryFromMessage(const TIdMessage &msg, const QByteArray &lines)
 {
     auto e = std::make_unique<TMIdx>();
-    e->Date = ParseMailDateDays(Platform::toAnsi(msg.Date()));
+    e->Date = messageDateDays(msg);
     e->Texts[TMIdx::MsgId] = ansi(msg.MsgId());
-    e->Texts[TMIdx::Subject] = ansi(DecodeHeaderValue(msg.Subject()));
-    e->Texts[TMIdx::From] = ansi(DecodeHeaderValue(msg.From()));
-    e->Texts[TMIdx::To] = ansi(DecodeHeaderValue(msg.Recipients()));
-    e->Texts[TMIdx::Cc] = ansi(DecodeHeaderValue(msg.CCList()));
+    e->Texts[TMIdx::Subject] = rawValue(msg.Subject());
+    e->Texts[TMIdx::From] = rawValue(msg.From());
+    e->Texts[TMIdx::To] = rawValue(msg.Recipients());
+    e->Texts[TMIdx::Cc] = rawValue(msg.CCList());
     if (e->Texts[TMIdx::MsgId].isEmpty())
         e->Texts[TMIdx::HashId] = headerHash(msg, lines);
     e->Texts[TMIdx::Uid] = ansi(msg.UID);
@@ -658,6 +716,8 @@ TMIdx *TMailIndex::AddMessage(qint32 position, quint8 deleted, int mark, qint32 
     e->Status = status | (msg.FlagSeen ? msRead : 0) | (msg.FlagAnswered ? msAnswered : 0)
               | (msg.FlagDeleted ? msImapDeleted : 0);
     e->Texts[TMIdx::Account] = ansi(account);
+    if (e->Date == 0)
+        e->Date = keptOrNow(e->markKey());
     e->Mark = LookupColourMark(e->markKey());
     if (mark != -1)
         e->Mark = mark;
@@ -673,7 +733,7 @@ TMIdx *TMailIndex::AddRawEntry(qint32 position, quint8 deleted, qint32 length, c
     e->Deleted = deleted;
     e->Status = status;
     e->Size = length;
-    e->Date = ParseMailDateDays(f.date);
+    const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
     e->Texts[TMIdx::MsgId] = cut(f.msgId);
     e->Texts[TMIdx::Account] = ansi(account);
     e->Texts[TMIdx::Subject] = cut(f.subject);
@@ -682,6 +742,7 @@ TMIdx *TMailIndex::AddRawEntry(qint32 position, quint8 deleted, qint32 length, c
     e->Texts[TMIdx::Cc] = cut(f.cc);
     if (f.msgId.isEmpty())
         e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(header.left(f.headerEnd))).toLatin1();
+    e->Date = named != 0 ? named : keptOrNow(e->markKey());
     e->Mark = LookupColourMark(e->markKey());
     return addEntry(std::move(e));
 }
@@ -708,8 +769,10 @@ void TMailIndex::UpdateMessage(qint32 position, bool encrypted, int mark, const 
 }
 
 void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, const QByteArray &lines, qint32 size,
-                              int status, const QString &account)
+                              int status, const QString &fullAccount)
 {
+    // The name as the record holds it, so that a rebuild gives the same entry.
+    const QString account = Platform::fromAnsi(Platform::toAnsi(fullAccount).left(OrdnerFile::kAccountNameSize));
     if (msg) {
         if (TMIdx *e = FindByUid(*msg)) {
             std::unique_lock lock(m_lock);
@@ -719,7 +782,7 @@ void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, 
             e->Status = status;
             if (mark != -1)
                 e->Mark = mark;
-            e->Texts[TMIdx::Subject] = ansi(DecodeHeaderValue(msg->Subject()));
+            e->Texts[TMIdx::Subject] = rawValue(msg->Subject());
             invalidateMapsLocked();
             m_changed = true;
             return;
@@ -732,15 +795,16 @@ void TMailIndex::StoreMessage(qint32 position, int mark, const TIdMessage *msg, 
     e->Position = position;
     e->Size = size;
     e->Status = status;
-    e->Date = ParseMailDateDays(f.date);
+    const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
     e->Texts[TMIdx::MsgId] = cut(f.msgId);
     e->Texts[TMIdx::Account] = ansi(account);
-    e->Texts[TMIdx::Subject] = decodedAnsi(f.subject);
-    e->Texts[TMIdx::From] = decodedAnsi(f.from);
-    e->Texts[TMIdx::To] = decodedAnsi(f.to);
-    e->Texts[TMIdx::Cc] = decodedAnsi(f.cc);
+    e->Texts[TMIdx::Subject] = cut(f.subject);
+    e->Texts[TMIdx::From] = cut(f.from);
+    e->Texts[TMIdx::To] = cut(f.to);
+    e->Texts[TMIdx::Cc] = cut(f.cc);
     if (f.msgId.isEmpty())
         e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(lines.left(f.headerEnd))).toLatin1();
+    e->Date = named != 0 ? named : keptOrNow(e->markKey());
     e->Mark = LookupColourMark(e->markKey());
     if (mark != -1)
         e->Mark = mark;
@@ -839,13 +903,13 @@ TMIdx *TMailIndex::FindByUid(const TIdMessage &msg) const
         TMIdx *e = FindEntryByMessageId(msg.MsgId());
         return e && !e->Texts[TMIdx::MsgId].isEmpty() ? e : nullptr;
     }
-    const double date = ParseMailDateDays(Platform::toAnsi(msg.Date()));
+    const double date = messageDateDays(msg);
     const QString subject = DecodeHeaderValue(msg.Subject());
     const QString from = DecodeHeaderValue(msg.From());
     std::shared_lock lock(m_lock);
     for (const auto &e : m_entries) {
-        if (e->Date == date && e->textString(TMIdx::Subject).compare(subject, Qt::CaseInsensitive) == 0
-            && e->textString(TMIdx::From).compare(from, Qt::CaseInsensitive) == 0)
+        if (e->Date == date && HeaderBytesToText(e->Texts[TMIdx::Subject]).compare(subject, Qt::CaseInsensitive) == 0
+            && HeaderBytesToText(e->Texts[TMIdx::From]).compare(from, Qt::CaseInsensitive) == 0)
             return e.get();
     }
     return nullptr;
@@ -923,7 +987,45 @@ void RebuildFolderIndex(TOrdnerData *node, bool rebuild)
     index->SaveColourMarks();
     if (rebuild) {
         index->Rebuild();
+        index->ForgetKeptDates();
         index->setChanged();
         index->Flush();
+    }
+}
+
+void RenewFolderIndexFile(TOrdnerData *node, bool keepMarks)
+{
+    if (!node)
+        return;
+    if (node->MailIndex) {
+        if (keepMarks)
+            RebuildFolderIndex(node);
+        else
+            RecreateFolderIndex(node);
+        return;
+    }
+    const QString base = folderBase(node);
+    if (base.isEmpty())
+        return;
+    const QString indexPath = base + QStringLiteral(".idx");
+    // The old file is read only for its marks; its positions name nothing any more.
+    std::unique_ptr<TMailIndex> old;
+    if (keepMarks) {
+        QFile file(indexPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            old = std::make_unique<TMailIndex>(nullptr, false);
+            if (old->LoadFromStream(file.readAll()))
+                old->SaveColourMarks();
+            else
+                old.reset();
+        }
+    }
+    QFile::remove(indexPath);
+    if (QFileInfo::exists(base + QStringLiteral(".msc")) && node->FolderPassword.isEmpty())
+        return;
+    if (old) {
+        TMailIndex fresh(node, *old);
+    } else {
+        TMailIndex fresh(node, true);
     }
 }

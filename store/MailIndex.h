@@ -68,6 +68,9 @@ public:
     // Loads the .idx file (deleted first when deleteOld), or rebuilds it when missing, unreadable or
     // stale; a rebuild is written at once. A null node gives an empty index without files.
     TMailIndex(TOrdnerData *node, bool deleteOld);
+    // A new index of the node built from its folder file (the old .idx file deleted), with the marks and
+    // dates that SaveColourMarks kept in carry (an index of the old file).
+    TMailIndex(TOrdnerData *node, const TMailIndex &carry);
     ~TMailIndex(); // writes the file when changed
     TMailIndex(const TMailIndex &) = delete;
     TMailIndex &operator=(const TMailIndex &) = delete;
@@ -95,9 +98,11 @@ public:
     // Builds the entries from the folder file's headers; -1 when there is no folder file.
     int Rebuild();
 
-    // Marks kept across a rebuild.
+    // Marks kept across a rebuild, and the dates given to messages that name none.
     void SaveColourMarks();
     int LookupColourMark(const QByteArray &key) const;
+    double LookupKeptDate(const QByteArray &key) const; // 0 when none was kept
+    void ForgetKeptDates() { m_savedDates.clear(); }    // once the rebuild has used them
 
     // Entries.
     void UpdateMessage(qint32 position, bool encrypted, int mark, const TIdMessage *msg, const QByteArray &lines,
@@ -136,6 +141,7 @@ public:
 
 private:
     TMIdx *addEntry(std::unique_ptr<TMIdx> entry);
+    double keptOrNow(const QByteArray &key) const;
     void invalidateMapsLocked();
     void ensureMapsLocked() const;
     void rebuildAndFlush();
@@ -153,6 +159,7 @@ private:
     std::vector<std::unique_ptr<TMIdx>> m_entries;
     std::vector<std::unique_ptr<TMIdx>> m_removed;
     QHash<QByteArray, int> m_savedMarks; // lower-case mark key -> mark
+    QHash<QByteArray, double> m_savedDates; // mark key -> date
 
     mutable std::shared_mutex m_lock;
     // Look-up maps, made on the first look-up after a change; they hold the first entry of each key.
@@ -171,13 +178,21 @@ void RecreateFolderIndex(TOrdnerData *node);
 void RebuildFolderIndex(TOrdnerData *node, bool rebuild = true);
 // Frees the node's index after writing it.
 void FreeFolderIndex(TOrdnerData *node);
+// After the folder file was written anew: a loaded index is rebuilt (keepMarks) or made anew; for one
+// that is not loaded the .idx file is built anew from the new file, with the marks of the old file when
+// keepMarks. An encrypted folder without a kept password only loses its .idx (built when next opened).
+void RenewFolderIndexFile(TOrdnerData *node, bool keepMarks);
 
 // The date, subject, sender and recipients of a header block, values as they stand (unfolded).
 struct RawHeaderFields
 {
     QByteArray msgId, subject, from, to, cc, date;
+    QByteArray received, tolvarReceived; // the first Received and X-TOLVAR-RECEIVED lines
     qsizetype headerEnd = 0; // bytes of the header block, without the empty line
 };
 RawHeaderFields ParseRawHeader(const QByteArray &text);
 // The message's date (RFC 2822) as days, or the time of indexing when it has none.
 double ParseMailDateDays(const QByteArray &value);
+// The date a message names: its Date line, else the date of its first Received line, else the time of
+// its X-TOLVAR-RECEIVED line; 0 when it names none (the caller keeps one it gave before, or takes now).
+double HeaderDateDays(const QByteArray &date, const QByteArray &received, const QByteArray &tolvarReceived);

@@ -27,8 +27,18 @@ double todayDays()
 
 QString decodeRaw(const QByteArray &raw)
 {
-    const QString text = Platform::fromAnsi(raw);
-    return raw.contains("=?") ? DecodeHeaderValue(text) : text;
+    return HeaderBytesToText(raw);
+}
+
+// Plain ASCII sorts on its own bytes; encoded words and 8-bit bytes on their decoded text.
+bool needsDecoding(const QByteArray &raw)
+{
+    if (raw.contains("=?"))
+        return true;
+    for (const char c : raw)
+        if (quint8(c) >= 0x80)
+            return true;
+    return false;
 }
 
 // Eight bytes of a text, case-folded for ASCII, as one number: most comparisons end here.
@@ -343,7 +353,7 @@ void TMailListModel::sort(int column, Qt::SortOrder order)
         } else {
             const QByteArray &raw = rawOf(e);
             // An encoded text is decoded for its key; plain texts sort on their own bytes.
-            const QByteArray bytes = raw.startsWith("=?") ? Platform::toAnsi(decodeRaw(raw)) : raw;
+            const QByteArray bytes = needsDecoding(raw) ? decodeRaw(raw).toUtf8() : raw;
             keyed.push_back({prefixKey(bytes), 0, e, bytes});
         }
     }

@@ -115,6 +115,9 @@ public:
                 f = (id.isEmpty() ? QStringLiteral("NoName") : id) + u'.' + part.Secondary;
             } else if (part.Secondary == u"CALENDAR") {
                 f = uniqueName(QStringLiteral("Calendar.vcs"), m_names);
+            } else if (!part.Primary.isEmpty() && part.Primary != u"TEXT" && part.Primary != u"MESSAGE") {
+                // Data without a name (a PDF, a sound) is no text to show: it is listed as a file.
+                f = QStringLiteral("NoName.") + part.Secondary;
             } else {
                 addText(part, type, data);
                 return;
@@ -163,7 +166,7 @@ private:
         a->FileIsTempFile = !a->StoredPathName.isEmpty();
         if (f == u"\"\"")
             f = uniqueName(part.Primary == u"TEXT" ? QStringLiteral("noname.txt") : QStringLiteral("noname.") + part.Primary, m_names);
-        a->FileName = takeName(SafeAttachmentFileName(f));
+        a->FileName = takeName(uniqueName(SafeAttachmentFileName(f), m_names));
         a->ContentType = type;
         a->ContentTransfer = part.Encoding.toLower();
         a->ContentID = part.ContentID.toLower();

@@ -130,6 +130,17 @@ std::unique_ptr<TMimeDecoderPart> TMimeDecoder::build(GMimeObject *object, int l
         part->Secondary = upperText(g_mime_content_type_get_media_subtype(type));
         part->Charset = plainText(g_mime_content_type_get_parameter(type, "charset"));
     }
+    // "text" without a subtype is plain text (RFC 2045); GMime would take it for octet-stream.
+    const QByteArray rawType = QByteArray(g_mime_object_get_header(object, "Content-Type")).trimmed();
+    const qsizetype typeEnd = rawType.indexOf(';') < 0 ? rawType.size() : rawType.indexOf(';');
+    if (rawType.left(typeEnd).trimmed().toLower() == "text") {
+        part->Primary = QStringLiteral("TEXT");
+        part->Secondary = QStringLiteral("PLAIN");
+        if (GMimeContentType *type = g_mime_content_type_parse(nullptr, ("text/plain" + rawType.mid(typeEnd)).constData())) {
+            part->Charset = plainText(g_mime_content_type_get_parameter(type, "charset"));
+            g_object_unref(type);
+        }
+    }
     if (GMimeContentDisposition *disposition = g_mime_object_get_content_disposition(object))
         part->Disposition = upperText(g_mime_content_disposition_get_disposition(disposition));
     if (GMIME_IS_PART(object)) {

@@ -245,8 +245,14 @@ namespace {
 bool writeRecord(QIODevice &stream, QByteArray text, int status, const QString &accountName, bool encrypt,
                  const QString &password)
 {
-    if (encrypt)
+    if (encrypt) {
+        // Enciphered under an empty password the text could never be read back.
+        if (password.isEmpty()) {
+            ShowStatusText(0, QStringLiteral("Kein Ordnerpasswort; die Nachricht wurde nicht gespeichert."), false);
+            return false;
+        }
         EncryptData(text, password);
+    }
     const qint64 position = stream.size();
     if (position + text.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
         const QString message =
@@ -289,6 +295,12 @@ bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QByteArray &tex
                      const QString &accountName, bool encrypt)
 {
     return writeRecord(stream, text, status, accountName, encrypt, data ? data->FolderPassword : QString());
+}
+
+bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, const QString &accountName,
+                         bool encrypt, const QString &password)
+{
+    return writeRecord(stream, text, status, accountName, encrypt, password);
 }
 
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,

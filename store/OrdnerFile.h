@@ -112,11 +112,16 @@ bool WaitForFolderFile(const QString &path);
 std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path);
 
 // Appends one record at the end of the stream; the text is CR LF lines in the system code page.
-// False, with nothing written, when the record would end past the largest position.
+// False, with nothing written, when the record would end past the largest position, or when it is to
+// be enciphered and there is no password.
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QByteArray &text, int status,
                      const QString &accountName, bool encrypt);
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                      const QString &accountName, bool encrypt);
+// The same with a password taken by the caller (a worker must not read the node's kept password,
+// which the main thread may clear meanwhile).
+bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, const QString &accountName,
+                         bool encrypt, const QString &password);
 // The same, the text first reduced to the system code page and stored UTF-8 encoded.
 bool WriteMailRecordUtf8(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                          const QString &accountName, bool encrypt);

@@ -205,6 +205,42 @@ TEST(AccountsFile, MasterPasswordEnciphersAndGuards)
     EXPECT_TRUE(QFileInfo::exists(GetAccountsFile()));
 }
 
+TEST(AccountsFile, DamagedEncipheredFileFallsBackOrSaysItIsDamaged)
+{
+    AccountsEnv env;
+    MasterPassword = QStringLiteral("Geheim");
+    Konten = {sample(QStringLiteral("Erstes"), QStringLiteral("a@example.org"))};
+    ASSERT_TRUE(SaveAccountsXML());
+    ASSERT_TRUE(SaveAccountsXML());
+    const QString cry = GetAccountsFile() + QStringLiteral(".cry");
+    // The check block stays right, so the file deciphers; its document is cut after two blocks.
+    auto damage = [&] {
+        const QByteArray whole = bytesOf(cry);
+        QFile file(cry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(whole.left(48));
+    };
+    damage();
+    MasterPassword.clear();
+    Konten.clear();
+    env.services().addPasswordAnswer(QStringLiteral("Geheim"));
+    ASSERT_TRUE(LoadKonten());
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_TRUE(KontenEncrypted) << "loaded from an enciphered copy";
+
+    for (int n = 1; n <= 3; ++n)
+        QFile::remove(NumberedFileName(cry, n));
+    damage();
+    EXPECT_FALSE(LoadKonten());
+    EXPECT_TRUE(LoadKontenFailureText().contains(QStringLiteral("beschädigt")));
+    EXPECT_FALSE(LoadKontenFailureText().contains(QStringLiteral("Passwort")));
+
+    MasterPassword.clear();
+    env.services().addPasswordAnswer(QStringLiteral("falsch"));
+    EXPECT_FALSE(LoadKonten());
+    EXPECT_EQ(LoadKontenFailureText(), QStringLiteral("Das Passwort ist falsch. Programmende."));
+}
+
 TEST(AccountsFile, FourSavesLeaveThreeCopies)
 {
     AccountsEnv env;

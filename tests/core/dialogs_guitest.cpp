@@ -135,6 +135,41 @@ TEST(NkDlg, ServiceHookAdapterShowsTheRealBox)
     SetServiceHook(nullptr);
 }
 
+TEST(NkDlg, ServiceHookAdapterForwardsEveryOtherEntry)
+{
+    ScopedHeadlessServices headless;
+    NkDlgServiceHook adapter(&*headless);
+    SetServiceHook(&adapter);
+    headless->setStatusAnswer(7);
+    EXPECT_EQ(Services().mainStatusText(106, QStringLiteral("Status"), true), 7);
+    headless->addPasswordAnswer(QStringLiteral("eins"));
+    headless->addPasswordAnswer(QStringLiteral("zwei"));
+    headless->addPasswordAnswer(QStringLiteral("drei"));
+    EXPECT_EQ(Services().askPassword(), QStringLiteral("eins"));
+    EXPECT_EQ(Services().askAccountPassword(QStringLiteral("Konto")), std::optional<QString>(QStringLiteral("zwei")));
+    EXPECT_EQ(Services().askNewPassword(), std::optional<QString>(QStringLiteral("drei")));
+    headless->addUserChoice(true);
+    EXPECT_TRUE(Services().chooseUser());
+    Services().mainCommand(129, 42, true);
+    ServiceHook::AccountTest test;
+    test.receiveHost = QStringLiteral("pop.example.org");
+    Services().testAccount(test);
+    Services().fatalStop(QStringLiteral("Ende"));
+    SetServiceHook(nullptr);
+
+    QStringList seen;
+    for (const HeadlessServices::Call &call : headless->calls())
+        seen.append(call.what);
+    EXPECT_EQ(seen, (QStringList{"status", "askPassword", "askAccountPassword", "askNewPassword", "chooseUser",
+                                 "main", "testAccount", "fatal"}));
+    const auto main = headless->callsOf(QStringLiteral("main"));
+    ASSERT_EQ(main.size(), 1);
+    EXPECT_EQ(main[0].code, 129);
+    EXPECT_EQ(main[0].param, 42);
+    ASSERT_EQ(headless->accountTests().size(), 1);
+    EXPECT_EQ(headless->accountTests()[0].receiveHost, QStringLiteral("pop.example.org"));
+}
+
 TEST(MessageDlgWithCheck, TickedBoxIsRememberedAndSkipsTheDialog)
 {
     bool dontShow = false;

@@ -1,3 +1,4 @@
+#include "core/MessageCipher.h"
 #include "core/NkIniComboBox.h"
 #include "core/PageControlEx.h"
 #include "core/RichEditEx.h"
@@ -93,6 +94,36 @@ TEST(NkIniComboBox, HistoryKeepsOrderAndCountScrambled)
     off.setNkIniLocation(path);
     EXPECT_TRUE(off.NkIniLocation().isEmpty());
     EXPECT_EQ(off.Version(), QStringLiteral("1.0.0.0"));
+}
+
+TEST(NkIniComboBox, EveryEntryReadsBackWholeAndOlderFilesStillLoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("History.lst"));
+    const QStringList entries = {QString::fromUtf8("Raum 73915 Süd"), QString::fromUtf8("東京 会議 🙂"),
+                                 QString::fromUtf8("7\x1b" "7w\x1b"), QStringLiteral("73915")};
+    {
+        TNkIniComboBox box;
+        box.setNkIniLocation(path);
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+            box.setEditText(*it);
+            box.AddTextToHistory();
+        }
+    }
+    for (const QString &line : fileLines(path))
+        EXPECT_FALSE(line.contains(QStringLiteral("Raum"))) << "still not plain text";
+    TNkIniComboBox again;
+    again.setNkIniLocation(path);
+    EXPECT_EQ(items(again), entries);
+
+    // A file of the older form: each line the ini-password form of the code page text.
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write(EncodeIniPassword(QString::fromLatin1("M\xfcnchen")).toUtf8() + "\r\n");
+    old.close();
+    TNkIniComboBox older;
+    older.setNkIniLocation(path);
+    EXPECT_EQ(items(older), QStringList{QString::fromUtf8("München")});
 }
 
 TEST(NkIniComboBox, TypeAheadCompletesFromHistory)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -134,4 +135,11 @@ TEST(SystemTools, ResizeJPEGFile)
     EXPECT_EQ(out.size(), QSize(100, 50));
     EXPECT_THROW(ResizeJPEGFile(dir.filePath(QStringLiteral("missing.jpg")), dst, 100), std::runtime_error);
     EXPECT_THROW(LoadJPEGResource(QStringLiteral("NOPE")), std::runtime_error);
+}
+
+TEST(SystemTools, ProgramVersionComesFromTheBuild)
+{
+    // Four numbers, so that the title reads "Tolvar 0.1.0.0(RG..)" and never "Tolvar (RG..)".
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(ProgramVersion).hasMatch())
+        << ProgramVersion.toStdString();
 }

@@ -1,5 +1,6 @@
 #include "core/TextHtml.h"
 #include "core/TextHtmlEnvironment.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +285,33 @@ TEST_F(TextHtml, RawMessageLines)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(bytes->data), int(bytes->len)), QByteArray("Zeile\r\n.\r\nEnde\r\n"));
     g_object_unref(out);
     g_object_unref(message);
+}
+
+TEST_F(TextHtml, HeaderValuesKeepEveryCharacter)
+{
+    struct Case { QByteArray raw; const char *shown; };
+    const Case cases[] = {
+        {"Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln", "Grüße aus Köln"},           // raw UTF-8
+        {"M\xfcnchen", "München"},                                              // code page bytes
+        {"=?UTF-8?B?8J+Zgg==?= und =?KOI8-R?Q?=F0=D2=C9=D7=C5=D4?=", "🙂 und Привет"},
+        {"plain ascii", "plain ascii"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(HeaderBytesToText(c.raw), QString::fromUtf8(c.shown)) << c.raw.constData();
+        // A value read from a mail as code page text (the parsed message's form) shows the same.
+        EXPECT_EQ(DecodeHeaderValue(Platform::fromAnsi(c.raw)), QString::fromUtf8(c.shown)) << c.raw.constData();
+        EXPECT_EQ(HeaderTextToBytes(Platform::fromAnsi(c.raw)), c.raw) << "byte for byte";
+    }
+    EXPECT_EQ(HeaderTextToBytes(QString::fromUtf8("東京")), QByteArray("\xe6\x9d\xb1\xe4\xba\xac"));
+}
+
+TEST_F(TextHtml, DisplayNameWithoutItsQuotes)
+{
+    EXPECT_EQ(DisplayNameDecoded(QStringLiteral("\"Allison Dunlap\" <ad@example.com>"), true),
+              QStringLiteral("Allison Dunlap"));
+    EXPECT_EQ(DisplayNameDecoded(QStringLiteral("\"Dunlap, Allison \\\"Al\\\"\" <ad@example.com>"), true),
+              QStringLiteral("Dunlap, Allison \"Al\""));
+    EXPECT_EQ(DisplayNameDecoded(QStringLiteral("\"Allison Dunlap\" <ad@example.com>"), false),
+              QStringLiteral("Allison Dunlap <ad@example.com>"));
+    EXPECT_EQ(DisplayNameDecoded(QStringLiteral("\"=?UTF-8?Q?J=C3=BCrgen?=\" <j@x.de>"), true), QStringLiteral("Jürgen"));
 }

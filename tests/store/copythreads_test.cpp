@@ -147,6 +147,38 @@ TEST_F(Copy, DeletedRecordsAreCopiedLiveAndCiphersFollowTheFolders)
     EXPECT_EQ(texts(records(NodeAblage)), (std::vector<QByteArray>{"klar\r\n"}));
 }
 
+TEST_F(Copy, KeptPasswordClearedWhileMovingStillEnciphersRight)
+{
+    ClearFolderPassword = false;
+    const qint32 p0 = append(NodeInbox, "erste\r\n");
+    const qint32 p1 = append(NodeInbox, "zweite\r\n");
+    ASSERT_TRUE(WritePasswordCheckFile(root + "Archivordner.msc", "geheim"));
+    OrdnerDataOf(archive)->FolderPassword = "geheim";
+    Platform::unregisterWindow(window);
+    window = Platform::registerWindow(
+        nullptr,
+        [&](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.wParam == 132)
+                OrdnerDataOf(archive)->FolderPassword.clear(); // as filling the list does
+            return 0;
+        },
+        "TfmBrisel");
+
+    StartCopyThread(NodeInbox, archive, true, {p0, p1});
+    waitForCopyThreads();
+
+    EXPECT_EQ(texts(records(archive, "geheim")), (std::vector<QByteArray>{"erste\r\n", "zweite\r\n"}));
+}
+
+TEST_F(Copy, NothingIsEncipheredWithoutAPassword)
+{
+    QFile file(root + "Archivordner.msc");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_FALSE(WriteMailRecordWith(file, "x\r\n", 0, "Konto", true, QString()));
+    EXPECT_FALSE(WriteMailRecord(file, OrdnerDataOf(archive), QByteArray("x\r\n"), 0, "Konto", true));
+    EXPECT_EQ(file.size(), 0);
+}
+
 TEST_F(Copy, UnresolvedDestinationCopiesAndDeletesNothing)
 {
     const qint32 p = append(NodeInbox, "x\r\n");
