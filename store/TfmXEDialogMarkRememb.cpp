@@ -7,6 +7,7 @@
 #include "core/unitGlobal.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "platform/WindowMessages.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -155,7 +156,7 @@ void TfmXEDialogMarkRememb::openMessage()
     }
     MailList->selection().clearSelection();
     MailList->setSelected(found, true);
-    Services().mainCommand(kShowSelectedMessage, 0, true);
+    Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, kShowSelectedMessage);
     close();
 }
 
