@@ -6,6 +6,7 @@
 #include "store/FolderTreeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,7 +85,7 @@ void TfmXEDialogFolderSelectSync::Init(int mode)
         nodes.push_back(node);
     for (size_t i = 1; i < nodes.size(); ++i) {
         const TOrdnerData *data = nodes[i]->data();
-        if (data && !data->bEnCrypted) {
+        if (data && !data->bEnCrypted && !QFile::exists(m_source + data->sFileName + QStringLiteral(".msc"))) {
             nodes[i]->setStateIndex(kTicked);
             nodes[i]->setImageIndex(kTicked);
         }
