@@ -161,9 +161,13 @@ void readMessage(const Bytes &file, const Object &o, qint64 pos, QList<MessageIn
     list.append(m);
 }
 
+// The file's bytes: small files are read into memory (where AddressSanitizer watches every read),
+// large ones are mapped.
 struct Mapped
 {
+    static constexpr qint64 kReadWhole = 64 * 1024 * 1024;
     QFile file;
+    std::vector<uchar> buffer;
     const uchar *data = nullptr;
     qint64 size = 0;
     bool open(const QString &path, QString *error)
@@ -177,6 +181,16 @@ struct Mapped
         size = file.size();
         if (size == 0)
             return true;
+        if (size <= kReadWhole) {
+            buffer.resize(size_t(size));
+            if (file.read(reinterpret_cast<char *>(buffer.data()), size) != size) {
+                if (error)
+                    *error = file.errorString();
+                return false;
+            }
+            data = buffer.data();
+            return true;
+        }
         data = file.map(0, size);
         if (!data && error)
             *error = file.errorString();
