@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QSet>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -208,6 +210,34 @@ TEST_F(ZipBackupTest, ExistingBackupIsKeptWhenTheUserSaysNo)
     EXPECT_EQ(get(base + ".zip"), "keep me");
     ASSERT_EQ(services->callsOf("msg").size(), 1);
     EXPECT_TRUE(services->callsOf("msg")[0].text.contains("existiert schon"));
+}
+
+TEST_F(ZipBackupTest, FolderFileBeingAppendedIsCapturedWhole)
+{
+    writeFolder(root + "Posteingang.ms1", sampleMails(2));
+    TTreeNode *inbox = addFolder(nullptr, "Posteingang", "Posteingang");
+    std::atomic<int> stage{0};
+    // A writer holds the busy mark while it appends a record in two halves.
+    std::thread writer([&] {
+        OrdnerLock lock(inbox->data());
+        QFile f(root + "Posteingang.ms1");
+        f.open(QIODevice::Append);
+        f.write("\x00\x20\x00\x00\x00", 5);
+        f.flush();
+        stage = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        f.write(QByteArray(87, 'r'));
+        f.close();
+        stage = 2;
+    });
+    while (stage == 0)
+        std::this_thread::yield();
+    const QString zip = dir.filePath("torn.zip");
+    const ZipBackup::ZipResult result =
+        ZipBackup::WriteZip(zip, {root + "Posteingang.ms1"}, true, root, &tree);
+    writer.join();
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(pyEntry(zip, "Posteingang.ms1"), get(root + "Posteingang.ms1"));
 }
 
 // ---------------------------------------------------------------------------------------------------
