@@ -115,8 +115,7 @@ void TfmXEDialogImportMessagesWindowsMail::showProfile(int row)
 
 void TfmXEDialogImportMessagesWindowsMail::pageShown(int index)
 {
-    btnBack->setEnabled(false);
-    btnNext->setEnabled(false);
+    // The frame has no page tabs: "Zurück" and "Weiter" change the pages.
     btnFinish->setEnabled(index == pageCount() - 1 && lbFiles->count() > 0);
 }
 

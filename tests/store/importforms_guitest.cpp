@@ -8,6 +8,9 @@
 #include "store/Tfm8DialogZip.h"
 #include "store/TfmXEDialogBackupSelect.h"
 #include "store/TfmXEDialogImportMessagesMBOX.h"
+#include "store/TfmXEDialogImportMessagesThunderbird.h"
+#include "store/TfmXEDialogImportMessagesWindowsMail.h"
+#include "core/uToolsCompStyle.h"
 #include "store/TfmXEDialogImportOEExpress.h"
 #include "store/TfmXEDialogRestore.h"
 
@@ -164,6 +167,74 @@ TEST_F(ImportForms, MboxWizardListsTheMailboxesAndSplitsTheTickedOnes)
     EXPECT_EQ(wizard.LMailCount->text(), "Mail: 2");
     ASSERT_EQ(spoolFiles(), QStringList({"Import0.txt", "Import1.txt"}));
     EXPECT_TRUE(get(GetTempDir() + "Import1.txt").startsWith("MBOX b\r\nDummyname\r\nSubject: b2\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportForms, ThunderbirdWizardFindsTheProfileInTheHomeFolder)
+{
+    const QString account = QDir::homePath() + "/.thunderbird/abc.default-release/Mail/Local Folders/";
+    put(account + "Inbox", "From a Mon Dec 14 08:00:00 2026\nSubject: eins\n\nx\n");
+    put(account + "Inbox.msf", "summary");
+    TfmXEDialogImportMessagesThunderbird wizard;
+    EXPECT_EQ(QDir::cleanPath(wizard.eProfileFolder->text()), QDir::homePath() + "/.thunderbird");
+    ASSERT_TRUE(wizard.ReadProfiles());
+    EXPECT_EQ(wizard.lbProfiles->item(0)->text(), "abc.default-release");
+    EXPECT_EQ(wizard.lbKonten->item(0)->text(), "Local Folders");
+    ASSERT_EQ(wizard.lbFiles->count(), 1);
+    EXPECT_EQ(wizard.lbFiles->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(wizard.Finish(), 1);
+    EXPECT_TRUE(get(GetTempDir() + "Import0.txt").startsWith("Thunderbird  Inbox\r\nDummyname\r\nSubject: eins"));
+}
+
+TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
+{
+    TFolderTree tree;
+    TTreeNode *ablage = tree.addTop("Ablage");
+    TOrdnerData *data = NewOrdnerData();
+    data->sFileName = "Ablage";
+    data->sOrgText = "Ablage";
+    ablage->setData(data);
+    TFolderTree *savedTree = FolderTree;
+    TTreeNode *savedAblage = NodeAblage;
+    FolderTree = &tree;
+    NodeAblage = ablage;
+
+    QTemporaryDir partition;
+    put(partition.filePath("Local Folders/Inbox/a.eml"), "Message-ID: <a@x>\r\nSubject: a\r\n\r\nText\r\n");
+    put(partition.filePath("Local Folders/News/n.nws"), "Message-ID: <n@x>\r\nSubject: n\r\n\r\nText\r\n");
+    QDir().mkpath(partition.filePath("Local Folders/Leer"));
+    services->addMessageAnswer(mrYes); // search for the profile folder myself
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        DialogAnswer a;
+        a.result = mrOk;
+        if (q.kind == DialogQuestion::Kind::Folder)
+            a.text = partition.path();
+        return a;
+    });
+    TfmXEDialogImportMessagesWindowsMail wizard;
+    const bool shown = wizard.ReadProfiles();
+    NkDlg::setTestHook({});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(wizard.lbProfiles->currentItem()->text(), "Local Folders");
+    ASSERT_EQ(wizard.lbFiles->count(), 3);
+    EXPECT_EQ(wizard.lbFiles->item(0)->checkState(), Qt::Checked);   // Inbox
+    EXPECT_EQ(wizard.lbFiles->item(1)->checkState(), Qt::Unchecked); // Leer
+    EXPECT_EQ(wizard.lbFiles->item(2)->checkState(), Qt::Checked);   // News
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    EXPECT_TRUE(wizard.btnFinish->isEnabled());
+    wizard.Finish();
+    FolderTree = savedTree;
+    NodeAblage = savedAblage;
+    ASSERT_EQ(ablage->count(), 1);
+    TTreeNode *top = ablage->item(0);
+    EXPECT_EQ(top->text(), "Import Windows Mail");
+    ASSERT_EQ(top->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GT(QFileInfo(GetFolderFilePath(top->item(i))).size(), 0) << top->item(i)->text().toStdString();
 }
 
 } // namespace
