@@ -41,7 +41,7 @@ struct MessageInfo // Toe5_MessageInfo
 struct Limits
 {
     int maxNodes = 1 << 20;    // index nodes walked
-    int maxEntries = 1 << 22;  // entries read
+    int maxEntries = 1 << 20;  // entries read
 };
 
 // Reads the entries of an index file in index order: folder objects for folders = true, else

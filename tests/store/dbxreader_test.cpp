@@ -92,6 +92,18 @@ TEST_F(DbxReaderTest, HostileNumbersEndTheWalkWithinTheFile)
     EXPECT_EQ(messages[0].subject, "Ohne Ende");
     EXPECT_EQ(Dbx::ReadMessage(path("nonul.dbx"), messages[0].address), "Subject: x\r\n\r\nText\r\n");
 
+    // The walk stops at its bounds.
+    Dbx::Limits limits;
+    limits.maxEntries = 2;
+    messages.clear();
+    ASSERT_TRUE(Dbx::ReadIndex(path("Inbox.dbx"), false, nullptr, &messages, nullptr, limits));
+    EXPECT_EQ(messages.size(), 2);
+    limits = {};
+    limits.maxNodes = 1;
+    messages.clear();
+    ASSERT_TRUE(Dbx::ReadIndex(path("Inbox.dbx"), false, nullptr, &messages, nullptr, limits));
+    EXPECT_EQ(messages.size(), 1); // the root's own entry only
+
     for (const char *name : {"..", ".", "", "a/..", "C:evil"})
         EXPECT_TRUE(Dbx::SafeDbxFileName(name).isEmpty()) << name;
     EXPECT_EQ(Dbx::SafeDbxFileName("x\\y/Inbox.dbx"), "Inbox.dbx");
