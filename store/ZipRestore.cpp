@@ -375,6 +375,16 @@ int RestoreBackupPart(int type, const Ui &ui, TFolderTree *tree)
         if (!chosen)
             return 1;
         Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_RESTOREDONE, 499);
+        if (!NodeBackupFolders && tree) { // the node lives for this run only and is never saved
+            NodeBackupFolders = tree->addTop(QStringLiteral("BackUp Ordner"));
+            TOrdnerData *data = NewOrdnerData();
+            data->sOrgText = NodeBackupFolders->text();
+            data->KeptOut = true;
+            data->NotSaved = true;
+            NodeBackupFolders->setData(data);
+            NodeBackupFolders->setImageIndex(19);
+            NodeBackupFolders->setSelectedIndex(19);
+        }
         for (const QString &file : *chosen)
             if (extracted->files.contains(file))
                 AddBackupFolderNode(tree, QFileInfo(file).completeBaseName(), file);

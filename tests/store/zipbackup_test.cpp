@@ -398,8 +398,17 @@ TEST_F(ZipRestoreTest, BackupFoldersAreShownFromTheirExtractedFiles)
                         }};
     services->addMessageAnswer(mrOk);
     ZipRestore::RestoreBackupPart(ZipRestore::MailFolders, pick, &tree);
+    // Without the node (the main window has not made it) the restore makes it.
+    NodeBackupFolders = nullptr;
+    services->addMessageAnswer(mrOk);
+    ZipRestore::RestoreBackupPart(ZipRestore::MailFolders, pick, &tree);
+    TTreeNode *made = NodeBackupFolders;
     NodeBackupFolders = saved;
     TempFileList = savedTemp;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->text(), "BackUp Ordner");
+    EXPECT_TRUE(made->data()->NotSaved);
+    EXPECT_EQ(made->count(), 1);
     ASSERT_EQ(backupNode->count(), 1);
     const TOrdnerData *data = backupNode->item(0)->data();
     EXPECT_TRUE(data->KeptOut);
