@@ -1,6 +1,7 @@
 #include "calendar/CalDM.h"
 
 #include "core/DataFileRecovery.h"
+#include "core/DataFilePaths.h"
 #include "core/FileTools.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
@@ -283,10 +284,25 @@ TCalDM::TCalDM()
     LoadCalendarSettings(OptionsIni);
     LoadHolidays();
     OpenAll();
+    // A restore from a backup replaces the files: read them again, never writing the old rows over them.
+    const auto reload = [this] {
+        CDSPlanner.markClean();
+        CDSToDo.markClean();
+        Modified = false;
+        OpenAll();
+    };
+    DataFiles::SetReloadHandler(DataFiles::Calendar, reload);
+    DataFiles::SetReloadHandler(DataFiles::Todo, reload);
+    DataFiles::SetPathProvider(DataFiles::Calendar, [] { return StatesCal.CalendarFile; });
+    DataFiles::SetPathProvider(DataFiles::Todo, [] { return StatesCal.TodoFile; });
 }
 
 TCalDM::~TCalDM()
 {
+    for (DataFiles::Kind kind : {DataFiles::Calendar, DataFiles::Todo}) {
+        DataFiles::SetReloadHandler(kind, {});
+        DataFiles::SetPathProvider(kind, {});
+    }
     try {
         SaveCalendarSettings(OptionsIni);
         if (Modified)

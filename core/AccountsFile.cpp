@@ -9,11 +9,11 @@
 #include "core/unitdynRecords.h"
 
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -162,13 +162,7 @@ QByteArray readFile(const QString &path, bool *ok)
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(kOwnerOnly);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit() && QFile::setPermissions(path, kOwnerOnly);
+    return Platform::saveFileAtomically(path, bytes, kOwnerOnly) && QFile::setPermissions(path, kOwnerOnly);
 }
 
 // The 256-bit key of the enciphered form: 32 bytes of 0xFF led by the SHA-1 of the UTF-16LE password.

@@ -4,6 +4,7 @@
 #include "core/ToolsDeps.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
+#include "platform/SaveFile.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -506,9 +506,7 @@ bool SetAutostart(const QString &command, const QString &valueName, bool on)
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nTerminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(name, execArgument(command));
-    QSaveFile f(file);
-    const QByteArray bytes = text.toUtf8();
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return Platform::saveFileAtomically(file, text.toUtf8());
 }
 
 int StartProgram(const QString &file, const QStringList &arguments, const QString &workingFolder)

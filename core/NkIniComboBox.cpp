@@ -1,11 +1,11 @@
 #include "core/NkIniComboBox.h"
 
 #include "core/TextHtmlEnvironment.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSaveFile>
 
 TNkIniComboBox::TNkIniComboBox(QWidget *parent) : QComboBox(parent)
 {
@@ -81,11 +81,7 @@ bool TNkIniComboBox::SaveHistory(const QString &fileName)
         out += env.scrambleText(item).toUtf8() + "\r\n";
         ++written;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(out);
-    return file.commit();
+    return Platform::saveFileAtomically(fileName, out);
 }
 
 int TNkIniComboBox::findCompletion(const QStringList &items, const QString &text, bool caseSensitive)

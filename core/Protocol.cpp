@@ -4,13 +4,13 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QDebug>
 #include <memory>
 #include <mutex>
@@ -114,10 +114,7 @@ TProtocol::~TProtocol()
 bool TProtocol::Save()
 {
     const QString text = cutText(Lines);
-    QSaveFile file(FilePath);
-    const QByteArray bytes = Platform::toAnsi(text);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
+    if (!Platform::saveFileAtomically(FilePath, Platform::toAnsi(text), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         qWarning().noquote() << "Log file cannot be written:" << FilePath;
         return false;
     }

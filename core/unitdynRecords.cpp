@@ -5,9 +5,9 @@
 #include "core/BlowfishCipher.h"
 #include "core/ServiceHook.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -185,12 +185,7 @@ bool TdyRecords::SaveToFile()
         qToLittleEndian<qint32>(qint32(out.size() - recordStart), out.data() + recordStart);
     }
 
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reportOpenError(FileName);
-        return false;
-    }
-    if (file.write(out) != out.size() || !file.commit()) {
+    if (!Platform::saveFileAtomically(FileName, out)) {
         reportOpenError(FileName);
         return false;
     }

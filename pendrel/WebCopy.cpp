@@ -1,5 +1,7 @@
 #include "pendrel/WebCopy.h"
 
+#include "platform/Durability.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -204,7 +206,7 @@ void WebCopy::finishFile()
     const QByteArray rest = reply->readAll();
     if (m_part->write(rest) != rest.size())
         m_writeFailed = true;
-    if (m_writeFailed || !m_part->flush() || ::fsync(m_part->handle()) != 0)
+    if (m_writeFailed || !m_part->flush() || !Platform::syncDescriptor(m_part->handle()))
         return failFile(ErrWrite, QStringLiteral("Fehler beim Schreiben: %1").arg(m_part->errorString()));
     // A hard link puts the complete file in place and fails, rather than replaces, when the name is taken.
     const QByteArray from = QFile::encodeName(m_part->fileName());

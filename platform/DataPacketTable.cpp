@@ -1,10 +1,10 @@
 #include "platform/DataPacketTable.h"
 
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimeZone>
 
@@ -585,15 +585,7 @@ bool DataPacketTable::saveToFile(const QString &path, QString *error)
 
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    // Unbuffered: a short write (disk full, size limit) shows at once, not lost in a late flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return saveFileAtomically(path, bytes, {}, error);
 }
 
 bool RotateFileCopies(const QStringList &names, QString *error)

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,7 +28,13 @@ bool syncOpened(const QString &path, int flags)
 bool syncDescriptor(int fd)
 {
     ++s_count;
-    return fd >= 0 && ::fsync(fd) == 0;
+    if (fd < 0)
+        return false;
+    int rc;
+    do // a signal may interrupt it
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 bool syncFilePath(const QString &path)

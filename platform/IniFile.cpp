@@ -1,11 +1,11 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -380,8 +380,7 @@ bool IniFile::updateFile()
         break;
     }
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!saveFileAtomically(m_fileName, bytes))
         return false;
     m_dirty = false;
     return true;

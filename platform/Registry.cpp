@@ -1,12 +1,12 @@
 #include "platform/Registry.h"
 
 #include "platform/Folders.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -116,9 +116,7 @@ bool save(const Store &store)
     }
     const QString file = Registry::storeFile();
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile f(file);
-    const QByteArray bytes = text.toUtf8();
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return saveFileAtomically(file, text.toUtf8());
 }
 
 Key *findKey(Store &store, const QString &path)

@@ -3,10 +3,10 @@
 #include "core/FileTools.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include "core/FolderTree.h"
 #include <QtEndian>
 #include <cstring>
@@ -169,11 +169,8 @@ bool SaveTreeToXml(TFolderTree *tree, const QString &path)
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
     RotateNumberedFiles(file, 2);
-    QSaveFile target(file);
     const std::string text = out.str();
-    if (!target.open(QIODevice::WriteOnly) || target.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return false;
-    return target.commit();
+    return Platform::saveFileAtomically(file, QByteArray(text.data(), qsizetype(text.size())));
 }
 
 TreeLoadResult LoadTreeXmlFile(TFolderTree *tree, const QString &path, bool keepCaptions, QString *error)

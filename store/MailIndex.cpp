@@ -6,13 +6,13 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 #include "store/IdMessage.h"
 #include "store/OrdnerFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimeZone>
 #include <QtEndian>
@@ -278,7 +278,9 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
         const uchar *map = size > 0 && size < std::numeric_limits<qsizetype>::max() ? file->map(0, size) : nullptr;
         const QByteArray image = map ? QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size))
                                      : file->readAll();
-        if (LoadFromStream(image) && MatchesFolderFile()) {
+        // A search result has no folder file of its own: its entries name records of other folders.
+        const bool resultIndex = node->NotSaved && !QFileInfo::exists(m_folderPath);
+        if (LoadFromStream(image) && (resultIndex || MatchesFolderFile())) {
             if (map)
                 m_mapped = std::move(file);
             return;
@@ -331,10 +333,7 @@ bool TMailIndex::Flush()
         return true;
     const QByteArray image = SaveToStream();
     // A crash while writing leaves the old file whole: the new one replaces it only when complete.
-    QSaveFile file(m_indexPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(image) != image.size()
-        || !file.commit())
+    if (!Platform::saveFileAtomically(m_indexPath, image, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     m_changed = false;
     return true;
@@ -899,6 +898,15 @@ void TMailIndex::SetEntryDeleted(qint32 position, quint8 value)
         e->Deleted = value;
         m_changed = true;
     }
+}
+
+void TMailIndex::SetEntryMark(TMIdx *entry, int mark)
+{
+    if (!entry)
+        return;
+    std::unique_lock lock(m_lock);
+    entry->Mark = mark;
+    m_changed = true;
 }
 
 void TMailIndex::SetEntryFlagsByPosition(qint32 position, int status)

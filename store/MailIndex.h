@@ -66,7 +66,8 @@ class TMailIndex
 {
 public:
     // Loads the .idx file (deleted first when deleteOld), or rebuilds it when missing, unreadable or
-    // stale; a rebuild is written at once. A null node gives an empty index without files.
+    // stale; a rebuild is written at once. A null node gives an empty index without files. The index of
+    // a not-saved node without a folder file (a search result) is taken as it stands.
     TMailIndex(TOrdnerData *node, bool deleteOld);
     // A new index of the node built from its folder file (the old .idx file deleted), with the marks and
     // dates that SaveColourMarks kept in carry (an index of the old file).
@@ -122,6 +123,7 @@ public:
     bool RemoveEntry(TMIdx *entry); // kept alive until the index goes (list items may still point at it)
     void SetEntryDeleted(qint32 position, quint8 value);
     void SetEntryFlagsByPosition(qint32 position, int status);
+    void SetEntryMark(TMIdx *entry, int mark); // the entry must belong to this index
     struct FlagUpdate { qint32 position; int status; QString uid; };
     void SetEntryFlagsList(const std::vector<FlagUpdate> &updates);
 

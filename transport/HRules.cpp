@@ -9,11 +9,11 @@
 #include "core/unitGlobal.h"
 #include "core/unitdynRecords.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 #include "store/IdMessage.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -50,10 +50,7 @@ bool writeLines(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += Platform::toAnsi(line) + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return Platform::saveFileAtomically(path, bytes);
 }
 
 QStringList textLines(const QString &text)

@@ -5,6 +5,7 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 #include "store/IdMessage.h"
 
 #include <QDateTime>

@@ -178,7 +178,6 @@ bool TIdPOP4::readMessageBlock(QByteArray &data)
     // With a protocol log every line is logged as it comes.
     if (Intercept())
         return readMultiLine(data);
-    constexpr qsizetype kMaxMessage = qsizetype(1) << 30;
     data.clear();
     Platform::NetStream &net = stream();
     bool lineStart = true;
@@ -204,8 +203,8 @@ bool TIdPOP4::readMessageBlock(QByteArray &data)
             i = end;
         }
         net.consume(i);
-        if (data.size() > kMaxMessage)
-            return setError(QStringLiteral("Der POP3-Server sendet eine zu große Nachricht."));
+        if (data.size() > Limits.MaxResponse)
+            return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
         if (!net.receiveMore())
             return streamError();
     }

@@ -3,10 +3,10 @@
 #include "core/Protocol.h"
 #include "core/UnitMainIni.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <memory>
 #include <mutex>
@@ -88,8 +88,7 @@ bool TSpamLocalList::Save()
     QByteArray bytes;
     for (const QString &line : std::as_const(Lines))
         bytes += Platform::toAnsi(line) + "\r\n";
-    QSaveFile file(FilePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!Platform::saveFileAtomically(FilePath, bytes))
         return false;
     Changed = false;
     return true;

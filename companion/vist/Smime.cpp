@@ -2,12 +2,12 @@
 
 #include "VistHost.h"
 #include "platform/NetStream.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -91,11 +91,7 @@ QString fileKey(const QString &address)
 
 bool writeOwnerOnly(const QString &path, const QByteArray &data)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return f.write(data) == data.size() && f.commit();
+    return Platform::saveFileAtomically(path, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // The secret that protects private keys at rest: the program's (master password), else a random key

@@ -7,6 +7,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QColor>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <zip.h>
@@ -95,21 +95,19 @@ bool IsWebBugWhiteListed(const QString &address)
     return !plain.isEmpty() && whiteList().contains(plain, Qt::CaseInsensitive);
 }
 
-void AddWebBugWhiteList(const QString &address)
+bool AddWebBugWhiteList(const QString &address)
 {
     const QString plain = StripAngleBrackets(address).trimmed();
     if (plain.isEmpty())
-        return;
+        return true;
     QStringList &list = whiteList();
     if (list.contains(plain, Qt::CaseInsensitive))
-        return;
+        return true;
     list.append(plain);
-    QSaveFile file(whiteListFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    QByteArray bytes;
     for (const QString &line : std::as_const(list))
-        file.write(Platform::toAnsi(line) + "\r\n");
-    file.commit();
+        bytes += Platform::toAnsi(line) + "\r\n";
+    return Platform::saveFileAtomically(whiteListFile(), bytes);
 }
 
 void ResetWebBugWhiteList()

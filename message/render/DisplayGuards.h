@@ -15,7 +15,8 @@ bool IsWebBugAddress(const QString &address, bool switchOn);
 
 // The sender white list in "WebBugWhiteList.ini" of the mail folder, read once and kept until exit.
 bool IsWebBugWhiteListed(const QString &address);
-void AddWebBugWhiteList(const QString &address);
+// False when the list could not be saved (the address still counts until exit).
+bool AddWebBugWhiteList(const QString &address);
 // Forgets the list read (tests, user change).
 void ResetWebBugWhiteList();
 

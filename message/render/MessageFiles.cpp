@@ -3,13 +3,13 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
+#include "platform/SaveFile.h"
 #include "store/MessageParts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUtf8StringView>
 
 namespace {
@@ -73,11 +73,7 @@ QString TMessageFiles::file(int slot, const QString &name, const std::function<Q
         return path;
     if (!QDir().mkpath(sub))
         return QString();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    const QByteArray bytes = data ? data() : QByteArray();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!Platform::saveFileAtomically(path, data ? data() : QByteArray()))
         return QString();
     // Read-only: a program the user opens it with cannot change what the next display shows.
     QFile::setPermissions(path, QFile::ReadOwner);

@@ -4,6 +4,7 @@
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
+#include "platform/SaveFile.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
-#include <QSaveFile>
 #include <QToolButton>
 
 QList<TQuickBandItem> DefaultQuickBandItems()
@@ -98,11 +98,7 @@ QByteArray documentText(const QJsonObject &object)
 
 bool writeWhole(const QString &path, const QByteArray &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text);
-    return file.commit();
+    return Platform::saveFileAtomically(path, text);
 }
 
 QJsonObject itemObject(const TQuickBandItem &item)

@@ -1,9 +1,11 @@
 #include "shell/main/ShellServices.h"
 
+#include "core/DataFilePaths.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "shell/settings/PasswordDialogs.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
+#include "transport/HRules.h"
 
 #include <QApplication>
 
@@ -15,6 +17,14 @@ namespace {
 WindowHandle mainWindow()
 {
     return findWindow(QStringLiteral("TfmBrisel"));
+}
+
+// A restored rules, junk or white list file is read again before the next receive run.
+void installDataFileReloads(bool on)
+{
+    const std::function<void()> rules = on ? std::function<void()>([] { RulesChanged = true; }) : nullptr;
+    for (DataFiles::Kind kind : {DataFiles::Rules, DataFiles::JunkList, DataFiles::WhiteList})
+        DataFiles::SetReloadHandler(kind, rules);
 }
 } // namespace
 
@@ -81,9 +91,11 @@ ScopedShellServices::ScopedShellServices() : m_previous(&Services()), m_shell(m_
 {
     m_adapter = std::make_unique<NkDlgServiceHook>(&m_shell);
     SetServiceHook(m_adapter.get());
+    installDataFileReloads(true);
 }
 
 ScopedShellServices::~ScopedShellServices()
 {
+    installDataFileReloads(false);
     SetServiceHook(m_previous);
 }

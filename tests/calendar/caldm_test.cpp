@@ -1,6 +1,7 @@
 #include "calendar/CalDM.h"
 
 #include "core/CoreTestEnv.h"
+#include "core/DataFilePaths.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -258,4 +259,18 @@ TEST_F(Calendar, DamagedCategoriesAreKeptAsideBeforeTheDefaults)
     ASSERT_EQ(env.services().callsOf("msg").size(), 1);
     EXPECT_EQ(env.services().callsOf("msg")[0].text,
               "Die Datenbank " + file("Category.xml") + " ist fehlerhaft.\r\nVersuche neue Datenbank zu erstellen");
+}
+
+TEST_F(Calendar, ReplacedFileIsReadAgainAndNotOverwrittenByOldRows)
+{
+    writeBytes(file("Calendar4.xml"), planner("Alt"));
+    EnsureCalDM();
+    EXPECT_EQ(DataFiles::PathOf(DataFiles::Calendar), StatesCal.CalendarFile);
+    CalDM->CDSPlanner.setValue(0, "SUBJECT", QStringLiteral("geändert"));
+    CalDM->Modified = true;
+    writeBytes(file("Calendar4.xml"), planner("Neu")); // as a restore puts it there
+    DataFiles::NotifyReplaced(DataFiles::Calendar);
+    EXPECT_EQ(subjects(), QStringList({"Neu"}));
+    FreeCalDM();
+    EXPECT_TRUE(readBytes(file("Calendar4.xml")).contains("\"Neu\""));
 }

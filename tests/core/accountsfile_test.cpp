@@ -5,6 +5,7 @@
 #include "core/FileTools.h"
 #include "core/MessageCipher.h"
 #include "core/unitdynRecords.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
@@ -265,6 +266,32 @@ TEST(AccountsFile, FourSavesLeaveThreeCopies)
     ASSERT_TRUE(LoadKonten());
     ASSERT_EQ(Konten.size(), 1u);
     EXPECT_EQ(Konten[0].AccountName, QStringLiteral("K2"));
+}
+
+// A save the disk cannot take (here a file-size limit) keeps the accounts file as it was, owner-only.
+TEST(AccountsFile, SaveCutShortKeepsTheOldFile)
+{
+    AccountsEnv env;
+    Konten = {sample(QStringLiteral("Erstes"), QStringLiteral("a@example.org"))};
+    ASSERT_TRUE(SaveAccountsXML());
+    const QString file = GetAccountsFile();
+    const QByteArray before = bytesOf(file);
+    ASSERT_TRUE(before.contains("Erstes"));
+    for (int i = 0; i < 5; ++i)
+        Konten.push_back(sample(QStringLiteral("K%1").arg(i), QStringLiteral("k%1@example.org").arg(i)));
+    bool saved = true;
+    {
+        FileSizeLimit limit(rlim_t(before.size() + 100));
+        saved = SaveAccountsXML();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    Konten.clear();
+    ASSERT_TRUE(LoadKonten());
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].AccountName, QStringLiteral("Erstes"));
 }
 
 TEST(AccountsFile, AccountsSharingAnAddressStayApart)

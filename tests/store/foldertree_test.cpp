@@ -2,8 +2,10 @@
 
 #include "core/FileTools.h"
 #include "core/unitGlobal.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "core/FolderTree.h"
 #include <QtEndian>
@@ -112,6 +114,25 @@ TEST_F(FolderTree, CopiesRotateAndSearchResultsAreLeftOut)
     tree.topItem(0)->addChild("ohne Daten");
     EXPECT_FALSE(SaveTreeToXml(&tree, file));
     EXPECT_EQ(read(file), before);
+}
+
+// A tree the disk cannot take keeps the old file, which still loads.
+TEST_F(FolderTree, SaveCutShortKeepsTheOldFile)
+{
+    ASSERT_TRUE(SaveTreeToXml(&tree, file));
+    const QString before = read(file);
+    for (int i = 0; i < 40; ++i)
+        addNode(tree, nullptr, QStringLiteral("Ordner %1").arg(i), QStringLiteral("Ordner %1").arg(i), QStringLiteral("F%1").arg(i), 9);
+    bool saved = true;
+    {
+        FileSizeLimit limit(rlim_t(QFileInfo(file).size() + 100));
+        saved = SaveTreeToXml(&tree, file);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(read(file), before);
+    TFolderTree back;
+    ASSERT_EQ(LoadTreeFromXml(&back, file, true), TreeLoadResult::Loaded);
+    EXPECT_EQ(back.topCount(), 2);
 }
 
 TEST_F(FolderTree, DamagedFileFallsBackToTheNewestGoodCopy)

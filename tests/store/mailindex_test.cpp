@@ -8,8 +8,10 @@
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
@@ -164,6 +166,33 @@ TEST_F(MailIndexTest, MissingEmptyTruncatedAndStaleIndexIsRebuilt)
     TMailIndex index(data(), false);
     EXPECT_EQ(index.count(), 7);
     EXPECT_TRUE(QFile::exists(indexPath()));
+}
+
+// An index write the disk cannot take keeps the old index file whole and owner-only; the index stays
+// changed and is written once there is room.
+TEST_F(MailIndexTest, FlushCutShortKeepsTheOldIndex)
+{
+    appendMessages(3);
+    FreeFolderIndex(data());
+    const QByteArray before = readFile(indexPath());
+    ASSERT_FALSE(before.isEmpty());
+    TMailIndex index(data(), false);
+    ASSERT_EQ(index.count(), 3);
+    TMIdx big;
+    big.Position = 1 << 20;
+    big.Texts[TMIdx::Subject] = QByteArray(4000, 'x');
+    index.AddEntryCopy(big);
+    bool flushed = true;
+    {
+        FileSizeLimit limit(rlim_t(before.size() + 100));
+        flushed = index.Flush();
+    }
+    EXPECT_FALSE(flushed);
+    EXPECT_EQ(readFile(indexPath()), before);
+    EXPECT_EQ(QFileInfo(indexPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    ASSERT_TRUE(index.Flush());
+    EXPECT_TRUE(readFile(indexPath()).contains(QByteArray(4000, 'x')));
 }
 
 TEST_F(MailIndexTest, DeleteThenUndeleteLeavesFolderFileIdentical)

@@ -290,7 +290,8 @@ void TIMAPMessagesThread::updateIndex()
     if (changed)
         index->setChanged();
     index->Flush();
-    IMAPWriteUidValidity(AccountName, data->sOrgText, m_uidValidity);
+    if (IMAPReadUidValidity(AccountName, data->sOrgText) != m_uidValidity)
+        IMAPWriteUidValidity(AccountName, data->sOrgText, m_uidValidity);
     NewCount = added;
     if (added > 0 || changed) {
         postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapNewMail, Node);

@@ -1,0 +1,17 @@
+#pragma once
+// Whole-file saves that never leave a cut-off file behind (made durable through the barriers of
+// Durability.h).
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+namespace Platform {
+
+// Replaces path with bytes in one step: a temporary file beside it is written unbuffered, every write
+// checked, made durable, and only then renamed over the old file. A full disk or a size limit leaves the
+// old file whole and returns false with the reason. Non-empty permissions are set on the new file before
+// it takes the old one's place; empty ones keep the old file's mode (or the default for a new file).
+bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {},
+                        QString *error = nullptr);
+
+} // namespace Platform

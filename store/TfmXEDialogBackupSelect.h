@@ -1,0 +1,48 @@
+#pragma once
+// "Archivierung": what a ZIP backup holds and where it goes; CreateBackup is the main window's entry
+// for the backup action and the automatic backup.
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QGroupBox;
+class Tfm8DialogZip;
+
+class TfmXEDialogBackupSelect : public QDialog
+{
+    Q_OBJECT
+public:
+    TfmXEDialogBackupSelect(const QString &user, const QString &mailRoot, QWidget *owner = nullptr);
+
+    // The "&Sichern" action: false when it stays open (the user kept the existing file).
+    bool RunBackup();
+    // The progress window of the last run (it frees itself when closed).
+    Tfm8DialogZip *progressDialog() const { return m_progress; }
+
+    QLineEdit *eFileName;
+    QPushButton *sbBackUpDir;
+    QGroupBox *rgMail;
+    QRadioButton *rgMailItems[3];
+    QCheckBox *cbAccounts;
+    QCheckBox *cbFilter;
+    QCheckBox *cbBooks;
+    QCheckBox *cbCalendar;
+    QCheckBox *cbTemplates;
+    QCheckBox *cbSignature;
+    QPushButton *aSave;
+    QPushButton *aCancel;
+
+private:
+    void chooseFile();
+
+    QString m_user;
+    QString m_mailRoot;
+    QString m_backupFolder;
+    QString m_baseName;
+    Tfm8DialogZip *m_progress = nullptr;
+};
+
+// The backup of the current user; interactive shows the selection, else it runs at once.
+void CreateBackup(const QString &user, const QString &mailRoot, bool interactive);

@@ -1,0 +1,52 @@
+#pragma once
+// "Erinnerung": the window that a due reminder opens; the user opens the message, postpones the
+// reminder, reminds again after a chosen time or removes it. The window holds a copy of the reminder,
+// never the store, and frees itself when closed.
+#include "store/FollowUpReminders.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class TfmXEDialogMarkRememb : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmXEDialogMarkRememb(QWidget *owner = nullptr);
+
+    // Fills the window from the reminder (note, subject, sender, caption with the due date).
+    void setMark(const TVBSMark &mark);
+    const TVBSMark &mark() const { return m_mark; }
+    void toggleNote();
+
+    void remindLater();  // "Später erinnern"
+    void remindAgain();  // "Erneut erinnern"
+    void removeMark();   // "Entfernen"
+    void openMessage();  // "Öffnen"
+
+    QLabel *lSubjectCaption;
+    QLabel *lSubject;
+    QLabel *lFromCaption;
+    QLabel *lFrom;
+    QComboBox *cbSpan;
+    QWidget *pnNote;
+    QPlainTextEdit *RE;
+    QPushButton *btnLater;
+    QPushButton *btnOpen;
+    QPushButton *btnRemove;
+    QPushButton *btnNote;
+    QPushButton *btnAgain;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TVBSMark m_mark;
+};
+
+// The reminder timer's check: opens one window for each due reminder (at most
+// MaxReminderWindowsPerCheck), each 24 pixels right of and below the one before; their number.
+int CheckDueReminders(QWidget *owner = nullptr);

@@ -1,0 +1,434 @@
+#include "store/ZipRestore.h"
+
+#include "core/AccountTable.h"
+#include "core/DataFilePaths.h"
+#include "core/FileTools.h"
+#include "core/FolderTree.h"
+#include "core/MsgDlgTypes.h"
+#include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/DataPacketTable.h"
+#include "platform/Folders.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace ZipRestore {
+namespace {
+
+constexpr qint64 kFreeSpaceReserve = 64 * 1024 * 1024;
+
+QString lastComponent(const QString &entryName)
+{
+    const qsizetype cut = std::max(entryName.lastIndexOf(u'/'), entryName.lastIndexOf(u'\\'));
+    return entryName.mid(cut + 1);
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+struct Candidate
+{
+    zip_uint64_t index;
+    QString name;
+    qint64 size;
+};
+
+QString readError(const QString &zipPath, const QString &why)
+{
+    return QStringLiteral("Die Datensicherung %1 kann nicht gelesen werden:\n%2").arg(zipPath, why);
+}
+
+void showInfo(const QString &text)
+{
+    Services().messageBox(text, MsgKind::Information, mbOK);
+}
+
+bool confirm(const QString &text)
+{
+    return Services().messageBox(text, MsgKind::Confirmation, mbOK | mbCancel) == mrOk;
+}
+
+// Asks for the ZIP and extracts; an error is shown. nullopt when there is nothing to restore.
+std::optional<Extracted> extractChosen(const Ui &ui, const QString &pattern)
+{
+    const QString zip = ui.chooseZip ? ui.chooseZip() : QString();
+    if (zip.isEmpty())
+        return std::nullopt;
+    Extracted extracted = ExtractBackupFiles(zip, pattern);
+    if (!extracted.ok) {
+        Services().messageBox(extracted.error, MsgKind::Error, mbOK);
+        return std::nullopt;
+    }
+    return extracted;
+}
+
+bool restoreOneFile(const Extracted &extracted, const QString &target, const QString &partName, DataFiles::Kind kind)
+{
+    const QString source = FindExtracted(extracted, QFileInfo(target).fileName());
+    if (source.isEmpty()) {
+        showInfo(QStringLiteral("Datensicherung: %1\nDie Datei: %2\nist nicht archiviert")
+                     .arg(partName, QFileInfo(target).fileName()));
+        return false;
+    }
+    QString why;
+    if (!ReplaceLiveFile(source, target, &why)) {
+        Services().messageBox(QStringLiteral("Die Datei %1 kann nicht ersetzt werden:\n%2").arg(target, why),
+                              MsgKind::Error, mbOK);
+        return false;
+    }
+    DataFiles::NotifyReplaced(kind);
+    showInfo(QStringLiteral("Wiederherstellung: %1\nwurde erfolgreich wiederhergestellt").arg(partName));
+    return true;
+}
+
+void restoreToFolder(const Extracted &extracted, const QString &folder, const QString &partName)
+{
+    bool ok = true;
+    int count = 0;
+    for (const QString &file : extracted.files) {
+        const QString name = QFileInfo(file).fileName();
+        // The shared lists are restored on their own, never as templates.
+        if (name.compare(QLatin1String("JunkList.txt"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("WhiteList.txt"), Qt::CaseInsensitive) == 0)
+            continue;
+        QString why;
+        if (!ReplaceLiveFile(file, QDir(folder).filePath(name), &why)) {
+            Services().messageBox(QStringLiteral("Die Datei %1 kann nicht ersetzt werden:\n%2").arg(name, why),
+                                  MsgKind::Error, mbOK);
+            ok = false;
+            break;
+        }
+        ++count;
+    }
+    if (ok && count > 0)
+        showInfo(QStringLiteral("Wiederherstellung: %1\nwurde erfolgreich wiederhergestellt").arg(partName));
+}
+
+void restoreAccounts(const Extracted &extracted)
+{
+    const QString live = GetAccountsFile();
+    QString source = FindExtracted(extracted, QFileInfo(live).fileName());
+    QString target = live;
+    if (source.isEmpty()) { // a master-password user's backup holds the enciphered form
+        source = FindExtracted(extracted, QFileInfo(live).fileName() + QStringLiteral(".cry"));
+        target = live + QStringLiteral(".cry");
+    }
+    if (source.isEmpty())
+        return;
+    if (Services().messageBox(QStringLiteral("Soll das aktuelle Konten überschrieben werden?"), MsgKind::Warning,
+                              mbYes | mbNo)
+        != mrYes)
+        return;
+    QString why;
+    if (!ReplaceLiveFile(source, target, &why)) {
+        Services().messageBox(QStringLiteral("Die Datei %1 kann nicht ersetzt werden:\n%2").arg(target, why),
+                              MsgKind::Error, mbOK);
+        return;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ReloadKonten();
+    DataFiles::NotifyReplaced(DataFiles::Accounts);
+    showInfo(QStringLiteral("Die Konten aus dem Backup sind gespeichert"));
+}
+
+} // namespace
+
+Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, const Limits &limits)
+{
+    Extracted result;
+    int err = 0;
+    zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        result.error = readError(zipPath, QString::fromLocal8Bit(zip_error_strerror(&ze)));
+        zip_error_fini(&ze);
+        return result;
+    }
+    const auto fail = [&](const QString &why) {
+        result.error = readError(zipPath, why);
+        result.files.clear();
+        zip_discard(zip);
+        RemoveExtracted(result);
+        result.folder.clear();
+        return result;
+    };
+
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count < 0 || count > limits.maxEntries)
+        return fail(QStringLiteral("Die Datei enthält zu viele Einträge (%1).").arg(count));
+
+    QList<QRegularExpression> patterns;
+    for (const QString &p : pattern.split(u';', Qt::SkipEmptyParts))
+        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QList<Candidate> candidates;
+    QSet<QString> names;
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            return fail(QString::fromLocal8Bit(zip_strerror(zip)));
+        const QString entryName = QString::fromUtf8(raw);
+        const QString name = lastComponent(entryName);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0)))
+            continue;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(zip, zip_uint64_t(i), 0, &opsys, &attributes) == 0
+            && opsys == ZIP_OPSYS_UNIX) {
+            const mode_t type = (attributes >> 16) & S_IFMT;
+            if (type != 0 && type != S_IFREG) // links, devices, folders
+                continue;
+        }
+        if (!std::any_of(patterns.cbegin(), patterns.cend(),
+                         [&](const QRegularExpression &re) { return re.match(name).hasMatch(); }))
+            continue;
+        if (names.contains(name.toLower()))
+            continue;
+        zip_stat_t st;
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return fail(QString::fromLocal8Bit(zip_strerror(zip)));
+        if (st.size > zip_uint64_t(std::numeric_limits<qint64>::max() / 2))
+            return fail(QStringLiteral("Ein Eintrag ist zu groß."));
+        names.insert(name.toLower());
+        candidates << Candidate{zip_uint64_t(i), name, qint64(st.size)};
+        total += qint64(st.size);
+        if (total > std::numeric_limits<qint64>::max() / 4)
+            return fail(QStringLiteral("Die Einträge sind zu groß."));
+    }
+
+    const QString base = Platform::privateTempFolder();
+    if (base.isEmpty())
+        return fail(QStringLiteral("Kein temporärer Ordner."));
+    const qint64 cap = limits.maxTotal >= 0 ? limits.maxTotal
+                                            : QStorageInfo(base).bytesAvailable() - kFreeSpaceReserve;
+    if (total > cap)
+        return fail(QStringLiteral("Für die Wiederherstellung ist nicht genügend Speicherplatz frei."));
+    QTemporaryDir fresh(QDir(base).filePath(QStringLiteral("TlvRestore-XXXXXX")));
+    if (!fresh.isValid())
+        return fail(fresh.errorString());
+    fresh.setAutoRemove(false);
+    result.folder = fresh.path() + u'/';
+
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (const Candidate &c : candidates) {
+        const QString target = result.folder + c.name;
+        zip_file_t *entry = zip_fopen_index(zip, c.index, 0);
+        if (!entry)
+            return fail(QString::fromLocal8Bit(zip_strerror(zip)));
+        const int fd = ::open(QFile::encodeName(target).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            zip_fclose(entry);
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        }
+        result.files << target; // removed again on failure
+        qint64 written = 0;
+        bool ok = true;
+        QString why;
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry, buffer.data(), zip_uint64_t(buffer.size()));
+            if (n < 0) {
+                ok = false;
+                why = QString::fromLocal8Bit(zip_file_strerror(entry));
+                break;
+            }
+            if (n == 0)
+                break;
+            written += n;
+            if (written > c.size) { // more than the entry declared
+                ok = false;
+                why = QStringLiteral("Ein Eintrag ist größer als angegeben.");
+                break;
+            }
+            if (!writeAll(fd, buffer.constData(), n)) {
+                ok = false;
+                why = QString::fromLocal8Bit(strerror(errno));
+                break;
+            }
+        }
+        zip_fclose(entry);
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            why = QString::fromLocal8Bit(strerror(errno));
+        }
+        if (!ok)
+            return fail(why);
+    }
+    zip_discard(zip);
+    result.ok = true;
+    return result;
+}
+
+void RemoveExtracted(const Extracted &extracted)
+{
+    if (extracted.folder.isEmpty())
+        return;
+    const QString base = Platform::privateTempFolder();
+    if (!base.isEmpty() && Platform::isInsideFolder(extracted.folder, base))
+        QDir(extracted.folder).removeRecursively();
+}
+
+QString FindExtracted(const Extracted &extracted, const QString &fileName)
+{
+    for (const QString &file : extracted.files)
+        if (QFileInfo(file).fileName().compare(fileName, Qt::CaseInsensitive) == 0)
+            return file;
+    return {};
+}
+
+bool ReplaceLiveFile(const QString &source, const QString &target, QString *error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("Der Ordner kann nicht angelegt werden.");
+        return false;
+    }
+    if (QFileInfo::exists(target)
+        && !Platform::RotateFileCopies({target, NumberedFileName(target, 1), NumberedFileName(target, 2),
+                                        NumberedFileName(target, 3)},
+                                       error))
+        return false;
+    return Platform::WriteFileAtomically(target, bytes, error);
+}
+
+QString PartName(int type)
+{
+    static const char *const names[] = {"Lokales Adressbuch", "Globales Adressbuch", "", "Junkliste", "Whiteliste", "",
+                                        "Filterregeln", "Textbausteine", "Signaturen", "Kalender und Aufgaben",
+                                        "Vorlagen"};
+    return type >= 3 && type <= 13 ? QString::fromUtf8(names[type - 3]) : QString();
+}
+
+TTreeNode *AddBackupFolderNode(TFolderTree *tree, const QString &caption, const QString &filePath)
+{
+    Q_UNUSED(tree);
+    if (!NodeBackupFolders)
+        return nullptr;
+    TTreeNode *node = NodeBackupFolders->addChild(caption);
+    TOrdnerData *data = NewOrdnerData();
+    const QFileInfo info(filePath);
+    data->sOrgText = caption;
+    data->sFileName = info.absolutePath() + u'/' + info.completeBaseName();
+    data->KeptOut = true;
+    data->NotSaved = true;
+    node->setData(data);
+    node->setImageIndex(19);
+    node->setSelectedIndex(19);
+    if (!node->expanded())
+        NodeBackupFolders->setExpanded(true);
+    return node;
+}
+
+int RestoreBackupPart(int type, const Ui &ui, TFolderTree *tree)
+{
+    if (type == MailFolders) {
+        if (!confirm(QStringLiteral("Wählen Sie die gepackte (ZIP-Format) Backup-Datei aus.")))
+            return 1;
+        const std::optional<Extracted> extracted = extractChosen(ui, QStringLiteral("*.ms1"));
+        if (!extracted)
+            return 1;
+        // The folders stay readable for the rest of the run and go at its end.
+        if (TempFileList)
+            for (const QString &file : extracted->files)
+                *TempFileList << file << QFileInfo(file).absolutePath() + u'/' + QFileInfo(file).completeBaseName()
+                                             + QStringLiteral(".idx");
+        const std::optional<QStringList> chosen = ui.chooseFolders ? ui.chooseFolders(extracted->files)
+                                                                   : std::optional<QStringList>(extracted->files);
+        if (!chosen)
+            return 1;
+        Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_RESTOREDONE, 499);
+        if (!NodeBackupFolders && tree) { // the node lives for this run only and is never saved
+            NodeBackupFolders = tree->addTop(QStringLiteral("BackUp Ordner"));
+            TOrdnerData *data = NewOrdnerData();
+            data->sOrgText = NodeBackupFolders->text();
+            data->KeptOut = true;
+            data->NotSaved = true;
+            NodeBackupFolders->setData(data);
+            NodeBackupFolders->setImageIndex(19);
+            NodeBackupFolders->setSelectedIndex(19);
+        }
+        for (const QString &file : *chosen)
+            if (extracted->files.contains(file))
+                AddBackupFolderNode(tree, QFileInfo(file).completeBaseName(), file);
+        return 1;
+    }
+    if (type == Accounts) {
+        if (!confirm(QStringLiteral("Achtung!\nAlle vorhandenen Konten-Daten werden überschrieben. Nach dem "
+                                    "Überschreiben wird das Programm neu gestartet.")))
+            return 1;
+        if (const std::optional<Extracted> extracted = extractChosen(ui, QStringLiteral("*.xml;*.cry"))) {
+            restoreAccounts(*extracted);
+            RemoveExtracted(*extracted);
+        }
+        return 1;
+    }
+    struct Row { int type; const char *pattern; DataFiles::Kind kind; };
+    static const Row rows[] = {
+        {OwnContacts, "*.xml", DataFiles::OwnContacts}, {GlobalContacts, "*.xml", DataFiles::GlobalContacts},
+        {JunkList, "*.txt", DataFiles::JunkList},       {WhiteList, "*.txt", DataFiles::WhiteList},
+        {Rules, "*.da1", DataFiles::Rules},             {TextBlocks, "*.da1", DataFiles::TextBlocks},
+        {Signatures, "*.eml", DataFiles::Signatures},   {Calendar, "*.xml", DataFiles::Calendar},
+        {Templates, "*.txt", DataFiles::Templates}};
+    const Row *row = nullptr;
+    for (const Row &r : rows)
+        if (r.type == type)
+            row = &r;
+    if (!row)
+        return 1;
+    const QString partName = PartName(type);
+    if (!confirm(QStringLiteral("Achtung!\nAlle vorhandenen Daten: \"%1\" werden überschrieben. Wollen Sie fortfahren?")
+                     .arg(partName)))
+        return 1;
+    const std::optional<Extracted> extracted = extractChosen(ui, QString::fromLatin1(row->pattern));
+    if (!extracted)
+        return 1;
+    if (type == Signatures || type == Templates) {
+        restoreToFolder(*extracted, DataFiles::PathOf(row->kind), partName);
+    } else {
+        restoreOneFile(*extracted, DataFiles::PathOf(row->kind), partName, row->kind);
+        if (type == Calendar) // the to-do file from the same extraction
+            restoreOneFile(*extracted, DataFiles::PathOf(DataFiles::Todo), partName, DataFiles::Todo);
+    }
+    RemoveExtracted(*extracted);
+    return 1;
+}
+
+} // namespace ZipRestore

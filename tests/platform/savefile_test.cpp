@@ -1,0 +1,120 @@
+#include "platform/Durability.h"
+#include "platform/SaveFile.h"
+
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Platform;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char('a' + i % 26);
+    return out;
+}
+
+} // namespace
+
+// Under a 1,000-byte file-size limit: what fits replaces the file, what does not leaves the old file whole,
+// keeps its mode, reports why, and leaves no temporary file behind.
+TEST(SaveFile, ACutWriteKeepsTheOldFile)
+{
+    const QByteArray old = "[Allgemein]\r\nName=alt\r\n";
+    const struct {
+        qsizetype size;
+        bool fits;
+    } cases[] = {{999, true}, {1000, true}, {1001, false}, {6000, false}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("Liste.ini");
+        writeBytes(path, old, 0640);
+        const QByteArray bytes = pattern(c.size);
+        bool saved = false;
+        QString error;
+        {
+            FileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.active());
+            saved = saveFileAtomically(path, bytes, {}, &error);
+        }
+        EXPECT_EQ(saved, c.fits) << c.size;
+        EXPECT_EQ(readBytes(path), c.fits ? bytes : old) << c.size;
+        EXPECT_EQ(modeOf(path), mode_t(0640)) << c.size;
+        EXPECT_EQ(error.isEmpty(), c.fits) << c.size << error.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Liste.ini"}) << c.size;
+    }
+
+    // No old file: a cut write leaves none either.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("neu.dat");
+    bool saved = true;
+    {
+        FileSizeLimit limit(1000);
+        saved = saveFileAtomically(path, pattern(6000), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(SaveFile, ModesAndSync)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    // A new owner-only file, an existing file that keeps its mode, one that is narrowed to the owner.
+    const QString fresh = dir.filePath("Konten.xml");
+    const quint64 syncsBefore = syncCount();
+    ASSERT_TRUE(saveFileAtomically(fresh, "<Accounts/>\n", ownerOnly));
+    EXPECT_EQ(syncCount() - syncsBefore, 1u) << "one sync per save";
+    EXPECT_EQ(readBytes(fresh), QByteArray("<Accounts/>\n"));
+    EXPECT_EQ(modeOf(fresh), mode_t(0600));
+
+    const QString kept = dir.filePath("kept.ini");
+    writeBytes(kept, "a=1\r\n", 0640);
+    ASSERT_TRUE(saveFileAtomically(kept, "a=2\r\n"));
+    EXPECT_EQ(readBytes(kept), QByteArray("a=2\r\n"));
+    EXPECT_EQ(modeOf(kept), mode_t(0640));
+
+    const QString narrowed = dir.filePath("log.txt");
+    writeBytes(narrowed, "alt", 0644);
+    ASSERT_TRUE(saveFileAtomically(narrowed, QByteArray(), ownerOnly));
+    EXPECT_EQ(readBytes(narrowed), QByteArray());
+    EXPECT_EQ(modeOf(narrowed), mode_t(0600));
+
+    // Nowhere to write: false with a reason.
+    QString error;
+    EXPECT_FALSE(saveFileAtomically(dir.filePath("fehlt/x.ini"), "x", {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,240 @@
+// The backup, restore and import forms, driven offscreen as a user would.
+#include "MailRootFixture.h"
+#include "core/FileTools.h"
+#include "core/FolderTree.h"
+#include "core/ServiceHook.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "store/Tfm8DialogZip.h"
+#include "store/TfmXEDialogBackupSelect.h"
+#include "store/TfmXEDialogImportMessagesMBOX.h"
+#include "store/TfmXEDialogImportMessagesThunderbird.h"
+#include "store/TfmXEDialogImportMessagesWindowsMail.h"
+#include "core/uToolsCompStyle.h"
+#include "store/TfmXEDialogImportOEExpress.h"
+#include "store/TfmXEDialogRestore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray get(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ImportForms : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = States;
+        States.BackUpDir.clear();
+        for (const QString &f : QDir(GetTempDir()).entryList({"Import*.txt"}, QDir::Files))
+            QFile::remove(GetTempDir() + f);
+    }
+    void TearDown() override { States = saved; }
+    QStringList spoolFiles() const { return QDir(GetTempDir()).entryList({"Import*.txt"}, QDir::Files, QDir::Name); }
+
+    ScopedMailRoot mailRoot;
+    ScopedHeadlessServices services;
+    TStates saved;
+};
+
+TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
+{
+    put(mailRoot.root + "Posteingang.ms1", "records");
+    put(mailRoot.root + "accounts.xml", "<accounts/>");
+    TfmXEDialogBackupSelect dialog("Anna", mailRoot.root);
+    const QString base = mailRoot.root + "Tolvar Backup/Tolvar Backup Anna " + QDate::currentDate().toString("yyyy-MM-dd");
+    EXPECT_EQ(dialog.eFileName->text(), base);
+    EXPECT_TRUE(dialog.eFileName->isReadOnly());
+    EXPECT_TRUE(dialog.rgMailItems[1]->isChecked());
+    for (QCheckBox *cb : {dialog.cbAccounts, dialog.cbFilter, dialog.cbBooks, dialog.cbCalendar, dialog.cbTemplates,
+                          dialog.cbSignature})
+        EXPECT_TRUE(cb->isChecked());
+    dialog.rgMailItems[2]->setChecked(true); // no messages
+    dialog.show();
+    dialog.aSave->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(QFileInfo::exists(base + ".zip"));
+    QProcess unzip;
+    unzip.start("/usr/bin/unzip", {"-Z1", base + ".zip"});
+    unzip.waitForFinished();
+    EXPECT_EQ(unzip.readAllStandardOutput(), "accounts.xml\n");
+
+    Tfm8DialogZip *progress = dialog.progressDialog();
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(progress->btnClose->isHidden());
+    EXPECT_TRUE(progress->btnCancel->isHidden());
+    EXPECT_EQ(progress->StatusPanel2->text(), "1 Dateien");
+    EXPECT_TRUE(progress->RichEdit1->toPlainText().contains(".zip"));
+    progress->grab().save(QDir::tempPath() + "/backup_progress.png");
+    dialog.grab().save(QDir::tempPath() + "/backup_select.png");
+    QPointer<Tfm8DialogZip> alive(progress);
+    progress->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(ImportForms, RestoreWindowOffersOnlyFolderFiles)
+{
+    TfmXEDialogRestore window({"/t/Posteingang.ms1", "/t/Alt.MS1", "/t/Rules.da1"});
+    ASSERT_EQ(window.lvRestore->topLevelItemCount(), 2);
+    EXPECT_EQ(window.lvRestore->topLevelItem(0)->text(0), "Posteingang");
+    EXPECT_TRUE(window.aRestore->isEnabled());
+    window.btnNone->click();
+    EXPECT_TRUE(window.checkedFiles().isEmpty());
+    window.btnAll->click();
+    EXPECT_EQ(window.checkedFiles(), QStringList({"/t/Posteingang.ms1", "/t/Alt.MS1"}));
+    TfmXEDialogRestore empty({});
+    EXPECT_FALSE(empty.aRestore->isEnabled());
+}
+
+TEST_F(ImportForms, DbxDialogWritesTheMarkedMessagesAsSpoolFiles)
+{
+    QTemporaryDir store;
+    QProcess py;
+    py.start("/usr/bin/python3", {TOLVAR_TEST_DATA "/make_dbx.py", store.path()});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0);
+    TfmXEDialogImportOEExpress dialog(store.path());
+    dialog.show();
+    ASSERT_EQ(dialog.ListBox1->count(), 3);
+    dialog.ListBox1->setCurrentRow(1);
+    ASSERT_EQ(dialog.ListView1->topLevelItemCount(), 3);
+    EXPECT_EQ(dialog.ListView1->topLevelItem(2)->text(2), "Nachricht 2");
+
+    // Nothing marked: the dialog stays on its first page.
+    EXPECT_FALSE(dialog.Finish());
+    EXPECT_EQ(dialog.currentPage(), 0);
+    ASSERT_EQ(services->callsOf("msg").size(), 1);
+    EXPECT_EQ(services->callsOf("msg")[0].text, "Sie haben keine Nachrichten ausgewählt!");
+
+    dialog.btnSelectAll->click();
+    EXPECT_TRUE(dialog.Finish());
+    EXPECT_EQ(dialog.LMailCount->text(), "Mail 3 von 3");
+    const QStringList files = spoolFiles();
+    ASSERT_EQ(files, QStringList({"Import0.txt", "Import1.txt", "Import2.txt"}));
+    const QByteArray spool = get(GetTempDir() + "Import2.txt");
+    EXPECT_EQ(spool, "OE Posteingang\r\nDummyname\r\n" + get(store.filePath("m2.eml")));
+    // A folder whose file name pointed outside the store reads only inside it.
+    dialog.ListBox1->setCurrentRow(2);
+    EXPECT_EQ(dialog.ListView1->topLevelItemCount(), 0);
+}
+
+TEST_F(ImportForms, MboxWizardListsTheMailboxesAndSplitsTheTickedOnes)
+{
+    QTemporaryDir folder;
+    put(folder.filePath("b.mbox"), "From a Mon Dec 14 08:00:00 2026\nSubject: b1\n\nx\n\nFrom a Mon Dec 14 08:00:00 2026\nSubject: b2\n\ny\n");
+    put(folder.filePath("a.mbx"), "From a Mon Dec 14 08:00:00 2026\nSubject: a1\n\nx\n");
+    put(folder.filePath("leer.mbs"), "");
+    put(folder.filePath("notiz.txt"), "From x\n");
+    TfmXEDialogImportMessagesMBOX wizard;
+    wizard.ReadFolderMBoxProgram("MBOX");
+    wizard.ReadFolder(folder.path());
+    ASSERT_EQ(wizard.lbFiles->count(), 2);
+    EXPECT_EQ(wizard.lbFiles->item(0)->text(), "a.mbx");
+    EXPECT_EQ(wizard.lbFiles->item(1)->text(), "b.mbox");
+    EXPECT_FALSE(wizard.btnFinish->isEnabled());
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    EXPECT_TRUE(wizard.btnFinish->isEnabled());
+    wizard.lbFiles->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(wizard.Finish(), 2);
+    EXPECT_EQ(wizard.LMailCount->text(), "Mail: 2");
+    ASSERT_EQ(spoolFiles(), QStringList({"Import0.txt", "Import1.txt"}));
+    EXPECT_TRUE(get(GetTempDir() + "Import1.txt").startsWith("MBOX b\r\nDummyname\r\nSubject: b2\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportForms, ThunderbirdWizardFindsTheProfileInTheHomeFolder)
+{
+    const QString account = QDir::homePath() + "/.thunderbird/abc.default-release/Mail/Local Folders/";
+    put(account + "Inbox", "From a Mon Dec 14 08:00:00 2026\nSubject: eins\n\nx\n");
+    put(account + "Inbox.msf", "summary");
+    TfmXEDialogImportMessagesThunderbird wizard;
+    EXPECT_EQ(QDir::cleanPath(wizard.eProfileFolder->text()), QDir::homePath() + "/.thunderbird");
+    ASSERT_TRUE(wizard.ReadProfiles());
+    EXPECT_EQ(wizard.lbProfiles->item(0)->text(), "abc.default-release");
+    EXPECT_EQ(wizard.lbKonten->item(0)->text(), "Local Folders");
+    ASSERT_EQ(wizard.lbFiles->count(), 1);
+    EXPECT_EQ(wizard.lbFiles->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(wizard.Finish(), 1);
+    EXPECT_TRUE(get(GetTempDir() + "Import0.txt").startsWith("Thunderbird  Inbox\r\nDummyname\r\nSubject: eins"));
+}
+
+TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
+{
+    TFolderTree tree;
+    TTreeNode *ablage = tree.addTop("Ablage");
+    TOrdnerData *data = NewOrdnerData();
+    data->sFileName = "Ablage";
+    data->sOrgText = "Ablage";
+    ablage->setData(data);
+    TFolderTree *savedTree = FolderTree;
+    TTreeNode *savedAblage = NodeAblage;
+    FolderTree = &tree;
+    NodeAblage = ablage;
+
+    QTemporaryDir partition;
+    put(partition.filePath("Local Folders/Inbox/a.eml"), "Message-ID: <a@x>\r\nSubject: a\r\n\r\nText\r\n");
+    put(partition.filePath("Local Folders/News/n.nws"), "Message-ID: <n@x>\r\nSubject: n\r\n\r\nText\r\n");
+    QDir().mkpath(partition.filePath("Local Folders/Leer"));
+    services->addMessageAnswer(mrYes); // search for the profile folder myself
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        DialogAnswer a;
+        a.result = mrOk;
+        if (q.kind == DialogQuestion::Kind::Folder)
+            a.text = partition.path();
+        return a;
+    });
+    TfmXEDialogImportMessagesWindowsMail wizard;
+    const bool shown = wizard.ReadProfiles();
+    NkDlg::setTestHook({});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(wizard.lbProfiles->currentItem()->text(), "Local Folders");
+    ASSERT_EQ(wizard.lbFiles->count(), 3);
+    EXPECT_EQ(wizard.lbFiles->item(0)->checkState(), Qt::Checked);   // Inbox
+    EXPECT_EQ(wizard.lbFiles->item(1)->checkState(), Qt::Unchecked); // Leer
+    EXPECT_EQ(wizard.lbFiles->item(2)->checkState(), Qt::Checked);   // News
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    EXPECT_TRUE(wizard.btnFinish->isEnabled());
+    wizard.Finish();
+    FolderTree = savedTree;
+    NodeAblage = savedAblage;
+    ASSERT_EQ(ablage->count(), 1);
+    TTreeNode *top = ablage->item(0);
+    EXPECT_EQ(top->text(), "Import Windows Mail");
+    ASSERT_EQ(top->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GT(QFileInfo(GetFolderFilePath(top->item(i))).size(), 0) << top->item(i)->text().toStdString();
+}
+
+} // namespace

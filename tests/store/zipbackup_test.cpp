@@ -1,0 +1,422 @@
+// ZIP backup and restore: what goes in (checked with unzip and Python's zipfile), pruning of exactly
+// one user's backups, a failed write that keeps the old ZIP, and hostile ZIPs that must write nothing
+// outside the restore's own folder.
+#include "StoreFixture.h"
+#include "core/DataFilePaths.h"
+#include "core/UnitStates.h"
+#include "platform/Folders.h"
+#include "store/ZipBackup.h"
+#include "store/ZipRestore.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QSet>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QByteArray run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+QSet<QString> zipNames(const QString &zip)
+{
+    QSet<QString> names;
+    for (const QByteArray &line : run("/usr/bin/unzip", {"-Z1", zip}).split('\n'))
+        if (!line.isEmpty())
+            names.insert(QString::fromUtf8(line));
+    return names;
+}
+
+// Python's zipfile reads the entry as the independent reader.
+QByteArray pyEntry(const QString &zip, const QString &name)
+{
+    return run("/usr/bin/python3", {"-c", "import sys,zipfile\nsys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+                                    zip, name});
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray get(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class ZipBackupTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        savedStates = States;
+        States.BackUpDir.clear();
+        States.BackUpThreeTimes = false;
+        const QString data = dir.filePath("data/");
+        DataFiles::SetPathProvider(DataFiles::GlobalContacts, [data] { return data + "Contacts/ContactsG.xml"; });
+        DataFiles::SetPathProvider(DataFiles::JunkList, [data] { return data + "JunkList.txt"; });
+        DataFiles::SetPathProvider(DataFiles::WhiteList, [data] { return data + "WhiteList.txt"; });
+        DataFiles::SetPathProvider(DataFiles::Templates, [data] { return data + "templates/german/"; });
+    }
+    void TearDown() override
+    {
+        for (int k = 0; k < DataFiles::KindCount; ++k) {
+            DataFiles::SetPathProvider(DataFiles::Kind(k), {});
+            DataFiles::SetReloadHandler(DataFiles::Kind(k), {});
+        }
+        States = savedStates;
+        StoreFixture::TearDown();
+    }
+    void fillMailRoot()
+    {
+        writeFolder(root + "Posteingang.ms1", sampleMails(3));
+        writeFolder(root + "gelöschte Mails.ms1", sampleMails(2));
+        writeFolder(root + "Konto.ms1", sampleMails(2));
+        writeFolder(root + "Geheim.msc", sampleMails(1), "pw");
+        put(root + "leer.ms1", "");
+        put(root + "Folder7.xml", "<tree/>");
+        put(root + "accounts.xml", "<accounts/>");
+        put(root + "accounts.xml.cry", "enciphered");
+        put(root + "Rules.da1", "rules");
+        put(root + "Signature.Konto.EML", "sig");
+        put(root + "Contact/Contacts.xml", "<own/>");
+        put(root + "Calendar/Calendar4.xml", "<cal/>");
+        put(root + "Calendar/Todo4.xml", "<todo/>");
+        put(dir.filePath("data/Contacts/ContactsG.xml"), "<global/>");
+        put(dir.filePath("data/JunkList.txt"), "junk");
+        put(dir.filePath("data/templates/german/Brief.txt"), "Vorlage");
+        put(dir.filePath("outside.ms1"), "not mine");
+        QFile::link(dir.filePath("outside.ms1"), root + "link.ms1");
+        addFolder(nullptr, "Posteingang", "Posteingang");
+        TTreeNode *account = addFolder(nullptr, "Konto", "Konto");
+        account->data()->bImap = true;
+    }
+    TStates savedStates;
+};
+
+TEST_F(ZipBackupTest, BackupHoldsTheChosenGroupsUnderRelativeNames)
+{
+    fillMailRoot();
+    const QSet<QString> common = {"accounts.xml", "accounts.xml.cry", "Rules.da1", "Signature.Konto.EML",
+                                  "Contact/Contacts.xml", "Calendar/Calendar4.xml", "Calendar/Todo4.xml"};
+    const QString data = QDir::cleanPath(dir.filePath("data")).mid(1) + "/";
+    const QSet<QString> shared = {data + "Contacts/ContactsG.xml", data + "JunkList.txt", data + "templates/german/Brief.txt"};
+    const struct { int mail; QSet<QString> folders; } cases[] = {
+        {0, {"Posteingang.ms1", "gelöschte Mails.ms1", "Geheim.msc", "Folder7.xml"}},
+        {1, {"Posteingang.ms1", "Geheim.msc", "Folder7.xml"}},
+        {2, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mail);
+        ZipBackup::Selection selection;
+        selection.mail = c.mail;
+        const QString base = root + "Tolvar Backup/" + ZipBackup::BaseName("Anna", QDate(2026, 12, 14)) + QString::number(c.mail);
+        const ZipBackup::BackupResult result = ZipBackup::RunBackup(base, selection, "Anna", root, &tree);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        int code = -1;
+        run("/usr/bin/unzip", {"-tq", result.zipPath}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(zipNames(result.zipPath), c.folders + common + shared);
+        if (c.mail == 0) {
+            EXPECT_EQ(pyEntry(result.zipPath, "Posteingang.ms1"), get(root + "Posteingang.ms1"));
+        }
+        const QString log = QString::fromUtf8(get(base + ".log"));
+        EXPECT_TRUE(log.contains("Changed             Files"));
+        EXPECT_TRUE(log.contains("--> saved: Konteneinstellungen"));
+        EXPECT_FALSE(log.contains("leer.ms1"));
+    }
+    // A choice in another folder becomes the backup folder.
+    EXPECT_EQ(QDir::cleanPath(States.BackUpDir), QDir::cleanPath(root + "Tolvar Backup"));
+}
+
+TEST_F(ZipBackupTest, PruningKeepsTheThreeNewestOfThisUserOnly)
+{
+    fillMailRoot();
+    States.BackUpThreeTimes = true;
+    const QString folder = root + "Tolvar Backup/";
+    QDir().mkpath(folder);
+    const QDateTime start = QDateTime::currentDateTime().addDays(-30);
+    for (const QString &user : {QStringLiteral("Anna"), QStringLiteral("Anna Berg")}) {
+        for (int i = 1; i <= 5; ++i) {
+            for (const char *ext : {".zip", ".log"}) {
+                const QString path = folder + ZipBackup::BaseName(user, QDate(2026, 1, i)) + ext;
+                put(path, "old");
+                QFile f(path);
+                f.open(QIODevice::ReadWrite);
+                f.setFileTime(start.addDays(i), QFileDevice::FileModificationTime);
+            }
+        }
+    }
+    const ZipBackup::BackupResult result = ZipBackup::RunBackup(
+        folder + ZipBackup::BaseName("Anna", QDate::currentDate()), {}, "Anna", root, &tree);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    QStringList anna, berg;
+    for (const QString &name : QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name))
+        (name.startsWith("Tolvar Backup Anna Berg") ? berg : anna) << name;
+    EXPECT_EQ(anna, QStringList({"Tolvar Backup Anna 2026-01-04.zip", "Tolvar Backup Anna 2026-01-05.zip",
+                                 "Tolvar Backup Anna " + QDate::currentDate().toString("yyyy-MM-dd") + ".zip"}));
+    EXPECT_EQ(berg.size(), 5);
+    EXPECT_EQ(QDir(folder).entryList({"Tolvar Backup Anna 2*.log"}, QDir::Files).size(), 3);
+}
+
+TEST_F(ZipBackupTest, FailedWriteKeepsTheOldZipAndPrunesNothing)
+{
+    fillMailRoot();
+    States.BackUpThreeTimes = true;
+    const QString folder = root + "Tolvar Backup/";
+    const QString base = folder + ZipBackup::BaseName("Anna", QDate::currentDate());
+    put(base + ".zip", "the old backup");
+    for (int i = 1; i <= 4; ++i)
+        put(folder + ZipBackup::BaseName("Anna", QDate(2026, 1, i)) + ".zip", "old");
+    services->addMessageAnswer(mrYes); // replace the existing file
+    // A file taken away while the ZIP is written makes the write fail.
+    bool removed = false;
+    const ZipBackup::BackupResult result = ZipBackup::RunBackup(
+        base, {}, "Anna", root, &tree, [&](double) {
+            if (!removed)
+                removed = QFile::remove(root + "Signature.Konto.EML");
+            return true;
+        });
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(get(base + ".zip"), "the old backup");
+    EXPECT_EQ(QDir(folder).entryList({"*.zip"}, QDir::Files).size(), 5);
+    EXPECT_TRUE(get(base + ".log").contains("ERROR"));
+    EXPECT_TRUE(QDir(folder).entryList({"*.part", "*.zip.*"}, QDir::Files).isEmpty()); // no temporary left
+}
+
+TEST_F(ZipBackupTest, ExistingBackupIsKeptWhenTheUserSaysNo)
+{
+    fillMailRoot();
+    const QString base = root + "B/" + ZipBackup::BaseName("Anna", QDate::currentDate());
+    put(base + ".zip", "keep me");
+    services->addMessageAnswer(mrNo);
+    const ZipBackup::BackupResult result = ZipBackup::RunBackup(base, {}, "Anna", root, &tree);
+    EXPECT_TRUE(result.declined);
+    EXPECT_EQ(get(base + ".zip"), "keep me");
+    ASSERT_EQ(services->callsOf("msg").size(), 1);
+    EXPECT_TRUE(services->callsOf("msg")[0].text.contains("existiert schon"));
+}
+
+TEST_F(ZipBackupTest, FolderFileBeingAppendedIsCapturedWhole)
+{
+    writeFolder(root + "Posteingang.ms1", sampleMails(2));
+    TTreeNode *inbox = addFolder(nullptr, "Posteingang", "Posteingang");
+    std::atomic<int> stage{0};
+    // A writer holds the busy mark while it appends a record in two halves.
+    std::thread writer([&] {
+        OrdnerLock lock(inbox->data());
+        QFile f(root + "Posteingang.ms1");
+        f.open(QIODevice::Append);
+        f.write("\x00\x20\x00\x00\x00", 5);
+        f.flush();
+        stage = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        f.write(QByteArray(87, 'r'));
+        f.close();
+        stage = 2;
+    });
+    while (stage == 0)
+        std::this_thread::yield();
+    const QString zip = dir.filePath("torn.zip");
+    const ZipBackup::ZipResult result =
+        ZipBackup::WriteZip(zip, {root + "Posteingang.ms1"}, true, root, &tree);
+    writer.join();
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(pyEntry(zip, "Posteingang.ms1"), get(root + "Posteingang.ms1"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Restore
+
+class ZipRestoreTest : public ZipBackupTest
+{
+protected:
+    // Writes a ZIP with Python: entries as (name, bytes, is-link).
+    QString makeZip(const QString &name, const QString &script)
+    {
+        const QString path = dir.filePath(name);
+        int code = -1;
+        run("/usr/bin/python3", {"-c", "import sys,zipfile,stat\nz=zipfile.ZipFile(sys.argv[1],'w')\n" + script + "\nz.close()",
+                                 path},
+            &code);
+        EXPECT_EQ(code, 0);
+        return path;
+    }
+    ZipRestore::Ui ui(const QString &zip)
+    {
+        return {[zip] { return zip; }, {}};
+    }
+    // Every file below the private temp folder's parent and the test folder, but not in restore folders.
+    QSet<QString> strayFiles(const QStringList &names)
+    {
+        QSet<QString> found;
+        for (const QString &top : {QFileInfo(Platform::privateTempFolder()).absolutePath(), dir.path()}) {
+            QDirIterator it(top, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (names.contains(it.fileName()) && !path.contains("/TlvRestore-"))
+                    found.insert(path);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(ZipRestoreTest, HostileEntryNamesStayInsideTheFreshFolder)
+{
+    const QString zip = makeZip("hostile.zip",
+                                "z.writestr('../x.txt','x')\n"
+                                "z.writestr('/abs.txt','abs')\n"
+                                "z.writestr('a\\\\..\\\\b.txt','b')\n"
+                                "z.writestr('sub/../../evil.txt','evil')\n"
+                                "z.writestr('..','dots')\n"
+                                "i=zipfile.ZipInfo('link.txt'); i.create_system=3; i.external_attr=(stat.S_IFLNK|0o777)<<16\n"
+                                "z.writestr(i,'/etc/passwd')\n"
+                                "z.writestr('dir/','')\n");
+    const ZipRestore::Extracted extracted = ZipRestore::ExtractBackupFiles(zip, "*.txt");
+    ASSERT_TRUE(extracted.ok) << extracted.error.toStdString();
+    QStringList names;
+    for (const QString &file : extracted.files) {
+        EXPECT_TRUE(file.startsWith(extracted.folder));
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        names << QFileInfo(file).fileName();
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"abs.txt", "b.txt", "evil.txt", "x.txt"}));
+    EXPECT_EQ(get(extracted.folder + "b.txt"), "b");
+    EXPECT_TRUE(strayFiles({"x.txt", "abs.txt", "b.txt", "evil.txt", "link.txt"}).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists("/abs.txt"));
+    ZipRestore::RemoveExtracted(extracted);
+    EXPECT_FALSE(QFileInfo::exists(extracted.folder));
+}
+
+TEST_F(ZipRestoreTest, DamagedOrOversizedZipIsAnError)
+{
+    put(dir.filePath("junk.zip"), QByteArray(4096, 'Z'));
+    const QString many = makeZip("many.zip", "for n in range(100000): z.writestr('f%d.txt'%n,'')");
+    const QString big = makeZip("big.zip", "z.writestr('big.txt', b'0'*100000, compress_type=zipfile.ZIP_DEFLATED)");
+    // A ZIP cut short: its directory is gone.
+    QByteArray cut = get(big);
+    cut.chop(30);
+    put(dir.filePath("cut.zip"), cut);
+    ZipRestore::Limits small;
+    small.maxTotal = 1000;
+    const struct { QString zip; ZipRestore::Limits limits; } cases[] = {
+        {dir.filePath("junk.zip"), {}}, {many, {}}, {big, small}, {dir.filePath("cut.zip"), {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zip.toStdString());
+        const ZipRestore::Extracted extracted = ZipRestore::ExtractBackupFiles(c.zip, "*.txt", c.limits);
+        EXPECT_FALSE(extracted.ok);
+        EXPECT_FALSE(extracted.error.isEmpty());
+        EXPECT_TRUE(extracted.files.isEmpty());
+    }
+    EXPECT_TRUE(strayFiles({"f0.txt", "big.txt"}).isEmpty());
+}
+
+TEST_F(ZipRestoreTest, AccountsComeOnlyFromTheChosenZip)
+{
+    put(root + "accounts.xml", "<live/>");
+    // A file planted where the restore once extracted to is never taken.
+    put(Platform::privateTempFolder() + "/accounts.xml", "<planted/>");
+    const QString without = makeZip("without.zip", "z.writestr('Contact/Contacts.xml','c')");
+    services->addMessageAnswer(mrOk);
+    ZipRestore::RestoreBackupPart(ZipRestore::Accounts, ui(without), &tree);
+    EXPECT_EQ(get(root + "accounts.xml"), "<live/>");
+    EXPECT_EQ(services->callsOf("msg").size(), 1); // only the first question
+
+    const QString with = makeZip("with.zip", "z.writestr('ACCOUNTS.XML','<backup/>')");
+    services->clear();
+    services->addMessageAnswer(mrOk);
+    services->addMessageAnswer(mrYes);
+    ZipRestore::RestoreBackupPart(ZipRestore::Accounts, ui(with), &tree);
+    EXPECT_EQ(get(root + "accounts.xml"), "<backup/>");
+    EXPECT_EQ(get(root + "accounts(1).xml"), "<live/>");
+    EXPECT_EQ(QFile::permissions(root + "accounts.xml") & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    QFile::remove(Platform::privateTempFolder() + "/accounts.xml");
+}
+
+TEST_F(ZipRestoreTest, SingleFilesAreReplacedAndTheirStoresReloaded)
+{
+    put(root + "Calendar/Calendar4.xml", "<live cal/>");
+    put(root + "Calendar/Todo4.xml", "<live todo/>");
+    int reloads = 0;
+    DataFiles::SetReloadHandler(DataFiles::Calendar, [&] { ++reloads; });
+    const QString zip = makeZip("cal.zip", "z.writestr('Calendar/Calendar4.xml','<old cal/>')");
+    services->addMessageAnswer(mrOk);
+    ZipRestore::RestoreBackupPart(ZipRestore::Calendar, ui(zip), &tree);
+    EXPECT_EQ(get(root + "Calendar/Calendar4.xml"), "<old cal/>");
+    EXPECT_EQ(get(root + "Calendar/Todo4.xml"), "<live todo/>");
+    EXPECT_EQ(reloads, 1);
+    const QList<HeadlessServices::Call> msgs = services->callsOf("msg");
+    ASSERT_EQ(msgs.size(), 3);
+    EXPECT_EQ(msgs[1].text, "Wiederherstellung: Kalender und Aufgaben\nwurde erfolgreich wiederhergestellt");
+    EXPECT_EQ(msgs[2].text, "Datensicherung: Kalender und Aufgaben\nDie Datei: Todo4.xml\nist nicht archiviert");
+
+    // Templates never take the junk or white list.
+    const QString templates = makeZip("tpl.zip", "z.writestr('x/Brief.txt','neu')\nz.writestr('y/JunkList.txt','j')");
+    services->clear();
+    services->addMessageAnswer(mrOk);
+    ZipRestore::RestoreBackupPart(ZipRestore::Templates, ui(templates), &tree);
+    EXPECT_EQ(get(dir.filePath("data/templates/german/Brief.txt")), "neu");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/templates/german/JunkList.txt")));
+}
+
+TEST_F(ZipRestoreTest, BackupFoldersAreShownFromTheirExtractedFiles)
+{
+    fillMailRoot();
+    ZipBackup::Selection selection;
+    selection.mail = 0;
+    const ZipBackup::BackupResult backup = ZipBackup::RunBackup(root + "B/x", selection, "Anna", root, &tree);
+    ASSERT_TRUE(backup.ok);
+    TTreeNode *backupNode = addFolder(nullptr, "BackUp Ordner", "");
+    TTreeNode *saved = NodeBackupFolders;
+    NodeBackupFolders = backupNode;
+    QStringList temp;
+    QStringList *savedTemp = TempFileList;
+    TempFileList = &temp;
+    ZipRestore::Ui pick{[&] { return backup.zipPath; }, [](const QStringList &files) {
+                            QStringList chosen;
+                            for (const QString &f : files)
+                                if (f.endsWith("/Posteingang.ms1"))
+                                    chosen << f;
+                            return std::optional<QStringList>(chosen);
+                        }};
+    services->addMessageAnswer(mrOk);
+    ZipRestore::RestoreBackupPart(ZipRestore::MailFolders, pick, &tree);
+    // Without the node (the main window has not made it) the restore makes it.
+    NodeBackupFolders = nullptr;
+    services->addMessageAnswer(mrOk);
+    ZipRestore::RestoreBackupPart(ZipRestore::MailFolders, pick, &tree);
+    TTreeNode *made = NodeBackupFolders;
+    NodeBackupFolders = saved;
+    TempFileList = savedTemp;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->text(), "BackUp Ordner");
+    EXPECT_TRUE(made->data()->NotSaved);
+    EXPECT_EQ(made->count(), 1);
+    ASSERT_EQ(backupNode->count(), 1);
+    const TOrdnerData *data = backupNode->item(0)->data();
+    EXPECT_TRUE(data->KeptOut);
+    EXPECT_NE(data->sFileName, "Posteingang"); // never the live folder
+    EXPECT_EQ(get(data->sFileName + ".ms1"), get(root + "Posteingang.ms1"));
+    EXPECT_TRUE(temp.contains(data->sFileName + ".ms1"));
+    for (const QString &f : temp)
+        QFile::remove(f);
+}
+
+} // namespace
