@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "shell/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
 #include "shell/main/AlertWindow.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MessageHub.h"
@@ -30,6 +31,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace Platform;
@@ -350,6 +353,20 @@ void TMailRoad::installActions()
     for (const char *name : {"PMReceiveOne1", "MenuPopThreadOne", "TrayReceiveOne"}) {
         auto *menu = new QMenu(w);
         menu->setObjectName(QString::fromLatin1(name));
+    }
+    // On the ribbon's start page: the send actions beside "Alle empfangen", whose button drops down the
+    // accounts to receive one by one.
+    if (QToolBar *start = w->MenuPager ? w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageStart"))) : nullptr) {
+        QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
+        const QList<QAction *> onPage = start->actions();
+        const qsizetype at = onPage.indexOf(all);
+        QAction *before = at >= 0 && at + 1 < onPage.size() ? onPage.at(at + 1) : nullptr;
+        start->insertAction(before, sendAll);
+        start->insertAction(before, both);
+        if (auto *button = qobject_cast<QToolButton *>(start->widgetForAction(all))) {
+            button->setMenu(w->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")));
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
     }
     auto *imapMenu = new QMenu(QStringLiteral("IMAP Konto aktivieren"), w);
     imapMenu->setObjectName(QStringLiteral("aImapConnect"));
