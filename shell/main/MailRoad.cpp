@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/tree/FolderTreePane.h"
 #include "shell/main/AlertWindow.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MessageHub.h"
@@ -373,6 +374,14 @@ void TMailRoad::installActions()
     imapMenu->menuAction()->setVisible(false);
     if (QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread")))
         connect(all, &QAction::triggered, this, [this] { ReceiveAll(); });
+    // Selecting an IMAP mailbox synchronises it once per run; an account root lists its mailboxes.
+    if (TFolderTreePane *pane = w->treePane())
+        connect(pane, &TFolderTreePane::folderChanged, this, [](TTreeNode *node) {
+            if (OrdnerDataOf(node) && OrdnerDataOf(node)->bImap)
+                IMAP_FOLDER_CHANGE(node);
+        });
+    QAction *disconnect = make("aIMAPDisConnect", QStringLiteral("Verbindung trennen"), true);
+    connect(disconnect, &QAction::triggered, this, [] { IMAP_DISCONNECT(FolderTree ? FolderTree->selected() : nullptr); });
     if (QAction *sync = w->findChild<QAction *>(QStringLiteral("aImapReceiveshort")))
         connect(sync, &QAction::triggered, this, [] {
             if (TTreeNode *n = FolderTree ? FolderTree->selected() : nullptr)

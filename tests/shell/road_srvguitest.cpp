@@ -229,3 +229,49 @@ TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
 }
+
+TEST_F(Road, SelectingAnImapMailboxSynchronisesItOnceAndListsIt)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("a@tolvar.test"), user + "@tolvar.test",
+                                                       "Neu " + QByteArray::number(i), "sel" + QByteArray::number(i))));
+    TKonto k;
+    k.AccountName = QStringLiteral("Imap Konto");
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QStringLiteral("143");
+    k.Username = user;
+    k.Password = srv->password;
+    k.DoTLS_POP = true;
+    k.ServerType = 1;
+    k.Include = true;
+    Konten = {k};
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+    TTreeNode *inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
+    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    OrdnerDataOf(inbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(inbox);
+
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
+    EXPECT_EQ(listed(), (QStringList{"*Neu 1", "*Neu 2", "*Neu 3"}));
+    TIMAPConnection *c = OrdnerDataOf(account)->Connection;
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+
+    // Away and back: the cache is shown, no second synchronisation starts.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    bool started = false;
+    Platform::waitWithMessages([&] { return (started = c->BusyCount > 0); }, 500);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(listed().size(), 3);
+
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    FreeImapConnections(account);
+    delete IMAPXMLConfig;
+    IMAPXMLConfig = nullptr;
+}
