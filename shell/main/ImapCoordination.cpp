@@ -3,6 +3,7 @@
 #include "core/AccountTable.h"
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
+#include "core/Protocol.h"
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
 #include "shell/main/ReceiveSend.h"
@@ -154,12 +155,27 @@ void IMAP_DISCONNECT(TTreeNode *node)
     IMAPHandleDisconnectRequest(d->Connection);
 }
 
+bool ImapThreadsEnded(TTreeNode *node, int waitMs)
+{
+    TOrdnerData *d = OrdnerDataOf(node ? GetRootNode(node) : nullptr);
+    TIMAPConnection *c = d ? d->Connection : nullptr;
+    if (!c)
+        return true;
+    IMAPDisconnect(c);
+    if (waitWithMessages([c] { return c->BusyCount <= 0; }, waitMs))
+        return true;
+    WriteLog(LogGeneral, QStringLiteral("IMAP"), QStringLiteral("Verbindung %1 bleibt: ihre Threads laufen noch").arg(c->AccountName));
+    return false;
+}
+
 void IMAP_FREE_CONNECTION(const QString &accountName)
 {
     TTreeNode *root = FindKontoFolderNode(FolderTree, accountName, 0);
     if (!root || !OrdnerDataOf(root) || !OrdnerDataOf(root)->Connection)
         return;
-    // Waits until the connection's threads have ended before it goes.
+    // The object goes only once its threads have ended; the wait lets messages in, so look again.
+    if (!ImapThreadsEnded(root) || !NodeInTree(root) || !OrdnerDataOf(root)->Connection)
+        return;
     IMAPFreeConnection(root);
     if (NodeInTree(root))
         IMAPEnsureConnection(root);

@@ -21,5 +21,8 @@ int IMAP_SYNC_FOLDER_INSERT(TTreeNode *node);
 void IMAP_DISCONNECT(TTreeNode *node);
 // Replaces the account's connection by a fresh one once its threads have ended.
 void IMAP_FREE_CONNECTION(const QString &accountName);
+// Waits (messages flowing) until the operation threads of the node's account connection have ended;
+// false when they are still running after the wait.
+bool ImapThreadsEnded(TTreeNode *node, int waitMs = 30000);
 // Whether the node (still) lies in the folder tree.
 bool NodeInTree(const TTreeNode *node);

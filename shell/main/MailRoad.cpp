@@ -76,8 +76,12 @@ public:
         if (wait)
             waitWithMessages([c] { return c->BusyCount <= 0; }, 1000);
     }
-    // Waits for the connection's threads before the object goes.
-    void freeConnection(TTreeNode *node) override { IMAPFreeConnection(node); }
+    // The object goes only once its threads have ended; one that does not end is left, not freed under it.
+    void freeConnection(TTreeNode *node) override
+    {
+        if (ImapThreadsEnded(node))
+            IMAPFreeConnection(node);
+    }
 };
 
 TMailRoad::TMailRoad(TfmBrisel *window) : QObject(window), m_window(window)
