@@ -469,6 +469,21 @@ void TMailRoad::installHandlers()
             QApplication::restoreOverrideCursor();
         return 0;
     });
+    hub->on(WM_IMAPCOMMAND, 218, [](const Message &m) -> MessageResult {
+        const TIMAPRename *r = m.payload<TIMAPRename>();
+        if (!r || !NodeInTree(r->Node) || !OrdnerDataOf(r->Node))
+            return 0;
+        TOrdnerData *d = OrdnerDataOf(r->Node);
+        d->Mailbox = r->NewName;
+        d->sOrgText = IMAPDisplayNameOf(r->NewName);
+        r->Node->setText(d->sOrgText);
+        IMAPWriteMailboxSettings(r->Node);
+        return 0;
+    });
+    hub->onNode(WM_IMAPCOMMAND, 219, [](TTreeNode *node, const Message &) -> MessageResult {
+        IMAPStartCheckLocalUIDs(node);
+        return 0;
+    });
     auto synced = [w](TTreeNode *node, bool newMail) -> MessageResult {
         IMAPSetLastSync(GetAccountNameOfNode(node), OrdnerDataOf(node)->sOrgText, QDateTime::currentDateTime());
         if (newMail) {

@@ -25,6 +25,7 @@
 #include "transport/SharpSMTPThread.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPThreads.h"
 #include "transport/imap/XMLConfig.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
 
@@ -271,6 +272,39 @@ TEST_F(Road, SelectingAnImapMailboxSynchronisesItOnceAndListsIt)
     EXPECT_EQ(listed().size(), 3);
 
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    FreeImapConnections(account);
+    delete IMAPXMLConfig;
+    IMAPXMLConfig = nullptr;
+}
+
+TEST_F(Road, RenamedMailboxTakesTheNewNameInTheTree)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("a@tolvar.test"), user + "@tolvar.test", "Neu 1", "ren1"),
+                                        QStringLiteral("Projekte")));
+    TKonto k;
+    k.AccountName = QStringLiteral("Imap Konto");
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QStringLiteral("143");
+    k.Username = user;
+    k.Password = srv->password;
+    k.DoTLS_POP = true;
+    k.ServerType = 1;
+    Konten = {k};
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+    TTreeNode *box = AddAccountFolderNode(tree.get(), account, QStringLiteral("Projekte"), QStringLiteral("Imap Konto.Projekte"));
+    OrdnerDataOf(box)->Mailbox = QStringLiteral("Projekte");
+    IMAPWriteMailboxSettings(box);
+    IMAPEnsureConnection(box);
+    TIMAPConnection *c = OrdnerDataOf(account)->Connection;
+    ASSERT_TRUE(IMAPStartRenameMailbox(c, box, QStringLiteral("Projekte"), QStringLiteral("Archiv 2026")));
+    ASSERT_TRUE(Platform::waitWithMessages([box] { return OrdnerDataOf(box)->Mailbox == QStringLiteral("Archiv 2026"); }, 10000));
+    EXPECT_EQ(box->text(), QStringLiteral("Archiv 2026"));
+    EXPECT_EQ(OrdnerDataOf(box)->sOrgText, QStringLiteral("Archiv 2026"));
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
     FreeImapConnections(account);
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
