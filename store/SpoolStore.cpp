@@ -1,5 +1,6 @@
 #include "store/SpoolStore.h"
 
+#include "core/UrlFunctions.h"
 #include "core/AccountTable.h"
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
@@ -67,18 +68,6 @@ bool needsEncoding(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7f || special.contains(c);
 }
 
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 // Spool files a store thread is filing right now: two threads that scan the spool folder at the same
 // time must not file one message twice.
 QMutex s_claimMutex;
@@ -136,8 +125,8 @@ QString DecodeSpoolNamePart(const QString &part)
         return part;
     QByteArray bytes;
     for (qsizetype i = 0; i < part.size(); ++i) {
-        if (part[i] == u'%' && i + 2 < part.size() && hexValue(part[i + 1]) >= 0 && hexValue(part[i + 2]) >= 0) {
-            bytes.append(char(hexValue(part[i + 1]) * 16 + hexValue(part[i + 2])));
+        if (part[i] == u'%' && i + 2 < part.size() && HexDigitValue(part[i + 1]) >= 0 && HexDigitValue(part[i + 2]) >= 0) {
+            bytes.append(char(HexDigitValue(part[i + 1]) * 16 + HexDigitValue(part[i + 2])));
             i += 2;
         } else {
             bytes.append(QString(part[i]).toUtf8());
