@@ -1,8 +1,8 @@
 #include "calendar/VCalendar.h"
 
 #include "core/TextHtml.h"
-#include "core/UrlFunctions.h"
 #include "core/FileTools.h"
+#include "core/UrlFunctions.h"
 #include "core/unitGlobal.h"
 #include "platform/DataPacketTable.h"
 #include "platform/WindowMessages.h"

@@ -1,6 +1,5 @@
 #include "store/SpoolStore.h"
 
-#include "core/UrlFunctions.h"
 #include "core/AccountTable.h"
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
@@ -8,6 +7,7 @@
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
+#include "core/UrlFunctions.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
@@ -265,23 +265,6 @@ QByteArray SpoolTextToLines(const QByteArray &fileBytes)
         start = end + 1;
     }
     return out;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Appending
-
-qint32 StoreMessageDurably(TOrdnerData *data, const QByteArray &lines, const QString &account, qint32 size,
-                           int status)
-{
-    const qint32 position = AddMailToOrdnerSized(data, lines, account, size, status);
-    if (position < 0)
-        return -1;
-    // The caller deletes its copy next: the record must be on the disk first.
-    if (!Platform::syncFilePath(FolderFileOf(data))) {
-        WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not flush file: ") + FolderFileOf(data));
-        return -1; // the copy stays; at worst the message is filed twice, never lost
-    }
-    return position;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -825,8 +808,54 @@ void StoreImportFiles(TFolderTree *tree)
     if (cursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QDir dir(folder);
+    // In the order they were written: "Import0(2).txt" before "Import0(10).txt".
+    QStringList entries = dir.entryList({QStringLiteral("Import*.txt")}, QDir::Files);
+    std::sort(entries.begin(), entries.end(), [](const QString &a, const QString &b) {
+        // Runs of digits compare by their value.
+        qsizetype i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i].isDigit() && b[j].isDigit()) {
+                qsizetype ei = i, ej = j;
+                while (ei < a.size() && a[ei].isDigit())
+                    ++ei;
+                while (ej < b.size() && b[ej].isDigit())
+                    ++ej;
+                const qulonglong va = a.mid(i, ei - i).toULongLong(), vb = b.mid(j, ej - j).toULongLong();
+                if (va != vb)
+                    return va < vb;
+                i = ei;
+                j = ej;
+            } else {
+                if (a[i] != b[j])
+                    return a[i] < b[j];
+                ++i;
+                ++j;
+            }
+        }
+        return a.size() - i < b.size() - j;
+    });
+
+    // Filed in batches: the records of a batch are appended, each touched folder file is flushed once,
+    // and only then are the batch's files removed. A crash may file a message twice, never lose one.
+    constexpr int kBatch = 200;
+    QStringList filed;
+    QSet<TOrdnerData *> touched;
+    const auto commit = [&] {
+        bool durable = true;
+        for (TOrdnerData *data : std::as_const(touched)) {
+            if (!Platform::syncFilePath(FolderFileOf(data))) {
+                durable = false;
+                WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not flush file: ") + FolderFileOf(data));
+            }
+        }
+        if (durable) // otherwise kept for the next import, not lost
+            for (const QString &path : std::as_const(filed))
+                QFile::remove(path);
+        filed.clear();
+        touched.clear();
+    };
     int count = 0;
-    for (const QString &entry : dir.entryList({QStringLiteral("Import*.txt")}, QDir::Files, QDir::Name)) {
+    for (const QString &entry : std::as_const(entries)) {
         ++count;
         const QString path = dir.filePath(entry);
         QFile file(path);
@@ -844,20 +873,25 @@ void StoreImportFiles(TFolderTree *tree)
             if (!node)
                 node = NodeInbox;
             const int status = MessageHasAttachments(message) ? msAttachments : 0;
-            const qint32 position = OrdnerDataOf(node)
-                ? StoreMessageDurably(OrdnerDataOf(node), message, GetEnvelopeRecipient(message), -1, status)
-                : -1;
-            if (position >= 0)
-                QFile::remove(path);
-            else // kept for the next import, not lost
+            TOrdnerData *data = OrdnerDataOf(node);
+            const qint32 position =
+                data ? AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status) : -1;
+            if (position >= 0) {
+                filed.append(path);
+                touched.insert(data);
+            } else { // kept for the next import, not lost
                 WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write file: ") + path);
+            }
             QCoreApplication::processEvents();
         }
+        if (filed.size() >= kBatch)
+            commit();
         if (count % 50 == 0) {
             ShowStatusText(0, QStringLiteral("Bitte warten.... schreibe Mail %1").arg(count), false);
             QCoreApplication::processEvents();
         }
     }
+    commit();
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     Services().mainStatusText(106, QString(), false);
