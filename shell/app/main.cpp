@@ -11,6 +11,7 @@
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cxxabi.h>
 #include <exception>
@@ -36,7 +37,6 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
     ScopedShellServices services;
     TSessionEvents session;
     TfmBrisel w;
-    InstallPreviewPane(&w);
     switch (w.FormCreate(arguments)) {
     case TfmBrisel::StartResult::Cancelled:
         return 0;
@@ -55,6 +55,9 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
     w.show();
+    // The browser engine starts with the preview, once the window runs: a start stays quick and an end
+    // signal meanwhile is served by the window.
+    QTimer::singleShot(0, &w, [&w] { InstallPreviewPane(&w); });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
@@ -63,6 +66,7 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's browser views
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
