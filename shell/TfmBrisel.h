@@ -30,6 +30,7 @@ class IniFile;
 }
 class TMessageHub;
 class QTimer;
+class TPreviewPane;
 
 // Where a content page docks: the content panel of the pager, the navigation panel and the main window
 // (for the page's own tool-bar pager).
@@ -188,6 +189,9 @@ public:
     QMenu *PMNavPane = nullptr;
     QMenu *PMQuickBand = nullptr;
     QWidget *PnlNav = nullptr;
+
+    // The preview pane; null in a window built without browser views.
+    TPreviewPane *Preview = nullptr;
 
     // The shared zoom of the previews and whether it differs from 100.
     int zoom() const { return m_zoom; }

@@ -6,8 +6,12 @@
 #include "shell/main/CommandLine.h"
 #include "shell/main/SessionEvents.h"
 #include "shell/main/ShellServices.h"
+#include "shell/main/TrayIcon.h"
+#include "shell/main/UpdateCheck.h"
+#include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cxxabi.h>
 #include <exception>
@@ -41,6 +45,8 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
     case TfmBrisel::StartResult::Run:
         break;
     }
+    InstallTrayIcon(&w);
+    InstallUpdateCheck(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
@@ -49,6 +55,9 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
     w.show();
+    // The browser engine starts with the preview, once the window runs: a start stays quick and an end
+    // signal meanwhile is served by the window.
+    QTimer::singleShot(0, &w, [&w] { InstallPreviewPane(&w); });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
@@ -57,6 +66,7 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's browser views
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -1,0 +1,1157 @@
+#include "shell/preview/web/PreviewPane.h"
+
+#include "core/FileTools.h"
+#include "core/FolderTree.h"
+#include "core/GMimeInclude.h"
+#include "core/MessageCipher.h"
+#include "core/TextHtml.h"
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/render/DisplayGuards.h"
+#include "message/render/MessageAttachments.h"
+#include "message/render/TfmXEDialogAttachSaveAll.h"
+#include "message/render/TfmXEDialogVirus.h"
+#include "message/render/web/MessageDisplay.h"
+#include "platform/IniFile.h"
+#include "platform/web/WebView.h"
+#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmDataModule.h"
+#include "shell/main/MessageHub.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MessageParts.h"
+#include "store/OrdnerFile.h"
+#include "transport/OnlineState.h"
+#include "transport/SmimeVerify.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEnginePage>
+
+using namespace Platform;
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 10000;
+constexpr int kMaxReceivers = 26;
+constexpr int kAttachPanelHeight = 72;
+
+struct HeaderAddress {
+    QString name;
+    QString address;
+};
+
+void collectAddresses(InternetAddressList *list, QList<HeaderAddress> &out)
+{
+    if (!list)
+        return;
+    const int n = internet_address_list_length(list);
+    for (int i = 0; i < n; ++i) {
+        InternetAddress *ia = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_GROUP(ia)) {
+            collectAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
+        } else if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
+            const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia));
+            const char *name = internet_address_get_name(ia);
+            out.append({QString::fromUtf8(name ? name : ""), QString::fromUtf8(addr ? addr : "")});
+        }
+    }
+}
+
+QList<HeaderAddress> addresses(InternetAddressList *list)
+{
+    QList<HeaderAddress> out;
+    collectAddresses(list, out);
+    return out;
+}
+
+QString addressCaption(const HeaderAddress &a)
+{
+    return a.name.isEmpty() ? a.address : QStringLiteral("%1 <%2>").arg(a.name, a.address);
+}
+
+QString addressLink(const HeaderAddress &a)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(MailtoForAddress(a.address).toHtmlEscaped(), addressCaption(a).toHtmlEscaped());
+}
+
+QString addressLinks(const QList<HeaderAddress> &list)
+{
+    QStringList links;
+    for (const HeaderAddress &a : list)
+        links << addressLink(a);
+    return links.join(QStringLiteral(", "));
+}
+
+QPixmap letterPicture(const QString &text)
+{
+    const QChar letter = text.isEmpty() ? QChar() : text.at(0).toUpper();
+    if (!(letter >= u'A' && letter <= u'Z'))
+        return QPixmap();
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x3B, 0x6E, 0xA8));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 30, 30);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(17);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QString(letter));
+    return pixmap;
+}
+
+void writeUserOption(const QString &key, int value, bool isBool)
+{
+    if (!OptionsIni)
+        return;
+    if (isBool)
+        OptionsIni->writeBool(CurrentUser, key, value != 0);
+    else
+        OptionsIni->writeInteger(CurrentUser, key, value);
+    OptionsIni->updateFile();
+}
+
+bool isPrintableFile(const QString &name)
+{
+    static const QStringList printable = {QStringLiteral("pdf"), QStringLiteral("ps"), QStringLiteral("txt"),
+                                          QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                          QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff")};
+    return printable.contains(QFileInfo(name).suffix().toLower());
+}
+
+// The question about a link of another domain, as the task dialog asks it.
+int askLinkQuestion(QWidget *owner, const QString &detail)
+{
+    DialogQuestion q;
+    q.kind = DialogQuestion::Kind::Message;
+    q.title = QStringLiteral("Link im Browser aufrufen");
+    q.instruction = QStringLiteral("Diese Domain ist eine andere als die Absender-Domain");
+    q.text = detail;
+    if (const auto answer = NkDlg::askTestHook(q))
+        return answer->result == mrOk ? answer->text.toInt() : -1;
+
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("TaskDialogLinkClick"));
+    dialog.setWindowTitle(q.title);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *title = new QLabel(q.instruction, &dialog);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    const char *choices[] = {"Diesen Link aus Sicherheitsgründen nicht im Internet Browser aufrufen",
+                             "Diesen Link trotzdem aufrufen", "Diesen Link mit dieser Domain immer aufrufen "};
+    QList<QRadioButton *> buttons;
+    for (const char *c : choices) {
+        buttons << new QRadioButton(QString::fromUtf8(c), &dialog);
+        layout->addWidget(buttons.last());
+    }
+    buttons.first()->setChecked(true);
+    auto *more = new QPushButton(QStringLiteral("Weitere Informationen"), &dialog);
+    more->setCheckable(true);
+    auto *detailLabel = new QLabel(detail, &dialog);
+    detailLabel->setWordWrap(true);
+    detailLabel->setTextFormat(Qt::PlainText);
+    detailLabel->setVisible(false);
+    QObject::connect(more, &QPushButton::toggled, detailLabel, &QLabel::setVisible);
+    layout->addWidget(more, 0, Qt::AlignLeft);
+    layout->addWidget(detailLabel);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(box);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons.at(i)->isChecked())
+            return i;
+    return 0;
+}
+
+} // namespace
+
+TPreviewPane::TPreviewPane(TfmBrisel *window) : QWidget(window->PnlPreview), m_window(window)
+{
+    setObjectName(QStringLiteral("PnlMailPreview"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildActions();
+    buildHeader(this);
+    buildWebBugPanel(this);
+    buildViews(this);
+    buildAttachPanel(this);
+    column->addWidget(PHeader9);
+    column->addWidget(PanelWebbug);
+    column->addWidget(pctext, 1);
+    column->addWidget(PanelAttach);
+    m_display = std::make_unique<TMessageDisplay>(pctext, EWBText, EWBMSHTML, lvAttach);
+
+    m_loadTimeout = new QTimer(this);
+    m_loadTimeout->setSingleShot(true);
+    m_loadTimeout->setInterval(kLoadTimeoutMs);
+    // A view that never reports must not keep the list's actions off.
+    connect(m_loadTimeout, &QTimer::timeout, this, [this] { setIdle(true); });
+
+    // Keys inside the views: refresh is refused, Ctrl+N writes a new mail.
+    auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this, [] {}, Qt::WidgetWithChildrenShortcut);
+    refresh->setObjectName(QStringLiteral("PreviewRefreshRefused"));
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this, [this] {
+        if (QAction *a = windowAction(QStringLiteral("cSend")); a && a->isEnabled())
+            a->trigger();
+    }, Qt::WidgetWithChildrenShortcut);
+
+    ClearPreviewHeader();
+    PanelWebbug->hide();
+    PanelAttach->hide();
+    installHubCodes();
+}
+
+TPreviewPane::~TPreviewPane() = default;
+
+QAction *TPreviewPane::windowAction(const QString &name) const
+{
+    return m_window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TPreviewPane::buildActions()
+{
+    auto make = [this](const char *name, const char *caption) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    m_formatAction = make("cShowAsHTMLOrPlain", "Nachricht im anderen Format anzeigen");
+    connect(m_formatAction, &QAction::triggered, this, [this] {
+        pctext->setCurrentIndex(pctext->currentIndex() == 0 ? 1 : 0);
+        UpdateFormatButton();
+    });
+    m_smimeAction = make("cSMimeIcon", "Diese Nachricht ist signiert oder verschlüsselt");
+    connect(m_smimeAction, &QAction::triggered, this, [this] {
+        for (int i = 0; i < lvAttach->count(); ++i) {
+            const QString name = lvAttach->item(i)->text().toLower();
+            if (name == QLatin1String("smime.p7m") || name == QLatin1String("smime.p7s")) {
+                lvAttach->setCurrentRow(i);
+                openAttachment(true);
+                return;
+            }
+        }
+    });
+    m_decryptAction = make("cDoDecryptMail", "Nachricht entschlüsseln");
+    m_decryptAction->setVisible(false);
+    connect(m_decryptAction, &QAction::triggered, this, [this] { CheckEncryptedAndSMime(); });
+    m_imagesAction = make("cInsertImage", "Bilder anzeigen");
+    m_imagesAction->setCheckable(true);
+    m_imagesAction->setChecked(States.HTMLImage);
+    connect(m_imagesAction, &QAction::toggled, this, [this](bool on) {
+        if (States.HTMLImage == on)
+            return;
+        States.HTMLImage = on;
+        writeUserOption(QStringLiteral("HTML Image"), on, true);
+        showAgain(false);
+    });
+    m_imagesOnceAction = make("cLoadImagesOnce", "Bilder temporär nachladen");
+    m_imagesOnceAction->setEnabled(false);
+    connect(m_imagesOnceAction, &QAction::triggered, this, [this] { showAgain(true); });
+
+    auto *zoomIn = make("aZoomIn", "Zoom +");
+    auto *zoomOut = make("aZoomOut", "Zoom -");
+    auto *zoom100 = make("aZoom100", "Zoom 100 %");
+    connect(zoomIn, &QAction::triggered, this, [this] { SetZoom(zoom() + 20); });
+    connect(zoomOut, &QAction::triggered, this, [this] { SetZoom(zoom() - 20); });
+    connect(zoom100, &QAction::triggered, this, [this] { SetZoom(100); });
+    // Ctrl with the minus key zooms out from anywhere in the program.
+    zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    zoomOut->setShortcutContext(Qt::ApplicationShortcut);
+    m_window->QWidget::addAction(zoomOut);
+
+    m_copyLinkAction = make("cCopyLink", "Verknüpfung kopieren");
+    connect(m_copyLinkAction, &QAction::triggered, this, [this] {
+        if (!m_hoverLink.isEmpty())
+            QApplication::clipboard()->setText(m_hoverLink);
+    });
+    m_saveImageAction = make("cSaveImage", "Bild speichern unter");
+    connect(m_saveImageAction, &QAction::triggered, this, [this] {
+        const QString source = QUrl(m_contextImage).toLocalFile();
+        if (source.isEmpty() || !QFileInfo(source).isFile())
+            return;
+        TMySaveDialog dialog(this);
+        dialog.selectFile(QFileInfo(source).fileName());
+        if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()) {
+            QFile::remove(dialog.fileName());
+            QFile::copy(source, dialog.fileName());
+        }
+    });
+    PMBody = new QMenu(this);
+    PMBody->setObjectName(QStringLiteral("PMBody"));
+    PMBody->addAction(m_copyLinkAction);
+    PMBody->addAction(m_saveImageAction);
+    PMBody->addSeparator();
+    PMBody->addAction(m_imagesAction);
+    PMBody->addAction(m_imagesOnceAction);
+    PMBody->addSeparator();
+    PMBody->addAction(zoomIn);
+    PMBody->addAction(zoomOut);
+    PMBody->addAction(zoom100);
+
+    auto *open = make("cAttachOpen", "Öffnen");
+    connect(open, &QAction::triggered, this, [this] { openAttachment(false); });
+    auto *saveAs = make("cAttachSaveAs", "Speichern unter...");
+    connect(saveAs, &QAction::triggered, this, [this] { saveAttachment(); });
+    auto *saveAll = make("cAttachSaveAll", "Alle speichern");
+    connect(saveAll, &QAction::triggered, this, [this] {
+        TfmXEDialogAttachSaveAll dialog(this);
+        dialog.setAttachmentList(lvAttach);
+        dialog.exec();
+    });
+    m_quickPrintAction = make("cAttachQuickPrint", "Schnelldruck");
+    connect(m_quickPrintAction, &QAction::triggered, this, [this] { quickPrintAttachment(); });
+    PMAttach = new QMenu(this);
+    PMAttach->setObjectName(QStringLiteral("PMAttach"));
+    PMAttach->addAction(open);
+    PMAttach->addAction(saveAs);
+    PMAttach->addAction(saveAll);
+    PMAttach->addAction(m_quickPrintAction);
+    PMReceivers = new QMenu(this);
+    PMReceivers->setObjectName(QStringLiteral("PMReceivers"));
+
+    // The zoom button: a click steps through 100, 125 and 150; its menu holds the fixed steps.
+    if (QToolButton *button = m_window->BtnZoom) {
+        auto *menu = new QMenu(button);
+        menu->setObjectName(QStringLiteral("PMZoom"));
+        for (int percent : {200, 150, 125, 100, 75, 50})
+            connect(menu->addAction(QStringLiteral("%1 %").arg(percent)), &QAction::triggered, this,
+                    [this, percent] { SetZoom(percent); });
+        menu->addSeparator();
+        connect(menu->addAction(QStringLiteral("Größer")), &QAction::triggered, zoomIn, &QAction::trigger);
+        connect(menu->addAction(QStringLiteral("Kleiner")), &QAction::triggered, zoomOut, &QAction::trigger);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        connect(button, &QToolButton::clicked, this, [this] { SetZoom(NextButtonZoom(zoom())); });
+    }
+}
+
+void TPreviewPane::buildHeader(QWidget *parent)
+{
+    PHeader9 = new QFrame(parent);
+    PHeader9->setObjectName(QStringLiteral("PHeader9"));
+    PHeader9->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(PHeader9);
+    row->setContentsMargins(6, 4, 6, 4);
+    HeaderImage9 = new QLabel(PHeader9);
+    HeaderImage9->setObjectName(QStringLiteral("HeaderImage9"));
+    HeaderImage9->setFixedSize(32, 32);
+    row->addWidget(HeaderImage9, 0, Qt::AlignTop);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    auto label = [this](const char *name) {
+        auto *l = new QLabel(PHeader9);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::RichText);
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::TextSelectableByMouse);
+        l->setOpenExternalLinks(false);
+        connect(l, &QLabel::linkActivated, this, &TPreviewPane::headerLinkActivated);
+        return l;
+    };
+    HeaderLSubject = new QLabel(PHeader9);
+    HeaderLSubject->setObjectName(QStringLiteral("HeaderLSubject"));
+    HeaderLSubject->setTextFormat(Qt::PlainText);
+    QFont subjectFont = HeaderLSubject->font();
+    subjectFont.setBold(true);
+    subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.2);
+    HeaderLSubject->setFont(subjectFont);
+    HeaderLSubject->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    HeaderLFrom = label("HeaderLFrom");
+    HeaderLCC = label("HeaderLCC");
+    PHeaderTo9 = new QWidget(PHeader9);
+    PHeaderTo9->setObjectName(QStringLiteral("PHeaderTo9"));
+    auto *toRow = new QHBoxLayout(PHeaderTo9);
+    toRow->setContentsMargins(0, 0, 0, 0);
+    HeaderLTo = label("HeaderLTo");
+    toRow->addWidget(HeaderLTo, 1);
+    BtnHtmlOrPlain = new QToolButton(PHeaderTo9);
+    BtnHtmlOrPlain->setObjectName(QStringLiteral("BtnHtmlOrPlain"));
+    BtnHtmlOrPlain->setDefaultAction(m_formatAction);
+    BtnHtmlOrPlain->setAutoRaise(true);
+    BtnHtmlOrPlain->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toRow->addWidget(BtnHtmlOrPlain);
+    Btnsmime = new QToolButton(PHeaderTo9);
+    Btnsmime->setObjectName(QStringLiteral("Btnsmime"));
+    Btnsmime->setDefaultAction(m_smimeAction);
+    Btnsmime->setAutoRaise(true);
+    Btnsmime->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toRow->addWidget(Btnsmime);
+    lines->addWidget(HeaderLFrom);
+    lines->addWidget(HeaderLSubject);
+    lines->addWidget(PHeaderTo9);
+    lines->addWidget(HeaderLCC);
+    row->addLayout(lines, 1);
+}
+
+void TPreviewPane::buildWebBugPanel(QWidget *parent)
+{
+    PanelWebbug = new QFrame(parent);
+    PanelWebbug->setObjectName(QStringLiteral("PanelWebbug"));
+    PanelWebbug->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(PanelWebbug);
+    layout->setContentsMargins(6, 3, 6, 3);
+    LHeaderWebBug = new QLabel(QStringLiteral("In dieser Nachricht wurden Zählpixel ( Web Bugs ) blockiert."), PanelWebbug);
+    LHeaderWebBug->setObjectName(QStringLiteral("LHeaderWebBug"));
+    LWebBugCheckBox = new QCheckBox(QStringLiteral("Diesen Hinweis nicht mehr anzeigen"), PanelWebbug);
+    LWebBugCheckBox->setObjectName(QStringLiteral("LWebBugCheckBox"));
+    LWebBugWhiteListCheckBox = new QCheckBox(QStringLiteral("Zählpixel ( Web Bugs ) von diesem Absender immer aktivieren"), PanelWebbug);
+    LWebBugWhiteListCheckBox->setObjectName(QStringLiteral("LWebBugWhiteListCheckBox"));
+    layout->addWidget(LHeaderWebBug);
+    layout->addWidget(LWebBugCheckBox);
+    layout->addWidget(LWebBugWhiteListCheckBox);
+    connect(LWebBugCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        States.WebBugInfo = false;
+        writeUserOption(QStringLiteral("WebBugInfo"), 0, true);
+        PanelWebbug->hide();
+        const QSignalBlocker block(LWebBugCheckBox);
+        LWebBugCheckBox->setChecked(false);
+    });
+    connect(LWebBugWhiteListCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        if (!m_sender.isEmpty())
+            AddWebBugWhiteList(m_sender);
+        PanelWebbug->hide();
+        {
+            const QSignalBlocker block(LWebBugWhiteListCheckBox);
+            LWebBugWhiteListCheckBox->setChecked(false);
+        }
+        showAgain(false);
+    });
+}
+
+void TPreviewPane::buildViews(QWidget *parent)
+{
+    pctext = new QTabWidget(parent);
+    pctext->setObjectName(QStringLiteral("pctext"));
+    pctext->setDocumentMode(true);
+    pctext->tabBar()->hide();
+    EWBText = new WebView(pctext);
+    EWBText->setObjectName(QStringLiteral("EWBText"));
+    EWBMSHTML = new WebView(pctext);
+    EWBMSHTML->setObjectName(QStringLiteral("EWBMSHTML"));
+    pctext->addTab(EWBText, QStringLiteral("Text"));
+    pctext->addTab(EWBMSHTML, QStringLiteral("Html"));
+    for (WebView *view : {EWBText, EWBMSHTML}) {
+        view->setProperty("tag", -1);
+        view->setLinkHandler([this, view](const QUrl &url, bool isMainFrame) { return LinkClicked(view, url, isMainFrame); });
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
+            m_contextImage.clear();
+            if (QWebEngineContextMenuRequest *r = view->lastContextMenuRequest()) {
+                if (!r->linkUrl().isEmpty())
+                    m_hoverLink = r->linkUrl().toString();
+                if (r->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage && r->mediaUrl().isLocalFile())
+                    m_contextImage = r->mediaUrl().toString();
+            }
+            m_copyLinkAction->setEnabled(!m_hoverLink.isEmpty());
+            m_saveImageAction->setEnabled(!m_contextImage.isEmpty());
+            PMBody->popup(view->mapToGlobal(pos));
+        });
+        // The address under the mouse goes to the left status label; it is cleared on every move.
+        connect(view->page(), &QWebEnginePage::linkHovered, this, [this](const QString &url) {
+            m_hoverLink = url;
+            if (m_window->StatusLabel1)
+                m_window->StatusLabel1->setText(url);
+        });
+    }
+    connect(EWBMSHTML, &WebView::documentLoaded, this, &TPreviewPane::htmlDocumentComplete);
+    connect(EWBText, &WebView::documentLoaded, this, &TPreviewPane::textDocumentComplete);
+    connect(pctext, &QTabWidget::currentChanged, this, [this] { UpdateFormatButton(); });
+}
+
+void TPreviewPane::buildAttachPanel(QWidget *parent)
+{
+    PanelAttach = new QFrame(parent);
+    PanelAttach->setObjectName(QStringLiteral("PanelAttach"));
+    auto *layout = new QVBoxLayout(PanelAttach);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    PanelAttachWarning = new QLabel(PanelAttach);
+    PanelAttachWarning->setObjectName(QStringLiteral("PanelAttachWarning"));
+    PanelAttachWarning->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold"));
+    PanelAttachWarning->hide();
+    lvAttach = new TAttachmentListView(PanelAttach);
+    lvAttach->setObjectName(QStringLiteral("lvAttach"));
+    lvAttach->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvAttach, &QListWidget::itemDoubleClicked, this, [this] { openAttachment(true); });
+    connect(lvAttach, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QListWidgetItem *item = lvAttach->currentItem();
+        // The quick print needs a printer service and a type the printer takes.
+        const bool printable = item && isPrintableFile(item->text()) && !QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty();
+        m_quickPrintAction->setVisible(printable);
+        PMAttach->popup(lvAttach->mapToGlobal(pos + QPoint(0, 14)));
+    });
+    layout->addWidget(PanelAttachWarning);
+    layout->addWidget(lvAttach);
+}
+
+void TPreviewPane::installHubCodes()
+{
+    TMessageHub *hub = m_window->hub();
+    if (!hub)
+        return;
+    hub->on(WM_MAINCOMMAND, 704, [this](const Message &) { SetZoom(zoom()); return 0; });
+    hub->on(WM_MAINCOMMAND, 705, [this](const Message &) { ClearPreview(); return 0; });
+    hub->on(WM_MAINCOMMAND, 711, [this](const Message &m) {
+        if (m.pointer<THeadersData>() == m_item && m_item) {
+            if (States.PreviewWindow)
+                GetAttachMents();
+            CheckEncryptedAndSMime();
+        }
+        return 0;
+    });
+    hub->on(WM_MAINCOMMAND, 427, [this](const Message &) { ShowSelectedMail(m_node, m_item); return 0; });
+    hub->on(WM_MAINCOMMAND, 428, [this](const Message &) { ShowSelectedMail(m_node, m_item, true); return 0; });
+}
+
+// ---- showing ----
+
+bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool force)
+{
+    if (!item || !node) {
+        m_window->ActionRefreshPending = true;
+        m_window->requestIdle();
+        return false;
+    }
+    const QWidget *active = pctext->currentWidget();
+    if (!force && item == m_item && item->Serial > 0 && active && active->property("tag").toInt() == item->Serial)
+        return true;
+    const bool canShow = m_window->currentContentPage() == 0 && !m_window->listBusy();
+    if (!canShow)
+        return false;
+    bool shown = false;
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (item->Position < 0 || (item->IndexEntry && item->IndexEntry->Position < 0)) {
+        // A mailbox message without a local copy: the fetch belongs to the IMAP part; offline says so.
+        m_node = node;
+        m_item = item;
+        if (data && data->bImap && !IsOnline(true))
+            showNotice(PreviewNotice::Offline);
+        else
+            ClearPreview();
+    } else {
+        shown = ShowMailInPreview(node, item);
+    }
+    m_window->ActionRefreshPending = true;
+    m_window->requestIdle();
+    return shown;
+}
+
+bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
+{
+    try {
+        TOrdnerData *data = OrdnerDataOf(node);
+        if (!data)
+            throw std::runtime_error("no folder");
+        LoadMailMessage(data, item);
+        if (item->Lines.isEmpty())
+            throw std::runtime_error("no message");
+        ++m_generation;
+        m_node = node;
+        m_item = item;
+        m_notice = PreviewNotice::None;
+        data->LastShownUid = item->Uid;
+        PanelWebbug->hide();
+        PanelAttach->hide();
+        Btnsmime->hide();
+        m_decryptAction->setVisible(false);
+        FillPreviewHeader(item);
+        beginLoad();
+        m_display->show(&item->Lines, PanelAttach->width() > 100 ? PanelAttach->width() : width());
+        for (WebView *view : {EWBText, EWBMSHTML}) {
+            view->setZoomFactor(zoom() / 100.0);
+            view->setProperty("tag", item->Serial);
+        }
+        UpdateFormatButton();
+        m_imagesOnceAction->setEnabled(m_display->htmlShown());
+        markRead(node, item);
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 711, item);
+        emit messageShown(item);
+        return true;
+    } catch (...) {
+        showLoadFailure();
+        return false;
+    }
+}
+
+void TPreviewPane::showLoadFailure()
+{
+    if (QAction *del = windowAction(QStringLiteral("cDelete")))
+        del->setEnabled(false);
+    ShowStatusText(0, QStringLiteral("Bitte warten...."), true);
+    QTimer::singleShot(1500, this, [this] {
+        if (m_window->StatusLabel1 && m_window->StatusLabel1->text() == QLatin1String("Bitte warten...."))
+            m_window->StatusLabel1->clear();
+    });
+}
+
+void TPreviewPane::markRead(TTreeNode *node, THeadersData *item)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data || (item->Flags & msRead) || item->Position < 0)
+        return;
+    const quint8 status = quint8((item->Flags & 0xFF) | msRead);
+    WriteMailFlags(data, {TWriteFlagRec{item->Position, status, item->Uid}});
+    item->Flags = quint16((item->Flags & ~0xFF) | status);
+    ++data->iRead;
+    if (MailList && MailList->folder() == node && item->IndexEntry)
+        MailList->model().refreshEntry(item->IndexEntry);
+    postMessage(m_window->handle(), WM_MAINCOMMAND, 132, node);
+}
+
+void TPreviewPane::showAgain(bool imagesOnce)
+{
+    if (!m_item || !m_node)
+        return;
+    if (imagesOnce) {
+        // Only this display: the option is set for it and put back afterwards.
+        const bool saved = States.HTMLImage;
+        States.HTMLImage = true;
+        ShowSelectedMail(m_node, m_item, true);
+        States.HTMLImage = saved;
+        beginLoad();
+        m_display->allowRemoteImages(m_sender);
+        return;
+    }
+    ShowSelectedMail(m_node, m_item, true);
+}
+
+void TPreviewPane::ClearPreview()
+{
+    ++m_generation;
+    m_item = nullptr;
+    m_node = nullptr;
+    m_notice = PreviewNotice::None;
+    m_sender.clear();
+    ClearPreviewHeader();
+    PanelWebbug->hide();
+    PanelAttach->hide();
+    lvAttach->clear();
+    Btnsmime->hide();
+    m_imagesOnceAction->setEnabled(false);
+    beginLoad();
+    m_display->show(nullptr);
+    for (WebView *view : {EWBText, EWBMSHTML})
+        view->setProperty("tag", -1);
+}
+
+void TPreviewPane::showNotice(PreviewNotice kind)
+{
+    ++m_generation;
+    m_notice = kind;
+    beginLoad();
+    EWBText->loadHtml(QString());
+    EWBMSHTML->loadHtml(NoticePage(kind, LanguageIndex != 0));
+    EWBMSHTML->setProperty("tag", -1);
+    EWBText->setProperty("tag", -1);
+    pctext->setCurrentWidget(EWBMSHTML);
+    pctext->setProperty("tag", 2);
+    UpdateFormatButton();
+}
+
+void TPreviewPane::ShowMissingOnServer(TTreeNode *node, THeadersData *item)
+{
+    if (!item || item != m_item || node != m_node)
+        return;
+    PHeader9->hide();
+    PanelAttach->hide();
+    showNotice(PreviewNotice::MissingOnServer);
+}
+
+// ---- idle mark ----
+
+void TPreviewPane::setIdle(bool idle)
+{
+    if (idle)
+        m_loadTimeout->stop();
+    if (m_idle == idle)
+        return;
+    m_idle = idle;
+    emit idleChanged(idle);
+}
+
+void TPreviewPane::setLoadTimeout(int ms)
+{
+    m_loadTimeout->setInterval(ms);
+}
+
+void TPreviewPane::beginLoad()
+{
+    setIdle(false);
+    m_loadTimeout->start();
+}
+
+void TPreviewPane::textDocumentComplete(bool)
+{
+    if (!EWBMSHTML->isLoading())
+        setIdle(true);
+}
+
+void TPreviewPane::htmlDocumentComplete(bool ok)
+{
+    // A failed load counts as finished as well: it never keeps the idle mark off.
+    if (!EWBText->isLoading())
+        setIdle(true);
+    if (!ok || m_notice != PreviewNotice::None)
+        return;
+    EWBMSHTML->runScript(QStringLiteral(
+        "(function () { var b = document.body; if (!b) return;"
+        " if (!b.innerText || !b.innerText.trim()) { b.style.overflowX = 'hidden'; b.style.overflowY = 'hidden'; }"
+        " b.style.borderStyle = 'none'; })()"));
+    if (!m_item || !States.WebBugInfo || IsWebBugWhiteListed(m_sender))
+        return;
+    checkWebBugs();
+}
+
+void TPreviewPane::checkWebBugs()
+{
+    // Asked without waiting: a view that is already loading the next message may never answer.
+    const quint64 generation = m_generation;
+    QPointer<TPreviewPane> self(this);
+    EWBMSHTML->runScript(
+        QStringLiteral("Array.prototype.map.call(document.images, function (i) { return i.getAttribute('src') || ''; })"),
+        [self, generation](const QVariant &value) {
+            if (!self || generation != self->m_generation)
+                return;
+            const QVariantList sources = value.toList();
+            QJsonArray bugs;
+            for (int i = 0; i < sources.size(); ++i)
+                if (IsWebBugImage(sources.at(i).toString()))
+                    bugs.append(i);
+            if (bugs.isEmpty())
+                return;
+            // One placeholder file serves every message shown here.
+            if (self->m_webBugFile.isEmpty() || !QFileInfo::exists(self->m_webBugFile))
+                self->m_webBugFile = NewWebBugPlaceholderFile();
+            if (self->m_webBugFile.isEmpty())
+                return;
+            const QString list = QString::fromUtf8(QJsonDocument(bugs).toJson(QJsonDocument::Compact));
+            self->EWBMSHTML->runScript(
+                QStringLiteral("(function (list, src, alt) { var imgs = document.images; list.forEach(function (n) {"
+                               " var i = imgs[n]; if (!i) return; i.removeAttribute('srcset'); i.alt = alt; i.src = src;"
+                               " i.height = 48; i.width = 48; }); })(%1, %2, %3)")
+                    .arg(list, WebView::jsString(QUrl::fromLocalFile(self->m_webBugFile).toString(QUrl::FullyEncoded)),
+                         WebView::jsString(WebBugPlaceholderText())));
+            self->PanelWebbug->show();
+        });
+}
+
+// ---- header ----
+
+void TPreviewPane::ClearPreviewHeader()
+{
+    HeaderLSubject->clear();
+    HeaderLFrom->clear();
+    HeaderLTo->clear();
+    HeaderLCC->clear();
+    HeaderLCC->hide();
+    HeaderImage9->clear();
+    HeaderImage9->hide();
+    m_recipients.clear();
+    PHeader9->setVisible(States.ShowHeader);
+}
+
+void TPreviewPane::FillPreviewHeader(THeadersData *item)
+{
+    m_sender.clear();
+    m_recipients.clear();
+    if (!States.ShowHeader) {
+        PHeader9->hide();
+    }
+    GMimeMessage *message = item ? item->Message : nullptr;
+    if (!message) {
+        ClearPreviewHeader();
+        return;
+    }
+    const QList<HeaderAddress> from = addresses(g_mime_message_get_from(message));
+    const QList<HeaderAddress> to = addresses(g_mime_message_get_to(message));
+    const QList<HeaderAddress> cc = addresses(g_mime_message_get_cc(message));
+    if (!from.isEmpty())
+        m_sender = from.first().address;
+    for (const HeaderAddress &a : to)
+        m_recipients << addressCaption(a);
+    if (!States.ShowHeader)
+        return;
+    PHeader9->setUpdatesEnabled(false);
+    const char *subject = g_mime_message_get_subject(message);
+    HeaderLSubject->setText(QString::fromUtf8(subject ? subject : ""));
+    HeaderLFrom->setText(addressLinks(from));
+    const QString letterSource = from.isEmpty() ? QString() : (from.first().name.isEmpty() ? from.first().address : from.first().name);
+    const QPixmap letter = letterPicture(letterSource);
+    HeaderImage9->setPixmap(letter);
+    HeaderImage9->setVisible(!letter.isNull());
+
+    QDateTime date;
+    if (GDateTime *d = g_mime_message_get_date(message))
+        date = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime();
+    const TOrdnerData *data = OrdnerDataOf(m_node);
+    QString datePart;
+    if (date.isValid())
+        datePart = ((data && data->bImap) ? QStringLiteral("     Gesendet: ") : QStringLiteral("     Datum: "))
+                   + FormatMailDateLong(date);
+    QString line;
+    if (!to.isEmpty())
+        line = QStringLiteral("<a href=\"Anchor9\">Empfänger</a>: ") + addressLinks(to);
+    line += datePart.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    HeaderLTo->setText(line);
+    if (!cc.isEmpty()) {
+        HeaderLCC->setText(QStringLiteral("Kopie: ") + addressLinks(cc));
+        HeaderLCC->show();
+    } else {
+        HeaderLCC->clear();
+        HeaderLCC->hide();
+    }
+    PHeader9->show();
+    PHeader9->setUpdatesEnabled(true);
+}
+
+void TPreviewPane::UpdateFormatButton()
+{
+    const bool both = pctext->property("tag").toInt() == 1;
+    m_formatAction->setVisible(both);
+    const int image = pctext->currentIndex() == 0 ? 250 : 9;
+    m_formatAction->setProperty("imageIndex", image);
+    m_formatAction->setIcon(EnsureDataModule()->ToolbarImages.icon(image));
+}
+
+void TPreviewPane::headerLinkActivated(const QString &link)
+{
+    if (link.contains(QStringLiteral("Anchor9"))) {
+        showReceiversMenu();
+        return;
+    }
+    // A header address opens a new mail to that address only; it never becomes a command-line item.
+    const QString mailto = MailtoForAddress(link);
+    if (!mailto.isEmpty())
+        sendMessage(m_window->handle(), WM_MAINCOMMAND, 119, mailto);
+}
+
+void TPreviewPane::showReceiversMenu()
+{
+    PMReceivers->clear();
+    for (const QString &r : m_recipients.mid(0, kMaxReceivers)) {
+        QAction *a = PMReceivers->addAction(r);
+        connect(a, &QAction::triggered, this, [this, r] {
+            const QString mailto = MailtoForAddress(r);
+            if (!mailto.isEmpty())
+                sendMessage(m_window->handle(), WM_MAINCOMMAND, 119, mailto);
+        });
+    }
+    PMReceivers->popup(QCursor::pos() + QPoint(0, 14));
+}
+
+QString TPreviewPane::senderAddress() const
+{
+    return m_sender;
+}
+
+// ---- links ----
+
+bool TPreviewPane::LinkClicked(WebView *view, const QUrl &url, bool isMainFrame)
+{
+    setIdle(true); // the navigation is cancelled
+    if (!isMainFrame)
+        return true;
+    // The program's marker links act only on the notice page that carries them.
+    if (view == EWBMSHTML && m_notice != PreviewNotice::None && NoticeOfMarkerUrl(url) == m_notice) {
+        if (m_notice == PreviewNotice::MissingOnServer)
+            removeFromList();
+        else if (m_notice == PreviewNotice::Encrypted)
+            m_smimeAction->trigger();
+        return true;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto")) {
+        const QString mailto = SafeMailtoText(url);
+        if (!mailto.isEmpty())
+            sendMessage(m_window->handle(), WM_MAINCOMMAND, 119, mailto);
+        return true;
+    }
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        ConfirmLinkDomain(m_item ? m_sender : QString(), url);
+    return true;
+}
+
+void TPreviewPane::ConfirmLinkDomain(const QString &sender, const QUrl &url)
+{
+    const TLinkWhiteList whiteList(GetMailFilePath(QStringLiteral("WhiteList Domain.txt")));
+    switch (DecideWebLink(url, sender, whiteList)) {
+    case LinkDecision::Refuse:
+        return;
+    case LinkDecision::Open:
+        openUrlExternally(url);
+        return;
+    case LinkDecision::Ask:
+        break;
+    }
+    const QString detail = LinkQuestionDetail(sender, url);
+    const int choice = m_linkQuestion ? m_linkQuestion(detail) : askLinkQuestion(this, detail);
+    if (choice == 2) {
+        TLinkWhiteList list(GetMailFilePath(QStringLiteral("WhiteList Domain.txt")));
+        list.add(NormalizeLinkUrl(url));
+    }
+    if (choice == 1 || choice == 2)
+        openUrlExternally(url);
+}
+
+void TPreviewPane::removeFromList()
+{
+    TTreeNode *node = m_node;
+    THeadersData *item = m_item;
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!item || !data || !item->IndexEntry)
+        return;
+    TMailIndex *index = MailIndexOf(data);
+    if (!index)
+        return;
+    TMIdx *entry = item->IndexEntry;
+    THeadersData *neighbour = nullptr;
+    int row = -1;
+    const bool listShowsFolder = MailList && MailList->folder() == node;
+    if (listShowsFolder) {
+        TMailListModel &model = MailList->model();
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.entryAt(r) == entry) {
+                row = r;
+                break;
+            }
+    }
+    ClearPreview();
+    if (listShowsFolder && row >= 0)
+        MailList->model().removeRowOf(entry);
+    index->RemoveEntry(entry);
+    index->setChanged();
+    index->Flush();
+    if (listShowsFolder && MailList->count() > 0) {
+        const int next = qMin(qMax(row, 0), MailList->count() - 1);
+        MailList->setSelected(next, true);
+        neighbour = MailList->item(next);
+        ShowSelectedMail(node, neighbour);
+    }
+}
+
+// ---- after display ----
+
+void TPreviewPane::GetAttachMents()
+{
+    PanelAttach->hide();
+    PanelAttachWarning->hide();
+    if (!m_item || lvAttach->count() == 0)
+        return;
+    TOrdnerData *data = OrdnerDataOf(m_node);
+    if (!(m_item->Flags & msAttachments) && data && m_item->Position >= 0) {
+        const quint8 status = quint8((m_item->Flags & 0xFF) | msAttachments);
+        WriteMailFlags(data, {TWriteFlagRec{m_item->Position, status, m_item->Uid}});
+        m_item->Flags = quint16((m_item->Flags & ~0xFF) | status);
+        if (MailList && MailList->folder() == m_node && m_item->IndexEntry)
+            MailList->model().refreshEntry(m_item->IndexEntry);
+    }
+    int height = kAttachPanelHeight * logicalDpiY() / 96;
+    if (CheckAttachmentsForVirus(lvAttach)) {
+        PanelAttachWarning->setText(QStringLiteral("Warnung!!! Der Anhang kann potentiell einen Virus enthalten!"));
+        PanelAttachWarning->show();
+        height += PanelAttachWarning->sizeHint().height();
+    }
+    PanelAttach->setFixedHeight(height);
+    PanelAttach->show();
+    m_item->AttachListFilled = true;
+}
+
+QString TPreviewPane::shownPlainText() const
+{
+    const auto attachments = m_display->attachments();
+    if (!attachments || !attachments->isValid())
+        return QString();
+    QString text;
+    for (const TMimeDecoderPart *part : FlattenParts(attachments->decoder())) {
+        if (part->isContainer() || part->Primary.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) != 0
+            || part->Secondary.compare(QLatin1String("PLAIN"), Qt::CaseInsensitive) != 0
+            || part->Disposition.contains(QLatin1String("ATTACHMENT"), Qt::CaseInsensitive))
+            continue;
+        text += DecodeCharsetText(part->decodedData(), part->Charset);
+    }
+    return text;
+}
+
+void TPreviewPane::CheckEncryptedAndSMime()
+{
+    if (!m_item)
+        return;
+    const quint64 generation = m_generation;
+    Btnsmime->hide();
+    for (int i = 0; i < lvAttach->count(); ++i) {
+        const QString name = lvAttach->item(i)->text().toLower();
+        if (name != QLatin1String("smime.p7m") && name != QLatin1String("smime.p7s"))
+            continue;
+        Btnsmime->show();
+        if (name == QLatin1String("smime.p7m"))
+            showNotice(PreviewNotice::Encrypted);
+        break;
+    }
+    const char *contentType = m_item->Message ? g_mime_object_get_header(GMIME_OBJECT(m_item->Message), "Content-Type") : nullptr;
+    const int smimeImage = Btnsmime->isVisible() && contentType
+                                   && QByteArray(contentType).toLower().contains("application/pkcs7-signature")
+                               ? 273 : 55;
+    m_smimeAction->setProperty("imageIndex", smimeImage);
+    m_smimeAction->setIcon(EnsureDataModule()->ToolbarImages.icon(smimeImage));
+
+    // The text parts as the mail carries them: the page of the text view has its characters converted.
+    const QString body = shownPlainText();
+    const bool encrypted = m_display->textShown() && body.contains(QLatin1String(kCipherFrameStart));
+    m_decryptAction->setVisible(encrypted);
+    if (encrypted) {
+        SetupMessagePages(pctext, true, false);
+        UpdateFormatButton();
+        const QString plain = DecryptMarkedMessage(body);
+        if (generation == m_generation && !plain.isEmpty()) {
+            beginLoad();
+            EWBText->loadHtml(EscapedTextPage(plain));
+        }
+        return;
+    }
+    if (States.AutoShowImage && lvAttach->count() > 0) {
+        for (int i = 0; i < lvAttach->count(); ++i)
+            if (IsImageFile(lvAttach->item(i)->text())) {
+                lvAttach->setCurrentRow(i);
+                return;
+            }
+    }
+    if (body.toUpper().contains(QLatin1String("BEGIN 6"))) {
+        // Decoded bytes of a mail are shown as text, never as markup.
+        const QString decoded = ExtractUUEncodedParts(body);
+        if (!decoded.isEmpty()) {
+            beginLoad();
+            EWBText->loadHtml(EscapedTextPage(decoded));
+        }
+    }
+}
+
+// ---- attachments ----
+
+void TPreviewPane::openAttachment(bool smimeStep)
+{
+    const QListWidgetItem *item = lvAttach->currentItem();
+    if (!item)
+        return;
+    const QString stored = lvAttach->storedFile(item);
+    if (stored.isEmpty())
+        return;
+    const QString name = item->text();
+    if (OpenAttachmentInProgram(stored))
+        return;
+    if (smimeStep && name.endsWith(QLatin1String(".p7m"), Qt::CaseInsensitive)) {
+        QFile file(stored);
+        if (file.open(QIODevice::ReadOnly) && OpenP7mMessage(file.readAll(), stored, name))
+            return;
+    }
+    OpenAttachmentChecked(stored, name, this);
+}
+
+void TPreviewPane::saveAttachment()
+{
+    const QListWidgetItem *item = lvAttach->currentItem();
+    if (!item)
+        return;
+    const QString stored = lvAttach->storedFile(item);
+    TMySaveDialog dialog(this);
+    dialog.setDirectory(States.PathSaveAttach);
+    dialog.selectFile(item->text());
+    if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
+        return;
+    const QString target = dialog.fileName();
+    QFile::remove(target);
+    if (stored.isEmpty() || !QFile::copy(stored, target)) {
+        NkDlg::Msg(QStringLiteral("Kann Datei %1 nicht kopieren.").arg(target), MsgDlgType::Error, mbOK);
+        return;
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    if (folder != States.PathSaveAttach) {
+        States.PathSaveAttach = folder;
+        if (OptionsIni) {
+            OptionsIni->writeString(CurrentUser, QStringLiteral("Path Save Attach"), folder);
+            OptionsIni->updateFile();
+        }
+    }
+}
+
+void TPreviewPane::quickPrintAttachment()
+{
+    const QListWidgetItem *item = lvAttach->currentItem();
+    if (!item || !isPrintableFile(item->text()))
+        return;
+    const QString stored = lvAttach->storedFile(item);
+    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+    if (stored.isEmpty() || lp.isEmpty())
+        return;
+    // The default printer of the print service; the file is an argument, never a shell word.
+    QProcess::startDetached(lp, {QStringLiteral("-t"), item->text(), stored});
+}
+
+// ---- zoom ----
+
+int TPreviewPane::zoom() const
+{
+    return m_window->zoom();
+}
+
+void TPreviewPane::SetZoom(int percent)
+{
+    const int value = BoundedZoom(percent);
+    for (WebView *view : {EWBText, EWBMSHTML})
+        view->setZoomFactor(value / 100.0);
+    States.Zoom = value;
+    writeUserOption(QStringLiteral("Zoom"), value, false);
+    m_window->ApplyZoom();
+    if (m_window->BtnZoom)
+        m_window->BtnZoom->setProperty("tag", value);
+}
+
+TPreviewPane *InstallPreviewPane(TfmBrisel *window)
+{
+    auto *pane = new TPreviewPane(window);
+    if (QLayout *layout = window->PnlPreview->layout())
+        layout->addWidget(pane);
+    window->Preview = pane;
+    return pane;
+}

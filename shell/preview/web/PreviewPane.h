@@ -1,0 +1,157 @@
+#pragma once
+// The preview pane of the main window: the header panel, the web-bug notice, the text and HTML views and
+// the attachment panel of the message selected in the list, and what the views do with links, keys and
+// the context menu. The list hands it the selection (ShowSelectedMail); nothing else loads a view.
+#include "platform/WindowMessages.h"
+#include "shell/preview/PreviewLinks.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QUrl;
+class TAttachmentListView;
+class THeadersData;
+class TMessageDisplay;
+class TTreeNode;
+class TfmBrisel;
+namespace Platform {
+class WebView;
+}
+
+class TPreviewPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TPreviewPane(TfmBrisel *window);
+    ~TPreviewPane() override;
+
+    // Shows the item of the folder; a click on the item already shown does nothing unless forced. False
+    // when nothing could be shown.
+    bool ShowSelectedMail(TTreeNode *node, THeadersData *item, bool force = false);
+    // The header, both views and the attachment panel emptied.
+    void ClearPreview();
+    // The notice that the message is gone from the server, with its link that takes it out of the list.
+    void ShowMissingOnServer(TTreeNode *node, THeadersData *item);
+
+    THeadersData *currentItem() const { return m_item; }
+    TTreeNode *currentNode() const { return m_node; }
+    PreviewNotice notice() const { return m_notice; }
+    // True when the views have finished loading and no navigation is pending.
+    bool isIdle() const { return m_idle; }
+    // How long a load may take before the idle mark is set all the same.
+    void setLoadTimeout(int ms);
+
+    // Zoom in percent (bounded); written to the option "Zoom".
+    void SetZoom(int percent);
+    int zoom() const;
+
+    // The S/MIME button, decryption and encoded bodies; the attachment panel (after display).
+    void CheckEncryptedAndSMime();
+    void GetAttachMents();
+
+    // The question about a link of another domain: 0 do not open, 1 open, 2 always open; -1 cancelled.
+    using LinkQuestion = std::function<int(const QString &detail)>;
+    void setLinkQuestion(LinkQuestion question) { m_linkQuestion = std::move(question); }
+    // Handles a link clicked in a view; true when the navigation is cancelled (always for the top frame).
+    bool LinkClicked(Platform::WebView *view, const QUrl &url, bool isMainFrame);
+    // The domain check of an http or https link against the shown message's sender.
+    void ConfirmLinkDomain(const QString &senderAddress, const QUrl &url);
+
+    // Widgets by their design names.
+    QFrame *PHeader9 = nullptr;
+    QLabel *HeaderImage9 = nullptr;
+    QLabel *HeaderLSubject = nullptr;
+    QLabel *HeaderLFrom = nullptr;
+    QLabel *HeaderLCC = nullptr;
+    QWidget *PHeaderTo9 = nullptr;
+    QLabel *HeaderLTo = nullptr;
+    QToolButton *BtnHtmlOrPlain = nullptr;
+    QToolButton *Btnsmime = nullptr;
+    QFrame *PanelWebbug = nullptr;
+    QLabel *LHeaderWebBug = nullptr;
+    QCheckBox *LWebBugCheckBox = nullptr;
+    QCheckBox *LWebBugWhiteListCheckBox = nullptr;
+    QTabWidget *pctext = nullptr;
+    Platform::WebView *EWBText = nullptr;
+    Platform::WebView *EWBMSHTML = nullptr;
+    QFrame *PanelAttach = nullptr;
+    QLabel *PanelAttachWarning = nullptr;
+    TAttachmentListView *lvAttach = nullptr;
+    QMenu *PMBody = nullptr;
+    QMenu *PMAttach = nullptr;
+    QMenu *PMReceivers = nullptr;
+
+signals:
+    void idleChanged(bool idle);
+    // A message was rendered (both views asked to load).
+    void messageShown(THeadersData *item);
+
+private:
+    void buildHeader(QWidget *parent);
+    void buildWebBugPanel(QWidget *parent);
+    void buildViews(QWidget *parent);
+    void buildAttachPanel(QWidget *parent);
+    void buildActions();
+    void installHubCodes();
+    bool ShowMailInPreview(TTreeNode *node, THeadersData *item);
+    void FillPreviewHeader(THeadersData *item);
+    void ClearPreviewHeader();
+    void UpdateFormatButton();
+    void markRead(TTreeNode *node, THeadersData *item);
+    void showNotice(PreviewNotice kind);
+    void setIdle(bool idle);
+    void beginLoad();
+    void htmlDocumentComplete(bool ok);
+    void textDocumentComplete(bool ok);
+    void checkWebBugs();
+    void headerLinkActivated(const QString &link);
+    void showReceiversMenu();
+    void openAttachment(bool smimeStep);
+    void saveAttachment();
+    void quickPrintAttachment();
+    void removeFromList();
+    void showLoadFailure();
+    void showAgain(bool imagesOnce);
+    QString senderAddress() const;
+    QString shownPlainText() const;
+    QAction *windowAction(const QString &name) const;
+
+    TfmBrisel *m_window;
+    std::unique_ptr<TMessageDisplay> m_display;
+    TTreeNode *m_node = nullptr;
+    THeadersData *m_item = nullptr;
+    QString m_sender;
+    QString m_cc;
+    QStringList m_recipients;
+    PreviewNotice m_notice = PreviewNotice::None;
+    bool m_idle = true;
+    int m_pendingLoads = 0;
+    quint64 m_generation = 0;
+    QTimer *m_loadTimeout = nullptr;
+    QString m_hoverLink;
+    LinkQuestion m_linkQuestion;
+    QAction *m_formatAction = nullptr;
+    QAction *m_smimeAction = nullptr;
+    QAction *m_decryptAction = nullptr;
+    QAction *m_imagesAction = nullptr;
+    QAction *m_imagesOnceAction = nullptr;
+    QAction *m_copyLinkAction = nullptr;
+    QAction *m_saveImageAction = nullptr;
+    QAction *m_quickPrintAction = nullptr;
+    QString m_contextImage;
+    QString m_webBugFile;
+};
+
+// Builds the preview into the main window's preview panel and hands the window its entry.
+TPreviewPane *InstallPreviewPane(TfmBrisel *window);

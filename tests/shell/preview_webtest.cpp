@@ -1,0 +1,354 @@
+// The preview pane with real browser views over a folder written through the store.
+#include "PreviewFixture.h"
+
+#include "message/render/MessageAttachments.h"
+#include "store/OrdnerFile.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWebEnginePage>
+
+using Platform::WebView;
+
+namespace {
+
+QByteArray tinyPng()
+{
+    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+}
+
+// A message as a mail program sends it: text and HTML alternatives, a picture the HTML references by
+// Content-ID, and a PDF attachment.
+QByteArray richMail()
+{
+    return "From: =?utf-8?q?J=C3=BCrgen_Maier?= <juergen@example.org>\r\nTo: Bob <bob@example.org>\r\n"
+           "Cc: Dora <dora@example.org>\r\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe_vom_See?=\r\n"
+           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <rich@example.org>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n"
+           "--M\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+           "--R\r\nContent-Type: multipart/alternative; boundary=\"A\"\r\n\r\n"
+           "--A\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\nNur Text vom See.\r\n"
+           "--A\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+           "<html><body><p>HTML vom See.</p><img id=pic src=\"cid:pic1@example.org\"></body></html>\r\n"
+           "--A--\r\n"
+           "--R\r\nContent-Type: image/png\r\nContent-ID: <pic1@example.org>\r\nContent-Disposition: inline\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" + tinyPng().toBase64() + "\r\n"
+           "--R--\r\n"
+           "--M\r\nContent-Type: application/pdf; name=\"bericht.pdf\"\r\nContent-Disposition: attachment; filename=\"bericht.pdf\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" + QByteArray("%PDF-1.4\n%%EOF\n").toBase64() + "\r\n"
+           "--M--\r\n";
+}
+
+// The status byte of the record at that position, read from the folder file's bytes.
+int statusByteAt(const QString &file, qint32 position)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(position + 44))
+        return -1;
+    const QByteArray b = f.read(1);
+    return b.size() == 1 ? quint8(b.at(0)) : -1;
+}
+
+} // namespace
+
+TEST_F(PreviewFixture, ShowsTextHtmlPicturesAndAttachmentsAndMarksRead)
+{
+    const qint32 pos = add(richMail());
+    ASSERT_GE(pos, 0);
+    ASSERT_EQ(fill(), 1);
+    THeadersData *item = itemAt(pos);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(show(item));
+
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Grüße vom See"));
+    EXPECT_TRUE(pane->HeaderLFrom->text().contains(QStringLiteral("Jürgen Maier")));
+    EXPECT_TRUE(pane->HeaderLFrom->text().contains(QStringLiteral("href=\"mailto:juergen@example.org\"")));
+    EXPECT_TRUE(pane->HeaderLTo->text().contains(QStringLiteral("Empfänger")));
+    EXPECT_TRUE(pane->HeaderLTo->text().contains(QStringLiteral("Datum:")));
+    EXPECT_TRUE(pane->HeaderLCC->isVisible());
+    EXPECT_TRUE(pane->HeaderLCC->text().startsWith(QStringLiteral("Kopie: ")));
+
+    // Both formats: the HTML page is shown, the format button offered and switching works.
+    EXPECT_EQ(pane->pctext->currentWidget(), pane->EWBMSHTML);
+    EXPECT_TRUE(pane->BtnHtmlOrPlain->isVisible());
+    EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("HTML vom See.")));
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Nur Text vom See.")));
+    EXPECT_EQ(pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 1)
+        << "the inline picture loads from its written part";
+    pane->BtnHtmlOrPlain->click();
+    EXPECT_EQ(pane->pctext->currentWidget(), pane->EWBText);
+
+    // The attachment panel after display.
+    ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
+    QStringList names;
+    for (int i = 0; i < pane->lvAttach->count(); ++i)
+        names << pane->lvAttach->item(i)->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("bericht.pdf"))) << names.join(u',').toStdString();
+    EXPECT_FALSE(pane->PanelAttachWarning->isVisible());
+
+    // Shown means read; the attachment bit is written as well.
+    const int status = statusByteAt(GetFolderFilePath(inbox()), pos);
+    EXPECT_EQ(status & 0x01, 0x01);
+    EXPECT_EQ(status & 0x08, 0x08);
+
+    // A click on the message already shown loads nothing again; a forced one does.
+    QSignalSpy loads(pane->EWBMSHTML->page(), &QWebEnginePage::loadStarted);
+    EXPECT_TRUE(pane->ShowSelectedMail(NodeInbox, item));
+    QTest::qWait(100);
+    EXPECT_EQ(loads.count(), 0);
+    pane->pctext->setCurrentWidget(pane->EWBMSHTML);
+    pane->ShowSelectedMail(NodeInbox, item, true);
+    EXPECT_TRUE(idle());
+    EXPECT_GE(loads.count(), 1);
+}
+
+TEST_F(PreviewFixture, TwoQuickSelectionsShowOnlyTheSecond)
+{
+    const qint32 first = add(htmlMail("Erste", "<p>Inhalt der ersten Nachricht</p>"));
+    const qint32 second = add(textMail("Zweite", "Inhalt der zweiten Nachricht"));
+    ASSERT_EQ(fill(), 2);
+    pane->ShowSelectedMail(NodeInbox, itemAt(first));
+    pane->ShowSelectedMail(NodeInbox, itemAt(second));
+    ASSERT_TRUE(idle());
+    QTest::qWait(100);
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Zweite"));
+    EXPECT_EQ(pane->currentItem(), itemAt(second));
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")));
+    EXPECT_FALSE(text(pane->EWBMSHTML).contains(QStringLiteral("ersten")));
+    EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
+}
+
+TEST_F(PreviewFixture, LinksOpenNothingUnasked)
+{
+    QStringList opened;
+    Platform::setExternalUrlOpener([&](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    QStringList asked;
+    pane->setLinkQuestion([&](const QString &detail) {
+        asked << detail;
+        return 0;
+    });
+    const QString marker = NoticeMarkerUrl(PreviewNotice::MissingOnServer);
+    struct Case {
+        const char *href;
+        bool opens;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"https://example.org/konto", true, false},
+        {"https://www.example.org/b?x=1", true, false},
+        {"http://EXAMPLE.ORG:80/d", true, false},
+        {"https://example.org.evil.net/c", false, true},
+        {"https://evilexample.org/", false, true},
+        {"https://example.org@evil.net/", false, true},
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+        {"data:text/html,<b>x</b>", false, false},
+        {"smb://server/share", false, false},
+        {"ftp://example.org/datei", false, false},
+    };
+    QByteArray html;
+    int n = 0;
+    for (const Case &c : cases)
+        html += "<a id=l" + QByteArray::number(n++) + " href=\"" + QString::fromUtf8(c.href).toHtmlEscaped().toUtf8() + "\">verweis</a><br>";
+    html += "<a id=marker href=\"" + marker.toUtf8() + "\">entfernen</a> ";
+    html += "<a id=blank target=_blank href=\"https://other.net/neu\">neu</a> ";
+    html += "<a id=mailto href=\"mailto:bob@example.org?subject=Hallo&attach=/etc/passwd\">mail</a>";
+    const qint32 pos = add(htmlMail("Links", html));
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+
+    n = 0;
+    for (const Case &c : cases) {
+        opened.clear();
+        asked.clear();
+        click(pane->EWBMSHTML, QStringLiteral("l%1").arg(n++));
+        EXPECT_EQ(!opened.isEmpty(), c.opens) << c.href;
+        EXPECT_EQ(!asked.isEmpty(), c.asks) << c.href;
+        EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("verweis"))) << c.href << ": the view stays on the message";
+    }
+
+    // The program's own marker in a mail is only a web link of another domain: asked, and nothing removed.
+    opened.clear();
+    asked.clear();
+    click(pane->EWBMSHTML, QStringLiteral("marker"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(MailIndexOf(inbox())->FindEntryByPosition(pos));
+
+    // A new-window link is asked about like any other.
+    asked.clear();
+    click(pane->EWBMSHTML, QStringLiteral("blank"));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A mail link goes to our editor, without the fields that name files.
+    click(pane->EWBMSHTML, QStringLiteral("mailto"));
+    EXPECT_EQ(mailtos, QStringList{QStringLiteral("mailto:bob@example.org?subject=Hallo")});
+    EXPECT_TRUE(opened.isEmpty());
+
+    // "always": the address goes into the white list and opens from then on without a question.
+    pane->setLinkQuestion([&](const QString &detail) {
+        asked << detail;
+        return 2;
+    });
+    asked.clear();
+    click(pane->EWBMSHTML, QStringLiteral("blank"));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://other.net/neu")});
+    EXPECT_TRUE(asked.value(0).contains(QStringLiteral("\"example.org\"")));
+    EXPECT_EQ(env.readFile(QStringLiteral("WhiteList Domain.txt")), QByteArray("https://other.net/neu\r\n"));
+    asked.clear();
+    opened.clear();
+    click(pane->EWBMSHTML, QStringLiteral("blank"));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(PreviewFixture, MarkerLinkActsOnlyOnItsNoticePage)
+{
+    const qint32 a = add(textMail("A", "eins"));
+    const qint32 b = add(textMail("B", "zwei"));
+    ASSERT_EQ(fill(), 2);
+    THeadersData *gone = itemAt(a);
+    ASSERT_TRUE(show(gone));
+    pane->ShowMissingOnServer(NodeInbox, gone);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->notice(), PreviewNotice::MissingOnServer);
+    EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden.")));
+    pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.querySelector('a').id = 'remove'; true"));
+    click(pane->EWBMSHTML, QStringLiteral("remove"));
+    ASSERT_TRUE(pumpUntil([&] { return list.count() == 1; }, 3000));
+    EXPECT_FALSE(MailIndexOf(inbox())->FindEntryByPosition(a)) << "the entry left the index";
+    EXPECT_TRUE(MailIndexOf(inbox())->FindEntryByPosition(b));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("B")) << "the neighbour is shown";
+    // The index on disk no longer knows the message (read again from the file).
+    FreeFolderIndex(inbox());
+    EXPECT_FALSE(MailIndexOf(inbox())->FindEntryByPosition(a));
+}
+
+TEST_F(PreviewFixture, RefreshIsRefusedAndCtrlNWritesMail)
+{
+    const qint32 pos = add(htmlMail("Taste", "<p>Bleibt stehen</p>"));
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    int newMail = 0;
+    QAction *send = window->findChild<QAction *>(QStringLiteral("cSend"));
+    send->setEnabled(true);
+    QObject::connect(send, &QAction::triggered, [&] { ++newMail; });
+    QSignalSpy loads(pane->EWBMSHTML->page(), &QWebEnginePage::loadStarted);
+    pane->EWBMSHTML->setFocus();
+    QWidget *target = pane->EWBMSHTML->focusProxy() ? pane->EWBMSHTML->focusProxy() : pane->EWBMSHTML;
+    QTest::keyClick(target, Qt::Key_F5);
+    QTest::qWait(300);
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_TRUE(pane->isIdle());
+    EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Bleibt stehen")));
+    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(newMail, 1);
+}
+
+TEST_F(PreviewFixture, ALoadThatNeverReportsStillSetsTheIdleMark)
+{
+    pane->setLoadTimeout(1500);
+    const qint32 pos = add(htmlMail("Abbruch", "<p>x</p>"));
+    ASSERT_EQ(fill(), 1);
+    QSignalSpy idleSpy(pane, &TPreviewPane::idleChanged);
+    pane->ShowSelectedMail(NodeInbox, itemAt(pos));
+    EXPECT_FALSE(pane->isIdle());
+    pane->EWBMSHTML->page()->triggerAction(QWebEnginePage::Stop);
+    pane->EWBText->page()->triggerAction(QWebEnginePage::Stop);
+    EXPECT_TRUE(pumpUntil([&] { return pane->isIdle(); }, 5000));
+}
+
+TEST_F(PreviewFixture, DecodedBodiesAreShownAsText)
+{
+    // uuencoded by Python's binascii, not by us.
+    const QByteArray payload = "<b id=fett>fett</b><img src=x>";
+    const QString uu = ShellTestEnv::python(
+        QStringLiteral("import binascii,sys; d=sys.argv[1].encode(); print('begin 644 ../../boese.html'); "
+                       "print(binascii.b2a_uu(d).decode(), end=''); print('`'); print('end')"),
+        QString::fromUtf8(payload));
+    ASSERT_TRUE(uu.startsWith(QStringLiteral("begin 644")));
+    const qint32 pos = add(textMail("UU", uu.toUtf8().replace("\n", "\r\n")));
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    ASSERT_TRUE(pumpUntil([&] { return text(pane->EWBText).contains(QStringLiteral("<b id=fett>")); }, 5000))
+        << text(pane->EWBText).toStdString();
+    EXPECT_FALSE(pane->EWBText->runScriptAndWait(QStringLiteral("!!document.getElementById('fett')")).toBool());
+    EXPECT_EQ(pane->EWBText->runScriptAndWait(QStringLiteral("document.images.length")).toInt(), 0);
+}
+
+TEST_F(PreviewFixture, HeaderAddressOpensTheEditorWithThatAddressOnly)
+{
+    const qint32 pos = add(textMail("Kopf", "x", "\"-attach /etc/passwd\" <anna@example.org>"));
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    emit pane->HeaderLFrom->linkActivated(QStringLiteral("mailto:anna@example.org"));
+    emit pane->HeaderLFrom->linkActivated(QStringLiteral("-attach /etc/passwd"));
+    EXPECT_EQ(mailtos, QStringList{QStringLiteral("mailto:anna@example.org")});
+    // The recipients' anchor opens the menu of the recipients instead.
+    emit pane->HeaderLTo->linkActivated(QStringLiteral("Anchor9"));
+    QStringList entries;
+    for (QAction *a : pane->PMReceivers->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Bob <bob@example.org>"), QStringLiteral("carl@example.net")}));
+    pane->PMReceivers->hide();
+}
+
+TEST_F(PreviewFixture, WebBugsAreReplacedAndTheNoticeOffersTheWhiteList)
+{
+    const qint32 pos = add(htmlMail("Bug", "<p>Newsletter</p><img src=\"https://track.example.net/open?id=42\" width=1 height=1>"));
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    ASSERT_TRUE(pumpUntil([&] { return pane->PanelWebbug->isVisible(); }, 5000));
+    EXPECT_TRUE(pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.images[0].src")).toString().startsWith(QStringLiteral("file:")));
+    pane->LWebBugWhiteListCheckBox->setChecked(true);
+    ASSERT_TRUE(idle());
+    QTest::qWait(200);
+    EXPECT_TRUE(IsWebBugWhiteListed(QStringLiteral("anna@example.org")));
+    EXPECT_FALSE(pane->PanelWebbug->isVisible());
+}
+
+TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)
+{
+    pane->SetZoom(125);
+    window->BtnZoom->click();
+    EXPECT_EQ(States.Zoom, 150);
+    window->BtnZoom->click();
+    EXPECT_EQ(States.Zoom, 100);
+    EXPECT_EQ(window->BtnZoom->text(), QStringLiteral("100 %"));
+    QAction *out = pane->findChild<QAction *>(QStringLiteral("aZoomOut"));
+    for (int i = 0; i < 10; ++i)
+        out->trigger();
+    EXPECT_EQ(States.Zoom, 25);
+    EXPECT_DOUBLE_EQ(pane->EWBMSHTML->zoomFactor(), 0.25);
+    EXPECT_EQ(OptionsIni->readInteger(CurrentUser, QStringLiteral("Zoom"), 0), 25);
+}
+
+// With TOLVAR_SCREENSHOT set, the window with a message in the preview is saved there (for the docs).
+TEST_F(PreviewFixture, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
+    const qint32 pos = add(richMail());
+    ASSERT_EQ(fill(), 1);
+    window->Mails->setModel(&list.model());
+    window->Mails->setCurrentIndex(list.model().index(0, 0));
+    ASSERT_TRUE(show(itemAt(pos)));
+    ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
+    QTest::qWait(500);
+    EXPECT_TRUE(window->grab().save(target));
+}

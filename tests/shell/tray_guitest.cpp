@@ -1,0 +1,60 @@
+// The tray icon's states and hiding the main window to the tray.
+#include "ShellTestEnv.h"
+#include "shell/main/TrayIcon.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+TEST(TrayIcon, StatesAnimateAndIdleStops)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    TTrayIcon *tray = InstallTrayIcon(w.get());
+    EXPECT_EQ(tray->state(), 0);
+    EXPECT_FALSE(tray->animating());
+    const QImage idle = tray->currentIcon().pixmap(32, 32).toImage();
+    for (int state : {1, 2}) {
+        Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 133, state);
+        EXPECT_EQ(tray->state(), state);
+        EXPECT_TRUE(tray->animating()) << state;
+        EXPECT_NE(tray->currentIcon().pixmap(32, 32).toImage(), idle) << state;
+    }
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 133, 0);
+    EXPECT_EQ(tray->state(), 0);
+    EXPECT_FALSE(tray->animating());
+    EXPECT_EQ(tray->currentIcon().pixmap(32, 32).toImage(), idle);
+}
+
+TEST(TrayIcon, HidingNeedsATray)
+{
+    ShellTestEnv env;
+    env.writeOptions("ShowTrayIcon=1\r\nMinimizeToTray=1\r\n");
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    TTrayIcon *tray = InstallTrayIcon(w.get());
+
+    // No tray on this desktop: minimising keeps the window, HideToTray refuses.
+    TTrayIcon::setTrayAvailableForTest([] { return false; });
+    w->showMinimized();
+    QTest::qWait(50);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(tray->HideToTray());
+    EXPECT_TRUE(w->isVisible());
+
+    // With a tray and its icon shown, the window goes and comes back.
+    TTrayIcon::setTrayAvailableForTest([] { return true; });
+    if (tray->isVisible()) {
+        EXPECT_TRUE(tray->HideToTray());
+        EXPECT_FALSE(w->isVisible());
+        tray->RestoreMainWindow();
+        EXPECT_TRUE(w->isVisible());
+    }
+    // The icon switched off: nothing to come back from, so nothing hides.
+    States.ShowTrayIcon = false;
+    tray->applyOption();
+    EXPECT_FALSE(tray->HideToTray());
+    EXPECT_TRUE(w->isVisible());
+    TTrayIcon::setTrayAvailableForTest({});
+}
