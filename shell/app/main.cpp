@@ -29,13 +29,12 @@ QString exceptionClassName(const std::exception &e)
     return text;
 }
 
-int runProgram(TInstanceGuard &guard, const QStringList &arguments)
+int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList &arguments)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TfmDataModule dataModule;
     TfmDataModule48 dataModule48;
     ScopedShellServices services;
-    TSessionEvents session;
     TfmBrisel w;
     switch (w.FormCreate(arguments)) {
     case TfmBrisel::StartResult::Cancelled:
@@ -71,6 +70,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
+    // Before others can find this instance: an end signal from then on is served, never fatal.
+    TSessionEvents session;
     TInstanceGuard guard;
     switch (guard.CheckPreviousInstance(arguments)) {
     case TInstanceGuard::Outcome::End:
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     }
 
     try {
-        return runProgram(guard, arguments);
+        return runProgram(guard, session, arguments);
     } catch (const std::exception &e) {
         NkDlg::Msg(QStringLiteral("Exception class name = ") + exceptionClassName(e) + QStringLiteral(".  ")
                        + QString::fromLocal8Bit(e.what()) + QStringLiteral("\n\nProgramm wird beendet."),
