@@ -374,7 +374,21 @@ QByteArray TMailIndex::SaveToStream() const
 
 bool TMailIndex::LoadFromStream(const QByteArray &image)
 {
-    std::vector<std::unique_ptr<TMIdx>> entries;
+    // One allocation for many entries: a large folder loads without 100,000 small ones.
+    constexpr size_t kBlockEntries = 4096;
+    std::vector<std::unique_ptr<std::byte[]>> blocks; // declared first: freed after the entries
+    size_t used = kBlockEntries;
+    auto makeEntry = [&] {
+        if (used == kBlockEntries) {
+            blocks.push_back(std::make_unique<std::byte[]>(kBlockEntries * sizeof(TMIdx)));
+            used = 0;
+        }
+        TMIdx *e = new (blocks.back().get() + used++ * sizeof(TMIdx)) TMIdx;
+        TMIdxDelete del;
+        del.inBlock = true;
+        return TMIdxPtr(e, del);
+    };
+    std::vector<TMIdxPtr> entries;
     const char *base = image.constData();
     const qsizetype size = image.size();
     qsizetype pos = 0;
@@ -384,7 +398,7 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
             ok = false;
             break;
         }
-        auto e = std::make_unique<TMIdx>();
+        TMIdxPtr e = makeEntry();
         const char *p = base + pos + 5; // the tag is not compared
         e->Position = qFromLittleEndian<qint32>(p);
         e->Deleted = quint8(p[4]);
@@ -421,6 +435,8 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
     }
     m_image = image; // the entries' strings live in it
     m_entries = std::move(entries);
+    for (auto &b : blocks)
+        m_blocks.push_back(std::move(b));
     return true;
 }
 
@@ -507,7 +523,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
     const QString password = m_encrypted && m_node ? m_node->FolderPassword : QString();
     const bool mainThread = onMainThread();
     // Built aside and swapped in: readers (also window messages handled below) see the old entries.
-    std::vector<std::unique_ptr<TMIdx>> entries;
+    std::vector<TMIdxPtr> entries;
     entries.reserve(size_t(fileSize / 4096 + 16));
     const QString statusFormat =
         QStringLiteral("Bitte warten.... indiziere Mail %1");

@@ -501,3 +501,26 @@ TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
     Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 705);
     EXPECT_NE(t.list()->model().text(t.list()->currentRow(), 2), selectedSubject);
 }
+
+TEST(MessageList, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
+    TreeEnv t;
+    t.open();
+    t.load();
+    userFolder(QStringLiteral("Projekte"));
+    userFolder(QStringLiteral("Rechnungen"));
+    const QByteArray senders[] = {"Anna Berg <anna@example.org>", "Carl Dorn <carl@example.org>",
+                                  "Erika Feld <erika@example.org>", "Gustav Hahn <gustav@example.org>"};
+    for (int i = 0; i < 24; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox),
+                        message(senders[i % 4], "Besprechung Nummer " + QByteArray::number(i + 1), i / 3, i + 1, i * 7),
+                        QStringLiteral("K"), i % 5 == 0 ? 1 : 0, nullptr, i % 3 == 0 ? 0 : 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->SelectMailItem(t.list()->shownRows().value(1));
+    t.w->resize(1100, 700);
+    QTest::qWait(50);
+    EXPECT_TRUE(t.w->grab().save(target));
+}
