@@ -159,14 +159,21 @@ void BM_ResortBySubject(benchmark::State &state)
     ensureBigFolder();
     Window win(QStringLiteral("Bench100k"));
     win.open();
+    double first = -1;
     for (auto _ : state) {
-        win.w->listPane()->SetSortKind(skSubject); // the list is read again and sorted by subject
+        // The list is read again and sorted by subject; the first time also makes the collation keys.
+        QElapsedTimer clock;
+        clock.start();
+        win.w->listPane()->SetSortKind(skSubject);
         win.w->listPane()->view()->viewport()->repaint();
+        if (first < 0)
+            first = clock.nsecsElapsed() / 1e6;
         state.PauseTiming();
         win.w->listPane()->SetSortKind(skDate);
         state.ResumeTiming();
     }
     state.counters["rows"] = win.w->listPane()->list().count();
+    state.counters["first_ms"] = first;
 }
 BENCHMARK(BM_ResortBySubject)->Unit(benchmark::kMillisecond)->Iterations(5);
 

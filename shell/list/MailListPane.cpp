@@ -292,7 +292,6 @@ int TMailListPane::ReadMailsInFolder()
     ensureModel();
     ToggleLock(true);
     SetColumnsHeader(node);
-    m_keys.clear();
     m_filling = true;
     m_view->selectionModel()->clear();
     m_filling = false;
@@ -301,6 +300,7 @@ int TMailListPane::ReadMailsInFolder()
     {
         const Quiet quiet(this);
         count = data ? LoadOrdnerMailList(node, ShowAll, PeriodDays[size_t(periodOf(data))]) : -1;
+        m_keys.useIndex(data ? data->MailIndex : nullptr);
         if (count < 0)
             m_list->model().clear();
         m_list->setFolder(node);
@@ -422,9 +422,8 @@ void TMailListPane::GroupCompactList()
         for (const QString &name : LetterGroupNames())
             groups.push_back({name == QLatin1String("Leer") ? int('L') : int(name.at(0).unicode()), name});
         // The groups run the way the rows do (Z first while the texts run from Z to A).
-        m_proxy->setGroups(std::move(groups), !DirectionFlag, [&model, kind](int row) {
-            return LetterGroupOf(SortText(*model.entryAt(row), kind));
-        });
+        m_proxy->setGroups(std::move(groups), !DirectionFlag,
+                           [this, &model, kind](int row) { return m_keys.letterOf(model.entryAt(row), kind); });
     } else {
         GroupListViewByDate(*m_proxy, DirectionFlag, [&model](int row) { return model.entryAt(row)->Date; });
     }
@@ -633,8 +632,10 @@ void TMailListPane::appendNewRows()
 
 void TMailListPane::RefillListItem(THeadersData *item)
 {
-    if (item && item->IndexEntry)
+    if (item && item->IndexEntry) {
+        m_keys.forget(item->IndexEntry);
         m_list->model().refreshEntry(item->IndexEntry);
+    }
 }
 
 // ---- rows and selection ----
