@@ -242,7 +242,6 @@ void BM_NewMailInBatches(benchmark::State &state)
         tick.stop();
         worstStall = std::max(worstStall, stall);
         rows = win.w->listPane()->list().count();
-        state.PauseTiming();
     }
     state.counters["worst_stall_ms"] = worstStall;
     state.counters["rows"] = rows;

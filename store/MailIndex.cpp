@@ -133,7 +133,7 @@ bool parseDateFast(const QByteArray &value, QDateTime &out)
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return false;
-    out = QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    out = QDateTime(date, time, QTimeZone(offset)); // made local once, by DateTimeToDays
     return true;
 }
 
@@ -144,10 +144,47 @@ QString TMIdx::textString(Text t) const
     return Platform::fromAnsi(Texts[t]);
 }
 
+namespace {
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+int localOffsetAt(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc();
+}
+
+// The local zone's offset from UTC at a moment. Asking the zone costs much more than the rest of a
+// date's conversion, and an index rebuild converts one date per message: the offset is kept per hour
+// (per thread), unless the offset changes inside that hour.
+int localOffset(qint64 msecs)
+{
+    thread_local qint64 cachedHour = std::numeric_limits<qint64>::min();
+    thread_local int cachedOffset = 0;
+    thread_local bool uniform = false;
+    const qint64 hour = floorDiv(msecs, 3600000);
+    if (hour != cachedHour) {
+        cachedHour = hour;
+        cachedOffset = localOffsetAt(hour * 3600000);
+        uniform = localOffsetAt(hour * 3600000 + 3599999) == cachedOffset;
+    }
+    return uniform ? cachedOffset : localOffsetAt(msecs);
+}
+
+} // namespace
+
 double DateTimeToDays(const QDateTime &dt)
 {
-    const QDateTime local = dt.toLocalTime();
-    return double(kDayZero.daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    if (!dt.isValid()) {
+        const QDateTime local = dt.toLocalTime();
+        return double(kDayZero.daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    }
+    // Whole local days since 1 Jan 1970 plus the part of the day, as the local date and time give it.
+    const qint64 localMs = dt.toMSecsSinceEpoch() + qint64(localOffset(dt.toMSecsSinceEpoch())) * 1000;
+    const qint64 day = floorDiv(localMs, 86400000);
+    return double(day + kDayZero.daysTo(QDate(1970, 1, 1))) + double(localMs - day * 86400000) / 86400000.0;
 }
 
 QDateTime DaysToDateTime(double days)
@@ -230,8 +267,6 @@ double dateDays(const QByteArray &value)
     QDateTime dt;
     if (!value.isEmpty() && !parseDateFast(value, dt)) {
         dt = QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
-        if (dt.isValid())
-            dt = dt.toLocalTime();
     }
     return dt.isValid() ? DateTimeToDays(dt) : 0;
 }
