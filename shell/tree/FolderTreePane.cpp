@@ -396,6 +396,7 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
     if (m_list && m_list->list().count() > 0 && !States.ActivateFirstMail)
         m_list->UpdateStatusBarCountMails();
     m_window->ActionRefreshPending = true;
+    m_window->requestIdle();
     emit folderChanged(node);
 }
 

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTreeView>
 #include <QtEndian>
 
@@ -630,4 +631,24 @@ TEST(TreePane, MoveKilledMidwayLosesNothing)
         if (top.cdUp() && top.cdUp() && top.absolutePath().startsWith(QDir::tempPath()))
             top.removeRecursively();
     }
+}
+
+TEST(MessageList, ActivateFirstMailShowsTheTopRowAtTheNextIdle)
+{
+    TreeEnv t;
+    t.open("ActivateFirstMail=1\r\n");
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    QList<qint32> shown;
+    QObject::connect(t.list(), &TMailListPane::selectedMailChanged, [&](TTreeNode *, int row, qint32 position) {
+        if (row >= 0)
+            shown << position;
+    });
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    EXPECT_TRUE(shown.isEmpty()); // not inside the folder change
+    QTRY_COMPARE(shown.size(), 1);
+    EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), QStringLiteral("Nr 1")); // the newest
+    EXPECT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
 }
