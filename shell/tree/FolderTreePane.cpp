@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -300,7 +301,12 @@ QString TFolderTreePane::displayName(const TTreeNode *node) const
     const TOrdnerData *data = OrdnerDataOf(node);
     if (data && !data->sOrgText.isEmpty())
         return data->sOrgText;
-    return node ? node->text() : QString();
+    if (!node)
+        return {};
+    // A caption that shows a count: the name is what stands before it.
+    static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+    QString name = node->text();
+    return name.remove(count);
 }
 
 void TFolderTreePane::syncExpansion(TTreeNode *from)
