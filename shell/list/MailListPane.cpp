@@ -206,8 +206,9 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     m_proxy->setSourceModel(&m_list->model());
     m_view->header()->setSectionsClickable(true);
     m_view->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
-    m_view->viewport()->setMouseTracking(true);
+    m_viewport = m_view->viewport(); // compared by address: it can be half destroyed when its events come
+    m_viewport->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
     connect(m_view, &QAbstractItemView::clicked, this, [this] { announceCurrent(); });
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) { MailsColumnClick(column); });
     // New messages arrive in bursts: one pass adds all that came since the last event-loop turn.
@@ -807,7 +808,7 @@ bool TMailListPane::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (watched == m_view->viewport()) {
+    if (watched == m_viewport && m_viewport) {
         if (event->type() == QEvent::MouseButtonPress)
             m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint();
         if (event->type() == QEvent::MouseMove) {

@@ -95,8 +95,9 @@ TFolderTreePane::TFolderTreePane(TfmBrisel *window, QTreeView *view)
     m_view->setAcceptDrops(true);
     m_view->viewport()->setAcceptDrops(true);
     m_view->setDropIndicatorShown(true);
-    m_view->viewport()->installEventFilter(this);
-    m_view->viewport()->setMouseTracking(true);
+    m_viewport = m_view->viewport(); // compared by address: it can be half destroyed when its events come
+    m_viewport->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { onViewCurrentChanged(); });
     connect(m_view, &QAbstractItemView::clicked, this, [this] { OrdnerClick(); });
     auto expansion = [this](const QModelIndex &idx, bool expanded) {
@@ -510,7 +511,7 @@ bool TFolderTreePane::CanDropMails(const TTreeNode *target) const
 
 bool TFolderTreePane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    if (watched != m_viewport || !m_viewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
