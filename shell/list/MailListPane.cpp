@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -86,6 +87,7 @@ public:
         initStyleOption(&back, index);
         back.text.clear();
         back.icon = QIcon();
+        back.features &= ~(QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration);
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &back, painter, view);
         QStyledItemDelegate::paint(painter, top, index);
         if (index.column() == 0) {
@@ -147,6 +149,10 @@ public:
     {
         if (role == SubjectRole)
             return sourceText(index, 2);
+        if (role == Qt::CheckStateRole)
+            return index.column() == 0 && !isGroupHeader(index) && selection
+                       ? QVariant(selection->isRowSelected(index.row(), index.parent()) ? Qt::Checked : Qt::Unchecked)
+                       : QVariant();
         if (role == Qt::FontRole && !isGroupHeader(index)) {
             const int status = TGroupedListModel::data(index, TMailListModel::StatusRole).toInt();
             const int mark = TGroupedListModel::data(index, TMailListModel::MarkRole).toInt();
@@ -168,6 +174,30 @@ public:
         if (role == Qt::TextAlignmentRole && !isGroupHeader(index) && rightAligned(index.column()))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return TGroupedListModel::data(index, role);
+    }
+    // Each row's check box shows whether the row is selected; checking it selects the row.
+    QItemSelectionModel *selection = nullptr;
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = TGroupedListModel::flags(index);
+        if (index.column() == 0 && !isGroupHeader(index))
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole || !selection || index.column() != 0 || isGroupHeader(index))
+            return TGroupedListModel::setData(index, value, role);
+        selection->select(index, (value.toInt() == Qt::Checked ? QItemSelectionModel::Select
+                                                               : QItemSelectionModel::Deselect)
+                                     | QItemSelectionModel::Rows);
+        return true;
+    }
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+    {
+        for (const QItemSelection *s : {&selected, &deselected})
+            for (const QItemSelectionRange &r : *s)
+                emit dataChanged(index(r.top(), 0, r.parent()), index(r.bottom(), 0, r.parent()), {Qt::CheckStateRole});
     }
     QString sourceText(const QModelIndex &index, int column) const
     {
@@ -251,7 +281,12 @@ void TMailListPane::ensureModel()
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setUniformRowHeights(false);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncSelection(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                m_proxy->selectionChanged(selected, deselected);
+                syncSelection();
+            });
+    m_proxy->selection = m_view->selectionModel();
     m_window->SetupListColumns();
 }
 
@@ -809,6 +844,23 @@ bool TMailListPane::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (watched == m_viewport && m_viewport) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseButtonDblClick) {
+            // A click on a row's check box adds the row to the selection or takes it out, leaving the others.
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
+            const QModelIndex idx = m_view->indexAt(pos);
+            const QRect rect = m_view->visualRect(idx);
+            const int box = m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+            if (mouse->button() == Qt::LeftButton && idx.isValid() && idx.column() == 0
+                && (idx.flags() & Qt::ItemIsUserCheckable) && pos.x() < rect.left() + box) {
+                if (event->type() == QEvent::MouseButtonPress) {
+                    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+                    announceCurrent();
+                }
+                return true;
+            }
+        }
         if (event->type() == QEvent::MouseButtonPress)
             m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint();
         if (event->type() == QEvent::MouseMove) {

@@ -652,3 +652,55 @@ TEST(MessageList, ActivateFirstMailShowsTheTopRowAtTheNextIdle)
     EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), QStringLiteral("Nr 1")); // the newest
     EXPECT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
 }
+
+TEST(MessageList, CheckBoxesMirrorTheSelection)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QAbstractItemModel *shown = t.list()->view()->model();
+    const QModelIndex group = shown->index(0, 0);
+    ASSERT_EQ(shown->rowCount(group), 3);
+    const QModelIndex first = shown->index(0, 0, group), second = shown->index(1, 0, group);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_FALSE(group.data(Qt::CheckStateRole).isValid()); // a group header has none
+    // Checking selects; selecting checks.
+    ASSERT_TRUE(shown->setData(second, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_TRUE(t.list()->list().isSelected(t.list()->selectedRows().value(0)));
+    t.list()->view()->selectionModel()->select(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    shown->setData(second, Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_EQ(second.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+TEST(MessageList, ClickOnACheckBoxAddsTheRowToTheSelection)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QTreeView *view = t.list()->view();
+    const QModelIndex group = view->model()->index(0, 0);
+    const QModelIndex first = view->model()->index(0, 0, group), third = view->model()->index(2, 0, group);
+    auto clickBox = [&](const QModelIndex &idx) {
+        const QRect r = view->visualRect(idx);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 6, r.top() + 8));
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    clickBox(third);
+    EXPECT_EQ(t.list()->selectedRows().size(), 2);
+    EXPECT_EQ(third.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    clickBox(first);
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
