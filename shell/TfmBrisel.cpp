@@ -11,6 +11,9 @@
 #include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/main/MessageHub.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
+#include "shell/tree/TreeListMessages.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -155,6 +158,12 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     });
 
     m_hub = std::make_unique<TMessageHub>(this);
+    // The folder tree pane and the message list.
+    m_treePane = new TFolderTreePane(this, Ordner);
+    m_listPane = new TMailListPane(this, Mails);
+    m_treePane->setListPane(m_listPane);
+    m_listPane->setTreePane(m_treePane);
+    InstallTreeAndListHandlers(*m_hub, this);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(400);
     connect(m_progressTimer, &QTimer::timeout, this, [this] {

@@ -25,6 +25,8 @@ class TNavBar;
 class TToolbarPager;
 class TfmDataModule;
 class TFolderTree;
+class TFolderTreePane;
+class TMailListPane;
 namespace Platform {
 class IniFile;
 }
@@ -123,6 +125,9 @@ public:
     bool startFailed() const { return m_startFailed; }
     bool started() const { return m_started; }
     TFolderTree *folderTree() const { return m_tree.get(); }
+    // The folder tree pane and the message list (selectedMailChanged: the message the user selected).
+    TFolderTreePane *treePane() const { return m_treePane; }
+    TMailListPane *listPane() const { return m_listPane; }
 
     // Closing. Every way out deletes the registered temporary files; an error in the close guard keeps
     // the window open.
@@ -232,6 +237,8 @@ private:
     bool m_idleQueued = false;
     std::unique_ptr<Platform::IniFile> m_options;
     std::unique_ptr<TFolderTree> m_tree;
+    TFolderTreePane *m_treePane = nullptr;
+    TMailListPane *m_listPane = nullptr;
     QString m_mailRoot;
     QStringList m_arguments;
     bool m_started = false;

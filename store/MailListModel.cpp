@@ -117,9 +117,13 @@ int TMailListModel::fill(TMailIndex *index, bool showAll, int periodDays, bool s
     m_sentLike = sentLike;
     m_readOnly = readOnly;
     m_form = form;
+    m_showAll = showAll;
+    m_periodDays = periodDays;
+    m_seenEntries = 0;
     if (index) {
         const double today = todayDays();
         index->withEntries([&](const auto &entries) {
+            m_seenEntries = entries.size();
             m_rows.reserve(entries.size());
             for (const auto &e : entries) {
                 if (EntryIsShown(*e, showAll, periodDays, today))
@@ -132,6 +136,63 @@ int TMailListModel::fill(TMailIndex *index, bool showAll, int periodDays, bool s
     return int(m_rows.size());
 }
 
+bool TMailListModel::hasNewEntries() const
+{
+    return m_index && size_t(m_index->count()) > m_seenEntries;
+}
+
+int TMailListModel::appendNewEntries()
+{
+    if (!m_index)
+        return 0;
+    std::vector<TMIdx *> added;
+    const double today = todayDays();
+    m_index->withEntries([&](const auto &entries) {
+        for (size_t i = m_seenEntries; i < entries.size(); ++i)
+            if (EntryIsShown(*entries[i], m_showAll, m_periodDays, today))
+                added.push_back(entries[i].get());
+        m_seenEntries = entries.size();
+        return 0;
+    });
+    if (added.empty())
+        return 0;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
+    m_rows.insert(m_rows.end(), added.begin(), added.end());
+    endInsertRows();
+    return int(added.size());
+}
+
+void TMailListModel::reorder(const std::function<void(std::vector<TMIdx *> &rows)> &arrange)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<TMIdx *> oldRows;
+    if (!before.isEmpty())
+        oldRows = m_rows;
+    arrange(m_rows);
+    if (!before.isEmpty()) {
+        QModelIndexList after;
+        after.reserve(before.size());
+        if (before.size() <= 16) {
+            // A view keeps a few (its current row): a scan each is cheaper than a table of all rows.
+            for (const QModelIndex &idx : before) {
+                const auto it = std::find(m_rows.begin(), m_rows.end(), oldRows[size_t(idx.row())]);
+                after.append(it == m_rows.end() ? QModelIndex() : index(int(it - m_rows.begin()), idx.column()));
+            }
+        } else {
+            QHash<const TMIdx *, int> newRow;
+            newRow.reserve(qsizetype(m_rows.size()));
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                newRow.insert(m_rows[i], int(i));
+            for (const QModelIndex &idx : before)
+                after.append(index(newRow.value(oldRows[size_t(idx.row())], -1), idx.column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged();
+}
+
 int TMailListModel::fillDeleted(TMailIndex *index)
 {
     beginResetModel();
@@ -139,6 +200,7 @@ int TMailListModel::fillDeleted(TMailIndex *index)
     m_texts.clear();
     m_items.clear();
     m_index = index;
+    m_seenEntries = size_t(-1) / 2; // a deleted list gains no rows
     m_sentLike = false;
     m_readOnly = false;
     m_form = ColumnForm;

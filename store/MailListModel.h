@@ -4,6 +4,7 @@
 // compact keys (the date as a number, the size, the first bytes of a text) before full texts.
 #include <QAbstractTableModel>
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,15 @@ public:
     // Forgets the decoded texts of an entry whose values changed.
     void refreshEntry(const TMIdx *entry);
 
+    // The shown entries in row order.
+    const std::vector<TMIdx *> &rows() const { return m_rows; }
+    // Rows for the entries the index gained since the fill (new messages, same filters), added at the
+    // end; their number. The index's entries are only ever appended while it lives.
+    int appendNewEntries();
+    bool hasNewEntries() const;
+    // Puts the rows into a new order (the same entries); selections and other persistent indexes follow.
+    void reorder(const std::function<void(std::vector<TMIdx *> &rows)> &arrange);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -60,6 +70,9 @@ private:
 
     TMailIndex *m_index = nullptr;
     std::vector<TMIdx *> m_rows;
+    size_t m_seenEntries = 0; // index entries looked at by the fill and the appends
+    bool m_showAll = true;
+    int m_periodDays = -1;
     bool m_sentLike = false;
     bool m_readOnly = false;
     Form m_form = DetailForm;

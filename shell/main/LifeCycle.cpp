@@ -13,7 +13,11 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "shell/list/MailListPane.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
 #include "store/CopyThreads.h"
 #include "store/TfmXEDialogCompress.h"
 #include "store/FolderConversion.h"
@@ -44,15 +48,6 @@ bool hasSwitch(const QStringList &arguments, const QString &name)
             && a.mid(1).compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-void takeSpecialNodes(TFolderTree *tree)
-{
-    TTreeNode *root = tree->getFirstNode();
-    NodeLocalFolders = root;
-    TTreeNode **children[] = {&NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage};
-    for (int i = 0; i < 6; ++i)
-        *children[i] = root ? root->item(i) : nullptr;
 }
 
 void forgetSpecialNodes()
@@ -94,6 +89,12 @@ void TfmBrisel::AppIdle()
         ActionRefreshPending = false;
         postMessage(m_handle, WM_MAINCOMMAND, 710);
     }
+    // The list asked for its first message to be shown (option "ActivateFirstMail").
+    if (m_listPane && m_listPane->ActivateFirstPending) {
+        m_listPane->ActivateFirstPending = false;
+        if (m_listPane->currentRow() < 0 && m_listPane->list().count() > 0)
+            m_listPane->SelectMailItem(m_listPane->shownRows().value(0, -1));
+    }
     if (OwnCommandLinePending) {
         OwnCommandLinePending = false;
         RunCommandLine(std::exchange(m_ownCommandLine, QString()));
@@ -116,6 +117,7 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         StyleMainFormComponents(this);
         m_tree = std::make_unique<TFolderTree>();
         FolderTree = m_tree.get();
+        m_treePane->setTree(m_tree.get());
         MainPager = PagerShow;
         InitGlobalState();
         ReadUserSettings();
@@ -196,8 +198,7 @@ void TfmBrisel::ApplyStartOptions()
 void TfmBrisel::ReadStartonIdle()
 {
     try {
-        LoadTreeFromXml(m_tree.get(), GetFolderTreeFile(false), true);
-        takeSpecialNodes(m_tree.get());
+        m_treePane->ReadOrdnerVersion4();
         sendMessage(m_handle, WM_MAINCOMMAND, 640, 1);
         for (const char *name : {"cSend", "cClose"})
             if (QAction *a = findChild<QAction *>(QString::fromLatin1(name)))
@@ -258,7 +259,8 @@ bool TfmBrisel::FormCloseQuery()
         StopBackgroundCompaction();
         if (HandleCloseLockWindow() && AskCloseConfirm()) {
             TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
-            if (States.MaxFolderSize != -1 && !EndSessionRequested && OrdnerDataOf(selected) && !OrdnerDataOf(selected)->bImap)
+            if (States.MaxFolderSize != -1 && !EndSessionRequested && !m_mailFolderGone && OrdnerDataOf(selected)
+                && !OrdnerDataOf(selected)->bImap)
                 CheckOrdnerSize(this, selected);
             if (!EndSessionRequested)
                 CheckBeforeCloseQuery();
@@ -388,6 +390,11 @@ void TfmBrisel::FormDestroy()
         for (int i = 0; i < m_tree->topCount(); ++i)
             FreeImapConnections(m_tree->topItem(i));
         forgetSpecialNodes();
+        // The list's rows point into the folders' indexes, which go with the tree.
+        if (m_listPane)
+            m_listPane->model().clear();
+        if (m_treePane)
+            m_treePane->setTree(nullptr);
         if (FolderTree == m_tree.get())
             FolderTree = nullptr;
         m_tree.reset();

@@ -1,0 +1,113 @@
+#pragma once
+// The message list of the main window: the virtual list model over the shown folder's index in the
+// grouping proxy, its filters (unread, period), sort kinds and groups, the unread counts it gives the
+// tree, and the selection. New messages of the shown folder are added as rows, never by a refill.
+//
+// The message the user selects is announced by selectedMailChanged: the folder node, the row in
+// MailList (MailList->item(row) is its item data) and its folder-file position; row -1 when none.
+#include "shell/list/ListSorting.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QStringList>
+
+#include <memory>
+
+class QTimer;
+class QTreeView;
+class TFolderTreePane;
+class TGroupedListModel;
+class TMailList;
+class TMailListModel;
+class TTreeNode;
+class TfmBrisel;
+class THeadersData;
+
+class TMailListPane : public QObject
+{
+    Q_OBJECT
+public:
+    TMailListPane(TfmBrisel *window, QTreeView *view);
+    ~TMailListPane() override;
+
+    TMailList &list() { return *m_list; }
+    TMailListModel &model();
+    TGroupedListModel *proxy() const;
+    QTreeView *view() const { return m_view; }
+    void setTreePane(TFolderTreePane *tree) { m_tree = tree; }
+
+    // List-wide state.
+    bool DirectionFlag = true; // dates newest first, texts Z to A
+    bool ShowAll = true;       // clear: unread only
+    bool ActivateFirstPending = false;
+
+    // Refills the list for the selected folder; the number of rows (-1: nothing could be listed).
+    int ReadMailsInFolder();
+    void SetColumnsHeader(TTreeNode *node);
+    QStringList columnCaptions() const { return m_captions; }
+    void SortMailList();
+    void SortByColumn(int column);
+    void GroupByColumn(int column);
+    void GroupCompactList();
+    void MailsColumnClick(int column);
+    // Menu choices: sort kind ("Datum" … "Konto"), period ("Alle" … "4 Wochen"), filter.
+    void SetSortKind(int kind);
+    void SetPeriod(int period);
+    void SetShowAll(bool all);
+    void ResetFolderListState(TTreeNode *node);
+
+    // Counts.
+    void OrdnerSetSelectedBold(TTreeNode *node);
+    void RecountFolder(TTreeNode *node); // 712
+    void RecountSelected(TTreeNode *node); // 426
+    // 129: new messages of the shown folder become rows (selection and scroll kept); otherwise the
+    // folder is read again.
+    void ReloadIfSelected(TTreeNode *node);
+    void RefillListItem(THeadersData *item); // 669
+
+    // Finding and selecting rows (rows of MailList).
+    int FindMailFromFilePos(const QString &folderFile, qint32 position);
+    int FindNextUnselectedMail() const;
+    void SelectMailItem(int row);
+    void SelectNextMail(); // 705
+    int currentRow() const;
+    QList<int> selectedRows() const;
+    void UpdateStatusBarCountMails();
+    // The rows as shown, top to bottom (group headers left out).
+    QList<int> shownRows() const;
+
+    void ToggleLock(bool on, bool screen = false);
+    // The view shows the list's model (from the first fill on).
+    void ensureModel();
+    bool busy() const;
+
+signals:
+    void selectedMailChanged(TTreeNode *folder, int row, qint32 position);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyGroups();
+    void syncSelection();
+    void announceCurrent();
+    void appendNewRows();
+    int sortKind() const;
+    TTreeNode *folder() const;
+
+    TfmBrisel *m_window;
+    QTreeView *m_view;
+    QWidget *m_viewport = nullptr;
+    std::unique_ptr<TMailList> m_list;
+    class Proxy;
+    class Quiet;
+    Proxy *m_proxy;
+    int m_quiet = 0;
+    TFolderTreePane *m_tree = nullptr;
+    TListSortKeys m_keys;
+    QStringList m_captions;
+    int m_sortColumn = -1; // classic layout: the column sorted by
+    QTimer *m_appendTimer;
+    bool m_filling = false;
+    QPoint m_dragStart;
+};

@@ -1,0 +1,695 @@
+#include "shell/tree/FolderTreePane.h"
+
+#include "core/FileTools.h"
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/IniFile.h"
+#include "shell/TfmBrisel.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreeModel.h"
+#include "store/CopyThreads.h"
+#include "store/FolderTreeFile.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeView>
+
+namespace {
+
+const char *const kMailsMime = "application/x-tolvar-mails";
+const char *const kFolderMime = "application/x-tolvar-folder";
+
+TTreeNode **specialGlobal(int position)
+{
+    static TTreeNode **globals[] = {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent,
+                                    &NodeDeleted,      &NodeDrafts, &NodeAblage};
+    return position >= 0 && position < 7 ? globals[position] : nullptr;
+}
+
+// The node at a position in tree order.
+TTreeNode *nodeAt(TFolderTree *tree, int position)
+{
+    TTreeNode *n = tree ? tree->getFirstNode() : nullptr;
+    for (int i = 0; n && i < position; ++i)
+        n = n->getNext();
+    return n;
+}
+
+void setUserFolderImages(TTreeNode *node)
+{
+    const bool encrypted = OrdnerDataOf(node) && OrdnerDataOf(node)->bEnCrypted;
+    node->setImageIndex(encrypted ? 8 : 15);
+    node->setSelectedIndex(encrypted ? 8 : 9);
+}
+
+} // namespace
+
+QString DefaultFolderName(int position)
+{
+    static const QStringList names = {QStringLiteral("lokale Ordner"), QStringLiteral("Posteingang"),
+                                      QStringLiteral("Postausgang"),   QStringLiteral("gesendete Mails"),
+                                      QStringLiteral("gelöschte Mails"), QStringLiteral("Entwurf"),
+                                      QStringLiteral("Ablage")};
+    return names.value(position);
+}
+
+QString SpecialFolderLanguageName(int position)
+{
+    static const QStringList names = {QStringLiteral("lokale Ordner"), QStringLiteral("Posteingang"),
+                                      QStringLiteral("Postausgang"),   QStringLiteral("Gesendete Mails"),
+                                      QStringLiteral("Gelöschte Mails"), QStringLiteral("Entwurf"),
+                                      QStringLiteral("Ablage")};
+    return names.value(position);
+}
+
+int SpecialFolderPosition(const TTreeNode *node)
+{
+    if (!node)
+        return -1;
+    for (int i = 0; i < 7; ++i)
+        if (*specialGlobal(i) == node)
+            return i;
+    return -1;
+}
+
+TFolderTreePane::TFolderTreePane(TfmBrisel *window, QTreeView *view)
+    : QObject(window), m_window(window), m_view(view), m_model(new TFolderTreeModel(this))
+{
+    m_view->setModel(m_model);
+    m_view->setAcceptDrops(true);
+    m_view->viewport()->setAcceptDrops(true);
+    m_view->setDropIndicatorShown(true);
+    m_viewport = m_view->viewport(); // compared by address: it can be half destroyed when its events come
+    m_viewport->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { onViewCurrentChanged(); });
+    connect(m_view, &QAbstractItemView::clicked, this, [this] { OrdnerClick(); });
+    auto expansion = [this](const QModelIndex &idx, bool expanded) {
+        if (m_syncing)
+            return;
+        if (TTreeNode *node = TFolderTreeModel::nodeOf(idx)) {
+            node->setExpanded(expanded);
+            TOrdnerData *data = node->data();
+            if (data)
+                data->bExpanded = expanded;
+            // The sums of a collapsed folder change with its state.
+            const int own = data ? data->iCount - data->iRead : 0;
+            ShowCount(node, own);
+            SetParentBold(node->getFirstChild() ? node->getFirstChild() : node);
+        }
+    };
+    connect(m_view, &QTreeView::expanded, this, [expansion](const QModelIndex &i) { expansion(i, true); });
+    connect(m_view, &QTreeView::collapsed, this, [expansion](const QModelIndex &i) { expansion(i, false); });
+}
+
+TFolderTreePane::~TFolderTreePane() = default;
+
+void TFolderTreePane::setTree(TFolderTree *tree)
+{
+    m_tree = tree;
+    m_model->setTree(tree);
+    if (tree) {
+        connect(tree, &TFolderTree::selectionChanged, this, [this](TTreeNode *node) {
+            m_syncing = true;
+            m_view->setCurrentIndex(m_model->indexOf(node));
+            m_syncing = false;
+        });
+        connect(tree, &TFolderTree::madeVisible, this,
+                [this](TTreeNode *node) { m_view->scrollTo(m_model->indexOf(node)); });
+    }
+}
+
+// ---- loading ----
+
+bool TFolderTreePane::loadTreeFile()
+{
+    const QString xml = GetFolderTreeFile(false);
+    if (QFileInfo::exists(xml)) {
+        QString error;
+        if (LoadTreeXmlFile(m_tree, xml, true, &error) == TreeLoadResult::Loaded)
+            return true;
+        NkDlg::Msg(QStringLiteral("Die Ordnerstruktur ist defekt und wird neu eingelesen"), MsgDlgType::Warning, mbOK);
+        // The broken file is kept aside for a look later; the older copies are tried newest first.
+        const QString aside = xml + QStringLiteral(".defekt");
+        QFile::remove(aside);
+        QFile::rename(xml, aside);
+        for (int n = 1; n <= 3; ++n)
+            if (LoadTreeXmlFile(m_tree, NumberedFileName(xml, n), true, &error) == TreeLoadResult::Loaded) {
+                SaveTreeToXml(m_tree);
+                return true;
+            }
+        m_tree->clear();
+        return false;
+    }
+    const QString old = GetFolderTreeFile(true);
+    if (QFileInfo::exists(old)) {
+        if (LoadTreeFromStreamFile(old, m_tree, nullptr, true) == TreeLoadResult::Loaded) {
+            SaveTreeToXml(m_tree);
+            return true;
+        }
+        m_tree->clear();
+    }
+    return false;
+}
+
+void TFolderTreePane::ReadOrdnerVersion4()
+{
+    if (!m_tree)
+        return;
+    const bool parentBold = States.SetParentBold;
+    States.SetParentBold = false;
+    m_tree->clear();
+    const bool loaded = loadTreeFile();
+    if (loaded && m_tree->totalCount() > 6) {
+        TTreeNode *sixth = nodeAt(m_tree, 6);
+        if (sixth && sixth->level() == 1
+            && (sixth->text() == QLatin1String("Aufgabe") || sixth->text() == QLatin1String("Task"))) {
+            sixth->deleteNode(); // an older tasks folder
+            SaveTreeToXml(m_tree);
+        }
+    }
+    if (loaded) {
+        FindSpecialFolderNodes();
+        FixTreeNodes();
+    } else {
+        CreateDefaultFolderTree();
+        FindSpecialFolderNodes();
+        FixTreeNodes();
+        AttachLooseFolderFiles();
+        for (TTreeNode *n = m_tree->getFirstNode(); n; n = n->getNext())
+            n->setExpanded(true);
+        if (m_tree->topCount() > 0 && !m_window->startFailed())
+            SaveTreeToXml(m_tree);
+    }
+    SetSpecialFolderNames();
+    States.SetParentBold = parentBold;
+    syncExpansion(nullptr);
+
+    TTreeNode *start = nullptr;
+    if (States.DoLastNode && OptionsIni) {
+        const QString last = OptionsIni->readString(CurrentUser, QStringLiteral("LastNode"));
+        if (!last.isEmpty())
+            start = FindNodeByFileName(m_tree, last, true);
+    }
+    selectNode(start ? start : NodeInbox);
+}
+
+void TFolderTreePane::FindSpecialFolderNodes()
+{
+    for (int i = 0; i < 7; ++i)
+        *specialGlobal(i) = nodeAt(m_tree, i);
+}
+
+void TFolderTreePane::FixTreeNodes()
+{
+    int position = 0;
+    for (TTreeNode *n = m_tree->getFirstNode(); n; n = n->getNext(), ++position) {
+        if (position < 7) {
+            n->setImageIndex(position);
+            n->setSelectedIndex(position);
+        } else if (n->level() > 1) {
+            if (!(OrdnerDataOf(n) && OrdnerDataOf(n)->bImap))
+                setUserFolderImages(n);
+        }
+        if (n->level() == 0 && position > 0 && OrdnerDataOf(n) && !OrdnerDataOf(n)->bImap) {
+            // Every top-level node but the local root is an account.
+            for (TTreeNode *d = n; d && (d == n || d->isBelow(n)); d = d->getNext())
+                if (OrdnerDataOf(d))
+                    OrdnerDataOf(d)->bImap = true;
+        }
+        if (OrdnerDataOf(n) && OrdnerDataOf(n)->bExpanded)
+            n->setExpanded(true);
+    }
+}
+
+void TFolderTreePane::CreateDefaultFolderTree()
+{
+    m_tree->clear();
+    TTreeNode *root = m_tree->addTop(DefaultFolderName(0));
+    auto dataFor = [](const QString &name) {
+        TOrdnerData *d = NewOrdnerData();
+        d->sFileName = name;
+        d->sOrgText = name;
+        return d;
+    };
+    root->setData(dataFor(DefaultFolderName(0)));
+    for (int i = 1; i < 7; ++i)
+        root->addChild(DefaultFolderName(i))->setData(dataFor(DefaultFolderName(i)));
+}
+
+void TFolderTreePane::AttachLooseFolderFiles()
+{
+    if (!NodeAblage)
+        return;
+    QStringList defaults;
+    for (int i = 0; i < 7; ++i)
+        defaults << DefaultFolderName(i).toLower();
+    const QDir root(GetMailRootFolder());
+    const QFileInfoList files =
+        root.entryInfoList({QStringLiteral("*.ms1"), QStringLiteral("*.msc")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString base = file.completeBaseName();
+        if (defaults.contains(base.toLower()))
+            continue;
+        TTreeNode *node = NodeAblage->addChild(base);
+        TOrdnerData *d = NewOrdnerData();
+        d->sFileName = base;
+        d->sOrgText = base;
+        d->bEnCrypted = file.suffix().compare(QLatin1String("msc"), Qt::CaseInsensitive) == 0;
+        node->setData(d);
+        setUserFolderImages(node);
+    }
+}
+
+void TFolderTreePane::SetSpecialFolderNames()
+{
+    for (int i = 0; i < 7; ++i) {
+        TTreeNode *node = *specialGlobal(i);
+        if (!node)
+            continue;
+        const TOrdnerData *data = node->data();
+        ShowCount(node, data ? data->iCount - data->iRead : 0);
+    }
+}
+
+QString TFolderTreePane::displayName(const TTreeNode *node) const
+{
+    const int special = SpecialFolderPosition(node);
+    if (special == 6 && OptionsIni) {
+        // A name of its own for "Ablage" stays.
+        const QString own = OptionsIni->readString(QStringLiteral("Foldernames"), QStringLiteral("Foldername Archiv"));
+        if (!own.isEmpty())
+            return own;
+    }
+    if (special >= 0)
+        return SpecialFolderLanguageName(special);
+    const TOrdnerData *data = OrdnerDataOf(node);
+    if (data && !data->sOrgText.isEmpty())
+        return data->sOrgText;
+    if (!node)
+        return {};
+    // A caption that shows a count: the name is what stands before it.
+    static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+    QString name = node->text();
+    return name.remove(count);
+}
+
+void TFolderTreePane::syncExpansion(TTreeNode *from)
+{
+    m_syncing = true;
+    for (TTreeNode *n = from ? from : (m_tree ? m_tree->getFirstNode() : nullptr); n; n = n->getNext())
+        m_view->setExpanded(m_model->indexOf(n), n->expanded());
+    m_syncing = false;
+}
+
+// ---- selection ----
+
+bool TFolderTreePane::busy() const
+{
+    return m_view->cursor().shape() == Qt::WaitCursor;
+}
+
+bool TFolderTreePane::OrdnerChanging(TTreeNode *next)
+{
+    if (busy())
+        return false;
+    if (TTreeNode *current = m_tree ? m_tree->selected() : nullptr)
+        if (TOrdnerData *data = current->data(); data && data->MailIndex)
+            data->MailIndex->Flush();
+    if (m_list)
+        m_list->ResetFolderListState(next);
+    return true;
+}
+
+bool TFolderTreePane::selectNode(TTreeNode *node)
+{
+    if (!m_tree || !node)
+        return false;
+    if (node == m_tree->selected()) {
+        m_syncing = true;
+        m_view->setCurrentIndex(m_model->indexOf(node));
+        m_syncing = false;
+        return true;
+    }
+    if (!OrdnerChanging(node))
+        return false;
+    m_tree->setSelected(node);
+    OrdnerChange(node);
+    return true;
+}
+
+void TFolderTreePane::onViewCurrentChanged()
+{
+    if (m_syncing || !m_tree)
+        return;
+    TTreeNode *node = TFolderTreeModel::nodeOf(m_view->currentIndex());
+    if (node == m_tree->selected())
+        return;
+    if (!selectNode(node)) { // refused: the view goes back to the selected folder
+        m_syncing = true;
+        m_view->setCurrentIndex(m_model->indexOf(m_tree->selected()));
+        m_syncing = false;
+    }
+}
+
+void TFolderTreePane::OrdnerClick()
+{
+    if (ForcedReload && m_tree && m_tree->selected())
+        OrdnerChange(m_tree->selected());
+    if (m_window->StatusLabel1)
+        m_window->StatusLabel1->clear();
+}
+
+void TFolderTreePane::OrdnerChange(TTreeNode *node)
+{
+    if (m_window->StatusLabel2)
+        m_window->StatusLabel2->clear();
+    const bool treeFocus = m_view->hasFocus();
+    if (node) {
+        TTreeNode *top = node;
+        while (top->parent())
+            top = top->parent();
+        m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
+                                 + QStringLiteral(" - ") + displayName(top));
+        if (m_window->currentContentPage() != 0)
+            m_window->SetContentPage(0);
+        if (m_window->PagerShow)
+            m_window->PagerShow->setTabText(0, displayName(node));
+        const TOrdnerData *data = node->data();
+        const bool accountRoot = data && data->bImap && node->level() == 0;
+        if (m_window->PnlList)
+            m_window->PnlList->setVisible(!accountRoot);
+        if (!accountRoot && m_list)
+            m_list->ReadMailsInFolder();
+        if (m_window->isActiveWindow() && treeFocus)
+            m_view->setFocus();
+    }
+    if (m_list && m_list->list().count() > 0 && !States.ActivateFirstMail)
+        m_list->UpdateStatusBarCountMails();
+    m_window->ActionRefreshPending = true;
+    m_window->requestIdle();
+    emit folderChanged(node);
+}
+
+// ---- counts ----
+
+void TFolderTreePane::ShowCount(TTreeNode *node, int count)
+{
+    if (!node)
+        return;
+    const QString name = displayName(node);
+    node->setText(count >= 1 ? name + QStringLiteral("(") + QString::number(count) + QStringLiteral(")") : name);
+    node->setBold(count >= 1);
+}
+
+void TFolderTreePane::OrdnerSetBold(TTreeNode *node, bool addOne)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data)
+        return;
+    if (addOne)
+        ++data->iCount;
+    ShowCount(node, data->iCount - data->iRead);
+    SetParentBold(node);
+}
+
+void TFolderTreePane::SetParentBold(TTreeNode *node)
+{
+    // Each ancestor shows its own unread count, and while collapsed (with the option) also those of
+    // all folders below it.
+    for (TTreeNode *a = node ? node->parent() : nullptr; a; a = a->parent()) {
+        const TOrdnerData *data = a->data();
+        int sum = data ? data->iCount - data->iRead : 0;
+        if (States.SetParentBold && !a->expanded())
+            for (TTreeNode *d = a->getNext(); d && d->isBelow(a); d = d->getNext())
+                if (const TOrdnerData *dd = d->data())
+                    sum += dd->iCount - dd->iRead;
+        ShowCount(a, sum);
+    }
+}
+
+// ---- dragging ----
+
+TFolderTreePane::FolderDrop TFolderTreePane::CheckFolderDrop(const TTreeNode *dragged, const TTreeNode *target)
+{
+    if (!dragged || !target)
+        return FolderDrop::Refused;
+    if (target->level() <= 1 && target != NodeAblage)
+        return FolderDrop::StandardFolder;
+    if (target == dragged || target == dragged->parent())
+        return FolderDrop::SameFolder;
+    if (target->isBelow(dragged))
+        return FolderDrop::IntoOwnChild;
+    const TOrdnerData *data = dragged->data();
+    const QString name = data && !data->sOrgText.isEmpty() ? data->sOrgText : dragged->text();
+    for (int i = 0; i < target->count(); ++i) {
+        const TOrdnerData *c = target->item(i)->data();
+        const QString other = c && !c->sOrgText.isEmpty() ? c->sOrgText : target->item(i)->text();
+        if (other.compare(name, Qt::CaseInsensitive) == 0)
+            return FolderDrop::NameExists;
+    }
+    return FolderDrop::Move;
+}
+
+bool TFolderTreePane::DropFolder(TTreeNode *dragged, TTreeNode *target)
+{
+    switch (CheckFolderDrop(dragged, target)) {
+    case FolderDrop::StandardFolder:
+        NkDlg::Msg(QStringLiteral("Ordner kann nicht auf die Standardordner verschoben werden."), MsgDlgType::Warning, mbOK);
+        return false;
+    case FolderDrop::SameFolder:
+        QApplication::beep();
+        NkDlg::Msg(QStringLiteral("Der Zielordner ist der gleiche wie der Quellordner"), MsgDlgType::Information, mbOK);
+        return false;
+    case FolderDrop::IntoOwnChild:
+        QApplication::beep();
+        NkDlg::Msg(QStringLiteral("Kann den Ordner nicht auf einen Unterordner verschieben."), MsgDlgType::Information, mbOK);
+        return false;
+    case FolderDrop::NameExists:
+        QApplication::beep();
+        NkDlg::Msg(QStringLiteral("Ein Ordner mit diesem Namen existiert schon."), MsgDlgType::Information, mbOK);
+        return false;
+    case FolderDrop::Refused:
+        return false;
+    case FolderDrop::Move:
+        break;
+    }
+    MoveNodeTree(m_tree, dragged, target);
+    target->setExpanded(true);
+    syncExpansion(target);
+    SaveTreeToXml(m_tree);
+    return true;
+}
+
+bool TFolderTreePane::CanDropMails(const TTreeNode *target) const
+{
+    const TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
+    if (!target || !m_list || m_list->selectedRows().isEmpty())
+        return false;
+    if (target == selected || target == NodeLocalFolders)
+        return false;
+    if (selected && (selected == NodeBackupFolders || selected == NodeArchivedFolders))
+        return false;
+    return true;
+}
+
+bool TFolderTreePane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_viewport || !m_viewport)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            if (TTreeNode *n = TFolderTreeModel::nodeOf(m_view->indexAt(m_dragStart)))
+                selectNode(n);
+        break;
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (mouse->buttons() == Qt::NoButton) {
+            AutoScrollTreeView(m_view, pos.x(), pos.y());
+            if (m_window->isActiveWindow() && !m_view->hasFocus())
+                m_view->setFocus();
+        } else if ((mouse->buttons() & Qt::LeftButton) && m_tree && m_tree->selected()
+                   && m_tree->selected()->level() > 1
+                   && (pos - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            auto *drag = new QDrag(m_view);
+            auto *mime = new QMimeData;
+            mime->setData(QString::fromLatin1(kFolderMime), QByteArray());
+            drag->setMimeData(mime);
+            drag->exec(Qt::MoveAction);
+            return true;
+        }
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const QMimeData *mime = drag->mimeData();
+        if (mime && (mime->hasFormat(QString::fromLatin1(kMailsMime)) || mime->hasFormat(QString::fromLatin1(kFolderMime)))) {
+            AutoScrollTreeView(m_view, drag->position().toPoint().x(), drag->position().toPoint().y());
+            drag->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        TTreeNode *target = TFolderTreeModel::nodeOf(m_view->indexAt(drop->position().toPoint()));
+        const QMimeData *mime = drop->mimeData();
+        if (mime && mime->hasFormat(QString::fromLatin1(kMailsMime))) {
+            if (CanDropMails(target))
+                MoveMails(m_tree->selected(), target, false);
+        } else if (mime && mime->hasFormat(QString::fromLatin1(kFolderMime)) && m_tree) {
+            DropFolder(m_tree->selected(), target);
+        }
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- copy and move ----
+
+bool TFolderTreePane::MoveMails(TTreeNode *source, TTreeNode *target, bool copy)
+{
+    return CopyMoveMails(source, target, !copy);
+}
+
+bool TFolderTreePane::CopyMoveMails(TTreeNode *source, TTreeNode *target, bool move)
+{
+    const TOrdnerData *data = OrdnerDataOf(target);
+    if (!source || !data || data->bImap) // transfers to a server mailbox are not built here
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool started = false;
+    try {
+        // The copy job appends the records in one batch and marks the sources only after that.
+        started = CopySelected(source, target, move);
+    } catch (...) {
+        started = false;
+    }
+    m_window->SetDeleteShortcuts(false);
+    QApplication::restoreOverrideCursor();
+    if (move && started && m_list)
+        emit m_list->selectedMailChanged(source, -1, -1);
+    return started;
+}
+
+// ---- view nodes ----
+
+TTreeNode *TFolderTreePane::showViewNode(TTreeNode *&global, const QString &name, bool archive)
+{
+    if (!m_tree)
+        return nullptr;
+    if (global) {
+        if (m_tree->selected() == global && m_list) {
+            emit m_list->selectedMailChanged(global, -1, -1);
+            ShowCount(global, 0);
+        }
+        if (TOrdnerData *data = global->data()) {
+            FreeFolderIndex(data);
+            DeleteOrdnerFiles(data);
+        }
+    } else {
+        global = m_tree->addTop(name);
+        global->setImageIndex(18);
+        global->setSelectedIndex(18);
+        TOrdnerData *d = NewOrdnerData();
+        d->sFileName = name;
+        d->sOrgText = name;
+        d->NotSaved = true;
+        if (archive)
+            d->ArchivedFolder = true;
+        else
+            d->KeptOut = false;
+        global->setData(d);
+    }
+    if (m_tree->selected() == global && m_list)
+        m_list->list().model().clear();
+    selectNode(global);
+    return global;
+}
+
+TTreeNode *TFolderTreePane::ShowBackupFoldersNode()
+{
+    return showViewNode(NodeBackupFolders, QStringLiteral("BackUp Ordner"), false);
+}
+
+TTreeNode *TFolderTreePane::ShowArchivedFoldersNode()
+{
+    return showViewNode(NodeArchivedFolders, QStringLiteral("Archiverte Ordner"), true);
+}
+
+bool TFolderTreePane::RemoveArchiveFolder()
+{
+    TTreeNode *node = m_tree ? m_tree->selected() : nullptr;
+    if (!node || QApplication::overrideCursor() || SpecialFolderPosition(node) >= 0)
+        return false;
+    const int answer = NkDlg::Msg(QStringLiteral("Nachrichten werden in den Ordner \"gelöschte Mails\" verschoben.\n\n"
+                                                 "Wollen Sie diesen Ordner löschen?"),
+                                  MsgDlgType::Confirmation, mbYesNo);
+    if (answer != mrYes)
+        return false;
+    TOrdnerData *data = node->data();
+    if (!data || data->bImap)
+        return false;
+    // What the question promises: every message goes to "gelöschte Mails" before the files go.
+    if (NodeDeleted && QFileInfo::exists(GetFolderFilePath(node))) {
+        TMailIndex *index = MailIndexOf(data);
+        TOrdnerData *deleted = OrdnerDataOf(NodeDeleted);
+        bool complete = index && deleted;
+        if (complete) {
+            std::vector<qint32> positions;
+            index->forEachEntry([&](const TMIdx &e) {
+                if (!e.Deleted && e.Position >= 0)
+                    positions.push_back(e.Position);
+            });
+            for (const qint32 position : positions) {
+                const QByteArray text = ReadMailTextLocked(data, position);
+                const TMIdx *e = index->FindEntryByPosition(position);
+                if (text.isEmpty()
+                    || AddMailToOrdnerSized(deleted, text, e ? e->textString(TMIdx::Account) : QString(), -1,
+                                            e ? e->Status & 0xFF : 0) < 0) {
+                    complete = false;
+                    break;
+                }
+                OrdnerSetBold(NodeDeleted, true);
+            }
+        }
+        if (!complete) {
+            NkDlg::Msg(QStringLiteral("Die Nachrichten konnten nicht verschoben werden; der Ordner bleibt."),
+                       MsgDlgType::Error, mbOK);
+            return false;
+        }
+    }
+    if (m_list)
+        m_list->list().model().clear();
+    FreeFolderIndex(data);
+    DeleteOrdnerFiles(data);
+    TTreeNode *next = NodeAblage;
+    selectNode(next);
+    node->deleteNode();
+    SaveTreeToXml(m_tree);
+    return true;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The folder tree pane of the main window: loading the tree and finding the seven special folders,
+// the folder change, the unread counts in the captions, dragging messages and folders onto the tree,
+// copying and moving messages between folders and the two view nodes of backups and archives.
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+class QTreeView;
+class TFolderTree;
+class TFolderTreeModel;
+class TMailListPane;
+class TTreeNode;
+class TfmBrisel;
+
+class TFolderTreePane : public QObject
+{
+    Q_OBJECT
+public:
+    TFolderTreePane(TfmBrisel *window, QTreeView *view);
+    ~TFolderTreePane() override;
+
+    void setTree(TFolderTree *tree);
+    TFolderTree *tree() const { return m_tree; }
+    TFolderTreeModel *model() const { return m_model; }
+    QTreeView *view() const { return m_view; }
+    void setListPane(TMailListPane *list) { m_list = list; }
+
+    // Loading (first idle call).
+    void ReadOrdnerVersion4();
+    void FindSpecialFolderNodes();
+    void FixTreeNodes();
+    void CreateDefaultFolderTree();
+    void AttachLooseFolderFiles();
+    void SetSpecialFolderNames();
+    // The folder's name without its count: the language name of a special folder, else its own name.
+    QString displayName(const TTreeNode *node) const;
+
+    // Selection. selectNode asks OrdnerChanging first; false when the change was refused.
+    bool selectNode(TTreeNode *node);
+    bool OrdnerChanging(TTreeNode *next);
+    void OrdnerChange(TTreeNode *node);
+    void OrdnerClick();
+    // A click on the tree re-reads the selected folder while this is set (129, "Alle synchronisieren").
+    bool ForcedReload = false;
+    // The tree shows the hourglass: no folder change.
+    bool busy() const;
+
+    // Unread counts in the captions.
+    void OrdnerSetBold(TTreeNode *node, bool addOne);
+    void SetParentBold(TTreeNode *node);
+    void ShowCount(TTreeNode *node, int count);
+
+    // Dragging onto the tree.
+    enum class FolderDrop { Move, StandardFolder, SameFolder, IntoOwnChild, NameExists, Refused };
+    static FolderDrop CheckFolderDrop(const TTreeNode *dragged, const TTreeNode *target);
+    // Shows the drop's message, or moves the folder; true when it moved.
+    bool DropFolder(TTreeNode *dragged, TTreeNode *target);
+    // Messages of the list may go to that node.
+    bool CanDropMails(const TTreeNode *target) const;
+
+    // Copy and move of the selected messages (a copy job in a worker; sources marked only once their
+    // copies are on disk). False when nothing was started.
+    bool MoveMails(TTreeNode *source, TTreeNode *target, bool copy);
+    bool CopyMoveMails(TTreeNode *source, TTreeNode *target, bool move);
+
+    // View nodes (499, 501) and "Ordner entfernen".
+    TTreeNode *ShowBackupFoldersNode();
+    TTreeNode *ShowArchivedFoldersNode();
+    bool RemoveArchiveFolder();
+
+signals:
+    // The shown folder changed (null: none); the list has been read for it.
+    void folderChanged(TTreeNode *node);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TTreeNode *showViewNode(TTreeNode *&global, const QString &name, bool archive);
+    void syncExpansion(TTreeNode *from);
+    void onViewCurrentChanged();
+    bool loadTreeFile();
+
+    TfmBrisel *m_window;
+    QTreeView *m_view;
+    QWidget *m_viewport = nullptr;
+    TFolderTreeModel *m_model;
+    TFolderTree *m_tree = nullptr;
+    TMailListPane *m_list = nullptr;
+    bool m_syncing = false;
+    bool m_changing = false;
+    QPoint m_dragStart;
+};
+
+// The captions of the seven special folders in the default tree (also their file base names) and the
+// language names they show.
+QString DefaultFolderName(int position);
+QString SpecialFolderLanguageName(int position);
+// The position (0 to 6) of a special node, else -1.
+int SpecialFolderPosition(const TTreeNode *node);

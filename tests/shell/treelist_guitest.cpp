@@ -1,0 +1,706 @@
+// The folder tree pane and the message list, driven in an offscreen main window.
+#include "ShellTestEnv.h"
+
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/list/ListSorting.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreeModel.h"
+#include "shell/tree/FolderTreePane.h"
+#include "core/FileTools.h"
+#include "store/CopyThreads.h"
+#include "store/FolderTreeFile.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A window with its tree pane and list on a fresh mail folder; the tree is loaded by the test.
+class TreeEnv
+{
+public:
+    TreeEnv()
+    {
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text;
+            DialogAnswer a;
+            a.result = answer;
+            return a;
+        });
+    }
+    ~TreeEnv()
+    {
+        if (w) {
+            w->listPane()->model().clear();
+            w->treePane()->setTree(nullptr);
+        }
+        FolderTree = nullptr;
+        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
+                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
+            *n = nullptr;
+        tree.reset();
+        w.reset();
+        NkDlg::setTestHook({});
+    }
+    void open(const QByteArray &options = {})
+    {
+        env.writeOptions("DoLastNode=0\r\n" + options);
+        env.openOptions();
+        w = env.openWindow();
+        ASSERT_TRUE(w);
+        tree = std::make_unique<TFolderTree>();
+        FolderTree = tree.get();
+        w->treePane()->setTree(tree.get());
+    }
+    void load() { w->treePane()->ReadOrdnerVersion4(); }
+    TFolderTreePane *pane() const { return w->treePane(); }
+    TMailListPane *list() const { return w->listPane(); }
+
+    QStringList captions() const
+    {
+        QStringList out;
+        for (TTreeNode *n = tree->getFirstNode(); n; n = n->getNext())
+            out << n->text();
+        return out;
+    }
+    // The list as shown: group headers in brackets, then the first column of each row.
+    QStringList shown(int column = 0) const
+    {
+        QStringList out;
+        TGroupedListModel *proxy = list()->proxy();
+        for (int top = 0; top < proxy->rowCount(); ++top) {
+            const QModelIndex t = proxy->index(top, 0);
+            if (proxy->isGroupHeader(t)) {
+                out << QLatin1Char('[') + t.data().toString() + QLatin1Char(']');
+                for (int r = 0; r < proxy->rowCount(t); ++r)
+                    out << list()->model().text(proxy->mapToSource(proxy->index(r, 0, t)).row(), column);
+            } else {
+                out << list()->model().text(proxy->mapToSource(t).row(), column);
+            }
+        }
+        return out;
+    }
+
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    QStringList questions;
+    int answer = mrNo;
+};
+
+QByteArray message(const QByteArray &from, const QByteArray &subject, int daysAgo, int id, int minutesAgo = 0)
+{
+    const QByteArray to = "ich@example.org";
+    const QDateTime date = QDateTime::currentDateTime().addDays(-daysAgo).addSecs(-60 * minutesAgo);
+    return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject + "\r\nDate: "
+           + date.toString(Qt::RFC2822Date).toLatin1() + "\r\nMessage-ID: <" + QByteArray::number(id)
+           + "@example.org>\r\n\r\nText " + QByteArray::number(id) + "\r\n";
+}
+
+// A user folder below "Ablage".
+TTreeNode *userFolder(const QString &name)
+{
+    TTreeNode *node = NodeAblage->addChild(name);
+    TOrdnerData *d = NewOrdnerData();
+    d->sFileName = name;
+    d->sOrgText = name;
+    node->setData(d);
+    return node;
+}
+
+QByteArray lwRecord(int depth, const QByteArray &caption, const QByteArray &file)
+{
+    QByteArray r(418, '\0');
+    qToLittleEndian<qint32>(depth, r.data());
+    qToLittleEndian<qint32>(4, r.data() + 8);
+    r[25] = 1;
+    r[32] = char(caption.size());
+    std::memcpy(r.data() + 33, caption.constData(), size_t(caption.size()));
+    r[83] = char(caption.size());
+    std::memcpy(r.data() + 84, caption.constData(), size_t(caption.size()));
+    r[134] = char(file.size());
+    std::memcpy(r.data() + 135, file.constData(), size_t(file.size()));
+    const double day = 45000.5;
+    std::memcpy(r.data() + 392, &day, 8);
+    QByteArray out(4, '\0');
+    qToLittleEndian<qint32>(qint32(r.size()), out.data());
+    return out + r;
+}
+
+const QStringList kDefaultCaptions = {"lokale Ordner", "Posteingang", "Postausgang", "Gesendete Mails",
+                                      "Gelöschte Mails", "Entwurf", "Ablage"};
+
+} // namespace
+
+TEST(TreePane, DefaultTreeWithLooseFolderFiles)
+{
+    TreeEnv t;
+    t.env.writeFile(QStringLiteral("Rechnungen.ms1"), "");
+    t.env.writeFile(QStringLiteral("Geheim.msc"), "");
+    t.env.writeFile(QStringLiteral("Posteingang.ms1"), ""); // a default folder's own file
+    t.open();
+    t.load();
+    EXPECT_EQ(t.captions(), (kDefaultCaptions + QStringList{"Geheim", "Rechnungen"}));
+    ASSERT_TRUE(NodeAblage);
+    EXPECT_EQ(NodeInbox->text(), QStringLiteral("Posteingang"));
+    EXPECT_EQ(NodeAblage->item(0)->imageIndex(), 8); // encrypted
+    EXPECT_EQ(NodeAblage->item(1)->imageIndex(), 15);
+    EXPECT_TRUE(OrdnerDataOf(NodeAblage->item(0))->bEnCrypted);
+    // Saved at once: the file reads back with the same nodes.
+    TFolderTree back;
+    ASSERT_EQ(LoadTreeXmlFile(&back, t.env.mailFile(QStringLiteral("Folder7.xml")), true), TreeLoadResult::Loaded);
+    EXPECT_EQ(back.totalCount(), 9);
+    // The inbox is empty and so is everything else: the selection ends on "Ablage" without asking again.
+    EXPECT_EQ(t.tree->selected(), NodeAblage);
+}
+
+TEST(TreePane, TreeFromFilesOldAndBroken)
+{
+    {
+        // folder4.lw: converted and saved; a further top-level node is an account.
+        TreeEnv t;
+        QByteArray lw(4, '\0');
+        qToLittleEndian<qint32>(9, lw.data());
+        const QList<QPair<int, QByteArray>> nodes = {{0, "lokale Ordner"}, {1, "Posteingang"}, {1, "Postausgang"},
+                                                      {1, "gesendete Mails"}, {1, "gelöschte Mails"}, {1, "Entwurf"},
+                                                      {1, "Ablage"}, {2, "Projekte"}, {0, "Konto X"}};
+        for (const auto &[depth, name] : nodes)
+            lw += lwRecord(depth, name, name);
+        t.env.writeFile(QStringLiteral("folder4.lw"), lw);
+        t.open();
+        t.load();
+        EXPECT_EQ(t.captions(), (kDefaultCaptions + QStringList{"Projekte", "Konto X"}));
+        EXPECT_TRUE(QFile::exists(t.env.mailFile(QStringLiteral("Folder7.xml"))));
+        EXPECT_TRUE(OrdnerDataOf(t.tree->topItem(1))->bImap);
+        EXPECT_FALSE(OrdnerDataOf(NodeAblage->item(0))->bImap);
+        EXPECT_EQ(NodeAblage->item(0)->imageIndex(), 15);
+    }
+    {
+        // Folder7.xml whose position 6 is an older tasks folder loses that node; a broken one is moved aside
+        // and the first copy that reads is taken.
+        TreeEnv t;
+        t.open();
+        t.load();
+        userFolder(QStringLiteral("Projekte"));
+        ASSERT_TRUE(SaveTreeToXml(t.tree.get()));
+        const QString xml = t.env.mailFile(QStringLiteral("Folder7.xml"));
+        QByteArray good = t.env.readFile(QStringLiteral("Folder7.xml"));
+        ASSERT_FALSE(good.isEmpty());
+        t.env.writeFile(QFileInfo(NumberedFileName(xml, 1)).fileName(), good);
+        t.env.writeFile(QStringLiteral("Folder7.xml"), "<Tree2Xml><item kaputt");
+        t.questions.clear();
+        t.load();
+        EXPECT_EQ(t.questions, QStringList{"Die Ordnerstruktur ist defekt und wird neu eingelesen"});
+        EXPECT_EQ(t.env.readFile(QStringLiteral("Folder7.xml.defekt")), QByteArray("<Tree2Xml><item kaputt"));
+        EXPECT_EQ(t.captions(), (kDefaultCaptions + QStringList{"Projekte"}));
+        TFolderTree back;
+        EXPECT_EQ(LoadTreeXmlFile(&back, xml, true), TreeLoadResult::Loaded);
+
+        NodeAblage->setText(QStringLiteral("Aufgabe"));
+        ASSERT_TRUE(SaveTreeToXml(t.tree.get()));
+        t.load();
+        EXPECT_EQ(t.captions(), kDefaultCaptions.mid(0, 6));
+    }
+}
+
+TEST(TreePane, UnreadCountsBoldUpTheTree)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *projects = userFolder(QStringLiteral("Projekte"));
+    TTreeNode *deep = projects->addChild(QStringLiteral("Alt"));
+    TOrdnerData *d = NewOrdnerData();
+    d->sFileName = d->sOrgText = QStringLiteral("Alt");
+    deep->setData(d);
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Eins", 1, 1), QStringLiteral("K"), 0, nullptr, 0);
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), message("b@example.org", "Zwei", 2, 2), QStringLiteral("K"), 0, nullptr, 0);
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), message("c@example.org", "Drei", 3, 3), QStringLiteral("K"), 0, nullptr, 1);
+    AddMailToOrdner(OrdnerDataOf(deep), message("d@example.org", "Vier", 1, 4), QStringLiteral("K"), 0, nullptr, 0);
+
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    EXPECT_EQ(NodeInbox->text(), QStringLiteral("Posteingang(2)"));
+    EXPECT_TRUE(NodeInbox->bold());
+    EXPECT_EQ(t.list()->list().count(), 3);
+    // A folder deep down with one new message: its collapsed parents add it up, open ones do not.
+    ASSERT_TRUE(t.pane()->selectNode(deep));
+    EXPECT_EQ(deep->text(), QStringLiteral("Alt(1)"));
+    t.pane()->view()->collapse(t.pane()->model()->indexOf(projects));
+    EXPECT_EQ(projects->text(), QStringLiteral("Projekte(1)"));
+    EXPECT_TRUE(projects->bold());
+    t.pane()->view()->collapse(t.pane()->model()->indexOf(NodeAblage));
+    EXPECT_EQ(NodeAblage->text(), QStringLiteral("Ablage(1)"));
+    t.pane()->view()->expand(t.pane()->model()->indexOf(NodeAblage));
+    EXPECT_EQ(NodeAblage->text(), QStringLiteral("Ablage"));
+    EXPECT_FALSE(NodeAblage->bold());
+    // 132: one more message counts at once.
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 132, NodeOutbox);
+    EXPECT_EQ(NodeOutbox->text(), QStringLiteral("Postausgang(1)"));
+    EXPECT_TRUE(NodeOutbox->bold());
+}
+
+TEST(TreePane, FolderDragRules)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *a = userFolder(QStringLiteral("A"));
+    TTreeNode *b = userFolder(QStringLiteral("B"));
+    TTreeNode *aChild = a->addChild(QStringLiteral("A1"));
+    TOrdnerData *d = NewOrdnerData();
+    d->sFileName = d->sOrgText = QStringLiteral("A1");
+    aChild->setData(d);
+    TTreeNode *bTwin = b->addChild(QStringLiteral("A1"));
+    TOrdnerData *d2 = NewOrdnerData();
+    d2->sFileName = QStringLiteral("A1_2");
+    d2->sOrgText = QStringLiteral("A1");
+    bTwin->setData(d2);
+    struct Case
+    {
+        TTreeNode *dragged, *target;
+        const char *message; // null: moved
+    } cases[] = {
+        {a, NodeInbox, "Ordner kann nicht auf die Standardordner verschoben werden."},
+        {a, NodeLocalFolders, "Ordner kann nicht auf die Standardordner verschoben werden."},
+        {aChild, a, "Der Zielordner ist der gleiche wie der Quellordner"},
+        {a, aChild, "Kann den Ordner nicht auf einen Unterordner verschieben."},
+        {aChild, b, "Ein Ordner mit diesem Namen existiert schon."},
+        {b, a, nullptr},
+        {aChild, NodeAblage, nullptr},
+    };
+    for (const Case &c : cases) {
+        t.questions.clear();
+        const bool moved = t.pane()->DropFolder(c.dragged, c.target);
+        if (c.message) {
+            EXPECT_FALSE(moved) << c.message;
+            EXPECT_EQ(t.questions, QStringList{QString::fromUtf8(c.message)});
+        } else {
+            EXPECT_TRUE(moved);
+            EXPECT_TRUE(t.questions.isEmpty());
+            EXPECT_EQ(c.dragged->parent(), c.target);
+        }
+    }
+}
+
+TEST(TreePane, MoveAndCopyBetweenLocalFolders)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *target = userFolder(QStringLiteral("Ziel"));
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nachricht " + QByteArray::number(i), i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    ASSERT_EQ(t.list()->list().count(), 3);
+    auto selectSubjects = [&](const QStringList &subjects) {
+        t.list()->view()->selectionModel()->clearSelection();
+        for (int row = 0; row < t.list()->list().count(); ++row)
+            if (subjects.contains(t.list()->model().text(row, 2))) {
+                const QModelIndex idx = t.list()->proxy()->mapFromSource(t.list()->model().index(row, 0));
+                t.list()->view()->selectionModel()->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+    };
+    auto bytesOf = [&](TTreeNode *node) {
+        QFile f(GetFolderFilePath(node));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // A copy keeps the sources.
+    selectSubjects({"Nachricht 1"});
+    ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, true));
+    QTRY_COMPARE(CopyThreadRunning.load(), 0);
+    EXPECT_EQ(bytesOf(target).count("Subject: Nachricht 1\r\n"), 1);
+    EXPECT_EQ(t.list()->list().count(), 3);
+    // A move takes the rows out once the copies are written.
+    selectSubjects({"Nachricht 2", "Nachricht 3"});
+    ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, false));
+    QTRY_COMPARE(CopyThreadRunning.load(), 0);
+    QTRY_COMPARE(t.list()->list().count(), 1);
+    const QByteArray copies = bytesOf(target);
+    EXPECT_EQ(copies.count("Subject: Nachricht 2\r\n"), 1);
+    EXPECT_EQ(copies.count("Subject: Nachricht 3\r\n"), 1);
+    EXPECT_EQ(t.list()->model().text(0, 2), QStringLiteral("Nachricht 1"));
+    // The target counts its new messages (132 from the copy job).
+    EXPECT_EQ(OrdnerDataOf(target)->iCount, 3);
+}
+
+TEST(TreePane, RemoveFolderOnlyOnYesAndMovesItsMessages)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *folder = userFolder(QStringLiteral("Weg"));
+    AddMailToOrdner(OrdnerDataOf(folder), message("a@example.org", "Bleibt erhalten", 1, 1), QStringLiteral("K"), 0,
+                    nullptr, 1);
+    const QString file = GetFolderFilePath(folder);
+    ASSERT_TRUE(t.pane()->selectNode(folder));
+    t.answer = mrCancel; // Esc
+    EXPECT_FALSE(t.pane()->RemoveArchiveFolder());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(t.tree->selected(), folder);
+    ASSERT_EQ(t.questions.size(), 1);
+    EXPECT_EQ(t.questions.first(), QStringLiteral("Nachrichten werden in den Ordner \"gelöschte Mails\" verschoben.\n\n"
+                                                  "Wollen Sie diesen Ordner löschen?"));
+    t.answer = mrYes;
+    EXPECT_TRUE(t.pane()->RemoveArchiveFolder());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(NodeAblage->count(), 0);
+    QFile deleted(GetFolderFilePath(NodeDeleted));
+    ASSERT_TRUE(deleted.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(deleted.readAll().contains("Subject: Bleibt erhalten\r\n"));
+}
+
+TEST(MessageList, FiltersSortKindsAndGroups)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *folder = userFolder(QStringLiteral("Mix"));
+    struct Mail
+    {
+        QByteArray from, subject;
+        int daysAgo, status;
+    } mails[] = {
+        {"Zora <z@example.org>", "Zebra", 0, 0},      {"anna@example.org", "apfel", 1, 1},
+        {"\"Bernd\" <b@example.org>", "\xc3\x84pfel", 200, 1}, {"Carl <c@example.org>", "1 Eintrag", 400, 0},
+        {"Dora <d@example.org>", "\"2x\"", -1, 1},   {"Emil <e@example.org>", "", 5, 1},
+    };
+    int id = 0;
+    for (const Mail &m : mails)
+        AddMailToOrdner(OrdnerDataOf(folder), message(m.from, m.subject, m.daysAgo, ++id), QStringLiteral("K"), 0,
+                        nullptr, m.status);
+    ASSERT_TRUE(t.pane()->selectNode(folder));
+    auto header = [&](int i) { return t.list()->view()->model()->headerData(i, Qt::Horizontal).toString(); };
+
+    // Dates newest first in date groups; tomorrow and 400 days ago are "Aelter".
+    EXPECT_EQ(t.shown(0), (QStringList{"[Heute]", "Zora", "[Gestern]", "anna@example.org", "[letzte Woche]", "Emil",
+                                       "[dieses Jahr]", "Bernd", "[Aelter]", "Dora", "Carl"}));
+    EXPECT_EQ(header(0), QStringLiteral("Datum (Alle)"));
+    EXPECT_EQ(header(1), QStringLiteral("Neu -> Alt"));
+    // The direction flips with a click on the second column.
+    t.list()->MailsColumnClick(1);
+    EXPECT_EQ(header(1), QStringLiteral("Alt -> Neu"));
+    EXPECT_EQ(t.shown(0).mid(0, 3), (QStringList{"[Aelter]", "Carl", "Dora"}));
+    t.list()->MailsColumnClick(1);
+    EXPECT_EQ(t.shown(0).at(1), QStringLiteral("Zora"));
+
+    // Subjects by German collation, Z first while the flag is set; letters of other texts count as "A".
+    t.list()->SetSortKind(skSubject);
+    EXPECT_EQ(header(0), QStringLiteral("Betreff (Alle)"));
+    EXPECT_EQ(header(1), QStringLiteral("Z-A"));
+    EXPECT_EQ(t.shown(2), (QStringList{"[Z]", "Zebra", "[A]", "\u00c4pfel", "apfel", "1 Eintrag", "\"2x\"",
+                                       "(Kein Betreff)"}));
+    t.list()->MailsColumnClick(1);
+    EXPECT_EQ(header(1), QStringLiteral("A-Z"));
+    EXPECT_EQ(t.shown(2), (QStringList{"[A]", "(Kein Betreff)", "\"2x\"", "1 Eintrag", "apfel", "\u00c4pfel", "[Z]",
+                                       "Zebra"}));
+
+    // Unread only, and the period "Heute".
+    t.list()->SetSortKind(skDate);
+    t.list()->SetShowAll(false);
+    EXPECT_EQ(header(0), QStringLiteral("Ungelesene Nachrichten - Datum (Alle)"));
+    EXPECT_EQ(t.list()->list().count(), 2);
+    EXPECT_EQ(folder->text(), QStringLiteral("Mix(2)"));
+    t.list()->SetShowAll(true);
+    t.list()->SetPeriod(1);
+    EXPECT_EQ(header(0), QStringLiteral("Datum (Heute)"));
+    EXPECT_EQ(t.shown(0), (QStringList{"[Heute]", "Zora"}));
+    // The classic layout names the columns and swaps "Von" and "An" in recipient folders.
+    t.list()->SetPeriod(0);
+    States.DetailView = false;
+    t.pane()->OrdnerChange(folder);
+    QStringList classic;
+    for (int i = 0; i < 6; ++i)
+        classic << header(i);
+    EXPECT_EQ(classic, (QStringList{"Konto", "Von", "An", "Betreff", "Gesendet", "Grösse"}));
+    t.list()->SetColumnsHeader(NodeSent);
+    EXPECT_EQ(header(1), QStringLiteral("An"));
+    EXPECT_EQ(header(2), QStringLiteral("Von"));
+    States.DetailView = true;
+}
+
+TEST(MessageList, SizeGroupsAndLetters)
+{
+    const struct
+    {
+        const char *size;
+        const char *group;
+    } sizes[] = {{"999 b", "sehr klein"}, {"4kb", "klein"}, {"48kb", "mittel"},
+                 {"49kb", "Groß"},        {"488kb", "Groß"}, {"489kb", "Sehr groß"}};
+    for (const auto &c : sizes)
+        EXPECT_EQ(SizeGroupNames().at(SizeGroupOf(ParseSize(QString::fromLatin1(c.size)), 5)), QString::fromUtf8(c.group))
+            << c.size;
+    EXPECT_EQ(LetterGroupOf(QStringLiteral("\"9 Leben\"")), int('A'));
+    EXPECT_EQ(LetterGroupOf(QStringLiteral("\"quer")), int('Q'));
+    EXPECT_EQ(LetterGroupOf(QString()), int('A'));
+}
+
+TEST(MessageList, EmptyFoldersGiveWayToAblageOnce)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *full = userFolder(QStringLiteral("Voll"));
+    AddMailToOrdner(OrdnerDataOf(full), message("a@example.org", "Da", 1, 1), QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(full));
+    // The inbox has no file: the selection goes to "Ablage", which is empty too and stays.
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    EXPECT_EQ(t.tree->selected(), NodeAblage);
+    EXPECT_EQ(t.list()->list().count(), 0);
+    EXPECT_EQ(t.pane()->view()->currentIndex(), t.pane()->model()->indexOf(NodeAblage));
+}
+
+TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TOrdnerData *inbox = OrdnerDataOf(NodeInbox);
+    for (int i = 1; i <= 5; ++i)
+        AddMailToOrdner(inbox, message("a@example.org", "Alt " + QByteArray::number(i), 10 + i, i), QStringLiteral("K"),
+                        0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QList<int> announced;
+    QObject::connect(t.list(), &TMailListPane::selectedMailChanged,
+                     [&](TTreeNode *, int row, qint32) { announced << row; });
+    const int row = t.list()->model().rowOfPosition(t.list()->model().entryAt(2)->Position);
+    t.list()->SelectMailItem(row);
+    ASSERT_EQ(announced, QList<int>{row});
+    const QString selectedSubject = t.list()->model().text(t.list()->currentRow(), 2);
+    int resets = 0;
+    QObject::connect(&t.list()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    // Two batches before the list gets to them: one pass adds them all.
+    for (int i = 6; i <= 9; ++i) {
+        AddMailToOrdner(inbox, message("n@example.org", "Neu " + QByteArray::number(i), 0, i, 10 - i),
+                        QStringLiteral("K"), 0, nullptr, 0);
+        if (i % 2 == 1)
+            Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 129, NodeInbox);
+    }
+    QTRY_COMPARE(t.list()->list().count(), 9);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), selectedSubject);
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_TRUE(t.list()->list().isSelected(t.list()->currentRow()));
+    const QStringList subjects = t.shown(2);
+    EXPECT_EQ(subjects.mid(0, 5), (QStringList{"[Heute]", "Neu 9", "Neu 8", "Neu 7", "Neu 6"}));
+    EXPECT_EQ(NodeInbox->text(), QStringLiteral("Posteingang(4)"));
+    // 705 moves to the next message below.
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 705);
+    EXPECT_NE(t.list()->model().text(t.list()->currentRow(), 2), selectedSubject);
+}
+
+TEST(MessageList, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
+    TreeEnv t;
+    t.open();
+    t.load();
+    userFolder(QStringLiteral("Projekte"));
+    userFolder(QStringLiteral("Rechnungen"));
+    const QByteArray senders[] = {"Anna Berg <anna@example.org>", "Carl Dorn <carl@example.org>",
+                                  "Erika Feld <erika@example.org>", "Gustav Hahn <gustav@example.org>"};
+    for (int i = 0; i < 24; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox),
+                        message(senders[i % 4], "Besprechung Nummer " + QByteArray::number(i + 1), i / 3, i + 1, i * 7),
+                        QStringLiteral("K"), i % 5 == 0 ? 1 : 0, nullptr, i % 3 == 0 ? 0 : 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->SelectMailItem(t.list()->shownRows().value(1));
+    t.w->resize(1100, 700);
+    QTest::qWait(50);
+    EXPECT_TRUE(t.w->grab().save(target));
+}
+
+namespace {
+
+// The records of a folder file read by hand: deleted byte, text length, start marker (15), account (24),
+// status byte, text, end marker (15).
+QList<QPair<bool, QByteArray>> folderRecords(const QString &path)
+{
+    QFile f(path);
+    QList<QPair<bool, QByteArray>> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray b = f.readAll();
+    qsizetype pos = 0;
+    while (pos + 60 <= b.size()) {
+        const qint32 n = qFromLittleEndian<qint32>(b.constData() + pos + 1);
+        if (n < 0 || pos + 60 + n > b.size())
+            break; // a record cut off by the kill
+        out.append({b[pos] != 0, b.mid(pos + 45, n)});
+        pos += 60 + n;
+    }
+    return out;
+}
+
+QByteArray subjectOf(const QByteArray &text)
+{
+    const qsizetype at = text.indexOf("Subject: ");
+    return at < 0 ? QByteArray() : text.mid(at + 9, text.indexOf("\r\n", at) - at - 9);
+}
+
+} // namespace
+
+// The moving process of the test below: prints its mail folder, then moves every message of the inbox.
+TEST(TreePane, MoveChildProcess)
+{
+    if (!qEnvironmentVariableIsSet("TOLVAR_MOVE_CHILD"))
+        GTEST_SKIP() << "run by MoveKilledMidwayLosesNothing";
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *target = userFolder(QStringLiteral("Ziel"));
+    const QByteArray filler(20000, 'x');
+    for (int i = 0; i < 150; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "M" + QByteArray::number(i), 1, i) + filler,
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->view()->selectAll();
+    std::printf("MAILROOT:%s\n", qPrintable(QFileInfo(GetFolderFilePath(NodeInbox)).absolutePath()));
+    std::fflush(stdout);
+    ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, false));
+    QTRY_COMPARE_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    QTest::qWait(60000); // the files stay for the parent to read until it ends this process
+}
+
+TEST(TreePane, MoveKilledMidwayLosesNothing)
+{
+    if (qEnvironmentVariableIsSet("TOLVAR_MOVE_CHILD"))
+        GTEST_SKIP();
+    for (const int delayMs : {0, 20, 150, 600, 1200, -1}) { // -1: the whole move
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOLVAR_MOVE_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TreePane.MoveChildProcess")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray out;
+        while (!(out.contains("MAILROOT:") && out.indexOf('\n', out.indexOf("MAILROOT:")) > 0)
+               && child.waitForReadyRead(20000))
+            out += child.readAllStandardOutput();
+        const qsizetype at = out.indexOf("MAILROOT:") + 9;
+        const QByteArray folder = at >= 9 ? out.mid(at, out.indexOf('\n', at) - at) : QByteArray();
+        ASSERT_FALSE(folder.isEmpty());
+        if (delayMs < 0)
+            while (!out.contains("DONE") && child.waitForReadyRead(30000))
+                out += child.readAllStandardOutput();
+        else
+            child.waitForFinished(delayMs);
+        child.kill(); // SIGKILL: nothing of the program runs after it
+        child.waitForFinished(10000);
+        const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
+        QSet<QByteArray> kept, moved;
+        for (const auto &[deleted, text] : folderRecords(root + QStringLiteral("Posteingang.ms1")))
+            if (!deleted)
+                kept.insert(subjectOf(text));
+        for (const auto &[deleted, text] : folderRecords(root + QStringLiteral("Ziel.ms1")))
+            if (!deleted)
+                moved.insert(subjectOf(text));
+        for (int i = 0; i < 150; ++i) {
+            const QByteArray subject = "M" + QByteArray::number(i);
+            EXPECT_TRUE(kept.contains(subject) || moved.contains(subject)) << subject.constData() << " after " << delayMs;
+        }
+        if (delayMs < 0) { // the whole move: all in the target, none left in the inbox
+            EXPECT_EQ(moved.size(), 150);
+            EXPECT_TRUE(kept.isEmpty());
+        }
+        // The child's temporary folders outlive a kill: its mail folder lies two levels below the root.
+        QDir top(root);
+        if (top.cdUp() && top.cdUp() && top.absolutePath().startsWith(QDir::tempPath()))
+            top.removeRecursively();
+    }
+}
+
+TEST(MessageList, ActivateFirstMailShowsTheTopRowAtTheNextIdle)
+{
+    TreeEnv t;
+    t.open("ActivateFirstMail=1\r\n");
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    QList<qint32> shown;
+    QObject::connect(t.list(), &TMailListPane::selectedMailChanged, [&](TTreeNode *, int row, qint32 position) {
+        if (row >= 0)
+            shown << position;
+    });
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    EXPECT_TRUE(shown.isEmpty()); // not inside the folder change
+    QTRY_COMPARE(shown.size(), 1);
+    EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), QStringLiteral("Nr 1")); // the newest
+    EXPECT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
+}
+
+TEST(MessageList, CheckBoxesMirrorTheSelection)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QAbstractItemModel *shown = t.list()->view()->model();
+    const QModelIndex group = shown->index(0, 0);
+    ASSERT_EQ(shown->rowCount(group), 3);
+    const QModelIndex first = shown->index(0, 0, group), second = shown->index(1, 0, group);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_FALSE(group.data(Qt::CheckStateRole).isValid()); // a group header has none
+    // Checking selects; selecting checks.
+    ASSERT_TRUE(shown->setData(second, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_TRUE(t.list()->list().isSelected(t.list()->selectedRows().value(0)));
+    t.list()->view()->selectionModel()->select(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    shown->setData(second, Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_EQ(second.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+TEST(MessageList, ClickOnACheckBoxAddsTheRowToTheSelection)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QTreeView *view = t.list()->view();
+    const QModelIndex group = view->model()->index(0, 0);
+    const QModelIndex first = view->model()->index(0, 0, group), third = view->model()->index(2, 0, group);
+    auto clickBox = [&](const QModelIndex &idx) {
+        const QRect r = view->visualRect(idx);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 6, r.top() + 8));
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    clickBox(third);
+    EXPECT_EQ(t.list()->selectedRows().size(), 2);
+    EXPECT_EQ(third.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    clickBox(first);
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
