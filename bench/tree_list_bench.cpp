@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -99,6 +100,8 @@ int coldChild()
     ensureBigFolder();
     Window win(QStringLiteral("Bench100k"));
     QElapsedTimer clock;
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     clock.start();
     if (qEnvironmentVariableIsSet("BENCH_BREAKDOWN")) {
         TOrdnerData *data = OrdnerDataOf(win.folder);
@@ -115,21 +118,23 @@ int coldChild()
     }
     win.open();
     const double ms = clock.nsecsElapsed() / 1e6;
-    std::printf("%.2f %.1f %d\n", ms, Bench::PeakResidentMB(), win.w->listPane()->list().count());
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    std::printf("%.2f %.1f %d %.2f\n", ms, Bench::PeakResidentMB(), win.w->listPane()->list().count(), cpuMs);
     return 0;
 }
 
 void BM_ColdOpenInFreshProcess(benchmark::State &state)
 {
     ensureBigFolder();
-    double worst = 0, peak = 0;
+    double worst = 0, peak = 0, best = 1e9, bestCpu = 1e9;
     int rows = 0;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cold-child")});
         child.waitForFinished(120000);
         const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-        if (parts.size() != 3) {
+        if (parts.size() != 4) {
             state.SkipWithError("the child run failed");
             break;
         }
@@ -138,7 +143,11 @@ void BM_ColdOpenInFreshProcess(benchmark::State &state)
         worst = std::max(worst, ms);
         peak = std::max(peak, parts[1].toDouble());
         rows = parts[2].toInt();
+        bestCpu = std::min(bestCpu, parts[3].toDouble());
+        best = std::min(best, ms);
     }
+    state.counters["best_ms"] = best;
+    state.counters["best_cpu_ms"] = bestCpu;
     state.counters["worst_ms"] = worst;
     state.counters["peak_MB"] = peak;
     state.counters["rows"] = rows;
@@ -150,14 +159,21 @@ void BM_ResortBySubject(benchmark::State &state)
     ensureBigFolder();
     Window win(QStringLiteral("Bench100k"));
     win.open();
+    double first = -1;
     for (auto _ : state) {
-        win.w->listPane()->SetSortKind(skSubject); // the list is read again and sorted by subject
+        // The list is read again and sorted by subject; the first time also makes the collation keys.
+        QElapsedTimer clock;
+        clock.start();
+        win.w->listPane()->SetSortKind(skSubject);
         win.w->listPane()->view()->viewport()->repaint();
+        if (first < 0)
+            first = clock.nsecsElapsed() / 1e6;
         state.PauseTiming();
         win.w->listPane()->SetSortKind(skDate);
         state.ResumeTiming();
     }
     state.counters["rows"] = win.w->listPane()->list().count();
+    state.counters["first_ms"] = first;
 }
 BENCHMARK(BM_ResortBySubject)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -226,7 +242,6 @@ void BM_NewMailInBatches(benchmark::State &state)
         tick.stop();
         worstStall = std::max(worstStall, stall);
         rows = win.w->listPane()->list().count();
-        state.PauseTiming();
     }
     state.counters["worst_stall_ms"] = worstStall;
     state.counters["rows"] = rows;

@@ -1,6 +1,8 @@
 #include "calendar/VCalendar.h"
 
+#include "core/TextHtml.h"
 #include "core/FileTools.h"
+#include "core/UrlFunctions.h"
 #include "core/unitGlobal.h"
 #include "platform/DataPacketTable.h"
 #include "platform/WindowMessages.h"
@@ -48,23 +50,6 @@ bool isAscii(const QString &s)
     return true;
 }
 
-QByteArray quotedPrintable(const QByteArray &bytes)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == '=' || b < 32 || b > 126) {
-            out += '=';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += char(b);
-        }
-    }
-    return out;
-}
-
 // A text property: line breaks go quoted-printable, other text as UTF-8 with its charset named.
 QString textProperty(const QString &name, const QString &raw)
 {
@@ -81,7 +66,7 @@ QString textProperty(const QString &name, const QString &raw)
     if (value.contains(u'\r') || value.contains(u'\n')) {
         QString crlf = value;
         crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        return params + QStringLiteral(";ENCODING=QUOTED-PRINTABLE:") + QString::fromLatin1(quotedPrintable(crlf.toUtf8()));
+        return params + QStringLiteral(";ENCODING=QUOTED-PRINTABLE:") + QString::fromLatin1(QuotedPrintableBytes(crlf.toUtf8()));
     }
     return params + u':' + value;
 }
@@ -202,25 +187,13 @@ QList<RawProperty> properties(const QString &text)
     return out;
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 QString decodeText(const RawProperty &p)
 {
     QByteArray bytes;
     if (isQp(p.params)) {
         for (qsizetype i = 0; i < p.value.size(); ++i) {
-            if (p.value[i] == u'=' && i + 2 < p.value.size() && hexValue(p.value[i + 1]) >= 0 && hexValue(p.value[i + 2]) >= 0) {
-                bytes += char(hexValue(p.value[i + 1]) * 16 + hexValue(p.value[i + 2]));
+            if (p.value[i] == u'=' && i + 2 < p.value.size() && HexDigitValue(p.value[i + 1]) >= 0 && HexDigitValue(p.value[i + 2]) >= 0) {
+                bytes += char(HexDigitValue(p.value[i + 1]) * 16 + HexDigitValue(p.value[i + 2]));
                 i += 2;
             } else {
                 bytes += QString(p.value[i]).toUtf8();

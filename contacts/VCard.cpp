@@ -1,5 +1,6 @@
 #include "contacts/VCard.h"
 
+#include "core/TextHtml.h"
 #include "contacts/AddrDataBase.h"
 #include "platform/CodePage.h"
 
@@ -45,23 +46,6 @@ QString escapeValue(const QString &v)
     return out;
 }
 
-QByteArray quotedPrintable(const QByteArray &bytes)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == '=' || b < 32 || b > 126) {
-            out += '=';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += char(b);
-        }
-    }
-    return out;
-}
-
 // One property line: the name with its parameters, then the value; a value with a line break goes
 // quoted-printable, non-ASCII text as UTF-8 with its charset named.
 QString propertyLine(const QString &nameAndParams, const QString &value, bool forceQp = false)
@@ -72,7 +56,7 @@ QString propertyLine(const QString &nameAndParams, const QString &value, bool fo
         params += QStringLiteral(";CHARSET=UTF-8");
     if (forceQp || value.contains(u'\r') || value.contains(u'\n')) {
         params += QStringLiteral(";ENCODING=QUOTED-PRINTABLE");
-        return params + u':' + QString::fromLatin1(quotedPrintable(value.toUtf8()));
+        return params + u':' + QString::fromLatin1(QuotedPrintableBytes(value.toUtf8()));
     }
     return params + u':' + value;
 }

@@ -706,3 +706,20 @@ void PrepareMessageLines(const QString &text, QStringList &lines)
         bytes += "\r\n.\r\n";
     lines = splitLines(Platform::fromAnsi(bytes));
 }
+
+QByteArray QuotedPrintableBytes(const QByteArray &bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '=' || b < 32 || b > 126) {
+            out += '=';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else {
+            out += char(b);
+        }
+    }
+    return out;
+}

@@ -18,6 +18,8 @@ typedef struct _GMimeMessage GMimeMessage;
 QString EntityOf(QChar ch);
 // '"', '&', '<', '>' as named entities, every other character below 32 or above 126 as "&#n;".
 QString HTMLEncode(const QString &text);
+// Quoted-printable bytes for a vCard or vCalendar value: "=", controls and 8-bit bytes as "=XX", no soft breaks.
+QByteArray QuotedPrintableBytes(const QByteArray &bytes);
 // "#RRGGBB" in upper-case hex.
 QString ColorToHTML(const QColor &colour);
 bool IsURL(const QString &text);

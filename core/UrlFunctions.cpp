@@ -1,8 +1,6 @@
 #include "core/UrlFunctions.h"
 
-namespace {
-
-int hexValue(QChar c)
+int HexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -13,8 +11,6 @@ int hexValue(QChar c)
         return u - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 QString GetUrlScheme(const QString &url)
 {
@@ -61,8 +57,8 @@ QString FileUrlToPath(const QString &url)
         const qsizetype pct = s.indexOf(QLatin1Char('%'), from);
         if (pct <= 0 || pct > s.size() - 3)
             break;
-        const int hi = hexValue(s[pct + 1]);
-        const int lo = hexValue(s[pct + 2]);
+        const int hi = HexDigitValue(s[pct + 1]);
+        const int lo = HexDigitValue(s[pct + 2]);
         if (hi < 0 || lo < 0)
             break;
         s.replace(pct, 3, QChar(char16_t(hi * 16 + lo)));

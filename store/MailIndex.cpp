@@ -133,7 +133,7 @@ bool parseDateFast(const QByteArray &value, QDateTime &out)
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return false;
-    out = QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    out = QDateTime(date, time, QTimeZone(offset)); // made local once, by DateTimeToDays
     return true;
 }
 
@@ -144,10 +144,47 @@ QString TMIdx::textString(Text t) const
     return Platform::fromAnsi(Texts[t]);
 }
 
+namespace {
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+int localOffsetAt(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc();
+}
+
+// The local zone's offset from UTC at a moment. Asking the zone costs much more than the rest of a
+// date's conversion, and an index rebuild converts one date per message: the offset is kept per hour
+// (per thread), unless the offset changes inside that hour.
+int localOffset(qint64 msecs)
+{
+    thread_local qint64 cachedHour = std::numeric_limits<qint64>::min();
+    thread_local int cachedOffset = 0;
+    thread_local bool uniform = false;
+    const qint64 hour = floorDiv(msecs, 3600000);
+    if (hour != cachedHour) {
+        cachedHour = hour;
+        cachedOffset = localOffsetAt(hour * 3600000);
+        uniform = localOffsetAt(hour * 3600000 + 3599999) == cachedOffset;
+    }
+    return uniform ? cachedOffset : localOffsetAt(msecs);
+}
+
+} // namespace
+
 double DateTimeToDays(const QDateTime &dt)
 {
-    const QDateTime local = dt.toLocalTime();
-    return double(kDayZero.daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    if (!dt.isValid()) {
+        const QDateTime local = dt.toLocalTime();
+        return double(kDayZero.daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    }
+    // Whole local days since 1 Jan 1970 plus the part of the day, as the local date and time give it.
+    const qint64 localMs = dt.toMSecsSinceEpoch() + qint64(localOffset(dt.toMSecsSinceEpoch())) * 1000;
+    const qint64 day = floorDiv(localMs, 86400000);
+    return double(day + kDayZero.daysTo(QDate(1970, 1, 1))) + double(localMs - day * 86400000) / 86400000.0;
 }
 
 QDateTime DaysToDateTime(double days)
@@ -230,8 +267,6 @@ double dateDays(const QByteArray &value)
     QDateTime dt;
     if (!value.isEmpty() && !parseDateFast(value, dt)) {
         dt = QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
-        if (dt.isValid())
-            dt = dt.toLocalTime();
     }
     return dt.isValid() ? DateTimeToDays(dt) : 0;
 }
@@ -373,7 +408,21 @@ QByteArray TMailIndex::SaveToStream() const
 
 bool TMailIndex::LoadFromStream(const QByteArray &image)
 {
-    std::vector<std::unique_ptr<TMIdx>> entries;
+    // One allocation for many entries: a large folder loads without 100,000 small ones.
+    constexpr size_t kBlockEntries = 4096;
+    std::vector<std::unique_ptr<std::byte[]>> blocks; // declared first: freed after the entries
+    size_t used = kBlockEntries;
+    auto makeEntry = [&] {
+        if (used == kBlockEntries) {
+            blocks.push_back(std::make_unique<std::byte[]>(kBlockEntries * sizeof(TMIdx)));
+            used = 0;
+        }
+        TMIdx *e = new (blocks.back().get() + used++ * sizeof(TMIdx)) TMIdx;
+        TMIdxDelete del;
+        del.inBlock = true;
+        return TMIdxPtr(e, del);
+    };
+    std::vector<TMIdxPtr> entries;
     const char *base = image.constData();
     const qsizetype size = image.size();
     qsizetype pos = 0;
@@ -383,7 +432,7 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
             ok = false;
             break;
         }
-        auto e = std::make_unique<TMIdx>();
+        TMIdxPtr e = makeEntry();
         const char *p = base + pos + 5; // the tag is not compared
         e->Position = qFromLittleEndian<qint32>(p);
         e->Deleted = quint8(p[4]);
@@ -420,6 +469,8 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
     }
     m_image = image; // the entries' strings live in it
     m_entries = std::move(entries);
+    for (auto &b : blocks)
+        m_blocks.push_back(std::move(b));
     return true;
 }
 
@@ -506,7 +557,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
     const QString password = m_encrypted && m_node ? m_node->FolderPassword : QString();
     const bool mainThread = onMainThread();
     // Built aside and swapped in: readers (also window messages handled below) see the old entries.
-    std::vector<std::unique_ptr<TMIdx>> entries;
+    std::vector<TMIdxPtr> entries;
     entries.reserve(size_t(fileSize / 4096 + 16));
     const QString statusFormat =
         QStringLiteral("Bitte warten.... indiziere Mail %1");

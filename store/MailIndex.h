@@ -47,6 +47,23 @@ struct TMIdx
     QString textString(Text t) const; // system code page to text
 };
 
+// Entries loaded from an index file are made together in blocks that the index owns; the others each
+// on their own. The deleter knows which is which.
+struct TMIdxDelete
+{
+    bool inBlock = false;
+    TMIdxDelete() = default;
+    TMIdxDelete(const std::default_delete<TMIdx> &) {}
+    void operator()(TMIdx *e) const
+    {
+        if (inBlock)
+            e->~TMIdx();
+        else
+            delete e;
+    }
+};
+using TMIdxPtr = std::unique_ptr<TMIdx, TMIdxDelete>;
+
 namespace MailIndexFormat {
 inline constexpr int kFixedSize = 30;             // tag to date
 inline constexpr qint32 kMaxStringBytes = 1 << 20; // a longer count marks a damaged file
@@ -162,8 +179,9 @@ private:
     qint64 m_skipped = 0;
     QByteArray m_image; // the loaded file; entry strings point into it
     std::unique_ptr<QFile> m_mapped; // the mapped index file behind m_image
-    std::vector<std::unique_ptr<TMIdx>> m_entries;
-    std::vector<std::unique_ptr<TMIdx>> m_removed;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks; // outlives the entries made in it
+    std::vector<TMIdxPtr> m_entries;
+    std::vector<TMIdxPtr> m_removed;
     QHash<QByteArray, int> m_savedMarks; // lower-case mark key -> mark
     QHash<QByteArray, double> m_savedDates; // mark key -> date
 

@@ -7,6 +7,7 @@
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
+#include "core/UrlFunctions.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
@@ -67,18 +68,6 @@ bool needsEncoding(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7f || special.contains(c);
 }
 
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 // Spool files a store thread is filing right now: two threads that scan the spool folder at the same
 // time must not file one message twice.
 QMutex s_claimMutex;
@@ -136,8 +125,8 @@ QString DecodeSpoolNamePart(const QString &part)
         return part;
     QByteArray bytes;
     for (qsizetype i = 0; i < part.size(); ++i) {
-        if (part[i] == u'%' && i + 2 < part.size() && hexValue(part[i + 1]) >= 0 && hexValue(part[i + 2]) >= 0) {
-            bytes.append(char(hexValue(part[i + 1]) * 16 + hexValue(part[i + 2])));
+        if (part[i] == u'%' && i + 2 < part.size() && HexDigitValue(part[i + 1]) >= 0 && HexDigitValue(part[i + 2]) >= 0) {
+            bytes.append(char(HexDigitValue(part[i + 1]) * 16 + HexDigitValue(part[i + 2])));
             i += 2;
         } else {
             bytes.append(QString(part[i]).toUtf8());
@@ -276,23 +265,6 @@ QByteArray SpoolTextToLines(const QByteArray &fileBytes)
         start = end + 1;
     }
     return out;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Appending
-
-qint32 StoreMessageDurably(TOrdnerData *data, const QByteArray &lines, const QString &account, qint32 size,
-                           int status)
-{
-    const qint32 position = AddMailToOrdnerSized(data, lines, account, size, status);
-    if (position < 0)
-        return -1;
-    // The caller deletes its copy next: the record must be on the disk first.
-    if (!Platform::syncFilePath(FolderFileOf(data))) {
-        WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not flush file: ") + FolderFileOf(data));
-        return -1; // the copy stays; at worst the message is filed twice, never lost
-    }
-    return position;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -836,8 +808,54 @@ void StoreImportFiles(TFolderTree *tree)
     if (cursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QDir dir(folder);
+    // In the order they were written: "Import0(2).txt" before "Import0(10).txt".
+    QStringList entries = dir.entryList({QStringLiteral("Import*.txt")}, QDir::Files);
+    std::sort(entries.begin(), entries.end(), [](const QString &a, const QString &b) {
+        // Runs of digits compare by their value.
+        qsizetype i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i].isDigit() && b[j].isDigit()) {
+                qsizetype ei = i, ej = j;
+                while (ei < a.size() && a[ei].isDigit())
+                    ++ei;
+                while (ej < b.size() && b[ej].isDigit())
+                    ++ej;
+                const qulonglong va = a.mid(i, ei - i).toULongLong(), vb = b.mid(j, ej - j).toULongLong();
+                if (va != vb)
+                    return va < vb;
+                i = ei;
+                j = ej;
+            } else {
+                if (a[i] != b[j])
+                    return a[i] < b[j];
+                ++i;
+                ++j;
+            }
+        }
+        return a.size() - i < b.size() - j;
+    });
+
+    // Filed in batches: the records of a batch are appended, each touched folder file is flushed once,
+    // and only then are the batch's files removed. A crash may file a message twice, never lose one.
+    constexpr int kBatch = 200;
+    QStringList filed;
+    QSet<TOrdnerData *> touched;
+    const auto commit = [&] {
+        bool durable = true;
+        for (TOrdnerData *data : std::as_const(touched)) {
+            if (!Platform::syncFilePath(FolderFileOf(data))) {
+                durable = false;
+                WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not flush file: ") + FolderFileOf(data));
+            }
+        }
+        if (durable) // otherwise kept for the next import, not lost
+            for (const QString &path : std::as_const(filed))
+                QFile::remove(path);
+        filed.clear();
+        touched.clear();
+    };
     int count = 0;
-    for (const QString &entry : dir.entryList({QStringLiteral("Import*.txt")}, QDir::Files, QDir::Name)) {
+    for (const QString &entry : std::as_const(entries)) {
         ++count;
         const QString path = dir.filePath(entry);
         QFile file(path);
@@ -855,20 +873,25 @@ void StoreImportFiles(TFolderTree *tree)
             if (!node)
                 node = NodeInbox;
             const int status = MessageHasAttachments(message) ? msAttachments : 0;
-            const qint32 position = OrdnerDataOf(node)
-                ? StoreMessageDurably(OrdnerDataOf(node), message, GetEnvelopeRecipient(message), -1, status)
-                : -1;
-            if (position >= 0)
-                QFile::remove(path);
-            else // kept for the next import, not lost
+            TOrdnerData *data = OrdnerDataOf(node);
+            const qint32 position =
+                data ? AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status) : -1;
+            if (position >= 0) {
+                filed.append(path);
+                touched.insert(data);
+            } else { // kept for the next import, not lost
                 WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write file: ") + path);
+            }
             QCoreApplication::processEvents();
         }
+        if (filed.size() >= kBatch)
+            commit();
         if (count % 50 == 0) {
             ShowStatusText(0, QStringLiteral("Bitte warten.... schreibe Mail %1").arg(count), false);
             QCoreApplication::processEvents();
         }
     }
+    commit();
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     Services().mainStatusText(106, QString(), false);

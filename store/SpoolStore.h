@@ -135,8 +135,3 @@ void RecoverSpoolFiles(TFolderTree *tree);
 // Files every "Import*.txt" of the private temp folder (main thread).
 void StoreImportFiles(TFolderTree *tree);
 
-// Appends a message to a folder and updates its index; the new position or -1. Flushes the folder
-// file to disk before it returns a position, so the caller may delete its copy of the message.
-// (Single messages only: batches go through StoreSpoolFilesNow.)
-qint32 StoreMessageDurably(TOrdnerData *data, const QByteArray &lines, const QString &account, qint32 size,
-                           int status);

@@ -1,5 +1,6 @@
 #include "message/render/MessageFiles.h"
 
+#include "core/UrlFunctions.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -14,18 +15,6 @@
 
 namespace {
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString AttachmentDisplayName(const QString &mailName)
@@ -36,9 +25,9 @@ QString AttachmentDisplayName(const QString &mailName)
     const qsizetype n = mailName.size();
     while (i < n) {
         QByteArray run;
-        while (i + 2 < n && mailName.at(i) == u'%' && hexValue(mailName.at(i + 1)) >= 0
-               && hexValue(mailName.at(i + 2)) >= 0) {
-            run += char(hexValue(mailName.at(i + 1)) * 16 + hexValue(mailName.at(i + 2)));
+        while (i + 2 < n && mailName.at(i) == u'%' && HexDigitValue(mailName.at(i + 1)) >= 0
+               && HexDigitValue(mailName.at(i + 2)) >= 0) {
+            run += char(HexDigitValue(mailName.at(i + 1)) * 16 + HexDigitValue(mailName.at(i + 2)));
             i += 3;
         }
         if (!run.isEmpty()) {

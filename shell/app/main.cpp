@@ -13,6 +13,7 @@
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cxxabi.h>
 #include <exception>
@@ -30,15 +31,13 @@ QString exceptionClassName(const std::exception &e)
     return text;
 }
 
-int runProgram(TInstanceGuard &guard, const QStringList &arguments)
+int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList &arguments)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TfmDataModule dataModule;
     TfmDataModule48 dataModule48;
     ScopedShellServices services;
-    TSessionEvents session;
     TfmBrisel w;
-    InstallPreviewPane(&w);
     switch (w.FormCreate(arguments)) {
     case TfmBrisel::StartResult::Cancelled:
         return 0;
@@ -61,6 +60,9 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
     w.show();
+    // The browser engine starts with the preview, once the window runs: a start stays quick and an end
+    // signal meanwhile is served by the window.
+    QTimer::singleShot(0, &w, [&w] { InstallPreviewPane(&w); });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
@@ -69,10 +71,13 @@ int runProgram(TInstanceGuard &guard, const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's browser views
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
+    // Before others can find this instance: an end signal from then on is served, never fatal.
+    TSessionEvents session;
     TInstanceGuard guard;
     switch (guard.CheckPreviousInstance(arguments)) {
     case TInstanceGuard::Outcome::End:
@@ -85,7 +90,7 @@ int main(int argc, char **argv)
     }
 
     try {
-        return runProgram(guard, arguments);
+        return runProgram(guard, session, arguments);
     } catch (const std::exception &e) {
         NkDlg::Msg(QStringLiteral("Exception class name = ") + exceptionClassName(e) + QStringLiteral(".  ")
                        + QString::fromLocal8Bit(e.what()) + QStringLiteral("\n\nProgramm wird beendet."),

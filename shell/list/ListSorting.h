@@ -21,8 +21,14 @@ QString SortText(const TMIdx &entry, int kind);
 class TListSortKeys
 {
 public:
-    // Forget all keys (a new fill).
+    // Forget all keys.
     void clear();
+    // Keys stay while the list shows the same index (entries keep their texts); another index clears them.
+    void useIndex(const void *index);
+    // An entry whose texts changed.
+    void forget(const TMIdx *entry);
+    // The letter group of the entry's text of that kind (see LetterGroupOf).
+    int letterOf(const TMIdx *entry, int kind);
     // a before b, ascending, for the kind (dates: earlier first; texts: German collation).
     bool less(const TMIdx *a, const TMIdx *b, int kind);
     // Sorts rows by kind; descending negates the comparison (equal entries keep their order).
@@ -31,8 +37,16 @@ public:
     void mergeAdded(std::vector<TMIdx *> &rows, size_t added, int kind, bool descending);
 
 private:
-    const QCollatorSortKey &keyOf(const TMIdx *entry, int kind);
-    std::unordered_map<const TMIdx *, QCollatorSortKey> m_keys[5];
+    struct Keyed
+    {
+        QCollatorSortKey key;
+        int letter;
+    };
+    const Keyed &keyOf(const TMIdx *entry, int kind);
+    // Makes the missing keys of the rows, on several threads for a large list.
+    void prepare(const std::vector<TMIdx *> &rows, int kind);
+    std::unordered_map<const TMIdx *, Keyed> m_keys[5];
+    const void *m_index = nullptr;
 };
 
 // Group names and the group of a value.

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -86,6 +87,7 @@ public:
         initStyleOption(&back, index);
         back.text.clear();
         back.icon = QIcon();
+        back.features &= ~(QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration);
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &back, painter, view);
         QStyledItemDelegate::paint(painter, top, index);
         if (index.column() == 0) {
@@ -147,6 +149,10 @@ public:
     {
         if (role == SubjectRole)
             return sourceText(index, 2);
+        if (role == Qt::CheckStateRole)
+            return index.column() == 0 && !isGroupHeader(index) && selection
+                       ? QVariant(selection->isRowSelected(index.row(), index.parent()) ? Qt::Checked : Qt::Unchecked)
+                       : QVariant();
         if (role == Qt::FontRole && !isGroupHeader(index)) {
             const int status = TGroupedListModel::data(index, TMailListModel::StatusRole).toInt();
             const int mark = TGroupedListModel::data(index, TMailListModel::MarkRole).toInt();
@@ -168,6 +174,30 @@ public:
         if (role == Qt::TextAlignmentRole && !isGroupHeader(index) && rightAligned(index.column()))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return TGroupedListModel::data(index, role);
+    }
+    // Each row's check box shows whether the row is selected; checking it selects the row.
+    QItemSelectionModel *selection = nullptr;
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = TGroupedListModel::flags(index);
+        if (index.column() == 0 && !isGroupHeader(index))
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole || !selection || index.column() != 0 || isGroupHeader(index))
+            return TGroupedListModel::setData(index, value, role);
+        selection->select(index, (value.toInt() == Qt::Checked ? QItemSelectionModel::Select
+                                                               : QItemSelectionModel::Deselect)
+                                     | QItemSelectionModel::Rows);
+        return true;
+    }
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+    {
+        for (const QItemSelection *s : {&selected, &deselected})
+            for (const QItemSelectionRange &r : *s)
+                emit dataChanged(index(r.top(), 0, r.parent()), index(r.bottom(), 0, r.parent()), {Qt::CheckStateRole});
     }
     QString sourceText(const QModelIndex &index, int column) const
     {
@@ -206,8 +236,9 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     m_proxy->setSourceModel(&m_list->model());
     m_view->header()->setSectionsClickable(true);
     m_view->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
-    m_view->viewport()->setMouseTracking(true);
+    m_viewport = m_view->viewport(); // compared by address: it can be half destroyed when its events come
+    m_viewport->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
     connect(m_view, &QAbstractItemView::clicked, this, [this] { announceCurrent(); });
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) { MailsColumnClick(column); });
     // New messages arrive in bursts: one pass adds all that came since the last event-loop turn.
@@ -250,7 +281,12 @@ void TMailListPane::ensureModel()
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setUniformRowHeights(false);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncSelection(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                m_proxy->selectionChanged(selected, deselected);
+                syncSelection();
+            });
+    m_proxy->selection = m_view->selectionModel();
     m_window->SetupListColumns();
 }
 
@@ -292,7 +328,6 @@ int TMailListPane::ReadMailsInFolder()
     ensureModel();
     ToggleLock(true);
     SetColumnsHeader(node);
-    m_keys.clear();
     m_filling = true;
     m_view->selectionModel()->clear();
     m_filling = false;
@@ -301,6 +336,7 @@ int TMailListPane::ReadMailsInFolder()
     {
         const Quiet quiet(this);
         count = data ? LoadOrdnerMailList(node, ShowAll, PeriodDays[size_t(periodOf(data))]) : -1;
+        m_keys.useIndex(data ? data->MailIndex : nullptr);
         if (count < 0)
             m_list->model().clear();
         m_list->setFolder(node);
@@ -422,9 +458,8 @@ void TMailListPane::GroupCompactList()
         for (const QString &name : LetterGroupNames())
             groups.push_back({name == QLatin1String("Leer") ? int('L') : int(name.at(0).unicode()), name});
         // The groups run the way the rows do (Z first while the texts run from Z to A).
-        m_proxy->setGroups(std::move(groups), !DirectionFlag, [&model, kind](int row) {
-            return LetterGroupOf(SortText(*model.entryAt(row), kind));
-        });
+        m_proxy->setGroups(std::move(groups), !DirectionFlag,
+                           [this, &model, kind](int row) { return m_keys.letterOf(model.entryAt(row), kind); });
     } else {
         GroupListViewByDate(*m_proxy, DirectionFlag, [&model](int row) { return model.entryAt(row)->Date; });
     }
@@ -633,8 +668,10 @@ void TMailListPane::appendNewRows()
 
 void TMailListPane::RefillListItem(THeadersData *item)
 {
-    if (item && item->IndexEntry)
+    if (item && item->IndexEntry) {
+        m_keys.forget(item->IndexEntry);
         m_list->model().refreshEntry(item->IndexEntry);
+    }
 }
 
 // ---- rows and selection ----
@@ -806,7 +843,24 @@ bool TMailListPane::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (watched == m_view->viewport()) {
+    if (watched == m_viewport && m_viewport) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseButtonDblClick) {
+            // A click on a row's check box adds the row to the selection or takes it out, leaving the others.
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
+            const QModelIndex idx = m_view->indexAt(pos);
+            const QRect rect = m_view->visualRect(idx);
+            const int box = m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+            if (mouse->button() == Qt::LeftButton && idx.isValid() && idx.column() == 0
+                && (idx.flags() & Qt::ItemIsUserCheckable) && pos.x() < rect.left() + box) {
+                if (event->type() == QEvent::MouseButtonPress) {
+                    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+                    announceCurrent();
+                }
+                return true;
+            }
+        }
         if (event->type() == QEvent::MouseButtonPress)
             m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint();
         if (event->type() == QEvent::MouseMove) {

@@ -97,6 +97,7 @@ private:
 
     TfmBrisel *m_window;
     QTreeView *m_view;
+    QWidget *m_viewport = nullptr;
     std::unique_ptr<TMailList> m_list;
     class Proxy;
     class Quiet;

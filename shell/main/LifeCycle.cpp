@@ -17,6 +17,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "shell/tree/FolderTreePane.h"
+#include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/CopyThreads.h"
 #include "store/TfmXEDialogCompress.h"
@@ -88,6 +89,12 @@ void TfmBrisel::AppIdle()
     if (ActionRefreshPending) {
         ActionRefreshPending = false;
         postMessage(m_handle, WM_MAINCOMMAND, 710);
+    }
+    // The list asked for its first message to be shown (option "ActivateFirstMail").
+    if (m_listPane && m_listPane->ActivateFirstPending) {
+        m_listPane->ActivateFirstPending = false;
+        if (m_listPane->currentRow() < 0 && m_listPane->list().count() > 0)
+            m_listPane->SelectMailItem(m_listPane->shownRows().value(0, -1));
     }
     if (OwnCommandLinePending) {
         OwnCommandLinePending = false;

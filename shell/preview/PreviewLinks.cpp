@@ -180,7 +180,9 @@ QString MailtoForAddress(const QString &address)
         a = a.mid(lt + 1).section(u'>', 0, 0);
     if (a.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
         a = a.mid(7).section(u'?', 0, 0);
-    if (a.isEmpty() || !a.contains(u'@'))
+    // One address, nothing after it that a receiver could read as a switch.
+    a = a.trimmed().section(u' ', 0, 0).section(u'\t', 0, 0);
+    if (a.isEmpty() || !a.contains(u'@') || a.startsWith(u'-'))
         return QString();
     QUrl out;
     out.setScheme(QStringLiteral("mailto"));

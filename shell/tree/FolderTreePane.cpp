@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -94,8 +95,9 @@ TFolderTreePane::TFolderTreePane(TfmBrisel *window, QTreeView *view)
     m_view->setAcceptDrops(true);
     m_view->viewport()->setAcceptDrops(true);
     m_view->setDropIndicatorShown(true);
-    m_view->viewport()->installEventFilter(this);
-    m_view->viewport()->setMouseTracking(true);
+    m_viewport = m_view->viewport(); // compared by address: it can be half destroyed when its events come
+    m_viewport->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { onViewCurrentChanged(); });
     connect(m_view, &QAbstractItemView::clicked, this, [this] { OrdnerClick(); });
     auto expansion = [this](const QModelIndex &idx, bool expanded) {
@@ -300,7 +302,12 @@ QString TFolderTreePane::displayName(const TTreeNode *node) const
     const TOrdnerData *data = OrdnerDataOf(node);
     if (data && !data->sOrgText.isEmpty())
         return data->sOrgText;
-    return node ? node->text() : QString();
+    if (!node)
+        return {};
+    // A caption that shows a count: the name is what stands before it.
+    static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+    QString name = node->text();
+    return name.remove(count);
 }
 
 void TFolderTreePane::syncExpansion(TTreeNode *from)
@@ -396,6 +403,7 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
     if (m_list && m_list->list().count() > 0 && !States.ActivateFirstMail)
         m_list->UpdateStatusBarCountMails();
     m_window->ActionRefreshPending = true;
+    m_window->requestIdle();
     emit folderChanged(node);
 }
 
@@ -503,7 +511,7 @@ bool TFolderTreePane::CanDropMails(const TTreeNode *target) const
 
 bool TFolderTreePane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    if (watched != m_viewport || !m_viewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:

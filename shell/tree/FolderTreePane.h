@@ -85,6 +85,7 @@ private:
 
     TfmBrisel *m_window;
     QTreeView *m_view;
+    QWidget *m_viewport = nullptr;
     TFolderTreeModel *m_model;
     TFolderTree *m_tree = nullptr;
     TMailListPane *m_list = nullptr;

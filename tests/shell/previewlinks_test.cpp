@@ -82,6 +82,7 @@ TEST(PreviewLinks, MailLinksCarryAddressesAndTextOnly)
     EXPECT_EQ(MailtoForAddress(QStringLiteral("Anna <anna@example.org>")), QStringLiteral("mailto:anna@example.org"));
     EXPECT_EQ(MailtoForAddress(QStringLiteral("mailto:anna@example.org?attach=x")), QStringLiteral("mailto:anna@example.org"));
     EXPECT_TRUE(MailtoForAddress(QStringLiteral("-attach /etc/passwd")).isEmpty());
+    EXPECT_EQ(MailtoForAddress(QStringLiteral("mailto:anna@example.org -attach /etc/passwd")), QStringLiteral("mailto:anna@example.org"));
 }
 
 TEST(PreviewLinks, MarkerLinksAreTheProgramsOwn)

@@ -19,11 +19,16 @@
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QSet>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTreeView>
 #include <QtEndian>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -500,4 +505,202 @@ TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
     // 705 moves to the next message below.
     Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 705);
     EXPECT_NE(t.list()->model().text(t.list()->currentRow(), 2), selectedSubject);
+}
+
+TEST(MessageList, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
+    TreeEnv t;
+    t.open();
+    t.load();
+    userFolder(QStringLiteral("Projekte"));
+    userFolder(QStringLiteral("Rechnungen"));
+    const QByteArray senders[] = {"Anna Berg <anna@example.org>", "Carl Dorn <carl@example.org>",
+                                  "Erika Feld <erika@example.org>", "Gustav Hahn <gustav@example.org>"};
+    for (int i = 0; i < 24; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox),
+                        message(senders[i % 4], "Besprechung Nummer " + QByteArray::number(i + 1), i / 3, i + 1, i * 7),
+                        QStringLiteral("K"), i % 5 == 0 ? 1 : 0, nullptr, i % 3 == 0 ? 0 : 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->SelectMailItem(t.list()->shownRows().value(1));
+    t.w->resize(1100, 700);
+    QTest::qWait(50);
+    EXPECT_TRUE(t.w->grab().save(target));
+}
+
+namespace {
+
+// The records of a folder file read by hand: deleted byte, text length, start marker (15), account (24),
+// status byte, text, end marker (15).
+QList<QPair<bool, QByteArray>> folderRecords(const QString &path)
+{
+    QFile f(path);
+    QList<QPair<bool, QByteArray>> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray b = f.readAll();
+    qsizetype pos = 0;
+    while (pos + 60 <= b.size()) {
+        const qint32 n = qFromLittleEndian<qint32>(b.constData() + pos + 1);
+        if (n < 0 || pos + 60 + n > b.size())
+            break; // a record cut off by the kill
+        out.append({b[pos] != 0, b.mid(pos + 45, n)});
+        pos += 60 + n;
+    }
+    return out;
+}
+
+QByteArray subjectOf(const QByteArray &text)
+{
+    const qsizetype at = text.indexOf("Subject: ");
+    return at < 0 ? QByteArray() : text.mid(at + 9, text.indexOf("\r\n", at) - at - 9);
+}
+
+} // namespace
+
+// The moving process of the test below: prints its mail folder, then moves every message of the inbox.
+TEST(TreePane, MoveChildProcess)
+{
+    if (!qEnvironmentVariableIsSet("TOLVAR_MOVE_CHILD"))
+        GTEST_SKIP() << "run by MoveKilledMidwayLosesNothing";
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *target = userFolder(QStringLiteral("Ziel"));
+    const QByteArray filler(20000, 'x');
+    for (int i = 0; i < 150; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "M" + QByteArray::number(i), 1, i) + filler,
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->view()->selectAll();
+    std::printf("MAILROOT:%s\n", qPrintable(QFileInfo(GetFolderFilePath(NodeInbox)).absolutePath()));
+    std::fflush(stdout);
+    ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, false));
+    QTRY_COMPARE_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    QTest::qWait(60000); // the files stay for the parent to read until it ends this process
+}
+
+TEST(TreePane, MoveKilledMidwayLosesNothing)
+{
+    if (qEnvironmentVariableIsSet("TOLVAR_MOVE_CHILD"))
+        GTEST_SKIP();
+    for (const int delayMs : {0, 20, 150, 600, 1200, -1}) { // -1: the whole move
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOLVAR_MOVE_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TreePane.MoveChildProcess")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray out;
+        while (!(out.contains("MAILROOT:") && out.indexOf('\n', out.indexOf("MAILROOT:")) > 0)
+               && child.waitForReadyRead(20000))
+            out += child.readAllStandardOutput();
+        const qsizetype at = out.indexOf("MAILROOT:") + 9;
+        const QByteArray folder = at >= 9 ? out.mid(at, out.indexOf('\n', at) - at) : QByteArray();
+        ASSERT_FALSE(folder.isEmpty());
+        if (delayMs < 0)
+            while (!out.contains("DONE") && child.waitForReadyRead(30000))
+                out += child.readAllStandardOutput();
+        else
+            child.waitForFinished(delayMs);
+        child.kill(); // SIGKILL: nothing of the program runs after it
+        child.waitForFinished(10000);
+        const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
+        QSet<QByteArray> kept, moved;
+        for (const auto &[deleted, text] : folderRecords(root + QStringLiteral("Posteingang.ms1")))
+            if (!deleted)
+                kept.insert(subjectOf(text));
+        for (const auto &[deleted, text] : folderRecords(root + QStringLiteral("Ziel.ms1")))
+            if (!deleted)
+                moved.insert(subjectOf(text));
+        for (int i = 0; i < 150; ++i) {
+            const QByteArray subject = "M" + QByteArray::number(i);
+            EXPECT_TRUE(kept.contains(subject) || moved.contains(subject)) << subject.constData() << " after " << delayMs;
+        }
+        if (delayMs < 0) { // the whole move: all in the target, none left in the inbox
+            EXPECT_EQ(moved.size(), 150);
+            EXPECT_TRUE(kept.isEmpty());
+        }
+        // The child's temporary folders outlive a kill: its mail folder lies two levels below the root.
+        QDir top(root);
+        if (top.cdUp() && top.cdUp() && top.absolutePath().startsWith(QDir::tempPath()))
+            top.removeRecursively();
+    }
+}
+
+TEST(MessageList, ActivateFirstMailShowsTheTopRowAtTheNextIdle)
+{
+    TreeEnv t;
+    t.open("ActivateFirstMail=1\r\n");
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    QList<qint32> shown;
+    QObject::connect(t.list(), &TMailListPane::selectedMailChanged, [&](TTreeNode *, int row, qint32 position) {
+        if (row >= 0)
+            shown << position;
+    });
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    EXPECT_TRUE(shown.isEmpty()); // not inside the folder change
+    QTRY_COMPARE(shown.size(), 1);
+    EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), QStringLiteral("Nr 1")); // the newest
+    EXPECT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
+}
+
+TEST(MessageList, CheckBoxesMirrorTheSelection)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QAbstractItemModel *shown = t.list()->view()->model();
+    const QModelIndex group = shown->index(0, 0);
+    ASSERT_EQ(shown->rowCount(group), 3);
+    const QModelIndex first = shown->index(0, 0, group), second = shown->index(1, 0, group);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_FALSE(group.data(Qt::CheckStateRole).isValid()); // a group header has none
+    // Checking selects; selecting checks.
+    ASSERT_TRUE(shown->setData(second, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_TRUE(t.list()->list().isSelected(t.list()->selectedRows().value(0)));
+    t.list()->view()->selectionModel()->select(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    shown->setData(second, Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_EQ(second.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+TEST(MessageList, ClickOnACheckBoxAddsTheRowToTheSelection)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QTreeView *view = t.list()->view();
+    const QModelIndex group = view->model()->index(0, 0);
+    const QModelIndex first = view->model()->index(0, 0, group), third = view->model()->index(2, 0, group);
+    auto clickBox = [&](const QModelIndex &idx) {
+        const QRect r = view->visualRect(idx);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 6, r.top() + 8));
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    clickBox(third);
+    EXPECT_EQ(t.list()->selectedRows().size(), 2);
+    EXPECT_EQ(third.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    clickBox(first);
+    EXPECT_EQ(t.list()->selectedRows().size(), 1);
+    EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 }

@@ -1,4 +1,5 @@
 #include "store/SpoolStore.h"
+#include "platform/Durability.h"
 
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
@@ -229,6 +230,25 @@ TEST_F(Spool, ImportFilesFromThePrivateTempFolder)
     const auto filed = records(created);
     ASSERT_EQ(filed.size(), 1u);
     EXPECT_EQ(filed[0].text, mail("Import", "ziel@example.de"));
+}
+
+// Many import files land in the order they were written, with one flush per batch, not per message.
+TEST_F(Spool, ImportFilesInTheirOrderWithOneFlushPerBatch)
+{
+    const QString temp = GetTempDir();
+    for (int i = 1; i <= 12; ++i) {
+        QFile file(temp + QStringLiteral("Import0(%1).txt").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Posteingang\r\nDummyname\r\n" + mail(QString::number(i), "ziel@example.de"));
+    }
+    const quint64 syncs = Platform::syncCount();
+    StoreImportFiles(&tree);
+    EXPECT_LE(Platform::syncCount() - syncs, 3u);
+    const auto filed = records(NodeInbox);
+    ASSERT_EQ(filed.size(), 12u);
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_EQ(filed[size_t(i - 1)].text, mail(QString::number(i), "ziel@example.de")) << i;
+    EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("Import*.txt")}, QDir::Files).isEmpty());
 }
 
 } // namespace
