@@ -89,8 +89,16 @@ void TSharpIMAPThread::execute()
     if (!QFileInfo::exists(library)) {
         synchronize([&] { showError(QStringLiteral("Datei %1 fehlt.").arg(library)); });
     } else if (FMode == LocalToOtherAccount) {
-        if (SharpLocalToOtherAccount9(FConnectionFile, FMailboxFile) != 0 && FTarget)
-            Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapAppended, FTarget);
+        if (SharpLocalToOtherAccount9(FConnectionFile, FMailboxFile) != 0) {
+            if (FTarget)
+                Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapAppended, FTarget);
+        } else {
+            QMutexLocker reply(&g_replyLock);
+            const QString text = g_errors.isEmpty() ? QStringLiteral("Die Nachrichten konnten nicht übertragen werden.")
+                                                    : g_errors.join(u'\n');
+            reply.unlock();
+            synchronize([&] { showError(text); });
+        }
     } else {
         const QString serverName = SharpImapCopyOrMoveMessage9(FConnectionFile, FMailboxFile);
         QFile::remove(FConnectionFile);
