@@ -126,7 +126,8 @@ QString copyOrMove(const QString &connectionFile, const QString &mailboxFile)
         ok = client.SendCmd("UID MOVE " + presentSet + ' ' + targetArg);
     } else {
         ok = client.SendCmd("UID COPY " + presentSet + ' ' + targetArg);
-        // Only what was copied is removed; EXPUNGE alone would also take what another client marked.
+        // Only what was copied is marked; UID EXPUNGE where offered, as a plain EXPUNGE also takes what
+        // another client marked.
         if (ok && move)
             ok = client.UIDStoreFlags(presentSet, "+FLAGS.SILENT", "\\Deleted")
               && (client.HasCapability(QStringLiteral("UIDPLUS")) ? client.UIDExpunge(presentSet) : client.Expunge());
