@@ -13,6 +13,8 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/main/CommandLine.h"
 #include "transport/OnlineState.h"
+#include "transport/SharpHandOver.h"
+#include "transport/SharpIMAPThread.h"
 
 #include <QApplication>
 #include <QFile>
@@ -186,6 +188,12 @@ void TMessageHub::installTable()
         WriteLog(LogGeneral, QStringLiteral("SMIME"), Platform::fromAnsi(m.bytes()));
         return 1;
     });
+    // The transfer library's account of what it moved, for the running transfer thread.
+    for (quintptr code : {quintptr(kReplyArchive), quintptr(kReplyOtherAccount)})
+        on(WM_COPYDATA, code, [](const Message &m) -> MessageResult {
+            SharpTransferReply(int(m.wParam), Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0));
+            return 1;
+        });
     on(WM_COPYDATA, CD_IMAPIDLE, nothing);
     on(WM_COPYDATA, CD_SECONDINSTANCE, [w](const Message &m) -> MessageResult {
         w->HandOver(ParseCopyDataParams(m.bytes()));

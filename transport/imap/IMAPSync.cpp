@@ -1,4 +1,5 @@
 #include "IMAPSync.h"
+#include "IMAPSettings.h"
 
 #include "core/Protocol.h"
 #include "core/UnitStates.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QThread>
 
 #include <fcntl.h>
@@ -501,13 +503,8 @@ void TIMAPExpungeDirectThread::run()
         TMailIndex *index = data ? MailIndexOf(data) : nullptr;
         // The copy to the local trash first: the records are still readable.
         if (Connection->LocalTrash && NodeDeleted && OrdnerDataOf(NodeDeleted)) {
-            for (const TImapTempRecord9 &r : records) {
-                QString account;
-                quint8 status = 0;
-                if (r.Position >= 0)
-                    if (const auto text = ReadMailToStringStream(data, r.Position, account, status); text && !text->isEmpty())
-                        AddMailToOrdnerSized(OrdnerDataOf(NodeDeleted), *text, AccountName, -1, status);
-            }
+            for (const TImapTempRecord9 &r : records)
+                CopyRecordToLocalTrash(data, r.Position, AccountName);
         }
         for (const TImapTempRecord9 &r : records) {
             TMIdx *e = r.IndexEntry ? r.IndexEntry : (index ? index->FindEntryByUid(r.Uid) : nullptr);
@@ -521,6 +518,59 @@ void TIMAPExpungeDirectThread::run()
             index->Flush();
         }
     });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Copy to the local trash
+
+namespace {
+bool appendToTrash(const QByteArray &text, const QString &accountName, quint8 status)
+{
+    TOrdnerData *trash = OrdnerDataOf(NodeDeleted);
+    if (!trash || text.isEmpty())
+        return false;
+    return AddMailToOrdnerSized(trash, text, accountName, -1, status) >= 0;
+}
+} // namespace
+
+bool CopyRecordToLocalTrash(TOrdnerData *data, qint32 position, const QString &accountName)
+{
+    if (!data || position < 0)
+        return false;
+    QString account;
+    quint8 status = 0;
+    const auto text = ReadMailToStringStream(data, position, account, status);
+    return text && appendToTrash(*text, accountName, status);
+}
+
+void TIMAPCOPYThread::execute()
+{
+    static QMutex copyLock;
+    QMutexLocker lock(&copyLock);
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+    TOrdnerData *data = OrdnerDataOf(Node);
+    for (const qint32 position : Positions) {
+        if (isTerminated() || !data)
+            break;
+        QString account;
+        quint8 status = 0;
+        // Deleted records are read too: the expunge may already have marked them.
+        const auto text = position >= 0 ? ReadMailToStringStream(data, position, account, status) : std::nullopt;
+        if (!text || text->isEmpty())
+            continue;
+        const QString owner = account.isEmpty() ? AccountName : account;
+        synchronize([&] { appendToTrash(*text, owner, status); });
+    }
+}
+
+void StartImapCopyThread(TTreeNode *node, const std::vector<TImapTempRecord9> &records)
+{
+    auto *t = new TIMAPCOPYThread;
+    t->Node = node;
+    t->AccountName = GetAccountNameOfNode(node);
+    for (const TImapTempRecord9 &r : records)
+        t->Positions.push_back(r.Position);
+    t->start();
 }
 
 // ---------------------------------------------------------------------------------------------------

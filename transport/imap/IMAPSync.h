@@ -108,6 +108,24 @@ protected:
     void run() override;
 };
 
+// Copies expunged messages of a mailbox into the local trash folder ("gelöschte Mails") with their
+// status bytes: the records are read in the worker, appended in the main thread. Records that cannot
+// be read are skipped. Lower priority; frees itself.
+class TIMAPCOPYThread : public Platform::WorkerThread
+{
+public:
+    TTreeNode *Node = nullptr;
+    QString AccountName; // for records that carry none
+    std::vector<qint32> Positions;
+
+protected:
+    void execute() override;
+};
+// One record of the mailbox's folder file appended to the local trash (main thread); false when it
+// could not be read or there is no trash folder.
+bool CopyRecordToLocalTrash(TOrdnerData *data, qint32 position, const QString &accountName);
+void StartImapCopyThread(TTreeNode *node, const std::vector<TImapTempRecord9> &records);
+
 // IMAP flags of a FETCH response as status bits (\Seen read, \Answered answered, \Deleted deleted).
 int ImapFlagsToStatus(const QList<QByteArray> &flags);
 // The message with "X-TOLVAR-RECEIVED: <date>" before the empty line that ends its header.
