@@ -224,39 +224,6 @@ void TMailRoad::MarkShownRead()
     postMessage(m_window->handle(), WM_MAINCOMMAND, 132, folder);
 }
 
-bool TMailRoad::IMAP_SET_FLAG(int kind, bool all)
-{
-    m_timers->TimerMailSetRead.setEnabled(false);
-    if (kind < 0 || kind > 3 || !MailList || !FolderTree)
-        return false;
-    TTreeNode *folder = FolderTree->selected();
-    TOrdnerData *data = OrdnerDataOf(folder);
-    if (!data || !data->bImap || !data->MailIndex || MailList->folder() != folder)
-        return false;
-    TPIMAPStore store;
-    store.Node = folder;
-    store.Kind = kind;
-    store.AllEntries = all;
-    for (int row = 0; row < MailList->count(); ++row) {
-        if (!all && !MailList->isSelected(row))
-            continue;
-        THeadersData *item = MailList->item(row);
-        if (!item)
-            continue;
-        item->Flags = quint16(ApplyFlagKind(item->Flags, kind));
-        if (!item->Uid.isEmpty())
-            store.Records.push_back({item->Position, quint8(item->Flags & 0xff), item->Uid});
-        if (item->IndexEntry)
-            MailList->model().refreshEntry(item->IndexEntry);
-    }
-    // Without any UID there is nothing to store on the server.
-    if (store.Records.empty())
-        return false;
-    IMAPEnsureConnection(folder);
-    TIMAPConnection *c = OrdnerDataOf(GetRootNode(folder))->Connection;
-    return c && IMAPStartStoreFlags(c, folder, store);
-}
-
 void TMailRoad::AddPopOneThreadMenu()
 {
     QStringList pop3, imap;

@@ -47,8 +47,6 @@ public:
     void BuildImapConnectMenu();
     void doActionPopOneThread(const QString &caption);
     void doActionMainIMAP(const QString &caption);
-    // Flag kinds 0..3 for the selected IMAP messages on the server (all: every message).
-    bool IMAP_SET_FLAG(int kind, bool all);
 
 private:
     void installHandlers();
