@@ -243,7 +243,6 @@ void TMailRoad::AddPopOneThreadMenu()
     };
     fill(m_window->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")), pop3);
     fill(m_window->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")), pop3);
-    fill(m_window->findChild<QMenu *>(QStringLiteral("TrayReceiveOne")), pop3 + imap);
     BuildImapConnectMenu();
 }
 
@@ -305,11 +304,6 @@ void TMailRoad::installActions()
     };
     QAction *sendAll = make("cSendMailOutAll", QStringLiteral("Alle senden"), true);
     connect(sendAll, &QAction::triggered, this, [this] { SendMailOutAll(); });
-    QAction *sendOne = make("cSendMailOut", QStringLiteral("Einzeln senden"), false);
-    connect(sendOne, &QAction::triggered, this, [w] {
-        if (CheckOnline(false))
-            SendOutboxItems(w->handle(), true);
-    });
     QAction *both = make("cSendAndReceive", QStringLiteral("Alle empfangen \nund senden"), true);
     connect(both, &QAction::triggered, this, [this] { SendAndReceive(); });
     QAction *toggle = make("aToggleTrayMenuOnline", QStringLiteral("Autom. Empfang"), true);
@@ -322,8 +316,8 @@ void TMailRoad::installActions()
         else if (!m_timers->TimerInterval.armed())
             m_timers->StartTimer();
     });
-    for (const char *name : {"PMReceiveOne1", "MenuPopThreadOne", "TrayReceiveOne"}) {
-        auto *menu = new QMenu(w);
+    for (const char *name : {"PMReceiveOne1", "MenuPopThreadOne"}) {
+        auto *menu = new QMenu(QStringLiteral("Einzeln Empfangen"), w);
         menu->setObjectName(QString::fromLatin1(name));
     }
     // On the ribbon's start page: the send actions beside "Alle empfangen", whose button drops down the
@@ -343,6 +337,12 @@ void TMailRoad::installActions()
     auto *imapMenu = new QMenu(QStringLiteral("IMAP Konto aktivieren"), w);
     imapMenu->setObjectName(QStringLiteral("aImapConnect"));
     imapMenu->menuAction()->setVisible(false);
+    // The main menu offers the accounts one by one, before its closing entries.
+    if (w->PMMainMenu) {
+        QAction *first = w->PMMainMenu->actions().value(0);
+        w->PMMainMenu->insertMenu(first, w->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")));
+        w->PMMainMenu->insertMenu(first, w->findChild<QMenu *>(QStringLiteral("aImapConnect")));
+    }
     if (QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread")))
         connect(all, &QAction::triggered, this, [this] { ReceiveAll(); });
     // Selecting an IMAP mailbox synchronises it once per run; an account root lists its mailboxes.

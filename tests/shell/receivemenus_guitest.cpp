@@ -57,14 +57,13 @@ TEST(ReceiveMenus, BoundedSortedAndImapAccountsActivated)
 
     auto *one = w->findChild<QMenu *>(QStringLiteral("PMReceiveOne1"));
     auto *mainMenu = w->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne"));
-    auto *tray = w->findChild<QMenu *>(QStringLiteral("TrayReceiveOne"));
     auto *imap = w->findChild<QMenu *>(QStringLiteral("aImapConnect"));
-    ASSERT_TRUE(one && mainMenu && tray && imap);
+    ASSERT_TRUE(one && mainMenu && imap);
     ASSERT_EQ(one->actions().size(), 26); // "Max Menu Items" 25, plus one
     EXPECT_EQ(one->actions().first()->text(), QStringLiteral("Pop 01"));
     EXPECT_EQ(one->actions().last()->text(), QStringLiteral("Pop 26"));
     EXPECT_EQ(captions(mainMenu), captions(one));
-    EXPECT_EQ(tray->actions().size(), 26);
+    EXPECT_TRUE(w->PMMainMenu->actions().contains(mainMenu->menuAction()));
     EXPECT_TRUE(imap->menuAction()->isVisible());
     EXPECT_EQ(captions(imap), (QStringList{"Imap A", "Imap B"}));
 
