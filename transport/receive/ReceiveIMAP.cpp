@@ -43,6 +43,12 @@ void TReceiptIMAPThread::waitIdle()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+bool TReceiptIMAPThread::clientConnected() const
+{
+    // Asked in the main thread, where a disconnect request cuts the client.
+    return m_connection->Connected && m_connection->Client->Connected();
+}
+
 void TReceiptIMAPThread::failFromClient()
 {
     TIdIMAP5 *client = m_connection->Client.get();
@@ -109,9 +115,9 @@ void TReceiptIMAPThread::receive()
     bool idle = false;
     synchronize([&] {
         OrdnerDataOf(m_accountNode)->NeedsSync = false;
-        idle = IMAPWaitForIdle(m_connection);
+        idle = IMAPWaitForIdle(m_connection) && clientConnected();
     });
-    if (!m_connection->Client->Connected() || !idle) {
+    if (!idle) {
         failFromClient();
         return;
     }
@@ -172,7 +178,9 @@ void TReceiptIMAPThread::receive()
             ReceivedMailCount += added;
             m_record.Received = received;
             // A synchronisation that lost the connection did not fetch the new mail.
-            if (!m_connection->Client->Connected()) {
+            bool connected = false;
+            synchronize([&] { connected = clientConnected(); });
+            if (!connected) {
                 failFromClient();
                 return;
             }

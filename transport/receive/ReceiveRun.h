@@ -170,6 +170,7 @@ private:
     void waitIdle();
     // The client's last reply as the row's error.
     void failFromClient();
+    bool clientConnected() const;
 
     TSendReceiptRecord m_record;
     Platform::WindowHandle m_window;
