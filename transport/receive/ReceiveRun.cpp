@@ -382,11 +382,13 @@ void TReceiptALLThread::execute()
     for (const TSendReceiptRecord &record : m_records) {
         if (isTerminated() || ReceiveAborted)
             break;
-        // IMAP accounts take part once the IMAP engine is wired in.
-        if (record.ServerType != 0)
+        if (record.ServerType != 0 && record.ServerType != 1)
             continue;
         Platform::sendMessage(m_window, Platform::WM_RECEIPTSTATE, kReceiptRowAdded, record);
-        Platform::WorkerThread::startNew<TReceiptPOP3Thread>(record, m_window, m_tree);
+        if (record.ServerType == 0)
+            Platform::WorkerThread::startNew<TReceiptPOP3Thread>(record, m_window, m_tree);
+        else
+            Platform::WorkerThread::startNew<TReceiptIMAPThread>(record, m_window, m_tree);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     TSendReceiptRecord none;

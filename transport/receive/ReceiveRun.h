@@ -9,6 +9,7 @@
 // sent. A crash may cause a duplicate, never a lost message.
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
+#include "transport/imap/IMAPConnection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class TFolderTree;
+class TTreeNode;
 
 struct TSendReceiptRecord
 {
@@ -53,7 +55,7 @@ inline constexpr int kReceiptFailed = 634;
 // Codes of WM_MAINCOMMAND the run sends to the main window.
 inline constexpr int kMainReceiveState = 640;   // 0 at the start (receive commands off), 1 at the end
 inline constexpr int kMainTrayReceiving = 133;  // 1 at the start, 0 at the end
-inline constexpr int kMainProgressBar = 138;    // 1 at the start, 0 when the receive window closes
+// kMainProgressBar (138; 1 at the start, 0 when the receive window closes) is one of the IMAP engine's codes.
 inline constexpr int kMainNewMailAlert = 515;
 inline constexpr int kMainUpdateCheck = 136;
 inline constexpr int kMainRestartTimer = 639;
@@ -148,6 +150,36 @@ private:
     TSendReceiptRecord m_record;
     Platform::WindowHandle m_window;
     TFolderTree *m_tree;
+};
+
+// An IMAP account of a run: the mailbox list of the account, then a synchronisation of each mailbox
+// that has new mail, by the IMAP engine's own operations. The row ends once those have ended.
+class TReceiptIMAPThread : public Platform::WorkerThread
+{
+public:
+    TReceiptIMAPThread(const TSendReceiptRecord &record, Platform::WindowHandle receiptWindow, TFolderTree *tree);
+    ~TReceiptIMAPThread() override;
+
+protected:
+    void execute() override;
+
+private:
+    void receive();
+    void report(int code);
+    // Waits, in 20 ms steps, until no operation uses the connection.
+    void waitIdle();
+    // The client's last reply as the row's error.
+    void failFromClient();
+    bool clientConnected() const;
+
+    TSendReceiptRecord m_record;
+    Platform::WindowHandle m_window;
+    TFolderTree *m_tree;
+    TTreeNode *m_accountNode = nullptr;
+    TTreeNode *m_node = nullptr; // the mailbox being synchronised
+    TIMAPConnection *m_connection = nullptr;
+    QString m_errorText;
+    bool m_reported = false;
 };
 
 // Starts the run thread for the records; workers report to receiptWindow, the run to mainWindow.
