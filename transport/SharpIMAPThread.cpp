@@ -75,7 +75,7 @@ void TSharpIMAPThread::execute()
     auto progress = [this](qintptr on) {
         if (FMainWindow && Platform::isWindow(FMainWindow)) {
             Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, on);
-            Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, kMainImapProgressBar, on);
+            Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, kMainProgressBar, on);
         }
     };
     progress(1);

@@ -46,7 +46,7 @@ enum : int {
 };
 // Codes of WM_MAINCOMMAND.
 enum : int {
-    kMainImapProgressBar = 138,
+    kMainProgressBar = 138,
     kMainShowMessageBox = 309,
     kMainExpungeStarted = 705,
     kMainExpungeDone = 713,

@@ -242,7 +242,7 @@ void TIMAPMessagesThread::updateIndex()
         return;
     const bool bar = m_collected.size() > 500;
     if (bar)
-        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainImapProgressBar, qintptr(1));
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainProgressBar, qintptr(1));
     int added = 0;
     for (size_t i = 0; i < m_collected.size() && !isTerminated(); ++i) {
         const TIdMessage &msg = *m_collected[i];
@@ -252,7 +252,7 @@ void TIMAPMessagesThread::updateIndex()
         }
     }
     if (bar)
-        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainImapProgressBar, qintptr(0));
+        sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainProgressBar, qintptr(0));
     m_collected.clear();
     m_sizes.clear();
 
