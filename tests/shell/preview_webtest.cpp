@@ -1,7 +1,10 @@
 // The preview pane with real browser views over a folder written through the store.
 #include "PreviewFixture.h"
 
+#include "core/ListViewGroups.h"
 #include "message/render/MessageAttachments.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
 #include "store/OrdnerFile.h"
 
 #include <QCheckBox>
@@ -183,7 +186,7 @@ TEST_F(PreviewFixture, LinksOpenNothingUnasked)
     click(pane->EWBMSHTML, QStringLiteral("marker"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list().count(), 1);
     EXPECT_TRUE(MailIndexOf(inbox())->FindEntryByPosition(pos));
 
     // A new-window link is asked about like any other.
@@ -228,7 +231,7 @@ TEST_F(PreviewFixture, MarkerLinkActsOnlyOnItsNoticePage)
     EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden.")));
     pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.querySelector('a').id = 'remove'; true"));
     click(pane->EWBMSHTML, QStringLiteral("remove"));
-    ASSERT_TRUE(pumpUntil([&] { return list.count() == 1; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return list().count() == 1; }, 3000));
     EXPECT_FALSE(MailIndexOf(inbox())->FindEntryByPosition(a)) << "the entry left the index";
     EXPECT_TRUE(MailIndexOf(inbox())->FindEntryByPosition(b));
     ASSERT_TRUE(idle());
@@ -345,8 +348,8 @@ TEST_F(PreviewFixture, Screenshot)
         GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
     const qint32 pos = add(richMail());
     ASSERT_EQ(fill(), 1);
-    window->Mails->setModel(&list.model());
-    window->Mails->setCurrentIndex(list.model().index(0, 0));
+    window->listPane()->ensureModel();
+    window->listPane()->SelectMailItem(list().model().rowOfPosition(pos));
     ASSERT_TRUE(show(itemAt(pos)));
     ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
     QTest::qWait(500);
