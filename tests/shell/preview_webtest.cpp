@@ -324,6 +324,49 @@ TEST_F(PreviewFixture, WebBugsAreReplacedAndTheNoticeOffersTheWhiteList)
     EXPECT_FALSE(pane->PanelWebbug->isVisible());
 }
 
+TEST_F(PreviewFixture, TheListSelectionDrivesThePreview)
+{
+    const qint32 first = add(textMail("Erste", "Inhalt der ersten Nachricht"));
+    const qint32 second = add(textMail("Zweite", "Inhalt der zweiten Nachricht", "Carl Vogt <carl@example.net>"));
+    ASSERT_EQ(fill(), 2);
+    tree.setSelected(NodeInbox); // the list shows the selected folder
+    TMailListPane *listPane = window->listPane();
+    listPane->ensureModel();
+    listPane->SelectMailItem(list().model().rowOfPosition(first));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Erste"));
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der ersten Nachricht")));
+
+    // A click on the other row, as a user does it (right of the check box).
+    QTreeView *view = listPane->view();
+    const QModelIndex other = listPane->proxy()->mapFromSource(list().model().index(list().model().rowOfPosition(second), 0));
+    ASSERT_TRUE(other.isValid());
+    view->scrollTo(other);
+    const QRect rect = view->visualRect(other);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
+    ASSERT_TRUE(pumpUntil([&] { return pane->currentItem() == itemAt(second); }, 3000));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Zweite"));
+    EXPECT_TRUE(pane->HeaderLFrom->text().contains(QStringLiteral("carl@example.net")));
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")));
+    EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
+
+    // No selection, then a folder change: the preview is empty.
+    emit listPane->selectedMailChanged(NodeInbox, -1, -1);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->currentItem(), nullptr);
+    EXPECT_TRUE(pane->HeaderLSubject->text().isEmpty());
+    EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("zweiten")));
+    listPane->SelectMailItem(list().model().rowOfPosition(first));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(pane->currentItem(), itemAt(first));
+    emit window->treePane()->folderChanged(NodeLocalFolders);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->currentItem(), nullptr);
+    EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
+}
+
 TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)
 {
     pane->SetZoom(125);
