@@ -10,9 +10,11 @@
 #include "platform/web/WebView.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
+#include "shell/list/MailListPane.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "store/MailListModel.h"
 
 #include "bench/BenchFolder.h"
 
@@ -37,7 +39,6 @@ constexpr int kMessages = 1000;
 struct Walk {
     TFolderTree tree;
     TTreeNode *node = nullptr;
-    TMailList list;
     std::unique_ptr<TfmBrisel> window;
     TPreviewPane *pane = nullptr;
 
@@ -51,7 +52,7 @@ struct Walk {
         node->setData(NewOrdnerData());
         node->data()->sFileName = QStringLiteral("Walk1000");
         FolderTree = &tree;
-        MailList = &list;
+        tree.setSelected(node); // the list shows the selected folder
         EnsureDataModule();
         window = std::make_unique<TfmBrisel>();
         window->resize(1280, 860);
@@ -61,18 +62,17 @@ struct Walk {
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("window not exposed");
         LoadOrdnerMailList(node, true, -1);
-        // The list's selection drives the preview, as the message list does.
-        window->Mails->setModel(&list.model());
-        QObject::connect(window->Mails->selectionModel(), &QItemSelectionModel::currentRowChanged, pane,
-                         [this](const QModelIndex &current) { pane->ShowSelectedMail(node, list.item(current.row())); });
+        // The window's own list pane drives the preview.
+        TMailListPane *listPane = window->listPane();
+        listPane->ensureModel();
         window->Mails->setFocus();
-        window->Mails->setCurrentIndex(list.model().index(0, 0));
+        listPane->SelectMailItem(listPane->shownRows().value(0, -1));
         waitIdle();
     }
     ~Walk()
     {
+        window->listPane()->model().clear();
         window.reset();
-        list.model().clear();
         FreeFolderIndex(node->data());
         MailList = nullptr;
         FolderTree = nullptr;

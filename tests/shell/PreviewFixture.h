@@ -1,12 +1,13 @@
 #pragma once
-// A main window with its preview pane over an inbox written through the store, and the message list
-// filled from that folder: the tests hand the pane a list item as the list would.
+// A main window with its preview pane over an inbox written through the store, and the window's own
+// message list filled from that folder: the tests hand the pane a list item as the list would.
 #include "ShellTestEnv.h"
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "message/render/DisplayGuards.h"
 #include "platform/web/WebView.h"
+#include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "store/MailFolder.h"
@@ -45,7 +46,8 @@ protected:
         FolderTree = &tree;
         window = env.openWindow();
         ASSERT_TRUE(window);
-        MailList = &list; // after the window: its list pane sets its own list first
+        // The window's list pane owns the program's one message list.
+        ASSERT_EQ(MailList, &window->listPane()->list());
         pane = InstallPreviewPane(window.get());
         window->hub()->on(Platform::WM_MAINCOMMAND, 119, [this](const Platform::Message &m) {
             mailtos << m.text();
@@ -56,8 +58,9 @@ protected:
     {
         Platform::setExternalUrlOpener({});
         NkDlg::setTestHook({});
+        if (window)
+            list().model().clear();
         window.reset();
-        list.model().clear();
         MailList = nullptr;
         FreeFolderIndex(OrdnerDataOf(NodeInbox));
         NodeLocalFolders = NodeInbox = nullptr;
@@ -77,7 +80,8 @@ protected:
     TOrdnerData *inbox() const { return OrdnerDataOf(NodeInbox); }
     qint32 add(const QByteArray &mail, int status = 0) { return AddMailToOrdner(inbox(), mail, QStringLiteral("K"), -1, nullptr, status); }
     int fill() { return LoadOrdnerMailList(NodeInbox, true, -1); }
-    THeadersData *itemAt(qint32 position) { return list.item(list.model().rowOfPosition(position)); }
+    TMailList &list() { return window->listPane()->list(); }
+    THeadersData *itemAt(qint32 position) { return list().item(list().model().rowOfPosition(position)); }
 
     bool idle()
     {
@@ -109,7 +113,6 @@ protected:
 
     ShellTestEnv env;
     TFolderTree tree;
-    TMailList list;
     std::unique_ptr<TfmBrisel> window;
     TPreviewPane *pane = nullptr;
     QStringList mailtos;

@@ -1,7 +1,10 @@
 // The preview pane with real browser views over a folder written through the store.
 #include "PreviewFixture.h"
 
+#include "core/ListViewGroups.h"
 #include "message/render/MessageAttachments.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
 #include "store/OrdnerFile.h"
 
 #include <QCheckBox>
@@ -183,7 +186,7 @@ TEST_F(PreviewFixture, LinksOpenNothingUnasked)
     click(pane->EWBMSHTML, QStringLiteral("marker"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list().count(), 1);
     EXPECT_TRUE(MailIndexOf(inbox())->FindEntryByPosition(pos));
 
     // A new-window link is asked about like any other.
@@ -228,7 +231,7 @@ TEST_F(PreviewFixture, MarkerLinkActsOnlyOnItsNoticePage)
     EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden.")));
     pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.querySelector('a').id = 'remove'; true"));
     click(pane->EWBMSHTML, QStringLiteral("remove"));
-    ASSERT_TRUE(pumpUntil([&] { return list.count() == 1; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return list().count() == 1; }, 3000));
     EXPECT_FALSE(MailIndexOf(inbox())->FindEntryByPosition(a)) << "the entry left the index";
     EXPECT_TRUE(MailIndexOf(inbox())->FindEntryByPosition(b));
     ASSERT_TRUE(idle());
@@ -321,6 +324,49 @@ TEST_F(PreviewFixture, WebBugsAreReplacedAndTheNoticeOffersTheWhiteList)
     EXPECT_FALSE(pane->PanelWebbug->isVisible());
 }
 
+TEST_F(PreviewFixture, TheListSelectionDrivesThePreview)
+{
+    const qint32 first = add(textMail("Erste", "Inhalt der ersten Nachricht"));
+    const qint32 second = add(textMail("Zweite", "Inhalt der zweiten Nachricht", "Carl Vogt <carl@example.net>"));
+    ASSERT_EQ(fill(), 2);
+    tree.setSelected(NodeInbox); // the list shows the selected folder
+    TMailListPane *listPane = window->listPane();
+    listPane->ensureModel();
+    listPane->SelectMailItem(list().model().rowOfPosition(first));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Erste"));
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der ersten Nachricht")));
+
+    // A click on the other row, as a user does it (right of the check box).
+    QTreeView *view = listPane->view();
+    const QModelIndex other = listPane->proxy()->mapFromSource(list().model().index(list().model().rowOfPosition(second), 0));
+    ASSERT_TRUE(other.isValid());
+    view->scrollTo(other);
+    const QRect rect = view->visualRect(other);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
+    ASSERT_TRUE(pumpUntil([&] { return pane->currentItem() == itemAt(second); }, 3000));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Zweite"));
+    EXPECT_TRUE(pane->HeaderLFrom->text().contains(QStringLiteral("carl@example.net")));
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")));
+    EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
+
+    // No selection, then a folder change: the preview is empty.
+    emit listPane->selectedMailChanged(NodeInbox, -1, -1);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->currentItem(), nullptr);
+    EXPECT_TRUE(pane->HeaderLSubject->text().isEmpty());
+    EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("zweiten")));
+    listPane->SelectMailItem(list().model().rowOfPosition(first));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(pane->currentItem(), itemAt(first));
+    emit window->treePane()->folderChanged(NodeLocalFolders);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(pane->currentItem(), nullptr);
+    EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
+}
+
 TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)
 {
     pane->SetZoom(125);
@@ -345,8 +391,8 @@ TEST_F(PreviewFixture, Screenshot)
         GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
     const qint32 pos = add(richMail());
     ASSERT_EQ(fill(), 1);
-    window->Mails->setModel(&list.model());
-    window->Mails->setCurrentIndex(list.model().index(0, 0));
+    window->listPane()->ensureModel();
+    window->listPane()->SelectMailItem(list().model().rowOfPosition(pos));
     ASSERT_TRUE(show(itemAt(pos)));
     ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
     QTest::qWait(500);

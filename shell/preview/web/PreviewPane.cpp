@@ -19,7 +19,9 @@
 #include "platform/web/WebView.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
+#include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
+#include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
@@ -1153,5 +1155,21 @@ TPreviewPane *InstallPreviewPane(TfmBrisel *window)
     if (QLayout *layout = window->PnlPreview->layout())
         layout->addWidget(pane);
     window->Preview = pane;
+    // The list's selection drives the preview; a folder change or an empty selection clears it.
+    if (TMailListPane *list = window->listPane()) {
+        QObject::connect(list, &TMailListPane::selectedMailChanged, pane, [pane, list](TTreeNode *folder, int row, qint32) {
+            THeadersData *item = row >= 0 ? list->list().item(row) : nullptr;
+            if (item)
+                pane->ShowSelectedMail(folder, item);
+            else
+                pane->ClearPreview();
+        });
+        // The pane comes one event-loop turn after the window: a message selected before is shown now.
+        const int row = list->currentRow();
+        if (THeadersData *item = row >= 0 ? list->list().item(row) : nullptr)
+            pane->ShowSelectedMail(list->list().folder(), item);
+    }
+    if (TFolderTreePane *tree = window->treePane())
+        QObject::connect(tree, &TFolderTreePane::folderChanged, pane, [pane](TTreeNode *) { pane->ClearPreview(); });
     return pane;
 }

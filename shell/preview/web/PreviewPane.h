@@ -153,5 +153,6 @@ private:
     QString m_webBugFile;
 };
 
-// Builds the preview into the main window's preview panel and hands the window its entry.
+// Builds the preview into the main window's preview panel, hands the window its entry and follows the
+// message list's selection.
 TPreviewPane *InstallPreviewPane(TfmBrisel *window);
