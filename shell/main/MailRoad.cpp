@@ -221,7 +221,8 @@ void TMailRoad::MarkShownRead()
         ++data->iRead;
     if (item->IndexEntry)
         MailList->model().refreshEntry(item->IndexEntry);
-    postMessage(m_window->handle(), WM_MAINCOMMAND, 132, folder);
+    // The folder's counts again from its rows (132 would count one more message).
+    postMessage(m_window->handle(), WM_MAINCOMMAND, 426, folder);
 }
 
 void TMailRoad::AddPopOneThreadMenu()

@@ -336,6 +336,9 @@ TEST_F(PreviewFixture, TheListSelectionDrivesThePreview)
     ASSERT_TRUE(idle());
     EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Erste"));
     EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der ersten Nachricht")));
+    // Shown is read: the inbox counts one unread message less.
+    EXPECT_TRUE(pumpUntil([&] { return NodeInbox->text().endsWith(QStringLiteral("(1)")); }, 3000))
+        << NodeInbox->text().toStdString();
 
     // A click on the other row, as a user does it (right of the check box).
     QTreeView *view = listPane->view();
@@ -351,6 +354,7 @@ TEST_F(PreviewFixture, TheListSelectionDrivesThePreview)
     EXPECT_TRUE(pane->HeaderLFrom->text().contains(QStringLiteral("carl@example.net")));
     EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")));
     EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
+    EXPECT_TRUE(pumpUntil([&] { return !NodeInbox->text().contains(u'('); }, 3000)) << NodeInbox->text().toStdString();
 
     // No selection, then a folder change: the preview is empty.
     emit listPane->selectedMailChanged(NodeInbox, -1, -1);

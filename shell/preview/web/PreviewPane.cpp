@@ -639,7 +639,8 @@ void TPreviewPane::markRead(TTreeNode *node, THeadersData *item)
     ++data->iRead;
     if (MailList && MailList->folder() == node && item->IndexEntry)
         MailList->model().refreshEntry(item->IndexEntry);
-    postMessage(m_window->handle(), WM_MAINCOMMAND, 132, node);
+    // The folder's counts again from its rows (132 would count one more message).
+    postMessage(m_window->handle(), WM_MAINCOMMAND, 426, node);
 }
 
 void TPreviewPane::showAgain(bool imagesOnce)
