@@ -1,6 +1,7 @@
 // The receive run with an IMAP account beside a POP3 account, against Dovecot: the IMAP inbox is
 // synchronised (whole messages) before its row ends, new mail between two runs is counted, every row
 // and code comes once, and a wrong IMAP password ends with the server's reply as the error row.
+#include "ReceiveTestUtil.h"
 #include "ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -21,40 +22,10 @@
 
 #include <map>
 
+using ReceiveTest::folderTexts;
+using ReceiveTest::withoutReceivedLine;
+
 namespace {
-
-// The texts of a folder file's records, read by the record layout alone.
-QList<QByteArray> folderTexts(const QString &path)
-{
-    QFile f(path);
-    QList<QByteArray> texts;
-    if (!f.open(QIODevice::ReadOnly))
-        return texts;
-    const QByteArray all = f.readAll();
-    qsizetype pos = 0;
-    while (pos + 60 <= all.size() && all.mid(pos + 5, 15) == "\r\nBrisel----<\r\n") {
-        const qint32 n = qFromLittleEndian<qint32>(all.constData() + pos + 1);
-        if (n < 0 || pos + 60 + n > all.size())
-            break;
-        texts << all.mid(pos + 45, n);
-        pos += 60 + n;
-    }
-    EXPECT_EQ(pos, all.size()) << "no damaged record in " << path.toStdString();
-    return texts;
-}
-
-// The text without the received line, which must stand last in the header block.
-QByteArray withoutReceivedLine(const QByteArray &text)
-{
-    static const QRegularExpression line(QStringLiteral("X-TOLVAR-RECEIVED: [A-Z][a-z]{2}, \\d{1,2} [A-Z][a-z]{2} "
-                                                        "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n\r\n"));
-    const QRegularExpressionMatch m = line.match(QString::fromLatin1(text));
-    if (!m.hasMatch())
-        return "no X-TOLVAR-RECEIVED line at the end of the header";
-    QByteArray out = text;
-    out.remove(m.capturedStart(), m.capturedLength() - 2);
-    return out;
-}
 
 QByteArray mail(const QString &user, int i)
 {
