@@ -2,12 +2,14 @@
 """Receive benchmark over POP3: the bare protocol client (floor.py pop3 raw) and the receive run, in the
 same run against the same test Dovecot holding the same 10,000 messages (gen_corpus.py).
 
-    receive_pop3.py BUILD_DIR [--tools DIR] [--runs N]
+    receive_pop3.py BUILD_DIR [--tools DIR] [--runs N] [--road]
 
 Starts the test servers (tests/servers/harness.py) in BUILD_DIR/bench-servers and stops them at the end,
 makes the corpus once in BUILD_DIR/bench-data/corpus, and before every measured run loads the mailbox
 afresh. Prints one table row per mode: seconds of the floor (best of N), seconds of the run, the ratio,
-the run's peak memory, fsyncs counted by the program and by strace.
+the run's peak memory, fsyncs counted by the program and by strace. With --road: the receive run alone
+beside the same run started from the main window until its inbox list shows every message
+(bench_road_receive), each on a freshly loaded mailbox, plain POP3 with delete; the ratio is the shell's share.
 """
 import argparse
 import atexit
@@ -27,6 +29,7 @@ ap.add_argument("build")
 TOOLS = [os.path.join(HERE, *[".."] * up, "shared", "tools") for up in (2, 3)]
 ap.add_argument("--tools", default=next((t for t in TOOLS if os.path.isdir(t)), TOOLS[0]))
 ap.add_argument("--runs", type=int, default=3)
+ap.add_argument("--road", action="store_true")
 a = ap.parse_args()
 build = os.path.abspath(a.build)
 tools = os.path.abspath(a.tools)
@@ -72,14 +75,14 @@ def floor(tls):
     return time.perf_counter() - t, out
 
 
-def ours(tls, leave, strace=False):
+def ours(tls, leave, strace=False, program="bench_receive_pop3"):
     os.sync()
     env = dict(os.environ, TOLVAR_BENCH_POP3_HOST=info["address"],
                TOLVAR_BENCH_POP3_PORT=str(info["ports"]["pop3s" if tls else "pop3"]),
                TOLVAR_BENCH_POP3_USER=user, TOLVAR_BENCH_POP3_PASS=info["password"],
                TOLVAR_BENCH_POP3_CA=info["ca_file"], TOLVAR_BENCH_LEAVE="1" if leave else "0",
-               TOLVAR_BENCH_DATA=data)
-    cmd = [os.path.join(build, "bin", "bench_receive_pop3"), "--benchmark_format=json"]
+               TOLVAR_BENCH_DATA=data, TOLVAR_BENCH_MESSAGES=str(len(files)))
+    cmd = [os.path.join(build, "bin", program), "--benchmark_format=json"]
     if strace:
         cmd = ["strace", "-f", "-c", "-e", "trace=fsync,fdatasync,syncfs,sync,msync", "-o",
                os.path.join(data, "strace.txt")] + cmd
@@ -96,6 +99,22 @@ def ours(tls, leave, strace=False):
                 syscalls += int(m.group(1))
     return b["real_time"] / 1000.0, b, syscalls
 
+
+if a.road:
+    best = {}
+    for _ in range(a.runs):
+        for program in ("bench_receive_pop3", "bench_road_receive"):
+            load()
+            floor(False)  # Dovecot indexes the new mailbox on first access: not measured
+            s, b, _ = ours(False, False, program=program)
+            if program not in best or s < best[program][0]:
+                best[program] = (s, b)
+    (bare, bb), (road, rb) = best["bench_receive_pop3"], best["bench_road_receive"]
+    print("| receive run alone | from \"Alle empfangen\" to the list shown | ratio | peak memory (alone / road) | messages |")
+    print("|---|---|---|---|---|")
+    print("| %.2f s | %.2f s | %.2f× | %.0f / %.0f MB | %d |" % (
+        bare, road, road / bare, bb["peakMB"], rb["peakMB"], rb["messages"]))
+    sys.exit(0)
 
 print("| mode | floor.py pop3 raw | receive run | ratio | peak memory | fsyncs (counted / strace) | messages |")
 print("|---|---|---|---|---|---|---|")
