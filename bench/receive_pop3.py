@@ -52,9 +52,14 @@ uid = info.get("mail_uid", 65534)
 
 
 def load():
-    shutil.rmtree(os.path.join(info["mail_root"], user), ignore_errors=True)
-    for sub in ("cur", "new", "tmp"):
-        os.makedirs(os.path.join(maildir, sub))
+    for _ in range(20):  # the server may still be finishing the last session's removals
+        shutil.rmtree(os.path.join(info["mail_root"], user), ignore_errors=True)
+        try:
+            for sub in ("cur", "new", "tmp"):
+                os.makedirs(os.path.join(maildir, sub))
+            break
+        except FileExistsError:
+            time.sleep(0.5)
     for f in files:
         shutil.copy(f, os.path.join(maildir, "cur", os.path.basename(f)))
     for root, dirs, names in os.walk(os.path.join(info["mail_root"], user)):

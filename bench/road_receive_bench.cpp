@@ -56,9 +56,10 @@ static void BM_RoadReceivePop3(benchmark::State &state)
     }
     w.show();
     Platform::waitWithMessages([&] { return w.firstIdleDone() && NodeInbox; }, 30000);
+    // A fresh user's inbox is empty, and an empty folder gives way to "Ablage": the user opens the
+    // inbox once the run has ended, which is timed with it.
     QAction *receive = w.findChild<QAction *>(QStringLiteral("cPopThread"));
-    if (!NodeInbox || !receive || !w.treePane()->selectNode(NodeInbox)
-        || !Platform::waitWithMessages([&] { return receive->isEnabled(); }, 10000)) {
+    if (!NodeInbox || !receive || !Platform::waitWithMessages([&] { return receive->isEnabled(); }, 10000)) {
         state.SkipWithError("no inbox or no receive action");
         return;
     }
@@ -67,13 +68,19 @@ static void BM_RoadReceivePop3(benchmark::State &state)
     for (auto _ : state) {
         receive->trigger();
         shown = fmMainReceiptWindow
-            && Platform::waitWithMessages([&] { return fmMainReceiptWindow->state().Ended() && list.rowCount() >= expected; },
-                                          1800000);
+            && Platform::waitWithMessages([&] { return fmMainReceiptWindow->state().Ended(); }, 600000)
+            && w.treePane()->selectNode(NodeInbox)
+            && Platform::waitWithMessages([&] { return list.rowCount() >= expected; }, 60000);
     }
     state.counters["messages"] = list.rowCount();
     state.counters["peakMB"] = Bench::PeakResidentMB();
     if (!shown)
-        state.SkipWithError("the list did not show every message");
+        state.SkipWithError(QStringLiteral("the list shows %1 rows, the run %2")
+                                .arg(list.rowCount())
+                                .arg(fmMainReceiptWindow && fmMainReceiptWindow->state().Ended() ? "ended" : "not ended")
+                                .append(w.folderTree()->selected() == NodeInbox ? " inbox" : " other")
+                                .toUtf8()
+                                .constData());
     else if (!fmMainReceiptWindow->state().Rows().empty() && fmMainReceiptWindow->state().Rows()[0].Image != 1)
         state.SkipWithError(fmMainReceiptWindow->state().Rows()[0].StateText.toUtf8().constData());
     w.SkipCloseConfirm = true;
