@@ -115,10 +115,10 @@ if a.road:
             if program not in best or s < best[program][0]:
                 best[program] = (s, b)
     (bare, bb), (road, rb) = best["bench_receive_pop3"], best["bench_road_receive"]
-    print("| receive run alone | from \"Alle empfangen\" to the list shown | ratio | peak memory (alone / road) | messages |")
+    print("| receive run alone | from \"Alle empfangen\" to the list shown (run ended) | ratio | peak memory (alone / road) | messages |")
     print("|---|---|---|---|---|")
-    print("| %.2f s | %.2f s | %.2f× | %.0f / %.0f MB | %d |" % (
-        bare, road, road / bare, bb["peakMB"], rb["peakMB"], rb["messages"]))
+    print("| %.2f s | %.2f s (%.2f s) | %.2f× | %.0f / %.0f MB | %d |" % (
+        bare, road, rb["endedSeconds"], road / bare, bb["peakMB"], rb["peakMB"], rb["messages"]))
     sys.exit(0)
 
 print("| mode | floor.py pop3 raw | receive run | ratio | peak memory | fsyncs (counted / strace) | messages |")

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -65,14 +66,19 @@ static void BM_RoadReceivePop3(benchmark::State &state)
     }
     const TMailListModel &list = w.listPane()->model();
     bool shown = false;
+    double endedSeconds = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         receive->trigger();
         shown = fmMainReceiptWindow
-            && Platform::waitWithMessages([&] { return fmMainReceiptWindow->state().Ended(); }, 600000)
-            && w.treePane()->selectNode(NodeInbox)
+            && Platform::waitWithMessages([&] { return fmMainReceiptWindow->state().Ended(); }, 600000);
+        endedSeconds = double(clock.nsecsElapsed()) / 1e9;
+        shown = shown && w.treePane()->selectNode(NodeInbox)
             && Platform::waitWithMessages([&] { return list.rowCount() >= expected; }, 60000);
     }
     state.counters["messages"] = list.rowCount();
+    state.counters["endedSeconds"] = endedSeconds; // the run's end, before the list is read
     state.counters["peakMB"] = Bench::PeakResidentMB();
     if (!shown)
         state.SkipWithError(QStringLiteral("the list shows %1 rows, the run %2")
