@@ -57,6 +57,12 @@ Platform::WindowHandle mainWindow()
     return Platform::findWindow(QStringLiteral("TfmBrisel"));
 }
 
+// "One more mail" carries only a node: posted, so the filer never waits for the window per message.
+void postMain(int code, TTreeNode *node)
+{
+    Platform::postMessage(mainWindow(), Platform::WM_MAINCOMMAND, quintptr(code), node);
+}
+
 void sendMain(int code, TTreeNode *node)
 {
     Platform::sendMessage(mainWindow(), Platform::WM_MAINCOMMAND, quintptr(code), node);
@@ -481,7 +487,7 @@ QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &cont
         if (onStored)
             onStored(item.path, item.node);
         else if (item.node != sent)
-            sendMain(kMainOneMoreMail, item.node);
+            postMain(kMainOneMoreMail, item.node);
     }
     for (const QString &key : std::as_const(claimed))
         release(key);
