@@ -19,6 +19,8 @@
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
+#include "store/MessageNotes.h"
+#include "calendar/CalDM.h"
 #include "store/CopyThreads.h"
 #include "store/TfmXEDialogCompress.h"
 #include "store/FolderConversion.h"
@@ -126,6 +128,8 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         if (!GetStartUser(arguments))
             return StartResult::Cancelled;
         m_mailRoot = GetMailRootFolder();
+        // Index rebuilds ask which messages carry a note: answered from the notes file from now on.
+        InstallNoteKeysProvider();
         if (!LoadKonten()) {
             NkDlg::Msg(LoadKontenFailureText(), MsgDlgType::Error, mbOK);
             m_startFailed = true;
@@ -408,6 +412,7 @@ void TfmBrisel::FormDestroy()
     }
     if (MainPager == PagerShow)
         MainPager = nullptr;
+    FreeCalDM(); // writes its settings into the options, which go next
     if (m_options) {
         if (m_mailRoot.isEmpty() || !QFileInfo(m_mailRoot).isDir())
             m_options->reload(); // nothing pending may be written into a folder that has gone

@@ -16,6 +16,10 @@
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
+#include "shell/main/ReceiveSendActions.h"
+#include "calendar/CalDM.h"
+#include "calendar/TfmXEDialogCalAlarm.h"
+#include "store/TfmXEDialogMarkRememb.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 #include "store/MailIndex.h"
@@ -111,7 +115,14 @@ TMailRoad::TMailRoad(TfmBrisel *window) : QObject(window), m_window(window)
         const QString file = window->mailFile(QStringLiteral("remember.rb1"));
         return !file.isEmpty() && QFile::exists(file);
     };
+    h.checkDueReminders = [window] { CheckDueReminders(window); };
     h.terminating = [] { return ShuttingDown.load(); };
+    // The calendar page does not exist yet: its data opened without a page.
+    h.ensureCalendar = [] { EnsureCalDM(); };
+    h.checkCalAlarms = [] {
+        if (CalDM)
+            CheckAlarms(*CalDM);
+    };
     h.startImapIdle = [window] { CheckImapIdle(window->handle()); };
     m_timers = std::make_unique<TMainTimers>(window, std::move(h));
     m_imapControl = std::make_unique<TRoadImapControl>();
@@ -244,6 +255,10 @@ void TMailRoad::AddPopOneThreadMenu()
     };
     fill(m_window->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")), pop3);
     fill(m_window->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")), pop3);
+    // Entry 4 of the tray menu offers the IMAP accounts too, after the POP3 ones.
+    if (QMenu *tray = m_window->findChild<QMenu *>(QStringLiteral("PMMain")))
+        if (QAction *entry = tray->actions().value(4); entry && entry->menu())
+            fill(entry->menu(), pop3 + imap);
     BuildImapConnectMenu();
 }
 
@@ -359,6 +374,7 @@ void TMailRoad::installActions()
             if (TTreeNode *n = FolderTree ? FolderTree->selected() : nullptr)
                 postMessage(findWindow(QStringLiteral("TfmBrisel")), WM_IMAPCOMMAND, 204, n);
         });
+    new TReceiveSendActions(w);
 }
 
 void TMailRoad::installHandlers()

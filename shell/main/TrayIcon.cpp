@@ -70,7 +70,21 @@ TTrayIcon::TTrayIcon(TfmBrisel *window)
     QAction *open = m_menu->addAction(QStringLiteral("Öffnen"));
     open->setObjectName(QStringLiteral("aTrayOpen"));
     connect(open, &QAction::triggered, this, &TTrayIcon::RestoreMainWindow);
-    if (QAction *close = window->findChild<QAction *>(QStringLiteral("cClose"), Qt::FindDirectChildrenOnly))
+    m_menu->addSeparator();
+    const auto windowAction = [window](const char *name) {
+        return window->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    };
+    for (const char *name : {"cPopThread", "cSendMailOutAll"})
+        if (QAction *a = windowAction(name))
+            m_menu->addAction(a);
+    // Entry 4: the accounts to receive one by one, filled with the other receive-one menus (code 128).
+    while (m_menu->actions().size() < 4)
+        m_menu->addSeparator();
+    m_menu->addMenu(new QMenu(QStringLiteral("Einzeln Empfangen"), m_menu))->setObjectName(QStringLiteral("TrayReceiveOne"));
+    if (QAction *automatic = windowAction("aToggleTrayMenuOnline"))
+        m_menu->addAction(automatic);
+    m_menu->addSeparator();
+    if (QAction *close = windowAction("cClose"))
         m_menu->addAction(close);
     m_tray->setContextMenu(m_menu);
     m_tray->setToolTip(QStringLiteral("Tolvar"));

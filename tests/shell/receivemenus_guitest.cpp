@@ -8,6 +8,7 @@
 #include "core/unitGlobal.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/MailRoad.h"
+#include "shell/main/TrayIcon.h"
 #include "store/MailListModel.h"
 #include "shell/tree/FolderTreePane.h"
 #include "transport/receive/ReceiveRun.h"
@@ -100,5 +101,58 @@ TEST(ReceiveMenus, BoundedSortedAndImapAccountsActivated)
     for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage,
                           &NodeArchivedFolders, &NodeBackupFolders})
         *n = nullptr;
+    Konten.clear();
+}
+
+TEST(ReceiveMenus, TrayListsPopThenImapAccountsBounded)
+{
+    ShellTestEnv env;
+    env.writeOptions("DoLastNode=0\r\n");
+    env.openOptions();
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallTrayIcon(w.get());
+    auto *tray = w->findChild<QMenu *>(QStringLiteral("PMMain"));
+    ASSERT_TRUE(tray);
+    QAction *entry = tray->actions().value(4);
+    ASSERT_TRUE(entry && entry->menu());
+    EXPECT_EQ(entry->text(), QStringLiteral("Einzeln Empfangen"));
+    EXPECT_TRUE(tray->actions().contains(w->findChild<QAction *>(QStringLiteral("aToggleTrayMenuOnline"))));
+
+    auto fill = [](int pop3, QStringList imap) {
+        Konten.clear();
+        for (int i = pop3; i >= 1; --i) {
+            TKonto k;
+            k.AccountName = QStringLiteral("Pop %1").arg(i, 2, 10, QLatin1Char('0'));
+            Konten.push_back(k);
+        }
+        for (const QString &name : imap) {
+            TKonto k;
+            k.AccountName = name;
+            k.ServerType = 1;
+            Konten.push_back(k);
+        }
+    };
+    // 30 POP3 and 2 IMAP accounts: "Max Menu Items" 25 plus one, the POP3 accounts first.
+    fill(30, {QStringLiteral("Imap B"), QStringLiteral("Imap A")});
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 128);
+    const QStringList many = captions(entry->menu());
+    ASSERT_EQ(many.size(), 26);
+    EXPECT_EQ(many.first(), QStringLiteral("Pop 01"));
+    EXPECT_EQ(many.last(), QStringLiteral("Pop 26"));
+
+    fill(2, {QStringLiteral("Imap B"), QStringLiteral("Imap A")});
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 128);
+    EXPECT_EQ(captions(entry->menu()), (QStringList{"Pop 01", "Pop 02", "Imap A", "Imap B"}));
+    if (!qEnvironmentVariableIsEmpty("TOLVAR_SCREENSHOTS")) {
+        tray->popup(QPoint(100, 100));
+        entry->menu()->popup(QPoint(100 + tray->width(), 100));
+        QTest::qWait(50);
+        tray->grab().save(qEnvironmentVariable("TOLVAR_SCREENSHOTS") + QStringLiteral("/tray.png"));
+        entry->menu()->grab().save(qEnvironmentVariable("TOLVAR_SCREENSHOTS") + QStringLiteral("/tray-one.png"));
+        tray->hide();
+        entry->menu()->hide();
+    }
+
     Konten.clear();
 }
