@@ -345,14 +345,19 @@ TEST_F(Spool, KilledFilingFilesEveryMessageOnce)
     ASSERT_FALSE(fileInChild(&tree, -1));
     const qint64 fullUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 2000);
     // Fifty filings cut off (one that ends before its kill does not count), then a normal one.
+    // A filing that ended before its kill halves the scale: on a loaded machine the first timing can be
+    // slow, and kills that come late file everything before fifty are counted.
     int kills = 0, sets = 1;
+    qint64 scaleUs = fullUs;
     for (int attempt = 0; kills < 50 && attempt < 200; ++attempt) {
         if (spoolFiles().isEmpty() && sets < 12) {
             writeSet();
             ++sets;
         }
-        if (fileInChild(&tree, int(random.bounded(fullUs / 4))))
+        if (fileInChild(&tree, int(random.bounded(scaleUs / 4))))
             ++kills;
+        else
+            scaleUs = qMax<qint64>(scaleUs / 2, 2000);
     }
     ASSERT_FALSE(fileInChild(&tree, -1));
     EXPECT_EQ(kills, 50);
