@@ -2,7 +2,8 @@
 // POP3 and an IMAP account from its accounts file, "Alle empfangen" lists both accounts in the receive
 // window and the new mail in bold; a POP3 message clicked in the list shows in the preview and is read
 // in its folder file; the IMAP mailbox lists its messages without local copies, one clicked is fetched,
-// shown and \Seen on the server; the outbox goes out and its copy lies in "gesendete Mails".
+// shown and \Seen on the server (offline, or gone from the server, a notice says so); the outbox goes
+// out and its copy lies in "gesendete Mails".
 // The folder files and the server are read by Python, apart from the program's own code.
 #include "core/CoreTestEnv.h"
 #include "transport/ServerTestUtil.h"
@@ -24,6 +25,7 @@
 #include "store/MailList.h"
 #include "store/SpoolStore.h"
 #include "store/TreeWalks.h"
+#include "transport/OnlineState.h"
 #include "transport/SharpSMTPThread.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
@@ -93,6 +95,24 @@ print('\n'.join(sorted(out)))
 )");
     const QString out = python(code, {srv->address, user, srv->password});
     return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+// Deletes the user's INBOX messages of that subject with a session of its own; how many went.
+int deleteOnServer(const TestServers::Info *srv, const QString &user, const QString &subject)
+{
+    static const QString code = QStringLiteral(R"(
+import sys, imaplib
+m = imaplib.IMAP4(sys.argv[1], 143)
+m.login(sys.argv[2], sys.argv[3])
+m.select('INBOX')
+nums = m.search(None, 'SUBJECT', '"%s"' % sys.argv[4])[1][0].split()
+for num in nums:
+    m.store(num, '+FLAGS', '\\Deleted')
+m.expunge()
+m.logout()
+print(len(nums))
+)");
+    return python(code, {srv->address, user, srv->password, subject}).toInt();
 }
 
 class Road : public ::testing::Test
@@ -318,6 +338,12 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
 
+    // Offline, a message without a local copy says so and stays unread.
+    SetSystemOnlineOverride(false);
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 2")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Diese Nachricht steht lokal nicht zur Verfügung."))) << shownText().toStdString();
+    SetSystemOnlineOverride(std::nullopt);
+
     // One clicked: fetched and shown, \Seen on the server (and only there for this one), the cache
     // file holds it with the read status.
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 1")));
@@ -328,6 +354,15 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     EXPECT_EQ(seen, QStringList{QStringLiteral("Neu IMAP 1")});
     EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), QStringList{QStringLiteral("1 Neu IMAP 1")});
     EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 2", "Neu IMAP 1"}));
+
+    // One gone from the server meanwhile: the notice with the link that takes it out of the list.
+    ASSERT_EQ(deleteOnServer(srv, imapUser, QStringLiteral("Neu IMAP 2")), 1);
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 2")));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->Preview->notice() == PreviewNotice::MissingOnServer; }, 15000));
+    const QString gone = shownText();
+    EXPECT_TRUE(gone.contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden."))) << gone.toStdString();
+    EXPECT_TRUE(gone.contains(QStringLiteral("Eintrag aus Nachrichtenliste entfernen"))) << gone.toStdString();
+    EXPECT_EQ(seenOnServer(srv, imapUser), QStringList{QStringLiteral("Neu IMAP 1")});
 
     // "Alle senden": the outbox goes out and its copy is listed in "gesendete Mails".
     const QString to = TestServers::uniqueRecipient(QStringLiteral("strasse"));

@@ -567,8 +567,12 @@ void TPreviewPane::installHubCodes()
         fetchEnded(r->Node, r->Uid);
         TMailIndex *index = NodeInTree(r->Node) ? MailIndexOf(OrdnerDataOf(r->Node)) : nullptr;
         if (index && index->FindEntryByUid(r->Uid))
-            if (THeadersData *item = selectedItemOf(r->Node, r->Uid))
+            if (THeadersData *item = selectedItemOf(r->Node, r->Uid)) {
+                // Never shown: the delayed read mark is not for it.
+                if (TMailRoad *road = m_window->road())
+                    road->timers().TimerMailSetRead.setEnabled(false);
                 ShowMissingOnServer(r->Node, item);
+            }
         return 0;
     });
     hub->on(WM_IMAPCOMMAND, kImapFetchFailed, [this](const Message &) {
@@ -596,19 +600,23 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
         return false;
     bool shown = false;
     TOrdnerData *data = OrdnerDataOf(node);
-    const qint32 entryPosition = item->IndexEntry ? item->IndexEntry->Position : item->Position;
-    if (item->Position < 0 || entryPosition < 0) {
+    // A copy fetched meanwhile (while another message was selected) is taken from the index entry.
+    if (item->IndexEntry && item->Position < 0 && item->IndexEntry->Position >= 0)
+        item->Position = item->IndexEntry->Position;
+    const qint32 position = item->IndexEntry ? item->IndexEntry->Position : item->Position;
+    if (position < 0) {
         // No local copy: a mailbox message is fetched (the read mark waits for it), offline says so.
         ClearPreview();
         m_node = node;
         m_item = item;
         if (data && data->bImap) {
-            if (TMailRoad *road = m_window->road())
-                road->MailShown(node, item);
-            if (!IsOnline(true))
+            if (!IsOnline(true)) {
                 showNotice(PreviewNotice::Offline);
-            else
-                StartImapFetch(node, item);
+            } else if (StartImapFetch(node, item) || (node == m_fetchNode && item->Uid == m_fetchUid)) {
+                // Only a message on its way is marked read by time; one never shown stays unread.
+                if (TMailRoad *road = m_window->road())
+                    road->MailShown(node, item);
+            }
         }
     } else {
         shown = ShowMailInPreview(node, item);
@@ -678,8 +686,9 @@ void TPreviewPane::markRead(TTreeNode *node, THeadersData *item)
 bool TPreviewPane::StartImapFetch(TTreeNode *node, THeadersData *item)
 {
     TMIdx *entry = item->IndexEntry;
-    // One fetch a message: a second click while it runs waits for the same result.
-    if (m_fetchStarting || item->Uid.isEmpty() || (entry && entry->Position == kFetchPending))
+    // One fetch a message: a second click while it runs waits for the same result. (An entry left
+    // marked by an earlier run is fetched again.)
+    if (m_fetchStarting || item->Uid.isEmpty() || (node == m_fetchNode && item->Uid == m_fetchUid))
         return false;
     IMAPEnsureConnection(node);
     TOrdnerData *root = OrdnerDataOf(GetRootNode(node));
@@ -729,6 +738,8 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
     TMailIndex *index = MailIndexOf(OrdnerDataOf(r.Node));
     TMIdx *entry = index ? index->FindEntryByUid(r.Uid) : nullptr;
     THeadersData *item = selectedItemOf(r.Node, r.Uid);
+    if (entry && MailList && MailList->folder() == r.Node)
+        MailList->model().refreshEntry(entry);
     if (!entry || !item || entry->Position < 0)
         return;
     // The fetch stores an opened message as read; the server learns it only from the read mark, so
@@ -739,7 +750,6 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
     if (unread)
         item->Flags = quint16(item->Flags & ~msRead);
     item->Loaded = false;
-    MailList->model().refreshEntry(entry);
     postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
     ShowSelectedMail(r.Node, item, true);
 }
