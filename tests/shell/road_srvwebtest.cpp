@@ -282,12 +282,12 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     SERVERS_OR_SKIP();
     const QString popUser = TestServers::reserveUser(), imapUser = TestServers::reserveUser();
     ASSERT_FALSE(popUser.isEmpty() || imapUser.isEmpty());
-    for (int i = 1; i <= 2; ++i) {
+    for (int i = 1; i <= 2; ++i)
         ASSERT_TRUE(TestServers::putMessage(popUser, mail(popUser + "@tolvar.test", "Neu POP " + QByteArray::number(i),
                                                           "Hallo aus dem Postfach " + QByteArray::number(i))));
+    for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser + "@tolvar.test", "Neu IMAP " + QByteArray::number(i),
                                                            "Gruss vom Server " + QByteArray::number(i))));
-    }
     writeAccountsAndTree(popUser, imapUser);
 
     // The start, as the program makes it.
@@ -331,8 +331,8 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
 
     // The IMAP mailbox, synchronised by the run: its messages listed, none held locally yet.
     ASSERT_TRUE(w->treePane()->selectNode(mailbox));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
-    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 1", "*Neu IMAP 2"}));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
+    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 1", "*Neu IMAP 2", "*Neu IMAP 3"}));
     EXPECT_TRUE(folderRecords(GetFolderFilePath(mailbox)).isEmpty());
     TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
     ASSERT_NE(c, nullptr);
@@ -344,16 +344,24 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     EXPECT_TRUE(shownText().contains(QStringLiteral("Diese Nachricht steht lokal nicht zur Verfügung."))) << shownText().toStdString();
     SetSystemOnlineOverride(std::nullopt);
 
-    // One clicked: fetched and shown, \Seen on the server (and only there for this one), the cache
-    // file holds it with the read status.
+    // One clicked and, before it came, another: the other is fetched and shown, \Seen on the server
+    // (and only there), read in the cache file; the first one is held locally, still unread.
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 1")));
     ASSERT_TRUE(Platform::waitWithMessages([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
     EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 1"))) << shownText().toStdString();
     QStringList seen;
     Platform::waitWithMessages([&] { return !(seen = seenOnServer(srv, imapUser)).isEmpty(); }, 10000);
     EXPECT_EQ(seen, QStringList{QStringLiteral("Neu IMAP 1")});
-    EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), QStringList{QStringLiteral("1 Neu IMAP 1")});
-    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 2", "Neu IMAP 1"}));
+    EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), (QStringList{"0 Neu IMAP 3", "1 Neu IMAP 1"}));
+    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 2", "*Neu IMAP 3", "Neu IMAP 1"}));
+
+    // The one held locally shows at once, without a second copy, and is marked on the server too.
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 3"))) << shownText().toStdString();
+    Platform::waitWithMessages([&] { return (seen = seenOnServer(srv, imapUser)).size() == 2; }, 10000);
+    EXPECT_EQ(seen, (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
+    EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), (QStringList{"1 Neu IMAP 1", "1 Neu IMAP 3"}));
 
     // One gone from the server meanwhile: the notice with the link that takes it out of the list.
     ASSERT_EQ(deleteOnServer(srv, imapUser, QStringLiteral("Neu IMAP 2")), 1);
@@ -362,7 +370,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     const QString gone = shownText();
     EXPECT_TRUE(gone.contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden."))) << gone.toStdString();
     EXPECT_TRUE(gone.contains(QStringLiteral("Eintrag aus Nachrichtenliste entfernen"))) << gone.toStdString();
-    EXPECT_EQ(seenOnServer(srv, imapUser), QStringList{QStringLiteral("Neu IMAP 1")});
+    EXPECT_EQ(seenOnServer(srv, imapUser), (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
 
     // "Alle senden": the outbox goes out and its copy is listed in "gesendete Mails".
     const QString to = TestServers::uniqueRecipient(QStringLiteral("strasse"));

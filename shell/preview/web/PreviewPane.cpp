@@ -62,6 +62,8 @@
 #include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 
+#include <algorithm>
+
 using namespace Platform;
 
 namespace {
@@ -738,8 +740,19 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
     TMailIndex *index = MailIndexOf(OrdnerDataOf(r.Node));
     TMIdx *entry = index ? index->FindEntryByUid(r.Uid) : nullptr;
     THeadersData *item = selectedItemOf(r.Node, r.Uid);
-    if (entry && MailList && MailList->folder() == r.Node)
+    if (entry && !item && entry->Position >= 0 && MailList && MailList->folder() == r.Node) {
+        // Another message was selected meanwhile: this one was not shown, so it stays unread (the
+        // fetch stored it as read, as it does for a message it expects to be shown).
+        const auto &rows = MailList->model().rows();
+        const auto it = std::find(rows.begin(), rows.end(), entry);
+        THeadersData *listed = it != rows.end() ? MailList->item(int(it - rows.begin())) : nullptr;
+        if (listed && !(listed->Flags & msRead) && (entry->Status & msRead)) {
+            listed->Position = entry->Position;
+            WriteMailFlags(OrdnerDataOf(r.Node), {TWriteFlagRec{entry->Position, quint8(entry->Status & ~msRead), r.Uid}});
+        }
         MailList->model().refreshEntry(entry);
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
+    }
     if (!entry || !item || entry->Position < 0)
         return;
     // The fetch stores an opened message as read; the server learns it only from the read mark, so
