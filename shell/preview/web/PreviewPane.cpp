@@ -750,11 +750,14 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
             listed->Position = entry->Position;
             WriteMailFlags(OrdnerDataOf(r.Node), {TWriteFlagRec{entry->Position, quint8(entry->Status & ~msRead), r.Uid}});
         }
-        MailList->model().refreshEntry(entry);
-        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
     }
-    if (!entry || !item || entry->Position < 0)
+    // The row shows the local copy.
+    if (entry && MailList && MailList->folder() == r.Node)
+        MailList->model().refreshEntry(entry);
+    if (!entry || !item || entry->Position < 0) {
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
         return;
+    }
     // The fetch stores an opened message as read; the server learns it only from the read mark, so
     // the item keeps the state the server gave until that mark runs.
     const bool unread = !(item->Flags & msRead);
