@@ -361,7 +361,10 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 3"))) << shownText().toStdString();
     Platform::waitWithMessages([&] { return (seen = seenOnServer(srv, imapUser)).size() == 2; }, 10000);
     EXPECT_EQ(seen, (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
-    EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), (QStringList{"1 Neu IMAP 1", "1 Neu IMAP 3"}));
+    // The cache file gets the byte with the store's result.
+    const QStringList cached{"1 Neu IMAP 1", "1 Neu IMAP 3"};
+    Platform::waitWithMessages([&] { return folderRecords(GetFolderFilePath(mailbox)) == cached; }, 5000);
+    EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), cached);
 
     // One gone from the server meanwhile: the notice with the link that takes it out of the list.
     ASSERT_EQ(deleteOnServer(srv, imapUser, QStringLiteral("Neu IMAP 2")), 1);
