@@ -47,10 +47,6 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         break;
     }
     InstallTrayIcon(&w);
-    if (w.Preview)
-        QObject::connect(w.Preview, &TPreviewPane::messageShown, w.road(), [&w](THeadersData *item) {
-            w.road()->MailShown(w.Preview->currentNode(), item);
-        });
     InstallUpdateCheck(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);

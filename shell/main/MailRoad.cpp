@@ -23,6 +23,7 @@
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 #include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
 #include "store/TreeWalks.h"
 #include "transport/OnlineState.h"
 #include "transport/SharpIDLEThread.h"
@@ -36,6 +37,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -204,36 +206,58 @@ void TMailRoad::MarkShownRead()
                                                : candidate->Uid == m_shownUid))
             item = candidate;
     }
-    if (!item)
-        return;
+    if (item)
+        MarkRead(folder, item);
+}
+
+bool TMailRoad::MarkRead(TTreeNode *folder, THeadersData *item)
+{
     TOrdnerData *data = OrdnerDataOf(folder);
-    if (data && data->bImap) {
-        if (item->Flags & 1)
-            return;
+    if (!data || !item || folder == NodeOutbox)
+        return false;
+    const bool listed = MailList && MailList->folder() == folder;
+    if (data->bImap) {
+        // The server's \Seen is what counts here: the local cache follows the store's result (215).
+        if (item->Flags & msRead)
+            return false;
+        m_timers->TimerMailSetRead.setEnabled(false);
         item->Flags = quint16(ApplyFlagKind(item->Flags, 1));
-        if (item->IndexEntry)
+        const quint8 status = quint8(item->Flags & 0xff);
+        // The row shows the mark at once; the cache file gets the byte when the server took it.
+        if (TMailIndex *index = MailIndexOf(data); index && item->IndexEntry)
+            index->SetEntryFlagsList({{item->IndexEntry->Position, status, item->Uid}});
+        if (listed && item->IndexEntry)
             MailList->model().refreshEntry(item->IndexEntry);
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, folder);
         if (item->Uid.isEmpty())
-            return;
+            return true;
         TPIMAPStore store;
         store.Node = folder;
         store.Kind = 1;
-        store.Records.push_back({item->Position, quint8(item->Flags & 0xff), item->Uid});
-        IMAPEnsureConnection(folder);
-        if (TIMAPConnection *c = OrdnerDataOf(GetRootNode(folder))->Connection)
-            IMAPStartStoreFlags(c, folder, store);
-        return;
+        store.Records.push_back({item->Position, status, item->Uid});
+        // Started from the event loop: the start waits for the account's running operation, which may
+        // be the very fetch whose result is being shown.
+        QTimer::singleShot(0, this, [folder, store] {
+            if (!NodeInTree(folder) || !OrdnerDataOf(folder))
+                return;
+            IMAPEnsureConnection(folder);
+            TOrdnerData *root = OrdnerDataOf(GetRootNode(folder));
+            if (!root || !root->Connection || !IMAPStartStoreFlags(root->Connection, folder, store))
+                WriteLog(LogGeneral, QStringLiteral("IMAP"),
+                         QStringLiteral("Gelesen-Markierung nicht gesendet: ") + OrdnerDataOf(folder)->sOrgText);
+        });
+        return true;
     }
-    if (!IsMailNew(item))
-        return; // answered or forwarded keep their status
-    item->Flags = quint16(item->Flags | 1);
+    if (!IsMailNew(item) || item->Position < 0)
+        return false; // answered or forwarded keep their status
+    m_timers->TimerMailSetRead.setEnabled(false);
+    item->Flags = quint16(item->Flags | msRead);
     WriteMailFlags(data, {{item->Position, quint8(item->Flags & 0xff), item->Uid}});
-    if (data)
-        ++data->iRead;
-    if (item->IndexEntry)
+    if (listed && item->IndexEntry)
         MailList->model().refreshEntry(item->IndexEntry);
     // The folder's counts again from its rows (132 would count one more message).
     postMessage(m_window->handle(), WM_MAINCOMMAND, 426, folder);
+    return true;
 }
 
 void TMailRoad::AddPopOneThreadMenu()

@@ -41,6 +41,9 @@ public:
     // The shown message of the selected folder marked read (the timer's work); other selected
     // messages stay as they are.
     void MarkShownRead();
+    // Marks one message read, once: a local one in its folder file, an IMAP one on the server (one flag
+    // store; the cache file follows with the store's result). False when it needed no mark.
+    bool MarkRead(TTreeNode *folder, THeadersData *item);
     // WM_MAINCOMMAND 128: the receive-one menus (POP3 accounts; the tray's list also IMAP ones) and the
     // IMAP account actions, from the account table. The first build activates the included IMAP accounts.
     void AddPopOneThreadMenu();

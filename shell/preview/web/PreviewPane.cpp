@@ -20,6 +20,8 @@
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ImapCoordination.h"
+#include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
@@ -29,6 +31,9 @@
 #include "store/OrdnerFile.h"
 #include "transport/OnlineState.h"
 #include "transport/SmimeVerify.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPSync.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +62,8 @@
 #include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 
+#include <algorithm>
+
 using namespace Platform;
 
 namespace {
@@ -64,6 +71,8 @@ namespace {
 constexpr int kLoadTimeoutMs = 10000;
 constexpr int kMaxReceivers = 26;
 constexpr int kAttachPanelHeight = 72;
+// Index position of a message whose fetch from the server is under way.
+constexpr qint32 kFetchPending = -2;
 
 struct HeaderAddress {
     QString name;
@@ -544,6 +553,35 @@ void TPreviewPane::installHubCodes()
         return 0;
     });
     hub->on(WM_MAINCOMMAND, 427, [this](const Message &) { ShowSelectedMail(m_node, m_item); return 0; });
+    // Results of a fetch, sent by its thread: the work runs once the thread is released.
+    hub->on(WM_IMAPCOMMAND, kImapMessageFetched, [this](const Message &m) {
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 133, 0);
+        if (TMailRoad *road = m_window->road())
+            road->timers().TimerMailSetRead.setEnabled(true);
+        if (const TIMAPRetrieve *r = m.payload<TIMAPRetrieve>())
+            QTimer::singleShot(0, this, [this, r = *r] { imapMessageFetched(r); });
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, kImapMessageGone, [this](const Message &m) {
+        const TIMAPRetrieve *r = m.payload<TIMAPRetrieve>();
+        if (!r)
+            return 0;
+        fetchEnded(r->Node, r->Uid);
+        TMailIndex *index = NodeInTree(r->Node) ? MailIndexOf(OrdnerDataOf(r->Node)) : nullptr;
+        if (index && index->FindEntryByUid(r->Uid))
+            if (THeadersData *item = selectedItemOf(r->Node, r->Uid)) {
+                // Never shown: the delayed read mark is not for it.
+                if (TMailRoad *road = m_window->road())
+                    road->timers().TimerMailSetRead.setEnabled(false);
+                ShowMissingOnServer(r->Node, item);
+            }
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, kImapFetchFailed, [this](const Message &) {
+        if (m_fetchNode)
+            fetchEnded(m_fetchNode, m_fetchUid);
+        return 0;
+    });
     hub->on(WM_MAINCOMMAND, 428, [this](const Message &) { ShowSelectedMail(m_node, m_item, true); return 0; });
 }
 
@@ -564,14 +602,24 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
         return false;
     bool shown = false;
     TOrdnerData *data = OrdnerDataOf(node);
-    if (item->Position < 0 || (item->IndexEntry && item->IndexEntry->Position < 0)) {
-        // A mailbox message without a local copy: the fetch belongs to the IMAP part; offline says so.
+    // A copy fetched meanwhile (while another message was selected) is taken from the index entry.
+    if (item->IndexEntry && item->Position < 0 && item->IndexEntry->Position >= 0)
+        item->Position = item->IndexEntry->Position;
+    const qint32 position = item->IndexEntry ? item->IndexEntry->Position : item->Position;
+    if (position < 0) {
+        // No local copy: a mailbox message is fetched (the read mark waits for it), offline says so.
+        ClearPreview();
         m_node = node;
         m_item = item;
-        if (data && data->bImap && !IsOnline(true))
-            showNotice(PreviewNotice::Offline);
-        else
-            ClearPreview();
+        if (data && data->bImap) {
+            if (!IsOnline(true)) {
+                showNotice(PreviewNotice::Offline);
+            } else if (StartImapFetch(node, item) || (node == m_fetchNode && item->Uid == m_fetchUid)) {
+                // Only a message on its way is marked read by time; one never shown stays unread.
+                if (TMailRoad *road = m_window->road())
+                    road->MailShown(node, item);
+            }
+        }
     } else {
         shown = ShowMailInPreview(node, item);
     }
@@ -630,17 +678,96 @@ void TPreviewPane::showLoadFailure()
 
 void TPreviewPane::markRead(TTreeNode *node, THeadersData *item)
 {
-    TOrdnerData *data = OrdnerDataOf(node);
-    if (!data || (item->Flags & msRead) || item->Position < 0)
+    // Marked at once; the delayed mark is armed only for a message that is still unread.
+    if (TMailRoad *road = m_window->road()) {
+        road->MarkRead(node, item);
+        road->MailShown(node, item);
+    }
+}
+
+bool TPreviewPane::StartImapFetch(TTreeNode *node, THeadersData *item)
+{
+    TMIdx *entry = item->IndexEntry;
+    // One fetch a message: a second click while it runs waits for the same result. (An entry left
+    // marked by an earlier run is fetched again.)
+    if (m_fetchStarting || item->Uid.isEmpty() || (node == m_fetchNode && item->Uid == m_fetchUid))
+        return false;
+    IMAPEnsureConnection(node);
+    TOrdnerData *root = OrdnerDataOf(GetRootNode(node));
+    if (!root || !root->Connection)
+        return false;
+    if (entry)
+        entry->Position = kFetchPending;
+    m_fetchNode = node;
+    m_fetchUid = item->Uid;
+    const QString uid = item->Uid;
+    m_fetchStarting = true;
+    // The start waits for the account's running operation with messages flowing.
+    const bool started = IMAPStartFetchMessage(root->Connection, node, item, -1, uid);
+    m_fetchStarting = false;
+    if (!started)
+        fetchEnded(node, uid);
+    return started;
+}
+
+void TPreviewPane::fetchEnded(TTreeNode *node, const QString &uid)
+{
+    if (node == m_fetchNode && uid == m_fetchUid) {
+        m_fetchNode = nullptr;
+        m_fetchUid.clear();
+    }
+    if (!NodeInTree(node))
         return;
-    const quint8 status = quint8((item->Flags & 0xFF) | msRead);
-    WriteMailFlags(data, {TWriteFlagRec{item->Position, status, item->Uid}});
-    item->Flags = quint16((item->Flags & ~0xFF) | status);
-    ++data->iRead;
-    if (MailList && MailList->folder() == node && item->IndexEntry)
-        MailList->model().refreshEntry(item->IndexEntry);
-    // The folder's counts again from its rows (132 would count one more message).
-    postMessage(m_window->handle(), WM_MAINCOMMAND, 426, node);
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(node));
+    if (TMIdx *entry = index ? index->FindEntryByUid(uid) : nullptr; entry && entry->Position == kFetchPending)
+        entry->Position = -1; // to be fetched again on the next click
+}
+
+THeadersData *TPreviewPane::selectedItemOf(TTreeNode *node, const QString &uid) const
+{
+    TMailListPane *pane = m_window->listPane();
+    if (!pane || !MailList || MailList->folder() != node || uid.isEmpty())
+        return nullptr;
+    THeadersData *item = MailList->item(pane->currentRow());
+    return item && item == m_item && item->Uid == uid ? item : nullptr;
+}
+
+void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
+{
+    fetchEnded(r.Node, r.Uid);
+    if (!NodeInTree(r.Node))
+        return;
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(r.Node));
+    TMIdx *entry = index ? index->FindEntryByUid(r.Uid) : nullptr;
+    THeadersData *item = selectedItemOf(r.Node, r.Uid);
+    if (entry && !item && entry->Position >= 0 && MailList && MailList->folder() == r.Node) {
+        // Another message was selected meanwhile: this one was not shown, so it stays unread (the
+        // fetch stored it as read, as it does for a message it expects to be shown).
+        const auto &rows = MailList->model().rows();
+        const auto it = std::find(rows.begin(), rows.end(), entry);
+        THeadersData *listed = it != rows.end() ? MailList->item(int(it - rows.begin())) : nullptr;
+        if (listed && !(listed->Flags & msRead) && (entry->Status & msRead)) {
+            listed->Position = entry->Position;
+            WriteMailFlags(OrdnerDataOf(r.Node), {TWriteFlagRec{entry->Position, quint8(entry->Status & ~msRead), r.Uid}});
+        }
+    }
+    // The row shows the local copy.
+    if (entry && MailList && MailList->folder() == r.Node)
+        MailList->model().refreshEntry(entry);
+    if (!entry || !item || entry->Position < 0) {
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
+        return;
+    }
+    // The fetch stores an opened message as read; the server learns it only from the read mark, so
+    // the item keeps the state the server gave until that mark runs.
+    const bool unread = !(item->Flags & msRead);
+    item->Position = entry->Position;
+    item->Flags = FlagsFromWord(quint16(entry->Status & 0xFF));
+    if (unread)
+        item->Flags = quint16(item->Flags & ~msRead);
+    item->Loaded = false;
+    postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
+    ShowSelectedMail(r.Node, item, true);
 }
 
 void TPreviewPane::showAgain(bool imagesOnce)

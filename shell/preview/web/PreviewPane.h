@@ -21,6 +21,7 @@ class QTimer;
 class QToolButton;
 class QUrl;
 class TAttachmentListView;
+struct TIMAPRetrieve;
 class THeadersData;
 class TMessageDisplay;
 class TTreeNode;
@@ -109,6 +110,12 @@ private:
     void ClearPreviewHeader();
     void UpdateFormatButton();
     void markRead(TTreeNode *node, THeadersData *item);
+    // Fetches a mailbox message without a local copy; its entry is marked as being fetched meanwhile.
+    bool StartImapFetch(TTreeNode *node, THeadersData *item);
+    void fetchEnded(TTreeNode *node, const QString &uid);
+    void imapMessageFetched(const TIMAPRetrieve &r);
+    // The list's current item when it is the one shown and has that UID in that folder.
+    THeadersData *selectedItemOf(TTreeNode *node, const QString &uid) const;
     void showNotice(PreviewNotice kind);
     void setIdle(bool idle);
     void beginLoad();
@@ -151,6 +158,9 @@ private:
     QAction *m_quickPrintAction = nullptr;
     QString m_contextImage;
     QString m_webBugFile;
+    TTreeNode *m_fetchNode = nullptr;
+    QString m_fetchUid;
+    bool m_fetchStarting = false;
 };
 
 // Builds the preview into the main window's preview panel, hands the window its entry and follows the

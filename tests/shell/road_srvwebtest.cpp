@@ -1,0 +1,399 @@
+// The whole road of a message, as a user takes it, against the test servers: the program starts with a
+// POP3 and an IMAP account from its accounts file, "Alle empfangen" lists both accounts in the receive
+// window and the new mail in bold; a POP3 message clicked in the list shows in the preview and is read
+// in its folder file; the IMAP mailbox lists its messages without local copies, one clicked is fetched,
+// shown and \Seen on the server (offline, or gone from the server, a notice says so); the outbox goes
+// out and its copy lies in "gesendete Mails".
+// The folder files and the server are read by Python, apart from the program's own code.
+#include "core/CoreTestEnv.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/AccountsFile.h"
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/web/WebView.h"
+#include "shell/TfmBrisel.h"
+#include "shell/list/MailListPane.h"
+#include "shell/preview/web/PreviewPane.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/FolderTreeFile.h"
+#include "store/MailFolder.h"
+#include "store/MailList.h"
+#include "store/SpoolStore.h"
+#include "store/TreeWalks.h"
+#include "transport/OnlineState.h"
+#include "transport/SharpSMTPThread.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFont>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray mail(const QString &to, const QByteArray &subject, const QByteArray &body)
+{
+    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
+        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+}
+
+QString python(const QString &code, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
+    p.waitForFinished(15000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// "status subject" of every live record of a folder file, read from its bytes: deleted byte, length
+// (int32 LE), start marker (15), account name (24), status byte, text, end marker (15).
+QStringList folderRecords(const QString &path)
+{
+    static const QString code = QStringLiteral(R"(
+import sys, struct, email
+b = open(sys.argv[1], 'rb').read() if __import__('os').path.exists(sys.argv[1]) else b''
+pos, out = 0, []
+while pos + 60 <= len(b):
+    n = struct.unpack('<i', b[pos + 1:pos + 5])[0]
+    if b[pos] == 0:
+        text = b[pos + 45:pos + 45 + n]
+        out.append('%d %s' % (b[pos + 44], email.message_from_bytes(text)['Subject']))
+    pos += n + 60
+print('\n'.join(sorted(out)))
+)");
+    const QString out = python(code, {path});
+    return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+// Subjects of the messages of the user's INBOX that carry \Seen, asked with a session of its own.
+QStringList seenOnServer(const TestServers::Info *srv, const QString &user)
+{
+    static const QString code = QStringLiteral(R"(
+import sys, imaplib, email
+m = imaplib.IMAP4(sys.argv[1], 143)
+m.login(sys.argv[2], sys.argv[3])
+m.select('INBOX', readonly=True)
+out = []
+for num in m.search(None, 'SEEN')[1][0].split():
+    data = m.fetch(num, '(BODY.PEEK[HEADER.FIELDS (SUBJECT)])')[1][0][1]
+    out.append(email.message_from_bytes(data)['Subject'])
+m.logout()
+print('\n'.join(sorted(out)))
+)");
+    const QString out = python(code, {srv->address, user, srv->password});
+    return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+// Deletes the user's INBOX messages of that subject with a session of its own; how many went.
+int deleteOnServer(const TestServers::Info *srv, const QString &user, const QString &subject)
+{
+    static const QString code = QStringLiteral(R"(
+import sys, imaplib
+m = imaplib.IMAP4(sys.argv[1], 143)
+m.login(sys.argv[2], sys.argv[3])
+m.select('INBOX')
+nums = m.search(None, 'SUBJECT', '"%s"' % sys.argv[4])[1][0].split()
+for num in nums:
+    m.store(num, '+FLAGS', '\\Deleted')
+m.expunge()
+m.logout()
+print(len(nums))
+)");
+    return python(code, {srv->address, user, srv->password, subject}).toInt();
+}
+
+class Road : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        // One user whose mail folder lies below the test's own base folder.
+        base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+        QDir(base).mkpath(QStringLiteral("Mails"));
+        QFile ini(GetMainIniName());
+        QDir().mkpath(QFileInfo(ini).path());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
+        ini.close();
+        ResetMainIniCache();
+        UserBaseFolder = base + QLatin1Char('/');
+        mails = base + QStringLiteral("/Mails/");
+        QFile options(mails + QStringLiteral("Options9.ini"));
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write("[Hauptbenutzer]\r\nDoLastNode=0\r\nActivate Interval=0\r\n");
+    }
+    void TearDown() override
+    {
+        if (!srv)
+            return;
+        Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0 && SpoolThreadRunning.load() == 0; }, 30000);
+        if (w && FolderTree)
+            for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNextSibling())
+                if (OrdnerDataOf(n) && OrdnerDataOf(n)->bImap)
+                    FreeImapConnections(n);
+        delete fmMainReceiptWindow;
+        w.reset();
+        delete IMAPXMLConfig;
+        IMAPXMLConfig = nullptr;
+        FolderTree = nullptr;
+        Konten.clear();
+        ShuttingDown = false;
+        NkDlg::setTestHook({});
+        Platform::NetStream::setExtraCaFile(QString());
+    }
+
+    // The accounts file and a folder tree with the local folders and the IMAP account's inbox, as a
+    // user who set both accounts up before would have them.
+    void writeAccountsAndTree(const QString &popUser, const QString &imapUser)
+    {
+        TKonto pop;
+        pop.AccountName = QStringLiteral("Privat");
+        pop.HostPop3 = srv->address;
+        pop.HostPop3Port = QStringLiteral("110");
+        pop.Username = popUser;
+        pop.Password = srv->password;
+        pop.Include = true;
+        pop.HostSMTP = srv->address;
+        pop.HostSMTPPort = QString::number(srv->submission);
+        pop.DoAuth = true;
+        pop.DoTLS_SMTP = true;
+        pop.Address = popUser + QStringLiteral("@tolvar.test");
+        TKonto imap;
+        imap.AccountName = QStringLiteral("Imap Konto");
+        imap.ServerType = 1;
+        imap.HostIMAP = srv->address;
+        imap.HostIMAPPort = QStringLiteral("143");
+        imap.Username = imapUser;
+        imap.Password = srv->password;
+        imap.DoTLS_POP = true;
+        imap.Include = true;
+        imap.Address = imapUser + QStringLiteral("@tolvar.test");
+        Konten = {pop, imap};
+        ASSERT_TRUE(SaveAccountsXML());
+        Konten.clear();
+
+        TFolderTree tree;
+        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
+        root->setData(NewOrdnerData());
+        root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
+        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
+            TTreeNode *n = root->addChild(QString::fromUtf8(name));
+            n->setData(NewOrdnerData());
+            n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
+        }
+        TTreeNode *account = AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
+        AddAccountFolderNode(&tree, account, QStringLiteral("INBOX"), imap.AccountName + QStringLiteral(".INBOX"));
+        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+    }
+
+    QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+    TTreeNode *imapInbox() const
+    {
+        for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNextSibling())
+            if (n->text() == QLatin1String("Imap Konto"))
+                return n->getFirstChild();
+        return nullptr;
+    }
+    // The list's rows by subject, with a star for those shown in bold, and the view index of each.
+    QMap<QString, QModelIndex> rows(QStringList *listed = nullptr) const
+    {
+        QMap<QString, QModelIndex> out;
+        TGroupedListModel *proxy = w->listPane()->proxy();
+        auto add = [&](const QModelIndex &i) {
+            const int source = proxy->mapToSource(i).row();
+            for (int c = 0; c < 8; ++c) {
+                const QString text = w->listPane()->model().text(source, c);
+                if (!text.startsWith(QStringLiteral("Neu ")))
+                    continue;
+                out.insert(text, i);
+                if (listed)
+                    *listed << (proxy->data(i, Qt::FontRole).value<QFont>().bold() ? QStringLiteral("*") : QString()) + text;
+                break;
+            }
+        };
+        for (int r = 0; r < proxy->rowCount(); ++r) {
+            const QModelIndex top = proxy->index(r, 0);
+            if (!proxy->isGroupHeader(top)) {
+                add(top);
+                continue;
+            }
+            for (int c = 0; c < proxy->rowCount(top); ++c)
+                add(proxy->index(c, 0, top));
+        }
+        if (listed)
+            listed->sort();
+        return out;
+    }
+    QStringList listed() const
+    {
+        QStringList out;
+        rows(&out);
+        return out;
+    }
+    // Clicks the row of that subject as a user does.
+    bool clickRow(const QString &subject)
+    {
+        const QModelIndex index = rows().value(subject);
+        if (!index.isValid())
+            return false;
+        QTreeView *view = w->listPane()->view();
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return true;
+    }
+    // The text the preview shows on its active page, once it has loaded.
+    QString shownText() const
+    {
+        TPreviewPane *p = w->Preview;
+        if (!Platform::waitWithMessages([p] { return p->isIdle() && !p->EWBText->isLoading() && !p->EWBMSHTML->isLoading(); }, 15000))
+            return QStringLiteral("(still loading)");
+        auto *view = qobject_cast<Platform::WebView *>(p->pctext->currentWidget());
+        return view ? view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
+    }
+
+    CoreTestEnv core;
+    const TestServers::Info *srv = nullptr;
+    QString base, mails;
+    std::unique_ptr<TfmBrisel> w;
+};
+
+} // namespace
+
+TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
+{
+    SERVERS_OR_SKIP();
+    const QString popUser = TestServers::reserveUser(), imapUser = TestServers::reserveUser();
+    ASSERT_FALSE(popUser.isEmpty() || imapUser.isEmpty());
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(TestServers::putMessage(popUser, mail(popUser + "@tolvar.test", "Neu POP " + QByteArray::number(i),
+                                                          "Hallo aus dem Postfach " + QByteArray::number(i))));
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser + "@tolvar.test", "Neu IMAP " + QByteArray::number(i),
+                                                           "Gruss vom Server " + QByteArray::number(i))));
+    writeAccountsAndTree(popUser, imapUser);
+
+    // The start, as the program makes it.
+    w = std::make_unique<TfmBrisel>();
+    ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+    ASSERT_EQ(Konten.size(), 2u);
+    w->resize(1200, 800);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
+    ASSERT_TRUE(InstallPreviewPane(w.get()));
+    // The mailbox's settings as the account's set-up left them (the program itself opens no settings file).
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    TTreeNode *mailbox = imapInbox();
+    ASSERT_TRUE(mailbox && NodeInbox && NodeOutbox && NodeSent);
+    OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
+    OrdnerDataOf(mailbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(mailbox);
+    w->SkipCloseConfirm = true;
+
+    // "Alle empfangen": both accounts in the receive window, the POP3 mail listed in bold.
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return action("cPopThread")->isEnabled(); }, 5000));
+    action("cPopThread")->trigger();
+    ASSERT_NE(fmMainReceiptWindow, nullptr);
+    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    QStringList accounts;
+    for (int i = 0; i < fmMainReceiptWindow->AdvLVReceipt->topLevelItemCount(); ++i)
+        accounts << fmMainReceiptWindow->AdvLVReceipt->topLevelItem(i)->text(0);
+    EXPECT_EQ(accounts, (QStringList{"Privat", "Imap Konto"}));
+    // The empty inbox gave way to "Ablage" before the run; the user goes back to it.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 2; }, 5000)) << listed().join(u'|').toStdString();
+    EXPECT_EQ(listed(), (QStringList{"*Neu POP 1", "*Neu POP 2"}));
+
+    // A POP3 message clicked: its text in the preview, read in the folder file at once, the other not.
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu POP 2")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Hallo aus dem Postfach 2"))) << shownText().toStdString();
+    EXPECT_EQ(folderRecords(GetFolderFilePath(NodeInbox)), (QStringList{"0 Neu POP 1", "1 Neu POP 2"}));
+    EXPECT_EQ(listed(), (QStringList{"*Neu POP 1", "Neu POP 2"}));
+
+    // The IMAP mailbox, synchronised by the run: its messages listed, none held locally yet.
+    ASSERT_TRUE(w->treePane()->selectNode(mailbox));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
+    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 1", "*Neu IMAP 2", "*Neu IMAP 3"}));
+    EXPECT_TRUE(folderRecords(GetFolderFilePath(mailbox)).isEmpty());
+    TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+
+    // Offline, a message without a local copy says so and stays unread.
+    SetSystemOnlineOverride(false);
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 2")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Diese Nachricht steht lokal nicht zur Verfügung."))) << shownText().toStdString();
+    SetSystemOnlineOverride(std::nullopt);
+
+    // One clicked and, before it came, another: the other is fetched and shown, \Seen on the server
+    // (and only there), read in the cache file; the first one is held locally, still unread.
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 1")));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 1"))) << shownText().toStdString();
+    QStringList seen;
+    Platform::waitWithMessages([&] { return !(seen = seenOnServer(srv, imapUser)).isEmpty(); }, 10000);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Neu IMAP 1")});
+    EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), (QStringList{"0 Neu IMAP 3", "1 Neu IMAP 1"}));
+    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 2", "*Neu IMAP 3", "Neu IMAP 1"}));
+
+    // The one held locally shows at once, without a second copy, and is marked on the server too.
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 3"))) << shownText().toStdString();
+    Platform::waitWithMessages([&] { return (seen = seenOnServer(srv, imapUser)).size() == 2; }, 10000);
+    EXPECT_EQ(seen, (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
+    // The cache file gets the byte with the store's result.
+    const QStringList cached{"1 Neu IMAP 1", "1 Neu IMAP 3"};
+    Platform::waitWithMessages([&] { return folderRecords(GetFolderFilePath(mailbox)) == cached; }, 5000);
+    EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), cached);
+
+    // One gone from the server meanwhile: the notice with the link that takes it out of the list.
+    ASSERT_EQ(deleteOnServer(srv, imapUser, QStringLiteral("Neu IMAP 2")), 1);
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 2")));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->Preview->notice() == PreviewNotice::MissingOnServer; }, 15000));
+    const QString gone = shownText();
+    EXPECT_TRUE(gone.contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden."))) << gone.toStdString();
+    EXPECT_TRUE(gone.contains(QStringLiteral("Eintrag aus Nachrichtenliste entfernen"))) << gone.toStdString();
+    EXPECT_EQ(seenOnServer(srv, imapUser), (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
+
+    // "Alle senden": the outbox goes out and its copy is listed in "gesendete Mails".
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("strasse"));
+    AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(to, "Neu Antwort", "Auf dem Weg"), QStringLiteral("Privat"), 0, nullptr, 0);
+    action("cSendMailOutAll")->trigger();
+    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return !folderRecords(GetFolderFilePath(NodeSent)).isEmpty(); }, 10000))
+        << "outbox: " << folderRecords(GetFolderFilePath(NodeOutbox)).join(u'|').toStdString();
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+    EXPECT_TRUE(folderRecords(GetFolderFilePath(NodeOutbox)).isEmpty());
+    ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return rows().contains(QStringLiteral("Neu Antwort")); }, 5000))
+        << listed().join(u'|').toStdString();
+
+    // A look at the window with a message shown.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu POP 1")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Hallo aus dem Postfach 1")));
+    if (const QByteArray shot = qgetenv("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
+        QTest::qWait(500); // the views paint their last frame
+        w->grab().save(QString::fromLocal8Bit(shot));
+    }
+}
