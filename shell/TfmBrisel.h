@@ -137,6 +137,11 @@ public:
     bool AskCloseConfirm();
     bool CheckBeforeCloseQuery();
     void DoBeforFormClose();
+    // Closing steps: the backup when it is due, old or all messages of "gelöschte Mails" deleted for
+    // good, the view nodes of restored backups and archives removed with their files.
+    void CheckAutoBackup();
+    void CleanDeletedFolder();
+    void RemoveViewNodes();
     void DeleteTempFiles();
     void FormDestroy();
     // The session ends (SIGTERM, the session manager): no settings, tree or backup are written.
