@@ -140,6 +140,8 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
             return StartResult::Failed;
         }
         ReadStart();
+        setAcceptDrops(true);
+        QApplication::setStartDragDistance(15);
         if (hasSwitch(arguments, QStringLiteral("t")) && QApplication::activeWindow() && QApplication::activeWindow()->screen())
             move(QApplication::activeWindow()->screen()->availableGeometry().topLeft() + QPoint(20, 20));
     } catch (const std::exception &e) {
@@ -543,6 +545,7 @@ void TfmBrisel::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    setAcceptDrops(false);
     DeleteTempFiles();
     if (m_tree) {
         // Workers that use folder data end before it is freed.

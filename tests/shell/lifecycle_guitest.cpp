@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLocale>
+#include <QMimeData>
+#include <QUrl>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QDir>
@@ -359,6 +361,21 @@ QString runPython(const QString &code, const QStringList &arguments)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
 }
 
+// Subject and deleted byte of every record, read by an outside parser of the layout; then whether the
+// records fill the file exactly.
+QString folderRecords(const QString &path)
+{
+    return runPython(QStringLiteral(
+                         "import sys,email\n"
+                         "b=open(sys.argv[1],'rb').read();pos=0;out=[]\n"
+                         "while pos+60<=len(b):\n"
+                         "  n=int.from_bytes(b[pos+1:pos+5],'little')\n"
+                         "  assert b[pos+5:pos+20]==b'\\r\\nBrisel----<\\r\\n' and b[pos+45+n:pos+60+n]==b'\\r\\nBrisel---->\\r\\n'\n"
+                         "  out.append('%s=%d'%(email.message_from_bytes(b[pos+45:pos+45+n])['Subject'],b[pos]));pos+=60+n\n"
+                         "print(' '.join(out), pos==len(b))"),
+                     {path});
+}
+
 // The window of the main user on its own tree, options and an inbox with one message.
 struct ClosingWindow
 {
@@ -508,15 +525,6 @@ TEST(LifeCycleClosing, DeletedItemsFolder)
                                + folderRecord(mailDated(QStringLiteral("sechs"), now.addDays(-6).addSecs(-79200)))
                                + folderRecord(mailDated(QStringLiteral("heute"), now.addSecs(-3600)), 0, 1)
                                + folderRecord(mailDated(QStringLiteral("schon"), now.addDays(-20)), 1);
-    // Subject and deleted byte of every record, read by an outside parser of the layout.
-    const QString reader = QStringLiteral(
-        "import sys,email\n"
-        "b=open(sys.argv[1],'rb').read();pos=0;out=[]\n"
-        "while pos+60<=len(b):\n"
-        "  n=int.from_bytes(b[pos+1:pos+5],'little')\n"
-        "  assert b[pos+5:pos+20]==b'\\r\\nBrisel----<\\r\\n' and b[pos+45+n:pos+60+n]==b'\\r\\nBrisel---->\\r\\n'\n"
-        "  out.append('%s=%d'%(email.message_from_bytes(b[pos+45:pos+45+n])['Subject'],b[pos]));pos+=60+n\n"
-        "print(' '.join(out), pos==len(b))");
     const struct
     {
         QByteArray options;
@@ -540,7 +548,7 @@ TEST(LifeCycleClosing, DeletedItemsFolder)
         const qint64 inboxSize = QFileInfo(cw.mails + QStringLiteral("Posteingang.ms1")).size();
         cw.close();
         EXPECT_TRUE(QFile::exists(deleted)) << c.options.constData();
-        EXPECT_EQ(runPython(reader, {deleted}), c.expected) << c.options.constData();
+        EXPECT_EQ(folderRecords(deleted), c.expected) << c.options.constData();
         EXPECT_EQ(QFileInfo(cw.mails + QStringLiteral("Posteingang.ms1")).size(), inboxSize);
     }
 }
@@ -576,4 +584,45 @@ TEST(LifeCycleClosing, ViewNodesGoWithTheirFiles)
     }();
     ASSERT_FALSE(tree.isEmpty());
     EXPECT_FALSE(tree.contains("_ARCHIVE_"));
+}
+
+TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
+{
+    ClosingWindow cw({});
+    ASSERT_TRUE(cw.open());
+    QTemporaryDir desk;
+    const QString eml = desk.filePath(QStringLiteral("gezogen.eml"));
+    const QString nws = desk.filePath(QStringLiteral("beitrag.nws"));
+    const QString txt = desk.filePath(QStringLiteral("notiz.txt"));
+    // Line ends as a file saved on Linux has them; the folder record holds CR LF.
+    writeBytes(eml, "From: c@example.org\nSubject: gezogen\nMessage-ID: <g@example.org>\n\nZeile\n");
+    writeBytes(nws, mailDated(QStringLiteral("beitrag"), QDateTime::currentDateTime()));
+    writeBytes(txt, "nur Text\n");
+
+    ASSERT_TRUE(cw.w->treePane()->selectNode(NodeInbox));
+    QTRY_COMPARE(cw.w->listPane()->list().count(), 1);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(eml)});
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cw.w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cw.w.get(), &drop);
+    QTRY_COMPARE(cw.w->listPane()->list().count(), 2);
+    const QString inbox = cw.mails + QStringLiteral("Posteingang.ms1");
+    EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 True"));
+    EXPECT_TRUE(runPython(QStringLiteral("import sys\nprint(b'Subject: gezogen\\r\\nMessage-ID' in open(sys.argv[1],'rb').read())"),
+                          {inbox})
+                    .startsWith(QStringLiteral("True")));
+
+    // On the local root the inbox takes them; a file that is not a message stays for the editor.
+    // (An empty root gives way to "Ablage" when clicked; the drop sees it as the selection it is.)
+    cw.w->folderTree()->setSelected(NodeLocalFolders);
+    EXPECT_EQ(cw.w->DropFiles({txt, nws}), QStringList{txt});
+    EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 beitrag=0 True"));
+    // Nothing selected: nothing stored.
+    cw.w->folderTree()->setSelected(nullptr);
+    EXPECT_EQ(cw.w->DropFiles({eml}), QStringList{eml});
+    cw.close();
+    EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 beitrag=0 True"));
 }
