@@ -1,4 +1,6 @@
 // Files dropped from the desktop on the main window: message files go into the selected folder.
+#include "shell/main/FileDrops.h"
+
 #include "shell/TfmBrisel.h"
 
 #include "core/FolderTree.h"
@@ -54,6 +56,27 @@ QByteArray readMessageFile(const QString &path)
 
 } // namespace
 
+bool AppendDroppedToImap(TTreeNode *node, const QByteArray &text)
+{
+    // An account's root stands for its first mailbox.
+    if (node && node->level() == 0)
+        node = node->getFirstChild();
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data || !data->bImap)
+        return false;
+    TTreeNode *root = GetRootNode(node);
+    IMAPEnsureConnection(node);
+    IMAPReadMailboxSettings(node);
+    TIMAPConnection *connection = OrdnerDataOf(root) ? OrdnerDataOf(root)->Connection : nullptr;
+    QStringList lines = Platform::fromAnsi(text).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (!connection || data->Mailbox.isEmpty() || !IMAPStartAppendSent(connection, node, lines, data->Mailbox))
+        return false;
+    OrdnerDataOf(root)->NeedsSync = true;
+    return true;
+}
+
 void TfmBrisel::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!droppedFiles(event->mimeData()).isEmpty())
@@ -83,22 +106,8 @@ QStringList TfmBrisel::DropFiles(QStringList files)
         TTreeNode *target = selected;
         TOrdnerData *data = OrdnerDataOf(target);
         if (data->bImap) {
-            // An account's root stands for its first mailbox.
-            if (target->level() == 0)
-                target = target->getFirstChild();
-            if (!target || !OrdnerDataOf(target))
+            if (!AppendDroppedToImap(target, bytes))
                 continue;
-            TTreeNode *root = GetRootNode(target);
-            IMAPEnsureConnection(target);
-            IMAPReadMailboxSettings(target);
-            TIMAPConnection *connection = root && OrdnerDataOf(root) ? OrdnerDataOf(root)->Connection : nullptr;
-            const QString mailbox = OrdnerDataOf(target)->Mailbox;
-            QStringList lines = Platform::fromAnsi(bytes).split(QStringLiteral("\r\n"));
-            if (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
-            if (!connection || mailbox.isEmpty() || !IMAPStartAppendSent(connection, target, lines, mailbox))
-                continue;
-            OrdnerDataOf(root)->NeedsSync = true;
         } else {
             // The root of the local folders stands for the inbox.
             if (target == NodeLocalFolders && NodeInbox)
