@@ -403,10 +403,13 @@ void TfmBrisel::CheckAutoBackup()
     }
     bool done = confirmed && skip;
     if (confirmed && !skip) {
+        const QList<Tfm8DialogZip *> before = findChildren<Tfm8DialogZip *>(Qt::FindDirectChildrenOnly);
         const ZipBackup::BackupResult result = CreateBackup(CurrentUser, m_mailRoot, false, this);
         bool cancelled = false;
         // The progress window would wait for "Schließen"; the program is ending, so it closes now.
         for (Tfm8DialogZip *progress : findChildren<Tfm8DialogZip *>(Qt::FindDirectChildrenOnly)) {
+            if (before.contains(progress))
+                continue;
             cancelled = cancelled || progress->cancelled();
             progress->finish();
             progress->btnClose->click();
