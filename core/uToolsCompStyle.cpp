@@ -222,6 +222,11 @@ public:
             m_results << result;
         }
         outer->addLayout(row);
+        if (!p.verificationText.isEmpty()) {
+            m_verification = new QCheckBox(p.verificationText, this);
+            m_verification->setObjectName(QStringLiteral("cbVerification"));
+            outer->addWidget(m_verification);
+        }
 
         auto *footer = new QHBoxLayout;
         auto *footIcon = new QLabel(this);
@@ -255,8 +260,11 @@ public:
             done(mrOk);
     }
 
+    bool verified() const { return m_verification && m_verification->isChecked(); }
+
 private:
     QList<int> m_results;
+    QCheckBox *m_verification = nullptr;
 };
 
 std::pair<QString, QString> splitInstruction(const QString &text)
@@ -344,14 +352,24 @@ int NkDlg::TaskDialog(const TaskDialogParams &p)
     q.text = p.content.isEmpty() ? p.instruction : p.instruction + u'\n' + p.content;
     q.type = p.type;
     q.buttons = p.buttons;
-    if (const auto answer = askTestHook(q))
+    if (!p.verificationText.isEmpty())
+        q.kind = DialogQuestion::Kind::MessageWithCheck;
+    if (p.verificationChecked)
+        *p.verificationChecked = false;
+    if (const auto answer = askTestHook(q)) {
+        if (p.verificationChecked)
+            *p.verificationChecked = answer->checked;
         return answer->result;
+    }
     if (!haveWidgets())
         return answerWithoutScreen(p.buttons);
     return onGui([&p]() -> int {
         QWidget *owner = p.owner ? p.owner : QApplication::activeWindow();
         TaskDialogForm form(p, owner);
-        return form.exec();
+        const int result = form.exec();
+        if (p.verificationChecked)
+            *p.verificationChecked = form.verified();
+        return result;
     });
 }
 

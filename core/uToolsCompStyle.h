@@ -56,6 +56,9 @@ public:
         MsgDlgType type = MsgDlgType::Custom;
         MsgDlgButtons buttons = mbOK;
         QWidget *owner = nullptr;
+        // A check box under the buttons ("cbVerification"); its state goes to verificationChecked.
+        QString verificationText;
+        bool *verificationChecked = nullptr;
     };
     static int TaskDialog(const TaskDialogParams &params);
 

@@ -137,6 +137,11 @@ public:
     bool AskCloseConfirm();
     bool CheckBeforeCloseQuery();
     void DoBeforFormClose();
+    // Closing steps: the backup when it is due, old or all messages of "gelöschte Mails" deleted for
+    // good, the view nodes of restored backups and archives removed with their files.
+    void CheckAutoBackup();
+    void CleanDeletedFolder();
+    void RemoveViewNodes();
     void DeleteTempFiles();
     void FormDestroy();
     // The session ends (SIGTERM, the session manager): no settings, tree or backup are written.
@@ -144,6 +149,9 @@ public:
     void Suspend();
     void Resume();
     void cUserChangeExecute();
+    // Files dropped from the desktop: message files (".eml", ".nws") go into the selected folder (an
+    // IMAP mailbox by an append). The names that are left.
+    QStringList DropFiles(QStringList files);
     // How long the close waits for copy threads (they report to this window meanwhile).
     void setCopyWaitLimit(int ms) { m_copyWaitMs = ms; }
     // The program the change of user starts (the running program's own file unless set).
@@ -211,6 +219,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QAction *addAction(const QString &name, const QString &caption, int image = -1, bool enabled = false);

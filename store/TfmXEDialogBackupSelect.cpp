@@ -127,8 +127,9 @@ bool TfmXEDialogBackupSelect::RunBackup()
         bytes += QFileInfo(file).size();
     m_progress->setTotals(int(set.files.size()), bytes);
     Tfm8DialogZip *progress = m_progress;
-    const ZipBackup::BackupResult result = ZipBackup::RunBackup(
+    m_result = ZipBackup::RunBackup(
         eFileName->text(), selection, m_user, m_mailRoot, FolderTree, [progress](double f) { return progress->progress(f); });
+    const ZipBackup::BackupResult &result = m_result;
     aSave->setEnabled(true);
     if (result.declined) {
         m_progress->finish();
@@ -142,11 +143,12 @@ bool TfmXEDialogBackupSelect::RunBackup()
     return true;
 }
 
-void CreateBackup(const QString &user, const QString &mailRoot, bool interactive)
+ZipBackup::BackupResult CreateBackup(const QString &user, const QString &mailRoot, bool interactive, QWidget *owner)
 {
-    TfmXEDialogBackupSelect dialog(user, mailRoot, QApplication::activeWindow());
+    TfmXEDialogBackupSelect dialog(user, mailRoot, owner ? owner : QApplication::activeWindow());
     if (interactive)
         dialog.exec();
     else
         dialog.RunBackup();
+    return dialog.lastResult();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // "Archivierung": what a ZIP backup holds and where it goes; CreateBackup is the main window's entry
 // for the backup action and the automatic backup.
+#include "store/ZipBackup.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -20,6 +22,8 @@ public:
     bool RunBackup();
     // The progress window of the last run (it frees itself when closed).
     Tfm8DialogZip *progressDialog() const { return m_progress; }
+    // What the last run did (not ok before any run).
+    const ZipBackup::BackupResult &lastResult() const { return m_result; }
 
     QLineEdit *eFileName;
     QPushButton *sbBackUpDir;
@@ -42,7 +46,10 @@ private:
     QString m_backupFolder;
     QString m_baseName;
     Tfm8DialogZip *m_progress = nullptr;
+    ZipBackup::BackupResult m_result;
 };
 
-// The backup of the current user; interactive shows the selection, else it runs at once.
-void CreateBackup(const QString &user, const QString &mailRoot, bool interactive);
+// The backup of the current user; interactive shows the selection, else it runs at once. The progress
+// window belongs to owner (the active window when none). The result of the last run.
+ZipBackup::BackupResult CreateBackup(const QString &user, const QString &mailRoot, bool interactive,
+                                     QWidget *owner = nullptr);

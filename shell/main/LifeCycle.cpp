@@ -25,6 +25,13 @@
 #include "store/TfmXEDialogCompress.h"
 #include "store/FolderConversion.h"
 #include "store/FolderTreeFile.h"
+#include "store/FollowUpReminders.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
+#include "store/Tfm8DialogZip.h"
+#include "store/TfmXEDialogBackupSelect.h"
+#include "store/ZipBackup.h"
 #include "store/SpoolStore.h"
 #include "store/TfmXEToolsCompressThread.h"
 #include "store/TreeWalks.h"
@@ -34,6 +41,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -136,6 +144,8 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
             return StartResult::Failed;
         }
         ReadStart();
+        setAcceptDrops(true);
+        QApplication::setStartDragDistance(15);
         if (hasSwitch(arguments, QStringLiteral("t")) && QApplication::activeWindow() && QApplication::activeWindow()->screen())
             move(QApplication::activeWindow()->screen()->availableGeometry().topLeft() + QPoint(20, 20));
     } catch (const std::exception &e) {
@@ -337,6 +347,7 @@ void TfmBrisel::DoBeforFormClose()
     const bool folderThere = !m_mailFolderGone;
     try {
         if (folderThere) {
+            CheckAutoBackup();
             SaveFormSize();
             WriteUserSettings();
             if (States.DoLastNode && OptionsIni && m_tree && m_tree->selected() && OrdnerDataOf(m_tree->selected())) {
@@ -352,11 +363,9 @@ void TfmBrisel::DoBeforFormClose()
         DeleteTempFiles();
         States.AskDelete = false;
         if (m_tree) {
-            for (TTreeNode **view : {&NodeBackupFolders, &NodeArchivedFolders})
-                if (*view) {
-                    (*view)->deleteNode();
-                    *view = nullptr;
-                }
+            if (folderThere)
+                CleanDeletedFolder();
+            RemoveViewNodes();
             if (folderThere && m_tree->topCount() > 0 && !m_startFailed)
                 SaveTreeToXml(m_tree.get());
         }
@@ -368,6 +377,156 @@ void TfmBrisel::DoBeforFormClose()
         ShuttingDown = true; // from here on nothing more goes into the logs
     } catch (const std::exception &e) {
         qWarning("closing: %s", e.what());
+    }
+}
+
+void TfmBrisel::CheckAutoBackup()
+{
+    if (QCoreApplication::closingDown() || States.BackupAfterDays == -1 || m_mailRoot.isEmpty())
+        return;
+    const QDate today = QDate::currentDate();
+    const qint64 todayNumber = QDate(1899, 12, 30).daysTo(today);
+    if (double(todayNumber) < States.BackUpNextDate)
+        return;
+    // The close runs under the hourglass; the question and the progress want the normal cursor.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    bool skip = false;
+    bool confirmed = true;
+    if (States.BackupAsk) {
+        NkDlg::TaskDialogParams ask;
+        ask.caption = QStringLiteral("Datensicherung");
+        ask.instruction = QStringLiteral("Die Datensicherung wird durchgeführt.");
+        ask.content = QStringLiteral("Alle Daten werden gespeichert im Ordner:\n%1")
+                          .arg(QDir::toNativeSeparators(ZipBackup::BackupFolder(m_mailRoot)));
+        ask.type = MsgDlgType::Information;
+        ask.buttons = mbOKCancel;
+        ask.owner = this;
+        ask.verificationText = QStringLiteral("Diese Datensicherung überspringen");
+        ask.verificationChecked = &skip;
+        confirmed = NkDlg::TaskDialog(ask) == mrOk;
+    }
+    bool done = confirmed && skip;
+    if (confirmed && !skip) {
+        const QList<Tfm8DialogZip *> before = findChildren<Tfm8DialogZip *>(Qt::FindDirectChildrenOnly);
+        const ZipBackup::BackupResult result = CreateBackup(CurrentUser, m_mailRoot, false, this);
+        bool cancelled = false;
+        // The progress window would wait for "Schließen"; the program is ending, so it closes now.
+        for (Tfm8DialogZip *progress : findChildren<Tfm8DialogZip *>(Qt::FindDirectChildrenOnly)) {
+            if (before.contains(progress))
+                continue;
+            cancelled = cancelled || progress->cancelled();
+            progress->finish();
+            progress->btnClose->click();
+        }
+        // A backup of today that the user kept counts as done.
+        done = result.ok || result.declined;
+        // A failed backup keeps its date, so the next close tries again; the close goes on.
+        if (!done && !cancelled)
+            NkDlg::Msg(QStringLiteral("Die Datensicherung ist fehlgeschlagen.\n%1\n\nTolvar wird trotzdem beendet. Die "
+                                      "Datensicherung wird beim nächsten Beenden erneut versucht.")
+                           .arg(result.error),
+                       MsgDlgType::Error, mbOK, 0, this);
+    }
+    if (done) {
+        States.BackUpNextDate = double(todayNumber + States.BackupAfterDays);
+        if (OptionsIni) {
+            OptionsIni->writeInteger(QStringLiteral("Backup"), QStringLiteral("BackUp Next Date"),
+                                     todayNumber + States.BackupAfterDays);
+            OptionsIni->updateFile();
+        }
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmBrisel::CleanDeletedFolder()
+{
+    TOrdnerData *data = OrdnerDataOf(NodeDeleted);
+    if (!data || data->bImap || data->sFileName.isEmpty() || (!States.EmptyDeleteNode && !States.DeleteAfterDays))
+        return;
+    // List rows point into the folder's index, which goes now.
+    if (m_listPane && m_tree && m_tree->selected() == NodeDeleted) {
+        emit m_listPane->selectedMailChanged(NodeDeleted, -1, -1);
+        m_listPane->model().clear();
+    }
+    if (States.EmptyDeleteNode) {
+        DeleteOrdnerFiles(data);
+        {
+            OrdnerLock mark(data);
+            OpenOrdnerFileForAppend(GetFolderFilePath(data));
+        }
+        data->iCount = 0;
+        data->iRead = 0;
+    } else {
+        TMailIndex *index = MailIndexOf(data);
+        if (!index)
+            return;
+        const double limit = DateTimeToDays(QDateTime::currentDateTime()) - States.DeleteDays;
+        struct Old
+        {
+            qint32 position;
+            QString reminderId;
+        };
+        std::vector<Old> old;
+        index->forEachEntry([&](const TMIdx &e) {
+            if (!e.Deleted && e.Position >= 0 && e.Date <= limit)
+                old.push_back({e.Position, (e.Status & msMarked) ? e.textString(TMIdx::MsgId) : QString()});
+        });
+        // A delete in "gelöschte Mails" is for good: the record's deleted mark, no copy elsewhere.
+        for (const Old &o : old) {
+            if (!o.reminderId.isEmpty())
+                RemoveMessageReminder(o.reminderId);
+            DeleteMailItem(data, o.position, false);
+        }
+        int count = 0, read = 0;
+        index->forEachEntry([&](const TMIdx &e) {
+            if (e.Deleted)
+                return;
+            ++count;
+            if (!IsMailNew(e.Status))
+                ++read;
+        });
+        data->iCount = count;
+        data->iRead = read;
+        FreeFolderIndex(data);
+    }
+    if (m_treePane) {
+        m_treePane->ShowCount(NodeDeleted, data->iCount - data->iRead);
+        m_treePane->SetParentBold(NodeDeleted);
+    }
+}
+
+void TfmBrisel::RemoveViewNodes()
+{
+    const QString temp = Platform::privateTempFolder();
+    for (TTreeNode **view : {&NodeBackupFolders, &NodeArchivedFolders}) {
+        TTreeNode *node = *view;
+        if (!node)
+            continue;
+        if (m_listPane && m_tree && m_tree->selected() && m_tree->selected()->isBelow(node)) {
+            emit m_listPane->selectedMailChanged(m_tree->selected(), -1, -1);
+            m_listPane->model().clear();
+        }
+        // Restored archives lie in the mail folder and would come back as lost folders at the next
+        // start; restored backups lie in the private temp folder. Both go with their node.
+        if (!m_mailFolderGone)
+            for (TTreeNode *n = node; n && n->isBelow(node); n = n->getNext()) {
+                TOrdnerData *data = n->data();
+                if (!data || data->sFileName.isEmpty())
+                    continue;
+                if (!data->KeptOut) {
+                    DeleteOrdnerFiles(data);
+                    continue;
+                }
+                FreeFolderIndex(data);
+                for (const char *ext : {".ms1", ".idx"}) {
+                    const QString path = data->sFileName + QLatin1String(ext);
+                    if (!temp.isEmpty() && Platform::isInsideFolder(path, temp))
+                        QFile::remove(path);
+                }
+            }
+        FreeNodeData(node);
+        *view = nullptr;
+        node->deleteNode();
     }
 }
 
@@ -393,6 +552,7 @@ void TfmBrisel::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    setAcceptDrops(false);
     DeleteTempFiles();
     if (m_tree) {
         // Workers that use folder data end before it is freed.

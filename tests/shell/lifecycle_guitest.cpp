@@ -7,10 +7,21 @@
 #include "platform/Folders.h"
 #include "shell/main/ShellServices.h"
 #include "store/CopyThreads.h"
+#include "shell/list/MailListPane.h"
+#include "store/MailList.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/FolderArchive.h"
 #include "store/FolderTreeFile.h"
+#include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLocale>
+#include <QMimeData>
+#include <QUrl>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -305,4 +316,313 @@ TEST(LifeCycle, SuspendAndResume)
     States.ActivateInterval = false;
     w.Resume();
     EXPECT_FALSE(States.ActivateInterval);
+}
+
+// ---- closing work: backup, "gelöschte Mails", view nodes ----
+
+namespace {
+
+// One folder-file record as its layout stands: deleted byte, length, start marker, account (24),
+// status, text, end marker.
+QByteArray folderRecord(const QByteArray &text, quint8 deleted = 0, quint8 status = 0)
+{
+    QByteArray r;
+    r += char(deleted);
+    const qint32 n = qint32(text.size());
+    for (int i = 0; i < 4; ++i)
+        r += char((n >> (8 * i)) & 0xFF);
+    r += "\r\nBrisel----<\r\n";
+    r += QByteArray("Konto").leftJustified(24, '\0');
+    r += char(status);
+    r += text;
+    r += "\r\nBrisel---->\r\n";
+    return r;
+}
+
+QByteArray mailDated(const QString &subject, const QDateTime &date)
+{
+    return "From: a@example.org\r\nTo: b@example.org\r\nSubject: " + subject.toUtf8() + "\r\nDate: "
+           + QLocale::c().toString(date.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toUtf8()
+           + " +0000\r\nMessage-ID: <" + subject.toUtf8() + "@example.org>\r\n\r\nText\r\n";
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QString runPython(const QString &code, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + arguments);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
+}
+
+// Subject and deleted byte of every record, read by an outside parser of the layout; then whether the
+// records fill the file exactly.
+QString folderRecords(const QString &path)
+{
+    return runPython(QStringLiteral(
+                         "import sys,email\n"
+                         "b=open(sys.argv[1],'rb').read();pos=0;out=[]\n"
+                         "while pos+60<=len(b):\n"
+                         "  n=int.from_bytes(b[pos+1:pos+5],'little')\n"
+                         "  assert b[pos+5:pos+20]==b'\\r\\nBrisel----<\\r\\n' and b[pos+45+n:pos+60+n]==b'\\r\\nBrisel---->\\r\\n'\n"
+                         "  out.append('%s=%d'%(email.message_from_bytes(b[pos+45:pos+45+n])['Subject'],b[pos]));pos+=60+n\n"
+                         "print(' '.join(out), pos==len(b))"),
+                     {path});
+}
+
+// The window of the main user on its own tree, options and an inbox with one message.
+struct ClosingWindow
+{
+    LifeEnv env;
+    QString mails;
+    std::unique_ptr<TfmBrisel> w;
+
+    explicit ClosingWindow(const QByteArray &userOptions, const QByteArray &backupOptions = {})
+    {
+        mails = env.base() + QStringLiteral("/Mails/");
+        env.folderTree(QStringLiteral("Mails"));
+        writeBytes(mails + QStringLiteral("Options9.ini"),
+                   "[Hauptbenutzer]\r\n" + userOptions + "\r\n[Backup]\r\n" + backupOptions + "\r\n");
+        writeBytes(mails + QStringLiteral("Posteingang.ms1"), folderRecord(mailDated(QStringLiteral("eins"), QDateTime::currentDateTime())));
+    }
+    bool open()
+    {
+        w = std::make_unique<TfmBrisel>();
+        if (w->FormCreate({}) != TfmBrisel::StartResult::Run)
+            return false;
+        w->show();
+        return QTest::qWaitFor([&] { return w->firstIdleDone(); }) && NodeDeleted;
+    }
+    void close()
+    {
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        w.reset();
+    }
+    QString options() const
+    {
+        QFile f(mails + QStringLiteral("Options9.ini"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+// Today and a day offset in the option file's day numbers, counted by Python's calendar.
+qint64 dayNumber(int offset)
+{
+    return runPython(QStringLiteral("import datetime,sys\n"
+                                    "print((datetime.date.today()-datetime.date(1899,12,30)).days+int(sys.argv[1]))"),
+                     {QString::number(offset)})
+        .toLongLong();
+}
+
+} // namespace
+
+TEST(LifeCycleClosing, AutomaticBackup)
+{
+    enum class Answer { Skip, Ok, Cancel, NeverAsked };
+    const struct
+    {
+        Answer answer;
+        const char *afterDays;
+        bool backupMade;
+        int nextDate; // days from today
+    } cases[] = {
+        {Answer::Skip, "28", false, 28},
+        {Answer::Ok, "28", true, 28},
+        {Answer::Cancel, "28", false, -1}, // asked again at the next close
+        {Answer::NeverAsked, "-1", false, -1},
+    };
+    for (const auto &c : cases) {
+        const int n = int(c.answer);
+        QTemporaryDir backupDir;
+        ClosingWindow cw({}, QByteArray("Backup After Days=") + c.afterDays + "\r\nBackup Ask=1\r\nBackUp Dir="
+                                 + backupDir.path().toUtf8() + "/\r\nBackUp Next Date="
+                                 + QByteArray::number(dayNumber(-1)));
+        ASSERT_TRUE(cw.open()) << n;
+        bool asked = false;
+        QString shownFolder;
+        if (c.answer == Answer::NeverAsked) {
+            NkDlg::setTestHook([&](const DialogQuestion &q) {
+                asked = asked || q.title == QStringLiteral("Datensicherung");
+                return DialogAnswer{mrCancel, false, {}};
+            });
+        } else {
+            whenShown(QStringLiteral("NkDlgTaskDialog"), [&](QDialog *d) {
+                asked = d->windowTitle() == QStringLiteral("Datensicherung");
+                EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("lblInstruction"))->text(),
+                          QStringLiteral("Die Datensicherung wird durchgeführt."));
+                shownFolder = d->findChild<QLabel *>(QStringLiteral("lblContent"))->text();
+                auto *box = d->findChild<QCheckBox *>(QStringLiteral("cbVerification"));
+                ASSERT_TRUE(box);
+                EXPECT_EQ(box->text(), QStringLiteral("Diese Datensicherung überspringen"));
+                box->setChecked(c.answer == Answer::Skip);
+                d->findChild<QPushButton *>(c.answer == Answer::Cancel ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"))
+                    ->click();
+            });
+        }
+        cw.close();
+        NkDlg::setTestHook({});
+        EXPECT_EQ(asked, c.answer != Answer::NeverAsked) << n;
+        if (c.answer != Answer::NeverAsked) {
+            EXPECT_EQ(shownFolder, QStringLiteral("Alle Daten werden gespeichert im Ordner:\n") + backupDir.path() + u'/') << n;
+        }
+
+        const QString zip = backupDir.filePath(QStringLiteral("Tolvar Backup Hauptbenutzer %1.zip")
+                                                   .arg(QDate::currentDate().toString(Qt::ISODate)));
+        EXPECT_EQ(QFile::exists(zip), c.backupMade) << n;
+        if (c.backupMade) {
+            // An outside reader takes the archive whole, with the inbox file as it stands.
+            EXPECT_EQ(runPython(QStringLiteral("import sys,zipfile\n"
+                                               "z=zipfile.ZipFile(sys.argv[1])\n"
+                                               "print(z.testzip(), z.read('Posteingang.ms1')==open(sys.argv[2],'rb').read())"),
+                                {zip, cw.mails + QStringLiteral("Posteingang.ms1")}),
+                      QStringLiteral("None True"));
+        }
+        EXPECT_TRUE(cw.options().contains(QStringLiteral("BackUp Next Date=%1").arg(dayNumber(c.nextDate))))
+            << n << cw.options().toStdString();
+    }
+}
+
+TEST(LifeCycleClosing, FailedBackupStillCloses)
+{
+    QTemporaryDir backupDir;
+    // A folder where the archive would go: it cannot be replaced by the archive file.
+    const QString zip = backupDir.filePath(QStringLiteral("Tolvar Backup Hauptbenutzer %1.zip")
+                                               .arg(QDate::currentDate().toString(Qt::ISODate)));
+    ASSERT_TRUE(QDir().mkpath(zip + QStringLiteral("/drin")));
+    ClosingWindow cw({}, "Backup After Days=28\r\nBackup Ask=0\r\nBackUp Dir=" + backupDir.path().toUtf8()
+                             + "/\r\nBackUp Next Date=" + QByteArray::number(dayNumber(-3)));
+    ASSERT_TRUE(cw.open());
+    QStringList questions;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        questions << q.text;
+        return DialogAnswer{q.buttons & mbYes ? int(mrYes) : int(mrOk), false, {}};
+    });
+    TfmBrisel *window = cw.w.get();
+    window->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+    EXPECT_FALSE(window->isVisible());
+    cw.w.reset();
+    NkDlg::setTestHook({});
+    ASSERT_FALSE(questions.isEmpty());
+    EXPECT_TRUE(questions.last().startsWith(QStringLiteral("Die Datensicherung ist fehlgeschlagen.")))
+        << questions.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(zip).isDir());
+    // Tried again at the next close.
+    EXPECT_TRUE(cw.options().contains(QStringLiteral("BackUp Next Date=%1").arg(dayNumber(-3))));
+    EXPECT_TRUE(QFile::exists(cw.mails + QStringLiteral("Folder7.xml")));
+}
+
+TEST(LifeCycleClosing, DeletedItemsFolder)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray records = folderRecord(mailDated(QStringLiteral("zehn"), now.addDays(-10)))
+                               + folderRecord(mailDated(QStringLiteral("sieben"), now.addDays(-7).addSecs(-7200)), 0, 1)
+                               + folderRecord(mailDated(QStringLiteral("sechs"), now.addDays(-6).addSecs(-79200)))
+                               + folderRecord(mailDated(QStringLiteral("heute"), now.addSecs(-3600)), 0, 1)
+                               + folderRecord(mailDated(QStringLiteral("schon"), now.addDays(-20)), 1);
+    const struct
+    {
+        QByteArray options;
+        bool listShown; // the folder is shown in the list when the program closes
+        QString expected;
+    } cases[] = {
+        {"Delete After Days=1\r\nDelete Days=7", true, QStringLiteral("zehn=1 sieben=1 sechs=0 heute=0 schon=1 True")},
+        {"Delete After Days=1\r\nDelete Days=7", false, QStringLiteral("zehn=1 sieben=1 sechs=0 heute=0 schon=1 True")},
+        {"Delete After Days=0\r\nDelete Days=7", false, QStringLiteral("zehn=0 sieben=0 sechs=0 heute=0 schon=1 True")},
+        {"Empty Delete Node=1\r\nDelete After Days=1", true, QStringLiteral("True")},
+    };
+    for (const auto &c : cases) {
+        ClosingWindow cw(c.options);
+        const QString deleted = cw.mails + QStringLiteral("gelöschte Mails.ms1");
+        writeBytes(deleted, records);
+        ASSERT_TRUE(cw.open()) << c.options.constData();
+        if (c.listShown) {
+            ASSERT_TRUE(cw.w->treePane()->selectNode(NodeDeleted));
+            QTRY_COMPARE(cw.w->listPane()->list().count(), 4);
+        }
+        const qint64 inboxSize = QFileInfo(cw.mails + QStringLiteral("Posteingang.ms1")).size();
+        cw.close();
+        EXPECT_TRUE(QFile::exists(deleted)) << c.options.constData();
+        EXPECT_EQ(folderRecords(deleted), c.expected) << c.options.constData();
+        EXPECT_EQ(QFileInfo(cw.mails + QStringLiteral("Posteingang.ms1")).size(), inboxSize);
+    }
+}
+
+TEST(LifeCycleClosing, ViewNodesGoWithTheirFiles)
+{
+    ClosingWindow cw({});
+    ASSERT_TRUE(cw.open());
+    // A restored archive: its folder file lies in the mail folder.
+    QTemporaryDir archive;
+    const QString mbx = archive.filePath(QStringLiteral("Alt.mbx"));
+    writeBytes(mbx, "From a@example.org Mon Jan 01 00:00:00 2024\tid1\t0\t0\tAlt\r\n" + mailDated(QStringLiteral("alt"), QDateTime::currentDateTime()) + "\r\n");
+    ASSERT_TRUE(cw.w->treePane()->ShowArchivedFoldersNode());
+    TTreeNode *restored = FolderArchive::RestoreArchiveToNode(NodeArchivedFolders, QStringLiteral("Alt"), mbx);
+    ASSERT_TRUE(restored);
+    const QString archived = cw.mails + restored->data()->sFileName + QStringLiteral(".ms1");
+    ASSERT_TRUE(QFile::exists(archived));
+    ASSERT_TRUE(cw.w->treePane()->selectNode(restored));
+    // A restored backup folder in the private temp folder.
+    ASSERT_TRUE(cw.w->treePane()->ShowBackupFoldersNode());
+    const QString backupFolder = Platform::privateTempFolder() + QStringLiteral("/Gesichert.ms1");
+    writeBytes(backupFolder, folderRecord(mailDated(QStringLiteral("gesichert"), QDateTime::currentDateTime())));
+    ASSERT_TRUE(ZipRestore::AddBackupFolderNode(cw.w->folderTree(), QStringLiteral("Gesichert"), backupFolder));
+    cw.close();
+    EXPECT_FALSE(NodeArchivedFolders);
+    EXPECT_FALSE(NodeBackupFolders);
+    EXPECT_FALSE(QFile::exists(archived));
+    EXPECT_FALSE(QFile::exists(backupFolder));
+    EXPECT_TRUE(QFile::exists(cw.mails + QStringLiteral("Posteingang.ms1")));
+    const QByteArray tree = [&] {
+        QFile f(cw.mails + QStringLiteral("Folder7.xml"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(tree.isEmpty());
+    EXPECT_FALSE(tree.contains("_ARCHIVE_"));
+}
+
+TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
+{
+    ClosingWindow cw({});
+    ASSERT_TRUE(cw.open());
+    QTemporaryDir desk;
+    const QString eml = desk.filePath(QStringLiteral("gezogen.eml"));
+    const QString nws = desk.filePath(QStringLiteral("beitrag.nws"));
+    const QString txt = desk.filePath(QStringLiteral("notiz.txt"));
+    // Line ends as a file saved on Linux has them; the folder record holds CR LF.
+    writeBytes(eml, "From: c@example.org\nSubject: gezogen\nMessage-ID: <g@example.org>\n\nZeile\n");
+    writeBytes(nws, mailDated(QStringLiteral("beitrag"), QDateTime::currentDateTime()));
+    writeBytes(txt, "nur Text\n");
+
+    ASSERT_TRUE(cw.w->treePane()->selectNode(NodeInbox));
+    QTRY_COMPARE(cw.w->listPane()->list().count(), 1);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(eml)});
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cw.w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cw.w.get(), &drop);
+    QTRY_COMPARE(cw.w->listPane()->list().count(), 2);
+    const QString inbox = cw.mails + QStringLiteral("Posteingang.ms1");
+    EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 True"));
+    EXPECT_TRUE(runPython(QStringLiteral("import sys\nprint(b'Subject: gezogen\\r\\nMessage-ID' in open(sys.argv[1],'rb').read())"),
+                          {inbox})
+                    .startsWith(QStringLiteral("True")));
+
+    // On the local root the inbox takes them; a file that is not a message stays for the editor.
+    // (An empty root gives way to "Ablage" when clicked; the drop sees it as the selection it is.)
+    cw.w->folderTree()->setSelected(NodeLocalFolders);
+    EXPECT_EQ(cw.w->DropFiles({txt, nws}), QStringList{txt});
+    EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 beitrag=0 True"));
+    // Nothing selected: nothing stored.
+    cw.w->folderTree()->setSelected(nullptr);
+    EXPECT_EQ(cw.w->DropFiles({eml}), QStringList{eml});
+    cw.close();
+    EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 beitrag=0 True"));
 }
