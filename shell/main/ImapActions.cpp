@@ -120,9 +120,10 @@ void TImapActions::install()
         if (TTreeNode *n = selectedNode())
             postMessage(findWindow(QStringLiteral("TfmBrisel")), WM_IMAPCOMMAND, 204, n);
     });
-    QAction *all = make("aImapSyncAll", QStringLiteral("Alle synchronisieren"), syncIcon);
+    // One sync symbol: the other two read as their captions beside it.
+    QAction *all = make("aImapSyncAll", QStringLiteral("Alle synchronisieren"));
     connect(all, &QAction::triggered, this, [this] { SyncAll(); });
-    QAction *newSync = make("aImapNewSync", QStringLiteral("Synchronisieren und  komprimieren"), syncIcon);
+    QAction *newSync = make("aImapNewSync", QStringLiteral("Synchronisieren und  komprimieren"));
     connect(newSync, &QAction::triggered, this, [this] { NewSync(); });
     QAction *retrieve = make("aImapRetrieveComplete", QStringLiteral("Mail empfangen"));
     connect(retrieve, &QAction::triggered, this, [this] { RetrieveComplete(); });

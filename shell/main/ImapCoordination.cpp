@@ -42,7 +42,7 @@ TImapPreview *ImapPreview()
 
 void IMAP_MAKE_OFFLINE_MAIL()
 {
-    if (g_preview && MailList && MailList->selection().currentIndex().isValid())
+    if (g_preview && MailList && MailList->selection().hasSelection())
         g_preview->ShowOfflinePage();
 }
 

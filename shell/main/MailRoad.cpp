@@ -462,7 +462,7 @@ void TMailRoad::installHandlers()
             }
             if (fmAlertWindow && fmAlertWindow->hasNewEntries())
                 postMessage(w->handle(), WM_MAINCOMMAND, 515);
-        } else if (MailList && MailList->selection().currentIndex().isValid()) {
+        } else if (MailList && MailList->folder() == node && MailList->selection().hasSelection()) {
             if (preview)
                 preview->ForgetShownMail();
             postMessage(w->handle(), WM_MAINCOMMAND, 427);

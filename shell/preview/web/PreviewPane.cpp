@@ -1166,8 +1166,12 @@ bool TPreviewPane::ShowResourcePage(const QString &german, const QString &englis
     ForgetShownMail();
     pctext->setCurrentWidget(EWBMSHTML);
     pctext->setProperty("tag", 2);
-    if (clearHeader)
+    if (clearHeader) {
+        // Emptied, but a header hidden for the page stays hidden.
+        const bool hidden = PHeader9->isHidden();
         ClearPreviewHeader();
+        PHeader9->setHidden(hidden || !States.ShowHeader);
+    }
     UpdateFormatButton();
     return true;
 }
