@@ -315,8 +315,6 @@ void TImapActions::expungeResult()
     for (const TImapTempRecord9 &r : job.records)
         if (r.IndexEntry && (!index || index->FindEntryByUid(r.Uid) != r.IndexEntry))
             gone.push_back(r.IndexEntry);
-    if (gone.empty())
-        return;
     // The preview never keeps an item whose row goes.
     if (TImapPreview *preview = ImapPreview()) {
         const THeadersData *shown = preview->ShownItem();
@@ -326,7 +324,10 @@ void TImapActions::expungeResult()
     }
     for (const TMIdx *e : gone)
         MailList->model().removeRowOf(e);
-    if (list->currentRow() < 0)
+    // The message the start moved to is shown now that the list is free again.
+    if (const int row = list->currentRow(); row >= 0)
+        list->SelectMailItem(row);
+    else
         list->SelectNextMail();
     list->UpdateStatusBarCountMails();
 }

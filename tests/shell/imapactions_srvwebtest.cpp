@@ -220,6 +220,9 @@ TEST_F(ImapActionsTest, ExpungeOfTwoSelectedLeavesTheOthers)
     ASSERT_EQ(list->selectedRows().size(), 1);
     const QString current = MailList->item(list->currentRow())->IndexEntry->textString(TMIdx::Subject);
     EXPECT_TRUE(current == QStringLiteral("Neu 1") || current == QStringLiteral("Neu 4")) << current.toStdString();
+    // and the preview shows it.
+    EXPECT_TRUE(pumpUntil([&] { return pane->currentItem() == MailList->item(list->currentRow()); }, 5000));
+    EXPECT_TRUE(visibleText().contains(QStringLiteral("Text der Nachricht ") + current.right(1)));
     ASSERT_TRUE(idleConnection());
 
     // A mailbox shown again from its cache lists only what is left.
