@@ -294,7 +294,11 @@ bool TImapActions::IMAP_EXPUNGE_DIRECT()
     connection->ExpungeRecords = job.records;
     m_expunge = std::move(job);
     postMessage(m_window->handle(), WM_MAINCOMMAND, 705);
-    if (!IMAPStartExpunge(connection, node)) {
+    // The start may wait for the account's running work, with messages flowing.
+    m_expungeStarting = true;
+    const bool started = IMAPStartExpunge(connection, node);
+    m_expungeStarting = false;
+    if (!started) {
         m_expunge.reset();
         sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(0));
         return false;
@@ -349,6 +353,16 @@ void TImapActions::installHandlers()
     TMessageHub *hub = m_window->hub();
     hub->on(WM_IMAPCOMMAND, 209, [this](const Message &m) {
         SetBusy(int(m.value()));
+        // The account's threads have all ended: an expunge that gave no result (no connection, a
+        // refused command) must not leave deleting blocked.
+        if (m.value() < 0 && m_expunge && !m_expungeStarting) {
+            const TOrdnerData *root = NodeInTree(m_expunge->node) ? OrdnerDataOf(GetRootNode(m_expunge->node)) : nullptr;
+            if (!root || !root->Connection || root->Connection->BusyCount <= 0) {
+                if (DeletingMails)
+                    sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(0));
+                expungeResult();
+            }
+        }
         return 0;
     });
     hub->on(WM_IMAPCOMMAND, 211, [this](const Message &) {

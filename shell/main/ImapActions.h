@@ -55,4 +55,5 @@ private:
     };
     // The expunge whose result is still to come; set when it starts, taken by its result.
     std::optional<Expunge> m_expunge;
+    bool m_expungeStarting = false;
 };

@@ -70,6 +70,7 @@ protected:
             return;
         user = TestServers::reserveUser();
         ASSERT_FALSE(user.isEmpty());
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
         env.openOptions();
         w = env.openWindow();
@@ -125,6 +126,7 @@ protected:
         IMAPXMLConfig = nullptr;
         Konten.clear();
         LanguageIndex = 0;
+        NkDlg::setTestHook({});
         Platform::NetStream::setExtraCaFile(QString());
     }
 
@@ -229,6 +231,17 @@ TEST_F(ImapActionsTest, ExpungeOfTwoSelectedLeavesTheOthers)
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
     EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 4"}));
+
+    // An expunge that cannot log in keeps every row and leaves deleting possible.
+    Konten[0].Password = QStringLiteral("falsch");
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 208, QStringLiteral("Imap Konto"));
+    list->SelectMailItem(rowOf(QStringLiteral("Neu 1")));
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 211);
+    EXPECT_TRUE(DeletingMails);
+    ASSERT_TRUE(Platform::waitWithMessages([] { return !DeletingMails; }, 20000));
+    ASSERT_TRUE(idleConnection());
+    EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 4"}));
+    EXPECT_EQ(onServer(), (QStringList{"Neu 1", "Neu 4"}));
 }
 
 TEST_F(ImapActionsTest, SynchroniseAndCompactLoadsTheMailboxAnew)
