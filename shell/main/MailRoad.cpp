@@ -441,12 +441,14 @@ void TMailRoad::installHandlers()
         return 0;
     });
     auto synced = [w](TTreeNode *node, bool newMail) -> MessageResult {
+        if (!OrdnerDataOf(node))
+            return 0;
         IMAPSetLastSync(GetAccountNameOfNode(node), OrdnerDataOf(node)->sOrgText, QDateTime::currentDateTime());
         TImapPreview *preview = ImapPreview();
         if (newMail) {
             sendMessage(w->handle(), WM_MAINCOMMAND, 129, node);
             // The message shown before the synchronisation comes back in place of the waiting page.
-            const QString uid = NodeInTree(node) ? OrdnerDataOf(node)->LastShownUid : QString();
+            const QString uid = NodeInTree(node) && OrdnerDataOf(node) ? OrdnerDataOf(node)->LastShownUid : QString();
             TMailListPane *list = w->listPane();
             int row = -1;
             if (list && MailList && MailList->folder() == node && !uid.isEmpty())
