@@ -166,15 +166,14 @@ void TImapActions::UpdateActions()
     const bool mailbox = isImapMailbox(node);
     const bool item = mailbox && MailList && MailList->folder() == node && m_window->listPane()
                       && m_window->listPane()->currentRow() >= 0;
-    const TOrdnerData *root = imap ? OrdnerDataOf(GetRootNode(node)) : nullptr;
     const struct
     {
         const char *name;
         bool on;
     } states[] = {
         {"aImapReceive", imap},          {"aImapSyncAll", imap},  {"aImapNewSync", mailbox},
-        {"aImapRetrieveComplete", item}, {"aImapProperty", imap}, {"aIMAPDisConnect", root && root->Connection},
-        {"aIMAPDisConnectShort", root && root->Connection},
+        {"aImapRetrieveComplete", item}, {"aImapProperty", imap}, {"aIMAPDisConnect", imap},
+        {"aIMAPDisConnectShort", imap},
     };
     for (const auto &s : states)
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(s.name)))

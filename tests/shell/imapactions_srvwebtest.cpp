@@ -363,6 +363,12 @@ TEST_F(ImapActionsTest, BusyImageAndProperties)
     poll.stop();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(Platform::waitWithMessages([image] { return image->isHidden(); }, 5000));
+    // A click on it cuts the account's connection, which ends the busy display.
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 209, qintptr(0));
+    ASSERT_TRUE(image->isVisible());
+    QTest::mouseClick(image, Qt::LeftButton);
+    EXPECT_TRUE(image->isHidden());
+    EXPECT_FALSE(connection()->Connected);
 
     // "Eigenschaften" asks the IMAP account panel: 1 for a mailbox, 0 for the account root.
     QObject panel;
