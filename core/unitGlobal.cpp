@@ -53,6 +53,7 @@ const std::array<const char *, 7> HtmlBlockTags = {"<p>", "<h1>", "<h2>", "<h3>"
 QStringList *TempFileList = nullptr;
 QStringList *TempImageFiles = nullptr;
 std::atomic<bool> ShuttingDown{false};
+std::atomic<bool> DeletingMails{false};
 
 // ---------------------------------------------------------------------------------------------------
 

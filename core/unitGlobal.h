@@ -219,6 +219,8 @@ extern QStringList *TempImageFiles;
 void AddTempImageFile(const QString &path);
 // Set by the main window when the system shuts down or it aborts running work before closing.
 extern std::atomic<bool> ShuttingDown;
+// Set while the main window deletes or expunges messages (WM_MAINCOMMAND 713); a second delete waits.
+extern std::atomic<bool> DeletingMails;
 
 // ---------------------------------------------------------------------------------------------------
 // Functions

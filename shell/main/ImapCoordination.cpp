@@ -8,6 +8,7 @@
 #include "platform/WindowMessages.h"
 #include "shell/main/ReceiveSend.h"
 #include "store/MailIndex.h"
+#include "store/MailList.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"
@@ -18,6 +19,7 @@
 using namespace Platform;
 
 namespace {
+TImapPreview *g_preview = nullptr;
 // Accounts whose synchronisation start is under way (the start waits with messages flowing).
 QSet<QString> g_syncStarting;
 
@@ -27,6 +29,22 @@ bool isImap(const TTreeNode *node)
     return d && d->bImap;
 }
 } // namespace
+
+void SetImapPreview(TImapPreview *preview)
+{
+    g_preview = preview;
+}
+
+TImapPreview *ImapPreview()
+{
+    return g_preview;
+}
+
+void IMAP_MAKE_OFFLINE_MAIL()
+{
+    if (g_preview && MailList && MailList->selection().hasSelection())
+        g_preview->ShowOfflinePage();
+}
 
 bool NodeInTree(const TTreeNode *node)
 {
@@ -103,7 +121,13 @@ bool IMAP_SYNC_FOLDER(TTreeNode *node, bool quick, bool showPage)
     const bool started = IMAPStartSyncFolder(connection, node, false);
     if (NodeInTree(node))
         OrdnerDataOf(node)->NeedsSync = false;
-    Q_UNUSED(showPage); // the preview's waiting page belongs to the preview pane
+    if (started && showPage && g_preview) {
+        g_preview->HideHeaderAndAttachments();
+        if (quick)
+            g_preview->ShowResourcePage(QString::fromLatin1(kPageGetMessages), QString::fromLatin1(kPageGetMessagesEn), true);
+        else
+            g_preview->BlankPreview();
+    }
     return started;
 }
 

@@ -13,7 +13,9 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/tree/FolderTreePane.h"
 #include "shell/main/AlertWindow.h"
+#include "shell/main/ImapActions.h"
 #include "shell/main/ImapCoordination.h"
+#include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
 #include "shell/main/ReceiveSendActions.h"
@@ -132,6 +134,7 @@ TMailRoad::TMailRoad(TfmBrisel *window) : QObject(window), m_window(window)
     SetIMAPMainWindow(window->handle());
     installActions();
     installHandlers();
+    m_imapActions = new TImapActions(window);
 }
 
 TMailRoad::~TMailRoad()
@@ -450,13 +453,6 @@ void TMailRoad::installHandlers()
         IMAP_DISCONNECT(FolderTree ? FolderTree->selected() : nullptr);
         return 0;
     });
-    hub->onNode(WM_IMAPCOMMAND, 204, [](TTreeNode *node, const Message &) -> MessageResult {
-        if (node->level() == 0)
-            postMessage(findWindow(QStringLiteral("TfmIMAPAccount")), WM_IMAPDIALOG, 214, node);
-        else
-            IMAP_SYNC_FOLDER(node, true, true);
-        return 0;
-    });
     hub->onNode(WM_IMAPCOMMAND, 213, [](TTreeNode *node, const Message &) -> MessageResult {
         IMAP_SYNC_FOLDER(node, false, false);
         return 0;
@@ -467,14 +463,6 @@ void TMailRoad::installHandlers()
     });
     hub->on(WM_IMAPCOMMAND, 208, [](const Message &m) {
         IMAP_FREE_CONNECTION(m.text());
-        return 0;
-    });
-    hub->on(WM_IMAPCOMMAND, 209, [w](const Message &m) {
-        const bool busyNow = m.value() >= 0;
-        if (QAction *sync = w->findChild<QAction *>(QStringLiteral("aImapReceiveshort")))
-            sync->setEnabled(busyNow);
-        if (!busyNow)
-            QApplication::restoreOverrideCursor();
         return 0;
     });
     hub->on(WM_IMAPCOMMAND, 218, [](const Message &m) -> MessageResult {
@@ -493,13 +481,35 @@ void TMailRoad::installHandlers()
         return 0;
     });
     auto synced = [w](TTreeNode *node, bool newMail) -> MessageResult {
+        if (!OrdnerDataOf(node))
+            return 0;
         IMAPSetLastSync(GetAccountNameOfNode(node), OrdnerDataOf(node)->sOrgText, QDateTime::currentDateTime());
+        TImapPreview *preview = ImapPreview();
         if (newMail) {
             sendMessage(w->handle(), WM_MAINCOMMAND, 129, node);
+            // The message shown before the synchronisation comes back in place of the waiting page.
+            const QString uid = NodeInTree(node) && OrdnerDataOf(node) ? OrdnerDataOf(node)->LastShownUid : QString();
+            TMailListPane *list = w->listPane();
+            int row = -1;
+            if (list && MailList && MailList->folder() == node && !uid.isEmpty())
+                for (int r = MailList->count() - 1; r >= 0 && row < 0; --r)
+                    if (THeadersData *item = MailList->item(r); item && item->Uid == uid)
+                        row = r;
+            if (row >= 0) {
+                if (preview)
+                    preview->ForgetShownMail();
+                list->SelectMailItem(row);
+            } else if (preview && FolderTree && FolderTree->selected() == node) {
+                preview->BlankPreview();
+            }
             if (fmAlertWindow && fmAlertWindow->hasNewEntries())
                 postMessage(w->handle(), WM_MAINCOMMAND, 515);
-        } else if (MailList && MailList->selection().currentIndex().isValid()) {
+        } else if (MailList && MailList->folder() == node && MailList->selection().hasSelection()) {
+            if (preview)
+                preview->ForgetShownMail();
             postMessage(w->handle(), WM_MAINCOMMAND, 427);
+        } else if (preview && FolderTree && FolderTree->selected() == node) {
+            preview->BlankPreview();
         }
         return 0;
     };

@@ -24,6 +24,7 @@ public:
     ~TMailRoad() override;
 
     TMainTimers &timers() { return *m_timers; }
+    class TImapActions *imapActions() const { return m_imapActions; }
     // The options were applied: the timer intervals taken and the automatic receive started.
     void ApplyOptions();
     // The first idle call: reminders and the IMAP IDLE start begin.
@@ -64,4 +65,5 @@ private:
     bool m_firstImapBuild = true;
     std::unique_ptr<TMainTimers> m_timers;
     std::unique_ptr<class TRoadImapControl> m_imapControl;
+    class TImapActions *m_imapActions = nullptr; // a child of the window
 };

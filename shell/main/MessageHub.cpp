@@ -139,7 +139,11 @@ void TMessageHub::installTable()
     on(WM_MAINCOMMAND, 710, [w](const Message &) { w->UpdateQuickBandActions(); return 0; });
     on(WM_MAINCOMMAND, 525, [w](const Message &) { w->ApplyStartOptions(); return 0; });
     on(WM_MAINCOMMAND, 527, [w](const Message &) { w->ApplyStartSwitchS(); return 0; });
-    on(WM_MAINCOMMAND, 713, [w](const Message &m) { w->SetDeleteShortcuts(m.value() == 1); return 0; });
+    on(WM_MAINCOMMAND, 713, [w](const Message &m) {
+        DeletingMails = m.value() == 1;
+        w->SetDeleteShortcuts(m.value() == 1);
+        return 0;
+    });
     for (quintptr code : kLaterMainCodes)
         on(WM_MAINCOMMAND, code, nothing);
     for (quintptr code : kLaterMainNodeCodes)

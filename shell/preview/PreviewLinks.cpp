@@ -1,4 +1,6 @@
 #include "shell/preview/PreviewLinks.h"
+#include "core/TextHtml.h"
+#include "shell/preview/ResourcePages.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -64,11 +66,8 @@ QString NoticePage(PreviewNotice kind, bool english)
                        : QStringLiteral("Eintrag aus Nachrichtenliste entfernen");
         break;
     case PreviewNotice::Offline:
-        head = english ? QStringLiteral("This message is not available locally.")
-                       : QStringLiteral("Diese Nachricht steht lokal nicht zur Verfügung.");
-        text = english ? QStringLiteral("Connect to the internet and then click this message again.")
-                       : QStringLiteral("Verbinden Sie sich mit dem Internet und klicken Sie anschließend erneut auf diese Nachricht.");
-        break;
+        // The offline page is one of the program's resource pages, shared with the IMAP side.
+        return BuildHTMLPageCharset(ResourceText(english ? QStringLiteral("rcMsgOffInfo_en") : QStringLiteral("rcMsgOffInfo")));
     case PreviewNotice::None:
         return QString();
     }

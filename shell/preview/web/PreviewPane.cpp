@@ -23,6 +23,7 @@
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
+#include "shell/preview/ResourcePages.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -543,7 +544,6 @@ void TPreviewPane::installHubCodes()
     if (!hub)
         return;
     hub->on(WM_MAINCOMMAND, 704, [this](const Message &) { SetZoom(zoom()); return 0; });
-    hub->on(WM_MAINCOMMAND, 705, [this](const Message &) { ClearPreview(); return 0; });
     hub->on(WM_MAINCOMMAND, 711, [this](const Message &m) {
         if (m.pointer<THeadersData>() == m_item && m_item) {
             if (States.PreviewWindow)
@@ -1277,9 +1277,89 @@ void TPreviewPane::SetZoom(int percent)
         m_window->BtnZoom->setProperty("tag", value);
 }
 
+// ---- pages of the program ----
+
+bool TPreviewPane::ShowResourcePage(const QString &german, const QString &english, bool clearHeader)
+{
+    const QString text = ResourceText(LanguageIndex == 0 ? german : english);
+    if (text.isEmpty())
+        return false;
+    ++m_generation;
+    m_notice = PreviewNotice::None;
+    beginLoad();
+    EWBText->loadHtml(QString());
+    EWBMSHTML->loadHtml(BuildHTMLPageCharset(text));
+    ForgetShownMail();
+    pctext->setCurrentWidget(EWBMSHTML);
+    pctext->setProperty("tag", 2);
+    if (clearHeader) {
+        // Emptied, but a header hidden for the page stays hidden.
+        const bool hidden = PHeader9->isHidden();
+        ClearPreviewHeader();
+        PHeader9->setHidden(hidden || !States.ShowHeader);
+    }
+    UpdateFormatButton();
+    return true;
+}
+
+void TPreviewPane::ShowOfflinePage()
+{
+    HideHeaderAndAttachments();
+    showNotice(PreviewNotice::Offline);
+}
+
+void TPreviewPane::BlankPreview()
+{
+    ++m_generation;
+    m_notice = PreviewNotice::None;
+    beginLoad();
+    if (auto *view = qobject_cast<WebView *>(pctext->currentWidget()))
+        view->loadHtml(QString());
+    else
+        EWBMSHTML->loadHtml(QString());
+    ForgetShownMail();
+}
+
+void TPreviewPane::HideHeaderAndAttachments()
+{
+    PHeader9->hide();
+    PanelAttach->hide();
+}
+
+void TPreviewPane::ForgetShownMail()
+{
+    for (WebView *view : {EWBText, EWBMSHTML})
+        view->setProperty("tag", -1);
+}
+
+namespace {
+// The preview as the IMAP side sees it; it outlives no pane it speaks for.
+class TPreviewImapSide : public TImapPreview
+{
+public:
+    explicit TPreviewImapSide(TPreviewPane *pane) : m_pane(pane) {}
+    bool ShowResourcePage(const QString &german, const QString &english, bool clearHeader) override
+    {
+        return m_pane && m_pane->ShowResourcePage(german, english, clearHeader);
+    }
+    void HideHeaderAndAttachments() override { if (m_pane) m_pane->HideHeaderAndAttachments(); }
+    void BlankPreview() override { if (m_pane) m_pane->BlankPreview(); }
+    void ForgetShownMail() override { if (m_pane) m_pane->ForgetShownMail(); }
+    void ShowOfflinePage() override { if (m_pane) m_pane->ShowOfflinePage(); }
+    THeadersData *ShownItem() const override { return m_pane ? m_pane->currentItem() : nullptr; }
+    void ClearPreview() override { if (m_pane) m_pane->ClearPreview(); }
+
+private:
+    QPointer<TPreviewPane> m_pane;
+};
+std::unique_ptr<TPreviewImapSide> g_imapSide;
+} // namespace
+
 TPreviewPane *InstallPreviewPane(TfmBrisel *window)
 {
     auto *pane = new TPreviewPane(window);
+    g_imapSide = std::make_unique<TPreviewImapSide>(pane);
+    SetImapPreview(g_imapSide.get());
     if (QLayout *layout = window->PnlPreview->layout())
         layout->addWidget(pane);
     window->Preview = pane;

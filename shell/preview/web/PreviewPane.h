@@ -57,6 +57,16 @@ public:
     void SetZoom(int percent);
     int zoom() const;
 
+    // Pages of the program instead of a message. ShowResourcePage loads the resource page that fits the
+    // interface language into the HTML view (false when it has no text); the offline page is the
+    // notice for a message without local copy; BlankPreview empties the visible view.
+    bool ShowResourcePage(const QString &german, const QString &english, bool clearHeader);
+    void ShowOfflinePage();
+    void BlankPreview();
+    void HideHeaderAndAttachments();
+    // The next show of the selected message loads it again, even when it is the one shown.
+    void ForgetShownMail();
+
     // The S/MIME button, decryption and encoded bodies; the attachment panel (after display).
     void CheckEncryptedAndSMime();
     void GetAttachMents();

@@ -1,0 +1,59 @@
+#pragma once
+// The main window's IMAP actions ("Synchronisieren", "Alle synchronisieren", "Synchronisieren und
+// komprimieren", "Mail empfangen", "Eigenschaften", "Verbindung trennen"), the busy image of IMAP work
+// and the expunge of the selected messages of a mailbox.
+#include "transport/imap/IMAPConnection.h"
+
+#include <QObject>
+
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class TfmBrisel;
+class TTreeNode;
+
+class TImapActions : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TImapActions(TfmBrisel *window);
+    ~TImapActions() override;
+
+    // Enables the actions for what is selected: a mailbox, an account root or neither.
+    void UpdateActions();
+
+    // "Synchronisieren" for the node: a mailbox is synchronised with the waiting page, an account root
+    // runs "Alle synchronisieren".
+    void Synchronise(TTreeNode *node);
+    void SyncAll();
+    // "Synchronisieren und  komprimieren": the mailbox's cache files go and it is loaded anew.
+    bool NewSync();
+    // "Mail empfangen": the selected message is fetched (IMAP) or read (local) again.
+    void RetrieveComplete();
+    // "Eigenschaften": the IMAP account panel, for a mailbox (1) or an account root (0).
+    void Property();
+    // Expunges the selected messages of the selected mailbox; false when none had a UID.
+    bool IMAP_EXPUNGE_DIRECT();
+    // The busy display: 0 or more shows it, a negative value ends it.
+    void SetBusy(int value);
+
+    QLabel *busyImage() const { return m_busyImage; }
+
+private:
+    void install();
+    void installHandlers();
+    void expungeResult();
+
+    TfmBrisel *m_window;
+    QLabel *m_busyImage = nullptr;
+    struct Expunge
+    {
+        TTreeNode *node = nullptr;
+        std::vector<TImapTempRecord9> records;
+    };
+    // The expunge whose result is still to come; set when it starts, taken by its result.
+    std::optional<Expunge> m_expunge;
+    bool m_expungeStarting = false;
+};

@@ -1,0 +1,403 @@
+// The IMAP actions of the main window against Dovecot, with the preview's browser views: the expunge
+// of selected messages (checked in the server's Maildir with Python's mailbox module), "Synchronisieren
+// und  komprimieren", the waiting page of a synchronisation and the offline page as a user sees them,
+// the busy image and "Eigenschaften".
+#include "PreviewFixture.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/Translation.h"
+#include "shell/main/ImapActions.h"
+#include "shell/main/ImapCoordination.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/main/MailRoad.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/OrdnerFile.h"
+#include "store/TreeWalks.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeView>
+
+using Platform::WM_IMAPCOMMAND;
+
+namespace {
+
+QByteArray mail(const QString &user, int n)
+{
+    return "From: a@tolvar.test\r\nTo: " + user.toUtf8() + "@tolvar.test\r\nSubject: Neu " + QByteArray::number(n)
+        + "\r\nMessage-ID: <" + user.toUtf8() + "." + QByteArray::number(n)
+        + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText der Nachricht " + QByteArray::number(n) + "\r\n";
+}
+
+// Records the preview requests of the IMAP side and passes them on.
+class RecordingPreview : public TImapPreview
+{
+public:
+    explicit RecordingPreview(TImapPreview *real) : m_real(real) {}
+    QStringList pages;
+    bool ShowResourcePage(const QString &german, const QString &english, bool clearHeader) override
+    {
+        pages << german;
+        return m_real->ShowResourcePage(german, english, clearHeader);
+    }
+    void HideHeaderAndAttachments() override { m_real->HideHeaderAndAttachments(); }
+    void BlankPreview() override { m_real->BlankPreview(); }
+    void ForgetShownMail() override { m_real->ForgetShownMail(); }
+    void ShowOfflinePage() override { m_real->ShowOfflinePage(); }
+    THeadersData *ShownItem() const override { return m_real->ShownItem(); }
+    void ClearPreview() override { m_real->ClearPreview(); }
+
+private:
+    TImapPreview *m_real;
+};
+
+class ImapActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
+        env.openOptions();
+        w = env.openWindow();
+        ASSERT_TRUE(w);
+        tree = std::make_unique<TFolderTree>();
+        FolderTree = tree.get();
+        w->treePane()->setTree(tree.get());
+        w->treePane()->ReadOrdnerVersion4();
+        pane = InstallPreviewPane(w.get());
+        pane->setLoadTimeout(10000);
+
+        TKonto k;
+        k.AccountName = QStringLiteral("Imap Konto");
+        k.HostIMAP = srv->address;
+        k.HostIMAPPort = QStringLiteral("143");
+        k.Username = user;
+        k.Password = srv->password;
+        k.DoTLS_POP = true;
+        k.ServerType = 1;
+        k.Include = true;
+        Konten = {k};
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+        account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+        OrdnerDataOf(account)->bImap = true;
+        inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
+        OrdnerDataOf(inbox)->bImap = true;
+        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        OrdnerDataOf(inbox)->FirstSync = true;
+        OrdnerDataOf(inbox)->SyncStatus = 1; // whole messages: the preview shows them from the cache
+        IMAPWriteMailboxSettings(inbox);
+    }
+    void TearDown() override
+    {
+        if (!srv)
+            return;
+        if (w) {
+            if (TIMAPConnection *c = OrdnerDataOf(account)->Connection)
+                Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
+            w->treePane()->selectNode(NodeInbox);
+            FreeImapConnections(account);
+            w->listPane()->model().clear();
+            w->treePane()->setTree(nullptr);
+        }
+        SetImapPreview(nullptr);
+        FolderTree = nullptr;
+        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
+                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
+            *n = nullptr;
+        tree.reset();
+        w.reset();
+        delete IMAPXMLConfig;
+        IMAPXMLConfig = nullptr;
+        Konten.clear();
+        LanguageIndex = 0;
+        NkDlg::setTestHook({});
+        Platform::NetStream::setExtraCaFile(QString());
+    }
+
+    QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+    TIMAPConnection *connection() const { return OrdnerDataOf(account)->Connection; }
+    bool idleConnection() const
+    {
+        return Platform::waitWithMessages([this] { return connection() && connection()->BusyCount == 0; }, 20000);
+    }
+    // The subjects of the list's rows, sorted.
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int r = 0; r < MailList->count(); ++r)
+            out << MailList->item(r)->IndexEntry->textString(TMIdx::Subject);
+        out.sort();
+        return out;
+    }
+    int rowOf(const QString &subject) const
+    {
+        for (int r = 0; r < MailList->count(); ++r)
+            if (MailList->item(r)->IndexEntry->textString(TMIdx::Subject) == subject)
+                return r;
+        return -1;
+    }
+    // The subjects in the user's INBOX on the server, read from its Maildir by Python.
+    QStringList onServer() const
+    {
+        const QString out = ShellTestEnv::python(
+            QStringLiteral("import mailbox,sys\n"
+                           "print('|'.join(sorted(m['Subject'] for m in mailbox.Maildir(sys.argv[1], create=False))))"),
+            srv->mailRoot + u'/' + user + QStringLiteral("/Maildir"));
+        return out.isEmpty() ? QStringList() : out.split(u'|');
+    }
+    // Puts n messages on the server and shows the synchronised mailbox.
+    void selectSynced(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            ASSERT_TRUE(TestServers::putMessage(user, mail(user, i)));
+        ASSERT_TRUE(w->treePane()->selectNode(inbox));
+        ASSERT_TRUE(Platform::waitWithMessages([&] { return MailList->folder() == inbox && MailList->count() == n; }, 20000))
+            << MailList->count();
+        ASSERT_TRUE(idleConnection());
+    }
+    QString htmlText()
+    {
+        if (!pumpUntil([this] { return !pane->EWBMSHTML->isLoading(); }, 10000))
+            return QString();
+        return pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
+
+    // What the user sees: the text of the view in front.
+    QString visibleText()
+    {
+        auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
+        if (!view || !pumpUntil([view] { return !view->isLoading(); }, 10000))
+            return QString();
+        return view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
+
+    const TestServers::Info *srv = nullptr;
+    QString user;
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    TPreviewPane *pane = nullptr;
+    TTreeNode *account = nullptr;
+    TTreeNode *inbox = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImapActionsTest, ExpungeOfTwoSelectedLeavesTheOthers)
+{
+    SERVERS_OR_SKIP();
+    selectSynced(4);
+    ASSERT_EQ(onServer(), (QStringList{"Neu 1", "Neu 2", "Neu 3", "Neu 4"}));
+    // "Neu 2" and "Neu 3" selected as a user does, with "Neu 3" the current row.
+    TMailListPane *list = w->listPane();
+    list->SelectMailItem(rowOf(QStringLiteral("Neu 2")));
+    const QModelIndex other = list->proxy()->mapFromSource(list->model().index(rowOf(QStringLiteral("Neu 3")), 0));
+    list->view()->selectionModel()->setCurrentIndex(other, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list->selectedRows().size(), 2);
+
+    // The delete action's IMAP branch.
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 211);
+    EXPECT_TRUE(DeletingMails);
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return MailList->count() == 2; }, 20000)) << listed().join(u'|').toStdString();
+    EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 4"}));
+    EXPECT_EQ(onServer(), (QStringList{"Neu 1", "Neu 4"}));
+    EXPECT_FALSE(DeletingMails);
+    // The selection moved on once to a remaining message.
+    ASSERT_EQ(list->selectedRows().size(), 1);
+    const QString current = MailList->item(list->currentRow())->IndexEntry->textString(TMIdx::Subject);
+    EXPECT_TRUE(current == QStringLiteral("Neu 1") || current == QStringLiteral("Neu 4")) << current.toStdString();
+    // and the preview shows it.
+    EXPECT_TRUE(pumpUntil([&] { return pane->currentItem() == MailList->item(list->currentRow()); }, 5000));
+    EXPECT_TRUE(visibleText().contains(QStringLiteral("Text der Nachricht ") + current.right(1)));
+    ASSERT_TRUE(idleConnection());
+
+    // A mailbox shown again from its cache lists only what is left.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 4"}));
+
+    // An expunge that cannot log in keeps every row and leaves deleting possible.
+    Konten[0].Password = QStringLiteral("falsch");
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 208, QStringLiteral("Imap Konto"));
+    list->SelectMailItem(rowOf(QStringLiteral("Neu 1")));
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 211);
+    EXPECT_TRUE(DeletingMails);
+    ASSERT_TRUE(Platform::waitWithMessages([] { return !DeletingMails; }, 20000));
+    ASSERT_TRUE(idleConnection());
+    EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 4"}));
+    EXPECT_EQ(onServer(), (QStringList{"Neu 1", "Neu 4"}));
+}
+
+TEST_F(ImapActionsTest, SynchroniseAndCompactLoadsTheMailboxAnew)
+{
+    SERVERS_OR_SKIP();
+    selectSynced(3);
+    // A message only the cache knows: compaction drops it with the cache files.
+    AddMailToOrdner(OrdnerDataOf(inbox), mail(QStringLiteral("nur.lokal"), 9), QStringLiteral("Imap Konto"), -1, nullptr, 1);
+    const QString ms1 = GetMailRootFolder() + OrdnerDataOf(inbox)->sFileName + QStringLiteral(".ms1");
+    const QString idx = GetMailRootFolder() + OrdnerDataOf(inbox)->sFileName + QStringLiteral(".idx");
+    FreeFolderIndex(OrdnerDataOf(inbox)); // the index on disk as well
+    ASSERT_TRUE(QFileInfo::exists(ms1) && QFileInfo::exists(idx));
+    const qint64 before = QFileInfo(ms1).size();
+
+    // The files are gone when the new synchronisation starts (its first wait lets the check in).
+    bool goneAtStart = false;
+    QTimer::singleShot(0, [&] { goneAtStart = !QFileInfo::exists(ms1) && !QFileInfo::exists(idx); });
+    TImapPreview *real = ImapPreview();
+    RecordingPreview watch(real);
+    SetImapPreview(&watch);
+
+    ASSERT_TRUE(action("aImapNewSync")->isEnabled());
+    EXPECT_EQ(action("aImapNewSync")->text(), QStringLiteral("Synchronisieren und  komprimieren"));
+    action("aImapNewSync")->trigger();
+    EXPECT_TRUE(goneAtStart);
+    EXPECT_EQ(watch.pages, QStringList{QStringLiteral("rcgetmessages")});
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return MailList->count() == 3 && connection()->BusyCount == 0; }, 20000))
+        << MailList->count();
+    EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 2", "Neu 3"}));
+    EXPECT_LT(QFileInfo(ms1).size(), before);
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 3);
+    SetImapPreview(real);
+
+    // Not for local folders or an account root.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    EXPECT_FALSE(action("aImapNewSync")->isEnabled());
+    EXPECT_FALSE(action("aImapReceive")->isEnabled());
+    ASSERT_TRUE(w->treePane()->selectNode(account));
+    EXPECT_FALSE(action("aImapNewSync")->isEnabled());
+    EXPECT_TRUE(action("aImapReceive")->isEnabled());
+}
+
+TEST_F(ImapActionsTest, WaitingPageWhileSynchronisingThenTheMessageAgain)
+{
+    SERVERS_OR_SKIP();
+    selectSynced(2);
+    TMailListPane *list = w->listPane();
+    list->SelectMailItem(rowOf(QStringLiteral("Neu 2")));
+    ASSERT_TRUE(pumpUntil([this] { return pane->currentItem() && pane->isIdle(); }, 10000));
+
+    TImapPreview *real = ImapPreview();
+    RecordingPreview recorder(real);
+    SetImapPreview(&recorder);
+    action("aImapReceive")->trigger(); // posts 204
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return !recorder.pages.isEmpty(); }, 10000));
+    EXPECT_EQ(recorder.pages, QStringList{QStringLiteral("rcgetmessages")});
+    // Once the synchronisation ended, the selected message is shown again in place of the page.
+    ASSERT_TRUE(idleConnection());
+    ASSERT_TRUE(pumpUntil([this] { return pane->isIdle() && pane->currentItem(); }, 10000));
+    QTest::qWait(100);
+    ASSERT_TRUE(pumpUntil([this] { return pane->isIdle(); }, 10000));
+    const QString shown = visibleText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Text der Nachricht 2"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("vom Server geladen")));
+    SetImapPreview(real);
+}
+
+TEST_F(ImapActionsTest, ResourcePagesAsTheUserSeesThem)
+{
+    SERVERS_OR_SKIP();
+    selectSynced(1);
+    w->listPane()->SelectMailItem(0);
+    ASSERT_TRUE(pumpUntil([this] { return pane->isIdle(); }, 10000));
+
+    // The waiting page, German and English.
+    ASSERT_TRUE(pane->ShowResourcePage(QStringLiteral("rcgetmessages"), QStringLiteral("rcgetmessagesen"), true));
+    EXPECT_TRUE(htmlText().contains(QStringLiteral("Die Nachrichten werden vom Server geladen")));
+    LanguageIndex = 1;
+    ASSERT_TRUE(pane->ShowResourcePage(QStringLiteral("rcgetmessages"), QStringLiteral("rcgetmessagesen"), true));
+    EXPECT_TRUE(htmlText().contains(QStringLiteral("Loading the messages from the server")));
+    LanguageIndex = 0;
+    EXPECT_FALSE(pane->ShowResourcePage(QStringLiteral("gibtsnicht"), QStringLiteral("../pages/rcgetmessages"), true));
+
+    // The offline page of the selected IMAP message, the same text as the preview's own notice.
+    IMAP_MAKE_OFFLINE_MAIL();
+    const QString offline = htmlText();
+    EXPECT_TRUE(offline.contains(QStringLiteral("Diese Nachricht steht lokal nicht zur Verfügung."))) << offline.toStdString();
+    EXPECT_TRUE(offline.contains(QStringLiteral(
+        "Verbinden Sie sich mit dem Internet und klicken Sie anschließend erneut auf diese Nachricht.")));
+    EXPECT_TRUE(pane->PHeader9->isHidden());
+
+    // A synchronisation's page comes without the message's header.
+    w->listPane()->SelectMailItem(0);
+    ASSERT_TRUE(pumpUntil([this] { return pane->isIdle(); }, 10000));
+    pane->HideHeaderAndAttachments();
+    ASSERT_TRUE(pane->ShowResourcePage(QStringLiteral("rcgetmessages"), QStringLiteral("rcgetmessagesen"), true));
+    EXPECT_TRUE(pane->PHeader9->isHidden());
+}
+
+TEST_F(ImapActionsTest, BusyImageAndProperties)
+{
+    SERVERS_OR_SKIP();
+    QLabel *image = w->findChild<QLabel *>(QStringLiteral("ImageAnimate"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->toolTip(), QStringLiteral("Mausklick stoppt Verbindung"));
+    EXPECT_TRUE(image->isHidden());
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 209, qintptr(0));
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_TRUE(action("aImapReceiveshort")->isEnabled());
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 209, qintptr(-1));
+    EXPECT_TRUE(image->isHidden());
+
+    // A synchronisation shows it while it runs and hides it at its end.
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { seen = seen || image->isVisible(); });
+    poll.start(1);
+    selectSynced(2);
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(Platform::waitWithMessages([image] { return image->isHidden(); }, 5000));
+    // A click on it cuts the account's connection, which ends the busy display.
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 209, qintptr(0));
+    ASSERT_TRUE(image->isVisible());
+    QTest::mouseClick(image, Qt::LeftButton);
+    EXPECT_TRUE(image->isHidden());
+    EXPECT_FALSE(connection()->Connected);
+
+    // "Eigenschaften" asks the IMAP account panel: 1 for a mailbox, 0 for the account root.
+    QObject panel;
+    QList<qintptr> asked;
+    const Platform::WindowHandle h = Platform::registerWindow(&panel, [&](const Platform::Message &m) -> Platform::MessageResult {
+        if (m.id == Platform::WM_IMAPDIALOG && m.code() == 210)
+            asked << m.value();
+        return 0;
+    }, QStringLiteral("TfmIMAPAccount"));
+    action("aImapProperty")->trigger();
+    ASSERT_TRUE(w->treePane()->selectNode(account));
+    action("aImapProperty")->trigger();
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return asked.size() == 2; }, 2000));
+    EXPECT_EQ(asked, (QList<qintptr>{1, 0}));
+    Platform::unregisterWindow(h);
+}
+
+TEST_F(ImapActionsTest, Screenshot)
+{
+    const QString target = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT not set";
+    SERVERS_OR_SKIP();
+    selectSynced(3);
+    w->MenuPager->setCurrentPage(w->MenuPager->pageIndex(QStringLiteral("PageImap")));
+    Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 209, qintptr(0));
+    pane->HideHeaderAndAttachments();
+    ASSERT_TRUE(pane->ShowResourcePage(QStringLiteral("rcgetmessages"), QStringLiteral("rcgetmessagesen"), true));
+    ASSERT_FALSE(htmlText().isEmpty());
+    QTest::qWait(300);
+    EXPECT_TRUE(w->grab().save(target));
+}
