@@ -1,7 +1,8 @@
 // IMAP transfers through the companion library against Dovecot: the archive move takes exactly the
 // messages the library reports as moved (one the server no longer has stays and is reported), makes
-// "Archive" and its node; local files reach another account's mailbox byte for byte; a missing library
-// is reported and changes nothing.
+// "Archive" and its node ("INBOX.Archive" where the server keeps personal mailboxes below "INBOX."), also
+// by copy, mark and expunge where the server offers no MOVE; local files reach another account's mailbox
+// byte for byte; a missing library is reported and changes nothing.
 #include "ImapEngineFixture.h"
 
 #include "core/ServiceHook.h"
@@ -259,4 +260,84 @@ TEST_F(ImapTransferTest, MissingLibraryIsReportedAndNothingMoves)
     // No connection file with the password is left behind.
     for (const QString &path : temps)
         EXPECT_FALSE(ServerTest::fileBytes(path).contains(srv->password.toUtf8())) << path.toStdString();
+}
+
+TEST_F(ImapTransferTest, ArchiveGoesBelowThePersonalNamespacePrefix)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    // A user whose server keeps personal mailboxes below "INBOX." and refuses "Archive" at the top.
+    user = TestServers::reserveUser(TestServers::UserKind::InboxPrefix);
+    ASSERT_FALSE(user.isEmpty());
+    Konten[0].Username = user;
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    {
+        auto other = otherClient();
+        EXPECT_FALSE(other->CreateMailBox(QStringLiteral("Archive"))) << "the server takes mailboxes at the top";
+        other->Disconnect();
+    }
+    const QStringList uids{QStringLiteral("1"), QStringLiteral("2")};
+    connection()->ExpungeRecords = records(inbox, uids);
+    ASSERT_TRUE(SharpMoveToArchive(mainWindow, nullptr, inbox, true, true, uids));
+    ASSERT_TRUE(waitForTransfers());
+
+    const QStringList boxes = serverMailboxes();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("INBOX.Archive"))) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX.Archive")), (QList<QByteArray>{mail(1), mail(2)}));
+    EXPECT_TRUE(serverMessages(user, QStringLiteral("INBOX")).isEmpty());
+    EXPECT_TRUE(replies.contains(QStringLiteral("2:1;2"))) << replies.join(u'|').toStdString();
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+    TTreeNode *node = FindMailboxNodeByMailbox(account, QStringLiteral("INBOX.Archive"));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(OrdnerDataOf(node)->sOrgText, QStringLiteral("Archivordner"));
+    EXPECT_FALSE(MailIndexOf(OrdnerDataOf(inbox))->FindEntryByUid(QStringLiteral("1")));
+}
+
+TEST_F(ImapTransferTest, ArchiveMoveWithoutMoveCopiesMarksAndExpungesOnlyTheAskedMessages)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    // Dovecot's third address announces no MOVE: the library must copy, mark and expunge.
+    Konten[0].HostIMAP = srv->addressNoMove;
+    {
+        TIdIMAP5 probe;
+        probe.SetupConnection(srv->addressNoMove, user, srv->password, 143, true);
+        ASSERT_TRUE(probe.Connect()) << probe.ErrorText().toStdString();
+        ASSERT_TRUE(probe.HasCapability(QStringLiteral("UIDPLUS")));
+        ASSERT_FALSE(probe.HasCapability(QStringLiteral("MOVE")));
+        probe.Disconnect();
+    }
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    // Another client takes message 2 away first; message 4 is not asked for and carries another
+    // client's \Deleted mark, which a plain EXPUNGE would take along.
+    {
+        auto other = otherClient();
+        ASSERT_TRUE(other->SelectMailBox(QStringLiteral("INBOX")));
+        ASSERT_TRUE(other->UIDStoreFlags("2", "+FLAGS", "\\Deleted"));
+        ASSERT_TRUE(other->UIDExpunge("2"));
+        ASSERT_TRUE(other->UIDStoreFlags("4", "+FLAGS", "\\Deleted"));
+        other->Disconnect();
+    }
+    const QStringList uids{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    connection()->ExpungeRecords = records(inbox, uids);
+    ASSERT_TRUE(SharpMoveToArchive(mainWindow, nullptr, inbox, true, true, uids));
+    ASSERT_TRUE(waitForTransfers());
+
+    EXPECT_EQ(serverMessages(user, QStringLiteral("Archive")), (QList<QByteArray>{mail(1), mail(3)}));
+    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX")), QList<QByteArray>{mail(4)});
+    EXPECT_TRUE(replies.contains(QStringLiteral("2:1;3"))) << replies.join(u'|').toStdString();
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    EXPECT_FALSE(index->FindEntryByUid(QStringLiteral("1")));
+    EXPECT_FALSE(index->FindEntryByUid(QStringLiteral("3")));
+    EXPECT_TRUE(index->FindEntryByUid(QStringLiteral("2")));
+    EXPECT_TRUE(index->FindEntryByUid(QStringLiteral("4")));
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("1 von 3 Nachrichten wurden nicht übertragen"))) << boxes[0].text.toStdString();
 }
