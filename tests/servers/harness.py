@@ -27,11 +27,11 @@ PASSWORD = "tolvar-geheim"
 USERS = ["tolvar"] + ["user%02d" % i for i in range(1, 41)]
 # Users whose personal mailboxes lie below "INBOX." (separator "."), set by userdb fields of their own.
 INBOX_PREFIX_USERS = ["nsuser%02d" % i for i in range(1, 5)]
-# What Dovecot's IMAP announces after login on the third address: its usual list without MOVE (the
-# command itself still works), for clients that must do without it.
+# What Dovecot's IMAP announces after login on the third address: its usual list without MOVE and
+# NAMESPACE (the commands themselves still work), for clients that must do without them.
 NO_MOVE_CAPS = ("IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES "
                 "THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN "
-                "NAMESPACE UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES "
+                "UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES "
                 "WITHIN CONTEXT=SEARCH LIST-STATUS BINARY SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE "
                 "SAVEDATE LITERAL+ NOTIFY")
 DNS_ZONE = "bl.tolvar.test"
@@ -111,7 +111,7 @@ def ports_free(addr):
 
 def choose_addresses():
     """The servers' address, a second one where Dovecot offers no TLS at all and a third one where
-    its IMAP does not announce MOVE."""
+    its IMAP announces neither MOVE nor NAMESPACE."""
     rnd = random.SystemRandom()
     for _ in range(50):
         net = "127.%d.%d." % (rnd.randint(1, 254), rnd.randint(0, 255))
@@ -225,7 +225,7 @@ service pop3-login {{
 local {plain} {{
   ssl = no
 }}
-# The third address: IMAP without MOVE in its capabilities.
+# The third address: IMAP without MOVE and NAMESPACE in its capabilities.
 local {no_move} {{
   protocol imap {{
     imap_capability = {NO_MOVE_CAPS}

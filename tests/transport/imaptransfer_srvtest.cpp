@@ -120,6 +120,8 @@ protected:
         return out;
     }
 
+    void archiveBelowInboxPrefix(const QString &address, bool withNamespace);
+
     Platform::WindowHandle mainWindow = 0;
     QStringList temps;
     QStringList *tempList = nullptr;
@@ -262,14 +264,16 @@ TEST_F(ImapTransferTest, MissingLibraryIsReportedAndNothingMoves)
         EXPECT_FALSE(ServerTest::fileBytes(path).contains(srv->password.toUtf8())) << path.toStdString();
 }
 
-TEST_F(ImapTransferTest, ArchiveGoesBelowThePersonalNamespacePrefix)
+// A user whose server keeps personal mailboxes below "INBOX." and refuses "Archive" at the top: the
+// archive is made as "INBOX.Archive". Where the server offers no NAMESPACE, an existing mailbox below
+// INBOX shows the prefix.
+void ImapTransferTest::archiveBelowInboxPrefix(const QString &address, bool withNamespace)
 {
-    SERVERS_OR_SKIP();
     ScopedHeadlessServices services;
-    // A user whose server keeps personal mailboxes below "INBOX." and refuses "Archive" at the top.
     user = TestServers::reserveUser(TestServers::UserKind::InboxPrefix);
     ASSERT_FALSE(user.isEmpty());
     Konten[0].Username = user;
+    Konten[0].HostIMAP = address;
     for (int i = 1; i <= 2; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
     TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
@@ -277,6 +281,8 @@ TEST_F(ImapTransferTest, ArchiveGoesBelowThePersonalNamespacePrefix)
     {
         auto other = otherClient();
         EXPECT_FALSE(other->CreateMailBox(QStringLiteral("Archive"))) << "the server takes mailboxes at the top";
+        if (!withNamespace)
+            EXPECT_TRUE(other->CreateMailBox(QStringLiteral("INBOX.Vorhanden")));
         other->Disconnect();
     }
     const QStringList uids{QStringLiteral("1"), QStringLiteral("2")};
@@ -296,11 +302,31 @@ TEST_F(ImapTransferTest, ArchiveGoesBelowThePersonalNamespacePrefix)
     EXPECT_FALSE(MailIndexOf(OrdnerDataOf(inbox))->FindEntryByUid(QStringLiteral("1")));
 }
 
+TEST_F(ImapTransferTest, ArchiveGoesBelowThePersonalNamespacePrefix)
+{
+    SERVERS_OR_SKIP();
+    archiveBelowInboxPrefix(srv->address, true);
+}
+
+TEST_F(ImapTransferTest, ArchiveGoesBelowInboxWhereTheListShowsEverythingThere)
+{
+    SERVERS_OR_SKIP();
+    {
+        TIdIMAP5 probe;
+        probe.SetupConnection(srv->addressNoMove, user, srv->password, 143, true);
+        ASSERT_TRUE(probe.Connect()) << probe.ErrorText().toStdString();
+        ASSERT_FALSE(probe.HasCapability(QStringLiteral("NAMESPACE")));
+        probe.Disconnect();
+    }
+    archiveBelowInboxPrefix(srv->addressNoMove, false);
+}
+
 TEST_F(ImapTransferTest, ArchiveMoveWithoutMoveCopiesMarksAndExpungesOnlyTheAskedMessages)
 {
     SERVERS_OR_SKIP();
     ScopedHeadlessServices services;
-    // Dovecot's third address announces no MOVE: the library must copy, mark and expunge.
+    // Dovecot's third address announces no MOVE: the library must copy, mark and expunge. Nor does it
+    // announce NAMESPACE, and nothing lies below INBOX: the archive stays at the top.
     Konten[0].HostIMAP = srv->addressNoMove;
     {
         TIdIMAP5 probe;
