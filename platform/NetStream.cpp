@@ -70,6 +70,7 @@ struct NetStream::Private
     quint16 port = 0;
     Error error = Error::None;
     QString errorText;
+    std::function<bool()> cancel;
     // The command deadline (startDeadline); cmdMs 0: none.
     Clock::time_point cmdStart;
     qint64 cmdMs = 0;
@@ -250,6 +251,32 @@ static int waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
+void NetStream::setCancelCheck(std::function<bool()> check)
+{
+    d->cancel = std::move(check);
+}
+
+bool NetStream::cancelled() const
+{
+    return aborted_ || (d->cancel && d->cancel());
+}
+
+// waitFor, and -2 once the stream is cancelled. Sliced (or with a cancel check) it wakes every 50 ms
+// to ask: needed where abort() has no socket to shut down yet (a connect under way).
+int NetStream::wait(int fd, short events, Clock::time_point deadline, bool sliced) const
+{
+    if (!sliced && !d->cancel)
+        return waitFor(fd, events, deadline);
+    for (;;) {
+        if (cancelled())
+            return -2;
+        const auto slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(50));
+        const int r = waitFor(fd, events, slice);
+        if (r != 0 || slice >= deadline)
+            return r;
+    }
+}
+
 bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
 {
     close();
@@ -281,7 +308,13 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
         }
         int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
         if (r != 0 && errno == EINPROGRESS) {
-            const int w = waitFor(fd, POLLOUT, deadline);
+            const int w = wait(fd, POLLOUT, deadline, true);
+            if (w == -2) {
+                ::close(fd);
+                lastKind = Error::Aborted;
+                lastError = QStringLiteral("Abgebrochen.");
+                break;
+            }
             if (w == 0) {
                 ::close(fd);
                 lastKind = Error::Timeout;
@@ -305,6 +338,10 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
         break;
     }
     freeaddrinfo(list);
+    if (d->fd.load() >= 0 && cancelled())
+        return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
+    if (d->fd.load() < 0 && lastKind == Error::Aborted)
+        return fail(lastKind, lastError);
     if (d->fd.load() < 0)
         return fail(lastKind,
                     QStringLiteral("Keine Verbindung zu %1:%2 möglich: %3").arg(host).arg(port).arg(lastError));
@@ -350,13 +387,18 @@ bool NetStream::startTls()
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
     for (;;) {
+        if (cancelled())
+            return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
         ERR_clear_error();
         const int r = SSL_connect(d->ssl);
         if (r == 1)
             return true;
         const int e = SSL_get_error(d->ssl, r);
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-            if (waitFor(d->fd.load(), e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline) == 0)
+            const int w = wait(d->fd.load(), e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, false);
+            if (w == -2)
+                return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
+            if (w == 0)
                 return fail(Error::Timeout,
                             QStringLiteral("Zeitüberschreitung beim TLS-Verbindungsaufbau mit %1.").arg(d->host));
             continue;
@@ -366,7 +408,7 @@ bool NetStream::startTls()
             return fail(Error::Certificate,
                         QStringLiteral("Das Zertifikat des Servers \"%1\" wurde abgelehnt: %2")
                             .arg(name, QString::fromLatin1(X509_verify_cert_error_string(verify))));
-        if (aborted_)
+        if (cancelled())
             return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
         const QString detail = sslErrors();
         return fail(Error::Tls,
@@ -385,7 +427,7 @@ bool NetStream::fill()
     char chunk[16384];
     const QString closed = QStringLiteral("Die Verbindung wurde vom Server %1 getrennt.").arg(d->host);
     for (;;) {
-        if (aborted)
+        if (aborted || cancelled())
             return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
         const int fd = d->fd.load();
         if (fd < 0)
@@ -426,7 +468,10 @@ bool NetStream::fill()
                 return fail(aborted ? Error::Aborted : Error::Io,
                             aborted ? QStringLiteral("Abgebrochen.") : osError(errno));
         }
-        if (waitFor(fd, want, deadline) == 0)
+        const int w = wait(fd, want, deadline, false);
+        if (w == -2)
+            return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
+        if (w == 0)
             return fail(Error::Timeout,
                         commandFirst
                             ? QStringLiteral("Zeitüberschreitung: Der Server %1 hat den Befehl nicht rechtzeitig beantwortet.").arg(d->host)
@@ -506,7 +551,7 @@ bool NetStream::write(const QByteArray &data)
     auto deadline = d->deadline();
     qsizetype done = 0;
     while (done < data.size()) {
-        if (aborted_)
+        if (cancelled())
             return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
         const int fd = d->fd.load();
         if (fd < 0)
@@ -544,7 +589,10 @@ bool NetStream::write(const QByteArray &data)
                             QStringLiteral("Die Verbindung wurde vom Server %1 getrennt (%2).")
                                 .arg(d->host, osError(errno)));
         }
-        if (waitFor(fd, want, deadline) == 0)
+        const int w = wait(fd, want, deadline, false);
+        if (w == -2)
+            return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
+        if (w == 0)
             return fail(Error::Timeout,
                         QStringLiteral("Zeitüberschreitung beim Senden an %1.").arg(d->host));
     }

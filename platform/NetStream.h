@@ -10,7 +10,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <chrono>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -38,6 +41,10 @@ public:
     void close();
     // May be called from any thread: makes a blocked read or write of this stream end at once.
     void abort();
+    // Asked while connecting, shaking hands, reading and writing (at least every 50 ms while waiting):
+    // once it holds, the call ends with Error::Aborted. Unlike abort() it also stops a connect begun
+    // after the request, as the caller's own flag survives the reset a new connect makes.
+    void setCancelCheck(std::function<bool()> check);
 
     bool isOpen() const;
     bool isEncrypted() const;
@@ -78,6 +85,8 @@ public:
 
 private:
     bool fail(Error e, const QString &text);
+    bool cancelled() const;
+    int wait(int fd, short events, std::chrono::steady_clock::time_point deadline, bool sliced) const;
     bool fill();
 
     struct Private;

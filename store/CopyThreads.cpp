@@ -97,7 +97,7 @@ void TCopyToDeleteFolderThread::execute()
 
     std::vector<qint32> copied;
     for (const qint32 position : m_positions) {
-        const std::optional<MailRecord> record = ReadMailRecord(*source, position, false, m_source.password);
+        const std::optional<MailRecord> record = ReadMailRecordAt(*source, position, m_source.password);
         if (!record || record->text.isEmpty())
             continue;
         const qint64 newPosition = destination->size();

@@ -144,7 +144,7 @@ int TFolderSync::CopyMissingRecords(const QString &sourceFile, const TSyncList &
     for (const TSync &key : keys) {
         if (Cancel)
             break;
-        const auto record = ReadMailRecord(source, key.Position, true);
+        const auto record = ReadMailRecordAt(source, key.Position);
         if (!record || record->deleted || record->text.isEmpty())
             continue;
         const ParsedKey parsed = parseRecord(record->text);

@@ -208,9 +208,7 @@ qint32 AddReceivedMailToOrdner(TOrdnerData *node, const QString &text, const QSt
     return AddMailListToOrdner(node, lines, account, 0);
 }
 
-namespace {
-// The text of the record at position; nothing when there is no readable record there.
-std::optional<QByteArray> readRecordText(TOrdnerData *node, qint32 position)
+std::optional<QByteArray> ReadMailRecordText(TOrdnerData *node, qint32 position)
 {
     if (!node || position < 0)
         return std::nullopt;
@@ -218,21 +216,20 @@ std::optional<QByteArray> readRecordText(TOrdnerData *node, qint32 position)
     auto file = openRead(path, true);
     if (!file)
         return std::nullopt;
-    const auto record = ReadMailRecord(*file, position, true, passwordFor(node, path));
+    const auto record = ReadMailRecordAt(*file, position, passwordFor(node, path));
     if (!record)
         return std::nullopt;
     return record->text;
 }
-} // namespace
 
 QByteArray ReadMailTextLocked(TOrdnerData *node, qint32 position)
 {
-    return readRecordText(node, position).value_or(QByteArray());
+    return ReadMailRecordText(node, position).value_or(QByteArray());
 }
 
 QByteArray ReadMailText(TOrdnerData *node, qint32 position)
 {
-    const auto text = readRecordText(node, position);
+    const auto text = ReadMailRecordText(node, position);
     return text ? *text + ".\r\n" : QByteArray();
 }
 
@@ -246,7 +243,7 @@ std::optional<QByteArray> ReadMailToStream(TOrdnerData *node, qint32 position, b
         return std::nullopt;
     if (position < 0)
         return QByteArray();
-    const auto record = ReadMailRecord(*file, position, false, passwordFor(node, path));
+    const auto record = ReadMailRecordAt(*file, position, passwordFor(node, path));
     if (!record || (record->deleted && !readDeleted))
         return QByteArray();
     return record->text;
@@ -261,7 +258,7 @@ std::optional<QByteArray> ReadMailToStringStream(TOrdnerData *node, qint32 posit
     auto file = openRead(path, true);
     if (!file)
         return std::nullopt;
-    const auto record = ReadMailRecord(*file, position, false, passwordFor(node, path));
+    const auto record = ReadMailRecordAt(*file, position, passwordFor(node, path));
     if (!record)
         return std::nullopt;
     account = record->accountName;
@@ -273,7 +270,10 @@ bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg)
 {
     msg.Clear();
     // The record's text without a closing "." line: a parser that is handed it keeps it in the body.
-    QByteArray text = ReadMailTextLocked(node, position);
+    const auto record = ReadMailRecordText(node, position);
+    if (!record)
+        return false;
+    QByteArray text = *record;
     if (text.endsWith("\r\n.\r\n"))
         text.chop(3);
     else if (text == ".\r\n")

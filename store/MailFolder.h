@@ -62,13 +62,16 @@ qint32 AddMailToOrdnerSized(TOrdnerData *node, const QByteArray &lines, const QS
 qint32 AddMailListToOrdner(TOrdnerData *node, const QStringList &lines, const QString &account, int status);
 qint32 AddReceivedMailToOrdner(TOrdnerData *node, const QString &text, const QString &account, bool addHeader);
 
-// Read family. A negative position, a missing file or no record there give nothing.
+// Read family. A negative position, a missing file or no record starting there (a stale or damaged
+// index position) give nothing.
+std::optional<QByteArray> ReadMailRecordText(TOrdnerData *node, qint32 position);
 QByteArray ReadMailText(TOrdnerData *node, qint32 position);       // text + ".\r\n"
 QByteArray ReadMailTextLocked(TOrdnerData *node, qint32 position); // the text alone
 // Empty for a deleted record unless readDeleted; nothing when the file does not exist.
 std::optional<QByteArray> ReadMailToStream(TOrdnerData *node, qint32 position, bool readDeleted);
 std::optional<QByteArray> ReadMailToStringStream(TOrdnerData *node, qint32 position, QString &account,
                                                  quint8 &status);
+// False when no record starts at the position.
 bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg);
 
 // Status and deleted byte. Each takes the busy mark and writes only where a record starts.

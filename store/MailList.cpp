@@ -89,7 +89,10 @@ bool LoadMailMessage(TOrdnerData *node, THeadersData *item)
     const QString uid = item->Uid;
     // The record's text alone: the "." line that ReadMailText adds is an end mark for line parsers,
     // not part of the message.
-    QByteArray text = ReadMailTextLocked(node, item->Position);
+    const auto record = ReadMailRecordText(node, item->Position);
+    if (!record)
+        return false;
+    QByteArray text = *record;
     if (text.endsWith("\r\n.\r\n"))
         text.chop(3); // a "." line stored with a sent message
     GMimeMessage *message = nullptr;
@@ -110,7 +113,7 @@ void ReadMailForItem(TOrdnerData *node, THeadersData *item)
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QString password = file.fileName().endsWith(QStringLiteral(".msc")) ? node->FolderPassword : QString();
-    const auto record = ReadMailRecord(file, item->Position, false, password);
+    const auto record = ReadMailRecordAt(file, item->Position, password);
     if (!record || record->deleted)
         return;
     item->Lines += record->text;

@@ -51,7 +51,7 @@ int FillDeletedList(TMailIndex *index, TMailListModel &list);
 int LoadOrdnerMailList(TTreeNode *node, bool showAll, int periodDays);
 
 // Reads and parses the item's message when it is not loaded yet; false when it was, or when the entry
-// has no stored record.
+// has no stored record or none starts at its position.
 bool LoadMailMessage(TOrdnerData *node, THeadersData *item);
 // Appends the record's text to the item's lines (nothing for a deleted record).
 void ReadMailForItem(TOrdnerData *node, THeadersData *item);

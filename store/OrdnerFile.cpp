@@ -387,6 +387,17 @@ std::optional<MailRecord> ReadMailRecord(QIODevice &file, qint64 pos, bool guard
     return record;
 }
 
+std::optional<MailRecord> ReadMailRecordAt(QIODevice &file, qint64 pos, const QString &password)
+{
+    const qint64 size = file.size();
+    if (pos < 0 || pos + OrdnerFile::kRecordOverhead > size || !file.seek(pos))
+        return std::nullopt;
+    const QByteArray head = file.read(5 + OrdnerFile::StartMarker.size());
+    if (head.size() != 5 + OrdnerFile::StartMarker.size() || head.mid(5) != OrdnerFile::StartMarker)
+        return std::nullopt;
+    return ReadMailRecord(file, pos, true, password);
+}
+
 FolderRecordScanner::FolderRecordScanner(const uchar *data, qint64 size, qint64 start)
     : m_data(data), m_size(size), m_pos(start), m_validEnd(start)
 {

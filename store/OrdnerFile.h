@@ -185,3 +185,7 @@ struct MailRecord
 // folder is deciphered when a password is given.
 std::optional<MailRecord> ReadMailRecord(QIODevice &file, qint64 pos, bool guarded,
                                          const QString &password = QString());
+// For readers that take a position from an index or a list, which may be stale or damaged: the record
+// only when one starts at pos (its start marker in place, 0 <= N and the record within the file);
+// otherwise nothing, never the bytes that happen to lie there.
+std::optional<MailRecord> ReadMailRecordAt(QIODevice &file, qint64 pos, const QString &password = QString());

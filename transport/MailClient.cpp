@@ -28,6 +28,11 @@ void TMailClient::Abort()
     FStream->abort();
 }
 
+void TMailClient::SetCancelCheck(std::function<bool()> check)
+{
+    FStream->setCancelCheck(std::move(check));
+}
+
 bool TMailClient::setError(const QString &text)
 {
     FError = text;

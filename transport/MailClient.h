@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 enum TIdUseTLS {
@@ -56,6 +57,9 @@ public:
     void CloseConnection();
     // Ends a blocked call, from any thread: the running command fails and the connection is closed.
     void Abort();
+    // Asked by every wait of the stream, connecting included; once it holds, the call fails (see
+    // Platform::NetStream::setCancelCheck). Empty: none.
+    void SetCancelCheck(std::function<bool()> check);
 
     // The last reply line of the server (numeric code for SMTP, else 0) and the last error text.
     int LastReplyCode() const { return FLastCode; }

@@ -66,6 +66,53 @@ bool mailboxExists(TIdIMAP5 &client, const QString &name)
     return false;
 }
 
+// The archive mailbox's name on this server: below the personal namespace's prefix where the server
+// keeps personal mailboxes there ("INBOX.Archive"), else at the top. NAMESPACE where offered; else a
+// LIST that shows every mailbox below INBOX counts as that prefix.
+QString archiveMailboxName(TIdIMAP5 &client, const QString &name)
+{
+    QString prefix;
+    QString delimiter;
+    if (client.HasCapability(QStringLiteral("NAMESPACE"))) {
+        QList<TImapResponse> untagged;
+        if (client.SendCmd("NAMESPACE", &untagged)) {
+            for (const TImapResponse &r : untagged) {
+                // NAMESPACE (("prefix" "delimiter") ...) <other users> <shared>: the first personal one.
+                if (r.tokens.size() < 2 || !r.tokens[0].isAtom("NAMESPACE") || r.tokens[1].kind != TImapToken::List
+                    || r.tokens[1].items.isEmpty())
+                    continue;
+                const TImapToken &first = r.tokens[1].items[0];
+                if (first.kind == TImapToken::List && first.items.size() >= 2) {
+                    prefix = decodeMailboxName(first.items[0].string());
+                    delimiter = QString::fromUtf8(first.items[1].string());
+                }
+            }
+        }
+    } else {
+        QList<TImapListEntry> root, all;
+        if (client.ListMailBoxes(root, QString(), QString()) && !root.isEmpty())
+            delimiter = root[0].Delimiter;
+        const QString below = QStringLiteral("INBOX") + delimiter;
+        bool anyBelow = false, allBelow = !delimiter.isEmpty();
+        if (allBelow && client.ListMailBoxes(all, QString(), QStringLiteral("*"))) {
+            for (const TImapListEntry &b : all) {
+                if (b.Name.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
+                    continue;
+                const bool under = b.Name.startsWith(below, Qt::CaseInsensitive);
+                anyBelow = anyBelow || under;
+                allBelow = allBelow && under;
+            }
+        }
+        if (anyBelow && allBelow)
+            prefix = below;
+    }
+    if (prefix.isEmpty())
+        return name;
+    if (!delimiter.isEmpty() && !prefix.endsWith(delimiter))
+        prefix += delimiter;
+    return prefix + name;
+}
+
 // The UIDs of the set that the selected mailbox holds.
 bool existingUids(TIdIMAP5 &client, const QByteArray &set, QSet<quint32> &out)
 {
@@ -87,7 +134,8 @@ QString copyOrMove(const QString &connectionFile, const QString &mailboxFile)
     if (c.isEmpty())
         return QString();
     const QString source = m.value(QStringLiteral("imboxsource"));
-    const QString target = m.value(QStringLiteral("imboxdest"));
+    QString target = m.value(QStringLiteral("imboxdest"));
+    const bool archive = isTrue(m.value(QStringLiteral("iisArchivefolder")));
     const bool move = isTrue(m.value(QStringLiteral("imove")));
     QList<quint32> uids;
     for (const QString &part : m.value(QStringLiteral("iisuidorfile")).split(u';', Qt::SkipEmptyParts))
@@ -97,17 +145,19 @@ QString copyOrMove(const QString &connectionFile, const QString &mailboxFile)
         reply(c, kSubError, QStringLiteral("Der Auftrag nennt kein Quell- oder Zielpostfach."));
         return QString();
     }
-    const QByteArray targetArg = imapQuoted(encodeMailboxName(target));
-    if (targetArg.isEmpty()) {
-        reply(c, kSubError, QStringLiteral("Ungültiger Postfachname: %1").arg(target));
-        return QString();
-    }
     TIdIMAP5 client;
     QString error;
     QSet<quint32> before, after;
     const QByteArray set = imapSequenceSet(uids);
-    if (!connectTo(client, c))
-        error = errorOf(client, QStringLiteral("Keine Verbindung zu %1.").arg(c.value(QStringLiteral("ihost"))));
+    if (!connectTo(client, c)) {
+        reply(c, kSubError, errorOf(client, QStringLiteral("Keine Verbindung zu %1.").arg(c.value(QStringLiteral("ihost")))));
+        return QString();
+    }
+    if (archive)
+        target = archiveMailboxName(client, target);
+    const QByteArray targetArg = imapQuoted(encodeMailboxName(target));
+    if (targetArg.isEmpty())
+        error = QStringLiteral("Ungültiger Postfachname: %1").arg(target);
     else if (!mailboxExists(client, target) && !client.CreateMailBox(target))
         error = errorOf(client, QStringLiteral("Postfach %1 kann nicht angelegt werden.").arg(target));
     else if (!client.SelectMailBox(source) || !existingUids(client, set, before))

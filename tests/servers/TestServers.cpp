@@ -42,6 +42,7 @@ void load()
     i.root = s("root");
     i.address = s("address");
     i.addressNoTls = s("address_no_tls");
+    i.addressNoMove = s("address_no_move");
     i.imap = port("imap");
     i.imaps = port("imaps");
     i.pop3 = port("pop3");
@@ -56,6 +57,8 @@ void load()
     i.password = s("password");
     for (const QJsonValue &u : o.value(QStringLiteral("users")).toArray())
         i.users << u.toString();
+    for (const QJsonValue &u : o.value(QStringLiteral("inbox_prefix_users")).toArray())
+        i.inboxPrefixUsers << u.toString();
     i.caFile = s("ca_file");
     i.otherHost = s("other_host");
     i.mailRoot = s("mail_root");
@@ -111,12 +114,12 @@ bool expected()
     return !qEnvironmentVariableIsEmpty("TOLVAR_TEST_SERVERS");
 }
 
-QString reserveUser()
+QString reserveUser(UserKind kind)
 {
     const Info *i = servers();
     if (!i)
         return {};
-    for (const QString &user : i->users) {
+    for (const QString &user : kind == UserKind::InboxPrefix ? i->inboxPrefixUsers : i->users) {
         if (user == i->user)
             continue;
         const QByteArray lock = QFile::encodeName(i->lockFolder + QLatin1Char('/') + user);

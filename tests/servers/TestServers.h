@@ -14,6 +14,7 @@ struct Info
     QString root;      // the run folder of the servers
     QString address;   // loopback address all servers listen on
     QString addressNoTls; // Dovecot's IMAP and POP3 (ports 143, 110) without STARTTLS or STLS
+    QString addressNoMove; // Dovecot's IMAP (port 143, STARTTLS) announcing no MOVE, no NAMESPACE after login
     quint16 imap = 0, imaps = 0, pop3 = 0, pop3s = 0;
     quint16 smtp = 0, submission = 0, smtps = 0;
     quint16 wrongCert = 0; // implicit TLS with a certificate for otherHost
@@ -21,6 +22,7 @@ struct Info
     quint16 dns = 0;
     QString user, password; // the main mail user; every user of `users` has the same password
     QStringList users;
+    QStringList inboxPrefixUsers; // personal namespace "INBOX." with separator "."
     QString caFile;         // the run's test CA (PEM)
     QString otherHost;      // the name the wrong certificate is made out for
     QString mailRoot;       // <mailRoot>/<user>/Maildir
@@ -40,9 +42,10 @@ const Info *servers(QString *error = nullptr);
 // True when the test runs under the fixture (TOLVAR_TEST_SERVERS set).
 bool expected();
 
+enum class UserKind { Ordinary, InboxPrefix };
 // A mail user no other test process holds while this process lives, with an empty mailbox.
 // Empty when all are taken.
-QString reserveUser();
+QString reserveUser(UserKind kind = UserKind::Ordinary);
 // Puts raw into the user's mailbox (folder empty: INBOX, else a subfolder made on demand), as new
 // mail or as seen. Returns false on failure.
 bool putMessage(const QString &user, const QByteArray &raw, const QString &folder = QString(), bool seen = false);

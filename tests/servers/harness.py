@@ -25,6 +25,15 @@ import time
 MAIL_UID = 65534
 PASSWORD = "tolvar-geheim"
 USERS = ["tolvar"] + ["user%02d" % i for i in range(1, 41)]
+# Users whose personal mailboxes lie below "INBOX." (separator "."), set by userdb fields of their own.
+INBOX_PREFIX_USERS = ["nsuser%02d" % i for i in range(1, 5)]
+# What Dovecot's IMAP announces after login on the third address: its usual list without MOVE and
+# NAMESPACE (the commands themselves still work), for clients that must do without them.
+NO_MOVE_CAPS = ("IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES "
+                "THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN "
+                "UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES "
+                "WITHIN CONTEXT=SEARCH LIST-STATUS BINARY SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE "
+                "SAVEDATE LITERAL+ NOTIFY")
 DNS_ZONE = "bl.tolvar.test"
 DNS_ZONE2 = "bl2.tolvar.test"
 DNS_SILENT_ZONE = "silent.tolvar.test"  # forwarded to the discard port: never answered
@@ -101,14 +110,15 @@ def ports_free(addr):
 
 
 def choose_addresses():
-    """The servers' address and a second one where Dovecot offers no TLS at all."""
+    """The servers' address, a second one where Dovecot offers no TLS at all and a third one where
+    its IMAP announces neither MOVE nor NAMESPACE."""
     rnd = random.SystemRandom()
     for _ in range(50):
         net = "127.%d.%d." % (rnd.randint(1, 254), rnd.randint(0, 255))
-        last = rnd.randint(2, 252)
-        addr, plain = net + str(last), net + str(last + 1)
-        if ports_free(addr) and ports_free(plain):
-            return addr, plain
+        last = rnd.randint(2, 251)
+        addr, plain, no_move = net + str(last), net + str(last + 1), net + str(last + 2)
+        if ports_free(addr) and ports_free(plain) and ports_free(no_move):
+            return addr, plain, no_move
     raise SystemExit("harness: no free loopback address found")
 
 
@@ -116,13 +126,14 @@ def run(cmd, **kw):
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
 
 
-def make_certificates(ca_dir, addr):
+def make_certificates(ca_dir, addr, extra_ips=()):
     os.makedirs(ca_dir)
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     run(["openssl", "req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
          "-subj", "/CN=Tolvar Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
          "-addext", "keyUsage=critical,keyCertSign,cRLSign"], cwd=ca_dir)
-    for name, cn, san in (("server", addr, "IP:%s,DNS:localhost" % addr),
+    server_san = ",".join(["IP:%s" % a for a in (addr, *extra_ips)] + ["DNS:localhost"])
+    for name, cn, san in (("server", addr, server_san),
                           ("other", OTHER_HOST, "DNS:%s" % OTHER_HOST)):
         run(["openssl", "req", *ec, "-keyout", name + ".key", "-out", name + ".csr",
              "-subj", "/CN=" + cn], cwd=ca_dir)
@@ -135,12 +146,12 @@ def make_certificates(ca_dir, addr):
         os.chmod(os.path.join(ca_dir, f), 0o644 if f.endswith(".pem") else 0o600)
 
 
-def dovecot_config(root, addr, plain):
+def dovecot_config(root, addr, plain, no_move):
     return f"""
 base_dir = {root}/dovecot/run
 state_dir = {root}/dovecot/state
 log_path = {root}/dovecot/dovecot.log
-listen = {addr}, {plain}
+listen = {addr}, {plain}, {no_move}
 protocols = imap pop3
 ssl = yes
 ssl_cert = <{root}/ca/server.pem
@@ -152,9 +163,19 @@ pop3_uidl_format = %08Xu%08Xv
 first_valid_uid = 1
 mail_max_userip_connections = 200
 auth_failure_delay = 0
+# As Dovecot would make it unnamed; named so that a userdb can move it below "INBOX.".
+namespace inbox {{
+  inbox = yes
+  separator = .
+  prefix =
+}}
 passdb {{
   driver = passwd-file
   args = scheme=PLAIN username_format=%u {root}/dovecot/users
+}}
+userdb {{
+  driver = passwd-file
+  args = username_format=%u {root}/dovecot/prefix-users
 }}
 userdb {{
   driver = static
@@ -172,6 +193,10 @@ service imap-login {{
   }}
   inet_listener imap_no_tls {{
     address = {plain}
+    port = {PORTS['imap']}
+  }}
+  inet_listener imap_no_move {{
+    address = {no_move}
     port = {PORTS['imap']}
   }}
 }}
@@ -199,6 +224,12 @@ service pop3-login {{
 # The second address: IMAP and POP3 without STARTTLS/STLS.
 local {plain} {{
   ssl = no
+}}
+# The third address: IMAP without MOVE and NAMESPACE in its capabilities.
+local {no_move} {{
+  protocol imap {{
+    imap_capability = {NO_MOVE_CAPS}
+  }}
 }}
 """
 
@@ -234,8 +265,8 @@ def start(info_dir):
     stop(info_dir)  # whatever an earlier run left behind
     root = tempfile.mkdtemp(prefix="tolvar-servers-")
     os.chmod(root, 0o755)  # the mail user must reach its mailbox below it
-    addr, plain_addr = choose_addresses()
-    make_certificates(os.path.join(root, "ca"), addr)
+    addr, plain_addr, no_move_addr = choose_addresses()
+    make_certificates(os.path.join(root, "ca"), addr, (no_move_addr,))
 
     for sub in ("dovecot/run", "dovecot/state", "mail", "smtp-store", "locks"):
         os.makedirs(os.path.join(root, sub), mode=0o755)
@@ -245,13 +276,20 @@ def start(info_dir):
     with open(os.open(users_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
         for u in USERS:
             f.write("%s:{PLAIN}%s\n" % (u, PASSWORD))
+        for u in INBOX_PREFIX_USERS:
+            f.write("%s:{PLAIN}%s\n" % (u, PASSWORD))
+    # Looked up before the static userdb; users not listed there fall through to it.
+    with open(os.path.join(root, "dovecot", "prefix-users"), "w") as f:
+        for u in INBOX_PREFIX_USERS:
+            f.write("%s::%d:%d::%s/mail/%s::userdb_namespace/inbox/prefix=INBOX. userdb_namespace/inbox/separator=.\n"
+                    % (u, MAIL_UID, MAIL_UID, root, u))
     try:  # Dovecot's auth process reads it as its own user
         dovecot = pwd.getpwnam("dovecot")
         os.chown(users_file, dovecot.pw_uid, dovecot.pw_gid)
     except KeyError:
         pass
     with open(os.path.join(root, "dovecot", "dovecot.conf"), "w") as f:
-        f.write(dovecot_config(root, addr, plain_addr))
+        f.write(dovecot_config(root, addr, plain_addr, no_move_addr))
 
     hosts = os.path.join(root, "dnsmasq.hosts")
     listed = {"2.0.0.127." + DNS_ZONE: "127.0.0.2", "99.2.0.192." + DNS_ZONE: "127.0.0.2",
@@ -293,6 +331,7 @@ def start(info_dir):
     checks["dns"] = lambda: dns_query(addr, PORTS["dns"], "2.0.0.127." + DNS_ZONE) == 0
     checks["imap_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["imap"])
     checks["pop3_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["pop3"])
+    checks["imap_no_move"] = lambda: tcp_ready(no_move_addr, PORTS["imap"])
     pending = set(checks)
     deadline = time.time() + 20
     while pending and time.time() < deadline:
@@ -316,7 +355,8 @@ def start(info_dir):
         raise SystemExit("harness: not ready: " + ", ".join(sorted(pending)))
 
     info = {
-        "root": root, "address": addr, "address_no_tls": plain_addr, "ports": PORTS, "users": USERS, "user": USERS[0],
+        "root": root, "address": addr, "address_no_tls": plain_addr, "address_no_move": no_move_addr,
+        "ports": PORTS, "users": USERS, "user": USERS[0], "inbox_prefix_users": INBOX_PREFIX_USERS,
         "password": PASSWORD, "ca_file": os.path.join(root, "ca", "ca.pem"),
         "other_host": OTHER_HOST, "mail_root": os.path.join(root, "mail"), "mail_uid": MAIL_UID,
         "smtp_store": os.path.join(root, "smtp-store"), "refused_rcpt": REFUSED_RCPT,

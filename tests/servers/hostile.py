@@ -80,6 +80,12 @@ def pop3_no_dot(conn):
             endless(conn, b"Eine Zeile ohne Ende der Antwort\r\n" * 2048)
 
 
+def silent(conn):
+    """Accepts and never says a word (no greeting, no TLS handshake)."""
+    for _ in lines(conn):
+        pass
+
+
 def smtp_continuation(conn):
     endless(conn, b"220-hostile keeps talking\r\n" * 2048)
 
@@ -92,6 +98,7 @@ CASES = {
     "imap-drip": imap_drip,
     "pop3-no-dot": pop3_no_dot,
     "smtp-continuation": smtp_continuation,
+    "silent": silent,
 }
 
 
@@ -103,6 +110,7 @@ def main():
     srv.listen(1)
     print(srv.getsockname()[1], flush=True)
     conn, _ = srv.accept()
+    print("accepted", flush=True)
     try:
         case(conn)
     except (BrokenPipeError, ConnectionResetError, StopIteration):

@@ -1,7 +1,8 @@
 // IMAP transfers through the companion library against Dovecot: the archive move takes exactly the
 // messages the library reports as moved (one the server no longer has stays and is reported), makes
-// "Archive" and its node; local files reach another account's mailbox byte for byte; a missing library
-// is reported and changes nothing.
+// "Archive" and its node ("INBOX.Archive" where the server keeps personal mailboxes below "INBOX."), also
+// by copy, mark and expunge where the server offers no MOVE; local files reach another account's mailbox
+// byte for byte; a missing library is reported and changes nothing.
 #include "ImapEngineFixture.h"
 
 #include "core/ServiceHook.h"
@@ -118,6 +119,8 @@ protected:
         }
         return out;
     }
+
+    void archiveBelowInboxPrefix(const QString &address, bool withNamespace);
 
     Platform::WindowHandle mainWindow = 0;
     QStringList temps;
@@ -259,4 +262,108 @@ TEST_F(ImapTransferTest, MissingLibraryIsReportedAndNothingMoves)
     // No connection file with the password is left behind.
     for (const QString &path : temps)
         EXPECT_FALSE(ServerTest::fileBytes(path).contains(srv->password.toUtf8())) << path.toStdString();
+}
+
+// A user whose server keeps personal mailboxes below "INBOX." and refuses "Archive" at the top: the
+// archive is made as "INBOX.Archive". Where the server offers no NAMESPACE, an existing mailbox below
+// INBOX shows the prefix.
+void ImapTransferTest::archiveBelowInboxPrefix(const QString &address, bool withNamespace)
+{
+    ScopedHeadlessServices services;
+    user = TestServers::reserveUser(TestServers::UserKind::InboxPrefix);
+    ASSERT_FALSE(user.isEmpty());
+    Konten[0].Username = user;
+    Konten[0].HostIMAP = address;
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    {
+        auto other = otherClient();
+        EXPECT_FALSE(other->CreateMailBox(QStringLiteral("Archive"))) << "the server takes mailboxes at the top";
+        if (!withNamespace)
+            EXPECT_TRUE(other->CreateMailBox(QStringLiteral("INBOX.Vorhanden")));
+        other->Disconnect();
+    }
+    const QStringList uids{QStringLiteral("1"), QStringLiteral("2")};
+    connection()->ExpungeRecords = records(inbox, uids);
+    ASSERT_TRUE(SharpMoveToArchive(mainWindow, nullptr, inbox, true, true, uids));
+    ASSERT_TRUE(waitForTransfers());
+
+    const QStringList boxes = serverMailboxes();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("INBOX.Archive"))) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX.Archive")), (QList<QByteArray>{mail(1), mail(2)}));
+    EXPECT_TRUE(serverMessages(user, QStringLiteral("INBOX")).isEmpty());
+    EXPECT_TRUE(replies.contains(QStringLiteral("2:1;2"))) << replies.join(u'|').toStdString();
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+    TTreeNode *node = FindMailboxNodeByMailbox(account, QStringLiteral("INBOX.Archive"));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(OrdnerDataOf(node)->sOrgText, QStringLiteral("Archivordner"));
+    EXPECT_FALSE(MailIndexOf(OrdnerDataOf(inbox))->FindEntryByUid(QStringLiteral("1")));
+}
+
+TEST_F(ImapTransferTest, ArchiveGoesBelowThePersonalNamespacePrefix)
+{
+    SERVERS_OR_SKIP();
+    archiveBelowInboxPrefix(srv->address, true);
+}
+
+TEST_F(ImapTransferTest, ArchiveGoesBelowInboxWhereTheListShowsEverythingThere)
+{
+    SERVERS_OR_SKIP();
+    {
+        TIdIMAP5 probe;
+        probe.SetupConnection(srv->addressNoMove, user, srv->password, 143, true);
+        ASSERT_TRUE(probe.Connect()) << probe.ErrorText().toStdString();
+        ASSERT_FALSE(probe.HasCapability(QStringLiteral("NAMESPACE")));
+        probe.Disconnect();
+    }
+    archiveBelowInboxPrefix(srv->addressNoMove, false);
+}
+
+TEST_F(ImapTransferTest, ArchiveMoveWithoutMoveCopiesMarksAndExpungesOnlyTheAskedMessages)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    // Dovecot's third address announces no MOVE: the library must copy, mark and expunge. Nor does it
+    // announce NAMESPACE, and nothing lies below INBOX: the archive stays at the top.
+    Konten[0].HostIMAP = srv->addressNoMove;
+    {
+        TIdIMAP5 probe;
+        probe.SetupConnection(srv->addressNoMove, user, srv->password, 143, true);
+        ASSERT_TRUE(probe.Connect()) << probe.ErrorText().toStdString();
+        ASSERT_TRUE(probe.HasCapability(QStringLiteral("UIDPLUS")));
+        ASSERT_FALSE(probe.HasCapability(QStringLiteral("MOVE")));
+        probe.Disconnect();
+    }
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    // Another client takes message 2 away first; message 4 is not asked for and carries another
+    // client's \Deleted mark, which a plain EXPUNGE would take along.
+    {
+        auto other = otherClient();
+        ASSERT_TRUE(other->SelectMailBox(QStringLiteral("INBOX")));
+        ASSERT_TRUE(other->UIDStoreFlags("2", "+FLAGS", "\\Deleted"));
+        ASSERT_TRUE(other->UIDExpunge("2"));
+        ASSERT_TRUE(other->UIDStoreFlags("4", "+FLAGS", "\\Deleted"));
+        other->Disconnect();
+    }
+    const QStringList uids{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    connection()->ExpungeRecords = records(inbox, uids);
+    ASSERT_TRUE(SharpMoveToArchive(mainWindow, nullptr, inbox, true, true, uids));
+    ASSERT_TRUE(waitForTransfers());
+
+    EXPECT_EQ(serverMessages(user, QStringLiteral("Archive")), (QList<QByteArray>{mail(1), mail(3)}));
+    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX")), QList<QByteArray>{mail(4)});
+    EXPECT_TRUE(replies.contains(QStringLiteral("2:1;3"))) << replies.join(u'|').toStdString();
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    EXPECT_FALSE(index->FindEntryByUid(QStringLiteral("1")));
+    EXPECT_FALSE(index->FindEntryByUid(QStringLiteral("3")));
+    EXPECT_TRUE(index->FindEntryByUid(QStringLiteral("2")));
+    EXPECT_TRUE(index->FindEntryByUid(QStringLiteral("4")));
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("1 von 3 Nachrichten wurden nicht übertragen"))) << boxes[0].text.toStdString();
 }

@@ -11,6 +11,17 @@
 
 namespace {
 std::atomic<Platform::WindowHandle> s_mainWindow{0};
+std::atomic<int> s_ownErrorReports{0};
+}
+
+IMAPOwnErrorReport::IMAPOwnErrorReport()
+{
+    ++s_ownErrorReports;
+}
+
+IMAPOwnErrorReport::~IMAPOwnErrorReport()
+{
+    --s_ownErrorReports;
 }
 
 void SetIMAPMainWindow(Platform::WindowHandle handle)
@@ -110,6 +121,9 @@ void IMAPHandleDisconnectRequest(TIMAPConnection *connection)
     if (!connection)
         return;
     connection->StopRequested = true;
+    // Before the socket is cut: an operation that checks the mark after the cut finds it set.
+    if (s_ownErrorReports.load() == 0)
+        ++connection->DisconnectEpoch;
     if (connection->BusyCount > 0)
         IMAPDisconnect(connection);
     else if (connection->OperationLock.try_lock()) {
@@ -119,7 +133,8 @@ void IMAPHandleDisconnectRequest(TIMAPConnection *connection)
     }
     connection->Connected = false;
     Platform::sendMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapProgress, qintptr(-1));
-    // The socket is shut: the running operation fails at its next read and ends.
+    // The socket is shut and the epoch moved on: the running operation fails at its next wait, one
+    // still connecting or waiting for its turn when it checks the epoch.
     connection->StopRequested = false;
 }
 

@@ -84,6 +84,9 @@ public:
     std::atomic<qint64> LastFinished{0};          // ms since the epoch
     std::atomic<bool> Connected{false};
     std::atomic<bool> StopRequested{false};
+    // Advanced by every disconnect request: an operation started before it stops in whatever phase it
+    // is in (waiting for its turn, connecting, shaking hands, logging in, running).
+    std::atomic<quint64> DisconnectEpoch{0};
     std::atomic<int> BusyCount{0};
     TMBoxesProperties Mailboxes; // main thread (the list operation fills it in synchronised calls)
     QString AccountName;
@@ -104,9 +107,19 @@ bool IMAPEnsureConnection(TTreeNode *node);
 TTreeNode *IMAPGetAccountInbox(const QString &accountName);
 // Cuts the connection at once (a blocked operation fails); no LOGOUT.
 void IMAPDisconnect(TIMAPConnection *connection);
-// What the main window does on code 203 for a connection: stop flag, cut the running operation (or
-// log out when none runs), flags cleared.
+// What the main window does on code 203 for a connection: every operation started before it stops
+// (the running one cut, one still connecting or waiting for its turn ends with its error report), or
+// the connection is closed when none runs. An operation started afterwards runs normally.
 void IMAPHandleDisconnectRequest(TIMAPConnection *connection);
+// Held while an operation sends the 203 of its own error report: that request only closes the
+// connection and leaves the operations waiting behind it be.
+struct IMAPOwnErrorReport
+{
+    IMAPOwnErrorReport();
+    ~IMAPOwnErrorReport();
+    IMAPOwnErrorReport(const IMAPOwnErrorReport &) = delete;
+    IMAPOwnErrorReport &operator=(const IMAPOwnErrorReport &) = delete;
+};
 // The one-operation-at-a-time wait of the starters (main thread); true: the operation may start.
 bool IMAPWaitForIdle(TIMAPConnection *connection);
 // Frees the node's connection (the account node's and the pointers of its mailboxes).

@@ -177,7 +177,7 @@ void TIMAPMessagesThread::run()
             m_sizes.clear();
             const qint64 total = Client->MailBox.TotalMsgs;
             const QByteArray headerItems = GetSize && !States.DetailView ? "UID FLAGS RFC822.SIZE RFC822.HEADER" : "UID FLAGS RFC822.HEADER";
-            for (qint64 n = 1; n <= total && !isTerminated() && !Connection->StopRequested; ++n) {
+            for (qint64 n = 1; n <= total && !isTerminated() && !disconnectRequested(); ++n) {
                 check(Client, Client->Fetch(QByteArray::number(n), headerItems, [&](TImapFetch &f) {
                     const TImapToken *header = f.item("RFC822.HEADER");
                     bool ok = false;
@@ -215,7 +215,7 @@ void TIMAPMessagesThread::run()
                 return;
         }
     }
-    if (isTerminated() || Connection->StopRequested)
+    if (isTerminated() || disconnectRequested())
         return;
     synchronize([this] { updateIndex(); });
 
@@ -314,7 +314,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
         return true;
     QElapsedTimer flushTimer;
     for (qsizetype start = 0; start < uids.size(); start += kBodyBatch) {
-        if (isTerminated() || Connection->StopRequested)
+        if (isTerminated() || disconnectRequested())
             return true;
         const QList<quint32> batch = uids.mid(start, kBodyBatch);
         struct Stored { QString uid; qint32 position; qint32 size; int status; };

@@ -22,6 +22,7 @@ TIMAPThread::TIMAPThread(TTreeNode *node) : Node(node)
     Connection = d ? d->Connection : nullptr;
     if (Connection) {
         ++Connection->BusyCount;
+        m_epoch = Connection->DisconnectEpoch;
         Connection->Idle = false;
         AccountName = Connection->AccountName;
         Client = Connection->Client.get();
@@ -37,6 +38,11 @@ TIMAPThread::~TIMAPThread()
         --Connection->BusyCount;
     }
     sendImap(kImapProgress, qintptr(-1));
+}
+
+bool TIMAPThread::disconnectRequested() const
+{
+    return Connection && Connection->DisconnectEpoch.load() != m_epoch;
 }
 
 MessageResult TIMAPThread::sendImap(int code, MessageData data)
@@ -69,11 +75,14 @@ void TIMAPThread::execute()
     const bool logging = Connection->Protocol && Connection->Log;
     if (logging)
         Connection->Log->Open();
+    // Every wait of the client (a connect under way included) ends once a disconnect is requested.
+    Client->SetCancelCheck([this] { return disconnectRequested(); });
     try {
         run();
     } catch (const std::exception &e) {
         reportError(QString::fromUtf8(e.what()));
     }
+    Client->SetCancelCheck({});
     if (isTerminated() && !m_keepEndOnTerminate)
         clearEndHandler();
     if (m_endHandler && !*m_endCancel)
@@ -92,17 +101,24 @@ bool TIMAPThread::Connect(bool reportProgress)
     if (ShuttingDown || !IsOnline(true))
         return false;
     sendImap(kImapProgress, qintptr(0));
+    const auto failed = [this](const QString &error) {
+        Connection->Connected = false;
+        if (OrdnerDataOf(Node))
+            reportError(error);
+        sendImap(kImapProgress, qintptr(-1));
+        return false;
+    };
+    // Stopped while waiting for its turn: nothing is opened.
+    if (disconnectRequested()) {
+        Client->CloseConnection();
+        return failed(QStringLiteral("Abgebrochen."));
+    }
     // A cut connection (flag cleared by a disconnect) is opened anew even if the socket looks open.
     if (!Connection->Connected || !Client->Connected()) {
         Client->CloseConnection();
         Client->ConnectTimeout = qMax(1, States.TimeOut) * 1000;
-        if (!Client->Connect(true)) {
-            Connection->Connected = false;
-            if (OrdnerDataOf(Node))
-                reportError(Client->ErrorText());
-            sendImap(kImapProgress, qintptr(-1));
-            return false;
-        }
+        if (!Client->Connect(true))
+            return failed(Client->ErrorText());
     }
     Connection->Connected = true;
     if (reportProgress)
@@ -123,7 +139,10 @@ void IMAPReportError(TIMAPThread *thread, const QString &errorText)
     if (!thread || !thread->Client)
         return;
     try {
-        sendMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapDisconnectRequest, qintptr(0));
+        {
+            const IMAPOwnErrorReport own;
+            sendMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapDisconnectRequest, qintptr(0));
+        }
         QString error = errorText;
         error.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         const QString text = QStringLiteral("Error: %1 %2 %3")
@@ -207,7 +226,7 @@ void TIMAPLISTAndStatusThread::run()
     if (check(Client, Client->ListMailBoxes(listed, QString(), QStringLiteral("*")))) {
         synchronize([&] { Connection->Mailboxes.clear(); });
         for (const TImapListEntry &box : std::as_const(listed)) {
-            if (isTerminated() || Connection->StopRequested)
+            if (isTerminated() || disconnectRequested())
                 break;
             if (box.Name.compare(QStringLiteral("Y! Conversations"), Qt::CaseInsensitive) == 0)
                 continue;

@@ -37,6 +37,8 @@ public:
     void clearEndHandler() { m_endHandler = nullptr; }
     // Another thread (the main thread) may cancel the end handler of a running thread through this.
     std::shared_ptr<std::atomic<bool>> endHandlerCancel() const { return m_endCancel; }
+    // A disconnect request came after this operation was started.
+    bool disconnectRequested() const;
 
 protected:
     void execute() final;
@@ -49,6 +51,7 @@ protected:
     Platform::MessageResult sendMain(int code, Platform::MessageData data = {});
 
 private:
+    quint64 m_epoch = 0;
     std::function<void()> m_endHandler;
     std::shared_ptr<std::atomic<bool>> m_endCancel = std::make_shared<std::atomic<bool>>(false);
 };
