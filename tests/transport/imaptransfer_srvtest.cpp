@@ -281,8 +281,9 @@ void ImapTransferTest::archiveBelowInboxPrefix(const QString &address, bool with
     {
         auto other = otherClient();
         EXPECT_FALSE(other->CreateMailBox(QStringLiteral("Archive"))) << "the server takes mailboxes at the top";
-        if (!withNamespace)
+        if (!withNamespace) {
             EXPECT_TRUE(other->CreateMailBox(QStringLiteral("INBOX.Vorhanden")));
+        }
         other->Disconnect();
     }
     const QStringList uids{QStringLiteral("1"), QStringLiteral("2")};
