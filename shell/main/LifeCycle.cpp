@@ -35,6 +35,9 @@
 #include "store/SpoolStore.h"
 #include "store/TfmXEToolsCompressThread.h"
 #include "store/TreeWalks.h"
+#include "shell/main/ImapCoordination.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,6 +62,28 @@ bool hasSwitch(const QStringList &arguments, const QString &name)
             && a.mid(1).compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The IMAP settings object this window made at start (a test may have set one of its own before).
+TXMLConfig *s_ownImapConfig = nullptr;
+
+void freeImapConfig()
+{
+    if (!s_ownImapConfig)
+        return;
+    if (IMAPXMLConfig == s_ownImapConfig)
+        IMAPXMLConfig = nullptr;
+    delete std::exchange(s_ownImapConfig, nullptr); // writes IMAPOpt.xml
+}
+
+// Mailbox nodes of the tree file carry no server name or sync settings: those live in IMAPOpt.xml.
+void readMailboxSettings(TFolderTree *tree)
+{
+    if (!tree)
+        return;
+    for (TTreeNode *n = tree->getFirstNode(); n; n = n->getNext())
+        if (n->level() >= 1 && OrdnerDataOf(n) && OrdnerDataOf(n)->bImap)
+            IMAPReadMailboxSettings(n);
 }
 
 void forgetSpecialNodes()
@@ -187,6 +212,10 @@ void TfmBrisel::ReadStart()
     CheckBuildChange();
     ApplyStartOptions();
     InitFrame();
+    if (!IMAPXMLConfig) {
+        s_ownImapConfig = new TXMLConfig(IMAPOptionsFileName());
+        IMAPXMLConfig = s_ownImapConfig;
+    }
 }
 
 void TfmBrisel::CheckBuildChange()
@@ -216,6 +245,11 @@ void TfmBrisel::ReadStartonIdle()
 {
     try {
         m_treePane->ReadOrdnerVersion4();
+        readMailboxSettings(m_tree.get());
+        // The tree's start selection came before the settings: an IMAP mailbox gets its folder change again.
+        if (TTreeNode *selected = m_tree->selected(); selected && selected->level() >= 1 && OrdnerDataOf(selected)
+            && OrdnerDataOf(selected)->bImap)
+            IMAP_FOLDER_CHANGE(selected);
         sendMessage(m_handle, WM_MAINCOMMAND, 640, 1);
         for (const char *name : {"cSend", "cClose"})
             if (QAction *a = findChild<QAction *>(QString::fromLatin1(name)))
@@ -570,6 +604,8 @@ void TfmBrisel::FormDestroy()
             FolderTree = nullptr;
         m_tree.reset();
     }
+    // After the connections: their threads no longer write into it.
+    freeImapConfig();
     if (MainPager == PagerShow)
         MainPager = nullptr;
     FreeCalDM(); // writes its settings into the options, which go next

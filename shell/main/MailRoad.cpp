@@ -19,6 +19,7 @@
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
 #include "shell/main/ReceiveSendActions.h"
+#include "shell/main/TrayIcon.h"
 #include "calendar/CalDM.h"
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "store/TfmXEDialogMarkRememb.h"
@@ -114,6 +115,11 @@ TMailRoad::TMailRoad(TfmBrisel *window) : QObject(window), m_window(window)
             == mrYes;
     };
     h.startReceive = [this] { ReceiveAll(); };
+    // The tray icon is made after the window (and not in every test): looked up when due.
+    h.refreshTray = [window] {
+        if (auto *tray = window->findChild<TTrayIcon *>(QStringLiteral("TrayIcon1"), Qt::FindDirectChildrenOnly))
+            tray->Refresh();
+    };
     h.markShownRead = [this] { MarkShownRead(); };
     h.remindersExist = [window] {
         const QString file = window->mailFile(QStringLiteral("remember.rb1"));

@@ -31,17 +31,13 @@ using namespace Platform;
 namespace {
 
 // Codes whose work belongs to parts still to come; their entries do nothing until those parts set them.
+// 640 and 710 belong to the receive and send actions, which also switch the send actions.
 constexpr quintptr kLaterMainCodes[] = {109, 119, 128, 133, 136, 137, 139, 141, 406, 411, 416, 420, 421, 424, 427, 428,
-                                        512, 515, 524, 639, 650, 665, 666, 669, 673, 674, 703, 704, 705, 711};
+                                        512, 515, 524, 639, 640, 650, 665, 666, 669, 673, 674, 703, 704, 705, 710, 711};
 constexpr quintptr kLaterMainNodeCodes[] = {129, 132, 413, 426, 686, 712};
 constexpr quintptr kLaterImapCodes[] = {202, 203, 204, 208, 209, 211, 214, 215, 216, 217, 218, 219, 220, 668, 672, 683, 684};
 constexpr quintptr kLaterImapNodeCodes[] = {205, 213, 687};
 constexpr quintptr kLaterShowPageCodes[] = {150, 152, 153, 154, 155, 156, 157, 158, 159, 675, 676, 677, 678, 679, 680};
-
-MessageResult nothing(const Message &)
-{
-    return 0;
-}
 
 } // namespace
 
@@ -50,8 +46,73 @@ TMessageHub::TMessageHub(TfmBrisel *window) : m_window(window)
     installTable();
 }
 
+namespace {
+TMessageHub::ReplacementHook &replacementHook()
+{
+    static TMessageHub::ReplacementHook hook;
+    return hook;
+}
+} // namespace
+
+void TMessageHub::setReplacementHook(ReplacementHook hook)
+{
+    replacementHook() = std::move(hook);
+}
+
 void TMessageHub::on(unsigned id, quintptr code, Handler handler)
 {
+    install(id, code, std::move(handler), Kind::Real, true);
+}
+
+void TMessageHub::onNode(unsigned id, quintptr code, NodeHandler handler)
+{
+    on(id, code, nodeGuard(std::move(handler)));
+}
+
+void TMessageHub::replace(unsigned id, quintptr code, Handler handler)
+{
+    install(id, code, std::move(handler), Kind::Real, false);
+}
+
+void TMessageHub::replaceNode(unsigned id, quintptr code, NodeHandler handler)
+{
+    replace(id, code, nodeGuard(std::move(handler)));
+}
+
+void TMessageHub::placeholder(unsigned id, quintptr code)
+{
+    install(id, code, [](const Message &) { return MessageResult(0); }, Kind::Placeholder, true);
+}
+
+void TMessageHub::placeholderNode(unsigned id, quintptr code)
+{
+    // A node code's placeholder does nothing with its node either.
+    placeholder(id, code);
+}
+
+TMessageHub::Handler TMessageHub::nodeGuard(NodeHandler handler)
+{
+    return [handler = std::move(handler)](const Message &m) -> MessageResult {
+        // A posted notice may arrive after its node was removed: it then has nothing to act on.
+        TTreeNode *node = liveNode(m);
+        return node ? handler(node, m) : 0;
+    };
+}
+
+void TMessageHub::install(unsigned id, quintptr code, Handler handler, Kind kind, bool report)
+{
+    const auto key = std::make_pair(id, code);
+    const auto known = m_kinds.find(key);
+    if (report && known != m_kinds.end() && known->second == Kind::Real) {
+        m_replaced.append(key);
+        qWarning("message hub: the handler of message %u, code %llu replaced a handler set before", id,
+                 static_cast<unsigned long long>(code));
+        WriteLog(LogGeneral, QStringLiteral("Fehler"),
+                 QStringLiteral("Nachricht %1, Code %2: zweiter Handler ersetzt den ersten").arg(id).arg(code));
+        if (replacementHook())
+            replacementHook()(id, code);
+    }
+    m_kinds[key] = kind;
     m_window->dispatcher().on(id, code, [id, code, handler = std::move(handler)](const Message &m) -> MessageResult {
         try {
             return handler(m);
@@ -62,15 +123,6 @@ void TMessageHub::on(unsigned id, quintptr code, Handler handler)
             WriteLog(LogGeneral, QStringLiteral("Fehler"), QStringLiteral("Nachricht %1, Code %2").arg(id).arg(code));
         }
         return 0;
-    });
-}
-
-void TMessageHub::onNode(unsigned id, quintptr code, NodeHandler handler)
-{
-    on(id, code, [handler = std::move(handler)](const Message &m) -> MessageResult {
-        // A posted notice may arrive after its node was removed: it then has nothing to act on.
-        TTreeNode *node = liveNode(m);
-        return node ? handler(node, m) : 0;
     });
 }
 
@@ -92,7 +144,7 @@ void TMessageHub::installTable()
     // ---- WM_MAINCOMMAND ----
     on(WM_MAINCOMMAND, 106, [w](const Message &m) { w->StatusLabel1->setText(m.text()); return 0; });
     on(WM_MAINCOMMAND, 107, [w](const Message &m) { w->StatusLabel2->setText(m.text()); return 0; });
-    on(WM_MAINCOMMAND, 108, nothing);
+    on(WM_MAINCOMMAND, 108, [](const Message &) { return MessageResult(0); });
     on(WM_MAINCOMMAND, 114, [w](const Message &) { w->RestoreWindow(); return 0; });
     on(WM_MAINCOMMAND, 115, [](const Message &) {
         // Ends the loop without the close query.
@@ -114,19 +166,13 @@ void TMessageHub::installTable()
         return 0;
     });
     // 521 and 522 name an editor window; the editor's handler checks the handle (isWindow) first.
-    on(WM_MAINCOMMAND, 521, nothing);
-    on(WM_MAINCOMMAND, 522, nothing);
+    placeholder(WM_MAINCOMMAND, 521);
+    placeholder(WM_MAINCOMMAND, 522);
     on(WM_MAINCOMMAND, 622, [w](const Message &) {
         if (w->currentContentPage() != 0)
             w->SetContentPage(0);
         if (QAction *send = w->findChild<QAction *>(QStringLiteral("cSend")); send && send->isEnabled())
             send->trigger();
-        return 0;
-    });
-    on(WM_MAINCOMMAND, 640, [w](const Message &m) {
-        if (QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread")))
-            all->setEnabled(m.value() == 1);
-        QApplication::restoreOverrideCursor();
         return 0;
     });
     // The frame: colour scheme, column widths, folder icons, content pages, ribbon, quick band.
@@ -136,7 +182,6 @@ void TMessageHub::installTable()
     on(WM_MAINCOMMAND, 661, [w](const Message &) { w->LoadListColumns(); return 0; });
     on(WM_MAINCOMMAND, 664, [w](const Message &m) { w->SetContentPage(int(m.value())); return 0; });
     on(WM_MAINCOMMAND, 702, [w](const Message &) { w->MenuPager->anchorMainMenuButton(77); return 0; });
-    on(WM_MAINCOMMAND, 710, [w](const Message &) { w->UpdateQuickBandActions(); return 0; });
     on(WM_MAINCOMMAND, 525, [w](const Message &) { w->ApplyStartOptions(); return 0; });
     on(WM_MAINCOMMAND, 527, [w](const Message &) { w->ApplyStartSwitchS(); return 0; });
     on(WM_MAINCOMMAND, 713, [w](const Message &m) {
@@ -145,15 +190,15 @@ void TMessageHub::installTable()
         return 0;
     });
     for (quintptr code : kLaterMainCodes)
-        on(WM_MAINCOMMAND, code, nothing);
+        placeholder(WM_MAINCOMMAND, code);
     for (quintptr code : kLaterMainNodeCodes)
-        onNode(WM_MAINCOMMAND, code, [](TTreeNode *, const Message &) { return MessageResult(0); });
+        placeholderNode(WM_MAINCOMMAND, code);
 
     // ---- WM_IMAPCOMMAND ----
     for (quintptr code : kLaterImapCodes)
-        on(WM_IMAPCOMMAND, code, nothing);
+        placeholder(WM_IMAPCOMMAND, code);
     for (quintptr code : kLaterImapNodeCodes)
-        onNode(WM_IMAPCOMMAND, code, [](TTreeNode *, const Message &) { return MessageResult(0); });
+        placeholderNode(WM_IMAPCOMMAND, code);
 
     // ---- command texts, files, Simple MAPI ----
     auto runText = [w](const Message &m) {
@@ -165,11 +210,11 @@ void TMessageHub::installTable()
     on(WM_MAILTOTEXT, 701, runText);
     // The editor's handlers: 414 attaches only what IsRegularFile accepts, the Simple MAPI request
     // opens only what MapiRequestFile accepts.
-    on(WM_OPENFILECOMMAND, 414, nothing);
-    on(WM_OPENFILECOMMAND, 415, nothing);
-    on(WM_MAPIREQUEST, 0, nothing);
-    on(WM_RESTOREDONE, 499, nothing);
-    on(WM_RESTOREDONE, 501, nothing);
+    placeholder(WM_OPENFILECOMMAND, 414);
+    placeholder(WM_OPENFILECOMMAND, 415);
+    placeholder(WM_MAPIREQUEST, 0);
+    placeholder(WM_RESTOREDONE, 499);
+    placeholder(WM_RESTOREDONE, 501);
 
     // ---- settings pages ----
     on(WM_SHOWPAGE, 151, [w](const Message &) {
@@ -177,17 +222,11 @@ void TMessageHub::installTable()
         return 0;
     });
     for (quintptr code : kLaterShowPageCodes)
-        on(WM_SHOWPAGE, code, nothing);
+        placeholder(WM_SHOWPAGE, code);
 
     // ---- copy-data ----
-    on(WM_COPYDATA, CD_OUTBOXRESULT, [](const Message &m) -> MessageResult {
-        if (m.wParam == 12 && !m.bytes().isEmpty()) {
-            const QString text = Platform::fromAnsi(m.bytes());
-            NkDlg::Msg(text, MsgDlgType::Information, mbOK);
-            WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), text);
-        }
-        return 0; // WParam 4 files the sent message: the sending part sets that handler
-    });
+    // Filing the sent message and the library's notices: the sending part sets that handler.
+    placeholder(WM_COPYDATA, CD_OUTBOXRESULT);
     on(WM_COPYDATA, CD_SMIMERESULT, [](const Message &m) -> MessageResult {
         WriteLog(LogGeneral, QStringLiteral("SMIME"), Platform::fromAnsi(m.bytes()));
         return 1;
@@ -198,7 +237,7 @@ void TMessageHub::installTable()
             SharpTransferReply(int(m.wParam), Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0));
             return 1;
         });
-    on(WM_COPYDATA, CD_IMAPIDLE, nothing);
+    placeholder(WM_COPYDATA, CD_IMAPIDLE);
     on(WM_COPYDATA, CD_SECONDINSTANCE, [w](const Message &m) -> MessageResult {
         w->HandOver(ParseCopyDataParams(m.bytes()));
         return 1;

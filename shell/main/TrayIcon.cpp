@@ -125,6 +125,12 @@ void TTrayIcon::ShowTrayIcon(int state)
         m_animation->start();
 }
 
+void TTrayIcon::Refresh()
+{
+    applyOption();
+    m_tray->setIcon(m_blink ? m_icons[0] : m_icons[m_state]);
+}
+
 bool TTrayIcon::animating() const
 {
     return m_animation->isActive();

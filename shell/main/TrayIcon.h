@@ -21,6 +21,8 @@ public:
 
     // 0 idle, 1 receiving, 2 new mail (WM_MAINCOMMAND 133).
     void ShowTrayIcon(int state);
+    // Shows the icon of the current state again, visible as the option says (after an automatic receive).
+    void Refresh();
     int state() const { return m_state; }
     bool animating() const;
     QIcon currentIcon() const;

@@ -48,10 +48,7 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
             list()->RefillListItem(item);
         return MessageResult(0);
     });
-    hub.on(WM_MAINCOMMAND, 705, [list](const Message &) {
-        list()->SelectNextMail();
-        return MessageResult(0);
-    });
+    // 705 (select the next message) is set by the IMAP actions, whose expunge result comes with it.
     hub.on(WM_RESTOREDONE, 499, [tree](const Message &) {
         tree()->ShowBackupFoldersNode();
         return MessageResult(0);

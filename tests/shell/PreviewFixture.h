@@ -49,7 +49,7 @@ protected:
         // The window's list pane owns the program's one message list.
         ASSERT_EQ(MailList, &window->listPane()->list());
         pane = InstallPreviewPane(window.get());
-        window->hub()->on(Platform::WM_MAINCOMMAND, 119, [this](const Platform::Message &m) {
+        window->hub()->replace(Platform::WM_MAINCOMMAND, 119, [this](const Platform::Message &m) {
             mailtos << m.text();
             return 0;
         });

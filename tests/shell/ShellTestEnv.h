@@ -7,6 +7,9 @@
 #include "platform/IniFile.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
+#include "shell/main/MessageHub.h"
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
@@ -17,9 +20,17 @@
 class ShellTestEnv
 {
 public:
-    ShellTestEnv() { EnsureDataModule(); }
+    ShellTestEnv()
+    {
+        EnsureDataModule();
+        // A handler that silently replaces another is a fault in every test.
+        TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
+            ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
+        });
+    }
     ~ShellTestEnv()
     {
+        TMessageHub::setReplacementHook({});
         closeOptions();
         FreeLogs(); // the logs name files of this test's mail folder
     }

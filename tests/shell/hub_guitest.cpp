@@ -26,7 +26,7 @@ struct Recorder
     QList<std::pair<quintptr, QString>> calls;
     void listen(TfmBrisel &w, unsigned id, quintptr code)
     {
-        w.hub()->on(id, code, [this, code](const Message &m) {
+        w.hub()->replace(id, code, [this, code](const Message &m) {
             calls.append({code, m.text()});
             return MessageResult(0);
         });
@@ -51,7 +51,7 @@ TEST(Hub, NoticesForARemovedNodeDoNothing)
         int handled = 0;
         if (counting)
             for (auto [id, code] : codes)
-                w->hub()->onNode(id, code, [&](TTreeNode *node, const Message &) {
+                w->hub()->replaceNode(id, code, [&](TTreeNode *node, const Message &) {
                     EXPECT_EQ(node->text(), QStringLiteral("Posteingang"));
                     ++handled;
                     return MessageResult(0);
@@ -75,12 +75,43 @@ TEST(Hub, HandlerErrorsAreLogged)
     ShellTestEnv env;
     auto w = env.openWindow();
     ASSERT_TRUE(w);
-    w->hub()->on(WM_MAINCOMMAND, 427, [](const Message &) -> MessageResult { throw std::runtime_error("kaputt 427"); });
+    w->hub()->replace(WM_MAINCOMMAND, 427, [](const Message &) -> MessageResult { throw std::runtime_error("kaputt 427"); });
     EXPECT_EQ(sendMessage(w->handle(), WM_MAINCOMMAND, 427), 0);
     bool logged = false;
     for (const QString &line : LogLines(LogGeneral))
         logged |= line.contains(QStringLiteral("kaputt 427"));
     EXPECT_TRUE(logged);
+}
+
+TEST(Hub, ASecondHandlerForACodeIsReported)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->hub()->replacedCodes().isEmpty());
+    QList<std::pair<unsigned, quintptr>> reported;
+    TMessageHub::setReplacementHook([&](unsigned id, quintptr code) { reported.append({id, code}); });
+    int first = 0, second = 0;
+    // 703 waits for a later part: its first handler takes the empty entry's place without a word.
+    w->hub()->on(WM_MAINCOMMAND, 703, [&](const Message &) { ++first; return MessageResult(0); });
+    EXPECT_TRUE(reported.isEmpty());
+    // A second one replaces a real handler: reported, counted, and it is the one that runs.
+    w->hub()->on(WM_MAINCOMMAND, 703, [&](const Message &) { ++second; return MessageResult(0); });
+    // 106 (status text) has its handler in the table itself.
+    w->hub()->onNode(WM_MAINCOMMAND, 106, [](TTreeNode *, const Message &) { return MessageResult(0); });
+    const QList<std::pair<unsigned, quintptr>> expected{{WM_MAINCOMMAND, 703}, {WM_MAINCOMMAND, 106}};
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(w->hub()->replacedCodes(), expected);
+    sendMessage(w->handle(), WM_MAINCOMMAND, 703);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    bool logged = false;
+    for (const QString &line : LogLines(LogGeneral))
+        logged |= line.contains(QStringLiteral("Nachricht %1, Code 703").arg(WM_MAINCOMMAND));
+    EXPECT_TRUE(logged);
+    // A deliberate override says nothing.
+    w->hub()->replace(WM_MAINCOMMAND, 703, [](const Message &) { return MessageResult(0); });
+    EXPECT_EQ(reported.size(), 2);
 }
 
 TEST(Hub, FrameCodesAndAnswers)

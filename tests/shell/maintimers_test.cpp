@@ -12,7 +12,7 @@ struct World
 {
     bool busy = false, active = false, receiveEnabled = true, autoChecked = true, online = true, answerYes = true;
     bool reminders = true, terminating = false;
-    int receives = 0, questions = 0, marked = 0, dueChecks = 0, calChecks = 0, idleStarts = 0;
+    int receives = 0, questions = 0, marked = 0, dueChecks = 0, calChecks = 0, idleStarts = 0, trayRefreshes = 0;
 
     TTimerHooks hooks()
     {
@@ -24,6 +24,7 @@ struct World
         h.online = [this] { return online; };
         h.askReactivate = [this] { ++questions; return answerYes; };
         h.startReceive = [this] { ++receives; };
+        h.refreshTray = [this] { ++trayRefreshes; };
         h.markShownRead = [this] { ++marked; };
         h.remindersExist = [this] { return reminders; };
         h.checkDueReminders = [this] { ++dueChecks; };
@@ -79,6 +80,7 @@ TEST_F(MainTimers, AutomaticReceiveByOptionsAndState)
         timers.StartTimer();
         clock.advance(c.run);
         EXPECT_EQ(world.receives, c.receives);
+        EXPECT_EQ(world.trayRefreshes, c.receives); // each automatic run refreshes the tray icon
         EXPECT_EQ(timers.TimerInterval.armed(), c.armedAfter);
     }
 }

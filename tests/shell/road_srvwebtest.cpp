@@ -299,8 +299,8 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
     ASSERT_TRUE(InstallPreviewPane(w.get()));
-    // The mailbox's settings as the account's set-up left them (the program itself opens no settings file).
-    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    // The mailbox's settings as the account's set-up left them, in the settings object the start made.
+    ASSERT_NE(IMAPXMLConfig, nullptr);
     TTreeNode *mailbox = imapInbox();
     ASSERT_TRUE(mailbox && NodeInbox && NodeOutbox && NodeSent);
     OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");

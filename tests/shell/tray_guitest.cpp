@@ -1,6 +1,9 @@
 // The tray icon's states and hiding the main window to the tray.
 #include "ShellTestEnv.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
+#include "transport/OnlineState.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +60,28 @@ TEST(TrayIcon, HidingNeedsATray)
     EXPECT_FALSE(tray->HideToTray());
     EXPECT_TRUE(w->isVisible());
     TTrayIcon::setTrayAvailableForTest({});
+}
+
+TEST(TrayIcon, AutomaticReceiveRefreshesIt)
+{
+    TTimerClock clock; // the window's timers run on it
+    ShellTestEnv env;
+    env.writeOptions("ShowTrayIcon=0\r\nActivate Interval=1\r\nInterval=1\r\nAutoReceiveIfNotActive=0\r\n");
+    SetSystemOnlineOverride(true);
+    NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrNo, false, {}}; }); // no account wizard
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    TTrayIcon *tray = InstallTrayIcon(w.get());
+    ASSERT_FALSE(tray->isVisible());
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 640, 1); // "Alle empfangen" may run
+    w->road()->ApplyOptions();
+
+    // The option switched on meanwhile: the icon shows again only with the refresh after the next run.
+    States.ShowTrayIcon = true;
+    clock.advance(59000);
+    EXPECT_FALSE(tray->isVisible());
+    clock.advance(2000);
+    EXPECT_TRUE(tray->isVisible());
+    NkDlg::setTestHook({});
+    SetSystemOnlineOverride(std::nullopt);
 }

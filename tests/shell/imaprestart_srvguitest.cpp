@@ -1,0 +1,338 @@
+// An IMAP account across a restart of the program, against the test Dovecot: the first start lists the
+// mailboxes into the tree and synchronises them; after closing, IMAPOpt.xml holds their server names and
+// UIDVALIDITY; the second start in the same mail folder finds its mailbox nodes with their server names,
+// a message delivered in between arrives on selection and on "Alle empfangen", and the cache file only
+// grows by the new message (no refetch of the old ones).
+// The settings file, the cache files and the server are read by Python, apart from the program's code.
+#include "core/CoreTestEnv.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/AccountsFile.h"
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmDataModule.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/MessageHub.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/FolderTreeFile.h"
+#include "store/MailListModel.h"
+#include "store/SpoolStore.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPThreads.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+QByteArray mail(const QString &to, const QByteArray &subject)
+{
+    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
+        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
+}
+
+QString python(const QString &code, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
+    p.waitForFinished(15000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// "subject uid" of the live entries of a folder's index file ("<folder>.idx", documented in MailIndex.h):
+// "FIDX2", position, deleted byte, status, size, mark, date, nine counted strings.
+QStringList indexEntries(const QString &folderFile)
+{
+    static const QString code = QStringLiteral(R"(
+import sys, struct, os
+p = sys.argv[1]
+b = open(p, 'rb').read() if os.path.exists(p) else b''
+pos, out = 0, []
+while pos < len(b):
+    assert b[pos:pos + 5] == b'FIDX2'
+    deleted = b[pos + 9]
+    pos += 5 + 4 + 1 + 4 + 4 + 4 + 8
+    texts = []
+    for i in range(9):
+        n = struct.unpack('<i', b[pos:pos + 4])[0]
+        texts.append(b[pos + 4:pos + 4 + n].decode('latin-1'))
+        pos += 4 + n
+    if not deleted:
+        out.append('%s %s' % (texts[2], texts[7]))
+print('\n'.join(sorted(out)))
+)");
+    QString index = folderFile;
+    index.replace(index.lastIndexOf(QLatin1Char('.')), index.size(), QStringLiteral(".idx"));
+    const QString out = python(code, {index});
+    return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ImapRestart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        EnsureDataModule();
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
+            ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
+        });
+        base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+        QDir(base).mkpath(QStringLiteral("Mails"));
+        QFile ini(GetMainIniName());
+        QDir().mkpath(QFileInfo(ini).path());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
+        ini.close();
+        ResetMainIniCache();
+        UserBaseFolder = base + QLatin1Char('/');
+        mails = base + QStringLiteral("/Mails/");
+        // The last folder comes back at the start; no backup at closing.
+        QFile options(mails + QStringLiteral("Options9.ini"));
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write("[Hauptbenutzer]\r\nDoLastNode=1\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n");
+    }
+    void TearDown() override
+    {
+        if (!srv)
+            return;
+        if (w)
+            close();
+        ShuttingDown = false;
+        Konten.clear();
+        FolderTree = nullptr;
+        TMessageHub::setReplacementHook({});
+        NkDlg::setTestHook({});
+        Platform::NetStream::setExtraCaFile(QString());
+    }
+
+    // The accounts file with the IMAP account and a folder tree with the local folders and the account's
+    // node only, as a user who just set the account up has them.
+    void writeAccountAndTree(const QString &user)
+    {
+        TKonto imap;
+        imap.AccountName = QStringLiteral("Imap Konto");
+        imap.ServerType = 1;
+        imap.HostIMAP = srv->address;
+        imap.HostIMAPPort = QStringLiteral("143");
+        imap.Username = user;
+        imap.Password = srv->password;
+        imap.DoTLS_POP = true;
+        imap.Include = true;
+        imap.Address = user + QStringLiteral("@tolvar.test");
+        Konten = {imap};
+        ASSERT_TRUE(SaveAccountsXML());
+        Konten.clear();
+        TFolderTree tree;
+        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
+        root->setData(NewOrdnerData());
+        root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
+        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
+            TTreeNode *n = root->addChild(QString::fromUtf8(name));
+            n->setData(NewOrdnerData());
+            n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
+        }
+        AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
+        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+    }
+
+    // The program's start, as main() makes it, up to the first idle call.
+    void start()
+    {
+        ShuttingDown = false;
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+        w->resize(1100, 720);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
+    }
+    // "Beenden" and the window's end, as the program closes.
+    void close()
+    {
+        if (TIMAPConnection *c = account() ? OrdnerDataOf(account())->Connection : nullptr)
+            Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
+        Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        delete fmMainReceiptWindow;
+        w.reset();
+    }
+
+    TTreeNode *account() const { return FolderTree ? FindKontoFolderNode(FolderTree, QStringLiteral("Imap Konto"), 0) : nullptr; }
+    TTreeNode *mailbox(const QString &server) const
+    {
+        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
+            if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
+                return n;
+        return nullptr;
+    }
+    QStringList mailboxNames() const
+    {
+        QStringList out;
+        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
+            if (const TOrdnerData *d = OrdnerDataOf(n))
+                out << d->sOrgText + QLatin1Char('=') + d->Mailbox;
+        out.sort();
+        return out;
+    }
+    // Subjects of the list's rows.
+    QStringList listed() const
+    {
+        QStringList out;
+        TGroupedListModel *proxy = w->listPane()->proxy();
+        auto add = [&](const QModelIndex &i) {
+            const int source = proxy->mapToSource(i).row();
+            for (int c = 0; c < 8; ++c)
+                if (const QString text = w->listPane()->model().text(source, c); text.startsWith(QStringLiteral("Neu "))) {
+                    out << text;
+                    break;
+                }
+        };
+        for (int r = 0; r < proxy->rowCount(); ++r) {
+            const QModelIndex top = proxy->index(r, 0);
+            if (!proxy->isGroupHeader(top)) {
+                add(top);
+                continue;
+            }
+            for (int c = 0; c < proxy->rowCount(top); ++c)
+                add(proxy->index(c, 0, top));
+        }
+        out.sort();
+        return out;
+    }
+    // The server's UIDVALIDITY of the user's mailbox, asked with a session of its own.
+    QString serverUidValidity(const QString &user, const QString &box) const
+    {
+        static const QString code = QStringLiteral(R"(
+import sys, imaplib, re
+m = imaplib.IMAP4(sys.argv[1], 143)
+m.login(sys.argv[2], sys.argv[3])
+typ, data = m.status(sys.argv[4], '(UIDVALIDITY)')
+print(re.search(rb'UIDVALIDITY (\d+)', data[0]).group(1).decode())
+m.logout()
+)");
+        return python(code, {srv->address, user, srv->password, box});
+    }
+    // "element Mailbox UIDValidity FirstSync" of every mailbox of the account in IMAPOpt.xml.
+    QStringList storedMailboxes() const
+    {
+        static const QString code = QStringLiteral(R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+out = []
+for e in root.find('Imap_Konto').find('Mailboxes'):
+    out.append('%s %s %s %s' % (e.tag, e.get('Mailbox'), e.get('UIDValidity'), e.get('FirstSync')))
+print('\n'.join(sorted(out)))
+)");
+        return python(code, {mails + QStringLiteral("IMAPOpt.xml")}).split(u'\n');
+    }
+
+    CoreTestEnv core;
+    const TestServers::Info *srv = nullptr;
+    QString base, mails;
+    std::unique_ptr<TfmBrisel> w;
+};
+
+} // namespace
+
+TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QString to = user + QStringLiteral("@tolvar.test");
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu " + QByteArray::number(i))));
+    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu P1"), QStringLiteral("Projekte")));
+    writeAccountAndTree(user);
+
+    // First start: the mailbox list into the tree, both mailboxes synchronised on selection.
+    start();
+    ASSERT_NE(IMAPXMLConfig, nullptr);
+    ASSERT_TRUE(account());
+    IMAPEnsureConnection(account());
+    TIMAPConnection *c = OrdnerDataOf(account())->Connection;
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(IMAPStartListAndStatus(c, account(), false, false));
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0 && c->Mailboxes.size() == 2; }, 15000));
+    Platform::sendMessage(w->handle(), Platform::WM_IMAPCOMMAND, 202, account());
+    ASSERT_EQ(mailboxNames(), (QStringList{"Posteingang=INBOX", "Projekte=Projekte"}));
+    ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("Projekte"))));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 1; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("INBOX"))));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
+    const QString inboxFile = GetFolderFilePath(mailbox(QStringLiteral("INBOX")));
+    const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
+    close(); // with the IMAP inbox selected: the next start comes back to it
+    EXPECT_EQ(IMAPXMLConfig, nullptr);
+
+    // The settings file holds the server names and the UIDVALIDITY the caches belong to.
+    EXPECT_EQ(storedMailboxes(),
+              (QStringList{"Posteingang INBOX " + serverUidValidity(user, QStringLiteral("INBOX")) + " 1",
+                           "Projekte Projekte " + serverUidValidity(user, QStringLiteral("Projekte")) + " 1"}));
+    ASSERT_EQ(indexEntries(inboxFile), (QStringList{"Neu 1 1", "Neu 2 2", "Neu 3 3"}));
+    ASSERT_EQ(indexEntries(projectsFile), (QStringList{"Neu P1 1"}));
+
+    // New mail while the program is not running; the account's protocol log switched on in the
+    // settings file, to see what the next start fetches.
+    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu 4")));
+    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu P2"), QStringLiteral("Projekte")));
+    python(QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                          "t = ET.parse(sys.argv[1])\n"
+                          "ET.SubElement(t.getroot().find('Imap_Konto'), 'Protocol').text = '1'\n"
+                          "t.write(sys.argv[1], encoding='UTF-8', xml_declaration=True)\n"),
+           {mails + QStringLiteral("IMAPOpt.xml")});
+
+    // Second start: the nodes know their server mailboxes again; the inbox, selected from the start,
+    // gets the new message.
+    start();
+    EXPECT_EQ(mailboxNames(), (QStringList{"Posteingang=INBOX", "Projekte=Projekte"}));
+    ASSERT_TRUE(mailbox(QStringLiteral("INBOX")));
+    EXPECT_EQ(FolderTree->selected(), mailbox(QStringLiteral("INBOX")));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 4; }, 20000)) << listed().join(u'|').toStdString();
+    EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 2", "Neu 3", "Neu 4"}));
+    c = OrdnerDataOf(account())->Connection;
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+
+    // "Alle empfangen" reaches the other mailbox by its server name.
+    QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
+    ASSERT_TRUE(Platform::waitWithMessages([all] { return all->isEnabled(); }, 5000));
+    all->trigger();
+    ASSERT_NE(fmMainReceiptWindow, nullptr);
+    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    close();
+
+    // Each cache has the new message once besides the old ones, and the server sent the envelope of
+    // the new messages only: the old ones were not fetched again.
+    EXPECT_EQ(indexEntries(inboxFile), (QStringList{"Neu 1 1", "Neu 2 2", "Neu 3 3", "Neu 4 4"}));
+    EXPECT_EQ(indexEntries(projectsFile), (QStringList{"Neu P1 1", "Neu P2 2"}));
+    const QByteArray log = fileBytes(mails + QStringLiteral("Imap Konto.log"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.count("ENVELOPE ("), 2) << log.toStdString();
+    EXPECT_EQ(storedMailboxes(),
+              (QStringList{"Posteingang INBOX " + serverUidValidity(user, QStringLiteral("INBOX")) + " 1",
+                           "Projekte Projekte " + serverUidValidity(user, QStringLiteral("Projekte")) + " 1"}));
+}
