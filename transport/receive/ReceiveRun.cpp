@@ -15,6 +15,7 @@
 #include "transport/IdPOP4.h"
 #include "transport/ProtocolLog.h"
 #include "transport/SpamCheck.h"
+#include "transport/receive/HeaderScan.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -202,6 +203,13 @@ private:
     bool m_closing = false;
     std::thread m_thread;
 };
+
+// The header lines of a header block: the plain scan where it can, else the MIME parser.
+void loadHeader(TIdMessage &header, const QByteArray &block)
+{
+    if (!ScanPlainHeader(block, header))
+        LoadMessageFromStrings(header, block, 0);
+}
 
 QString replyText(const QByteArray &reply)
 {
@@ -542,7 +550,7 @@ void TReceiptPOP3Thread::execute()
             return t;
         }
         if (!parsed)
-            LoadMessageFromStrings(header, message.left(qMax<qsizetype>(headerBlockEnd(message), 0)), 0);
+            loadHeader(header, message.left(qMax<qsizetype>(headerBlockEnd(message), 0)));
         const qsizetype chars = message.size(); // one character per byte in the system code page
         const int rule = HRules->FindMatchingRule(THRules::LocalPass, chars, THRules::HeaderBlock(header),
                                                   header.Subject(), header.From(), header.Recipients());
@@ -717,9 +725,11 @@ void TReceiptPOP3Thread::execute()
                     break;
                 QByteArray top;
                 if (pop.ReadMultiLineReply(top)) {
-                    TRawMessage parts;
-                    parts.SetRaw(top);
-                    LoadMessageFromStrings(item->header, parts.Header, 0);
+                    if (!ScanPlainHeader(top, item->header)) {
+                        TRawMessage parts;
+                        parts.SetRaw(top);
+                        LoadMessageFromStrings(item->header, parts.Header, 0);
+                    }
                     item->parsed = true;
                 } else if (!pop.Connected()) {
                     fail(pop.ErrorText());
@@ -740,7 +750,7 @@ void TReceiptPOP3Thread::execute()
                         continue;
                     }
                     m.haveRaw = true;
-                    LoadMessageFromStrings(m.header, m.raw.left(qMax<qsizetype>(headerBlockEnd(m.raw), 0)), 0);
+                    loadHeader(m.header, m.raw.left(qMax<qsizetype>(headerBlockEnd(m.raw), 0)));
                     m.parsed = true;
                 }
                 if (leave) {
