@@ -704,20 +704,39 @@ void TReceiptPOP3Thread::execute()
         QString spamIp, spamZone;
     };
     const int window = pipelining ? 64 : 1;
+    auto windowNumbers = [&](int first) {
+        QList<int> numbers;
+        for (int number = first; number <= qMin(count, first + window - 1); ++number)
+            if (!storedBefore.contains(number)) // stored by a run cut off before its QUIT, deleted above
+                numbers << number;
+        return numbers;
+    };
+    auto topCommands = [](const QList<int> &numbers) {
+        QByteArrayList tops;
+        for (const int number : numbers)
+            tops << "TOP " + QByteArray::number(number) + " 5";
+        return tops;
+    };
+    // Between windows no answer is due, so the DELEs of filed batches may go out.
+    auto betweenWindows = [&] {
+        if (int(current.messages.size()) >= s_batchMessages || current.bytes >= s_batchBytes)
+            closeBatch();
+        settleFiled(2);
+    };
+    // The next window's TOPs go out with this window's RETRs, so the server reads the next headers
+    // while this window's messages are read and filed; their answers are due first in the next window.
+    int topsAhead = 0;
     for (int first = 1; !failed && !storeFailed && first <= count && !isTerminated(); first += window) {
-        const int last = qMin(count, first + window - 1);
         std::vector<std::unique_ptr<Item>> items;
-        for (int number = first; number <= last; ++number) {
-            if (storedBefore.contains(number))
-                continue; // stored by a run cut off before its QUIT, deleted above
+        for (const int number : windowNumbers(first)) {
             items.push_back(std::make_unique<Item>());
             items.back()->number = number;
         }
         if (needHeader) {
+            const bool sentAhead = topsAhead > 0;
+            topsAhead = 0;
             // The window's commands go out in one write.
-            QByteArrayList tops;
-            for (const auto &item : items)
-                tops << "TOP " + QByteArray::number(item->number) + " 5";
+            const QByteArrayList tops = sentAhead ? QByteArrayList() : topCommands(windowNumbers(first));
             if (!tops.isEmpty() && !pop.SendCommand(tops.join("\r\n")))
                 fail(pop.ErrorText());
             for (const auto &item : items) {
@@ -737,6 +756,11 @@ void TReceiptPOP3Thread::execute()
             }
             if (failed)
                 break;
+            if (sentAhead) {
+                betweenWindows();
+                if (storeFailed)
+                    break;
+            }
             for (const auto &item : items) {
                 Item &m = *item;
                 if (!m.parsed) {
@@ -785,10 +809,15 @@ void TReceiptPOP3Thread::execute()
         for (const auto &item : items)
             if (item->download && !item->haveRaw)
                 wanted.push_back(item.get());
-        QByteArrayList retrs;
+        QByteArrayList commands;
         for (Item *m : wanted)
-            retrs << "RETR " + QByteArray::number(m->number);
-        if (!retrs.isEmpty() && !failed && !pop.SendCommand(retrs.join("\r\n")))
+            commands << "RETR " + QByteArray::number(m->number);
+        if (needHeader && pipelining && !failed && first + window <= count && !isTerminated()) {
+            const QByteArrayList tops = topCommands(windowNumbers(first + window));
+            commands += tops;
+            topsAhead = int(tops.size());
+        }
+        if (!commands.isEmpty() && !failed && !pop.SendCommand(commands.join("\r\n")))
             fail(pop.ErrorText());
         std::size_t next = 0;
         for (const auto &item : items) {
@@ -816,10 +845,13 @@ void TReceiptPOP3Thread::execute()
             QByteArray skipped;
             pop.ReadMultiLineReply(skipped);
         }
-        // Between windows no answer is due, so the DELEs of filed batches may go out.
-        if (int(current.messages.size()) >= s_batchMessages || current.bytes >= s_batchBytes)
-            closeBatch();
-        settleFiled(2);
+        if (topsAhead == 0)
+            betweenWindows();
+    }
+    // TOP answers sent ahead for a window that is not taken any more.
+    for (; topsAhead > 0 && !failed && pop.Connected(); --topsAhead) {
+        QByteArray skipped;
+        pop.ReadMultiLineReply(skipped);
     }
     closeBatch();
     settleFiled(0);
