@@ -664,6 +664,9 @@ void TReceiptPOP3Thread::execute()
         }
     };
 
+    // The received line's time, made once a second: the local time looks up the zone every time.
+    qint64 stampSecond = -1;
+    QByteArray stampText;
     // One downloaded message: header lines, the local rules, its spool files, its place in the batch.
     auto take = [&](int number, QByteArray &raw, TIdMessage &header, bool parsed, const QString &id) {
         ++ReceivedMailCount;
@@ -673,7 +676,12 @@ void TReceiptPOP3Thread::execute()
             lines += "X-TOLVAR-SPAM: " + QByteArray::number(spam.Score) + ' ' + spam.ListedIP.toLatin1() + ' '
                 + spam.Zone.toLatin1() + "\r\n";
         }
-        lines += "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        if (second != stampSecond) {
+            stampSecond = second;
+            stampText = InternetDateText(QDateTime::fromSecsSinceEpoch(second)).toLatin1();
+        }
+        lines += "X-TOLVAR-RECEIVED: " + stampText + "\r\n";
         raw = InsertHeaderLines(raw, lines);
 
         const Targets targets = localTargets(raw, header, parsed);
