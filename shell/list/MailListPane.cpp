@@ -12,6 +12,8 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/OrdnerFile.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSync.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -159,7 +161,7 @@ public:
             QFont font = QApplication::font();
             if (IsMailNew(status & 0xFF))
                 font.setBold(true);
-            if (status & msImapDeleted)
+            if (TGroupedListModel::data(index, TMailListModel::ImageRole).toInt() == kImapDeletedImage)
                 font.setStrikeOut(true);
             if (mark > 0 && index.column() <= 2) {
                 if (States.StyleIndex == 1)
@@ -672,6 +674,54 @@ void TMailListPane::RefillListItem(THeadersData *item)
         m_keys.forget(item->IndexEntry);
         m_list->model().refreshEntry(item->IndexEntry);
     }
+}
+
+bool TMailListPane::RefillListEntry(const TMIdx *entry)
+{
+    TMailListModel &model = m_list->model();
+    const auto &rows = model.rows();
+    const auto it = std::find(rows.begin(), rows.end(), entry);
+    if (!entry || it == rows.end())
+        return false;
+    // The row's item data was made while the message had no local copy.
+    if (THeadersData *item = model.headersData(int(it - rows.begin())); item && item->Position < 0 && entry->Position >= 0)
+        item->Position = entry->Position;
+    m_keys.forget(entry);
+    model.refreshEntry(entry);
+    return true;
+}
+
+bool TMailListPane::StartHeaderCache()
+{
+    TTreeNode *node = folder();
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data || !data->bImap || !data->Connection || m_list->folder() != node)
+        return false;
+    // New rows still waiting to be added count too.
+    if (m_appendTimer->isActive()) {
+        m_appendTimer->stop();
+        appendNewRows();
+    }
+    // The cache thread must not read the list: it gets the UIDs of up to ten rows as shown, from the
+    // first row without a local copy on.
+    const QList<int> shown = shownRows();
+    const TMailListModel &model = m_list->model();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < shown.size() && first < 0; ++i)
+        if (const TMIdx *e = model.entryAt(shown[i]); e && e->Position < 0)
+            first = i;
+    if (first < 0)
+        return false;
+    QList<quint32> uids;
+    for (qsizetype i = first; i < shown.size() && i < first + 10; ++i) {
+        const TMIdx *e = model.entryAt(shown[i]);
+        bool ok = false;
+        const quint32 uid = e ? e->Texts[TMIdx::Uid].toUInt(&ok) : 0;
+        if (ok && e->Position == -1)
+            uids << uid;
+    }
+    IMAPStartHeaderCache(data->Connection, node, uids);
+    return true;
 }
 
 // ---- rows and selection ----

@@ -22,6 +22,7 @@ class TMailListModel;
 class TTreeNode;
 class TfmBrisel;
 class THeadersData;
+struct TMIdx;
 
 class TMailListPane : public QObject
 {
@@ -64,6 +65,11 @@ public:
     // folder is read again.
     void ReloadIfSelected(TTreeNode *node);
     void RefillListItem(THeadersData *item); // 669
+    // 669 from the header cache: a row's entry got its local copy. False when it is no row of the list.
+    bool RefillListEntry(const TMIdx *entry);
+    // 668 (a synchronisation brought new mail): the shown mailbox's rows without a local copy, from the
+    // first of them on, are fetched in the background. True when there was such a row.
+    bool StartHeaderCache();
 
     // Finding and selecting rows (rows of MailList).
     int FindMailFromFilePos(const QString &folderFile, qint32 position);
