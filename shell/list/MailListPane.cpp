@@ -247,6 +247,10 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     m_appendTimer->setSingleShot(true);
     m_appendTimer->setInterval(0);
     connect(m_appendTimer, &QTimer::timeout, this, [this] { appendNewRows(); });
+    m_cacheTimer = new QTimer(this);
+    m_cacheTimer->setSingleShot(true);
+    m_cacheTimer->setInterval(100);
+    connect(m_cacheTimer, &QTimer::timeout, this, [this] { tryHeaderCache(); });
 
     auto filter = [this](const QString &name, const QString &caption, bool checked) {
         auto *a = new QAction(caption, m_window);
@@ -693,9 +697,16 @@ bool TMailListPane::RefillListEntry(const TMIdx *entry)
 
 bool TMailListPane::StartHeaderCache()
 {
+    m_cacheTries = 0;
+    return tryHeaderCache();
+}
+
+bool TMailListPane::tryHeaderCache()
+{
     TTreeNode *node = folder();
     TOrdnerData *data = OrdnerDataOf(node);
-    if (!data || !data->bImap || !data->Connection || m_list->folder() != node)
+    // A mailbox synchronised with whole messages gets them from the synchronisation itself.
+    if (!data || !data->bImap || !data->Connection || data->SyncStatus == 1 || m_list->folder() != node)
         return false;
     // New rows still waiting to be added count too.
     if (m_appendTimer->isActive()) {
@@ -719,6 +730,13 @@ bool TMailListPane::StartHeaderCache()
         const quint32 uid = e ? e->Texts[TMIdx::Uid].toUInt(&ok) : 0;
         if (ok && e->Position == -1)
             uids << uid;
+    }
+    // The synchronisation that found the new mail may still be ending: starting now would wait for it
+    // here, and cut it after a while. The cache follows once the account's connection is free.
+    if (data->Connection->BusyCount > 0) {
+        if (++m_cacheTries <= kCacheTries)
+            m_cacheTimer->start();
+        return true;
     }
     IMAPStartHeaderCache(data->Connection, node, uids);
     return true;

@@ -100,6 +100,7 @@ private:
     void appendNewRows();
     int sortKind() const;
     TTreeNode *folder() const;
+    bool tryHeaderCache();
 
     TfmBrisel *m_window;
     QTreeView *m_view;
@@ -114,6 +115,9 @@ private:
     QStringList m_captions;
     int m_sortColumn = -1; // classic layout: the column sorted by
     QTimer *m_appendTimer;
+    QTimer *m_cacheTimer = nullptr;
+    static constexpr int kCacheTries = 300; // 30 seconds
+    int m_cacheTries = 0;
     bool m_filling = false;
     QPoint m_dragStart;
 };

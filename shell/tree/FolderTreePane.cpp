@@ -11,13 +11,13 @@
 #include "shell/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ImapCoordination.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
-#include "shell/main/ImapCoordination.h"
 #include "transport/SharpIMAPThread.h"
 #include "transport/imap/IMAPConnection.h"
 
@@ -32,7 +32,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
-#include <QToolBar>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
