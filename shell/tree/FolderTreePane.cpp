@@ -676,7 +676,11 @@ bool TFolderTreePane::CopyMoveMails(TTreeNode *source, TTreeNode *target, bool m
 bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool move)
 {
     TOrdnerData *sourceData = OrdnerDataOf(source);
-    if (!sourceData || !MailList || MailList->folder() != source)
+    // An account's root stands for its first mailbox.
+    if (target && target->level() == 0)
+        target = target->getFirstChild();
+    if (!sourceData || !OrdnerDataOf(target) || OrdnerDataOf(target)->Mailbox.isEmpty() || target == source
+        || !MailList || MailList->folder() != source)
         return false;
     // A server mailbox's local copy is only its cache: a move from there would come back with the next
     // synchronisation, so it copies.

@@ -252,7 +252,8 @@ TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     selectAllRows();
 
-    ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, inbox, true));
+    // Onto the account's root: its first mailbox takes them.
+    ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, account, true));
     ASSERT_TRUE(Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(serverMessages().size(), 2);
