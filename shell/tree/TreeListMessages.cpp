@@ -41,6 +41,7 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
         list()->RecountFolder(node);
         return MessageResult(0);
     });
+    hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });
     hub.on(WM_MAINCOMMAND, 669, [list](const Message &m) {
         // The header cache names the index entry it stored.
         if (const TMIdx *entry = m.pointer<TMIdx>()) {
@@ -54,7 +55,6 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
             list()->RefillListItem(item);
         return MessageResult(0);
     });
-    hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });
     hub.on(WM_MAINCOMMAND, 705, [list](const Message &) {
         list()->SelectNextMail();
         return MessageResult(0);
