@@ -423,12 +423,17 @@ TEST_F(ReceiveRun, KilledRunsLoseNothing)
     ASSERT_FALSE(runChild(-1));
     const int fullMs = int(qMax<qint64>(timer.elapsed(), 50));
     // Twenty runs cut off (a run that ends before its kill does not count), then a normal run.
+    // A run that ended before its kill halves the scale: the first run's time on a loaded machine can be
+    // far above the later ones'.
     int kills = 0;
+    int scaleMs = fullMs;
     for (int attempt = 0; kills < 20 && attempt < 80; ++attempt) {
         if (maildirCount(srv, user) == 0)
             putSet();
-        if (runChild(int(random.bounded(fullMs))))
+        if (runChild(int(random.bounded(scaleMs))))
             ++kills;
+        else
+            scaleMs = qMax(scaleMs / 2, 50);
     }
     EXPECT_FALSE(runChild(-1));
     EXPECT_EQ(kills, 20);
