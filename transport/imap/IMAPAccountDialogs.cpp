@@ -369,6 +369,11 @@ TfmXEDialogImapCanClose::TfmXEDialogImapCanClose(QWidget *owner) : QDialog(owner
             hide();
     });
     connect(aCancel, &QPushButton::clicked, this, [this] { cancelExecute(); });
+    // Closed means gone: the next check makes a new window.
+    connect(this, &QDialog::finished, this, [this] {
+        if (g_waitWindow == this)
+            g_waitWindow = nullptr;
+    });
 }
 
 TfmXEDialogImapCanClose::~TfmXEDialogImapCanClose() = default;
