@@ -172,6 +172,7 @@ TfmXEDialogPropertiesMainEdit9::TfmXEDialogPropertiesMainEdit9(TTreeNode *accoun
         changed();
     });
     load();
+    StyleForm(this);
 }
 
 void TfmXEDialogPropertiesMainEdit9::changed()
@@ -326,6 +327,7 @@ TfmXEDialogPropertiesMBoxEdit9::TfmXEDialogPropertiesMBoxEdit9(TTreeNode *mailbo
     });
     connect(aApply, &QPushButton::clicked, this, [this] { Save(); });
     connect(aCancel, &QPushButton::clicked, this, &QDialog::reject);
+    StyleForm(this);
 }
 
 void TfmXEDialogPropertiesMBoxEdit9::Save()
@@ -369,6 +371,7 @@ TfmXEDialogImapCanClose::TfmXEDialogImapCanClose(QWidget *owner) : QDialog(owner
             hide();
     });
     connect(aCancel, &QPushButton::clicked, this, [this] { cancelExecute(); });
+    StyleForm(this);
     // Closed means gone: the next check makes a new window.
     connect(this, &QDialog::finished, this, [this] {
         if (g_waitWindow == this)

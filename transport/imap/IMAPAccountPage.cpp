@@ -107,9 +107,9 @@ TfmXEDialogIMAPMain8::TfmXEDialogIMAPMain8(QWidget *panel) : QWidget(panel)
                               QStringLiteral("Gesamt"), QStringLiteral("Einstellungen"), QStringLiteral("UIDValidate"),
                               QStringLiteral("UIDNext"), QStringLiteral("Grösse"), QStringLiteral("Interner Name"),
                               QStringLiteral("Idle")});
-    LV_IMAP->header()->resizeSection(kColMailbox, 180);
-    for (int c : {kColNew, kColUnseen, kColTotal, kColIdle})
-        LV_IMAP->header()->resizeSection(c, 70);
+    const int widths[kColCount] = {180, 60, 95, 75, 160, 115, 85, 85, 150, 50};
+    for (int c = 0; c < kColCount; ++c)
+        LV_IMAP->header()->resizeSection(c, widths[c]);
     column->addWidget(LV_IMAP, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -204,6 +204,7 @@ TfmXEDialogIMAPMain8::TfmXEDialogIMAPMain8(QWidget *panel) : QWidget(panel)
     m_idle->start();
 
     m_handle = registerWindow(this, [this](const Message &m) { return handleMessage(m); }, QStringLiteral("TfmIMAPAccount"));
+    StyleForm(this);
     UpdateActions();
 }
 
@@ -589,6 +590,7 @@ TfmXEAdvNodeName::TfmXEAdvNodeName(QWidget *owner) : QDialog(owner)
     column->addLayout(buttons);
     connect(aOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(aCancel, &QPushButton::clicked, this, &QDialog::reject);
+    StyleForm(this);
 }
 
 void TfmXEAdvNodeName::accept()
