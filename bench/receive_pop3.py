@@ -2,7 +2,7 @@
 """Receive benchmark over POP3: the bare protocol client (floor.py pop3 raw) and the receive run, in the
 same run against the same test Dovecot holding the same 10,000 messages (gen_corpus.py).
 
-    receive_pop3.py BUILD_DIR [--tools DIR] [--runs N] [--road]
+    receive_pop3.py BUILD_DIR [--tools DIR] [--runs N] [--road] [--only plain|tls|leave]
 
 Starts the test servers (tests/servers/harness.py) in BUILD_DIR/bench-servers and stops them at the end,
 makes the corpus once in BUILD_DIR/bench-data/corpus, and before every measured run loads the mailbox
@@ -30,6 +30,7 @@ TOOLS = [os.path.join(HERE, *[".."] * up, "shared", "tools") for up in (2, 3)]
 ap.add_argument("--tools", default=next((t for t in TOOLS if os.path.isdir(t)), TOOLS[0]))
 ap.add_argument("--runs", type=int, default=3)
 ap.add_argument("--road", action="store_true")
+ap.add_argument("--only", choices=("plain", "tls", "leave"), help="measure one mode")
 a = ap.parse_args()
 build = os.path.abspath(a.build)
 tools = os.path.abspath(a.tools)
@@ -124,6 +125,8 @@ if a.road:
 print("| mode | floor.py pop3 raw | receive run | ratio | peak memory | fsyncs (counted / strace) | messages |")
 print("|---|---|---|---|---|---|---|")
 for tls, leave in ((False, False), (True, False), (False, True)):
+    if a.only and a.only != ("leave" if leave else "tls" if tls else "plain"):
+        continue
     best_floor, best_ours, row = None, None, None
     for _ in range(a.runs):
         load()

@@ -610,7 +610,10 @@ void TfmBrisel::SaveFormSize()
 
 void TfmBrisel::ApplyStartLayout()
 {
-    const int folderWidth = readUserInt(QStringLiteral("Splitter Folder"), PnlNav->width());
+    // Without a stored width the left panel takes the width it was laid out for, wide enough for the
+    // special folders' names (the widget's own width before the first show is only Qt's default).
+    constexpr int kDesignedNavWidth = 200;
+    const int folderWidth = readUserInt(QStringLiteral("Splitter Folder"), kDesignedNavWidth);
     SplitterFolder->setSizes({folderWidth > 0 ? folderWidth : 220, qMax(100, width() - folderWidth)});
     action(QStringLiteral("aDetailView"))->setChecked(States.DetailView);
     action(QStringLiteral("cToggleFolderWindow"))->setChecked(States.PreViewFolder);

@@ -365,6 +365,8 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
     case UidRole:
         return e->textString(TMIdx::Uid);
     case ImageRole: {
+        if (e->Status & msImapDeleted)
+            return kImapDeletedImage;
         if (m_form == ColumnForm && (e->Status & msMarked))
             return 22;
         if (m_form == ColumnForm && (e->Status & msAttachments))

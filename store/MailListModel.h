@@ -20,6 +20,9 @@ bool EntryIsShown(const TMIdx &entry, bool showAll, int periodDays, double today
 // Counts what a list would show; sets the folder's iCount (entries not deleted) and iRead.
 int CountVisibleEntries(TMailIndex *index, TOrdnerData *node, bool showAll, int periodDays);
 
+// The image of a message deleted on the IMAP server; such rows are drawn struck out.
+inline constexpr int kImapDeletedImage = 161;
+
 class TMailListModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -138,6 +138,14 @@ void TSharpIMAPThread::execute()
         }
     }
     QFile::remove(FConnectionFile);
+    if (FMode == LocalToOtherAccount && FFilesDone) {
+        QStringList stored;
+        {
+            QMutexLocker reply(&g_replyLock);
+            stored = g_confirmed;
+        }
+        synchronize([&] { FFilesDone(stored); });
+    }
     progress(0);
 }
 
@@ -228,7 +236,7 @@ QString serverNameOf(TTreeNode *node)
 } // namespace
 
 bool SharpCopyToOtherAccount(Platform::WindowHandle mainWindow, TTreeNode *source, TTreeNode *target, bool move,
-                             int mode, const QString &text)
+                             int mode, const QString &text, std::function<void(const QStringList &stored)> filesDone)
 {
     TSharpIMAPThread *thread = prepare(mainWindow, source, target, kReplyOtherAccount);
     if (!thread)
@@ -241,6 +249,7 @@ bool SharpCopyToOtherAccount(Platform::WindowHandle mainWindow, TTreeNode *sourc
     }
     thread->FMove = move;
     thread->FMode = mode;
+    thread->FFilesDone = std::move(filesDone);
     if (mode == TSharpIMAPThread::ServerCopyOrMove)
         thread->FUids = text.split(u';', Qt::SkipEmptyParts);
     thread->start();

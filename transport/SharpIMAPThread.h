@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class TTreeNode;
@@ -44,6 +45,9 @@ public:
     TKonto FAccount;
     Platform::WindowHandle FMainWindow = 0;
     QStringList FUids; // what was asked for (server transfers)
+    // Local files (mode 3): runs on the main thread once the library has returned, with the files it
+    // reported as stored (none when it failed or is missing).
+    std::function<void(const QStringList &stored)> FFilesDone;
 
     // Removes the confirmed messages of the target node's expunge records from the message list, the
     // index and the folder file (main thread). Returns how many were removed.
@@ -59,9 +63,10 @@ protected:
 void SharpTransferReply(int subCode, const QString &text);
 
 // Local message files to another account's mailbox (mode 3), or a server copy (mode 1). Nothing for an
-// unknown account. False when nothing was started.
+// unknown account. False when nothing was started. filesDone: see TSharpIMAPThread::FFilesDone.
 bool SharpCopyToOtherAccount(Platform::WindowHandle mainWindow, TTreeNode *source, TTreeNode *target, bool move,
-                             int mode, const QString &text);
+                             int mode, const QString &text,
+                             std::function<void(const QStringList &stored)> filesDone = {});
 // Moves the messages into the account's archive mailbox on the server ("Archive"); the connection's
 // expunge records hold the messages whose UIDs are given.
 bool SharpMoveToArchive(Platform::WindowHandle mainWindow, TTreeNode *source, TTreeNode *mailbox, bool archive,

@@ -12,6 +12,8 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/OrdnerFile.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSync.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -159,7 +161,7 @@ public:
             QFont font = QApplication::font();
             if (IsMailNew(status & 0xFF))
                 font.setBold(true);
-            if (status & msImapDeleted)
+            if (TGroupedListModel::data(index, TMailListModel::ImageRole).toInt() == kImapDeletedImage)
                 font.setStrikeOut(true);
             if (mark > 0 && index.column() <= 2) {
                 if (States.StyleIndex == 1)
@@ -245,6 +247,10 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     m_appendTimer->setSingleShot(true);
     m_appendTimer->setInterval(0);
     connect(m_appendTimer, &QTimer::timeout, this, [this] { appendNewRows(); });
+    m_cacheTimer = new QTimer(this);
+    m_cacheTimer->setSingleShot(true);
+    m_cacheTimer->setInterval(100);
+    connect(m_cacheTimer, &QTimer::timeout, this, [this] { tryHeaderCache(); });
 
     auto filter = [this](const QString &name, const QString &caption, bool checked) {
         auto *a = new QAction(caption, m_window);
@@ -672,6 +678,68 @@ void TMailListPane::RefillListItem(THeadersData *item)
         m_keys.forget(item->IndexEntry);
         m_list->model().refreshEntry(item->IndexEntry);
     }
+}
+
+bool TMailListPane::RefillListEntry(const TMIdx *entry)
+{
+    TMailListModel &model = m_list->model();
+    const auto &rows = model.rows();
+    const auto it = std::find(rows.begin(), rows.end(), entry);
+    if (!entry || it == rows.end())
+        return false;
+    // The row's item data was made while the message had no local copy.
+    if (THeadersData *item = model.headersData(int(it - rows.begin())); item && item->Position < 0 && entry->Position >= 0)
+        item->Position = entry->Position;
+    m_keys.forget(entry);
+    model.refreshEntry(entry);
+    return true;
+}
+
+bool TMailListPane::StartHeaderCache()
+{
+    m_cacheTries = 0;
+    return tryHeaderCache();
+}
+
+bool TMailListPane::tryHeaderCache()
+{
+    TTreeNode *node = folder();
+    TOrdnerData *data = OrdnerDataOf(node);
+    // A mailbox synchronised with whole messages gets them from the synchronisation itself.
+    if (!data || !data->bImap || !data->Connection || data->SyncStatus == 1 || m_list->folder() != node)
+        return false;
+    // New rows still waiting to be added count too.
+    if (m_appendTimer->isActive()) {
+        m_appendTimer->stop();
+        appendNewRows();
+    }
+    // The cache thread must not read the list: it gets the UIDs of up to ten rows as shown, from the
+    // first row without a local copy on.
+    const QList<int> shown = shownRows();
+    const TMailListModel &model = m_list->model();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < shown.size() && first < 0; ++i)
+        if (const TMIdx *e = model.entryAt(shown[i]); e && e->Position < 0)
+            first = i;
+    if (first < 0)
+        return false;
+    QList<quint32> uids;
+    for (qsizetype i = first; i < shown.size() && i < first + 10; ++i) {
+        const TMIdx *e = model.entryAt(shown[i]);
+        bool ok = false;
+        const quint32 uid = e ? e->Texts[TMIdx::Uid].toUInt(&ok) : 0;
+        if (ok && e->Position == -1)
+            uids << uid;
+    }
+    // The synchronisation that found the new mail may still be ending: starting now would wait for it
+    // here, and cut it after a while. The cache follows once the account's connection is free.
+    if (data->Connection->BusyCount > 0) {
+        if (++m_cacheTries <= kCacheTries)
+            m_cacheTimer->start();
+        return true;
+    }
+    IMAPStartHeaderCache(data->Connection, node, uids);
+    return true;
 }
 
 // ---- rows and selection ----

@@ -22,6 +22,7 @@ class TMailListModel;
 class TTreeNode;
 class TfmBrisel;
 class THeadersData;
+struct TMIdx;
 
 class TMailListPane : public QObject
 {
@@ -64,6 +65,11 @@ public:
     // folder is read again.
     void ReloadIfSelected(TTreeNode *node);
     void RefillListItem(THeadersData *item); // 669
+    // 669 from the header cache: a row's entry got its local copy. False when it is no row of the list.
+    bool RefillListEntry(const TMIdx *entry);
+    // 668 (a synchronisation brought new mail): the shown mailbox's rows without a local copy, from the
+    // first of them on, are fetched in the background. True when there was such a row.
+    bool StartHeaderCache();
 
     // Finding and selecting rows (rows of MailList).
     int FindMailFromFilePos(const QString &folderFile, qint32 position);
@@ -94,6 +100,7 @@ private:
     void appendNewRows();
     int sortKind() const;
     TTreeNode *folder() const;
+    bool tryHeaderCache();
 
     TfmBrisel *m_window;
     QTreeView *m_view;
@@ -108,6 +115,9 @@ private:
     QStringList m_captions;
     int m_sortColumn = -1; // classic layout: the column sorted by
     QTimer *m_appendTimer;
+    QTimer *m_cacheTimer = nullptr;
+    static constexpr int kCacheTries = 300; // 30 seconds
+    int m_cacheTries = 0;
     bool m_filling = false;
     QPoint m_dragStart;
 };

@@ -9,14 +9,20 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
 #include "shell/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ImapAccountPage.h"
+#include "shell/main/ImapCoordination.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "transport/SharpIMAPThread.h"
+#include "transport/imap/IMAPConnection.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
@@ -24,7 +30,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -100,6 +108,12 @@ TFolderTreePane::TFolderTreePane(TfmBrisel *window, QTreeView *view)
     m_viewport->setMouseTracking(true);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { onViewCurrentChanged(); });
     connect(m_view, &QAbstractItemView::clicked, this, [this] { OrdnerClick(); });
+    // The popup of the kind of folder shown, once the window has one by that name.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QMenu *popup = m_popupName.isEmpty() ? nullptr : m_window->findChild<QMenu *>(m_popupName))
+            popup->popup(m_view->viewport()->mapToGlobal(pos));
+    });
     auto expansion = [this](const QModelIndex &idx, bool expanded) {
         if (m_syncing)
             return;
@@ -393,8 +407,10 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
             m_window->PagerShow->setTabText(0, displayName(node));
         const TOrdnerData *data = node->data();
         const bool accountRoot = data && data->bImap && node->level() == 0;
-        if (m_window->PnlList)
-            m_window->PnlList->setVisible(!accountRoot);
+        if (data && data->bImap)
+            SetupImapFolderView(node);
+        else
+            SetupLocalFolderView();
         if (!accountRoot && m_list)
             m_list->ReadMailsInFolder();
         if (m_window->isActiveWindow() && treeFocus)
@@ -405,6 +421,68 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
     m_window->ActionRefreshPending = true;
     m_window->requestIdle();
     emit folderChanged(node);
+}
+
+namespace {
+
+QAction *windowAction(TfmBrisel *w, const char *name)
+{
+    return w->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+void setActionVisible(TfmBrisel *w, const char *name, bool visible)
+{
+    if (QAction *a = windowAction(w, name))
+        a->setVisible(visible);
+}
+
+// Shows or hides a ribbon page; a hidden page that was active gives way to the first page.
+void setRibbonPage(TToolbarPager *pager, const char *name, bool visible)
+{
+    const int page = pager ? pager->pageIndex(QString::fromLatin1(name)) : -1;
+    if (page < 0)
+        return;
+    if (!visible && pager->currentPage() == page)
+        pager->setCurrentPage(0);
+    pager->setPageVisible(page, visible);
+}
+
+} // namespace
+
+void TFolderTreePane::SetupImapFolderView(TTreeNode *node)
+{
+    m_popupName = QStringLiteral("PMFolderImap");
+    IMAPEnsureConnection(node);
+    TToolbarPager *pager = m_window->MenuPager;
+    setRibbonPage(pager, "PageImap", true);
+    setRibbonPage(pager, "PageFolder", false);
+    const int imapPage = pager ? pager->pageIndex(QStringLiteral("PageImap")) : -1;
+    const bool accountRoot = node->level() == 0;
+    if (accountRoot) {
+        if (pager && imapPage >= 0)
+            pager->setCurrentPage(imapPage);
+    } else if (pager && imapPage >= 0 && pager->currentPage() == imapPage) {
+        pager->setCurrentPage(0);
+    }
+    if (m_window->PnlList)
+        m_window->PnlList->setVisible(!accountRoot);
+    // An account root shows its account page in place of the list and the preview.
+    ShowImapAccountPage(m_window, accountRoot);
+    setActionVisible(m_window, "aImapRetrieveComplete", !accountRoot);
+    setActionVisible(m_window, "aImapProperty", true);
+}
+
+void TFolderTreePane::SetupLocalFolderView()
+{
+    m_popupName = QStringLiteral("PMFolder");
+    TToolbarPager *pager = m_window->MenuPager;
+    setRibbonPage(pager, "PageImap", false);
+    setRibbonPage(pager, "PageFolder", true);
+    if (m_window->PnlList)
+        m_window->PnlList->setVisible(true);
+    ShowImapAccountPage(m_window, false);
+    setActionVisible(m_window, "aImapRetrieveComplete", false);
+    setActionVisible(m_window, "aImapProperty", false);
 }
 
 // ---- counts ----
@@ -579,8 +657,10 @@ bool TFolderTreePane::MoveMails(TTreeNode *source, TTreeNode *target, bool copy)
 bool TFolderTreePane::CopyMoveMails(TTreeNode *source, TTreeNode *target, bool move)
 {
     const TOrdnerData *data = OrdnerDataOf(target);
-    if (!source || !data || data->bImap) // transfers to a server mailbox are not built here
+    if (!source || !data)
         return false;
+    if (data->bImap)
+        return CopyMailsToImap(source, target, move);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool started = false;
     try {
@@ -594,6 +674,101 @@ bool TFolderTreePane::CopyMoveMails(TTreeNode *source, TTreeNode *target, bool m
     if (move && started && m_list)
         emit m_list->selectedMailChanged(source, -1, -1);
     return started;
+}
+
+bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool move)
+{
+    TOrdnerData *sourceData = OrdnerDataOf(source);
+    // An account's root stands for its first mailbox.
+    if (target && target->level() == 0)
+        target = target->getFirstChild();
+    if (!sourceData || !OrdnerDataOf(target) || OrdnerDataOf(target)->Mailbox.isEmpty() || target == source
+        || !MailList || MailList->folder() != source)
+        return false;
+    // A server mailbox's local copy is only its cache: a move from there would come back with the next
+    // synchronisation, so it copies.
+    move = move && !sourceData->bImap;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        TfmBrisel *w;
+        ~Restore()
+        {
+            w->SetDeleteShortcuts(false);
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{m_window};
+
+    // One file per message, raw bytes as stored, last selected item first.
+    auto files = std::make_shared<QHash<QString, qint32>>();
+    QStringList order;
+    auto dropFiles = [files] {
+        for (auto it = files->cbegin(); it != files->cend(); ++it)
+            QFile::remove(it.key());
+    };
+    try {
+        for (int row = MailList->count() - 1; row >= 0; --row) {
+            if (!MailList->isSelected(row))
+                continue;
+            const THeadersData *item = MailList->item(row);
+            if (!item || item->Position < 0)
+                continue;
+            const QByteArray text = ReadMailTextLocked(sourceData, item->Position);
+            if (text.isEmpty())
+                continue;
+            const QString name = NewTempFileName(QStringLiteral("Indy"));
+            if (name.isEmpty())
+                continue;
+            if (TempFileList)
+                TempFileList->append(name); // gone at the latest when the program ends
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()
+                || !file.flush()) {
+                file.close();
+                QFile::remove(name);
+                continue;
+            }
+            file.close();
+            files->insert(name, item->Position);
+            order << name;
+        }
+    } catch (...) {
+        dropFiles();
+        return false;
+    }
+    if (order.isEmpty())
+        return false;
+
+    IMAPEnsureConnection(target);
+    const quint64 generation = FolderGeneration(sourceData);
+    QPointer<TMailListPane> list = m_list;
+    // Runs when the library has returned: only what it reported stored leaves the source.
+    auto done = [source, sourceData, generation, move, files, dropFiles, list](const QStringList &stored) {
+        dropFiles();
+        if (!move || stored.isEmpty() || !NodeInTree(source) || OrdnerDataOf(source) != sourceData
+            || FolderGeneration(sourceData) != generation)
+            return;
+        int removed = 0;
+        for (const QString &name : stored) {
+            const auto it = files->constFind(name);
+            if (it == files->cend() || !DeleteMailItem(sourceData, it.value(), false))
+                continue;
+            ++removed;
+            if (MailList && MailList->folder() == source)
+                MailList->removeItemAt(it.value());
+        }
+        if (TMailIndex *index = MailIndexOf(sourceData))
+            index->Flush();
+        if (removed > 0 && list) {
+            emit list->selectedMailChanged(source, -1, -1);
+            list->RecountFolder(source);
+        }
+    };
+    if (!SharpCopyToOtherAccount(m_window->handle(), source, target, move, TSharpIMAPThread::LocalToOtherAccount,
+                                 order.join(u';'), done)) {
+        dropFiles();
+        return false;
+    }
+    return true;
 }
 
 // ---- view nodes ----

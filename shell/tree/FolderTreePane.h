@@ -42,6 +42,11 @@ public:
     bool OrdnerChanging(TTreeNode *next);
     void OrdnerChange(TTreeNode *node);
     void OrdnerClick();
+    // The window around the shown folder: tree popup, ribbon pages, IMAP actions, list or account area.
+    void SetupImapFolderView(TTreeNode *node);
+    void SetupLocalFolderView();
+    // The object name of the tree popup for the folder shown.
+    QString popupName() const { return m_popupName; }
     // A click on the tree re-reads the selected folder while this is set (129, "Alle synchronisieren").
     bool ForcedReload = false;
     // The tree shows the hourglass: no folder change.
@@ -64,6 +69,9 @@ public:
     // copies are on disk). False when nothing was started.
     bool MoveMails(TTreeNode *source, TTreeNode *target, bool copy);
     bool CopyMoveMails(TTreeNode *source, TTreeNode *target, bool move);
+    // To a server mailbox: the selected messages as files, handed to one transfer of the sending
+    // library; a move marks only the messages the library reported stored, once it has returned.
+    bool CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool move);
 
     // View nodes (499, 501) and "Ordner entfernen".
     TTreeNode *ShowBackupFoldersNode();
@@ -92,6 +100,7 @@ private:
     bool m_syncing = false;
     bool m_changing = false;
     QPoint m_dragStart;
+    QString m_popupName;
 };
 
 // The captions of the seven special folders in the default tree (also their file base names) and the

@@ -8,6 +8,7 @@
 #include "shell/main/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 
+#include "store/MailIndex.h"
 #include "store/MailListModel.h"
 
 #include <QThread>
@@ -40,7 +41,13 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
         list()->RecountFolder(node);
         return MessageResult(0);
     });
+    hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });
     hub.on(WM_MAINCOMMAND, 669, [list](const Message &m) {
+        // The header cache names the index entry it stored.
+        if (const TMIdx *entry = m.pointer<TMIdx>()) {
+            list()->RefillListEntry(entry);
+            return MessageResult(0);
+        }
         // The item is only lent: it counts when it is an item of the list.
         auto *item = m.pointer<THeadersData>();
         const auto &rows = list()->model().rows();

@@ -15,7 +15,6 @@
 #include "core/uToolsCompStyle.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
-#include "shell/main/ImapAccountPage.h"
 #include "shell/main/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/FolderTreeFile.h"
@@ -37,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -264,9 +264,10 @@ print('\n'.join(sorted(out)))
     }
     void listAccount()
     {
-        // The page in place of the list, as the tree does for an account root.
-        ShowImapAccountPage(w.get(), true);
         ASSERT_TRUE(w->treePane()->selectNode(account()));
+        // The page in place of the list and the preview.
+        ASSERT_TRUE(page->isVisible());
+        ASSERT_FALSE(w->SplitterHeader->isVisible());
         ASSERT_TRUE(Platform::waitWithMessages([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 20000));
     }
 
@@ -313,6 +314,8 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
 
     // Selecting the root again lists from what is known, with the node's state.
     ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("INBOX"))));
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(w->SplitterHeader->isVisible());
     page->LV_IMAP->clear();
     ASSERT_TRUE(w->treePane()->selectNode(account()));
     ASSERT_TRUE(Platform::waitWithMessages([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 5000));

@@ -704,3 +704,28 @@ TEST(MessageList, ClickOnACheckBoxAddsTheRowToTheSelection)
     EXPECT_EQ(t.list()->selectedRows().size(), 1);
     EXPECT_EQ(first.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 }
+
+TEST(MessageList, MessagesDeletedOnTheServerAreStruckOut)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    // Status 0x20: deleted on the IMAP server (another client's \Deleted mark); 0x21 also read.
+    const std::pair<int, bool> cases[] = {{0x00, false}, {0x01, false}, {0x20, true}, {0x21, true}};
+    for (const auto &[status, struck] : cases)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "S" + QByteArray::number(status), 0, status),
+                        QStringLiteral("K"), 0, nullptr, status);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    ASSERT_EQ(t.list()->list().count(), 4);
+    TGroupedListModel *proxy = t.list()->proxy();
+    for (const auto &[status, struck] : cases) {
+        int row = -1;
+        for (int r = 0; r < t.list()->list().count(); ++r)
+            if (t.list()->model().text(r, 2) == QStringLiteral("S%1").arg(status))
+                row = r;
+        ASSERT_GE(row, 0) << status;
+        const QModelIndex idx = proxy->mapFromSource(t.list()->model().index(row, 0));
+        EXPECT_EQ(idx.data(Qt::FontRole).value<QFont>().strikeOut(), struck) << status;
+        EXPECT_EQ(idx.data(TMailListModel::ImageRole).toInt() == 161, struck) << status;
+    }
+}

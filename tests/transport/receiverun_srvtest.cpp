@@ -228,6 +228,56 @@ TEST_F(ReceiveRun, TwoAccountsFileEveryMessageOnceAndASecondRunFetchesNothing)
     EXPECT_EQ(countOf(136, 0), 0) << "the update check only after the first run";
 }
 
+// A server rule deletes its messages without a download, in both modes, while batches smaller than a
+// window are filed and their DELEs sent between windows whose headers were asked for ahead.
+TEST_F(ReceiveRun, ServerRuleDeletesAcrossWindowsAndBatches)
+{
+    SERVERS_OR_SKIP();
+    const QString deleting = TestServers::reserveUser();
+    const QString keeping = TestServers::reserveUser();
+    ASSERT_FALSE(deleting.isEmpty() || keeping.isEmpty());
+    std::map<QByteArray, int> expect;
+    for (const QString &user : {deleting, keeping}) {
+        for (int i = 1; i <= 300; ++i) {
+            QByteArray m = sampleMail(user, i);
+            if (i % 5 == 0)
+                m.replace("Subject: ", "Subject: Werbung ");
+            else
+                ++expect[m];
+            ASSERT_TRUE(TestServers::putMessage(user, m));
+        }
+    }
+    Konten = {account("Loeschen", deleting, false), account("Behalten", keeping, true)};
+    TRules rule;
+    rule.Kind = 2;
+    rule.Text = QStringLiteral("Werbung");
+    rule.Action = 4;
+    rule.RecordNo = 1;
+    HRules->Rules.push_back(rule);
+    HRules->HasServerRules = true;
+    // More batches in filing than the run lets wait: it settles some between every two windows.
+    SetReceiveBatchLimits(10, 24 << 20);
+    const bool ended = runAll();
+    SetReceiveBatchLimits(500, 24 << 20);
+    ASSERT_TRUE(ended);
+
+    std::map<QByteArray, int> inbox;
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(NodeInbox)))
+        ++inbox[withoutReceivedLine(t)];
+    EXPECT_TRUE(inbox == expect) << inbox.size() << " distinct texts in the inbox";
+    for (const TReceiptRow &row : state.Rows())
+        EXPECT_EQ(row.Image, 1) << row.StateText.toStdString();
+    EXPECT_EQ(maildirCount(srv, deleting), 0) << "stored ones and the rule's deleted";
+    EXPECT_EQ(maildirCount(srv, keeping), 240) << "only the rule's deleted";
+    QFile ids(GetMailRootFolder() + "Behalten.ids");
+    ASSERT_TRUE(ids.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ids.readAll().count("\r\n"), 240);
+
+    ASSERT_TRUE(runAll());
+    EXPECT_EQ(folderTexts(GetFolderFilePath(NodeInbox)).size(), 480);
+    EXPECT_EQ(maildirCount(srv, keeping), 240);
+}
+
 // A wrong password and an empty mailbox: rows and codes once each, the failure on the error page.
 TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
 {

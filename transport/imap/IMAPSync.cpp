@@ -412,6 +412,15 @@ void TIMAPMessageCacheThread::run()
         TMailIndex *index = OrdnerDataOf(Node) ? MailIndexOf(OrdnerDataOf(Node)) : nullptr;
         if (!index)
             return;
+        if (!Uids.isEmpty()) {
+            // Only those still without a local copy, while the mailbox is still the one shown.
+            if (FolderTree && FolderTree->selected() != Node)
+                return;
+            for (quint32 uid : std::as_const(Uids))
+                if (const TMIdx *e = index->FindEntryByUid(QString::number(uid)); e && e->Position == -1)
+                    uids << uid;
+            return;
+        }
         for (int i = qMax(0, StartIndex), visited = 0; i < index->count() && visited < 10; ++i, ++visited) {
             if (isTerminated() || (FolderTree && FolderTree->selected() != Node))
                 break;
@@ -639,6 +648,19 @@ bool IMAPStartHeaderCache(TIMAPConnection *connection, TTreeNode *node, int star
     if (!t)
         return false;
     t->StartIndex = startIndex;
+    IMAPRegisterNodeWorker(node, t);
+    t->start();
+    return true;
+}
+
+bool IMAPStartHeaderCache(TIMAPConnection *connection, TTreeNode *node, const QList<quint32> &uids)
+{
+    if (uids.isEmpty())
+        return false;
+    auto *t = mailboxThread<TIMAPMessageCacheThread>(connection, node);
+    if (!t)
+        return false;
+    t->Uids = uids;
     IMAPRegisterNodeWorker(node, t);
     t->start();
     return true;

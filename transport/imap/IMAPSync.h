@@ -74,6 +74,8 @@ class TIMAPMessageCacheThread : public TIMAPMessagesThread
 public:
     explicit TIMAPMessageCacheThread(TTreeNode *node);
     int StartIndex = 0;
+    // The UIDs to fetch, taken from the message list on the main thread; when set, StartIndex is not used.
+    QList<quint32> Uids;
 
 protected:
     void run() override;
@@ -137,6 +139,7 @@ bool IMAPStartFetchMessage(TIMAPConnection *connection, TTreeNode *node, void *l
 bool IMAPStartStoreFlags(TIMAPConnection *connection, TTreeNode *node, const TPIMAPStore &store);
 bool IMAPStartExpunge(TIMAPConnection *connection, TTreeNode *node);
 bool IMAPStartHeaderCache(TIMAPConnection *connection, TTreeNode *node, int startIndex);
+bool IMAPStartHeaderCache(TIMAPConnection *connection, TTreeNode *node, const QList<quint32> &uids);
 // The check of the list against the server's UIDs: no operation fills the node's UID list, so there
 // is nothing to compare and it ends at once.
 void IMAPStartCheckLocalUIDs(TTreeNode *node);

@@ -15,6 +15,7 @@
 #include "transport/IdPOP4.h"
 #include "transport/ProtocolLog.h"
 #include "transport/SpamCheck.h"
+#include "transport/receive/HeaderScan.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -202,6 +203,13 @@ private:
     bool m_closing = false;
     std::thread m_thread;
 };
+
+// The header lines of a header block: the plain scan where it can, else the MIME parser.
+void loadHeader(TIdMessage &header, const QByteArray &block)
+{
+    if (!ScanPlainHeader(block, header))
+        LoadMessageFromStrings(header, block, 0);
+}
 
 QString replyText(const QByteArray &reply)
 {
@@ -542,7 +550,7 @@ void TReceiptPOP3Thread::execute()
             return t;
         }
         if (!parsed)
-            LoadMessageFromStrings(header, message.left(qMax<qsizetype>(headerBlockEnd(message), 0)), 0);
+            loadHeader(header, message.left(qMax<qsizetype>(headerBlockEnd(message), 0)));
         const qsizetype chars = message.size(); // one character per byte in the system code page
         const int rule = HRules->FindMatchingRule(THRules::LocalPass, chars, THRules::HeaderBlock(header),
                                                   header.Subject(), header.From(), header.Recipients());
@@ -656,6 +664,9 @@ void TReceiptPOP3Thread::execute()
         }
     };
 
+    // The received line's time, made once a second: the local time looks up the zone every time.
+    qint64 stampSecond = -1;
+    QByteArray stampText;
     // One downloaded message: header lines, the local rules, its spool files, its place in the batch.
     auto take = [&](int number, QByteArray &raw, TIdMessage &header, bool parsed, const QString &id) {
         ++ReceivedMailCount;
@@ -665,7 +676,12 @@ void TReceiptPOP3Thread::execute()
             lines += "X-TOLVAR-SPAM: " + QByteArray::number(spam.Score) + ' ' + spam.ListedIP.toLatin1() + ' '
                 + spam.Zone.toLatin1() + "\r\n";
         }
-        lines += "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        if (second != stampSecond) {
+            stampSecond = second;
+            stampText = InternetDateText(QDateTime::fromSecsSinceEpoch(second)).toLatin1();
+        }
+        lines += "X-TOLVAR-RECEIVED: " + stampText + "\r\n";
         raw = InsertHeaderLines(raw, lines);
 
         const Targets targets = localTargets(raw, header, parsed);
@@ -696,20 +712,39 @@ void TReceiptPOP3Thread::execute()
         QString spamIp, spamZone;
     };
     const int window = pipelining ? 64 : 1;
+    auto windowNumbers = [&](int first) {
+        QList<int> numbers;
+        for (int number = first; number <= qMin(count, first + window - 1); ++number)
+            if (!storedBefore.contains(number)) // stored by a run cut off before its QUIT, deleted above
+                numbers << number;
+        return numbers;
+    };
+    auto topCommands = [](const QList<int> &numbers) {
+        QByteArrayList tops;
+        for (const int number : numbers)
+            tops << "TOP " + QByteArray::number(number) + " 5";
+        return tops;
+    };
+    // Between windows no answer is due, so the DELEs of filed batches may go out.
+    auto betweenWindows = [&] {
+        if (int(current.messages.size()) >= s_batchMessages || current.bytes >= s_batchBytes)
+            closeBatch();
+        settleFiled(2);
+    };
+    // The next window's TOPs go out with this window's RETRs, so the server reads the next headers
+    // while this window's messages are read and filed; their answers are due first in the next window.
+    int topsAhead = 0;
     for (int first = 1; !failed && !storeFailed && first <= count && !isTerminated(); first += window) {
-        const int last = qMin(count, first + window - 1);
         std::vector<std::unique_ptr<Item>> items;
-        for (int number = first; number <= last; ++number) {
-            if (storedBefore.contains(number))
-                continue; // stored by a run cut off before its QUIT, deleted above
+        for (const int number : windowNumbers(first)) {
             items.push_back(std::make_unique<Item>());
             items.back()->number = number;
         }
         if (needHeader) {
+            const bool sentAhead = topsAhead > 0;
+            topsAhead = 0;
             // The window's commands go out in one write.
-            QByteArrayList tops;
-            for (const auto &item : items)
-                tops << "TOP " + QByteArray::number(item->number) + " 5";
+            const QByteArrayList tops = sentAhead ? QByteArrayList() : topCommands(windowNumbers(first));
             if (!tops.isEmpty() && !pop.SendCommand(tops.join("\r\n")))
                 fail(pop.ErrorText());
             for (const auto &item : items) {
@@ -717,9 +752,11 @@ void TReceiptPOP3Thread::execute()
                     break;
                 QByteArray top;
                 if (pop.ReadMultiLineReply(top)) {
-                    TRawMessage parts;
-                    parts.SetRaw(top);
-                    LoadMessageFromStrings(item->header, parts.Header, 0);
+                    if (!ScanPlainHeader(top, item->header)) {
+                        TRawMessage parts;
+                        parts.SetRaw(top);
+                        LoadMessageFromStrings(item->header, parts.Header, 0);
+                    }
                     item->parsed = true;
                 } else if (!pop.Connected()) {
                     fail(pop.ErrorText());
@@ -727,6 +764,11 @@ void TReceiptPOP3Thread::execute()
             }
             if (failed)
                 break;
+            if (sentAhead) {
+                betweenWindows();
+                if (storeFailed)
+                    break;
+            }
             for (const auto &item : items) {
                 Item &m = *item;
                 if (!m.parsed) {
@@ -740,7 +782,7 @@ void TReceiptPOP3Thread::execute()
                         continue;
                     }
                     m.haveRaw = true;
-                    LoadMessageFromStrings(m.header, m.raw.left(qMax<qsizetype>(headerBlockEnd(m.raw), 0)), 0);
+                    loadHeader(m.header, m.raw.left(qMax<qsizetype>(headerBlockEnd(m.raw), 0)));
                     m.parsed = true;
                 }
                 if (leave) {
@@ -775,10 +817,15 @@ void TReceiptPOP3Thread::execute()
         for (const auto &item : items)
             if (item->download && !item->haveRaw)
                 wanted.push_back(item.get());
-        QByteArrayList retrs;
+        QByteArrayList commands;
         for (Item *m : wanted)
-            retrs << "RETR " + QByteArray::number(m->number);
-        if (!retrs.isEmpty() && !failed && !pop.SendCommand(retrs.join("\r\n")))
+            commands << "RETR " + QByteArray::number(m->number);
+        if (needHeader && pipelining && !failed && first + window <= count && !isTerminated()) {
+            const QByteArrayList tops = topCommands(windowNumbers(first + window));
+            commands += tops;
+            topsAhead = int(tops.size());
+        }
+        if (!commands.isEmpty() && !failed && !pop.SendCommand(commands.join("\r\n")))
             fail(pop.ErrorText());
         std::size_t next = 0;
         for (const auto &item : items) {
@@ -806,10 +853,13 @@ void TReceiptPOP3Thread::execute()
             QByteArray skipped;
             pop.ReadMultiLineReply(skipped);
         }
-        // Between windows no answer is due, so the DELEs of filed batches may go out.
-        if (int(current.messages.size()) >= s_batchMessages || current.bytes >= s_batchBytes)
-            closeBatch();
-        settleFiled(2);
+        if (topsAhead == 0)
+            betweenWindows();
+    }
+    // TOP answers sent ahead for a window that is not taken any more.
+    for (; topsAhead > 0 && !failed && pop.Connected(); --topsAhead) {
+        QByteArray skipped;
+        pop.ReadMultiLineReply(skipped);
     }
     closeBatch();
     settleFiled(0);

@@ -1,0 +1,375 @@
+// Messages of a local folder dropped onto an IMAP mailbox reach the test Dovecot byte for byte through
+// one transfer of the sending library; a move marks the local copies deleted only once the library has
+// reported them stored, a copy keeps them, and no temporary file stays. After a synchronisation of
+// headers only, the main window's header cache fills the local copies of the listed messages. The IMAP
+// folder view: ribbon page, actions and the account root without a list.
+#include "ShellTestEnv.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/ServiceHook.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/MailRoad.h"
+#include "shell/tree/FolderTreeModel.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/OrdnerFile.h"
+#include "store/TreeWalks.h"
+#include "transport/OnlineState.h"
+#include "transport/SharpIMAPThread.h"
+#include "transport/SharpLibrary.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPThreads.h"
+#include "transport/imap/XMLConfig.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+namespace {
+
+QByteArray mail(const QByteArray &subject)
+{
+    // An 8-bit body: the transfer must hand on the stored bytes untouched.
+    return "From: Anna <anna@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject
+         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n"
+           "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xfc\xdf" "e aus " + subject + "\r\n";
+}
+
+// Records of a folder file that are not marked deleted.
+int liveRecords(TTreeNode *node)
+{
+    QFile file(GetFolderFilePath(node));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    qint64 pos = 0;
+    while (auto record = ReadMailRecord(file, pos, true)) {
+        pos = record->next;
+        n += record->deleted == 0;
+    }
+    return n;
+}
+
+class ImapMoves : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        SetSystemOnlineOverride(true);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
+        env.openOptions();
+        w = env.openWindow();
+        ASSERT_TRUE(w);
+        tree = std::make_unique<TFolderTree>();
+        FolderTree = tree.get();
+        w->treePane()->setTree(tree.get());
+        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(NodeInbox);
+        w->road()->ApplyOptions();
+        tempList = TempFileList;
+        TempFileList = &temps;
+
+        user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        TKonto k;
+        k.AccountName = QStringLiteral("Imap Konto");
+        k.HostIMAP = srv->address;
+        k.HostIMAPPort = QStringLiteral("143");
+        k.Username = user;
+        k.Password = srv->password;
+        k.DoTLS_POP = true;
+        k.ServerType = 1;
+        Konten = {k};
+        IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+        account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+        OrdnerDataOf(account)->bImap = true;
+        inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
+        OrdnerDataOf(inbox)->bImap = true;
+        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        IMAPWriteMailboxSettings(inbox);
+        w->treePane()->view()->expandAll();
+    }
+    void TearDown() override
+    {
+        if (!srv)
+            return;
+        Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000);
+        if (w) {
+            w->treePane()->selectNode(NodeInbox);
+            if (account)
+                FreeImapConnections(account);
+            w->listPane()->model().clear();
+            w->treePane()->setTree(nullptr);
+        }
+        delete IMAPXMLConfig;
+        IMAPXMLConfig = nullptr;
+        for (const QString &path : temps)
+            QFile::remove(path);
+        TempFileList = tempList;
+        FolderTree = nullptr;
+        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
+                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
+            *n = nullptr;
+        tree.reset();
+        w.reset();
+        Konten.clear();
+        SetCompanionFolder(QString());
+        NkDlg::setTestHook({});
+        SetSystemOnlineOverride(std::nullopt);
+        Platform::NetStream::setExtraCaFile(QString());
+    }
+
+    // The messages of a mailbox as the server holds them, read by Python's imaplib, in UID order.
+    QList<QByteArray> serverMessages(const QString &box = QStringLiteral("INBOX")) const
+    {
+        const QString out = ShellTestEnv::python(
+            QStringLiteral("import imaplib,sys\n"
+                           "a=sys.argv[1].split('|')\n"
+                           "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select(a[3])\n"
+                           "ids=m.uid('SEARCH',None,'ALL')[1][0].split()\n"
+                           "for u in ids:\n"
+                           "  print(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1].hex())\n"),
+            QStringList{srv->addressNoTls, user, srv->password, box}.join(u'|'));
+        QList<QByteArray> messages;
+        for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
+            messages << QByteArray::fromHex(line.trimmed().toLatin1());
+        return messages;
+    }
+
+    void selectAllRows()
+    {
+        QTreeView *view = w->listPane()->view();
+        view->selectionModel()->clearSelection();
+        for (int row = 0; row < w->listPane()->list().count(); ++row)
+            view->selectionModel()->select(w->listPane()->proxy()->mapFromSource(w->listPane()->model().index(row, 0)),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Drops the list's selected messages on a node of the tree, as the list's drag does.
+    void dropMailsOn(TTreeNode *target)
+    {
+        QTreeView *view = w->treePane()->view();
+        const QPoint at = view->visualRect(w->treePane()->model()->indexOf(target)).center();
+        ASSERT_FALSE(at.isNull());
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-tolvar-mails"), "2");
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+    }
+
+    // With TOLVAR_SCREENSHOT naming a folder, the window is saved there for a look.
+    void shoot(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT");
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            w->grab().save(QDir(folder).filePath(name));
+    }
+
+    QStringList tempsNamed(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &path : temps)
+            if (QFileInfo(path).fileName().startsWith(prefix))
+                out << path;
+        return out;
+    }
+
+    const TestServers::Info *srv = nullptr;
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    QString user;
+    TTreeNode *account = nullptr;
+    TTreeNode *inbox = nullptr;
+    QStringList temps;
+    QStringList *tempList = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImapMoves, DroppedMessagesReachTheMailboxAndLeaveOnlyOnceStored)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    const QByteArray one = mail("eins"), two = mail("zwei");
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), one, QStringLiteral("Lokal"), 0, nullptr, 1);
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), two, QStringLiteral("Lokal"), 0, nullptr, 1);
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_EQ(w->listPane()->list().count(), 2);
+    selectAllRows();
+
+    dropMailsOn(inbox);
+    // Two message files and one transfer (its three files of its own); the sources are untouched
+    // while the library works.
+    const QStringList files = tempsNamed(QStringLiteral("Ind"));
+    ASSERT_EQ(files.size(), 2) << temps.join(u'|').toStdString();
+    EXPECT_EQ(tempsNamed(QStringLiteral("Tlv")).size(), 3);
+    for (const QString &f : files)
+        EXPECT_EQ(QFileInfo(f).suffix(), QStringLiteral("tmp"));
+    EXPECT_EQ(liveRecords(NodeInbox), 2);
+    EXPECT_EQ(w->listPane()->list().count(), 2);
+
+    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return liveRecords(NodeInbox) == 0; }, 5000));
+    const QList<QByteArray> stored = serverMessages();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored.contains(one));
+    EXPECT_TRUE(stored.contains(two));
+    EXPECT_EQ(w->listPane()->list().count(), 0);
+    for (const QString &f : files)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+}
+
+TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    const QByteArray one = mail("drei"), two = mail("vier");
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), one, QStringLiteral("Lokal"), 0, nullptr, 1);
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), two, QStringLiteral("Lokal"), 0, nullptr, 1);
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    selectAllRows();
+
+    // Onto the account's root: its first mailbox takes them.
+    ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, account, true));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(serverMessages().size(), 2);
+    EXPECT_EQ(liveRecords(NodeInbox), 2);
+    EXPECT_EQ(w->listPane()->list().count(), 2);
+
+    // Without the library nothing is stored: a move keeps every source and says why.
+    QTemporaryDir empty;
+    SetCompanionFolder(empty.path());
+    selectAllRows();
+    ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, inbox, false));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(liveRecords(NodeInbox), 2);
+    EXPECT_EQ(w->listPane()->list().count(), 2);
+    EXPECT_EQ(serverMessages().size(), 2);
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("fehlt."))) << boxes[0].text.toStdString();
+    const QStringList files = tempsNamed(QStringLiteral("Ind"));
+    EXPECT_EQ(files.size(), 4);
+    for (const QString &f : files)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+}
+
+TEST_F(ImapMoves, HeaderCacheFillsTheListedMessagesAfterAHeaderSync)
+{
+    SERVERS_OR_SKIP();
+    for (const QByteArray subject : {"fuenf", "sechs", "sieben"})
+        ASSERT_TRUE(TestServers::putMessage(user, mail(subject)));
+    OrdnerDataOf(inbox)->SyncStatus = 0; // headers only
+    OrdnerDataOf(inbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(inbox);
+
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->listPane()->list().count() == 3; }, 20000));
+    // The rows' item data, made while the messages may still have no local copy.
+    for (int row = 0; row < 3; ++row)
+        ASSERT_TRUE(w->listPane()->list().item(row));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    ASSERT_TRUE(index);
+    // The cache starts on its own after the synchronisation and stores every listed message.
+    auto cached = [index] {
+        int n = 0;
+        for (int i = 0; i < index->count(); ++i)
+            n += index->entry(i)->Position >= 0;
+        return n;
+    };
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return cached() == 3; }, 20000)) << cached();
+    EXPECT_EQ(liveRecords(inbox), 3);
+
+    const QList<QByteArray> server = serverMessages();
+    ASSERT_EQ(server.size(), 3);
+    for (int i = 0; i < index->count(); ++i) {
+        const TMIdx *e = index->entry(i);
+        const int uid = e->Texts[TMIdx::Uid].toInt();
+        ASSERT_TRUE(uid >= 1 && uid <= 3);
+        // The stored record is the server's message with the program's receipt line in its header.
+        QByteArray text = ReadMailTextLocked(OrdnerDataOf(inbox), e->Position);
+        const qsizetype at = text.indexOf("\r\nX-TOLVAR-RECEIVED:");
+        ASSERT_GE(at, 0);
+        text.remove(at + 2, text.indexOf("\r\n", at + 2) + 2 - (at + 2));
+        EXPECT_EQ(text, server[uid - 1]) << uid;
+    }
+    // The rows know their copies now, so showing one reads it from the disk.
+    ASSERT_TRUE(Platform::waitWithMessages([this] {
+        for (int row = 0; row < w->listPane()->list().count(); ++row)
+            if (w->listPane()->list().item(row)->Position < 0)
+                return false;
+        return true;
+    }, 5000));
+}
+
+TEST_F(ImapMoves, ImapFolderViewShowsItsPageAndTheAccountRootNoList)
+{
+    SERVERS_OR_SKIP();
+    TToolbarPager *pager = w->MenuPager;
+    const int imapPage = pager->pageIndex(QStringLiteral("PageImap"));
+    const int folderPage = pager->pageIndex(QStringLiteral("PageFolder"));
+    ASSERT_GE(imapPage, 0);
+    ASSERT_GE(folderPage, 0);
+    auto visible = [this](const char *name) {
+        QAction *a = w->findChild<QAction *>(QString::fromLatin1(name));
+        return a && a->isVisible();
+    };
+
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    EXPECT_FALSE(pager->isPageVisible(imapPage));
+    EXPECT_TRUE(pager->isPageVisible(folderPage));
+    EXPECT_FALSE(visible("aImapRetrieveComplete"));
+    EXPECT_FALSE(visible("aImapProperty"));
+    EXPECT_EQ(w->treePane()->popupName(), QStringLiteral("PMFolder"));
+
+    // The account root: the IMAP page comes to the front, the list gives way to an empty area.
+    pager->setCurrentPage(folderPage);
+    ASSERT_TRUE(w->treePane()->selectNode(account));
+    EXPECT_TRUE(pager->isPageVisible(imapPage));
+    EXPECT_FALSE(pager->isPageVisible(folderPage));
+    EXPECT_EQ(pager->currentPage(), imapPage);
+    EXPECT_FALSE(w->PnlList->isVisible());
+    EXPECT_TRUE(visible("aImapProperty"));
+    EXPECT_EQ(w->treePane()->popupName(), QStringLiteral("PMFolderImap"));
+    shoot(QStringLiteral("imap_account_root.png"));
+
+    // A mailbox: the list is back and the IMAP page gives way to the first page.
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    EXPECT_TRUE(w->PnlList->isVisible());
+    EXPECT_EQ(pager->currentPage(), 0);
+    EXPECT_TRUE(pager->isPageVisible(imapPage));
+    EXPECT_TRUE(visible("aImapRetrieveComplete"));
+    EXPECT_TRUE(visible("aImapProperty"));
+    pager->setCurrentPage(imapPage);
+    shoot(QStringLiteral("imap_mailbox.png"));
+
+    // Back to a local folder: the IMAP page goes and the first page is shown in its place.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    EXPECT_FALSE(pager->isPageVisible(imapPage));
+    EXPECT_EQ(pager->currentPage(), 0);
+}
