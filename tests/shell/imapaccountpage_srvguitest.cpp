@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -111,6 +112,10 @@ protected:
         ASSERT_TRUE(options.open(QIODevice::WriteOnly));
         options.write("[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n");
         options.close();
+        QFile columns(mails + QStringLiteral("Columns7.ini"));
+        ASSERT_TRUE(columns.open(QIODevice::WriteOnly));
+        columns.write("[LV_IMAP]\r\nColumn1=77\r\n");
+        columns.close();
 
         user = TestServers::reserveUser();
         ASSERT_FALSE(user.isEmpty());
@@ -323,6 +328,14 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     // The server announces IDLE and the account uses it: the inbox's row says so.
     EXPECT_EQ(row(QStringLiteral("INBOX"))->text(kColIdle), QStringLiteral("X"));
     EXPECT_EQ(row(QStringLiteral("Projekte"))->text(kColIdle), QString());
+
+    // Column widths come from Columns7.ini and go back there.
+    EXPECT_EQ(page->LV_IMAP->header()->sectionSize(kColNew), 77);
+    page->LV_IMAP->header()->resizeSection(kColUnseen, 123);
+    ASSERT_TRUE(Platform::waitWithMessages([this] {
+        QFile f(mails + QStringLiteral("Columns7.ini"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Column2=123");
+    }, 3000));
 
     // Unchecked through the context menu: stored as not active.
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Projekte")));

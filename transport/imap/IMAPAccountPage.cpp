@@ -111,6 +111,18 @@ TfmXEDialogIMAPMain8::TfmXEDialogIMAPMain8(QWidget *panel) : QWidget(panel)
     for (int c = 0; c < kColCount; ++c)
         LV_IMAP->header()->resizeSection(c, widths[c]);
     column->addWidget(LV_IMAP, 1);
+    // Widths the user sets are kept in Columns7.ini, written once the dragging has stopped.
+    auto *saveColumns = new QTimer(this);
+    saveColumns->setSingleShot(true);
+    saveColumns->setInterval(500);
+    connect(saveColumns, &QTimer::timeout, this, [this] {
+        if (m_columnsLoaded)
+            BindListViewColumns(LV_IMAP, QStringLiteral("LV_IMAP"), true);
+    });
+    connect(LV_IMAP->header(), &QHeaderView::sectionResized, saveColumns, [this, saveColumns] {
+        if (m_columnsLoaded && !m_loadingColumns)
+            saveColumns->start();
+    });
 
     auto *buttons = new QHBoxLayout;
     BtnAccount = new QPushButton(this);
@@ -271,6 +283,13 @@ void TfmXEDialogIMAPMain8::ShowAccount(bool forced)
     if (!d || !d->bImap)
         return;
     setAccountNode(m_accountNode);
+    if (!m_columnsLoaded) {
+        // The mail folder is known only once the program has started.
+        m_loadingColumns = true;
+        BindListViewColumns(LV_IMAP, QStringLiteral("LV_IMAP"), false);
+        m_loadingColumns = false;
+        m_columnsLoaded = true;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     IMAPEnsureConnection(m_accountNode);
     TIMAPConnection *connection = d->Connection;

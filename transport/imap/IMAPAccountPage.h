@@ -86,6 +86,8 @@ private:
     Platform::WindowHandle m_handle = 0;
     TTreeNode *m_accountNode = nullptr;
     bool m_filling = false;
+    bool m_columnsLoaded = false;
+    bool m_loadingColumns = false;
     QTimer *m_idle;
 };
 
