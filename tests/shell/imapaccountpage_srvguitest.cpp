@@ -267,13 +267,13 @@ print('\n'.join(sorted(out)))
         });
         timer->start();
     }
-    void listAccount()
+    void listAccount(int rows = 2)
     {
         ASSERT_TRUE(w->treePane()->selectNode(account()));
         // The page in place of the list and the preview.
         ASSERT_TRUE(page->isVisible());
         ASSERT_FALSE(w->SplitterHeader->isVisible());
-        ASSERT_TRUE(Platform::waitWithMessages([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 20000));
+        ASSERT_TRUE(Platform::waitWithMessages([this, rows] { return page->LV_IMAP->topLevelItemCount() == rows; }, 20000));
     }
 
     CoreTestEnv core;
@@ -404,7 +404,13 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
 TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
 {
     SERVERS_OR_SKIP();
-    listAccount();
+    python(QStringLiteral("import sys, imaplib\n"
+                          "m = imaplib.IMAP4(sys.argv[1], 143)\n"
+                          "m.login(sys.argv[2], sys.argv[3])\n"
+                          "m.create('Sent')\n"
+                          "m.logout()\n"),
+           {srv->address, user, srv->password});
+    listAccount(3);
     ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
     TTreeNode *inbox = mailbox(QStringLiteral("INBOX"));
     ASSERT_TRUE(inbox);
@@ -449,14 +455,31 @@ TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
         d.cbGetSize->setChecked(true);
         d.aOk->click();
     }
+    // "Eigenschaften" of the account from the page offers the mailboxes whose names match a sent name
+    // ("INBOX.SENT" holds "INBOX") and chooses the sent one; with the copy on nothing is asked.
+    QStringList offered;
+    whenShown<TfmXEDialogPropertiesMainEdit9>([&offered](TfmXEDialogPropertiesMainEdit9 *d) {
+        for (int i = 0; i < d->cbMBoxSent->count(); ++i)
+            offered << d->cbMBoxSent->itemText(i);
+        EXPECT_FALSE(d->cbCopySent->isChecked());
+        EXPECT_TRUE(d->cbCopySent->isEnabled());
+        d->cbCopySent->setChecked(true);
+        d->aOk->click();
+    });
+    asked.clear();
+    Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 210, 0);
+    EXPECT_EQ(offered, (QStringList{"Posteingang (INBOX)", "gesendete Mails (Sent)"}));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(connection()->MBoxSent, QStringLiteral("Sent"));
+
     ASSERT_TRUE(IMAPXMLConfig->Flush());
     static const QString code = QStringLiteral(R"(
 import sys, xml.etree.ElementTree as ET
 a = ET.parse(sys.argv[1]).getroot().find('Imap_Konto')
 e = a.find('Mailboxes').find('Posteingang')
-print(a.find('LocalSent').text, a.find('Protocol').text, e.get('Mailbox'), e.get('Active'), e.get('SyncStatus'), e.get('FirstSync'), e.get('GetSize'))
+print(a.find('LocalSent').text, a.find('Protocol').text, a.find('MBoxSent').text, e.get('Mailbox'), e.get('Active'), e.get('SyncStatus'), e.get('FirstSync'), e.get('GetSize'))
 )");
-    EXPECT_EQ(python(code, {mails + QStringLiteral("IMAPOpt.xml")}), QStringLiteral("0 1 INBOX 1 1 0 1"));
+    EXPECT_EQ(python(code, {mails + QStringLiteral("IMAPOpt.xml")}), QStringLiteral("0 1 Sent INBOX 1 1 0 1"));
 }
 
 TEST_F(ImapAccountPage, CloseWhileTheAccountWorksWaitsUntilTheUserCutsIt)
