@@ -34,6 +34,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -325,6 +326,11 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     ASSERT_TRUE(w->treePane()->selectNode(account()));
     ASSERT_TRUE(Platform::waitWithMessages([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 5000));
     EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Checked);
+    // The checked mailbox whose messages are not known yet is selected and synchronised right away.
+    EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("Projekte")));
+    const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return indexEntryCount(projectsFile) == 1; }, 20000));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
     // The server announces IDLE and the account uses it: the inbox's row says so.
     EXPECT_EQ(row(QStringLiteral("INBOX"))->text(kColIdle), QStringLiteral("X"));
     EXPECT_EQ(row(QStringLiteral("Projekte"))->text(kColIdle), QString());
@@ -337,7 +343,28 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("Column2=123");
     }, 3000));
 
+    // What the list and its menu offer, and what needs a selected row.
+    QStringList captions, menu;
+    for (int c = 0; c < page->LV_IMAP->columnCount(); ++c)
+        captions << page->LV_IMAP->headerItem()->text(c);
+    EXPECT_EQ(captions, (QStringList{"Mailbox", "Neu", "Ungelesen", "Gesamt", "Einstellungen", "UIDValidate", "UIDNext",
+                                     "Grösse", "Interner Name", "Idle"}));
+    for (QAction *a : page->PMImap->actions())
+        if (!a->isSeparator())
+            menu << a->text();
+    EXPECT_EQ(menu, (QStringList{"Synchronisieren aktivieren", "Nur Kopfzeilen", "Komplette Nachricht", "Mailbox umbennenen",
+                                 "Mailbox löschen", "Trennen"}));
+    page->LV_IMAP->clearSelection();
+    page->UpdateActions();
+    EXPECT_TRUE(page->aNewMailbox->isEnabled());
+    EXPECT_TRUE(page->aPropertiesAccount->isEnabled());
+    for (QAction *a : {page->aPropertiesMailbox, page->aRenameMailbox, page->aDeleteMailbox, page->aActivate, page->aComplete})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(page->LLastUpdate->text().isEmpty());
+
     // Unchecked through the context menu: stored as not active.
+    page->LV_IMAP->setCurrentItem(row(QStringLiteral("INBOX")));
+    EXPECT_TRUE(page->LLastUpdate->text().startsWith(QStringLiteral("Letzte Aktualisierung: ")));
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Projekte")));
     page->UpdateActions();
     ASSERT_TRUE(page->aActivate->isEnabled());

@@ -162,7 +162,9 @@ TfmXEDialogIMAPMain8::TfmXEDialogIMAPMain8(QWidget *panel) : QWidget(panel)
     aDisconnect = action("aDisconnect", QStringLiteral("Trennen"), QStringLiteral("Die Verbindung zum Server trennen"));
 
     BtnAccount->setText(aPropertiesAccount->text());
+    BtnAccount->setToolTip(aPropertiesAccount->toolTip());
     BtnMailbox->setText(aPropertiesMailbox->text());
+    BtnMailbox->setToolTip(aPropertiesMailbox->toolTip());
     connect(BtnAccount, &QPushButton::clicked, aPropertiesAccount, &QAction::trigger);
     connect(BtnMailbox, &QPushButton::clicked, aPropertiesMailbox, &QAction::trigger);
 
@@ -183,7 +185,7 @@ TfmXEDialogIMAPMain8::TfmXEDialogIMAPMain8(QWidget *panel) : QWidget(panel)
         UpdateActions();
         PMImap->popup(LV_IMAP->viewport()->mapToGlobal(at));
     });
-    connect(PMImap, &QMenu::hovered, this, [this](QAction *a) { setToolTip(a->toolTip()); });
+    PMImap->setToolTipsVisible(true);
 
     connect(aPropertiesAccount, &QAction::triggered, this, [this] { Properties(0); });
     connect(aPropertiesMailbox, &QAction::triggered, this, [this] { Properties(1); });
