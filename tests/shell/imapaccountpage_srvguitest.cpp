@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -268,6 +269,19 @@ print('\n'.join(sorted(out)))
         });
         timer->start();
     }
+    // Until the account has had no operation for half a second: a listing sets off the synchronisation
+    // of the new inbox and the background fetch after it.
+    bool settled() const
+    {
+        TIMAPConnection *c = connection();
+        QElapsedTimer quiet;
+        quiet.start();
+        return c && Platform::waitWithMessages([c, &quiet] {
+            if (c->BusyCount != 0)
+                quiet.restart();
+            return quiet.elapsed() > 500;
+        }, 20000);
+    }
     void listAccount(int rows = 2)
     {
         ASSERT_TRUE(w->treePane()->selectNode(account()));
@@ -309,7 +323,7 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     const QString inboxFile = GetFolderFilePath(mailbox(QStringLiteral("INBOX")));
     ASSERT_TRUE(Platform::waitWithMessages([&] { return indexEntryCount(inboxFile) == 3; }, 20000));
     EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("INBOX")));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(settled());
     if (const QString shot = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(w->grab().save(shot));
     }
@@ -330,7 +344,7 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("Projekte")));
     const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
     ASSERT_TRUE(Platform::waitWithMessages([&] { return indexEntryCount(projectsFile) == 1; }, 20000));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(settled());
     // The server announces IDLE and the account uses it: the inbox's row says so.
     EXPECT_EQ(row(QStringLiteral("INBOX"))->text(kColIdle), QStringLiteral("X"));
     EXPECT_EQ(row(QStringLiteral("Projekte"))->text(kColIdle), QString());
@@ -381,7 +395,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
 {
     SERVERS_OR_SKIP();
     listAccount();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(settled());
 
     // A name with a slash: what cannot stand in a file name is dropped; an empty name is not taken.
     whenShown<TfmXEAdvNodeName>([](TfmXEAdvNodeName *d) {
@@ -398,7 +412,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
         << serverMailboxes().join(u',').toStdString();
     // The server's answer refreshes the page from the server.
     ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Reise2026")) != nullptr; }, 15000));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(settled());
 
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Reise2026")));
     whenShown<TfmXEAdvNodeName>([](TfmXEAdvNodeName *d) {
@@ -408,7 +422,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 200, 0);
     ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Urlaub")) != nullptr; }, 15000));
     EXPECT_EQ(serverMailboxes(), (QStringList{"INBOX", "Projekte", "Urlaub"}));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(settled());
 
     // Delete asks first; "Nein" leaves the mailbox, "Ja" deletes it.
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Urlaub")));
@@ -438,7 +452,7 @@ TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
                           "m.logout()\n"),
            {srv->address, user, srv->password});
     listAccount(3);
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(settled());
     TTreeNode *inbox = mailbox(QStringLiteral("INBOX"));
     ASSERT_TRUE(inbox);
 
@@ -514,7 +528,7 @@ TEST_F(ImapAccountPage, CloseWhileTheAccountWorksWaitsUntilTheUserCutsIt)
     SERVERS_OR_SKIP();
     listAccount();
     TIMAPConnection *c = connection();
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(c->Connected);
 
     // An operation of the account at work: started, and held before it gets the client.
