@@ -10,6 +10,7 @@
 #include "shell/frame/QuickBand.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/main/ImapAccountPage.h"
 #include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
 #include "shell/list/MailListPane.h"
@@ -174,6 +175,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     });
     m_handle = registerWindow(this, [this](const Message &m) { return handleMessage(m); }, QStringLiteral("TfmBrisel"));
     m_road = new TMailRoad(this);
+    InstallImapAccountPage(*m_hub, this);
 }
 
 TfmBrisel::~TfmBrisel()

@@ -144,6 +144,9 @@ int IMAP_SYNC_FOLDER_INSERT(TTreeNode *node)
     int added = 0;
     const TMBoxesProperties boxes = rootData->Connection->Mailboxes;
     for (const TMBOXProperty &box : boxes) {
+        // Only what the user chose on the account page goes into the tree.
+        if (!box.Selected)
+            continue;
         bool present = false;
         for (TTreeNode *c = root->getFirstChild(); c && !present; c = c->getNextSibling())
             present = OrdnerDataOf(c) && OrdnerDataOf(c)->sOrgText == box.DisplayName;

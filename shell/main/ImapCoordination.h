@@ -44,7 +44,8 @@ bool IMAP_FOLDER_CHANGE(TTreeNode *node);
 bool IMAP_SYNC_FOLDER(TTreeNode *node, bool quick, bool showPage);
 // The offline page in the HTML preview when a list item is selected.
 void IMAP_MAKE_OFFLINE_MAIL();
-// Puts the usable mailboxes of the account's list below its root that are not there yet; the nodes added.
+// Puts the mailboxes of the account's list chosen on the account page (Selected) below its root that
+// are not there yet; the nodes added.
 int IMAP_SYNC_FOLDER_INSERT(TTreeNode *node);
 // Cuts the account's connection of the node; its threads end by themselves.
 void IMAP_DISCONNECT(TTreeNode *node);

@@ -1,5 +1,6 @@
 // The main window's start-up, idle work and shutdown.
 #include "shell/TfmBrisel.h"
+#include "transport/imap/IMAPAccountPage.h"
 
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -337,6 +338,9 @@ bool TfmBrisel::FormCloseQuery()
 bool TfmBrisel::HandleCloseLockWindow()
 {
     if (SpoolThreadRunning.load() > 0)
+        return false;
+    // An account still at work keeps the program open; its wait window lets the user cut it.
+    if (!ImapCanClose())
         return false;
     // Copy threads report to this window while they run: wait with messages, not asleep.
     if (!waitWithMessages([] { return CopyThreadRunning.load() <= 0; }, m_copyWaitMs))

@@ -11,6 +11,7 @@
 #include "shell/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ImapAccountPage.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
@@ -458,7 +459,6 @@ void TFolderTreePane::SetupImapFolderView(TTreeNode *node)
     const int imapPage = pager ? pager->pageIndex(QStringLiteral("PageImap")) : -1;
     const bool accountRoot = node->level() == 0;
     if (accountRoot) {
-        // No account panel yet: the list gives way to an empty area.
         if (pager && imapPage >= 0)
             pager->setCurrentPage(imapPage);
     } else if (pager && imapPage >= 0 && pager->currentPage() == imapPage) {
@@ -466,6 +466,8 @@ void TFolderTreePane::SetupImapFolderView(TTreeNode *node)
     }
     if (m_window->PnlList)
         m_window->PnlList->setVisible(!accountRoot);
+    // An account root shows its account page in place of the list and the preview.
+    ShowImapAccountPage(m_window, accountRoot);
     setActionVisible(m_window, "aImapRetrieveComplete", !accountRoot);
     setActionVisible(m_window, "aImapProperty", true);
 }
@@ -478,6 +480,7 @@ void TFolderTreePane::SetupLocalFolderView()
     setRibbonPage(pager, "PageFolder", true);
     if (m_window->PnlList)
         m_window->PnlList->setVisible(true);
+    ShowImapAccountPage(m_window, false);
     setActionVisible(m_window, "aImapRetrieveComplete", false);
     setActionVisible(m_window, "aImapProperty", false);
 }

@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QTreeView>
 
@@ -370,20 +372,23 @@ TEST_F(ImapActionsTest, BusyImageAndProperties)
     EXPECT_TRUE(image->isHidden());
     EXPECT_FALSE(connection()->Connected);
 
-    // "Eigenschaften" asks the IMAP account panel: 1 for a mailbox, 0 for the account root.
-    QObject panel;
-    QList<qintptr> asked;
-    const Platform::WindowHandle h = Platform::registerWindow(&panel, [&](const Platform::Message &m) -> Platform::MessageResult {
-        if (m.id == Platform::WM_IMAPDIALOG && m.code() == 210)
-            asked << m.value();
-        return 0;
-    }, QStringLiteral("TfmIMAPAccount"));
+    // "Eigenschaften" asks the IMAP account panel: the mailbox dialog for a mailbox, the account
+    // dialog for the account root.
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shown << d->objectName();
+            d->reject();
+        }
+    });
+    answer.start(20);
     action("aImapProperty")->trigger();
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return shown.size() == 1; }, 5000));
     ASSERT_TRUE(w->treePane()->selectNode(account));
     action("aImapProperty")->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return asked.size() == 2; }, 2000));
-    EXPECT_EQ(asked, (QList<qintptr>{1, 0}));
-    Platform::unregisterWindow(h);
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return shown.size() == 2; }, 5000));
+    EXPECT_EQ(shown, (QStringList{"fmXEDialogPropertiesMBoxEdit9", "fmXEDialogPropertiesMainEdit9"}));
 }
 
 TEST_F(ImapActionsTest, Screenshot)

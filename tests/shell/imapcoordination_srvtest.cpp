@@ -75,6 +75,10 @@ TEST_F(ImapCoordination, MailboxListBecomesNodesOnce)
     ASSERT_TRUE(waitIdle());
     const int listed = int(connection()->Mailboxes.size());
     ASSERT_GE(listed, 5);
+    // Only mailboxes chosen on the account page go into the tree.
+    EXPECT_EQ(IMAP_SYNC_FOLDER_INSERT(account), 0);
+    for (TMBOXProperty &box : connection()->Mailboxes)
+        box.Selected = true;
 
     EXPECT_EQ(IMAP_SYNC_FOLDER_INSERT(account->getFirstChild() ? account->getFirstChild() : account), listed);
     EXPECT_EQ(account->count(), listed);

@@ -275,6 +275,8 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
     ASSERT_TRUE(c);
     ASSERT_TRUE(IMAPStartListAndStatus(c, account(), false, false));
     ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0 && c->Mailboxes.size() == 2; }, 15000));
+    for (TMBOXProperty &box : c->Mailboxes)
+        box.Selected = true; // as the account page marks the mailboxes the user checks
     Platform::sendMessage(w->handle(), Platform::WM_IMAPCOMMAND, 202, account());
     ASSERT_EQ(mailboxNames(), (QStringList{"Posteingang=INBOX", "Projekte=Projekte"}));
     ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("Projekte"))));

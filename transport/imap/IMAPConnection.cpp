@@ -84,7 +84,9 @@ bool IMAPEnsureConnection(TTreeNode *node)
             created = true;
         }
     }
-    if (node != account) {
+    if (node == account) {
+        IMAPSetPageAccountNode(account);
+    } else {
         data->Connection = accountData->Connection;
         IMAPReadMailboxSettings(node);
     }

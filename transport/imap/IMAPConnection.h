@@ -105,6 +105,8 @@ public:
 // call created and set it up.
 bool IMAPEnsureConnection(TTreeNode *node);
 TTreeNode *IMAPGetAccountInbox(const QString &accountName);
+// The account page's current account node, when the page exists.
+void IMAPSetPageAccountNode(TTreeNode *accountNode);
 // Cuts the connection at once (a blocked operation fails); no LOGOUT.
 void IMAPDisconnect(TIMAPConnection *connection);
 // What the main window does on code 203 for a connection: every operation started before it stops

@@ -1,0 +1,561 @@
+// The IMAP account page against the test Dovecot, in the main window as the program puts it together:
+// a new account without mailbox nodes lists the server's mailboxes with their counts when its root is
+// selected, its first mailbox goes into the tree and is synchronised, a checked box adds its mailbox;
+// mailboxes are created, renamed and deleted on the server; the two dialogs store what they show; a
+// close while the account works shows the wait window until the user cuts the connection.
+// The server is read with Python's imaplib and IMAPOpt.xml with Python's ElementTree.
+#include "core/CoreTestEnv.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/AccountsFile.h"
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmDataModule.h"
+#include "shell/main/MessageHub.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/FolderTreeFile.h"
+#include "store/SpoolStore.h"
+#include "transport/imap/IMAPAccountPage.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPThreads.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray mail(const QString &to, const QByteArray &subject)
+{
+    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
+        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
+}
+
+QString python(const QString &code, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
+    p.waitForFinished(15000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Live entries of a folder's index file (layout in MailIndex.h): "FIDX2", position, deleted byte, status,
+// size, mark, date, nine counted strings.
+int indexEntryCount(const QString &folderFile)
+{
+    static const QString code = QStringLiteral(R"(
+import sys, struct, os
+p = sys.argv[1]
+b = open(p, 'rb').read() if os.path.exists(p) else b''
+pos, n = 0, 0
+while pos < len(b):
+    assert b[pos:pos + 5] == b'FIDX2'
+    deleted = b[pos + 9]
+    pos += 5 + 4 + 1 + 4 + 4 + 4 + 8
+    for i in range(9):
+        pos += 4 + struct.unpack('<i', b[pos:pos + 4])[0]
+    n += 0 if deleted else 1
+print(n)
+)");
+    QString index = folderFile;
+    index.replace(index.lastIndexOf(QLatin1Char('.')), index.size(), QStringLiteral(".idx"));
+    return python(code, {index}).toInt();
+}
+
+class ImapAccountPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        EnsureDataModule();
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            asked << q.text;
+            return DialogAnswer{answer, false, {}};
+        });
+        TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
+            ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
+        });
+        base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+        QDir(base).mkpath(QStringLiteral("Mails"));
+        QFile ini(GetMainIniName());
+        QDir().mkpath(QFileInfo(ini).path());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
+        ini.close();
+        ResetMainIniCache();
+        UserBaseFolder = base + QLatin1Char('/');
+        mails = base + QStringLiteral("/Mails/");
+        QFile options(mails + QStringLiteral("Options9.ini"));
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write("[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n");
+        options.close();
+        QFile columns(mails + QStringLiteral("Columns7.ini"));
+        ASSERT_TRUE(columns.open(QIODevice::WriteOnly));
+        columns.write("[LV_IMAP]\r\nColumn1=77\r\n");
+        columns.close();
+
+        user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        const QString to = user + QStringLiteral("@tolvar.test");
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu " + QByteArray::number(i)), QString(), i == 1));
+        ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Projekt 1"), QStringLiteral("Projekte")));
+        writeAccountAndTree();
+        start();
+    }
+    void TearDown() override
+    {
+        if (!srv)
+            return;
+        if (w)
+            close();
+        ShuttingDown = false;
+        Konten.clear();
+        FolderTree = nullptr;
+        TMessageHub::setReplacementHook({});
+        NkDlg::setTestHook({});
+        Platform::NetStream::setExtraCaFile(QString());
+    }
+
+    // An account just set up: the local folders and the account's node without mailboxes.
+    void writeAccountAndTree()
+    {
+        TKonto imap;
+        imap.AccountName = QStringLiteral("Imap Konto");
+        imap.ServerType = 1;
+        imap.HostIMAP = srv->address;
+        imap.HostIMAPPort = QStringLiteral("143");
+        imap.Username = user;
+        imap.Password = srv->password;
+        imap.DoTLS_POP = true;
+        imap.Include = true;
+        imap.Address = user + QStringLiteral("@tolvar.test");
+        Konten = {imap};
+        ASSERT_TRUE(SaveAccountsXML());
+        Konten.clear();
+        TFolderTree tree;
+        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
+        root->setData(NewOrdnerData());
+        root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
+        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
+            TTreeNode *n = root->addChild(QString::fromUtf8(name));
+            n->setData(NewOrdnerData());
+            n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
+        }
+        AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
+        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+    }
+
+    void start()
+    {
+        ShuttingDown = false;
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+        w->resize(1100, 720);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
+        page = fmXEDialogIMAPMain8;
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->handle(), Platform::findWindow(QStringLiteral("TfmIMAPAccount")));
+    }
+    void close()
+    {
+        if (TIMAPConnection *c = connection())
+            Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
+        Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+        answer = mrYes;
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        delete fmMainReceiptWindow;
+        w.reset();
+    }
+
+    TTreeNode *account() const { return FolderTree ? FindKontoFolderNode(FolderTree, QStringLiteral("Imap Konto"), 0) : nullptr; }
+    TIMAPConnection *connection() const { return account() ? OrdnerDataOf(account())->Connection : nullptr; }
+    TTreeNode *mailbox(const QString &server) const
+    {
+        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
+            if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
+                return n;
+        return nullptr;
+    }
+    QStringList nodeNames() const
+    {
+        QStringList out;
+        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
+            out << OrdnerDataOf(n)->Mailbox;
+        return out;
+    }
+    QTreeWidgetItem *row(const QString &server) const
+    {
+        for (int i = 0; i < page->LV_IMAP->topLevelItemCount(); ++i)
+            if (page->LV_IMAP->topLevelItem(i)->text(kColServerName) == server)
+                return page->LV_IMAP->topLevelItem(i);
+        return nullptr;
+    }
+    // What the list shows of each mailbox: "server new unseen total", sorted.
+    QStringList shownCounts() const
+    {
+        QStringList out;
+        for (int i = 0; i < page->LV_IMAP->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *r = page->LV_IMAP->topLevelItem(i);
+            out << QStringList{r->text(kColServerName), r->text(kColNew), r->text(kColUnseen), r->text(kColTotal)}.join(u' ');
+        }
+        out.sort();
+        return out;
+    }
+    // The same facts asked from the server by a session of its own.
+    QStringList serverCounts() const
+    {
+        static const QString code = QStringLiteral(R"PY(
+import sys, imaplib, re
+m = imaplib.IMAP4(sys.argv[1], 143)
+m.login(sys.argv[2], sys.argv[3])
+out = []
+for line in m.list()[1]:
+    name = re.search(rb'"([^"]*)"$|(\S+)$', line)
+    name = (name.group(1) or name.group(2)).decode()
+    data = m.status('"%s"' % name, '(RECENT UNSEEN MESSAGES)')[1][0]
+    v = dict(re.findall(rb'(RECENT|UNSEEN|MESSAGES) (\d+)', data))
+    out.append('%s %s %s %s' % (name, v[b'RECENT'].decode(), v[b'UNSEEN'].decode(), v[b'MESSAGES'].decode()))
+m.logout()
+print('\n'.join(sorted(out)))
+)PY");
+        return python(code, {srv->address, user, srv->password}).split(u'\n');
+    }
+    QStringList serverMailboxes() const
+    {
+        QStringList out;
+        for (const QString &line : serverCounts())
+            out << line.section(u' ', 0, 0);
+        return out;
+    }
+    // Answers the next modal dialog by calling fn on it once it shows.
+    template <class Dialog> void whenShown(std::function<void(Dialog *)> fn)
+    {
+        auto *timer = new QTimer(w.get());
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
+            if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                fn(d);
+            }
+        });
+        timer->start();
+    }
+    // Until the account has had no operation for half a second: a listing sets off the synchronisation
+    // of the new inbox and the background fetch after it.
+    bool settled() const
+    {
+        TIMAPConnection *c = connection();
+        QElapsedTimer quiet;
+        quiet.start();
+        return c && Platform::waitWithMessages([c, &quiet] {
+            if (c->BusyCount != 0)
+                quiet.restart();
+            return quiet.elapsed() > 500;
+        }, 20000);
+    }
+    void listAccount(int rows = 2)
+    {
+        ASSERT_TRUE(w->treePane()->selectNode(account()));
+        // The page in place of the list and the preview.
+        ASSERT_TRUE(page->isVisible());
+        ASSERT_FALSE(w->SplitterHeader->isVisible());
+        ASSERT_TRUE(Platform::waitWithMessages([this, rows] { return page->LV_IMAP->topLevelItemCount() == rows; }, 20000));
+    }
+
+    CoreTestEnv core;
+    const TestServers::Info *srv = nullptr;
+    QString base, mails, user;
+    std::unique_ptr<TfmBrisel> w;
+    TfmXEDialogIMAPMain8 *page = nullptr;
+    QStringList asked;
+    int answer = mrYes;
+};
+
+} // namespace
+
+TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFollow)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(nodeNames().isEmpty());
+    // Asked before the program selects the mailboxes, which takes their \Recent flags.
+    const QStringList server = serverCounts();
+    EXPECT_EQ(server, (QStringList{"INBOX 3 2 3", "Projekte 1 1 1"}));
+    listAccount();
+    EXPECT_EQ(page->LHeading->text(), QStringLiteral("Mailbox-Ordner des Kontos \"Imap Konto\" bearbeiten"));
+    EXPECT_EQ(shownCounts(), server);
+    ASSERT_EQ(page->LV_IMAP->topLevelItem(0)->text(kColServerName), QStringLiteral("INBOX"));
+    EXPECT_EQ(page->LV_IMAP->topLevelItem(0)->text(kColMailbox), QStringLiteral("Posteingang"));
+    EXPECT_EQ(page->LV_IMAP->topLevelItem(0)->text(kColSettings), QStringLiteral("Kopfzeile"));
+
+    // The first mailbox: checked, its node made and its three messages listed into its index.
+    EXPECT_EQ(row(QStringLiteral("INBOX"))->checkState(kColMailbox), Qt::Checked);
+    EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Unchecked);
+    EXPECT_EQ(nodeNames(), QStringList{QStringLiteral("INBOX")});
+    const QString inboxFile = GetFolderFilePath(mailbox(QStringLiteral("INBOX")));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return indexEntryCount(inboxFile) == 3; }, 20000));
+    EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("INBOX")));
+    ASSERT_TRUE(settled());
+    if (const QString shot = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(w->grab().save(shot));
+    }
+
+    // Checking the second box adds its node and nothing else.
+    row(QStringLiteral("Projekte"))->setCheckState(kColMailbox, Qt::Checked);
+    EXPECT_EQ(nodeNames(), (QStringList{QStringLiteral("INBOX"), QStringLiteral("Projekte")}));
+
+    // Selecting the root again lists from what is known, with the node's state.
+    ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("INBOX"))));
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(w->SplitterHeader->isVisible());
+    page->LV_IMAP->clear();
+    ASSERT_TRUE(w->treePane()->selectNode(account()));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 5000));
+    EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Checked);
+    // The checked mailbox whose messages are not known yet is selected and synchronised right away.
+    EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("Projekte")));
+    const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return indexEntryCount(projectsFile) == 1; }, 20000));
+    ASSERT_TRUE(settled());
+    // The server announces IDLE and the account uses it: the inbox's row says so.
+    EXPECT_EQ(row(QStringLiteral("INBOX"))->text(kColIdle), QStringLiteral("X"));
+    EXPECT_EQ(row(QStringLiteral("Projekte"))->text(kColIdle), QString());
+
+    // Column widths come from Columns7.ini and go back there.
+    EXPECT_EQ(page->LV_IMAP->header()->sectionSize(kColNew), 77);
+    page->LV_IMAP->header()->resizeSection(kColUnseen, 123);
+    ASSERT_TRUE(Platform::waitWithMessages([this] {
+        QFile f(mails + QStringLiteral("Columns7.ini"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Column2=123");
+    }, 3000));
+
+    // What the list and its menu offer, and what needs a selected row.
+    QStringList captions, menu;
+    for (int c = 0; c < page->LV_IMAP->columnCount(); ++c)
+        captions << page->LV_IMAP->headerItem()->text(c);
+    EXPECT_EQ(captions, (QStringList{"Mailbox", "Neu", "Ungelesen", "Gesamt", "Einstellungen", "UIDValidate", "UIDNext",
+                                     "Grösse", "Interner Name", "Idle"}));
+    for (QAction *a : page->PMImap->actions())
+        if (!a->isSeparator())
+            menu << a->text();
+    EXPECT_EQ(menu, (QStringList{"Synchronisieren aktivieren", "Nur Kopfzeilen", "Komplette Nachricht", "Mailbox umbennenen",
+                                 "Mailbox löschen", "Trennen"}));
+    page->LV_IMAP->clearSelection();
+    page->UpdateActions();
+    EXPECT_TRUE(page->aNewMailbox->isEnabled());
+    EXPECT_TRUE(page->aPropertiesAccount->isEnabled());
+    for (QAction *a : {page->aPropertiesMailbox, page->aRenameMailbox, page->aDeleteMailbox, page->aActivate, page->aComplete})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(page->LLastUpdate->text().isEmpty());
+
+    // Unchecked through the context menu: stored as not active.
+    page->LV_IMAP->setCurrentItem(row(QStringLiteral("INBOX")));
+    EXPECT_TRUE(page->LLastUpdate->text().startsWith(QStringLiteral("Letzte Aktualisierung: ")));
+    page->LV_IMAP->setCurrentItem(row(QStringLiteral("Projekte")));
+    page->UpdateActions();
+    ASSERT_TRUE(page->aActivate->isEnabled());
+    EXPECT_TRUE(page->aActivate->isChecked());
+    page->aActivate->trigger();
+    EXPECT_FALSE(OrdnerDataOf(mailbox(QStringLiteral("Projekte")))->Active);
+    EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Unchecked);
+    page->aComplete->trigger();
+    EXPECT_EQ(OrdnerDataOf(mailbox(QStringLiteral("Projekte")))->SyncStatus, 1);
+    EXPECT_EQ(row(QStringLiteral("Projekte"))->text(kColSettings), QStringLiteral("komplette Nachricht"));
+}
+
+TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
+{
+    SERVERS_OR_SKIP();
+    listAccount();
+    ASSERT_TRUE(settled());
+
+    // A name with a slash: what cannot stand in a file name is dropped; an empty name is not taken.
+    whenShown<TfmXEAdvNodeName>([](TfmXEAdvNodeName *d) {
+        d->eOrdner->setText(QStringLiteral("  "));
+        d->aOk->click();
+        EXPECT_TRUE(d->isVisible());
+        d->eOrdner->setText(QStringLiteral("Reise/2026"));
+        d->aOk->click();
+    });
+    page->UpdateActions();
+    ASSERT_TRUE(page->aNewMailbox->isEnabled());
+    page->aNewMailbox->trigger();
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return serverMailboxes().contains(QStringLiteral("Reise2026")); }, 15000))
+        << serverMailboxes().join(u',').toStdString();
+    // The server's answer refreshes the page from the server.
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Reise2026")) != nullptr; }, 15000));
+    ASSERT_TRUE(settled());
+
+    page->LV_IMAP->setCurrentItem(row(QStringLiteral("Reise2026")));
+    whenShown<TfmXEAdvNodeName>([](TfmXEAdvNodeName *d) {
+        d->eOrdner->setText(QStringLiteral("Urlaub"));
+        d->aOk->click();
+    });
+    Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 200, 0);
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Urlaub")) != nullptr; }, 15000));
+    EXPECT_EQ(serverMailboxes(), (QStringList{"INBOX", "Projekte", "Urlaub"}));
+    ASSERT_TRUE(settled());
+
+    // Delete asks first; "Nein" leaves the mailbox, "Ja" deletes it.
+    page->LV_IMAP->setCurrentItem(row(QStringLiteral("Urlaub")));
+    answer = mrNo;
+    asked.clear();
+    page->aDeleteMailbox->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Wollen Sie den IMAP Ordner wirklich löschen?")});
+    QTest::qWait(300);
+    EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("Urlaub")));
+    answer = mrYes;
+    page->aDeleteMailbox->trigger();
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Urlaub")) == nullptr && page->LV_IMAP->topLevelItemCount() == 2; }, 15000));
+    EXPECT_EQ(serverMailboxes(), (QStringList{"INBOX", "Projekte"}));
+
+    // A cancelled name starts nothing.
+    whenShown<TfmXEAdvNodeName>([](TfmXEAdvNodeName *d) { d->aCancel->click(); });
+    EXPECT_TRUE(AskFolderName(QString()).isEmpty());
+}
+
+TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
+{
+    SERVERS_OR_SKIP();
+    python(QStringLiteral("import sys, imaplib\n"
+                          "m = imaplib.IMAP4(sys.argv[1], 143)\n"
+                          "m.login(sys.argv[2], sys.argv[3])\n"
+                          "m.create('Sent')\n"
+                          "m.logout()\n"),
+           {srv->address, user, srv->password});
+    listAccount(3);
+    ASSERT_TRUE(settled());
+    TTreeNode *inbox = mailbox(QStringLiteral("INBOX"));
+    ASSERT_TRUE(inbox);
+
+    // Account dialog: no copy of sent messages and no local move asks; "Nein" keeps the dialog open.
+    {
+        TfmXEDialogPropertiesMainEdit9 d(account(), {}, w.get());
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Eigenschaften IMAP Konto - Imap Konto"));
+        EXPECT_TRUE(d.cbLocalSent->isChecked());
+        EXPECT_FALSE(d.cbCopySent->isEnabled()); // no sent mailbox to choose
+        EXPECT_FALSE(d.aApply->isEnabled());
+        d.cbLocalSent->setChecked(false);
+        d.cbProtocol->setChecked(true);
+        EXPECT_TRUE(d.aApply->isEnabled());
+        EXPECT_TRUE(d.aShowProtocol->isEnabled());
+        answer = mrNo;
+        asked.clear();
+        d.aOk->click();
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Sie haben keine Kopie für die gesendeten Nachrichten aktiviert.\nWollen "
+                                                    "Sie trotzdem fortfahren?")});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(connection()->LocalSent);
+        answer = mrYes;
+        d.aOk->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_FALSE(connection()->LocalSent);
+    EXPECT_TRUE(connection()->Protocol);
+
+    // Mailbox dialog on the inbox.
+    {
+        TfmXEDialogPropertiesMBoxEdit9 d(inbox, w.get());
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Eigenschaften IMAP Konto - Posteingang"));
+        EXPECT_TRUE(d.cbActive->isChecked());
+        EXPECT_TRUE(d.LLastUpdate->text().startsWith(QStringLiteral("Letzte Aktualisierung: ")));
+        EXPECT_EQ(d.cbSyncStatus->itemText(1), QStringLiteral("komplette Nachricht"));
+        d.cbSyncStatus->setCurrentIndex(1);
+        d.cbFirstSync->setChecked(false);
+        d.cbGetSize->setChecked(true);
+        d.aOk->click();
+    }
+    // "Eigenschaften" of the account from the page offers the mailboxes whose names match a sent name
+    // ("INBOX.SENT" holds "INBOX") and chooses the sent one; with the copy on nothing is asked.
+    QStringList offered;
+    whenShown<TfmXEDialogPropertiesMainEdit9>([&offered](TfmXEDialogPropertiesMainEdit9 *d) {
+        for (int i = 0; i < d->cbMBoxSent->count(); ++i)
+            offered << d->cbMBoxSent->itemText(i);
+        EXPECT_FALSE(d->cbCopySent->isChecked());
+        EXPECT_TRUE(d->cbCopySent->isEnabled());
+        d->cbCopySent->setChecked(true);
+        d->aOk->click();
+    });
+    asked.clear();
+    Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 210, 0);
+    EXPECT_EQ(offered, (QStringList{"Posteingang (INBOX)", "gesendete Mails (Sent)"}));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(connection()->MBoxSent, QStringLiteral("Sent"));
+
+    ASSERT_TRUE(IMAPXMLConfig->Flush());
+    static const QString code = QStringLiteral(R"(
+import sys, xml.etree.ElementTree as ET
+a = ET.parse(sys.argv[1]).getroot().find('Imap_Konto')
+e = a.find('Mailboxes').find('Posteingang')
+print(a.find('LocalSent').text, a.find('Protocol').text, a.find('MBoxSent').text, e.get('Mailbox'), e.get('Active'), e.get('SyncStatus'), e.get('FirstSync'), e.get('GetSize'))
+)");
+    EXPECT_EQ(python(code, {mails + QStringLiteral("IMAPOpt.xml")}), QStringLiteral("0 1 Sent INBOX 1 1 0 1"));
+}
+
+TEST_F(ImapAccountPage, CloseWhileTheAccountWorksWaitsUntilTheUserCutsIt)
+{
+    SERVERS_OR_SKIP();
+    listAccount();
+    TIMAPConnection *c = connection();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(c->Connected);
+
+    // An operation of the account at work: started, and held before it gets the client.
+    c->OperationLock.lock();
+    ASSERT_TRUE(IMAPStartListAndStatus(c, account(), false, false));
+    ASSERT_GT(c->BusyCount.load(), 0);
+    answer = mrYes;
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    TfmXEDialogImapCanClose *wait = ImapCanCloseWindow();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_EQ(wait->windowTitle(), QStringLiteral("Imap Verbindung"));
+    EXPECT_EQ(wait->MInfo->toPlainText(), QStringLiteral("Konto Imap Konto sendet/empfängt.\n\nBitte warten..."));
+    // A second try keeps the one window.
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(ImapCanCloseWindow(), wait);
+
+    wait->aCancel->click();
+    EXPECT_EQ(wait->MInfo->toPlainText(), QStringLiteral("Verbindung vom Client abgebrochen"));
+    EXPECT_EQ(wait->aHide->text(), QStringLiteral("&Schliessen"));
+    EXPECT_FALSE(wait->aCancel->isVisible());
+    c->OperationLock.unlock();
+    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    wait->aHide->click();
+    ASSERT_TRUE(Platform::waitWithMessages([] { return ImapCanCloseWindow() == nullptr; }, 2000));
+
+    EXPECT_TRUE(w->close());
+    w.reset();
+}
