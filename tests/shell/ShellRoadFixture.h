@@ -10,6 +10,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
+#include "store/OrdnerFile.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,21 @@
     }
     file.write(options);
     return true;
+}
+
+// Records of a folder file that are not marked deleted.
+inline int liveRecords(TTreeNode *node)
+{
+    QFile file(GetFolderFilePath(node));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    qint64 pos = 0;
+    while (auto record = ReadMailRecord(file, pos, true)) {
+        pos = record->next;
+        n += record->deleted == 0;
+    }
+    return n;
 }
 
 // The program's start as main() makes it, up to the first idle call.

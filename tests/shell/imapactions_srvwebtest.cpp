@@ -3,6 +3,8 @@
 // und  komprimieren", the waiting page of a synchronisation and the offline page as a user sees them,
 // the busy image and "Eigenschaften".
 #include "PreviewFixture.h"
+#include "ShellRoadFixture.h"
+#include "transport/ImapTestAccount.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -76,29 +78,18 @@ protected:
         w = env.openWindow();
         ASSERT_TRUE(w);
         tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        attachTree(*w, *tree);
         pane = InstallPreviewPane(w.get());
         pane->setLoadTimeout(10000);
 
-        TKonto k;
-        k.AccountName = QStringLiteral("Imap Konto");
-        k.HostIMAP = srv->address;
-        k.HostIMAPPort = QStringLiteral("143");
-        k.Username = user;
-        k.Password = srv->password;
-        k.DoTLS_POP = true;
-        k.ServerType = 1;
+        TKonto k = testImapKonto(srv, user);
         k.Include = true;
         Konten = {k};
         Platform::NetStream::setExtraCaFile(srv->caFile);
         IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-        account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
-        OrdnerDataOf(account)->bImap = true;
-        inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
-        OrdnerDataOf(inbox)->bImap = true;
-        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        const ImapNodes nodes = addImapInboxNodes(tree.get(), k.AccountName);
+        account = nodes.account;
+        inbox = nodes.inbox;
         OrdnerDataOf(inbox)->FirstSync = true;
         OrdnerDataOf(inbox)->SyncStatus = 1; // whole messages: the preview shows them from the cache
         IMAPWriteMailboxSettings(inbox);
@@ -112,14 +103,9 @@ protected:
                 Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
             w->treePane()->selectNode(NodeInbox);
             FreeImapConnections(account);
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
         }
+        detachTree(w.get());
         SetImapPreview(nullptr);
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
         tree.reset();
         w.reset();
         delete IMAPXMLConfig;

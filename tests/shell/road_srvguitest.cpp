@@ -43,21 +43,6 @@ QByteArray mail(const QString &from, const QString &to, const QByteArray &subjec
         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nZeile eins\r\n.Punkt\r\n";
 }
 
-// Records of a folder file that are not marked deleted.
-int liveRecords(TTreeNode *node)
-{
-    QFile file(GetFolderFilePath(node));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    int n = 0;
-    qint64 pos = 0;
-    while (auto record = ReadMailRecord(file, pos, true)) {
-        pos = record->next;
-        n += record->deleted == 0;
-    }
-    return n;
-}
-
 class Road : public ::testing::Test
 {
 protected:
