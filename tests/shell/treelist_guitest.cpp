@@ -1,4 +1,5 @@
 // The folder tree pane and the message list, driven in an offscreen main window.
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
 #include "core/FolderTree.h"
@@ -48,14 +49,7 @@ public:
     }
     ~TreeEnv()
     {
-        if (w) {
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
-        }
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
+        detachTree(w.get());
         tree.reset();
         w.reset();
         NkDlg::setTestHook({});
@@ -67,8 +61,7 @@ public:
         w = env.openWindow();
         ASSERT_TRUE(w);
         tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
+        attachTree(*w, *tree, false);
     }
     void load() { w->treePane()->ReadOrdnerVersion4(); }
     TFolderTreePane *pane() const { return w->treePane(); }
