@@ -1,6 +1,8 @@
 #pragma once
-// Pieces the main-window tests share: a single user's mail root, the program's start, the window's
+// Pieces the main-window tests share: a single user's mail root, the program's start, the window on its
 // folder tree (set up and taken down), IMAP mailbox nodes, a saved local tree and the list's rows.
+#include "ShellTestEnv.h"
+
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
@@ -76,6 +78,23 @@ inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
     w.treePane()->setTree(&tree);
     if (read)
         w.treePane()->ReadOrdnerVersion4();
+}
+
+// Options9.ini with those lines, the window, and a new folder tree as its tree (read from the mail
+// folder unless told otherwise).
+[[nodiscard]] inline bool openWindowOnTree(ShellTestEnv &env, const QByteArray &userLines, std::unique_ptr<TfmBrisel> &w,
+                                           std::unique_ptr<TFolderTree> &tree, const QByteArray &more = {}, bool read = true)
+{
+    env.writeOptions(userLines, more);
+    env.openOptions();
+    w = env.openWindow();
+    if (!w) {
+        ADD_FAILURE() << "the window did not show";
+        return false;
+    }
+    tree = std::make_unique<TFolderTree>();
+    attachTree(*w, *tree, read);
+    return true;
 }
 
 // Takes the tree from the window and forgets the special folders' nodes, before the tree goes.

@@ -4,7 +4,7 @@
 // the busy image and "Eigenschaften".
 #include "PreviewFixture.h"
 #include "ShellRoadFixture.h"
-#include "transport/ImapTestAccount.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -73,12 +73,7 @@ protected:
         user = TestServers::reserveUser();
         ASSERT_FALSE(user.isEmpty());
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        attachTree(*w, *tree);
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         pane = InstallPreviewPane(w.get());
         pane->setLoadTimeout(10000);
 

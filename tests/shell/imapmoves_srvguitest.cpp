@@ -5,7 +5,7 @@
 // folder view: ribbon page, actions and the account root without a list.
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
-#include "transport/ImapTestAccount.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -61,12 +61,7 @@ protected:
         Platform::NetStream::setExtraCaFile(srv->caFile);
         SetSystemOnlineOverride(true);
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        attachTree(*w, *tree);
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox);
         w->road()->ApplyOptions();
         tempList = TempFileList;

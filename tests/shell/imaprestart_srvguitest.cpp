@@ -6,7 +6,7 @@
 // The settings file, the cache files and the server are read by Python, apart from the program's code.
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
-#include "transport/ImapTestAccount.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/AccountsFile.h"

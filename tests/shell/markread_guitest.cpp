@@ -32,12 +32,7 @@ protected:
     void SetUp() override
     {
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nSign Mail Read Ticks=4\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        attachTree(*w, *tree);
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nSign Mail Read Ticks=4\r\n", w, tree));
         ASSERT_TRUE(NodeInbox);
         positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), message("Eins", 1), QStringLiteral("K"), 0, nullptr, 0)
                   << AddMailToOrdner(OrdnerDataOf(NodeInbox), message("Zwei", 2), QStringLiteral("K"), 0, nullptr, 0)

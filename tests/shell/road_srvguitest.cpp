@@ -5,7 +5,7 @@
 // synchronisation runs ends cleanly.
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
-#include "transport/ImapTestAccount.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -53,12 +53,7 @@ protected:
             return;
         Platform::NetStream::setExtraCaFile(srv->caFile);
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        attachTree(*w, *tree);
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox && NodeOutbox && NodeSent);
         HRules = std::make_unique<THRules>();
         RulesChanged = false;
@@ -107,18 +102,7 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("anna@tolvar.test"), user + "@tolvar.test",
                                                        "Neu " + QByteArray::number(i), user.toUtf8() + QByteArray::number(i))));
-    TKonto k;
-    k.AccountName = QStringLiteral("Privat");
-    k.HostPop3 = srv->address;
-    k.HostPop3Port = QStringLiteral("110");
-    k.Username = user;
-    k.Password = srv->password;
-    k.Include = true;
-    k.HostSMTP = srv->address;
-    k.HostSMTPPort = QString::number(srv->submission);
-    k.DoAuth = true;
-    k.DoTLS_SMTP = true;
-    k.Address = QStringLiteral("anna@tolvar.test");
+    const TKonto k = testPopKonto(srv, user, QStringLiteral("anna@tolvar.test"));
     Konten = {k};
 
     // "Alle empfangen" with the inbox shown (once the start-up's own selection has come).

@@ -7,7 +7,7 @@
 // The folder files and the server are read by Python, apart from the program's own code.
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
-#include "transport/ImapTestAccount.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/AccountsFile.h"
@@ -143,18 +143,7 @@ protected:
     // user who set both accounts up before would have them.
     void writeAccountsAndTree(const QString &popUser, const QString &imapUser)
     {
-        TKonto pop;
-        pop.AccountName = QStringLiteral("Privat");
-        pop.HostPop3 = srv->address;
-        pop.HostPop3Port = QStringLiteral("110");
-        pop.Username = popUser;
-        pop.Password = srv->password;
-        pop.Include = true;
-        pop.HostSMTP = srv->address;
-        pop.HostSMTPPort = QString::number(srv->submission);
-        pop.DoAuth = true;
-        pop.DoTLS_SMTP = true;
-        pop.Address = popUser + QStringLiteral("@tolvar.test");
+        const TKonto pop = testPopKonto(srv, popUser, popUser + QStringLiteral("@tolvar.test"));
         TKonto imap = testImapKonto(srv, imapUser);
         imap.Include = true;
         imap.Address = imapUser + QStringLiteral("@tolvar.test");

@@ -58,12 +58,7 @@ protected:
     void open(const QByteArray &options = "DoLastNode=0\r\n", const QByteArray &more = {})
     {
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions(options, more);
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        attachTree(*w, *tree);
+        ASSERT_TRUE(openWindowOnTree(env, options, w, tree, more));
         ASSERT_TRUE(NodeInbox && NodeOutbox);
     }
     void TearDown() override

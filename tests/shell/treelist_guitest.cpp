@@ -56,12 +56,7 @@ public:
     }
     void open(const QByteArray &options = {})
     {
-        env.writeOptions("DoLastNode=0\r\n" + options);
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        attachTree(*w, *tree, false);
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n" + options, w, tree, {}, false));
     }
     void load() { w->treePane()->ReadOrdnerVersion4(); }
     TFolderTreePane *pane() const { return w->treePane(); }

@@ -2,7 +2,7 @@
 // An IMAP account against the test Dovecot with a folder tree, a settings file, a mail folder of its
 // own and a test window in place of the main window (it records every message and answers the
 // disconnect request as the main window does).
-#include "ImapTestAccount.h"
+#include "TestAccounts.h"
 #include "ServerTestUtil.h"
 #include "store/MailRootFixture.h"
 

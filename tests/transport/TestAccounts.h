@@ -1,6 +1,6 @@
 #pragma once
-// The IMAP account the tests keep on the test Dovecot, and a Python imaplib session of its own that
-// reads or changes the server behind the program's back.
+// The accounts the tests keep on the test servers, and a Python imaplib session of its own that reads
+// or changes the server behind the program's back.
 #include "core/unitGlobal.h"
 #include "servers/TestServers.h"
 
@@ -19,6 +19,26 @@ inline TKonto testImapKonto(const TestServers::Info *srv, const QString &user,
     k.Username = user;
     k.Password = srv->password;
     k.DoTLS_POP = true;
+    return k;
+}
+
+// POP3 on port 110 and sending by the submission port with STARTTLS and login, taking part in
+// "Alle empfangen".
+inline TKonto testPopKonto(const TestServers::Info *srv, const QString &user, const QString &address,
+                           const QString &name = QStringLiteral("Privat"))
+{
+    TKonto k;
+    k.AccountName = name;
+    k.HostPop3 = srv->address;
+    k.HostPop3Port = QStringLiteral("110");
+    k.Username = user;
+    k.Password = srv->password;
+    k.Include = true;
+    k.HostSMTP = srv->address;
+    k.HostSMTPPort = QString::number(srv->submission);
+    k.DoAuth = true;
+    k.DoTLS_SMTP = true;
+    k.Address = address;
     return k;
 }
 
