@@ -8,6 +8,9 @@
 #include "core/ListViewGroups.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/NetStream.h"
+#include "servers/TestServers.h"
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
@@ -57,6 +60,23 @@ inline int liveRecords(TTreeNode *node)
         n += record->deleted == 0;
     }
     return n;
+}
+
+// The run's test servers with their CA trusted and every question answered with OK; null where the
+// run has none (the test then skips).
+inline const TestServers::Info *useTestServers()
+{
+    const TestServers::Info *srv = TestServers::servers();
+    if (srv) {
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+    }
+    return srv;
+}
+inline void leaveTestServers()
+{
+    NkDlg::setTestHook({});
+    Platform::NetStream::setExtraCaFile(QString());
 }
 
 // The program's start as main() makes it, up to the first idle call.

@@ -67,12 +67,11 @@ class ImapActionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
         user = TestServers::reserveUser();
         ASSERT_FALSE(user.isEmpty());
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         pane = InstallPreviewPane(w.get());
         pane->setLoadTimeout(10000);
@@ -80,7 +79,6 @@ protected:
         TKonto k = testImapKonto(srv, user);
         k.Include = true;
         Konten = {k};
-        Platform::NetStream::setExtraCaFile(srv->caFile);
         IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
         const ImapNodes nodes = addImapInboxNodes(tree.get(), k.AccountName);
         account = nodes.account;
@@ -107,8 +105,7 @@ protected:
         IMAPXMLConfig = nullptr;
         Konten.clear();
         LanguageIndex = 0;
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }

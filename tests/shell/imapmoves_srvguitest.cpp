@@ -55,12 +55,10 @@ class ImapMoves : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
-        Platform::NetStream::setExtraCaFile(srv->caFile);
         SetSystemOnlineOverride(true);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox);
         w->road()->ApplyOptions();

@@ -82,12 +82,10 @@ class ImapRestart : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
         EnsureDataModule();
-        Platform::NetStream::setExtraCaFile(srv->caFile);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
             ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
         });
@@ -108,8 +106,7 @@ protected:
         Konten.clear();
         FolderTree = nullptr;
         TMessageHub::setReplacementHook({});
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     // The accounts file with the IMAP account and a folder tree with the local folders and the account's

@@ -48,11 +48,9 @@ class Road : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
-        Platform::NetStream::setExtraCaFile(srv->caFile);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox && NodeOutbox && NodeSent);
         HRules = std::make_unique<THRules>();
@@ -71,8 +69,7 @@ protected:
         w.reset();
         HRules.reset();
         Konten.clear();
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
     QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }
     // Subjects of the list's rows, with a star for those shown in bold.

@@ -108,11 +108,9 @@ class Road : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
-        Platform::NetStream::setExtraCaFile(srv->caFile);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         // One user whose mail folder lies below the test's own base folder.
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
         ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nDoLastNode=0\r\nActivate Interval=0\r\n"));
@@ -135,8 +133,7 @@ protected:
         FolderTree = nullptr;
         Konten.clear();
         ShuttingDown = false;
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     // The accounts file and a folder tree with the local folders and the IMAP account's inbox, as a
