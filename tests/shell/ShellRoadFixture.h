@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the main-window tests share: a single user's mail root, the program's start, the window on its
-// folder tree (set up and taken down), IMAP mailbox nodes, a saved local tree and the list's rows.
+// folder tree (set up and taken down), the test servers, IMAP mailbox nodes, a saved local tree, the
+// folder records and the list's rows.
 #include "ShellTestEnv.h"
 
 #include "core/FolderNodes.h"

@@ -37,7 +37,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFont>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
