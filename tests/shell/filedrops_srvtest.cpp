@@ -4,8 +4,6 @@
 #include "shell/main/FileDrops.h"
 #include "transport/imap/IMAPSettings.h"
 
-#include <QProcess>
-
 namespace {
 
 class FileDrops : public ImapEngineTest
@@ -14,18 +12,13 @@ protected:
     // The subjects in the user's INBOX, read by Python's imaplib.
     QString inboxSubjects()
     {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import imaplib,sys,email\n"
-                                "m=imaplib.IMAP4(sys.argv[1],143);m.login(sys.argv[2],sys.argv[3]);m.select('INBOX')\n"
-                                "out=[]\n"
-                                "for n in m.search(None,'ALL')[1][0].split():\n"
-                                "  out.append(email.message_from_bytes(m.fetch(n,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"
-                                "print(' '.join(out))"),
-                 srv->addressNoTls, user, srv->password});
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+        return imapPython(srv->addressNoTls, user, srv->password,
+                          QStringLiteral("m.select('INBOX')\n"
+                                         "out=[]\n"
+                                         "for n in m.search(None,'ALL')[1][0].split():\n"
+                                         "  out.append(email.message_from_bytes(m.fetch(n,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"
+                                         "print(' '.join(out))"),
+                          {}, 20000);
     }
 };
 

@@ -1,6 +1,7 @@
 // A first start in the real window: the greeting message lands in the inbox, is selected and shown in
 // the preview with its umlauts decoded.
 #include "PreviewFixture.h"
+#include "ShellRoadFixture.h"
 
 #include "core/AccountTable.h"
 #include "shell/tree/FolderTreePane.h"
@@ -16,9 +17,7 @@ TEST(Greeting, FirstStartShowsTheGreetingInThePreview)
     auto w = env.openWindow();
     ASSERT_TRUE(w);
     TFolderTree tree;
-    FolderTree = &tree;
-    w->treePane()->setTree(&tree);
-    w->treePane()->ReadOrdnerVersion4();
+    attachTree(*w, tree);
     ASSERT_TRUE(NodeInbox);
     TPreviewPane *pane = InstallPreviewPane(w.get());
     ASSERT_TRUE(pane);

@@ -1,5 +1,6 @@
 // The main window put together as the program does it (start, tray icon, update check, preview): no
 // message code ends up with two handlers, the later one silently dropping the earlier.
+#include "ShellRoadFixture.h"
 #include "core/CoreTestEnv.h"
 
 #include "core/AccountTable.h"
@@ -26,17 +27,7 @@ TEST(HubWindow, NoCodeHasTwoHandlers)
     CoreTestEnv core;
     EnsureDataModule();
     const QString base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
-    QDir(base).mkpath(QStringLiteral("Mails"));
-    QFile ini(GetMainIniName());
-    QDir().mkpath(QFileInfo(ini).path());
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
-    ini.close();
-    ResetMainIniCache();
-    QFile options(base + QStringLiteral("/Mails/Options9.ini"));
-    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-    options.write("[Hauptbenutzer]\r\nDoLastNode=0\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n");
-    options.close();
+    ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nDoLastNode=0\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
     QList<std::pair<unsigned, quintptr>> reported;
     TMessageHub::setReplacementHook([&](unsigned id, quintptr code) { reported.append({id, code}); });
     NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });

@@ -3,6 +3,8 @@
 // und  komprimieren", the waiting page of a synchronisation and the offline page as a user sees them,
 // the busy image and "Eigenschaften".
 #include "PreviewFixture.h"
+#include "ShellRoadFixture.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -67,40 +69,22 @@ class ImapActionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
         user = TestServers::reserveUser();
         ASSERT_FALSE(user.isEmpty());
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         pane = InstallPreviewPane(w.get());
         pane->setLoadTimeout(10000);
 
-        TKonto k;
-        k.AccountName = QStringLiteral("Imap Konto");
-        k.HostIMAP = srv->address;
-        k.HostIMAPPort = QStringLiteral("143");
-        k.Username = user;
-        k.Password = srv->password;
-        k.DoTLS_POP = true;
-        k.ServerType = 1;
+        TKonto k = testImapKonto(srv, user);
         k.Include = true;
         Konten = {k};
-        Platform::NetStream::setExtraCaFile(srv->caFile);
         IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-        account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
-        OrdnerDataOf(account)->bImap = true;
-        inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
-        OrdnerDataOf(inbox)->bImap = true;
-        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        const ImapNodes nodes = addImapInboxNodes(tree.get(), k.AccountName);
+        account = nodes.account;
+        inbox = nodes.inbox;
         OrdnerDataOf(inbox)->FirstSync = true;
         OrdnerDataOf(inbox)->SyncStatus = 1; // whole messages: the preview shows them from the cache
         IMAPWriteMailboxSettings(inbox);
@@ -114,22 +98,16 @@ protected:
                 Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
             w->treePane()->selectNode(NodeInbox);
             FreeImapConnections(account);
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
         }
+        detachTree(w.get());
         SetImapPreview(nullptr);
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
         tree.reset();
         w.reset();
         delete IMAPXMLConfig;
         IMAPXMLConfig = nullptr;
         Konten.clear();
         LanguageIndex = 0;
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }

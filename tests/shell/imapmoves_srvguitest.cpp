@@ -3,7 +3,9 @@
 // reported them stored, a copy keeps them, and no temporary file stays. After a synchronisation of
 // headers only, the main window's header cache fills the local copies of the listed messages. The IMAP
 // folder view: ribbon page, actions and the account root without a list.
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -48,40 +50,16 @@ QByteArray mail(const QByteArray &subject)
            "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xfc\xdf" "e aus " + subject + "\r\n";
 }
 
-// Records of a folder file that are not marked deleted.
-int liveRecords(TTreeNode *node)
-{
-    QFile file(GetFolderFilePath(node));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    int n = 0;
-    qint64 pos = 0;
-    while (auto record = ReadMailRecord(file, pos, true)) {
-        pos = record->next;
-        n += record->deleted == 0;
-    }
-    return n;
-}
-
 class ImapMoves : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
-        Platform::NetStream::setExtraCaFile(srv->caFile);
         SetSystemOnlineOverride(true);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox);
         w->road()->ApplyOptions();
         tempList = TempFileList;
@@ -89,21 +67,12 @@ protected:
 
         user = TestServers::reserveUser();
         ASSERT_FALSE(user.isEmpty());
-        TKonto k;
-        k.AccountName = QStringLiteral("Imap Konto");
-        k.HostIMAP = srv->address;
-        k.HostIMAPPort = QStringLiteral("143");
-        k.Username = user;
-        k.Password = srv->password;
-        k.DoTLS_POP = true;
-        k.ServerType = 1;
+        const TKonto k = testImapKonto(srv, user);
         Konten = {k};
         IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-        account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
-        OrdnerDataOf(account)->bImap = true;
-        inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
-        OrdnerDataOf(inbox)->bImap = true;
-        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        const ImapNodes nodes = addImapInboxNodes(tree.get(), k.AccountName);
+        account = nodes.account;
+        inbox = nodes.inbox;
         IMAPWriteMailboxSettings(inbox);
         w->treePane()->view()->expandAll();
     }
@@ -116,18 +85,13 @@ protected:
             w->treePane()->selectNode(NodeInbox);
             if (account)
                 FreeImapConnections(account);
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
         }
+        detachTree(w.get());
         delete IMAPXMLConfig;
         IMAPXMLConfig = nullptr;
         for (const QString &path : temps)
             QFile::remove(path);
         TempFileList = tempList;
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
         tree.reset();
         w.reset();
         Konten.clear();
@@ -140,14 +104,12 @@ protected:
     // The messages of a mailbox as the server holds them, read by Python's imaplib, in UID order.
     QList<QByteArray> serverMessages(const QString &box = QStringLiteral("INBOX")) const
     {
-        const QString out = ShellTestEnv::python(
-            QStringLiteral("import imaplib,sys\n"
-                           "a=sys.argv[1].split('|')\n"
-                           "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select(a[3])\n"
-                           "ids=m.uid('SEARCH',None,'ALL')[1][0].split()\n"
-                           "for u in ids:\n"
-                           "  print(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1].hex())\n"),
-            QStringList{srv->addressNoTls, user, srv->password, box}.join(u'|'));
+        const QString out = imapPython(srv->addressNoTls, user, srv->password,
+                                       QStringLiteral("m.select(sys.argv[4])\n"
+                                                      "ids=m.uid('SEARCH',None,'ALL')[1][0].split()\n"
+                                                      "for u in ids:\n"
+                                                      "  print(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1].hex())\n"),
+                                       {box});
         QList<QByteArray> messages;
         for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
             messages << QByteArray::fromHex(line.trimmed().toLatin1());

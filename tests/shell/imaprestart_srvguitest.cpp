@@ -5,6 +5,8 @@
 // grows by the new message (no refetch of the old ones).
 // The settings file, the cache files and the server are read by Python, apart from the program's code.
 #include "core/CoreTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/AccountsFile.h"
@@ -30,7 +32,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -39,14 +40,6 @@ QByteArray mail(const QString &to, const QByteArray &subject)
 {
     return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
         + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
-}
-
-QString python(const QString &code, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 // "subject uid" of the live entries of a folder's index file ("<folder>.idx", documented in MailIndex.h):
@@ -73,7 +66,7 @@ print('\n'.join(sorted(out)))
 )");
     QString index = folderFile;
     index.replace(index.lastIndexOf(QLatin1Char('.')), index.size(), QStringLiteral(".idx"));
-    const QString out = python(code, {index});
+    const QString out = runPython(code, {index});
     return out.isEmpty() ? QStringList() : out.split(u'\n');
 }
 
@@ -88,29 +81,19 @@ class ImapRestart : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
         EnsureDataModule();
-        Platform::NetStream::setExtraCaFile(srv->caFile);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
             ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
         });
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
-        QDir(base).mkpath(QStringLiteral("Mails"));
-        QFile ini(GetMainIniName());
-        QDir().mkpath(QFileInfo(ini).path());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
-        ini.close();
-        ResetMainIniCache();
+        // The last folder comes back at the start; no backup at closing.
+        ASSERT_TRUE(writeSingleUserRoot(
+            base, "[Hauptbenutzer]\r\nDoLastNode=1\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
         UserBaseFolder = base + QLatin1Char('/');
         mails = base + QStringLiteral("/Mails/");
-        // The last folder comes back at the start; no backup at closing.
-        QFile options(mails + QStringLiteral("Options9.ini"));
-        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-        options.write("[Hauptbenutzer]\r\nDoLastNode=1\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n");
     }
     void TearDown() override
     {
@@ -122,36 +105,21 @@ protected:
         Konten.clear();
         FolderTree = nullptr;
         TMessageHub::setReplacementHook({});
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     // The accounts file with the IMAP account and a folder tree with the local folders and the account's
     // node only, as a user who just set the account up has them.
     void writeAccountAndTree(const QString &user)
     {
-        TKonto imap;
-        imap.AccountName = QStringLiteral("Imap Konto");
-        imap.ServerType = 1;
-        imap.HostIMAP = srv->address;
-        imap.HostIMAPPort = QStringLiteral("143");
-        imap.Username = user;
-        imap.Password = srv->password;
-        imap.DoTLS_POP = true;
+        TKonto imap = testImapKonto(srv, user);
         imap.Include = true;
         imap.Address = user + QStringLiteral("@tolvar.test");
         Konten = {imap};
         ASSERT_TRUE(SaveAccountsXML());
         Konten.clear();
         TFolderTree tree;
-        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
-        root->setData(NewOrdnerData());
-        root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
-        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
-            TTreeNode *n = root->addChild(QString::fromUtf8(name));
-            n->setData(NewOrdnerData());
-            n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
-        }
+        addLocalFolders(tree);
         AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
         ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
     }
@@ -161,11 +129,7 @@ protected:
     {
         ShuttingDown = false;
         w = std::make_unique<TfmBrisel>();
-        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
-        w->resize(1100, 720);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
+        ASSERT_TRUE(startProgram(*w));
     }
     // "Beenden" and the window's end, as the program closes.
     void close()
@@ -199,24 +163,10 @@ protected:
     QStringList listed() const
     {
         QStringList out;
-        TGroupedListModel *proxy = w->listPane()->proxy();
-        auto add = [&](const QModelIndex &i) {
-            const int source = proxy->mapToSource(i).row();
-            for (int c = 0; c < 8; ++c)
-                if (const QString text = w->listPane()->model().text(source, c); text.startsWith(QStringLiteral("Neu "))) {
-                    out << text;
-                    break;
-                }
-        };
-        for (int r = 0; r < proxy->rowCount(); ++r) {
-            const QModelIndex top = proxy->index(r, 0);
-            if (!proxy->isGroupHeader(top)) {
-                add(top);
-                continue;
-            }
-            for (int c = 0; c < proxy->rowCount(top); ++c)
-                add(proxy->index(c, 0, top));
-        }
+        forEachListRow(w->listPane(), QStringLiteral("Neu "), [&](const QModelIndex &, const QString &subject) {
+            if (!subject.isEmpty())
+                out << subject;
+        });
         out.sort();
         return out;
     }
@@ -224,14 +174,11 @@ protected:
     QString serverUidValidity(const QString &user, const QString &box) const
     {
         static const QString code = QStringLiteral(R"(
-import sys, imaplib, re
-m = imaplib.IMAP4(sys.argv[1], 143)
-m.login(sys.argv[2], sys.argv[3])
 typ, data = m.status(sys.argv[4], '(UIDVALIDITY)')
 print(re.search(rb'UIDVALIDITY (\d+)', data[0]).group(1).decode())
 m.logout()
 )");
-        return python(code, {srv->address, user, srv->password, box});
+        return imapPython(srv->address, user, srv->password, code, {box});
     }
     // "element Mailbox UIDValidity FirstSync" of every mailbox of the account in IMAPOpt.xml.
     QStringList storedMailboxes() const
@@ -244,7 +191,7 @@ for e in root.find('Imap_Konto').find('Mailboxes'):
     out.append('%s %s %s %s' % (e.tag, e.get('Mailbox'), e.get('UIDValidity'), e.get('FirstSync')))
 print('\n'.join(sorted(out)))
 )");
-        return python(code, {mails + QStringLiteral("IMAPOpt.xml")}).split(u'\n');
+        return runPython(code, {mails + QStringLiteral("IMAPOpt.xml")}).split(u'\n');
     }
 
     CoreTestEnv core;
@@ -300,11 +247,11 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
     // settings file, to see what the next start fetches.
     ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu 4")));
     ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu P2"), QStringLiteral("Projekte")));
-    python(QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
-                          "t = ET.parse(sys.argv[1])\n"
-                          "ET.SubElement(t.getroot().find('Imap_Konto'), 'Protocol').text = '1'\n"
-                          "t.write(sys.argv[1], encoding='UTF-8', xml_declaration=True)\n"),
-           {mails + QStringLiteral("IMAPOpt.xml")});
+    runPython(QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                             "t = ET.parse(sys.argv[1])\n"
+                             "ET.SubElement(t.getroot().find('Imap_Konto'), 'Protocol').text = '1'\n"
+                             "t.write(sys.argv[1], encoding='UTF-8', xml_declaration=True)\n"),
+              {mails + QStringLiteral("IMAPOpt.xml")});
 
     // Second start: the nodes know their server mailboxes again; the inbox, selected from the start,
     // gets the new message.

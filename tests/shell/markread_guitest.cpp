@@ -1,6 +1,7 @@
 // The delayed read mark of the shown message in a local folder, on a clock of the test's own: only
 // the shown message is marked, after the configured delay, in the list and in the folder file; an
 // answered message keeps its status; with the option off nothing is marked by time.
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
 #include "core/FolderTree.h"
@@ -31,14 +32,7 @@ protected:
     void SetUp() override
     {
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nSign Mail Read Ticks=4\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nSign Mail Read Ticks=4\r\n", w, tree));
         ASSERT_TRUE(NodeInbox);
         positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), message("Eins", 1), QStringLiteral("K"), 0, nullptr, 0)
                   << AddMailToOrdner(OrdnerDataOf(NodeInbox), message("Zwei", 2), QStringLiteral("K"), 0, nullptr, 0)
@@ -49,14 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        if (w) {
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
-        }
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
+        detachTree(w.get());
         tree.reset();
         w.reset();
         NkDlg::setTestHook({});

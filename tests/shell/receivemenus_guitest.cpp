@@ -1,4 +1,5 @@
 // The receive-one menus and the IMAP account actions built from the account table (code 128).
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
 #include "core/AccountTable.h"
@@ -37,9 +38,7 @@ TEST(ReceiveMenus, BoundedSortedAndImapAccountsActivated)
     auto w = env.openWindow();
     ASSERT_TRUE(w);
     TFolderTree tree;
-    FolderTree = &tree;
-    w->treePane()->setTree(&tree);
-    w->treePane()->ReadOrdnerVersion4();
+    attachTree(*w, tree);
 
     Konten.clear();
     for (int i = 30; i >= 1; --i) {

@@ -3,7 +3,9 @@
 // appear in the inbox list in bold; "Alle senden" sends the outbox through the sending library and the
 // window's own reply handling files the copies in "gesendete Mails"; closing while an IMAP
 // synchronisation runs ends cleanly.
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -41,39 +43,15 @@ QByteArray mail(const QString &from, const QString &to, const QByteArray &subjec
         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nZeile eins\r\n.Punkt\r\n";
 }
 
-// Records of a folder file that are not marked deleted.
-int liveRecords(TTreeNode *node)
-{
-    QFile file(GetFolderFilePath(node));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    int n = 0;
-    qint64 pos = 0;
-    while (auto record = ReadMailRecord(file, pos, true)) {
-        pos = record->next;
-        n += record->deleted == 0;
-    }
-    return n;
-}
-
 class Road : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
-        Platform::NetStream::setExtraCaFile(srv->caFile);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox && NodeOutbox && NodeSent);
         HRules = std::make_unique<THRules>();
         RulesChanged = false;
@@ -86,44 +64,21 @@ protected:
             return;
         Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0 && SpoolThreadRunning.load() == 0; }, 30000);
         delete fmMainReceiptWindow;
-        if (w) {
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
-        }
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
+        detachTree(w.get());
         tree.reset();
         w.reset();
         HRules.reset();
         Konten.clear();
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
     QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }
     // Subjects of the list's rows, with a star for those shown in bold.
     QStringList listed() const
     {
         QStringList out;
-        TGroupedListModel *proxy = w->listPane()->proxy();
-        auto add = [&](const QModelIndex &i) {
-            const int source = proxy->mapToSource(i).row();
-            QString subject;
-            for (int c = 0; c < 8 && subject.isEmpty(); ++c)
-                if (w->listPane()->model().text(source, c).startsWith(QStringLiteral("Neu ")))
-                    subject = w->listPane()->model().text(source, c);
-            out << (proxy->data(i, Qt::FontRole).value<QFont>().bold() ? QStringLiteral("*") : QString()) + subject;
-        };
-        for (int r = 0; r < proxy->rowCount(); ++r) {
-            const QModelIndex top = proxy->index(r, 0);
-            if (!proxy->isGroupHeader(top)) {
-                add(top);
-                continue;
-            }
-            for (int c = 0; c < proxy->rowCount(top); ++c)
-                add(proxy->index(c, 0, top));
-        }
+        forEachListRow(w->listPane(), QStringLiteral("Neu "), [&](const QModelIndex &i, const QString &subject) {
+            out << (rowIsBold(w->listPane(), i) ? QStringLiteral("*") : QString()) + subject;
+        });
         out.sort();
         return out;
     }
@@ -144,18 +99,7 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("anna@tolvar.test"), user + "@tolvar.test",
                                                        "Neu " + QByteArray::number(i), user.toUtf8() + QByteArray::number(i))));
-    TKonto k;
-    k.AccountName = QStringLiteral("Privat");
-    k.HostPop3 = srv->address;
-    k.HostPop3Port = QStringLiteral("110");
-    k.Username = user;
-    k.Password = srv->password;
-    k.Include = true;
-    k.HostSMTP = srv->address;
-    k.HostSMTPPort = QString::number(srv->submission);
-    k.DoAuth = true;
-    k.DoTLS_SMTP = true;
-    k.Address = QStringLiteral("anna@tolvar.test");
+    const TKonto k = testPopKonto(srv, user, QStringLiteral("anna@tolvar.test"));
     Konten = {k};
 
     // "Alle empfangen" with the inbox shown (once the start-up's own selection has come).
@@ -198,22 +142,11 @@ TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)
     for (int i = 1; i <= 40; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("a@tolvar.test"), user + "@tolvar.test",
                                                        "Neu " + QByteArray::number(i), "imap" + QByteArray::number(i))));
-    TKonto k;
-    k.AccountName = QStringLiteral("Imap Konto");
-    k.HostIMAP = srv->address;
-    k.HostIMAPPort = QStringLiteral("143");
-    k.Username = user;
-    k.Password = srv->password;
-    k.DoTLS_POP = true;
-    k.ServerType = 1;
+    TKonto k = testImapKonto(srv, user);
     k.Include = true;
     Konten = {k};
     IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
-    OrdnerDataOf(account)->bImap = true;
-    TTreeNode *inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
-    OrdnerDataOf(inbox)->bImap = true;
-    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    const auto [account, inbox] = addImapInboxNodes(tree.get(), k.AccountName);
     OrdnerDataOf(inbox)->SyncStatus = 1;
     IMAPWriteMailboxSettings(inbox);
 
@@ -239,14 +172,7 @@ TEST_F(Road, SelectingAnImapMailboxSynchronisesItOnceAndListsIt)
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("a@tolvar.test"), user + "@tolvar.test",
                                                        "Neu " + QByteArray::number(i), "sel" + QByteArray::number(i))));
-    TKonto k;
-    k.AccountName = QStringLiteral("Imap Konto");
-    k.HostIMAP = srv->address;
-    k.HostIMAPPort = QStringLiteral("143");
-    k.Username = user;
-    k.Password = srv->password;
-    k.DoTLS_POP = true;
-    k.ServerType = 1;
+    TKonto k = testImapKonto(srv, user);
     k.Include = true;
     Konten = {k};
     IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
@@ -284,14 +210,7 @@ TEST_F(Road, RenamedMailboxTakesTheNewNameInTheTree)
     ASSERT_FALSE(user.isEmpty());
     ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("a@tolvar.test"), user + "@tolvar.test", "Neu 1", "ren1"),
                                         QStringLiteral("Projekte")));
-    TKonto k;
-    k.AccountName = QStringLiteral("Imap Konto");
-    k.HostIMAP = srv->address;
-    k.HostIMAPPort = QStringLiteral("143");
-    k.Username = user;
-    k.Password = srv->password;
-    k.DoTLS_POP = true;
-    k.ServerType = 1;
+    const TKonto k = testImapKonto(srv, user);
     Konten = {k};
     IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
     TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);

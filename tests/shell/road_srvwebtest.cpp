@@ -6,6 +6,8 @@
 // out and its copy lies in "gesendete Mails".
 // The folder files and the server are read by Python, apart from the program's own code.
 #include "core/CoreTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/AccountsFile.h"
@@ -35,7 +37,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFont>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -48,14 +49,6 @@ QByteArray mail(const QString &to, const QByteArray &subject, const QByteArray &
     return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
         + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
           "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
-}
-
-QString python(const QString &code, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 // "status subject" of every live record of a folder file, read from its bytes: deleted byte, length
@@ -74,7 +67,7 @@ while pos + 60 <= len(b):
     pos += n + 60
 print('\n'.join(sorted(out)))
 )");
-    const QString out = python(code, {path});
+    const QString out = runPython(code, {path});
     return out.isEmpty() ? QStringList() : out.split(u'\n');
 }
 
@@ -82,9 +75,6 @@ print('\n'.join(sorted(out)))
 QStringList seenOnServer(const TestServers::Info *srv, const QString &user)
 {
     static const QString code = QStringLiteral(R"(
-import sys, imaplib, email
-m = imaplib.IMAP4(sys.argv[1], 143)
-m.login(sys.argv[2], sys.argv[3])
 m.select('INBOX', readonly=True)
 out = []
 for num in m.search(None, 'SEEN')[1][0].split():
@@ -93,7 +83,7 @@ for num in m.search(None, 'SEEN')[1][0].split():
 m.logout()
 print('\n'.join(sorted(out)))
 )");
-    const QString out = python(code, {srv->address, user, srv->password});
+    const QString out = imapPython(srv->address, user, srv->password, code);
     return out.isEmpty() ? QStringList() : out.split(u'\n');
 }
 
@@ -101,9 +91,6 @@ print('\n'.join(sorted(out)))
 int deleteOnServer(const TestServers::Info *srv, const QString &user, const QString &subject)
 {
     static const QString code = QStringLiteral(R"(
-import sys, imaplib
-m = imaplib.IMAP4(sys.argv[1], 143)
-m.login(sys.argv[2], sys.argv[3])
 m.select('INBOX')
 nums = m.search(None, 'SUBJECT', '"%s"' % sys.argv[4])[1][0].split()
 for num in nums:
@@ -112,7 +99,7 @@ m.expunge()
 m.logout()
 print(len(nums))
 )");
-    return python(code, {srv->address, user, srv->password, subject}).toInt();
+    return imapPython(srv->address, user, srv->password, code, {subject}).toInt();
 }
 
 class Road : public ::testing::Test
@@ -120,25 +107,14 @@ class Road : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
-        Platform::NetStream::setExtraCaFile(srv->caFile);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
         // One user whose mail folder lies below the test's own base folder.
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
-        QDir(base).mkpath(QStringLiteral("Mails"));
-        QFile ini(GetMainIniName());
-        QDir().mkpath(QFileInfo(ini).path());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
-        ini.close();
-        ResetMainIniCache();
+        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nDoLastNode=0\r\nActivate Interval=0\r\n"));
         UserBaseFolder = base + QLatin1Char('/');
         mails = base + QStringLiteral("/Mails/");
-        QFile options(mails + QStringLiteral("Options9.ini"));
-        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-        options.write("[Hauptbenutzer]\r\nDoLastNode=0\r\nActivate Interval=0\r\n");
     }
     void TearDown() override
     {
@@ -156,34 +132,15 @@ protected:
         FolderTree = nullptr;
         Konten.clear();
         ShuttingDown = false;
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     // The accounts file and a folder tree with the local folders and the IMAP account's inbox, as a
     // user who set both accounts up before would have them.
     void writeAccountsAndTree(const QString &popUser, const QString &imapUser)
     {
-        TKonto pop;
-        pop.AccountName = QStringLiteral("Privat");
-        pop.HostPop3 = srv->address;
-        pop.HostPop3Port = QStringLiteral("110");
-        pop.Username = popUser;
-        pop.Password = srv->password;
-        pop.Include = true;
-        pop.HostSMTP = srv->address;
-        pop.HostSMTPPort = QString::number(srv->submission);
-        pop.DoAuth = true;
-        pop.DoTLS_SMTP = true;
-        pop.Address = popUser + QStringLiteral("@tolvar.test");
-        TKonto imap;
-        imap.AccountName = QStringLiteral("Imap Konto");
-        imap.ServerType = 1;
-        imap.HostIMAP = srv->address;
-        imap.HostIMAPPort = QStringLiteral("143");
-        imap.Username = imapUser;
-        imap.Password = srv->password;
-        imap.DoTLS_POP = true;
+        const TKonto pop = testPopKonto(srv, popUser, popUser + QStringLiteral("@tolvar.test"));
+        TKonto imap = testImapKonto(srv, imapUser);
         imap.Include = true;
         imap.Address = imapUser + QStringLiteral("@tolvar.test");
         Konten = {pop, imap};
@@ -191,14 +148,7 @@ protected:
         Konten.clear();
 
         TFolderTree tree;
-        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
-        root->setData(NewOrdnerData());
-        root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
-        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
-            TTreeNode *n = root->addChild(QString::fromUtf8(name));
-            n->setData(NewOrdnerData());
-            n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
-        }
+        addLocalFolders(tree);
         TTreeNode *account = AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
         AddAccountFolderNode(&tree, account, QStringLiteral("INBOX"), imap.AccountName + QStringLiteral(".INBOX"));
         ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
@@ -216,28 +166,13 @@ protected:
     QMap<QString, QModelIndex> rows(QStringList *listed = nullptr) const
     {
         QMap<QString, QModelIndex> out;
-        TGroupedListModel *proxy = w->listPane()->proxy();
-        auto add = [&](const QModelIndex &i) {
-            const int source = proxy->mapToSource(i).row();
-            for (int c = 0; c < 8; ++c) {
-                const QString text = w->listPane()->model().text(source, c);
-                if (!text.startsWith(QStringLiteral("Neu ")))
-                    continue;
-                out.insert(text, i);
-                if (listed)
-                    *listed << (proxy->data(i, Qt::FontRole).value<QFont>().bold() ? QStringLiteral("*") : QString()) + text;
-                break;
-            }
-        };
-        for (int r = 0; r < proxy->rowCount(); ++r) {
-            const QModelIndex top = proxy->index(r, 0);
-            if (!proxy->isGroupHeader(top)) {
-                add(top);
-                continue;
-            }
-            for (int c = 0; c < proxy->rowCount(top); ++c)
-                add(proxy->index(c, 0, top));
-        }
+        forEachListRow(w->listPane(), QStringLiteral("Neu "), [&](const QModelIndex &i, const QString &text) {
+            if (text.isEmpty())
+                return;
+            out.insert(text, i);
+            if (listed)
+                *listed << (rowIsBold(w->listPane(), i) ? QStringLiteral("*") : QString()) + text;
+        });
         if (listed)
             listed->sort();
         return out;
@@ -292,12 +227,8 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
 
     // The start, as the program makes it.
     w = std::make_unique<TfmBrisel>();
-    ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+    ASSERT_TRUE(startProgram(*w, {1200, 800}));
     ASSERT_EQ(Konten.size(), 2u);
-    w->resize(1200, 800);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
     ASSERT_TRUE(InstallPreviewPane(w.get()));
     // The mailbox's settings as the account's set-up left them, in the settings object the start made.
     ASSERT_NE(IMAPXMLConfig, nullptr);

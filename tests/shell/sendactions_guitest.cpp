@@ -1,6 +1,7 @@
 // "Einzeln senden" and its enabled rule, the receive actions switched by a run, the progress bar that
 // brings the receive window back, the greeting message of a first start, and the reminder checks that
 // the main window's timers run.
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
 #include "calendar/CalDM.h"
@@ -57,14 +58,7 @@ protected:
     void open(const QByteArray &options = "DoLastNode=0\r\n", const QByteArray &more = {})
     {
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions(options, more);
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(openWindowOnTree(env, options, w, tree, more));
         ASSERT_TRUE(NodeInbox && NodeOutbox);
     }
     void TearDown() override
@@ -74,14 +68,7 @@ protected:
                 top->close();
         delete fmXEDialogCalAlarm;
         delete fmMainReceiptWindow;
-        if (w) {
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
-        }
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
+        detachTree(w.get());
         tree.reset();
         w.reset(); // frees the calendar data too
         Konten.clear();

@@ -1,4 +1,5 @@
 // The folder tree pane and the message list, driven in an offscreen main window.
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
 #include "core/FolderTree.h"
@@ -48,27 +49,14 @@ public:
     }
     ~TreeEnv()
     {
-        if (w) {
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
-        }
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
+        detachTree(w.get());
         tree.reset();
         w.reset();
         NkDlg::setTestHook({});
     }
     void open(const QByteArray &options = {})
     {
-        env.writeOptions("DoLastNode=0\r\n" + options);
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n" + options, w, tree, {}, false));
     }
     void load() { w->treePane()->ReadOrdnerVersion4(); }
     TFolderTreePane *pane() const { return w->treePane(); }

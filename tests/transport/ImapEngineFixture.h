@@ -2,6 +2,7 @@
 // An IMAP account against the test Dovecot with a folder tree, a settings file, a mail folder of its
 // own and a test window in place of the main window (it records every message and answers the
 // disconnect request as the main window does).
+#include "TestAccounts.h"
 #include "ServerTestUtil.h"
 #include "store/MailRootFixture.h"
 
@@ -67,14 +68,7 @@ protected:
         ASSERT_FALSE(user.isEmpty());
         FolderTree = &tree;
         SetSystemOnlineOverride(true);
-        TKonto k;
-        k.AccountName = QStringLiteral("Test Konto");
-        k.HostIMAP = srv->address;
-        k.HostIMAPPort = QStringLiteral("143");
-        k.Username = user;
-        k.Password = srv->password;
-        k.DoTLS_POP = true;
-        k.ServerType = 1;
+        const TKonto k = testImapKonto(srv, user, QStringLiteral("Test Konto"));
         Konten.push_back(k);
         IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
         account = AddAccountFolderNode(&tree, nullptr, k.AccountName, k.AccountName);

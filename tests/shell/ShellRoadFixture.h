@@ -1,0 +1,193 @@
+#pragma once
+// Pieces the main-window tests share: a single user's mail root, the program's start, the window on its
+// folder tree (set up and taken down), the test servers, IMAP mailbox nodes, a saved local tree, the
+// folder records and the list's rows.
+#include "ShellTestEnv.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/NetStream.h"
+#include "servers/TestServers.h"
+#include "shell/TfmBrisel.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailListModel.h"
+#include "store/OrdnerFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QTest>
+
+// The main ini naming one user, "Hauptbenutzer", whose mail folder is <base>/Mails, and that folder's
+// Options9.ini with the given bytes; false (with the reason reported) where a file cannot be written.
+[[nodiscard]] inline bool writeSingleUserRoot(const QString &base, const QByteArray &options)
+{
+    QDir(base).mkpath(QStringLiteral("Mails"));
+    QFile ini(GetMainIniName());
+    QDir().mkpath(QFileInfo(ini).path());
+    if (!ini.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << ini.fileName().toStdString();
+        return false;
+    }
+    ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
+    ini.close();
+    ResetMainIniCache();
+    QFile file(base + QStringLiteral("/Mails/Options9.ini"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+        return false;
+    }
+    file.write(options);
+    return true;
+}
+
+// Records of a folder file that are not marked deleted.
+inline int liveRecords(TTreeNode *node)
+{
+    QFile file(GetFolderFilePath(node));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    qint64 pos = 0;
+    while (auto record = ReadMailRecord(file, pos, true)) {
+        pos = record->next;
+        n += record->deleted == 0;
+    }
+    return n;
+}
+
+// The run's test servers with their CA trusted and every question answered with OK; null where the
+// run has none (the test then skips).
+inline const TestServers::Info *useTestServers()
+{
+    const TestServers::Info *srv = TestServers::servers();
+    if (srv) {
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+    }
+    return srv;
+}
+inline void leaveTestServers()
+{
+    NkDlg::setTestHook({});
+    Platform::NetStream::setExtraCaFile(QString());
+}
+
+// The program's start as main() makes it, up to the first idle call.
+[[nodiscard]] inline bool startProgram(TfmBrisel &w, QSize size = {1100, 720})
+{
+    if (w.FormCreate({}) != TfmBrisel::StartResult::Run) {
+        ADD_FAILURE() << "the start did not run";
+        return false;
+    }
+    w.resize(size);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w) && Platform::waitWithMessages([&w] { return w.firstIdleDone(); }, 10000);
+}
+
+// The tree becomes the window's folder tree, read from the mail folder unless told otherwise.
+inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
+{
+    FolderTree = &tree;
+    w.treePane()->setTree(&tree);
+    if (read)
+        w.treePane()->ReadOrdnerVersion4();
+}
+
+// Options9.ini with those lines, the window, and a new folder tree as its tree (read from the mail
+// folder unless told otherwise).
+[[nodiscard]] inline bool openWindowOnTree(ShellTestEnv &env, const QByteArray &userLines, std::unique_ptr<TfmBrisel> &w,
+                                           std::unique_ptr<TFolderTree> &tree, const QByteArray &more = {}, bool read = true)
+{
+    env.writeOptions(userLines, more);
+    env.openOptions();
+    w = env.openWindow();
+    if (!w) {
+        ADD_FAILURE() << "the window did not show";
+        return false;
+    }
+    tree = std::make_unique<TFolderTree>();
+    attachTree(*w, *tree, read);
+    return true;
+}
+
+// Takes the tree from the window and forgets the special folders' nodes, before the tree goes.
+inline void detachTree(TfmBrisel *w)
+{
+    if (w) {
+        w->listPane()->model().clear();
+        w->treePane()->setTree(nullptr);
+    }
+    FolderTree = nullptr;
+    for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
+                          &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
+        *n = nullptr;
+}
+
+// An IMAP account's node and its INBOX node "Posteingang", both marked IMAP; the caller adds what the
+// mailbox needs more and writes its settings.
+struct ImapNodes
+{
+    TTreeNode *account = nullptr;
+    TTreeNode *inbox = nullptr;
+};
+inline ImapNodes addImapInboxNodes(TFolderTree *tree, const QString &accountName)
+{
+    ImapNodes n;
+    n.account = AddAccountFolderNode(tree, nullptr, accountName, accountName);
+    OrdnerDataOf(n.account)->bImap = true;
+    n.inbox = AddAccountFolderNode(tree, n.account, QStringLiteral("Posteingang"), accountName + QStringLiteral(".INBOX"));
+    OrdnerDataOf(n.inbox)->bImap = true;
+    OrdnerDataOf(n.inbox)->Mailbox = QStringLiteral("INBOX");
+    return n;
+}
+
+// The local folders of a tree to be saved, as a user who set the program up before has them.
+inline void addLocalFolders(TFolderTree &tree)
+{
+    TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
+    root->setData(NewOrdnerData());
+    root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
+    for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
+        TTreeNode *n = root->addChild(QString::fromUtf8(name));
+        n->setData(NewOrdnerData());
+        n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
+    }
+}
+
+// Every message row of the list in view order (group headers passed over): its view index and the
+// text of its first column that starts with the prefix (empty where none does).
+template <class F> void forEachListRow(TMailListPane *list, const QString &prefix, F f)
+{
+    TGroupedListModel *proxy = list->proxy();
+    auto visit = [&](const QModelIndex &i) {
+        const int source = proxy->mapToSource(i).row();
+        QString text;
+        for (int c = 0; c < 8 && text.isEmpty(); ++c)
+            if (const QString t = list->model().text(source, c); t.startsWith(prefix))
+                text = t;
+        f(i, text);
+    };
+    for (int r = 0; r < proxy->rowCount(); ++r) {
+        const QModelIndex top = proxy->index(r, 0);
+        if (!proxy->isGroupHeader(top)) {
+            visit(top);
+            continue;
+        }
+        for (int c = 0; c < proxy->rowCount(top); ++c)
+            visit(proxy->index(c, 0, top));
+    }
+}
+
+// Whether the list shows that row in bold.
+inline bool rowIsBold(TMailListPane *list, const QModelIndex &i)
+{
+    return list->proxy()->data(i, Qt::FontRole).value<QFont>().bold();
+}
