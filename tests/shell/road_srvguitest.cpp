@@ -19,6 +19,7 @@
 #include "shell/main/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
+#include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/OrdnerFile.h"
 #include "store/SpoolStore.h"
@@ -187,7 +188,14 @@ TEST_F(Road, SelectingAnImapMailboxSynchronisesItOnceAndListsIt)
     EXPECT_EQ(listed(), (QStringList{"*Neu 1", "*Neu 2", "*Neu 3"}));
     TIMAPConnection *c = OrdnerDataOf(account)->Connection;
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    // The header cache fetches the local copies after the synchronisation; only then is the account idle.
+    const auto allLocal = [] {
+        for (int row = 0; row < MailList->count(); ++row)
+            if (const THeadersData *item = MailList->item(row); !item || !item->IndexEntry || item->IndexEntry->Position < 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(Platform::waitWithMessages([c, allLocal] { return c->BusyCount == 0 && allLocal(); }, 20000));
 
     // Away and back: the cache is shown, no second synchronisation starts.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
