@@ -147,7 +147,8 @@ void TFlagActions::UpdateActions()
         if (QAction *a = actionOf(m_window, QString::fromLatin1(name)))
             a->setEnabled(on);
     };
-    enable("cSetFlagRead", current && isNew);
+    // An answered or forwarded message may still be marked read (which clears those states).
+    enable("cSetFlagRead", current && !(current->Flags & msRead));
     enable("cSetFlagReadNo", current && !isNew);
     enable("CSetFlagAnswer", current);
     enable("cSetFlagWeiter", current);

@@ -37,7 +37,7 @@ public:
     void FlagsStored(const TPIMAPStore &store);
     // One flag action on the selection of the selected folder.
     void SetFlagSelected(int kind);
-    // "Gelesen" and "Ungelesen" by the current message: one of them is on while a message is selected.
+    // "Gelesen" while the current message is not read, "Ungelesen" while it is not new.
     void UpdateActions();
 
 private:
