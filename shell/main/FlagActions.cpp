@@ -67,6 +67,15 @@ QString uidOf(THeadersData *item)
     return item->Uid;
 }
 
+// The folder-file position of a row's message: a row made before its cache copy came in learns it
+// from its entry.
+qint32 positionOf(const THeadersData *item)
+{
+    if (item->Position < 0 && item->IndexEntry)
+        return item->IndexEntry->Position;
+    return item->Position;
+}
+
 } // namespace
 
 bool ImapStoreOperation(int kind, QByteArray &operation, QByteArray &flags)
@@ -233,12 +242,13 @@ void TFlagActions::SetFlag(TMailList *list, int kind, bool all)
         if (!item)
             continue;
         ApplyFlagToItem(item, kind);
-        if (item->Position < 0) {
+        const qint32 position = positionOf(item);
+        if (position < 0) {
             if (kind != 5 && item->IndexEntry)
                 list->model().setItemImage(item->IndexEntry, kImageNoCopy);
             continue; // no record to write; the entry already holds the status
         }
-        records.push_back({item->Position, quint8(item->Flags & 0xff), item->Uid});
+        records.push_back({position, quint8(item->Flags & 0xff), item->Uid});
     }
     if (!records.empty())
         WriteMailFlags(data, records);
@@ -268,7 +278,7 @@ void TFlagActions::IMAP_SET_FLAG(int kind, bool all)
         if (!item)
             continue;
         ApplyFlagToItem(item, kind);
-        const TWriteFlagRec rec{item->Position, quint8(item->Flags & 0xff), uidOf(item)};
+        const TWriteFlagRec rec{positionOf(item), quint8(item->Flags & 0xff), uidOf(item)};
         if (!toServer) {
             if (rec.Position >= 0)
                 local.push_back(rec);
@@ -319,7 +329,7 @@ void TFlagActions::FlagsStored(const TPIMAPStore &store)
             if (!item || !uids.contains(uidOf(item)))
                 continue;
             ApplyFlagToItem(item, store.Kind);
-            if (item->Position < 0 && item->IndexEntry)
+            if (positionOf(item) < 0 && item->IndexEntry)
                 MailList->model().setItemImage(item->IndexEntry, kImageNoCopy);
         }
         if (store.AllEntries)

@@ -179,6 +179,9 @@ TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
         ASSERT_TRUE(TestServers::putMessage(user, mail(subject)));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
     ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 4; }, 20000));
+    // The rows' item data, made while the copies may still be on their way.
+    for (int row = 0; row < 4; ++row)
+        ASSERT_TRUE(MailList->item(row));
     ASSERT_TRUE(waitCache(QStringLiteral("a1=0 a2=0 a3=0 a4=0"))) << cacheStatuses().toStdString();
 
     // Three of four marked read: the rows at once, the server and then the cache file.
