@@ -280,7 +280,6 @@ void TMailListModel::refreshEntry(const TMIdx *entry)
 void TMailListModel::setItemImage(const TMIdx *entry, int image)
 {
     m_itemImages.insert(entry, image);
-    refreshEntry(entry);
 }
 
 void TMailListModel::setFollowUpImage(const TMIdx *entry, int image)
@@ -289,7 +288,12 @@ void TMailListModel::setFollowUpImage(const TMIdx *entry, int image)
         m_followUpImages.remove(entry);
     else
         m_followUpImages.insert(entry, image);
-    refreshEntry(entry);
+}
+
+void TMailListModel::refreshAll()
+{
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
 }
 
 int TMailListModel::rowCount(const QModelIndex &parent) const

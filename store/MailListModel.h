@@ -49,9 +49,11 @@ public:
     // Forgets the decoded texts of an entry whose values changed.
     void refreshEntry(const TMIdx *entry);
     // Images a flag action gave a row: they win over the images the status gives, until the next fill;
-    // -1 takes the image away.
+    // -1 takes the image away. The caller refreshes the rows (refreshEntry, or refreshAll after many).
     void setItemImage(const TMIdx *entry, int image);
     void setFollowUpImage(const TMIdx *entry, int image);
+    // Every row shows its data anew (statuses and images changed; the texts stay).
+    void refreshAll();
 
     // The shown entries in row order.
     const std::vector<TMIdx *> &rows() const { return m_rows; }

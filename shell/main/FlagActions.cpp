@@ -18,6 +18,8 @@
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -146,9 +148,11 @@ void TFlagActions::UpdateActions()
         any = MailList->selection().hasSelection();
         if (row >= 0 && MailList->isSelected(row))
             current = MailList->item(row);
-        for (int r = 0; !current && any && r < MailList->count(); ++r)
-            if (MailList->isSelected(r))
-                current = MailList->item(r);
+        if (!current && any) {
+            const QList<int> rows = rowsToFlag(false);
+            if (!rows.isEmpty())
+                current = MailList->item(rows.first());
+        }
     }
     const bool isNew = current && IsMailNew(current);
     const bool hasRows = MailList && MailList->folder() && MailList->count() > 0;
@@ -171,6 +175,13 @@ void TFlagActions::UpdateActions()
 }
 
 void TFlagActions::ApplyFlagToItem(THeadersData *item, int kind)
+{
+    applyFlag(item, kind);
+    if (item && item->IndexEntry && MailList)
+        MailList->model().refreshEntry(item->IndexEntry);
+}
+
+void TFlagActions::applyFlag(THeadersData *item, int kind)
 {
     if (!item || !MailList)
         return;
@@ -199,8 +210,25 @@ void TFlagActions::ApplyFlagToItem(THeadersData *item, int kind)
         model.setFollowUpImage(entry, followUpWasSet ? -1 : kImageFollowUp);
         break;
     default:
-        model.refreshEntry(entry);
+        break;
     }
+}
+
+QList<int> TFlagActions::rowsToFlag(bool all) const
+{
+    QList<int> rows;
+    if (!MailList)
+        return rows;
+    if (all) {
+        rows.reserve(MailList->count());
+        for (int row = 0; row < MailList->count(); ++row)
+            rows << row;
+        return rows;
+    }
+    for (const QModelIndex &idx : MailList->selection().selectedRows())
+        rows << idx.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void TFlagActions::selectAll(bool on)
@@ -215,11 +243,11 @@ void TFlagActions::selectAll(bool on)
     }
     if (!MailList)
         return;
-    if (on) {
-        for (int row = 0; row < MailList->count(); ++row)
-            MailList->setSelected(row, true);
-    } else {
-        MailList->selection().clearSelection();
+    MailList->selection().clearSelection();
+    if (on && MailList->count() > 0) {
+        TMailListModel &model = MailList->model();
+        MailList->selection().select(QItemSelection(model.index(0, 0), model.index(MailList->count() - 1, 0)),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -235,13 +263,11 @@ void TFlagActions::SetFlag(TMailList *list, int kind, bool all)
     if (all)
         selectAll(true);
     std::vector<TWriteFlagRec> records;
-    for (int row = 0; row < list->count(); ++row) {
-        if (!list->isSelected(row))
-            continue;
+    for (int row : rowsToFlag(all)) {
         THeadersData *item = list->item(row);
         if (!item)
             continue;
-        ApplyFlagToItem(item, kind);
+        applyFlag(item, kind);
         const qint32 position = positionOf(item);
         if (position < 0) {
             if (kind != 5 && item->IndexEntry)
@@ -250,6 +276,7 @@ void TFlagActions::SetFlag(TMailList *list, int kind, bool all)
         }
         records.push_back({position, quint8(item->Flags & 0xff), item->Uid});
     }
+    list->model().refreshAll();
     if (!records.empty())
         WriteMailFlags(data, records);
     postMessage(m_window->handle(), WM_MAINCOMMAND, 426, node);
@@ -271,13 +298,11 @@ void TFlagActions::IMAP_SET_FLAG(int kind, bool all)
     if (all)
         selectAll(true);
     std::vector<TWriteFlagRec> local; // the follow-up mark stays on this side
-    for (int row = 0; row < MailList->count(); ++row) {
-        if (!MailList->isSelected(row))
-            continue;
+    for (int row : rowsToFlag(all)) {
         THeadersData *item = MailList->item(row);
         if (!item)
             continue;
-        ApplyFlagToItem(item, kind);
+        applyFlag(item, kind);
         const TWriteFlagRec rec{positionOf(item), quint8(item->Flags & 0xff), uidOf(item)};
         if (!toServer) {
             if (rec.Position >= 0)
@@ -286,6 +311,7 @@ void TFlagActions::IMAP_SET_FLAG(int kind, bool all)
             job.Records.push_back(rec);
         }
     }
+    MailList->model().refreshAll();
     postMessage(m_window->handle(), WM_MAINCOMMAND, 426, node);
     UpdateActions();
     if (!toServer) {
@@ -328,10 +354,11 @@ void TFlagActions::FlagsStored(const TPIMAPStore &store)
             THeadersData *item = MailList->item(row);
             if (!item || !uids.contains(uidOf(item)))
                 continue;
-            ApplyFlagToItem(item, store.Kind);
+            applyFlag(item, store.Kind);
             if (positionOf(item) < 0 && item->IndexEntry)
                 MailList->model().setItemImage(item->IndexEntry, kImageNoCopy);
         }
+        MailList->model().refreshAll();
         if (store.AllEntries)
             selectAll(false);
         if (MailList->count() == 0)

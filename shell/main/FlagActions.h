@@ -3,6 +3,7 @@
 // gelesen", "Alle als ungelesen", "Status"): local folders get the status bytes in their folder file at
 // once, IMAP mailboxes on the server first and in their cache file when the server took them.
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 class TfmBrisel;
@@ -42,6 +43,10 @@ public:
 
 private:
     void install();
+    // The kind applied without showing it yet: loops over many rows refresh the list once at the end.
+    void applyFlag(THeadersData *item, int kind);
+    // The rows a flag action works on, in list order.
+    QList<int> rowsToFlag(bool all) const;
     void selectAll(bool on);
 
     TfmBrisel *m_window;
