@@ -960,6 +960,15 @@ void TMailIndex::SetEntryMark(TMIdx *entry, int mark)
     m_changed = true;
 }
 
+void TMailIndex::SetEntryStatus(TMIdx *entry, int status)
+{
+    if (!entry)
+        return;
+    std::unique_lock lock(m_lock);
+    entry->Status = status;
+    m_changed = true;
+}
+
 void TMailIndex::SetEntryFlagsByPosition(qint32 position, int status)
 {
     if (TMIdx *e = FindEntryByPosition(position)) {

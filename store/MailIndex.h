@@ -141,6 +141,7 @@ public:
     void SetEntryDeleted(qint32 position, quint8 value);
     void SetEntryFlagsByPosition(qint32 position, int status);
     void SetEntryMark(TMIdx *entry, int mark); // the entry must belong to this index
+    void SetEntryStatus(TMIdx *entry, int status); // likewise
     struct FlagUpdate { qint32 position; int status; QString uid; };
     void SetEntryFlagsList(const std::vector<FlagUpdate> &updates);
 

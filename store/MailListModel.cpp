@@ -103,6 +103,8 @@ void TMailListModel::clear()
     m_rows.clear();
     m_texts.clear();
     m_items.clear();
+    m_itemImages.clear();
+    m_followUpImages.clear();
     m_index = nullptr;
     endResetModel();
 }
@@ -113,6 +115,8 @@ int TMailListModel::fill(TMailIndex *index, bool showAll, int periodDays, bool s
     m_rows.clear();
     m_texts.clear();
     m_items.clear();
+    m_itemImages.clear();
+    m_followUpImages.clear();
     m_index = index;
     m_sentLike = sentLike;
     m_readOnly = readOnly;
@@ -199,6 +203,8 @@ int TMailListModel::fillDeleted(TMailIndex *index)
     m_rows.clear();
     m_texts.clear();
     m_items.clear();
+    m_itemImages.clear();
+    m_followUpImages.clear();
     m_index = index;
     m_seenEntries = size_t(-1) / 2; // a deleted list gains no rows
     m_sentLike = false;
@@ -269,6 +275,25 @@ void TMailListModel::refreshEntry(const TMIdx *entry)
         const int row = int(it - m_rows.begin());
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
+}
+
+void TMailListModel::setItemImage(const TMIdx *entry, int image)
+{
+    m_itemImages.insert(entry, image);
+}
+
+void TMailListModel::setFollowUpImage(const TMIdx *entry, int image)
+{
+    if (image < 0)
+        m_followUpImages.remove(entry);
+    else
+        m_followUpImages.insert(entry, image);
+}
+
+void TMailListModel::refreshAll()
+{
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
 }
 
 int TMailListModel::rowCount(const QModelIndex &parent) const
@@ -367,6 +392,8 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
     case ImageRole: {
         if (e->Status & msImapDeleted)
             return kImapDeletedImage;
+        if (const auto it = m_itemImages.constFind(e); it != m_itemImages.cend())
+            return *it;
         if (m_form == ColumnForm && (e->Status & msMarked))
             return 22;
         if (m_form == ColumnForm && (e->Status & msAttachments))
@@ -381,6 +408,8 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
             return 36;
         return -1;
     }
+    case FollowUpImageRole:
+        return m_followUpImages.value(e, -1);
     case FirstColumnImageRole:
         if (m_form == DetailForm && (e->Status & msMarked))
             return 22;

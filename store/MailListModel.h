@@ -28,7 +28,8 @@ class TMailListModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Form { DetailForm, ColumnForm };
-    enum Roles { PositionRole = Qt::UserRole + 1, StatusRole, MarkRole, ImageRole, FirstColumnImageRole, UidRole };
+    enum Roles { PositionRole = Qt::UserRole + 1, StatusRole, MarkRole, ImageRole, FirstColumnImageRole, UidRole,
+                 FollowUpImageRole };
 
     explicit TMailListModel(QObject *parent = nullptr);
     ~TMailListModel() override;
@@ -47,6 +48,12 @@ public:
     THeadersData *headersData(int row);
     // Forgets the decoded texts of an entry whose values changed.
     void refreshEntry(const TMIdx *entry);
+    // Images a flag action gave a row: they win over the images the status gives, until the next fill;
+    // -1 takes the image away. The caller refreshes the rows (refreshEntry, or refreshAll after many).
+    void setItemImage(const TMIdx *entry, int image);
+    void setFollowUpImage(const TMIdx *entry, int image);
+    // Every row shows its data anew (statuses and images changed; the texts stay).
+    void refreshAll();
 
     // The shown entries in row order.
     const std::vector<TMIdx *> &rows() const { return m_rows; }
@@ -81,4 +88,6 @@ private:
     Form m_form = DetailForm;
     mutable QHash<const TMIdx *, std::shared_ptr<RowTexts>> m_texts; // shown rows only, bounded
     std::unordered_map<const TMIdx *, std::unique_ptr<THeadersData>> m_items;
+    QHash<const TMIdx *, int> m_itemImages;
+    QHash<const TMIdx *, int> m_followUpImages;
 };

@@ -13,6 +13,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/tree/FolderTreePane.h"
 #include "shell/main/AlertWindow.h"
+#include "shell/main/FlagActions.h"
 #include "shell/main/ImapActions.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/list/MailListPane.h"
@@ -53,17 +54,18 @@ constexpr int kFollowUp = 0x10;
 
 int ApplyFlagKind(int flags, int kind)
 {
-    const int followUp = flags & kFollowUp;
-    const int high = flags & ~0x1ff; // bits above the status byte stay
+    // Only the read, answered and forwarded state is replaced: the attachment, follow-up and
+    // server-deleted bits describe the message, not what the user did with it.
+    const int kept = flags & ~(msRead | msAnswered | msForwarded);
     switch (kind) {
     case 0:
-        return high | followUp;
+        return kept;
     case 1:
-        return high | followUp | 1;
+        return kept | msRead;
     case 2:
-        return high | followUp | 2;
+        return kept | msAnswered;
     case 3:
-        return high | followUp | 4;
+        return kept | msForwarded;
     case 4:
         return flags ^ kFollowUp;
     default:
@@ -141,6 +143,7 @@ TMailRoad::TMailRoad(TfmBrisel *window) : QObject(window), m_window(window)
     installActions();
     installHandlers();
     m_imapActions = new TImapActions(window);
+    m_flagActions = new TFlagActions(window, this);
 }
 
 TMailRoad::~TMailRoad()
@@ -521,19 +524,9 @@ void TMailRoad::installHandlers()
     };
     hub->onNode(WM_IMAPCOMMAND, 205, [synced](TTreeNode *node, const Message &) { return synced(node, true); });
     hub->onNode(WM_IMAPCOMMAND, 687, [synced](TTreeNode *node, const Message &) { return synced(node, false); });
-    hub->on(WM_IMAPCOMMAND, 215, [](const Message &m) -> MessageResult {
-        const TPIMAPStore *store = m.payload<TPIMAPStore>();
-        if (!store || !NodeInTree(store->Node))
-            return 0;
-        TOrdnerData *data = OrdnerDataOf(store->Node);
-        if (TOrdnerData *root = OrdnerDataOf(GetRootNode(store->Node)))
-            root->NeedsSync = true;
-        // The cache file gets the status bytes the server now holds.
-        WriteMailFlags(data, store->Records);
-        if (MailList && MailList->folder() == store->Node)
-            for (int row = MailList->count() - 1; row >= 0; --row)
-                if (THeadersData *item = MailList->item(row); item && item->IndexEntry)
-                    MailList->model().refreshEntry(item->IndexEntry);
+    hub->on(WM_IMAPCOMMAND, 215, [this](const Message &m) -> MessageResult {
+        if (const TPIMAPStore *store = m.payload<TPIMAPStore>(); store && m_flagActions)
+            m_flagActions->FlagsStored(*store);
         return 0;
     });
 }

@@ -13,7 +13,7 @@ class THeadersData;
 class TTreeNode;
 
 // The status word of a list item after a flag action: 0 unread, 1 read, 2 answered, 3 forwarded (the
-// follow-up bit 0x10 kept), 4 toggles the follow-up bit.
+// other bits kept), 4 toggles the follow-up bit.
 int ApplyFlagKind(int flags, int kind);
 
 class TMailRoad : public QObject
@@ -25,6 +25,7 @@ public:
 
     TMainTimers &timers() { return *m_timers; }
     class TImapActions *imapActions() const { return m_imapActions; }
+    class TFlagActions *flagActions() const { return m_flagActions; }
     // The options were applied: the timer intervals taken and the automatic receive started.
     void ApplyOptions();
     // The first idle call: reminders and the IMAP IDLE start begin.
@@ -66,4 +67,5 @@ private:
     std::unique_ptr<TMainTimers> m_timers;
     std::unique_ptr<class TRoadImapControl> m_imapControl;
     class TImapActions *m_imapActions = nullptr; // a child of the window
+    class TFlagActions *m_flagActions = nullptr; // likewise
 };

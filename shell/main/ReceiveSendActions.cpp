@@ -75,8 +75,10 @@ TReceiveSendActions::TReceiveSendActions(TfmBrisel *window) : QObject(window), m
         connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateSendActions(); });
         connect(&list->list().selection(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateSendActions(); });
     }
-    if (window->ProgressBar1)
+    if (window->ProgressBar1) {
+        m_progressBar = window->ProgressBar1;
         window->ProgressBar1->installEventFilter(this);
+    }
 
     TMessageHub *hub = window->hub();
     hub->on(WM_MAINCOMMAND, 640, [this](const Message &m) {
@@ -168,7 +170,8 @@ void TReceiveSendActions::watchReceiveWindow()
 
 bool TReceiveSendActions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window->ProgressBar1 && event->type() == QEvent::MouseButtonRelease) {
+    // Compared with the bar kept at install: the filter still sees events while the window is torn down.
+    if (watched == m_progressBar && event->type() == QEvent::MouseButtonRelease) {
         if (fmMainReceiptWindow) {
             fmMainReceiptWindow->show();
             fmMainReceiptWindow->raise();

@@ -40,6 +40,7 @@ private:
     void watchReceiveWindow();
 
     TfmBrisel *m_window;
+    const QObject *m_progressBar = nullptr;
     QAction *m_sendOne = nullptr;
     QAction *m_sendAll = nullptr;
     QAction *m_sendAndReceive = nullptr;

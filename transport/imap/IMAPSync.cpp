@@ -468,6 +468,10 @@ void TIMAPStoreDataThread::run()
         op = "-FLAGS.SILENT";
     else if (Store.Kind == 2 || Store.Kind == 3)
         flags = "\\Answered";
+    if (!Store.Flags.isEmpty()) {
+        op = Store.Operation;
+        flags = Store.Flags;
+    }
     const QByteArray set = imapSequenceSet(uids);
     if (check(Client, Client->UIDStoreFlags(set, op, flags)))
         postImap(kImapFlagsStored, Store);

@@ -81,13 +81,17 @@ protected:
     void run() override;
 };
 
-// The job of a flag store: kind 0 unread, 1 read, 2 answered, 3 forwarded.
+// The job of a flag store: kind 0 unread, 1 read, 2 answered, 3 forwarded. Operation ("+FLAGS.SILENT"
+// or "-FLAGS.SILENT") and Flags, when given, are sent as they stand; without them read and unread
+// touch \Seen alone, answered and forwarded add \Answered.
 struct TPIMAPStore
 {
     TTreeNode *Node = nullptr;
     std::vector<TWriteFlagRec> Records;
     int Kind = 0;
     bool AllEntries = false;
+    QByteArray Operation;
+    QByteArray Flags;
 };
 
 class TIMAPStoreDataThread : public TIMAPMessagesThread

@@ -1,0 +1,225 @@
+// The flag actions on an IMAP mailbox of the test Dovecot: the rows change at once, the server gets the
+// flags of exactly the selected messages (read back by Python's imaplib), and the cache file gets the
+// new status bytes once the server took them. "Ungelesen" takes \Seen and \Answered away; "Alle als
+// gelesen" marks the whole mailbox; the follow-up mark never reaches the server.
+#include "ShellTestEnv.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/ImapCoordination.h"
+#include "shell/main/FlagActions.h"
+#include "shell/main/MailRoad.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+#include "store/TreeWalks.h"
+#include "transport/OnlineState.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
+
+#include <QAction>
+#include <QTreeView>
+
+namespace {
+
+QByteArray mail(const QByteArray &subject)
+{
+    return "From: Anna <anna@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject
+         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText " + subject + "\r\n";
+}
+
+class FlagActionsImap : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        srv = TestServers::servers();
+        if (!srv)
+            return;
+        Platform::NetStream::setExtraCaFile(srv->caFile);
+        SetSystemOnlineOverride(true);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
+        env.openOptions();
+        w = env.openWindow();
+        ASSERT_TRUE(w);
+        tree = std::make_unique<TFolderTree>();
+        FolderTree = tree.get();
+        w->treePane()->setTree(tree.get());
+        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(NodeInbox);
+        w->road()->ApplyOptions();
+
+        user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        TKonto k;
+        k.AccountName = QStringLiteral("Imap Konto");
+        k.HostIMAP = srv->address;
+        k.HostIMAPPort = QStringLiteral("143");
+        k.Username = user;
+        k.Password = srv->password;
+        k.DoTLS_POP = true;
+        k.ServerType = 1;
+        Konten = {k};
+        IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+        account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+        OrdnerDataOf(account)->bImap = true;
+        inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
+        OrdnerDataOf(inbox)->bImap = true;
+        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        OrdnerDataOf(inbox)->SyncStatus = 1; // whole messages: every row has its cache record
+        OrdnerDataOf(inbox)->FirstSync = true;
+        IMAPWriteMailboxSettings(inbox);
+        w->treePane()->view()->expandAll();
+    }
+    void TearDown() override
+    {
+        if (!srv)
+            return;
+        if (w) {
+            if (account) {
+                ImapThreadsEnded(inbox);
+                FreeImapConnections(account);
+            }
+            w->listPane()->model().clear();
+            w->treePane()->setTree(nullptr);
+        }
+        delete IMAPXMLConfig;
+        IMAPXMLConfig = nullptr;
+        FolderTree = nullptr;
+        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
+                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
+            *n = nullptr;
+        tree.reset();
+        w.reset();
+        Konten.clear();
+        NkDlg::setTestHook({});
+        SetSystemOnlineOverride(std::nullopt);
+        Platform::NetStream::setExtraCaFile(QString());
+    }
+
+    // "uid:flags" of every message of the INBOX, in UID order, flags sorted, by Python's imaplib.
+    QString serverFlags(const QString &extra = QString()) const
+    {
+        return ShellTestEnv::python(
+            QStringLiteral("import imaplib,sys,re\n"
+                           "a=sys.argv[1].split('|')\n"
+                           "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select('INBOX')\n"
+                           "if a[3]: m.uid('STORE',a[3],'+FLAGS','(\\\\Answered)')\n"
+                           "out=[]\n"
+                           "for d in m.uid('FETCH','1:*','(UID FLAGS)')[1]:\n"
+                           "  s=d.decode();u=re.search(r'UID (\\d+)',s).group(1)\n"
+                           "  f=sorted(x for x in re.search(r'FLAGS \\(([^)]*)\\)',s).group(1).split() if x!='\\\\Recent')\n"
+                           "  out.append((int(u),u+':'+','.join(f)))\n"
+                           "print(' '.join(x[1] for x in sorted(out)))\n"),
+            QStringList{srv->addressNoTls, user, srv->password, extra}.join(u'|'));
+    }
+    // "Subject=status" of the live records of the mailbox's cache file, sorted by subject.
+    QString cacheStatuses() const
+    {
+        return ShellTestEnv::python(QStringLiteral("import sys,email\n"
+                                                   "b=open(sys.argv[1],'rb').read();pos=0;out=[]\n"
+                                                   "while pos+60<=len(b):\n"
+                                                   "  n=int.from_bytes(b[pos+1:pos+5],'little')\n"
+                                                   "  m=email.message_from_bytes(b[pos+45:pos+45+n])\n"
+                                                   "  if b[pos]==0: out.append('%s=%d'%(m['Subject'],b[pos+44]))\n"
+                                                   "  pos+=60+n\n"
+                                                   "print(' '.join(sorted(out)))"),
+                                    GetFolderFilePath(inbox));
+    }
+    int rowOf(const QByteArray &subject) const
+    {
+        for (int row = 0; row < MailList->count(); ++row)
+            if (MailList->item(row)->Key.startsWith(QString::fromLatin1(subject) + u'<'))
+                return row;
+        return -1;
+    }
+    void selectRows(const QList<QByteArray> &subjects)
+    {
+        QTreeView *view = w->listPane()->view();
+        view->selectionModel()->clearSelection();
+        for (const QByteArray &s : subjects) {
+            const QModelIndex idx = w->listPane()->proxy()->mapFromSource(MailList->model().index(rowOf(s), 0));
+            view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    int image(const QByteArray &subject) const
+    {
+        return MailList->model().index(rowOf(subject), 0).data(TMailListModel::ImageRole).toInt();
+    }
+    QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+    bool waitCache(const QString &expected) const
+    {
+        return Platform::waitWithMessages([&] { return cacheStatuses() == expected; }, 15000);
+    }
+
+    const TestServers::Info *srv = nullptr;
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    QString user;
+    TTreeNode *account = nullptr;
+    TTreeNode *inbox = nullptr;
+};
+
+} // namespace
+
+TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
+{
+    SERVERS_OR_SKIP();
+    for (const QByteArray subject : {"a1", "a2", "a3", "a4"})
+        ASSERT_TRUE(TestServers::putMessage(user, mail(subject)));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 4; }, 20000));
+    // The rows' item data, made while the copies may still be on their way.
+    for (int row = 0; row < 4; ++row)
+        ASSERT_TRUE(MailList->item(row));
+    ASSERT_TRUE(waitCache(QStringLiteral("a1=0 a2=0 a3=0 a4=0"))) << cacheStatuses().toStdString();
+
+    // Three of four marked read: the rows at once, the server and then the cache file.
+    selectRows({"a1", "a2", "a4"});
+    action("cSetFlagRead")->trigger();
+    for (const QByteArray s : {"a1", "a2", "a4"})
+        EXPECT_EQ(image(s), 160) << s.constData();
+    EXPECT_NE(image("a3"), 160);
+    ASSERT_TRUE(waitCache(QStringLiteral("a1=1 a2=1 a3=0 a4=1"))) << cacheStatuses().toStdString();
+    EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2:\\Seen 3: 4:\\Seen"));
+    EXPECT_TRUE(OrdnerDataOf(account)->NeedsSync);
+
+    // "Ungelesen" takes \Seen and an \Answered set by another client away; the others keep theirs.
+    EXPECT_EQ(serverFlags(QStringLiteral("2")), QStringLiteral("1:\\Seen 2:\\Answered,\\Seen 3: 4:\\Seen"));
+    selectRows({"a2"});
+    action("cSetFlagReadNo")->trigger();
+    EXPECT_EQ(image("a2"), 159);
+    ASSERT_TRUE(waitCache(QStringLiteral("a1=1 a2=0 a3=0 a4=1"))) << cacheStatuses().toStdString();
+    EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3: 4:\\Seen"));
+
+    // "Beantwortet" adds \Answered on the server; the follow-up mark stays in the cache file only.
+    selectRows({"a3"});
+    action("CSetFlagAnswer")->trigger();
+    ASSERT_TRUE(waitCache(QStringLiteral("a1=1 a2=0 a3=2 a4=1"))) << cacheStatuses().toStdString();
+    EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));
+    w->road()->flagActions()->IMAP_SET_FLAG(FlagFollowUp, false);
+    EXPECT_EQ(cacheStatuses(), QStringLiteral("a1=1 a2=0 a3=18 a4=1"));
+    QTest::qWait(300);
+    EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));
+
+    // "Alle als gelesen": every message, the current row selected again.
+    selectRows({"a4"});
+    action("cSetFlagReadAll")->trigger();
+    ASSERT_TRUE(waitCache(QStringLiteral("a1=1 a2=1 a3=17 a4=1"))) << cacheStatuses().toStdString();
+    EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2:\\Seen 3:\\Answered,\\Seen 4:\\Seen"));
+    for (const QByteArray s : {"a1", "a2", "a3", "a4"})
+        EXPECT_EQ(image(s), 160) << s.constData();
+    // The stored result of an all-messages store leaves nothing selected.
+    EXPECT_TRUE(MailList->selection().selectedRows().isEmpty());
+    EXPECT_TRUE(w->listPane()->selectedRows().isEmpty());
+}
