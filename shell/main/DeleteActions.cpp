@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
@@ -110,7 +111,12 @@ TDeleteActions::TDeleteActions(TfmBrisel *window) : QObject(window), m_window(wi
     m_undo->setEnabled(false);
     connect(m_undo, &QAction::triggered, this, [this] { WiderrufenExecute(); });
     if (TFolderTreePane *pane = window->treePane())
-        connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateUndoAction(); });
+        connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
+    if (TMailListPane *list = window->listPane())
+    {
+        connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateActions(); });
+    }
+    UpdateActions();
 }
 
 TDeleteActions::~TDeleteActions() = default;
@@ -119,6 +125,28 @@ bool TDeleteActions::screenBusy() const
 {
     const auto waiting = [](QWidget *w) { return w && w->cursor().shape() == Qt::WaitCursor; };
     return waiting(m_window->Ordner) && waiting(m_window->Mails);
+}
+
+void TDeleteActions::UpdateActions()
+{
+    TTreeNode *node = selectedNode();
+    TMailListPane *list = m_window->listPane();
+    // The view gets a new selection model with each model it shows.
+    if (QItemSelectionModel *selection = list ? list->view()->selectionModel() : nullptr;
+        selection && selection != m_selection) {
+        if (m_selection)
+            disconnect(m_selection, nullptr, this, nullptr);
+        m_selection = selection;
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    }
+    const bool mailFolder = OrdnerDataOf(node) && node != NodeArchivedFolders && node != NodeBackupFolders;
+    const bool message = mailFolder && list && MailList && MailList->folder() == node
+        && !list->selectedRows().isEmpty();
+    if (QAction *del = m_window->findChild<QAction *>(QStringLiteral("cDelete")))
+        del->setEnabled(message);
+    if (QAction *direct = m_window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
+        direct->setEnabled(message && !isImapMailbox(node));
+    UpdateUndoAction();
 }
 
 void TDeleteActions::UpdateUndoAction()
@@ -284,7 +312,7 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
                     guardList->RecountFolder(node);
                 }
                 if (self)
-                    self->UpdateUndoAction();
+                    self->UpdateActions();
                 if (failed)
                     NkDlg::Msg(QStringLiteral("Die Nachricht(en) konnten nicht in den Ordner \"gelöschte Mails\" "
                                               "kopiert werden und wurden nicht gelöscht."),
@@ -296,7 +324,7 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
     list->RecountFolder(node);
     list->ToggleLock(false);
     list->UpdateStatusBarCountMails();
-    UpdateUndoAction();
+    UpdateActions();
     return true;
 }
 
@@ -325,5 +353,5 @@ void TDeleteActions::WiderrufenExecute()
             list->RecountFolder(node);
         }
     }
-    UpdateUndoAction();
+    UpdateActions();
 }

@@ -5,6 +5,8 @@
 // A message moved to "gelöschte Mails" is marked deleted in its folder only once its copy is on disk:
 // the rows leave the list at once, and come back with a message when the copy fails.
 #include <QObject>
+#include <QPointer>
+#include <QItemSelectionModel>
 
 #include <vector>
 
@@ -26,6 +28,9 @@ public:
     bool DeleteDlgExit();
     // Deletes the selected messages of the selected folder (direct: without a copy). True.
     bool DeleteSelectedMail(bool direct);
+    // "Löschen" and "Sofort löschen" need a selected message of a mail folder ("Sofort löschen" not in
+    // an IMAP mailbox).
+    void UpdateActions();
     // "Widerrufen" enabled while there is something to undo, hidden in IMAP mailboxes.
     void UpdateUndoAction();
 
@@ -35,4 +40,5 @@ private:
 
     TfmBrisel *m_window;
     QAction *m_undo = nullptr;
+    QPointer<QItemSelectionModel> m_selection;
 };
