@@ -78,6 +78,8 @@ void forgetOnServer(const ServerForget &f)
     msg.setHeader(QStringLiteral("Message-ID"), f.msgId);
     msg.setHeader(QStringLiteral("Date"), f.date);
     msg.setHeader(QStringLiteral("Subject"), f.subject);
+    // The list takes an account's flag and id file only at its second selection.
+    HandleLeaveOnServer().Select(f.account);
     HandleLeaveOnServer().RemoveMessage(f.account, msg);
 }
 
@@ -303,10 +305,13 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
                 index->Flush();
             const bool failed = done.size() < wanted;
             // After the job has let go of the folders: the list and the message box.
-            QTimer::singleShot(0, qApp, [node, failed, guardList, self] {
+            QTimer::singleShot(0, qApp, [node, done, failed, guardList, self] {
                 if (!NodeInTree(node))
                     return;
                 if (guardList && MailList && MailList->folder() == node) {
+                    // Rows listed again meanwhile (the folder was shown anew) go now.
+                    for (const qint32 position : done)
+                        MailList->removeItemAt(position);
                     if (failed)
                         guardList->ReadMailsInFolder(); // the messages that stayed come back
                     guardList->RecountFolder(node);

@@ -15,6 +15,7 @@
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
+#include "transport/HandleLeaveOnServer.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -90,6 +91,8 @@ protected:
         tree.reset();
         w.reset();
         LastDeletedMail = {};
+        Konten.clear();
+        FreeHandleLeaveOnServer();
         NkDlg::setTestHook({});
     }
 
@@ -257,4 +260,22 @@ TEST_F(Delete, AFailedCopyKeepsTheOriginalsAndSaysSo)
     EXPECT_EQ(MailList->count(), 3);
     EXPECT_FALSE(action("cWiderrufen")->isEnabled());
     QDir(trash).removeRecursively();
+}
+
+TEST_F(Delete, AnAccountThatLeavesMailOnTheServerForgetsTheDeletedOnes)
+{
+    TKonto k;
+    k.AccountName = QStringLiteral("K");
+    k.LeaveOnServer = true;
+    Konten = {k};
+    env.writeFile(QStringLiteral("K.ids"), "<0@example.org>\r\n<1@example.org>\r\n<2@example.org>\r\n");
+    // One to "gelöschte Mails", one for good; the third stays known.
+    select({0});
+    action("cDelete")->trigger();
+    waitForCopies();
+    select({1});
+    action("cDeleteDirect")->trigger();
+    EXPECT_EQ(deletedBytes(NodeInbox), (std::vector<int>{1, 1, 0}));
+    FreeHandleLeaveOnServer(); // writes what changed
+    EXPECT_EQ(env.readFile(QStringLiteral("K.ids")), QByteArray("<2@example.org>\r\n"));
 }
