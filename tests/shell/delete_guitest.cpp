@@ -61,6 +61,9 @@ protected:
     {
         NkDlg::setTestHook([this](const DialogQuestion &q) {
             questions.push_back(q);
+            // While the question is open the delete is under way: no second one by its shortcut.
+            QAction *del = action("cDelete");
+            busyWhileAsking = busyWhileAsking && DeletingMails.load() && del && del->shortcut().isEmpty();
             return DialogAnswer{answer, tick, {}};
         });
         env.writeOptions("DoLastNode=0\r\n");
@@ -146,6 +149,7 @@ protected:
     std::vector<DialogQuestion> questions;
     int answer = mrYes;
     bool tick = false;
+    bool busyWhileAsking = true;
 };
 
 } // namespace
@@ -161,7 +165,9 @@ TEST_F(Delete, TwoOfThreeGoToTheTrashAndTheLastCanBeUndone)
     // The rows go at once; the next message is selected.
     EXPECT_EQ(MailList->count(), 1);
     EXPECT_EQ(currentSubject(), QStringLiteral("Drei"));
+    EXPECT_TRUE(busyWhileAsking);
     EXPECT_FALSE(DeletingMails.load());
+    EXPECT_EQ(action("cDelete")->shortcut(), QKeySequence(Qt::Key_Delete));
     waitForCopies();
 
     EXPECT_EQ(deletedBytes(NodeInbox), (std::vector<int>{1, 1, 0}));
