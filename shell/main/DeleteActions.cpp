@@ -299,6 +299,9 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
                 for (const ServerForget &f : forget)
                     if (f.position == position)
                         forgetOnServer(f);
+            // The folder may have been removed from the tree while the job ran.
+            if (!NodeInTree(node) || OrdnerDataOf(node) != data)
+                return;
             if (!done.empty() && FolderGeneration(data) == generation)
                 LastDeletedMail = {true, done.back(), data, generation};
             if (TMailIndex *index = MailIndexOf(data))
