@@ -30,8 +30,10 @@ namespace {
 
 QByteArray message(const QByteArray &subject, int id)
 {
+    // Dated one minute apart, so the list's order (newest first) is fixed.
     return "From: a@example.org\r\nTo: ich@example.org\r\nSubject: " + subject + "\r\nMessage-ID: <"
-        + QByteArray::number(id) + "@example.org>\r\n\r\nText " + subject + "\r\n";
+        + QByteArray::number(id) + "@example.org>\r\nDate: Mon, 14 Dec 2026 10:0" + QByteArray::number(id)
+        + ":00 +0100\r\n\r\nText " + subject + "\r\n";
 }
 
 // Every record of a folder file as [deleted byte, status byte, text]: deleted byte, length (int32 LE),
