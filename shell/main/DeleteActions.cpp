@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MailRoad.h"
@@ -28,6 +29,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 
 using namespace Platform;
@@ -112,6 +114,16 @@ TDeleteActions::TDeleteActions(TfmBrisel *window) : QObject(window), m_window(wi
     m_undo->setObjectName(QStringLiteral("cWiderrufen"));
     m_undo->setEnabled(false);
     connect(m_undo, &QAction::triggered, this, [this] { WiderrufenExecute(); });
+    // On the ribbon's start page beside "Löschen".
+    if (TToolbarPager *pager = window->MenuPager)
+        if (QToolBar *start = pager->page(pager->pageIndex(QStringLiteral("PageStart")))) {
+            const QList<QAction *> onPage = start->actions();
+            const qsizetype at = onPage.indexOf(window->findChild<QAction *>(QStringLiteral("cDelete")));
+            QAction *before = at >= 0 && at + 1 < onPage.size() ? onPage.at(at + 1) : nullptr;
+            if (QAction *direct = window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
+                start->insertAction(before, direct);
+            start->insertAction(before, m_undo);
+        }
     if (TFolderTreePane *pane = window->treePane())
         connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
     if (TMailListPane *list = window->listPane())

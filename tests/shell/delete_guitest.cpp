@@ -4,6 +4,7 @@
 #include "../store/MailRootFixture.h"
 
 #include "core/FolderTree.h"
+#include "shell/frame/ToolbarPager.h"
 #include "core/ListViewGroups.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -24,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QToolBar>
 #include <QTreeView>
 
 namespace {
@@ -184,6 +186,14 @@ TEST_F(Delete, TwoOfThreeGoToTheTrashAndTheLastCanBeUndone)
     EXPECT_EQ(texts, (QSet<QByteArray>{message("Eins", 0), message("Zwei", 1)}));
 
     // "Widerrufen" brings back one of the two and selects it; its copy stays in the trash.
+    // The start page offers it beside "Löschen" and "Sofort löschen"; a screenshot on request.
+    QToolBar *start = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageStart")));
+    ASSERT_TRUE(start);
+    const QList<QAction *> onPage = start->actions();
+    EXPECT_EQ(onPage.indexOf(action("cDeleteDirect")), onPage.indexOf(action("cDelete")) + 1);
+    EXPECT_EQ(onPage.indexOf(action("cWiderrufen")), onPage.indexOf(action("cDelete")) + 2);
+    if (const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !folder.isEmpty())
+        w->grab().save(QDir(folder).filePath(QStringLiteral("delete.png")));
     ASSERT_TRUE(action("cWiderrufen")->isEnabled());
     action("cWiderrufen")->trigger();
     EXPECT_FALSE(action("cWiderrufen")->isEnabled());
