@@ -75,10 +75,13 @@ void TCopyToDeleteFolderThread::execute()
             if (!job->m_move || !job->m_moved)
                 return;
             const MovedHandler handler = job->m_moved;
-            Platform::callOnMainThread([&]() -> Platform::MessageResult {
-                handler(moved);
-                return 0;
-            });
+            try { // a destructor must not throw
+                Platform::callOnMainThread([&]() -> Platform::MessageResult {
+                    handler(moved);
+                    return 0;
+                });
+            } catch (...) {
+            }
         }
     } report{this, moved};
     if (!m_resolved || m_positions.empty())
