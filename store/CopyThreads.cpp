@@ -64,6 +64,26 @@ TCopyToDeleteFolderThread::~TCopyToDeleteFolderThread()
 
 void TCopyToDeleteFolderThread::execute()
 {
+    // A move's handler hears of every end, also one that moved nothing (it then keeps its originals).
+    std::vector<qint32> moved;
+    struct Report
+    {
+        const TCopyToDeleteFolderThread *job;
+        std::vector<qint32> &moved;
+        ~Report()
+        {
+            if (!job->m_move || !job->m_moved)
+                return;
+            const MovedHandler handler = job->m_moved;
+            try { // a destructor must not throw
+                Platform::callOnMainThread([&]() -> Platform::MessageResult {
+                    handler(moved);
+                    return 0;
+                });
+            } catch (...) {
+            }
+        }
+    } report{this, moved};
     if (!m_resolved || m_positions.empty())
         return;
     const bool sameFolder = m_source.data == m_destination.data;
@@ -118,7 +138,6 @@ void TCopyToDeleteFolderThread::execute()
     // The copies reach the disk before any original is marked deleted.
     if (!destination->flush() || !Platform::syncDescriptor(destination->handle()))
         return;
-    std::vector<qint32> moved;
     for (const qint32 position : copied) {
         if (position < 0 || position >= source->size() || !source->seek(position) || source->write("\x01", 1) != 1)
             continue;
@@ -130,13 +149,6 @@ void TCopyToDeleteFolderThread::execute()
     source->close();
     if (ownDestination)
         ownDestination->close();
-    if (m_moved && !moved.empty()) {
-        const MovedHandler handler = m_moved;
-        Platform::callOnMainThread([&]() -> Platform::MessageResult {
-            handler(moved);
-            return 0;
-        });
-    }
 }
 
 int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::vector<qint32> positions,

@@ -25,8 +25,9 @@ extern std::vector<qint32> CopyMailPositions;
 class TCopyToDeleteFolderThread : public Platform::WorkerThread
 {
 public:
-    // Runs on the main thread after a move, with the source positions that were marked deleted (the
-    // caller takes their items out of its list).
+    // Runs on the main thread at the end of a move, with the source positions that were marked deleted
+    // (the caller takes their items out of its list); fewer than asked when copies failed, none when
+    // nothing could be copied.
     using MovedHandler = std::function<void(const std::vector<qint32> &positions)>;
 
     // Main thread: resolves both folders (may ask for a folder password). Counts as a running job

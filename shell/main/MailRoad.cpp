@@ -19,6 +19,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
+#include "shell/main/DeleteActions.h"
 #include "shell/main/ReceiveSendActions.h"
 #include "shell/main/TrayIcon.h"
 #include "calendar/CalDM.h"
@@ -411,6 +412,7 @@ void TMailRoad::installActions()
                 postMessage(findWindow(QStringLiteral("TfmBrisel")), WM_IMAPCOMMAND, 204, n);
         });
     new TReceiveSendActions(w);
+    new TDeleteActions(w);
 }
 
 void TMailRoad::installHandlers()

@@ -1,0 +1,377 @@
+#include "shell/main/DeleteActions.h"
+
+#include "core/AccountTable.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/IniFile.h"
+#include "platform/WindowMessages.h"
+#include "shell/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/ImapCoordination.h"
+#include "shell/main/MailRoad.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/CopyThreads.h"
+#include "store/FollowUpReminders.h"
+#include "store/IdMessage.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+#include "store/OrdnerFile.h"
+#include "transport/HandleLeaveOnServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+using namespace Platform;
+
+namespace {
+
+TTreeNode *selectedNode()
+{
+    return FolderTree ? FolderTree->selected() : nullptr;
+}
+
+bool isImapMailbox(const TTreeNode *node)
+{
+    const TOrdnerData *d = OrdnerDataOf(node);
+    return d && d->bImap && node->level() > 0;
+}
+
+// What the leave-on-server list needs to forget a message: its id fields, taken before the record
+// is marked deleted.
+struct ServerForget
+{
+    qint32 position = -1;
+    QString account;
+    QString msgId, date, subject;
+};
+
+ServerForget serverForgetOf(TOrdnerData *data, const THeadersData *item)
+{
+    ServerForget f;
+    f.position = item->Position;
+    f.account = item->IndexEntry ? item->IndexEntry->textString(TMIdx::Account) : QString();
+    if (f.account.isEmpty() || !KontoLeaveOnServer(f.account))
+        return {};
+    TIdMessage msg;
+    if (!LoadMessageFromRecord(data, item->Position, msg))
+        return {};
+    f.msgId = msg.MsgId();
+    f.date = msg.Date();
+    f.subject = msg.Subject();
+    return f;
+}
+
+void forgetOnServer(const ServerForget &f)
+{
+    if (f.account.isEmpty())
+        return;
+    TIdMessage msg;
+    msg.setHeader(QStringLiteral("Message-ID"), f.msgId);
+    msg.setHeader(QStringLiteral("Date"), f.date);
+    msg.setHeader(QStringLiteral("Subject"), f.subject);
+    // The list takes an account's flag and id file only at its second selection.
+    HandleLeaveOnServer().Select(f.account);
+    HandleLeaveOnServer().RemoveMessage(f.account, msg);
+}
+
+TTreeNode *nodeOfData(const TOrdnerData *data)
+{
+    if (!FolderTree || !data)
+        return nullptr;
+    for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
+        if (n->data() == data)
+            return n;
+    return nullptr;
+}
+
+} // namespace
+
+TDeleteActions::TDeleteActions(TfmBrisel *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("DeleteActions"));
+    // The shortcuts work wherever the focus is in the window.
+    QWidget *w = window;
+    if (QAction *del = window->findChild<QAction *>(QStringLiteral("cDelete"))) {
+        w->addAction(del);
+        connect(del, &QAction::triggered, this, [this] { DeleteExecute(); });
+    }
+    if (QAction *direct = window->findChild<QAction *>(QStringLiteral("cDeleteDirect"))) {
+        w->addAction(direct);
+        connect(direct, &QAction::triggered, this, [this] { DeleteDirectExecute(); });
+    }
+    m_undo = new QAction(QStringLiteral("Widerrufen"), window);
+    m_undo->setObjectName(QStringLiteral("cWiderrufen"));
+    m_undo->setEnabled(false);
+    connect(m_undo, &QAction::triggered, this, [this] { WiderrufenExecute(); });
+    // On the ribbon's start page beside "Löschen".
+    if (TToolbarPager *pager = window->MenuPager)
+        if (QToolBar *start = pager->page(pager->pageIndex(QStringLiteral("PageStart")))) {
+            const QList<QAction *> onPage = start->actions();
+            const qsizetype at = onPage.indexOf(window->findChild<QAction *>(QStringLiteral("cDelete")));
+            QAction *before = at >= 0 && at + 1 < onPage.size() ? onPage.at(at + 1) : nullptr;
+            if (QAction *direct = window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
+                start->insertAction(before, direct);
+            start->insertAction(before, m_undo);
+        }
+    if (TFolderTreePane *pane = window->treePane())
+        connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
+    if (TMailListPane *list = window->listPane())
+    {
+        connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateActions(); });
+    }
+    UpdateActions();
+}
+
+TDeleteActions::~TDeleteActions() = default;
+
+bool TDeleteActions::screenBusy() const
+{
+    const auto waiting = [](QWidget *w) { return w && w->cursor().shape() == Qt::WaitCursor; };
+    return waiting(m_window->Ordner) && waiting(m_window->Mails);
+}
+
+void TDeleteActions::UpdateActions()
+{
+    TTreeNode *node = selectedNode();
+    TMailListPane *list = m_window->listPane();
+    // The view gets a new selection model with each model it shows.
+    if (QItemSelectionModel *selection = list ? list->view()->selectionModel() : nullptr;
+        selection && selection != m_selection) {
+        if (m_selection)
+            disconnect(m_selection, nullptr, this, nullptr);
+        m_selection = selection;
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    }
+    const bool mailFolder = OrdnerDataOf(node) && node != NodeArchivedFolders && node != NodeBackupFolders;
+    const bool message = mailFolder && list && MailList && MailList->folder() == node
+        && !list->selectedRows().isEmpty();
+    if (QAction *del = m_window->findChild<QAction *>(QStringLiteral("cDelete")))
+        del->setEnabled(message);
+    if (QAction *direct = m_window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
+        direct->setEnabled(message && !isImapMailbox(node));
+    UpdateUndoAction();
+}
+
+void TDeleteActions::UpdateUndoAction()
+{
+    const bool imap = isImapMailbox(selectedNode());
+    m_undo->setVisible(!imap);
+    m_undo->setEnabled(!imap && LastDeletedMail.Valid);
+}
+
+void TDeleteActions::DeleteExecute()
+{
+    if (screenBusy() || DeletingMails)
+        return;
+    TTreeNode *node = selectedNode();
+    if (isImapMailbox(node)) {
+        sendMessage(m_window->handle(), WM_IMAPCOMMAND, 211);
+        return;
+    }
+    runDelete(false);
+}
+
+void TDeleteActions::DeleteDirectExecute()
+{
+    if (screenBusy() || DeletingMails || isImapMailbox(selectedNode()))
+        return;
+    runDelete(true);
+}
+
+bool TDeleteActions::DeleteDlgExit()
+{
+    if (!States.AskDelete)
+        return true;
+    const QString text = selectedNode() && selectedNode() == NodeDeleted
+        ? QStringLiteral("Wollen Sie die Nachricht(en) unwiderruflich löschen?")
+        : QStringLiteral("Wollen Sie die Nachricht(en) löschen?");
+    bool doNotAsk = false;
+    const int answer = MessageDlgWithCheck(QStringLiteral("Bestätigung"), text, MsgDlgType::Confirmation, doNotAsk, 0,
+                                           mrYes, mbYesNo);
+    if (doNotAsk) {
+        States.AskDelete = false;
+        if (OptionsIni) {
+            OptionsIni->writeBool(CurrentUser, QStringLiteral("Ask Delete"), false);
+            OptionsIni->updateFile();
+        }
+    }
+    return answer != mrNo;
+}
+
+void TDeleteActions::runDelete(bool direct)
+{
+    TMailListPane *list = m_window->listPane();
+    TTreeNode *node = selectedNode();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(1));
+    // Cursor, shortcuts and the deleting mark come back on every way out.
+    struct Restore
+    {
+        TfmBrisel *w;
+        ~Restore()
+        {
+            sendMessage(w->handle(), WM_MAINCOMMAND, 713, qintptr(0));
+            if (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+        }
+    } restore{m_window};
+
+    if (!list || !node || !MailList || MailList->folder() != node || list->selectedRows().isEmpty())
+        return;
+    if (direct) {
+        if (States.AskDelete
+            && NkDlg::Msg(QStringLiteral("Wollen Sie die Nachricht(en) löschen?"), MsgDlgType::Confirmation, mbYesNo)
+                == mrNo)
+            return;
+    } else if (!DeleteDlgExit()) {
+        return;
+    }
+    // The next message is remembered by its record: the rows change under the delete.
+    const int next = list->FindNextUnselectedMail();
+    const THeadersData *nextItem = next >= 0 ? MailList->item(next) : nullptr;
+    const qint32 nextPosition = nextItem ? nextItem->Position : -1;
+    DeleteSelectedMail(direct);
+    const int row = nextPosition >= 0 ? MailList->model().rowOfPosition(nextPosition) : -1;
+    if (row >= 0)
+        list->SelectMailItem(row);
+    else
+        emit list->selectedMailChanged(node, -1, -1);
+}
+
+bool TDeleteActions::DeleteSelectedMail(bool direct)
+{
+    TMailListPane *list = m_window->listPane();
+    TTreeNode *node = selectedNode();
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!list || !data || !MailList || MailList->folder() != node)
+        return true;
+    m_window->road()->timers().TimerMailSetRead.setEnabled(false);
+    const bool inTrash = node == NodeDeleted;
+    const bool toTrash = !direct && !inTrash && !data->bImap && NodeDeleted && OrdnerDataOf(NodeDeleted);
+    bool copy = toTrash;
+    if (copy && data->bEnCrypted) {
+        const QString text = QStringLiteral("Dieser Ordner ist verschlüsselt!\n\\Sollen die zu löschenden Nachrichten "
+                                            "auch in den Ordner:\n\"gelöschte Mails\" verschoben werden?");
+        copy = NkDlg::Msg(text, MsgDlgType::Confirmation, mbYesNo) != mrNo;
+    }
+    list->ToggleLock(true);
+
+    std::vector<qint32> positions;     // to be copied, then marked by the copy job
+    std::vector<ServerForget> forget;  // of those, the ones to forget on the server once marked
+    std::vector<qint32> gone;          // marked at once
+    for (int row = MailList->count() - 1; row >= 0; --row) {
+        if (!MailList->isSelected(row))
+            continue;
+        THeadersData *item = MailList->item(row);
+        if (!item || item->Position < 0)
+            continue;
+        try {
+            if (copy) {
+                positions.push_back(item->Position);
+                forget.push_back(serverForgetOf(data, item));
+                continue;
+            }
+            if (inTrash && (item->Flags & msMarked) && item->IndexEntry)
+                RemoveMessageReminder(item->IndexEntry->textString(TMIdx::MsgId));
+            const ServerForget f = serverForgetOf(data, item);
+            if (DeleteMailItem(data, item->Position, true)) {
+                forgetOnServer(f);
+                gone.push_back(item->Position);
+            }
+        } catch (...) {
+            // a single message that fails is skipped
+        }
+    }
+    for (const qint32 position : gone)
+        MailList->removeItemAt(position);
+    for (const qint32 position : positions)
+        MailList->removeItemAt(position);
+    if (TMailIndex *index = MailIndexOf(data); index && !gone.empty())
+        index->Flush();
+
+    if (!positions.empty()) {
+        QPointer<TMailListPane> guardList = list;
+        QPointer<TDeleteActions> self = this;
+        const std::size_t wanted = positions.size();
+        const quint64 generation = FolderGeneration(data);
+        // Runs when the copies are on disk and the originals marked (or nothing could be done).
+        auto moved = [node, data, forget, wanted, generation, guardList, self](const std::vector<qint32> &done) {
+            for (const qint32 position : done)
+                for (const ServerForget &f : forget)
+                    if (f.position == position)
+                        forgetOnServer(f);
+            // The folder may have been removed from the tree while the job ran.
+            if (!NodeInTree(node) || OrdnerDataOf(node) != data)
+                return;
+            if (!done.empty() && FolderGeneration(data) == generation)
+                LastDeletedMail = {true, done.back(), data, generation};
+            if (TMailIndex *index = MailIndexOf(data))
+                index->Flush();
+            const bool failed = done.size() < wanted;
+            // After the job has let go of the folders: the list and the message box.
+            QTimer::singleShot(0, qApp, [node, done, failed, guardList, self] {
+                if (!NodeInTree(node))
+                    return;
+                if (guardList && MailList && MailList->folder() == node) {
+                    // Rows listed again meanwhile (the folder was shown anew) go now.
+                    for (const qint32 position : done)
+                        MailList->removeItemAt(position);
+                    if (failed)
+                        guardList->ReadMailsInFolder(); // the messages that stayed come back
+                    guardList->RecountFolder(node);
+                }
+                if (self)
+                    self->UpdateActions();
+                if (failed)
+                    NkDlg::Msg(QStringLiteral("Die Nachricht(en) konnten nicht in den Ordner \"gelöschte Mails\" "
+                                              "kopiert werden und wurden nicht gelöscht."),
+                               MsgDlgType::Error, mbOK);
+            });
+        };
+        StartCopyThread(node, NodeDeleted, true, std::move(positions), std::move(moved));
+    }
+    list->RecountFolder(node);
+    list->ToggleLock(false);
+    list->UpdateStatusBarCountMails();
+    UpdateActions();
+    return true;
+}
+
+void TDeleteActions::WiderrufenExecute()
+{
+    if (!LastDeletedMail.Valid)
+        return;
+    const TLastDeletedMail record = LastDeletedMail;
+    if (!UndeleteMailRecord(record))
+        return;
+    LastDeletedMail.Valid = false;
+    if (TMailIndex *index = MailIndexOf(record.Node))
+        index->Flush();
+    TMailListPane *list = m_window->listPane();
+    TTreeNode *node = nodeOfData(record.Node);
+    if (list && node && m_window->treePane()) {
+        if (selectedNode() != node)
+            m_window->treePane()->selectNode(node);
+        else
+            list->ReadMailsInFolder();
+        if (MailList && MailList->folder() == node) {
+            list->ActivateFirstPending = false;
+            const int row = MailList->model().rowOfPosition(record.Position);
+            if (row >= 0)
+                list->SelectMailItem(row);
+            list->RecountFolder(node);
+        }
+    }
+    UpdateActions();
+}

@@ -1,0 +1,133 @@
+// "Löschen" in an IMAP mailbox ends in the expunge of the selected message on the test Dovecot; the
+// mailbox is read back with Python's imaplib.
+#include "ShellTestEnv.h"
+#include "transport/ServerTestUtil.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/MailRoad.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+#include "store/TreeWalks.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+namespace {
+
+QByteArray mail(const QString &user, int n)
+{
+    return "From: a@tolvar.test\r\nTo: " + user.toUtf8() + "@tolvar.test\r\nSubject: Brief " + QByteArray::number(n)
+        + "\r\nMessage-ID: <" + user.toUtf8() + ".d" + QByteArray::number(n)
+        + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText " + QByteArray::number(n) + "\r\n";
+}
+
+} // namespace
+
+TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
+{
+    const TestServers::Info *srv = TestServers::servers();
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    int asked = 0;
+    NkDlg::setTestHook([&asked](const DialogQuestion &) {
+        ++asked;
+        return DialogAnswer{mrYes, false, {}};
+    });
+    ShellTestEnv env;
+    env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
+    env.openOptions();
+    std::unique_ptr<TfmBrisel> w = env.openWindow();
+    ASSERT_TRUE(w);
+    auto tree = std::make_unique<TFolderTree>();
+    FolderTree = tree.get();
+    w->treePane()->setTree(tree.get());
+    w->treePane()->ReadOrdnerVersion4();
+    TKonto k;
+    k.AccountName = QStringLiteral("Imap Konto");
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QStringLiteral("143");
+    k.Username = user;
+    k.Password = srv->password;
+    k.DoTLS_POP = true;
+    k.ServerType = 1;
+    k.Include = true;
+    Konten = {k};
+    Platform::NetStream::setExtraCaFile(srv->caFile);
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+    OrdnerDataOf(account)->bImap = true;
+    TTreeNode *inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"),
+                                            QStringLiteral("Imap Konto.INBOX"));
+    OrdnerDataOf(inbox)->bImap = true;
+    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    OrdnerDataOf(inbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(inbox);
+
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(user, i)));
+    auto idle = [&] {
+        return Platform::waitWithMessages(
+            [&] { return OrdnerDataOf(account)->Connection && OrdnerDataOf(account)->Connection->BusyCount == 0; },
+            20000);
+    };
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return MailList->folder() == inbox && MailList->count() == 3; }, 20000));
+    ASSERT_TRUE(idle());
+
+    TMailListPane *list = w->listPane();
+    int row = -1;
+    for (int r = 0; r < MailList->count(); ++r)
+        if (MailList->item(r)->IndexEntry->textString(TMIdx::Subject) == QStringLiteral("Brief 2"))
+            row = r;
+    ASSERT_GE(row, 0);
+    list->view()->selectionModel()->setCurrentIndex(list->proxy()->mapFromSource(list->model().index(row, 0)),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QAction *del = w->findChild<QAction *>(QStringLiteral("cDelete"));
+    ASSERT_TRUE(del->isEnabled());
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("cDeleteDirect"))->isEnabled());
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("cWiderrufen"))->isVisible());
+    del->trigger();
+    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 2; }, 20000));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return !DeletingMails.load(); }, 10000));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(asked, 0);
+
+    const QString subjects = ShellTestEnv::python(
+        QStringLiteral("import imaplib,sys,email\n"
+                       "a=sys.argv[1].split('|')\n"
+                       "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select('INBOX')\n"
+                       "out=[]\n"
+                       "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
+                       "  out.append(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"
+                       "print('|'.join(sorted(out)))\n"),
+        QStringList{srv->addressNoTls, user, srv->password}.join(u'|'));
+    EXPECT_EQ(subjects, QStringLiteral("Brief 1|Brief 3"));
+
+    w->treePane()->selectNode(NodeInbox);
+    FreeImapConnections(account);
+    list->model().clear();
+    w->treePane()->setTree(nullptr);
+    FolderTree = nullptr;
+    for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
+                          &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
+        *n = nullptr;
+    tree.reset();
+    w.reset();
+    delete IMAPXMLConfig;
+    IMAPXMLConfig = nullptr;
+    Konten.clear();
+    NkDlg::setTestHook({});
+    Platform::NetStream::setExtraCaFile(QString());
+}
