@@ -1,3 +1,4 @@
+#include "support/Eventually.h"
 #include "ShellTestEnv.h"
 
 #include "shell/frame/NavBar.h"
@@ -110,7 +111,7 @@ TEST(Frame, QuickBandMenuSizesAndReset)
     QAction *entry = menuEntry(w->PMQuickBand, QStringLiteral("mecDelete"));
     ASSERT_TRUE(entry);
     entry->trigger();
-    QTRY_VERIFY(!w->findChild<QToolButton *>(QStringLiteral("gbcDelete")));
+    EXPECT_EVENTUALLY(!w->findChild<QToolButton *>(QStringLiteral("gbcDelete")));
     EXPECT_EQ(ShellTestEnv::python(QString::fromLatin1(kBandSummary), env.mailFile(QStringLiteral("QuickBand.json")))
                   .section('|', 2, 2),
               QStringLiteral("cSend,cAnswer,aImapReceiveshort,cInFolderArchiv9,cShowRaw,aSaveMail"));
@@ -160,7 +161,7 @@ TEST(Frame, DamagedOrOddQuickBandFile)
     EXPECT_FALSE(menuEntry(w->PMQuickBand, QStringLiteral("mecNoSuchAction")));
     // Writing back keeps what it does not know.
     menuEntry(w->PMQuickBand, QStringLiteral("mecSend"))->trigger();
-    QTRY_VERIFY(w->findChild<QToolButton *>(QStringLiteral("gbcSend")));
+    EXPECT_EVENTUALLY(w->findChild<QToolButton *>(QStringLiteral("gbcSend")));
     const QByteArray text = env.readFile(QStringLiteral("QuickBand.json"));
     EXPECT_TRUE(text.contains("\"kept\": 1"));
     EXPECT_TRUE(text.contains("\"cNoSuchAction\""));
@@ -343,11 +344,11 @@ TEST(Frame, ContentPagesAreMadeOnceAndOnlyWhenOffered)
 
     // Back by the navigation bar (posted 664).
     w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
-    QTRY_COMPARE(w->currentContentPage(), 0);
+    EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);
     EXPECT_TRUE(w->MenuPager->isVisible());
     EXPECT_EQ(w->PnlClient->currentWidget(), w->PnlMail);
     w->findChild<QToolButton *>(QStringLiteral("NavPanel2"))->click();
-    QTRY_COMPARE(w->currentContentPage(), 2);
+    EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 2);
     EXPECT_EQ(made, 1);
 }
 
@@ -373,7 +374,7 @@ TEST(Frame, PagerStateAndNavBarButtonsAreKept)
     EXPECT_EQ(w->AdvNavBar1->largeButtonCount(), 0);
     // Expanding posts 702, which anchors the main-menu button 77 pixels left of the right edge.
     w->findChild<QToolButton *>(QStringLiteral("PagerToggle"))->click();
-    QTRY_COMPARE(w->MenuPager->mainMenuButton()->geometry().right() + 1, w->MenuPager->width() - 77);
+    EXPECT_EVENTUALLY_EQ(w->MenuPager->mainMenuButton()->geometry().right() + 1, w->MenuPager->width() - 77);
     // Without the option file nothing is read or written.
     OptionsIni = nullptr;
     SaveToolbarPagerState(w->MenuPager, w.get());

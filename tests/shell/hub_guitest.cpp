@@ -1,3 +1,4 @@
+#include "support/Eventually.h"
 #include "ShellTestEnv.h"
 
 #include "core/FolderTree.h"
@@ -126,7 +127,7 @@ TEST(Hub, FrameCodesAndAnswers)
 
     sendMessage(w->handle(), WM_MAINCOMMAND, 138, 1);
     EXPECT_TRUE(w->ProgressBar1->isVisible());
-    QTRY_VERIFY(w->ProgressBar1->value() >= 5);
+    EXPECT_EVENTUALLY(w->ProgressBar1->value() >= 5);
     sendMessage(w->handle(), WM_MAINCOMMAND, 138, 0);
     EXPECT_FALSE(w->ProgressBar1->isVisible());
 
@@ -158,7 +159,7 @@ TEST(Hub, CommandLineItems)
     ShellTestEnv env;
     auto w = env.openWindow();
     ASSERT_TRUE(w);
-    QTRY_VERIFY(w->firstIdleDone());
+    EXPECT_EVENTUALLY(w->firstIdleDone());
     Recorder r;
     r.listen(*w, WM_MAINCOMMAND, 119);
     r.listen(*w, WM_OPENFILECOMMAND, 414);
@@ -221,7 +222,7 @@ TEST(Hub, PageNamesFromTheCommandLine)
         {"/Kalender/x", 3}, {"/Nachrichten", 0}};
     for (auto [item, page] : pages) {
         w->RunCommandLine(QString::fromLatin1(item) + QStringLiteral("\r\n"));
-        QTRY_COMPARE(w->currentContentPage(), page);
+        EXPECT_EVENTUALLY_EQ(w->currentContentPage(), page);
     }
 }
 
@@ -240,7 +241,7 @@ TEST(Hub, HandOverWaitsForTheFirstIdleCall)
     EXPECT_TRUE(r.calls.isEmpty());
     w.setOwnCommandLine(QStringLiteral("mailto:eigen@y.de\r\n"));
     w.show();
-    QTRY_VERIFY(w.firstIdleDone());
+    EXPECT_EVENTUALLY(w.firstIdleDone());
     ASSERT_EQ(r.calls.size(), 3);
     EXPECT_EQ(r.calls.at(0).second, QStringLiteral("mailto:eigen@y.de"));
     EXPECT_EQ(r.calls.at(1).second, QStringLiteral("mailto:x@y.de"));

@@ -1,3 +1,4 @@
+#include "support/Eventually.h"
 #include "ShellTestEnv.h"
 
 #include "core/AccountsFile.h"
@@ -204,7 +205,7 @@ TEST(LifeCycle, CloseWaitsForACopyThreadThatReportsMeanwhile)
     TfmBrisel w;
     ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
     w.show();
-    QTRY_VERIFY(w.firstIdleDone());
+    EXPECT_EVENTUALLY(w.firstIdleDone());
     ASSERT_TRUE(NodeInbox);
     w.SkipCloseConfirm = true;
 
@@ -259,7 +260,7 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
             w->setRestartProgram(QStringLiteral("/bin/true"));
             w->setMultiUser(true);
             w->show();
-            QTRY_VERIFY(w->firstIdleDone());
+            EXPECT_EVENTUALLY(w->firstIdleDone());
             TempFileList->append(QStringLiteral("a=") + temp);
             TempFileList->append(users);
             ASSERT_TRUE(QFile::remove(treeFile)); // read at start; written again only by a saving way out
@@ -543,7 +544,7 @@ TEST(LifeCycleClosing, DeletedItemsFolder)
         ASSERT_TRUE(cw.open()) << c.options.constData();
         if (c.listShown) {
             ASSERT_TRUE(cw.w->treePane()->selectNode(NodeDeleted));
-            QTRY_COMPARE(cw.w->listPane()->list().count(), 4);
+            EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), 4);
         }
         const qint64 inboxSize = QFileInfo(cw.mails + QStringLiteral("Posteingang.ms1")).size();
         cw.close();
@@ -600,7 +601,7 @@ TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
     writeBytes(txt, "nur Text\n");
 
     ASSERT_TRUE(cw.w->treePane()->selectNode(NodeInbox));
-    QTRY_COMPARE(cw.w->listPane()->list().count(), 1);
+    EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), 1);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(eml)});
     QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -608,7 +609,7 @@ TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(cw.w.get(), &drop);
-    QTRY_COMPARE(cw.w->listPane()->list().count(), 2);
+    EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), 2);
     const QString inbox = cw.mails + QStringLiteral("Posteingang.ms1");
     EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 True"));
     EXPECT_TRUE(runPython(QStringLiteral("import sys\nprint(b'Subject: gezogen\\r\\nMessage-ID' in open(sys.argv[1],'rb').read())"),

@@ -1,3 +1,4 @@
+#include "support/Eventually.h"
 #include "shell/TfmBrisel.h"
 
 #include <gtest/gtest.h>
@@ -13,5 +14,5 @@ TEST(MainWindow, OpensAndClosesCleanly)
     EXPECT_EQ(w->metaObject()->className(), QByteArrayLiteral("TfmBrisel"));
     QPointer<TfmBrisel> guard(w);
     EXPECT_TRUE(w->close());
-    QTRY_VERIFY(guard.isNull());
+    EXPECT_EVENTUALLY(guard.isNull());
 }

@@ -1,4 +1,5 @@
 // The folder tree pane and the message list, driven in an offscreen main window.
+#include "support/Eventually.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
@@ -314,14 +315,14 @@ TEST(TreePane, MoveAndCopyBetweenLocalFolders)
     // A copy keeps the sources.
     selectSubjects({"Nachricht 1"});
     ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, true));
-    QTRY_COMPARE(CopyThreadRunning.load(), 0);
+    EXPECT_EVENTUALLY_EQ(CopyThreadRunning.load(), 0);
     EXPECT_EQ(bytesOf(target).count("Subject: Nachricht 1\r\n"), 1);
     EXPECT_EQ(t.list()->list().count(), 3);
     // A move takes the rows out once the copies are written.
     selectSubjects({"Nachricht 2", "Nachricht 3"});
     ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, false));
-    QTRY_COMPARE(CopyThreadRunning.load(), 0);
-    QTRY_COMPARE(t.list()->list().count(), 1);
+    EXPECT_EVENTUALLY_EQ(CopyThreadRunning.load(), 0);
+    EXPECT_EVENTUALLY_EQ(t.list()->list().count(), 1);
     const QByteArray copies = bytesOf(target);
     EXPECT_EQ(copies.count("Subject: Nachricht 2\r\n"), 1);
     EXPECT_EQ(copies.count("Subject: Nachricht 3\r\n"), 1);
@@ -482,7 +483,7 @@ TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
         if (i % 2 == 1)
             Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 129, NodeInbox);
     }
-    QTRY_COMPARE(t.list()->list().count(), 9);
+    EXPECT_EVENTUALLY_EQ(t.list()->list().count(), 9);
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), selectedSubject);
     EXPECT_EQ(t.list()->selectedRows().size(), 1);
@@ -566,7 +567,7 @@ TEST(TreePane, MoveChildProcess)
     std::printf("MAILROOT:%s\n", qPrintable(QFileInfo(GetFolderFilePath(NodeInbox)).absolutePath()));
     std::fflush(stdout);
     ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, false));
-    QTRY_COMPARE_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
+    EXPECT_EVENTUALLY_EQ_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
     std::printf("DONE\n");
     std::fflush(stdout);
     QTest::qWait(60000); // the files stay for the parent to read until it ends this process
@@ -636,7 +637,7 @@ TEST(MessageList, ActivateFirstMailShowsTheTopRowAtTheNextIdle)
     });
     ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
     EXPECT_TRUE(shown.isEmpty()); // not inside the folder change
-    QTRY_COMPARE(shown.size(), 1);
+    EXPECT_EVENTUALLY_EQ(shown.size(), 1);
     EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), QStringLiteral("Nr 1")); // the newest
     EXPECT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
 }
