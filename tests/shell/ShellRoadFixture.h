@@ -131,6 +131,15 @@ inline void detachTree(TfmBrisel *w)
         *n = nullptr;
 }
 
+// The account's mailbox node for that server name, or null.
+inline TTreeNode *mailboxChild(TTreeNode *account, const QString &server)
+{
+    for (TTreeNode *n = account ? account->getFirstChild() : nullptr; n; n = n->getNextSibling())
+        if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
+            return n;
+    return nullptr;
+}
+
 // An IMAP account's node and its INBOX node "Posteingang", both marked IMAP; the caller adds what the
 // mailbox needs more and writes its settings.
 struct ImapNodes

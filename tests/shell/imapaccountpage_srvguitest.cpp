@@ -5,6 +5,8 @@
 // close while the account works shows the wait window until the user cuts the connection.
 // The server is read with Python's imaplib and IMAPOpt.xml with Python's ElementTree.
 #include "core/CoreTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/AccountsFile.h"
@@ -101,19 +103,9 @@ protected:
             ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
         });
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
-        QDir(base).mkpath(QStringLiteral("Mails"));
-        QFile ini(GetMainIniName());
-        QDir().mkpath(QFileInfo(ini).path());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
-        ini.close();
-        ResetMainIniCache();
+        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
         UserBaseFolder = base + QLatin1Char('/');
         mails = base + QStringLiteral("/Mails/");
-        QFile options(mails + QStringLiteral("Options9.ini"));
-        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-        options.write("[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n");
-        options.close();
         QFile columns(mails + QStringLiteral("Columns7.ini"));
         ASSERT_TRUE(columns.open(QIODevice::WriteOnly));
         columns.write("[LV_IMAP]\r\nColumn1=77\r\n");
@@ -145,28 +137,14 @@ protected:
     // An account just set up: the local folders and the account's node without mailboxes.
     void writeAccountAndTree()
     {
-        TKonto imap;
-        imap.AccountName = QStringLiteral("Imap Konto");
-        imap.ServerType = 1;
-        imap.HostIMAP = srv->address;
-        imap.HostIMAPPort = QStringLiteral("143");
-        imap.Username = user;
-        imap.Password = srv->password;
-        imap.DoTLS_POP = true;
+        TKonto imap = testImapKonto(srv, user);
         imap.Include = true;
         imap.Address = user + QStringLiteral("@tolvar.test");
         Konten = {imap};
         ASSERT_TRUE(SaveAccountsXML());
         Konten.clear();
         TFolderTree tree;
-        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
-        root->setData(NewOrdnerData());
-        root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
-        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
-            TTreeNode *n = root->addChild(QString::fromUtf8(name));
-            n->setData(NewOrdnerData());
-            n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
-        }
+        addLocalFolders(tree);
         AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
         ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
     }
@@ -175,11 +153,7 @@ protected:
     {
         ShuttingDown = false;
         w = std::make_unique<TfmBrisel>();
-        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
-        w->resize(1100, 720);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
+        ASSERT_TRUE(startProgram(*w));
         page = fmXEDialogIMAPMain8;
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(page->handle(), Platform::findWindow(QStringLiteral("TfmIMAPAccount")));
@@ -197,13 +171,7 @@ protected:
 
     TTreeNode *account() const { return FolderTree ? FindKontoFolderNode(FolderTree, QStringLiteral("Imap Konto"), 0) : nullptr; }
     TIMAPConnection *connection() const { return account() ? OrdnerDataOf(account())->Connection : nullptr; }
-    TTreeNode *mailbox(const QString &server) const
-    {
-        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
-            if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
-                return n;
-        return nullptr;
-    }
+    TTreeNode *mailbox(const QString &server) const { return mailboxChild(account(), server); }
     QStringList nodeNames() const
     {
         QStringList out;

@@ -143,13 +143,7 @@ protected:
     }
 
     TTreeNode *account() const { return FolderTree ? FindKontoFolderNode(FolderTree, QStringLiteral("Imap Konto"), 0) : nullptr; }
-    TTreeNode *mailbox(const QString &server) const
-    {
-        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
-            if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
-                return n;
-        return nullptr;
-    }
+    TTreeNode *mailbox(const QString &server) const { return mailboxChild(account(), server); }
     QStringList mailboxNames() const
     {
         QStringList out;
