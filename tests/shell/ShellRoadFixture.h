@@ -4,6 +4,7 @@
 // folder records and the list's rows.
 #include "ShellTestEnv.h"
 
+#include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
@@ -12,11 +13,15 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/NetStream.h"
 #include "servers/TestServers.h"
+#include "transport/TestAccounts.h"
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
+#include "store/FolderTreeFile.h"
 #include "store/OrdnerFile.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +163,22 @@ inline ImapNodes addImapInboxNodes(TFolderTree *tree, const QString &accountName
     return n;
 }
 
+// A fresh server user's IMAP account "Imap Konto" as the only account, the IMAP settings file open, and
+// the account's node with its INBOX in the tree; the caller writes the mailbox's settings.
+[[nodiscard]] inline bool addServerImapAccount(const TestServers::Info *srv, TFolderTree *tree, QString &user, ImapNodes &nodes)
+{
+    user = TestServers::reserveUser();
+    if (user.isEmpty()) {
+        ADD_FAILURE() << "no test user left on the server";
+        return false;
+    }
+    const TKonto k = testImapKonto(srv, user);
+    Konten = {k};
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    nodes = addImapInboxNodes(tree, k.AccountName);
+    return true;
+}
+
 // The local folders of a tree to be saved, as a user who set the program up before has them.
 inline void addLocalFolders(TFolderTree &tree)
 {
@@ -169,6 +190,30 @@ inline void addLocalFolders(TFolderTree &tree)
         n->setData(NewOrdnerData());
         n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
     }
+}
+
+// The accounts file with the user's IMAP account "Imap Konto" and a folder tree in the mail folder with
+// the local folders and the account's node only, as a user who just set the account up has them.
+[[nodiscard]] inline bool writeNewImapAccount(const TestServers::Info *srv, const QString &user, const QString &mails)
+{
+    TKonto imap = testImapKonto(srv, user);
+    imap.Include = true;
+    imap.Address = user + QStringLiteral("@tolvar.test");
+    Konten = {imap};
+    const bool saved = SaveAccountsXML();
+    Konten.clear();
+    if (!saved) {
+        ADD_FAILURE() << "the accounts file was not written";
+        return false;
+    }
+    TFolderTree tree;
+    addLocalFolders(tree);
+    AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
+    if (!SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml"))) {
+        ADD_FAILURE() << "the folder tree was not written";
+        return false;
+    }
+    return true;
 }
 
 // Every message row of the list in view order (group headers passed over): its view index and the

@@ -51,12 +51,8 @@ protected:
         ASSERT_TRUE(NodeInbox);
         w->road()->ApplyOptions();
 
-        user = TestServers::reserveUser();
-        ASSERT_FALSE(user.isEmpty());
-        const TKonto k = testImapKonto(srv, user);
-        Konten = {k};
-        IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-        const ImapNodes nodes = addImapInboxNodes(tree.get(), k.AccountName);
+        ImapNodes nodes;
+        ASSERT_TRUE(addServerImapAccount(srv, tree.get(), user, nodes));
         account = nodes.account;
         inbox = nodes.inbox;
         OrdnerDataOf(inbox)->SyncStatus = 1; // whole messages: every row has its cache record

@@ -54,14 +54,6 @@ QByteArray mail(const QString &to, const QByteArray &subject)
         + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
 }
 
-QString python(const QString &code, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // Live entries of a folder's index file (layout in MailIndex.h): "FIDX2", position, deleted byte, status,
 // size, mark, date, nine counted strings.
 int indexEntryCount(const QString &folderFile)
@@ -82,7 +74,7 @@ print(n)
 )");
     QString index = folderFile;
     index.replace(index.lastIndexOf(QLatin1Char('.')), index.size(), QStringLiteral(".idx"));
-    return python(code, {index}).toInt();
+    return runPython(code, {index}).toInt();
 }
 
 class ImapAccountPage : public ::testing::Test
@@ -130,23 +122,13 @@ protected:
         Konten.clear();
         FolderTree = nullptr;
         TMessageHub::setReplacementHook({});
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     // An account just set up: the local folders and the account's node without mailboxes.
     void writeAccountAndTree()
     {
-        TKonto imap = testImapKonto(srv, user);
-        imap.Include = true;
-        imap.Address = user + QStringLiteral("@tolvar.test");
-        Konten = {imap};
-        ASSERT_TRUE(SaveAccountsXML());
-        Konten.clear();
-        TFolderTree tree;
-        addLocalFolders(tree);
-        AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
-        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+        ASSERT_TRUE(writeNewImapAccount(srv, user, mails));
     }
 
     void start()
@@ -214,7 +196,7 @@ for line in m.list()[1]:
 m.logout()
 print('\n'.join(sorted(out)))
 )PY");
-        return python(code, {srv->address, user, srv->password}).split(u'\n');
+        return runPython(code, {srv->address, user, srv->password}).split(u'\n');
     }
     QStringList serverMailboxes() const
     {
@@ -413,7 +395,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
 TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
 {
     SERVERS_OR_SKIP();
-    python(QStringLiteral("import sys, imaplib\n"
+    runPython(QStringLiteral("import sys, imaplib\n"
                           "m = imaplib.IMAP4(sys.argv[1], 143)\n"
                           "m.login(sys.argv[2], sys.argv[3])\n"
                           "m.create('Sent')\n"
@@ -488,7 +470,7 @@ a = ET.parse(sys.argv[1]).getroot().find('Imap_Konto')
 e = a.find('Mailboxes').find('Posteingang')
 print(a.find('LocalSent').text, a.find('Protocol').text, a.find('MBoxSent').text, e.get('Mailbox'), e.get('Active'), e.get('SyncStatus'), e.get('FirstSync'), e.get('GetSize'))
 )");
-    EXPECT_EQ(python(code, {mails + QStringLiteral("IMAPOpt.xml")}), QStringLiteral("0 1 Sent INBOX 1 1 0 1"));
+    EXPECT_EQ(runPython(code, {mails + QStringLiteral("IMAPOpt.xml")}), QStringLiteral("0 1 Sent INBOX 1 1 0 1"));
 }
 
 TEST_F(ImapAccountPage, CloseWhileTheAccountWorksWaitsUntilTheUserCutsIt)

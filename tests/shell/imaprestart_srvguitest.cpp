@@ -112,16 +112,7 @@ protected:
     // node only, as a user who just set the account up has them.
     void writeAccountAndTree(const QString &user)
     {
-        TKonto imap = testImapKonto(srv, user);
-        imap.Include = true;
-        imap.Address = user + QStringLiteral("@tolvar.test");
-        Konten = {imap};
-        ASSERT_TRUE(SaveAccountsXML());
-        Konten.clear();
-        TFolderTree tree;
-        addLocalFolders(tree);
-        AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
-        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+        ASSERT_TRUE(writeNewImapAccount(srv, user, mails));
     }
 
     // The program's start, as main() makes it, up to the first idle call.
