@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the main-window tests share: a single user's mail root, the program's start, the window on its
-// folder tree (set up and taken down), the test servers, IMAP mailbox nodes, a saved local tree, the
-// folder records and the list's rows.
+// folder tree (set up and taken down), the test servers, IMAP accounts and mailbox nodes, a saved local
+// tree, a new account's files, the folder records and the list's rows.
 #include "ShellTestEnv.h"
 
 #include "core/AccountsFile.h"
@@ -19,7 +19,9 @@
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 #include "store/FolderTreeFile.h"
+#include "shell/main/MailRoad.h"
 #include "store/OrdnerFile.h"
+#include "transport/OnlineState.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/XMLConfig.h"
 
@@ -123,6 +125,21 @@ inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
     return true;
 }
 
+// Online, then the window on a tree read from the mail folder (no last folder, no timed receiving) with
+// the road's options applied.
+[[nodiscard]] inline bool openOnlineRoadWindow(ShellTestEnv &env, std::unique_ptr<TfmBrisel> &w, std::unique_ptr<TFolderTree> &tree)
+{
+    SetSystemOnlineOverride(true);
+    if (!openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree))
+        return false;
+    if (!NodeInbox) {
+        ADD_FAILURE() << "the tree has no Posteingang";
+        return false;
+    }
+    w->road()->ApplyOptions();
+    return true;
+}
+
 // Takes the tree from the window and forgets the special folders' nodes, before the tree goes.
 inline void detachTree(TfmBrisel *w)
 {
@@ -177,6 +194,13 @@ inline ImapNodes addImapInboxNodes(TFolderTree *tree, const QString &accountName
     IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
     nodes = addImapInboxNodes(tree, k.AccountName);
     return true;
+}
+
+// A message from Anna Berg to that address, its Message-ID made from subject and address.
+inline QByteArray mailFromAnna(const QString &to, const QByteArray &subject)
+{
+    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
+        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
 }
 
 // The local folders of a tree to be saved, as a user who set the program up before has them.

@@ -48,12 +48,6 @@
 
 namespace {
 
-QByteArray mail(const QString &to, const QByteArray &subject)
-{
-    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
-        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
-}
-
 // Live entries of a folder's index file (layout in MailIndex.h): "FIDX2", position, deleted byte, status,
 // size, mark, date, nine counted strings.
 int indexEntryCount(const QString &folderFile)
@@ -107,8 +101,8 @@ protected:
         ASSERT_FALSE(user.isEmpty());
         const QString to = user + QStringLiteral("@tolvar.test");
         for (int i = 1; i <= 3; ++i)
-            ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu " + QByteArray::number(i)), QString(), i == 1));
-        ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Projekt 1"), QStringLiteral("Projekte")));
+            ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu " + QByteArray::number(i)), QString(), i == 1));
+        ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Projekt 1"), QStringLiteral("Projekte")));
         writeAccountAndTree();
         start();
     }

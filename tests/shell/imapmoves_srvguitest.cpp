@@ -58,10 +58,7 @@ protected:
         srv = useTestServers();
         if (!srv)
             return;
-        SetSystemOnlineOverride(true);
-        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
-        ASSERT_TRUE(NodeInbox);
-        w->road()->ApplyOptions();
+        ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
         tempList = TempFileList;
         TempFileList = &temps;
 

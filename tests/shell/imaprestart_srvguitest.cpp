@@ -36,12 +36,6 @@
 
 namespace {
 
-QByteArray mail(const QString &to, const QByteArray &subject)
-{
-    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
-        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
-}
-
 // "subject uid" of the live entries of a folder's index file ("<folder>.idx", documented in MailIndex.h):
 // "FIDX2", position, deleted byte, status, size, mark, date, nine counted strings.
 QStringList indexEntries(const QString &folderFile)
@@ -194,8 +188,8 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
     ASSERT_FALSE(user.isEmpty());
     const QString to = user + QStringLiteral("@tolvar.test");
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu " + QByteArray::number(i))));
-    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu P1"), QStringLiteral("Projekte")));
+        ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu " + QByteArray::number(i))));
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu P1"), QStringLiteral("Projekte")));
     writeAccountAndTree(user);
 
     // First start: the mailbox list into the tree, both mailboxes synchronised on selection.
@@ -230,8 +224,8 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
 
     // New mail while the program is not running; the account's protocol log switched on in the
     // settings file, to see what the next start fetches.
-    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu 4")));
-    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu P2"), QStringLiteral("Projekte")));
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu 4")));
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu P2"), QStringLiteral("Projekte")));
     runPython(QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
                              "t = ET.parse(sys.argv[1])\n"
                              "ET.SubElement(t.getroot().find('Imap_Konto'), 'Protocol').text = '1'\n"
