@@ -20,6 +20,7 @@
 #include "store/MailListModel.h"
 #include "store/FolderTreeFile.h"
 #include "shell/main/MailRoad.h"
+#include "shell/main/MessageHub.h"
 #include "store/OrdnerFile.h"
 #include "transport/OnlineState.h"
 #include "transport/imap/IMAPSettings.h"
@@ -85,6 +86,23 @@ inline void leaveTestServers()
 {
     NkDlg::setTestHook({});
     Platform::NetStream::setExtraCaFile(QString());
+}
+
+// A second handler taking over a window message fails the test: each message has one owner.
+inline void failOnReplacedHandlers()
+{
+    TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
+        ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
+    });
+}
+// After a started program has closed: no shutdown pending, no accounts, no tree, no hooks.
+inline void leaveStartedProgram()
+{
+    ShuttingDown = false;
+    Konten.clear();
+    FolderTree = nullptr;
+    TMessageHub::setReplacementHook({});
+    leaveTestServers();
 }
 
 // The program's start as main() makes it, up to the first idle call.

@@ -85,9 +85,7 @@ protected:
             asked << q.text;
             return DialogAnswer{answer, false, {}};
         });
-        TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
-            ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
-        });
+        failOnReplacedHandlers();
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
         ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
         UserBaseFolder = base + QLatin1Char('/');
@@ -112,11 +110,7 @@ protected:
             return;
         if (w)
             close();
-        ShuttingDown = false;
-        Konten.clear();
-        FolderTree = nullptr;
-        TMessageHub::setReplacementHook({});
-        leaveTestServers();
+        leaveStartedProgram();
     }
 
     // An account just set up: the local folders and the account's node without mailboxes.

@@ -79,9 +79,7 @@ protected:
         if (!srv)
             return;
         EnsureDataModule();
-        TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
-            ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
-        });
+        failOnReplacedHandlers();
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
         // The last folder comes back at the start; no backup at closing.
         ASSERT_TRUE(writeSingleUserRoot(
@@ -95,11 +93,7 @@ protected:
             return;
         if (w)
             close();
-        ShuttingDown = false;
-        Konten.clear();
-        FolderTree = nullptr;
-        TMessageHub::setReplacementHook({});
-        leaveTestServers();
+        leaveStartedProgram();
     }
 
     // The accounts file with the IMAP account and a folder tree with the local folders and the account's
