@@ -41,12 +41,6 @@ TTreeNode *selectedNode()
     return FolderTree ? FolderTree->selected() : nullptr;
 }
 
-bool isImapMailbox(const TTreeNode *node)
-{
-    const TOrdnerData *d = OrdnerDataOf(node);
-    return d && d->bImap && node->level() > 0;
-}
-
 // What the leave-on-server list needs to forget a message: its id fields, taken before the record
 // is marked deleted.
 struct ServerForget
@@ -159,13 +153,13 @@ void TDeleteActions::UpdateActions()
     if (QAction *del = m_window->findChild<QAction *>(QStringLiteral("cDelete")))
         del->setEnabled(message);
     if (QAction *direct = m_window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
-        direct->setEnabled(message && !isImapMailbox(node));
+        direct->setEnabled(message && !IsImapMailboxNode(node));
     UpdateUndoAction();
 }
 
 void TDeleteActions::UpdateUndoAction()
 {
-    const bool imap = isImapMailbox(selectedNode());
+    const bool imap = IsImapMailboxNode(selectedNode());
     m_undo->setVisible(!imap);
     m_undo->setEnabled(!imap && LastDeletedMail.Valid);
 }
@@ -175,7 +169,7 @@ void TDeleteActions::DeleteExecute()
     if (screenBusy() || DeletingMails)
         return;
     TTreeNode *node = selectedNode();
-    if (isImapMailbox(node)) {
+    if (IsImapMailboxNode(node)) {
         sendMessage(m_window->handle(), WM_IMAPCOMMAND, 211);
         return;
     }
@@ -184,7 +178,7 @@ void TDeleteActions::DeleteExecute()
 
 void TDeleteActions::DeleteDirectExecute()
 {
-    if (screenBusy() || DeletingMails || isImapMailbox(selectedNode()))
+    if (screenBusy() || DeletingMails || IsImapMailboxNode(selectedNode()))
         return;
     runDelete(true);
 }

@@ -37,12 +37,6 @@ constexpr int kImageForwarded = 49;
 constexpr int kImageFollowUp = 2;
 constexpr int kImageNoCopy = 108; // a message with flags but without local copy
 
-bool isImapMailbox(const TTreeNode *node)
-{
-    const TOrdnerData *d = OrdnerDataOf(node);
-    return d && d->bImap && node->level() > 0;
-}
-
 QAction *makeAction(TfmBrisel *w, const QString &name, const QString &caption)
 {
     auto *a = new QAction(caption, w);
@@ -287,7 +281,7 @@ void TFlagActions::IMAP_SET_FLAG(int kind, bool all)
 {
     TTreeNode *node = FolderTree ? FolderTree->selected() : nullptr;
     TOrdnerData *data = OrdnerDataOf(node);
-    if (!isImapMailbox(node) || !MailIndexOf(data) || !MailList || MailList->folder() != node)
+    if (!IsImapMailboxNode(node) || !MailIndexOf(data) || !MailList || MailList->folder() != node)
         return;
     m_road->timers().TimerMailSetRead.setEnabled(false);
     TPIMAPStore job;
@@ -377,7 +371,7 @@ void TFlagActions::SetFlagSelected(int kind)
     TTreeNode *node = FolderTree ? FolderTree->selected() : nullptr;
     if (!node || !MailList || MailList->folder() != node)
         return;
-    if (isImapMailbox(node))
+    if (IsImapMailboxNode(node))
         IMAP_SET_FLAG(kind, false);
     else
         SetFlag(MailList, kind, false);
@@ -390,7 +384,7 @@ void TFlagActions::SetFlagAll(int kind)
         return;
     TMailListPane *pane = m_window->listPane();
     const int current = pane ? pane->currentRow() : -1;
-    if (isImapMailbox(node))
+    if (IsImapMailboxNode(node))
         IMAP_SET_FLAG(kind, true);
     else
         SetFlag(MailList, kind, true);

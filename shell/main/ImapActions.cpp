@@ -42,11 +42,6 @@ bool isImapNode(const TTreeNode *node)
     return d && d->bImap;
 }
 
-bool isImapMailbox(const TTreeNode *node)
-{
-    return isImapNode(node) && node->level() > 0;
-}
-
 // The busy image: a turning arc while IMAP work runs; a click cuts the connection.
 class TBusyImage : public QLabel
 {
@@ -163,7 +158,7 @@ void TImapActions::UpdateActions()
 {
     TTreeNode *node = selectedNode();
     const bool imap = isImapNode(node);
-    const bool mailbox = isImapMailbox(node);
+    const bool mailbox = IsImapMailboxNode(node);
     const bool item = mailbox && MailList && MailList->folder() == node && m_window->listPane()
                       && m_window->listPane()->currentRow() >= 0;
     const struct
@@ -206,7 +201,7 @@ bool TImapActions::NewSync()
 {
     TTreeNode *node = selectedNode();
     TOrdnerData *data = OrdnerDataOf(node);
-    if (!isImapMailbox(node) || !CheckOnline(false))
+    if (!IsImapMailboxNode(node) || !CheckOnline(false))
         return false;
     // The cache files may only go once no thread of the account works on them.
     IMAPStopNodeWorker(node, true);
@@ -267,7 +262,7 @@ bool TImapActions::IMAP_EXPUNGE_DIRECT()
 {
     TTreeNode *node = selectedNode();
     TMailListPane *list = m_window->listPane();
-    if (DeletingMails || !isImapMailbox(node) || !list || !MailList || MailList->folder() != node)
+    if (DeletingMails || !IsImapMailboxNode(node) || !list || !MailList || MailList->folder() != node)
         return false;
     IMAPEnsureConnection(node);
     TIMAPConnection *connection = OrdnerDataOf(GetRootNode(node))->Connection;

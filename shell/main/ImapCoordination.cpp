@@ -56,6 +56,11 @@ bool NodeInTree(const TTreeNode *node)
     return false;
 }
 
+bool IsImapMailboxNode(const TTreeNode *node)
+{
+    return isImap(node) && node->level() > 0;
+}
+
 int ImapMailboxImage(const QString &serverName)
 {
     const QString upper = serverName.toUpper();

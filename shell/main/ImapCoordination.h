@@ -56,3 +56,5 @@ void IMAP_FREE_CONNECTION(const QString &accountName);
 bool ImapThreadsEnded(TTreeNode *node, int waitMs = 30000);
 // Whether the node (still) lies in the folder tree.
 bool NodeInTree(const TTreeNode *node);
+// An IMAP mailbox node, below its account's root (the root itself is none).
+bool IsImapMailboxNode(const TTreeNode *node);

@@ -1,9 +1,10 @@
 #pragma once
 // Pieces the main-window tests share: a single user's mail root, the program's start, the window on its
-// folder tree (set up and taken down), the test servers, IMAP mailbox nodes, a saved local tree, the
-// folder records and the list's rows.
+// folder tree (set up and taken down), the test servers, IMAP accounts and mailbox nodes, a saved local
+// tree, a new account's files, the folder records and the list's rows.
 #include "ShellTestEnv.h"
 
+#include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
@@ -12,11 +13,18 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/NetStream.h"
 #include "servers/TestServers.h"
+#include "transport/TestAccounts.h"
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
+#include "store/FolderTreeFile.h"
+#include "shell/main/MailRoad.h"
+#include "shell/main/MessageHub.h"
 #include "store/OrdnerFile.h"
+#include "transport/OnlineState.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +88,23 @@ inline void leaveTestServers()
     Platform::NetStream::setExtraCaFile(QString());
 }
 
+// A second handler taking over a window message fails the test: each message has one owner.
+inline void failOnReplacedHandlers()
+{
+    TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
+        ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
+    });
+}
+// After a started program has closed: no shutdown pending, no accounts, no tree, no hooks.
+inline void leaveStartedProgram()
+{
+    ShuttingDown = false;
+    Konten.clear();
+    FolderTree = nullptr;
+    TMessageHub::setReplacementHook({});
+    leaveTestServers();
+}
+
 // The program's start as main() makes it, up to the first idle call.
 [[nodiscard]] inline bool startProgram(TfmBrisel &w, QSize size = {1100, 720})
 {
@@ -118,6 +143,21 @@ inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
     return true;
 }
 
+// Online, then the window on a tree read from the mail folder (no last folder, no timed receiving) with
+// the road's options applied.
+[[nodiscard]] inline bool openOnlineRoadWindow(ShellTestEnv &env, std::unique_ptr<TfmBrisel> &w, std::unique_ptr<TFolderTree> &tree)
+{
+    SetSystemOnlineOverride(true);
+    if (!openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree))
+        return false;
+    if (!NodeInbox) {
+        ADD_FAILURE() << "the tree has no Posteingang";
+        return false;
+    }
+    w->road()->ApplyOptions();
+    return true;
+}
+
 // Takes the tree from the window and forgets the special folders' nodes, before the tree goes.
 inline void detachTree(TfmBrisel *w)
 {
@@ -129,6 +169,15 @@ inline void detachTree(TfmBrisel *w)
     for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
                           &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
         *n = nullptr;
+}
+
+// The account's mailbox node for that server name, or null.
+inline TTreeNode *mailboxChild(TTreeNode *account, const QString &server)
+{
+    for (TTreeNode *n = account ? account->getFirstChild() : nullptr; n; n = n->getNextSibling())
+        if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
+            return n;
+    return nullptr;
 }
 
 // An IMAP account's node and its INBOX node "Posteingang", both marked IMAP; the caller adds what the
@@ -149,6 +198,29 @@ inline ImapNodes addImapInboxNodes(TFolderTree *tree, const QString &accountName
     return n;
 }
 
+// A fresh server user's IMAP account "Imap Konto" as the only account, the IMAP settings file open, and
+// the account's node with its INBOX in the tree; the caller writes the mailbox's settings.
+[[nodiscard]] inline bool addServerImapAccount(const TestServers::Info *srv, TFolderTree *tree, QString &user, ImapNodes &nodes)
+{
+    user = TestServers::reserveUser();
+    if (user.isEmpty()) {
+        ADD_FAILURE() << "no test user left on the server";
+        return false;
+    }
+    const TKonto k = testImapKonto(srv, user);
+    Konten = {k};
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    nodes = addImapInboxNodes(tree, k.AccountName);
+    return true;
+}
+
+// A message from Anna Berg to that address, its Message-ID made from subject and address.
+inline QByteArray mailFromAnna(const QString &to, const QByteArray &subject)
+{
+    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
+        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
+}
+
 // The local folders of a tree to be saved, as a user who set the program up before has them.
 inline void addLocalFolders(TFolderTree &tree)
 {
@@ -160,6 +232,30 @@ inline void addLocalFolders(TFolderTree &tree)
         n->setData(NewOrdnerData());
         n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
     }
+}
+
+// The accounts file with the user's IMAP account "Imap Konto" and a folder tree in the mail folder with
+// the local folders and the account's node only, as a user who just set the account up has them.
+[[nodiscard]] inline bool writeNewImapAccount(const TestServers::Info *srv, const QString &user, const QString &mails)
+{
+    TKonto imap = testImapKonto(srv, user);
+    imap.Include = true;
+    imap.Address = user + QStringLiteral("@tolvar.test");
+    Konten = {imap};
+    const bool saved = SaveAccountsXML();
+    Konten.clear();
+    if (!saved) {
+        ADD_FAILURE() << "the accounts file was not written";
+        return false;
+    }
+    TFolderTree tree;
+    addLocalFolders(tree);
+    AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
+    if (!SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml"))) {
+        ADD_FAILURE() << "the folder tree was not written";
+        return false;
+    }
+    return true;
 }
 
 // Every message row of the list in view order (group headers passed over): its view index and the

@@ -1,6 +1,7 @@
 // "Löschen", "Sofort löschen" and "Widerrufen" in local folders, driven through the window's actions:
 // the folder files are read back by Python, independently of the store's own reader.
 #include "ShellTestEnv.h"
+#include "ShellRoadFixture.h"
 #include "../store/MailRootFixture.h"
 
 #include "core/FolderTree.h"
@@ -70,14 +71,7 @@ protected:
             busyWhileAsking = busyWhileAsking && DeletingMails.load() && del && del->shortcut().isEmpty();
             return DialogAnswer{answer, tick, {}};
         });
-        env.writeOptions("DoLastNode=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox && NodeDeleted);
         for (int i = 0; i < 3; ++i)
             positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), message(kSubjects[i], i), QStringLiteral("K"), 0,
@@ -87,14 +81,7 @@ protected:
     }
     void TearDown() override
     {
-        if (w) {
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
-        }
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
+        detachTree(w.get());
         tree.reset();
         w.reset();
         LastDeletedMail = {};

@@ -1,6 +1,8 @@
 // "Löschen" in an IMAP mailbox ends in the expunge of the selected message on the test Dovecot; the
 // mailbox is read back with Python's imaplib.
 #include "ShellTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -46,32 +48,16 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
         return DialogAnswer{mrYes, false, {}};
     });
     ShellTestEnv env;
-    env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-    env.openOptions();
-    std::unique_ptr<TfmBrisel> w = env.openWindow();
-    ASSERT_TRUE(w);
-    auto tree = std::make_unique<TFolderTree>();
-    FolderTree = tree.get();
-    w->treePane()->setTree(tree.get());
-    w->treePane()->ReadOrdnerVersion4();
-    TKonto k;
-    k.AccountName = QStringLiteral("Imap Konto");
-    k.HostIMAP = srv->address;
-    k.HostIMAPPort = QStringLiteral("143");
-    k.Username = user;
-    k.Password = srv->password;
-    k.DoTLS_POP = true;
-    k.ServerType = 1;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
+    TKonto k = testImapKonto(srv, user);
     k.Include = true;
     Konten = {k};
     Platform::NetStream::setExtraCaFile(srv->caFile);
     IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
-    OrdnerDataOf(account)->bImap = true;
-    TTreeNode *inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"),
-                                            QStringLiteral("Imap Konto.INBOX"));
-    OrdnerDataOf(inbox)->bImap = true;
-    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    const ImapNodes nodes = addImapInboxNodes(tree.get(), k.AccountName);
+    TTreeNode *account = nodes.account, *inbox = nodes.inbox;
     OrdnerDataOf(inbox)->FirstSync = true;
     IMAPWriteMailboxSettings(inbox);
 
@@ -117,17 +103,11 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
 
     w->treePane()->selectNode(NodeInbox);
     FreeImapConnections(account);
-    list->model().clear();
-    w->treePane()->setTree(nullptr);
-    FolderTree = nullptr;
-    for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                          &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-        *n = nullptr;
+    detachTree(w.get());
     tree.reset();
     w.reset();
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
     Konten.clear();
-    NkDlg::setTestHook({});
-    Platform::NetStream::setExtraCaFile(QString());
+    leaveTestServers();
 }

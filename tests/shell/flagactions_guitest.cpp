@@ -3,6 +3,7 @@
 // whose status bytes are read by an outside parser; the follow-up mark toggles; "Alle als gelesen"
 // marks every message and keeps the selected one selected.
 #include "ShellTestEnv.h"
+#include "ShellRoadFixture.h"
 
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
@@ -49,26 +50,12 @@ protected:
     void SetUp() override
     {
         NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox);
     }
     void TearDown() override
     {
-        if (w) {
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
-        }
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
+        detachTree(w.get());
         tree.reset();
         w.reset();
         NkDlg::setTestHook({});

@@ -3,6 +3,8 @@
 // new status bytes once the server took them. "Ungelesen" takes \Seen and \Answered away; "Alle als
 // gelesen" marks the whole mailbox; the follow-up mark never reaches the server.
 #include "ShellTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/FolderNodes.h"
@@ -41,40 +43,15 @@ class FlagActionsImap : public ::testing::Test
 protected:
     void SetUp() override
     {
-        srv = TestServers::servers();
+        srv = useTestServers();
         if (!srv)
             return;
-        Platform::NetStream::setExtraCaFile(srv->caFile);
-        SetSystemOnlineOverride(true);
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        env.writeOptions("DoLastNode=0\r\nActivate Interval=0\r\n");
-        env.openOptions();
-        w = env.openWindow();
-        ASSERT_TRUE(w);
-        tree = std::make_unique<TFolderTree>();
-        FolderTree = tree.get();
-        w->treePane()->setTree(tree.get());
-        w->treePane()->ReadOrdnerVersion4();
-        ASSERT_TRUE(NodeInbox);
-        w->road()->ApplyOptions();
+        ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
 
-        user = TestServers::reserveUser();
-        ASSERT_FALSE(user.isEmpty());
-        TKonto k;
-        k.AccountName = QStringLiteral("Imap Konto");
-        k.HostIMAP = srv->address;
-        k.HostIMAPPort = QStringLiteral("143");
-        k.Username = user;
-        k.Password = srv->password;
-        k.DoTLS_POP = true;
-        k.ServerType = 1;
-        Konten = {k};
-        IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-        account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
-        OrdnerDataOf(account)->bImap = true;
-        inbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Posteingang"), QStringLiteral("Imap Konto.INBOX"));
-        OrdnerDataOf(inbox)->bImap = true;
-        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        ImapNodes nodes;
+        ASSERT_TRUE(addServerImapAccount(srv, tree.get(), user, nodes));
+        account = nodes.account;
+        inbox = nodes.inbox;
         OrdnerDataOf(inbox)->SyncStatus = 1; // whole messages: every row has its cache record
         OrdnerDataOf(inbox)->FirstSync = true;
         IMAPWriteMailboxSettings(inbox);
@@ -84,26 +61,18 @@ protected:
     {
         if (!srv)
             return;
-        if (w) {
-            if (account) {
-                ImapThreadsEnded(inbox);
-                FreeImapConnections(account);
-            }
-            w->listPane()->model().clear();
-            w->treePane()->setTree(nullptr);
+        if (w && account) {
+            ImapThreadsEnded(inbox);
+            FreeImapConnections(account);
         }
+        detachTree(w.get());
         delete IMAPXMLConfig;
         IMAPXMLConfig = nullptr;
-        FolderTree = nullptr;
-        for (TTreeNode **n : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts,
-                              &NodeAblage, &NodeArchivedFolders, &NodeBackupFolders})
-            *n = nullptr;
         tree.reset();
         w.reset();
         Konten.clear();
-        NkDlg::setTestHook({});
         SetSystemOnlineOverride(std::nullopt);
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     // "uid:flags" of every message of the INBOX, in UID order, flags sorted, by Python's imaplib.

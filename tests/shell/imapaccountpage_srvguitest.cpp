@@ -5,6 +5,8 @@
 // close while the account works shows the wait window until the user cuts the connection.
 // The server is read with Python's imaplib and IMAPOpt.xml with Python's ElementTree.
 #include "core/CoreTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "transport/TestAccounts.h"
 #include "transport/ServerTestUtil.h"
 
 #include "core/AccountsFile.h"
@@ -46,20 +48,6 @@
 
 namespace {
 
-QByteArray mail(const QString &to, const QByteArray &subject)
-{
-    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
-        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
-}
-
-QString python(const QString &code, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // Live entries of a folder's index file (layout in MailIndex.h): "FIDX2", position, deleted byte, status,
 // size, mark, date, nine counted strings.
 int indexEntryCount(const QString &folderFile)
@@ -80,7 +68,7 @@ print(n)
 )");
     QString index = folderFile;
     index.replace(index.lastIndexOf(QLatin1Char('.')), index.size(), QStringLiteral(".idx"));
-    return python(code, {index}).toInt();
+    return runPython(code, {index}).toInt();
 }
 
 class ImapAccountPage : public ::testing::Test
@@ -97,23 +85,11 @@ protected:
             asked << q.text;
             return DialogAnswer{answer, false, {}};
         });
-        TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
-            ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
-        });
+        failOnReplacedHandlers();
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
-        QDir(base).mkpath(QStringLiteral("Mails"));
-        QFile ini(GetMainIniName());
-        QDir().mkpath(QFileInfo(ini).path());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
-        ini.close();
-        ResetMainIniCache();
+        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
         UserBaseFolder = base + QLatin1Char('/');
         mails = base + QStringLiteral("/Mails/");
-        QFile options(mails + QStringLiteral("Options9.ini"));
-        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-        options.write("[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n");
-        options.close();
         QFile columns(mails + QStringLiteral("Columns7.ini"));
         ASSERT_TRUE(columns.open(QIODevice::WriteOnly));
         columns.write("[LV_IMAP]\r\nColumn1=77\r\n");
@@ -123,8 +99,8 @@ protected:
         ASSERT_FALSE(user.isEmpty());
         const QString to = user + QStringLiteral("@tolvar.test");
         for (int i = 1; i <= 3; ++i)
-            ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu " + QByteArray::number(i)), QString(), i == 1));
-        ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Projekt 1"), QStringLiteral("Projekte")));
+            ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu " + QByteArray::number(i)), QString(), i == 1));
+        ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Projekt 1"), QStringLiteral("Projekte")));
         writeAccountAndTree();
         start();
     }
@@ -134,52 +110,20 @@ protected:
             return;
         if (w)
             close();
-        ShuttingDown = false;
-        Konten.clear();
-        FolderTree = nullptr;
-        TMessageHub::setReplacementHook({});
-        NkDlg::setTestHook({});
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveStartedProgram();
     }
 
     // An account just set up: the local folders and the account's node without mailboxes.
     void writeAccountAndTree()
     {
-        TKonto imap;
-        imap.AccountName = QStringLiteral("Imap Konto");
-        imap.ServerType = 1;
-        imap.HostIMAP = srv->address;
-        imap.HostIMAPPort = QStringLiteral("143");
-        imap.Username = user;
-        imap.Password = srv->password;
-        imap.DoTLS_POP = true;
-        imap.Include = true;
-        imap.Address = user + QStringLiteral("@tolvar.test");
-        Konten = {imap};
-        ASSERT_TRUE(SaveAccountsXML());
-        Konten.clear();
-        TFolderTree tree;
-        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
-        root->setData(NewOrdnerData());
-        root->data()->sFileName = root->data()->sOrgText = QStringLiteral("lokale Ordner");
-        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
-            TTreeNode *n = root->addChild(QString::fromUtf8(name));
-            n->setData(NewOrdnerData());
-            n->data()->sFileName = n->data()->sOrgText = QString::fromUtf8(name);
-        }
-        AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
-        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+        ASSERT_TRUE(writeNewImapAccount(srv, user, mails));
     }
 
     void start()
     {
         ShuttingDown = false;
         w = std::make_unique<TfmBrisel>();
-        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
-        w->resize(1100, 720);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ASSERT_TRUE(Platform::waitWithMessages([this] { return w->firstIdleDone(); }, 10000));
+        ASSERT_TRUE(startProgram(*w));
         page = fmXEDialogIMAPMain8;
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(page->handle(), Platform::findWindow(QStringLiteral("TfmIMAPAccount")));
@@ -197,13 +141,7 @@ protected:
 
     TTreeNode *account() const { return FolderTree ? FindKontoFolderNode(FolderTree, QStringLiteral("Imap Konto"), 0) : nullptr; }
     TIMAPConnection *connection() const { return account() ? OrdnerDataOf(account())->Connection : nullptr; }
-    TTreeNode *mailbox(const QString &server) const
-    {
-        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
-            if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
-                return n;
-        return nullptr;
-    }
+    TTreeNode *mailbox(const QString &server) const { return mailboxChild(account(), server); }
     QStringList nodeNames() const
     {
         QStringList out;
@@ -246,7 +184,7 @@ for line in m.list()[1]:
 m.logout()
 print('\n'.join(sorted(out)))
 )PY");
-        return python(code, {srv->address, user, srv->password}).split(u'\n');
+        return runPython(code, {srv->address, user, srv->password}).split(u'\n');
     }
     QStringList serverMailboxes() const
     {
@@ -445,7 +383,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
 TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
 {
     SERVERS_OR_SKIP();
-    python(QStringLiteral("import sys, imaplib\n"
+    runPython(QStringLiteral("import sys, imaplib\n"
                           "m = imaplib.IMAP4(sys.argv[1], 143)\n"
                           "m.login(sys.argv[2], sys.argv[3])\n"
                           "m.create('Sent')\n"
@@ -520,7 +458,7 @@ a = ET.parse(sys.argv[1]).getroot().find('Imap_Konto')
 e = a.find('Mailboxes').find('Posteingang')
 print(a.find('LocalSent').text, a.find('Protocol').text, a.find('MBoxSent').text, e.get('Mailbox'), e.get('Active'), e.get('SyncStatus'), e.get('FirstSync'), e.get('GetSize'))
 )");
-    EXPECT_EQ(python(code, {mails + QStringLiteral("IMAPOpt.xml")}), QStringLiteral("0 1 Sent INBOX 1 1 0 1"));
+    EXPECT_EQ(runPython(code, {mails + QStringLiteral("IMAPOpt.xml")}), QStringLiteral("0 1 Sent INBOX 1 1 0 1"));
 }
 
 TEST_F(ImapAccountPage, CloseWhileTheAccountWorksWaitsUntilTheUserCutsIt)

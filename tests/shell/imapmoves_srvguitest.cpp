@@ -58,19 +58,12 @@ protected:
         srv = useTestServers();
         if (!srv)
             return;
-        SetSystemOnlineOverride(true);
-        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
-        ASSERT_TRUE(NodeInbox);
-        w->road()->ApplyOptions();
+        ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
         tempList = TempFileList;
         TempFileList = &temps;
 
-        user = TestServers::reserveUser();
-        ASSERT_FALSE(user.isEmpty());
-        const TKonto k = testImapKonto(srv, user);
-        Konten = {k};
-        IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-        const ImapNodes nodes = addImapInboxNodes(tree.get(), k.AccountName);
+        ImapNodes nodes;
+        ASSERT_TRUE(addServerImapAccount(srv, tree.get(), user, nodes));
         account = nodes.account;
         inbox = nodes.inbox;
         IMAPWriteMailboxSettings(inbox);
@@ -96,9 +89,8 @@ protected:
         w.reset();
         Konten.clear();
         SetCompanionFolder(QString());
-        NkDlg::setTestHook({});
         SetSystemOnlineOverride(std::nullopt);
-        Platform::NetStream::setExtraCaFile(QString());
+        leaveTestServers();
     }
 
     // The messages of a mailbox as the server holds them, read by Python's imaplib, in UID order.

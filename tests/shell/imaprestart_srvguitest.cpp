@@ -36,12 +36,6 @@
 
 namespace {
 
-QByteArray mail(const QString &to, const QByteArray &subject)
-{
-    return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"
-        + subject.toHex() + "." + to.toUtf8() + ">\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nHallo\r\n";
-}
-
 // "subject uid" of the live entries of a folder's index file ("<folder>.idx", documented in MailIndex.h):
 // "FIDX2", position, deleted byte, status, size, mark, date, nine counted strings.
 QStringList indexEntries(const QString &folderFile)
@@ -85,9 +79,7 @@ protected:
         if (!srv)
             return;
         EnsureDataModule();
-        TMessageHub::setReplacementHook([](unsigned id, quintptr code) {
-            ADD_FAILURE() << "message " << id << ", code " << code << ": a second handler replaced the first";
-        });
+        failOnReplacedHandlers();
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
         // The last folder comes back at the start; no backup at closing.
         ASSERT_TRUE(writeSingleUserRoot(
@@ -101,27 +93,14 @@ protected:
             return;
         if (w)
             close();
-        ShuttingDown = false;
-        Konten.clear();
-        FolderTree = nullptr;
-        TMessageHub::setReplacementHook({});
-        leaveTestServers();
+        leaveStartedProgram();
     }
 
     // The accounts file with the IMAP account and a folder tree with the local folders and the account's
     // node only, as a user who just set the account up has them.
     void writeAccountAndTree(const QString &user)
     {
-        TKonto imap = testImapKonto(srv, user);
-        imap.Include = true;
-        imap.Address = user + QStringLiteral("@tolvar.test");
-        Konten = {imap};
-        ASSERT_TRUE(SaveAccountsXML());
-        Konten.clear();
-        TFolderTree tree;
-        addLocalFolders(tree);
-        AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
-        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+        ASSERT_TRUE(writeNewImapAccount(srv, user, mails));
     }
 
     // The program's start, as main() makes it, up to the first idle call.
@@ -143,13 +122,7 @@ protected:
     }
 
     TTreeNode *account() const { return FolderTree ? FindKontoFolderNode(FolderTree, QStringLiteral("Imap Konto"), 0) : nullptr; }
-    TTreeNode *mailbox(const QString &server) const
-    {
-        for (TTreeNode *n = account() ? account()->getFirstChild() : nullptr; n; n = n->getNextSibling())
-            if (OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == server)
-                return n;
-        return nullptr;
-    }
+    TTreeNode *mailbox(const QString &server) const { return mailboxChild(account(), server); }
     QStringList mailboxNames() const
     {
         QStringList out;
@@ -209,8 +182,8 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
     ASSERT_FALSE(user.isEmpty());
     const QString to = user + QStringLiteral("@tolvar.test");
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu " + QByteArray::number(i))));
-    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu P1"), QStringLiteral("Projekte")));
+        ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu " + QByteArray::number(i))));
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu P1"), QStringLiteral("Projekte")));
     writeAccountAndTree(user);
 
     // First start: the mailbox list into the tree, both mailboxes synchronised on selection.
@@ -245,8 +218,8 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
 
     // New mail while the program is not running; the account's protocol log switched on in the
     // settings file, to see what the next start fetches.
-    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu 4")));
-    ASSERT_TRUE(TestServers::putMessage(user, mail(to, "Neu P2"), QStringLiteral("Projekte")));
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu 4")));
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu P2"), QStringLiteral("Projekte")));
     runPython(QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
                              "t = ET.parse(sys.argv[1])\n"
                              "ET.SubElement(t.getroot().find('Imap_Konto'), 'Protocol').text = '1'\n"

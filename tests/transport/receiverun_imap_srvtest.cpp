@@ -3,6 +3,7 @@
 // and code comes once, and a wrong IMAP password ends with the server's reply as the error row.
 #include "ReceiveTestUtil.h"
 #include "ServerTestUtil.h"
+#include "TestAccounts.h"
 
 #include "core/FolderNodes.h"
 #include "core/UnitStates.h"
@@ -111,14 +112,9 @@ protected:
         pop.Username = popUser;
         pop.Password = srv->password;
         pop.Include = true;
-        TKonto imap;
-        imap.AccountName = QStringLiteral("Imap");
-        imap.HostIMAP = srv->address;
-        imap.HostIMAPPort = QStringLiteral("143");
-        imap.Username = imapUser;
-        imap.Password = imapPassword.isEmpty() ? srv->password : imapPassword;
-        imap.DoTLS_POP = true;
-        imap.ServerType = 1;
+        TKonto imap = testImapKonto(srv, imapUser, QStringLiteral("Imap"));
+        if (!imapPassword.isEmpty())
+            imap.Password = imapPassword;
         Konten = {pop, imap};
         imapAccount = AddAccountFolderNode(&tree, nullptr, imap.AccountName, imap.AccountName);
         imapInbox = AddAccountFolderNode(&tree, imapAccount, QStringLiteral("Posteingang"), QStringLiteral("Imap.Posteingang"));

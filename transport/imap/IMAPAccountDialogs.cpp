@@ -38,6 +38,24 @@ QPushButton *button(QWidget *owner, const char *name, const QString &caption)
     return b;
 }
 
+// The row both property dialogs end with: Hilfe on the left, OK, Übernehmen and Abbrechen on the right.
+QHBoxLayout *dialogButtons(QWidget *owner, int helpContext, QPushButton *&help, QPushButton *&ok, QPushButton *&apply,
+                           QPushButton *&cancel)
+{
+    auto *buttons = new QHBoxLayout;
+    help = button(owner, "aHelp", QStringLiteral("Hilfe"));
+    help->setProperty("helpContext", helpContext);
+    buttons->addWidget(help);
+    buttons->addStretch();
+    ok = button(owner, "aOk", QStringLiteral("OK"));
+    apply = button(owner, "aApply", QStringLiteral("Übernehmen"));
+    cancel = button(owner, "aCancel", QStringLiteral("Abbrechen"));
+    buttons->addWidget(ok);
+    buttons->addWidget(apply);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 QCheckBox *checkBox(QWidget *owner, const char *name, const QString &caption)
 {
     auto *c = new QCheckBox(caption, owner);
@@ -140,18 +158,7 @@ TfmXEDialogPropertiesMainEdit9::TfmXEDialogPropertiesMainEdit9(TTreeNode *accoun
     facts->addRow(QStringLiteral("Grösse"), LSize);
     column->addLayout(facts);
 
-    auto *buttons = new QHBoxLayout;
-    aHelp = button(this, "aHelp", QStringLiteral("Hilfe"));
-    aHelp->setProperty("helpContext", 1900);
-    buttons->addWidget(aHelp);
-    buttons->addStretch();
-    aOk = button(this, "aOk", QStringLiteral("OK"));
-    aApply = button(this, "aApply", QStringLiteral("Übernehmen"));
-    aCancel = button(this, "aCancel", QStringLiteral("Abbrechen"));
-    buttons->addWidget(aOk);
-    buttons->addWidget(aApply);
-    buttons->addWidget(aCancel);
-    column->addLayout(buttons);
+    column->addLayout(dialogButtons(this, 1900, aHelp, aOk, aApply, aCancel));
 
     connect(aOk, &QPushButton::clicked, this, [this] {
         if (Save())
@@ -296,18 +303,7 @@ TfmXEDialogPropertiesMBoxEdit9::TfmXEDialogPropertiesMBoxEdit9(TTreeNode *mailbo
     LLastUpdate = new QLabel(this);
     LLastUpdate->setObjectName(QStringLiteral("LLastUpdate"));
     column->addWidget(LLastUpdate);
-    auto *buttons = new QHBoxLayout;
-    aHelp = button(this, "aHelp", QStringLiteral("Hilfe"));
-    aHelp->setProperty("helpContext", 1901);
-    buttons->addWidget(aHelp);
-    buttons->addStretch();
-    aOk = button(this, "aOk", QStringLiteral("OK"));
-    aApply = button(this, "aApply", QStringLiteral("Übernehmen"));
-    aCancel = button(this, "aCancel", QStringLiteral("Abbrechen"));
-    buttons->addWidget(aOk);
-    buttons->addWidget(aApply);
-    buttons->addWidget(aCancel);
-    column->addLayout(buttons);
+    column->addLayout(dialogButtons(this, 1901, aHelp, aOk, aApply, aCancel));
 
     if (d && mailboxNode->level() > 0) {
         IMAPReadMailboxSettings(mailboxNode);
