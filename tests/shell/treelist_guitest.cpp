@@ -98,7 +98,11 @@ public:
 QByteArray message(const QByteArray &from, const QByteArray &subject, int daysAgo, int id, int minutesAgo = 0)
 {
     const QByteArray to = "ich@example.org";
-    const QDateTime date = QDateTime::currentDateTime().addDays(-daysAgo).addSecs(-60 * minutesAgo);
+    // Minutes back from now would cross into yesterday shortly after midnight: the anchor stays on today.
+    QDateTime anchor = QDateTime::currentDateTime();
+    if (anchor.time() < QTime(0, 30))
+        anchor.setTime(QTime(0, 30));
+    const QDateTime date = anchor.addDays(-daysAgo).addSecs(-60 * minutesAgo);
     return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject + "\r\nDate: "
            + date.toString(Qt::RFC2822Date).toLatin1() + "\r\nMessage-ID: <" + QByteArray::number(id)
            + "@example.org>\r\n\r\nText " + QByteArray::number(id) + "\r\n";
