@@ -73,6 +73,19 @@ int TToolbarPager::pageIndex(const QString &name) const
     return -1;
 }
 
+QToolBar *TToolbarPager::insertAfter(const QString &pageName, const QAction *after, const QList<QAction *> &actions)
+{
+    QToolBar *bar = page(pageIndex(pageName));
+    if (!bar)
+        return nullptr;
+    const QList<QAction *> onPage = bar->actions();
+    const qsizetype at = onPage.indexOf(const_cast<QAction *>(after));
+    QAction *before = at >= 0 && at + 1 < onPage.size() ? onPage.at(at + 1) : nullptr;
+    for (QAction *a : actions)
+        bar->insertAction(before, a);
+    return bar;
+}
+
 void TToolbarPager::setPageVisible(int index, bool visible)
 {
     m_tabs->setTabVisible(index, visible);

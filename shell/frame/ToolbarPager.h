@@ -1,7 +1,10 @@
 #pragma once
 // The ribbon-like tool bar: a row of page tabs, each page a tool bar, and a toggle that collapses the
 // pager to its tab row. Clicking a tab while collapsed expands it again.
+#include <QList>
 #include <QWidget>
+
+class QAction;
 
 class QStackedWidget;
 class QTabBar;
@@ -20,6 +23,9 @@ public:
     QToolBar *page(int index) const;
     int pageIndex(const QString &name) const;
     void setPageVisible(int index, bool visible);
+    // Puts the actions on the named page right after the action `after` (at the end when it is not there);
+    // the page's tool bar, or nullptr when there is no such page.
+    QToolBar *insertAfter(const QString &pageName, const QAction *after, const QList<QAction *> &actions);
     bool isPageVisible(int index) const;
     int currentPage() const;
     void setCurrentPage(int index);

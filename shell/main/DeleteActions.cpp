@@ -109,15 +109,12 @@ TDeleteActions::TDeleteActions(TfmBrisel *window) : QObject(window), m_window(wi
     m_undo->setEnabled(false);
     connect(m_undo, &QAction::triggered, this, [this] { WiderrufenExecute(); });
     // On the ribbon's start page beside "Löschen".
-    if (TToolbarPager *pager = window->MenuPager)
-        if (QToolBar *start = pager->page(pager->pageIndex(QStringLiteral("PageStart")))) {
-            const QList<QAction *> onPage = start->actions();
-            const qsizetype at = onPage.indexOf(window->findChild<QAction *>(QStringLiteral("cDelete")));
-            QAction *before = at >= 0 && at + 1 < onPage.size() ? onPage.at(at + 1) : nullptr;
-            if (QAction *direct = window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
-                start->insertAction(before, direct);
-            start->insertAction(before, m_undo);
-        }
+    if (TToolbarPager *pager = window->MenuPager) {
+        QList<QAction *> beside;
+        if (QAction *direct = window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
+            beside << direct;
+        pager->insertAfter(QStringLiteral("PageStart"), window->findChild<QAction *>(QStringLiteral("cDelete")), beside << m_undo);
+    }
     if (TFolderTreePane *pane = window->treePane())
         connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
     if (TMailListPane *list = window->listPane())

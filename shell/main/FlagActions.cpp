@@ -6,6 +6,7 @@
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MailRoad.h"
@@ -22,8 +23,11 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QSet>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace Platform;
@@ -127,6 +131,18 @@ void TFlagActions::install()
         const QAction *unread = actionOf(m_window, QStringLiteral("cSetFlagReadNo"));
         SetFlagSelected(unread && !unread->isEnabled() ? FlagRead : FlagUnread);
     });
+    // "Status" on the ribbon's start page after "Löschen", its drop-down offering every mark.
+    if (m_window->MenuPager) {
+        auto *menu = new QMenu(m_window);
+        menu->setObjectName(QStringLiteral("PMFlags"));
+        for (const Def &d : defs)
+            menu->addAction(actionOf(m_window, QString::fromLatin1(d.name)));
+        status->setMenu(menu);
+        if (QToolBar *start = m_window->MenuPager->insertAfter(QStringLiteral("PageStart"),
+                                                                actionOf(m_window, QStringLiteral("cDelete")), {status}))
+            if (auto *button = qobject_cast<QToolButton *>(start->widgetForAction(status)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     if (MailList)
         connect(&MailList->selection(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     UpdateActions();

@@ -375,13 +375,8 @@ void TMailRoad::installActions()
     }
     // On the ribbon's start page: the send actions beside "Alle empfangen", whose button drops down the
     // accounts to receive one by one.
-    if (QToolBar *start = w->MenuPager ? w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageStart"))) : nullptr) {
-        QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
-        const QList<QAction *> onPage = start->actions();
-        const qsizetype at = onPage.indexOf(all);
-        QAction *before = at >= 0 && at + 1 < onPage.size() ? onPage.at(at + 1) : nullptr;
-        start->insertAction(before, sendAll);
-        start->insertAction(before, both);
+    QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
+    if (QToolBar *start = w->MenuPager ? w->MenuPager->insertAfter(QStringLiteral("PageStart"), all, {sendAll, both}) : nullptr) {
         if (auto *button = qobject_cast<QToolButton *>(start->widgetForAction(all))) {
             button->setMenu(w->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")));
             button->setPopupMode(QToolButton::MenuButtonPopup);

@@ -62,12 +62,8 @@ TReceiveSendActions::TReceiveSendActions(TfmBrisel *window) : QObject(window), m
         connect(m_sendAll, &QAction::changed, this, [this] { m_sendAndReceive->setEnabled(m_sendAll->isEnabled()); });
     }
     // On the ribbon's start page right after "Alle senden".
-    if (QToolBar *start = window->MenuPager ? window->MenuPager->page(window->MenuPager->pageIndex(QStringLiteral("PageStart")))
-                                            : nullptr) {
-        const QList<QAction *> onPage = start->actions();
-        const qsizetype at = onPage.indexOf(m_sendAll);
-        start->insertAction(at >= 0 && at + 1 < onPage.size() ? onPage.at(at + 1) : nullptr, m_sendOne);
-    }
+    if (window->MenuPager)
+        window->MenuPager->insertAfter(QStringLiteral("PageStart"), m_sendAll, {m_sendOne});
 
     if (TFolderTreePane *tree = window->treePane())
         connect(tree, &TFolderTreePane::folderChanged, this, [this] { UpdateSendActions(); });
