@@ -131,15 +131,18 @@ void TFlagActions::install()
         const QAction *unread = actionOf(m_window, QStringLiteral("cSetFlagReadNo"));
         SetFlagSelected(unread && !unread->isEnabled() ? FlagRead : FlagUnread);
     });
-    // "Status" on the ribbon's start page after "Löschen", its drop-down offering every mark.
+    // "Status" on the ribbon's start page, its drop-down offering every mark.
     if (m_window->MenuPager) {
         auto *menu = new QMenu(m_window);
         menu->setObjectName(QStringLiteral("PMFlags"));
         for (const Def &d : defs)
             menu->addAction(actionOf(m_window, QString::fromLatin1(d.name)));
         status->setMenu(menu);
-        if (QToolBar *start = m_window->MenuPager->insertAfter(QStringLiteral("PageStart"),
-                                                                actionOf(m_window, QStringLiteral("cDelete")), {status}))
+        // After the delete group ("Löschen", "Sofort löschen", "Widerrufen") where it is there.
+        const QAction *after = actionOf(m_window, QStringLiteral("cWiderrufen"));
+        if (!after)
+            after = actionOf(m_window, QStringLiteral("cDelete"));
+        if (QToolBar *start = m_window->MenuPager->insertAfter(QStringLiteral("PageStart"), after, {status}))
             if (auto *button = qobject_cast<QToolButton *>(start->widgetForAction(status)))
                 button->setPopupMode(QToolButton::MenuButtonPopup);
     }
