@@ -7,10 +7,12 @@
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ImapCoordination.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "store/MailListModel.h"
 #include "store/TfmDialogArchive9.h"
 #include "transport/SharpIMAPThread.h"
 #include "transport/imap/IMAPConnection.h"
@@ -49,6 +51,8 @@ QString displayName(const TTreeNode *node)
 TArchiveActions::TArchiveActions(TfmBrisel *window) : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("ArchiveActions"));
+    m_watch.setInterval(100);
+    connect(&m_watch, &QTimer::timeout, this, [this] { serverArchiveDone(); });
     if (QAction *archive = window->findChild<QAction *>(QStringLiteral("cInFolderArchiv9")))
         connect(archive, &QAction::triggered, this, [this] { cInFolderArchiv9Execute(); });
     if (TFolderTreePane *pane = window->treePane())
@@ -154,14 +158,48 @@ void TArchiveActions::archiveImap(TTreeNode *node)
     if (uids.isEmpty())
         return;
     const int k = KontoIndex(GetAccountNameOfNode(node));
-    if (k < 0 || !ShowArchiveFolderDialog(k, m_window))
+    if (k < 0 || !ShowArchiveFolderDialog(k, m_window)) {
+        connection->ExpungeRecords.clear();
         return;
+    }
     const int dest = Konten[k].ArchiveDest;
     const bool move = Konten[k].ArchiveMove;
     // The local copy first: a server move takes the messages out of this mailbox.
     if (dest == 1 || dest == 2)
         if (TTreeNode *archive = FindOrAddArchiveFolder(kArchiveFolder); archive && m_window->treePane())
             m_window->treePane()->MoveMails(node, archive, dest == 2 || !move);
-    if (dest == 0 || dest == 2)
-        SharpMoveToArchive(m_window->handle(), nullptr, node, true, move, uids);
+    if ((dest == 0 || dest == 2) && SharpMoveToArchive(m_window->handle(), nullptr, node, true, move, uids) && move) {
+        // A second run in the same mailbox before the first ended adds its rows.
+        if (m_pending.node != node)
+            m_pending = {node, {}};
+        m_pending.records.insert(m_pending.records.end(), connection->ExpungeRecords.begin(),
+                                 connection->ExpungeRecords.end());
+        m_watch.start();
+    }
+}
+
+void TArchiveActions::serverArchiveDone()
+{
+    // The transfer reports its end only through the thread counter; the rows wait for it.
+    if (SharpIMAPThreadRunning.load() > 0)
+        return;
+    m_watch.stop();
+    const Pending job = std::exchange(m_pending, {});
+    TMailListPane *list = m_window->listPane();
+    if (!NodeInTree(job.node) || !MailList || MailList->folder() != job.node || !list)
+        return;
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(job.node));
+    // Only the messages the server let go: their entries left the index.
+    std::vector<const TMIdx *> gone;
+    for (const TImapTempRecord9 &r : job.records)
+        if (r.IndexEntry && (!index || index->FindEntryByUid(r.Uid) != r.IndexEntry))
+            gone.push_back(r.IndexEntry);
+    if (TImapPreview *preview = ImapPreview())
+        for (const TMIdx *e : gone)
+            if (const THeadersData *shown = preview->ShownItem(); shown && shown->IndexEntry == e)
+                preview->ClearPreview();
+    for (const TMIdx *e : gone)
+        MailList->model().removeRowOf(e);
+    list->UpdateStatusBarCountMails();
+    UpdateActions();
 }

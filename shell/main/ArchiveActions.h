@@ -5,6 +5,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QItemSelectionModel>
+#include <QTimer>
+
+#include "transport/imap/IMAPConnection.h"
+
+#include <vector>
 
 class TfmBrisel;
 class TTreeNode;
@@ -24,7 +29,17 @@ public:
 
 private:
     void archiveImap(TTreeNode *node);
+    // The rows of the messages a server archive move took away leave the list.
+    void serverArchiveDone();
+
+    struct Pending
+    {
+        TTreeNode *node = nullptr;
+        std::vector<TImapTempRecord9> records;
+    };
 
     TfmBrisel *m_window;
     QPointer<QItemSelectionModel> m_selection;
+    Pending m_pending;
+    QTimer m_watch;
 };

@@ -173,6 +173,7 @@ TEST_F(ImapArchive, ToTheServerArchiveMailboxTheMessagesLeaveTheInbox)
     archiveSubjects({QStringLiteral("eins"), QStringLiteral("drei")});
     EXPECT_EQ(serverSubjects(QStringLiteral("Archive")), QStringLiteral("drei|eins"));
     EXPECT_EQ(serverSubjects(QStringLiteral("INBOX")), QStringLiteral("zwei"));
+    EXPECT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 1; }, 5000)) << MailList->count();
     // Nothing went into a local folder.
     for (TTreeNode *n = NodeAblage->getFirstChild(); n; n = n->getNextSibling())
         EXPECT_NE(OrdnerDataOf(n)->sOrgText, QStringLiteral("Archivordner"));
