@@ -19,6 +19,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
+#include "shell/main/ArchiveActions.h"
 #include "shell/main/DeleteActions.h"
 #include "shell/main/ReceiveSendActions.h"
 #include "shell/main/TrayIcon.h"
@@ -408,6 +409,7 @@ void TMailRoad::installActions()
         });
     new TReceiveSendActions(w);
     new TDeleteActions(w);
+    new TArchiveActions(w);
 }
 
 void TMailRoad::installHandlers()

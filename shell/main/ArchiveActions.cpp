@@ -1,0 +1,205 @@
+#include "shell/main/ArchiveActions.h"
+
+#include "core/AccountTable.h"
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/unitGlobal.h"
+#include "platform/WindowMessages.h"
+#include "shell/TfmBrisel.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/ImapCoordination.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/CopyThreads.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+#include "store/TfmDialogArchive9.h"
+#include "transport/SharpIMAPThread.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTreeView>
+
+using namespace Platform;
+
+namespace {
+
+const QString kArchiveFolder = QStringLiteral("Archivordner");
+
+TTreeNode *selectedNode()
+{
+    return FolderTree ? FolderTree->selected() : nullptr;
+}
+
+bool isImapMailbox(const TTreeNode *node)
+{
+    const TOrdnerData *d = OrdnerDataOf(node);
+    return d && d->bImap && node->level() > 0;
+}
+
+QString displayName(const TTreeNode *node)
+{
+    const TOrdnerData *d = OrdnerDataOf(node);
+    return d && !d->sOrgText.isEmpty() ? d->sOrgText : node->text();
+}
+
+} // namespace
+
+TArchiveActions::TArchiveActions(TfmBrisel *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("ArchiveActions"));
+    m_watch.setInterval(100);
+    connect(&m_watch, &QTimer::timeout, this, [this] { serverArchiveDone(); });
+    if (QAction *archive = window->findChild<QAction *>(QStringLiteral("cInFolderArchiv9")))
+        connect(archive, &QAction::triggered, this, [this] { cInFolderArchiv9Execute(); });
+    if (TFolderTreePane *pane = window->treePane())
+        connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
+    if (TMailListPane *list = window->listPane())
+        connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateActions(); });
+    UpdateActions();
+}
+
+TArchiveActions::~TArchiveActions() = default;
+
+void TArchiveActions::UpdateActions()
+{
+    TTreeNode *node = selectedNode();
+    TMailListPane *list = m_window->listPane();
+    // The view gets a new selection model with each model it shows.
+    if (QItemSelectionModel *selection = list ? list->view()->selectionModel() : nullptr;
+        selection && selection != m_selection) {
+        if (m_selection)
+            disconnect(m_selection, nullptr, this, nullptr);
+        m_selection = selection;
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    }
+    const bool mailFolder = OrdnerDataOf(node) && node != NodeArchivedFolders && node != NodeBackupFolders;
+    const bool message = mailFolder && list && MailList && MailList->folder() == node
+        && !list->selectedRows().isEmpty();
+    if (QAction *archive = m_window->findChild<QAction *>(QStringLiteral("cInFolderArchiv9")))
+        archive->setEnabled(message);
+}
+
+TTreeNode *TArchiveActions::FindOrAddArchiveFolder(const QString &name)
+{
+    if (!FolderTree || !NodeAblage)
+        return nullptr;
+    const QString wanted = name.toLower();
+    for (TTreeNode *n = NodeAblage->getNext(); n && n->level() > 0; n = n->getNext())
+        if (n->isBelow(NodeAblage) && displayName(n).toLower() == wanted)
+            return n;
+    TTreeNode *node = NodeAblage->addChildFirst(name);
+    TOrdnerData *data = NewOrdnerData();
+    data->sFileName = NewStoreFileBase(name);
+    data->sOrgText = name;
+    node->setData(data);
+    node->setImageIndex(15);
+    node->setSelectedIndex(9);
+    node->makeVisible();
+    QFile file(GetFolderFilePath(node));
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+    return node;
+}
+
+void TArchiveActions::cInFolderArchiv9Execute()
+{
+    TTreeNode *node = selectedNode();
+    TMailListPane *list = m_window->listPane();
+    if (!OrdnerDataOf(node) || !list || !MailList || MailList->folder() != node || list->selectedRows().isEmpty())
+        return;
+    if (isImapMailbox(node)) {
+        archiveImap(node);
+        return;
+    }
+    TTreeNode *archive = FindOrAddArchiveFolder(kArchiveFolder);
+    if (!archive || archive == node)
+        return;
+    // The job marks the originals only after their copies are on disk.
+    if (CopySelected(node, archive, true))
+        emit list->selectedMailChanged(node, -1, -1);
+    UpdateActions();
+}
+
+void TArchiveActions::archiveImap(TTreeNode *node)
+{
+    if (DeletingMails)
+        return;
+    TMailListPane *list = m_window->listPane();
+    IMAPEnsureConnection(node);
+    TIMAPConnection *connection = OrdnerDataOf(GetRootNode(node))->Connection;
+    if (!connection)
+        return;
+    sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(1));
+    struct Restore
+    {
+        TfmBrisel *w;
+        ~Restore() { sendMessage(w->handle(), WM_MAINCOMMAND, 713, qintptr(0)); }
+    } restore{m_window};
+
+    connection->ExpungeRecords.clear();
+    QStringList uids;
+    list->ToggleLock(true);
+    for (int row : list->selectedRows()) {
+        THeadersData *item = MailList->item(row);
+        if (!item)
+            continue;
+        if (item->Uid.isEmpty() && item->IndexEntry)
+            item->Uid = item->IndexEntry->textString(TMIdx::Uid);
+        if (item->Uid.isEmpty())
+            continue;
+        connection->ExpungeRecords.push_back({item, item->Position, item->Uid, item->IndexEntry});
+        uids << item->Uid;
+    }
+    list->ToggleLock(false);
+    if (uids.isEmpty())
+        return;
+    const int k = KontoIndex(GetAccountNameOfNode(node));
+    if (k < 0 || !ShowArchiveFolderDialog(k, m_window)) {
+        connection->ExpungeRecords.clear();
+        return;
+    }
+    const int dest = Konten[k].ArchiveDest;
+    const bool move = Konten[k].ArchiveMove;
+    // The local copy first: a server move takes the messages out of this mailbox.
+    if (dest == 1 || dest == 2)
+        if (TTreeNode *archive = FindOrAddArchiveFolder(kArchiveFolder); archive && m_window->treePane())
+            m_window->treePane()->MoveMails(node, archive, dest == 2 || !move);
+    if ((dest == 0 || dest == 2) && SharpMoveToArchive(m_window->handle(), nullptr, node, true, move, uids) && move) {
+        // A second run in the same mailbox before the first ended adds its rows.
+        if (m_pending.node != node)
+            m_pending = {node, {}};
+        m_pending.records.insert(m_pending.records.end(), connection->ExpungeRecords.begin(),
+                                 connection->ExpungeRecords.end());
+        m_watch.start();
+    }
+}
+
+void TArchiveActions::serverArchiveDone()
+{
+    // The transfer reports its end only through the thread counter; the rows wait for it.
+    if (SharpIMAPThreadRunning.load() > 0)
+        return;
+    m_watch.stop();
+    const Pending job = std::exchange(m_pending, {});
+    TMailListPane *list = m_window->listPane();
+    if (!NodeInTree(job.node) || !MailList || MailList->folder() != job.node || !list)
+        return;
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(job.node));
+    // Only the messages the server let go: their entries left the index.
+    std::vector<const TMIdx *> gone;
+    for (const TImapTempRecord9 &r : job.records)
+        if (r.IndexEntry && (!index || index->FindEntryByUid(r.Uid) != r.IndexEntry))
+            gone.push_back(r.IndexEntry);
+    if (TImapPreview *preview = ImapPreview())
+        for (const TMIdx *e : gone)
+            if (const THeadersData *shown = preview->ShownItem(); shown && shown->IndexEntry == e)
+                preview->ClearPreview();
+    for (const TMIdx *e : gone)
+        MailList->model().removeRowOf(e);
+    list->UpdateStatusBarCountMails();
+    UpdateActions();
+}
