@@ -169,7 +169,12 @@ TTreeNode *AddFolderNode(TFolderTree *tree, const QString &name)
                               MsgDlgType::Warning, mbOK);
         return nullptr;
     }
-    TTreeNode *node = selected->addChildFirst(name);
+    return AddUserFolderNodeFirst(selected, name);
+}
+
+TTreeNode *AddUserFolderNodeFirst(TTreeNode *parent, const QString &name)
+{
+    TTreeNode *node = parent->addChildFirst(name);
     TOrdnerData *data = NewOrdnerData();
     data->sFileName = NewStoreFileBase(name);
     data->sOrgText = name;

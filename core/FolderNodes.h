@@ -22,6 +22,8 @@ void MoveNodeTree(TFolderTree *tree, TTreeNode *node, TTreeNode *newParent);
 // A user-made folder as the first child of the selected node; null (after a message) for a caption
 // that the selected node, its siblings or children already have.
 TTreeNode *AddFolderNode(TFolderTree *tree, const QString &name);
+// A user folder as the first child of the parent: its data, a unique store file base and the folder images.
+TTreeNode *AddUserFolderNodeFirst(TTreeNode *parent, const QString &name);
 TTreeNode *AddAccountFolderNode(TFolderTree *tree, TTreeNode *parent, const QString &caption,
                                 const QString &fileBase);
 TTreeNode *FindOrAddChildNode(TFolderTree *tree, TTreeNode *node, const QString &name, bool topLevel,

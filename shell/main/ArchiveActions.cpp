@@ -8,6 +8,7 @@
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapCoordination.h"
+#include "shell/main/ListSelection.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailIndex.h"
@@ -68,17 +69,8 @@ void TArchiveActions::UpdateActions()
 {
     TTreeNode *node = selectedNode();
     TMailListPane *list = m_window->listPane();
-    // The view gets a new selection model with each model it shows.
-    if (QItemSelectionModel *selection = list ? list->view()->selectionModel() : nullptr;
-        selection && selection != m_selection) {
-        if (m_selection)
-            disconnect(m_selection, nullptr, this, nullptr);
-        m_selection = selection;
-        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
-    }
-    const bool mailFolder = OrdnerDataOf(node) && node != NodeArchivedFolders && node != NodeBackupFolders;
-    const bool message = mailFolder && list && MailList && MailList->folder() == node
-        && !list->selectedRows().isEmpty();
+    FollowListSelection(list, this, m_selection, [this] { UpdateActions(); });
+    const bool message = MessageSelectedInMailFolder(list, node);
     if (QAction *archive = m_window->findChild<QAction *>(QStringLiteral("cInFolderArchiv9")))
         archive->setEnabled(message);
 }
@@ -91,14 +83,7 @@ TTreeNode *TArchiveActions::FindOrAddArchiveFolder(const QString &name)
     for (TTreeNode *n = NodeAblage->getNext(); n && n->level() > 0; n = n->getNext())
         if (n->isBelow(NodeAblage) && displayName(n).toLower() == wanted)
             return n;
-    TTreeNode *node = NodeAblage->addChildFirst(name);
-    TOrdnerData *data = NewOrdnerData();
-    data->sFileName = NewStoreFileBase(name);
-    data->sOrgText = name;
-    node->setData(data);
-    node->setImageIndex(15);
-    node->setSelectedIndex(9);
-    node->makeVisible();
+    TTreeNode *node = AddUserFolderNodeFirst(NodeAblage, name);
     QFile file(GetFolderFilePath(node));
     if (file.open(QIODevice::WriteOnly))
         file.close();
@@ -140,21 +125,12 @@ void TArchiveActions::archiveImap(TTreeNode *node)
         ~Restore() { sendMessage(w->handle(), WM_MAINCOMMAND, 713, qintptr(0)); }
     } restore{m_window};
 
-    connection->ExpungeRecords.clear();
-    QStringList uids;
     list->ToggleLock(true);
-    for (int row : list->selectedRows()) {
-        THeadersData *item = MailList->item(row);
-        if (!item)
-            continue;
-        if (item->Uid.isEmpty() && item->IndexEntry)
-            item->Uid = item->IndexEntry->textString(TMIdx::Uid);
-        if (item->Uid.isEmpty())
-            continue;
-        connection->ExpungeRecords.push_back({item, item->Position, item->Uid, item->IndexEntry});
-        uids << item->Uid;
-    }
+    connection->ExpungeRecords = SelectedImapRecords(list);
     list->ToggleLock(false);
+    QStringList uids;
+    for (const TImapTempRecord9 &r : connection->ExpungeRecords)
+        uids << r.Uid;
     if (uids.isEmpty())
         return;
     const int k = KontoIndex(GetAccountNameOfNode(node));

@@ -12,6 +12,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapCoordination.h"
+#include "shell/main/ListSelection.h"
 #include "shell/main/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
@@ -136,17 +137,8 @@ void TDeleteActions::UpdateActions()
 {
     TTreeNode *node = selectedNode();
     TMailListPane *list = m_window->listPane();
-    // The view gets a new selection model with each model it shows.
-    if (QItemSelectionModel *selection = list ? list->view()->selectionModel() : nullptr;
-        selection && selection != m_selection) {
-        if (m_selection)
-            disconnect(m_selection, nullptr, this, nullptr);
-        m_selection = selection;
-        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
-    }
-    const bool mailFolder = OrdnerDataOf(node) && node != NodeArchivedFolders && node != NodeBackupFolders;
-    const bool message = mailFolder && list && MailList && MailList->folder() == node
-        && !list->selectedRows().isEmpty();
+    FollowListSelection(list, this, m_selection, [this] { UpdateActions(); });
+    const bool message = MessageSelectedInMailFolder(list, node);
     if (QAction *del = m_window->findChild<QAction *>(QStringLiteral("cDelete")))
         del->setEnabled(message);
     if (QAction *direct = m_window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))

@@ -271,16 +271,7 @@ bool TImapActions::IMAP_EXPUNGE_DIRECT()
     sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(1));
     Expunge job;
     job.node = node;
-    for (int row : list->selectedRows()) {
-        THeadersData *item = MailList->item(row);
-        if (!item)
-            continue;
-        if (item->Uid.isEmpty() && item->IndexEntry)
-            item->Uid = item->IndexEntry->textString(TMIdx::Uid);
-        if (item->Uid.isEmpty())
-            continue;
-        job.records.push_back({item, item->Position, item->Uid, item->IndexEntry});
-    }
+    job.records = SelectedImapRecords(list);
     if (job.records.empty()) {
         sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(0));
         return false;

@@ -6,6 +6,7 @@
 #include "core/Protocol.h"
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
+#include "shell/list/MailListPane.h"
 #include "shell/main/ReceiveSend.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
@@ -211,4 +212,21 @@ void IMAP_FREE_CONNECTION(const QString &accountName)
     IMAPFreeConnection(root);
     if (NodeInTree(root))
         IMAPEnsureConnection(root);
+}
+
+std::vector<TImapTempRecord9> SelectedImapRecords(TMailListPane *list)
+{
+    std::vector<TImapTempRecord9> records;
+    if (!list || !MailList)
+        return records;
+    for (int row : list->selectedRows()) {
+        THeadersData *item = MailList->item(row);
+        if (!item)
+            continue;
+        if (item->Uid.isEmpty() && item->IndexEntry)
+            item->Uid = item->IndexEntry->textString(TMIdx::Uid);
+        if (!item->Uid.isEmpty())
+            records.push_back({item, item->Position, item->Uid, item->IndexEntry});
+    }
+    return records;
 }

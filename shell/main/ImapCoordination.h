@@ -4,6 +4,11 @@
 #include <QSet>
 #include <QString>
 
+#include <vector>
+
+struct TImapTempRecord9;
+class TMailListPane;
+
 class THeadersData;
 class TTreeNode;
 
@@ -58,3 +63,6 @@ bool ImapThreadsEnded(TTreeNode *node, int waitMs = 30000);
 bool NodeInTree(const TTreeNode *node);
 // An IMAP mailbox node, below its account's root (the root itself is none).
 bool IsImapMailboxNode(const TTreeNode *node);
+// The selected rows of the list that have a server UID (taken from the index entry where the row has
+// none yet), as the transfer records of an expunge or an archive move.
+std::vector<TImapTempRecord9> SelectedImapRecords(TMailListPane *list);
