@@ -215,6 +215,13 @@ inline ImapNodes addImapInboxNodes(TFolderTree *tree, const QString &accountName
 }
 
 // A message from Anna Berg to that address, its Message-ID made from subject and address.
+// A short message whose Message-ID and text are made of the subject.
+inline QByteArray mailWithSubject(const QByteArray &subject)
+{
+    return "From: Anna <anna@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject
+         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText " + subject + "\r\n";
+}
+
 inline QByteArray mailFromAnna(const QString &to, const QByteArray &subject)
 {
     return "From: Anna Berg <anna@tolvar.test>\r\nTo: " + to.toUtf8() + "\r\nSubject: " + subject + "\r\nMessage-ID: <"

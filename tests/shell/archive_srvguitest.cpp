@@ -32,12 +32,6 @@
 
 namespace {
 
-QByteArray mail(const QByteArray &subject)
-{
-    return "From: Anna <anna@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject
-         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText " + subject + "\r\n";
-}
-
 class ImapArchive : public ::testing::Test
 {
 protected:
@@ -46,15 +40,10 @@ protected:
         srv = useTestServers();
         if (!srv)
             return;
-        SetSystemOnlineOverride(true);
-        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nActivate Interval=0\r\n", w, tree));
-        ASSERT_TRUE(NodeInbox && NodeAblage);
-        w->road()->ApplyOptions();
-        user = TestServers::reserveUser();
-        ASSERT_FALSE(user.isEmpty());
-        Konten = {testImapKonto(srv, user)};
-        IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
-        const ImapNodes nodes = addImapInboxNodes(tree.get(), Konten[0].AccountName);
+        ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
+        ASSERT_TRUE(NodeAblage);
+        ImapNodes nodes;
+        ASSERT_TRUE(addServerImapAccount(srv, tree.get(), user, nodes));
         account = nodes.account;
         inbox = nodes.inbox;
         OrdnerDataOf(inbox)->SyncStatus = 1;
@@ -65,7 +54,7 @@ protected:
         States.NoArchiveOptions9 = true;
 
         for (const QByteArray subject : {"eins", "zwei", "drei"})
-            ASSERT_TRUE(TestServers::putMessage(user, mail(subject)));
+            ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
         ASSERT_TRUE(w->treePane()->selectNode(inbox));
         ASSERT_TRUE(Platform::waitWithMessages(
             [this] { return MailList && MailList->folder() == inbox && MailList->count() == 3 && idle(); }, 20000));

@@ -32,12 +32,6 @@
 
 namespace {
 
-QByteArray mail(const QByteArray &subject)
-{
-    return "From: Anna <anna@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject
-         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText " + subject + "\r\n";
-}
-
 class FlagActionsImap : public ::testing::Test
 {
 protected:
@@ -145,7 +139,7 @@ TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
 {
     SERVERS_OR_SKIP();
     for (const QByteArray subject : {"a1", "a2", "a3", "a4"})
-        ASSERT_TRUE(TestServers::putMessage(user, mail(subject)));
+        ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
     ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 4; }, 20000));
     // The rows' item data, made while the copies may still be on their way.
