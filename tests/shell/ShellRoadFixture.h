@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 // The main ini naming one user, "Hauptbenutzer", whose mail folder is <base>/Mails, and that folder's
@@ -215,6 +217,44 @@ inline ImapNodes addImapInboxNodes(TFolderTree *tree, const QString &accountName
 }
 
 // A message from Anna Berg to that address, its Message-ID made from subject and address.
+// One record of a folder file as Python reads it from the bytes: the deleted byte, the status byte, the text.
+struct FolderFileRecord
+{
+    int deleted;
+    int status;
+    QByteArray text;
+};
+
+// Every record of a folder file, read by Python (deleted byte, length int32 LE, 15 bytes start marker,
+// 24 bytes account, status, text, 15 bytes end marker), independently of the store's reader.
+inline std::vector<FolderFileRecord> readFolderFileRecords(const QString &path)
+{
+    static const char *code = R"(
+import json, os, struct, sys
+b = open(sys.argv[1], 'rb').read() if os.path.exists(sys.argv[1]) else b''
+out, pos = [], 0
+while pos + 60 <= len(b):
+    n = struct.unpack('<i', b[pos+1:pos+5])[0]
+    out.append([b[pos], b[pos+44], b[pos+45:pos+45+n].decode('latin-1')])
+    pos += n + 60
+print(json.dumps(out))
+)";
+    std::vector<FolderFileRecord> out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(ShellTestEnv::python(QString::fromLatin1(code), path).toUtf8()).array()) {
+        const QJsonArray r = v.toArray();
+        out.push_back({r[0].toInt(), r[1].toInt(), r[2].toString().toLatin1()});
+    }
+    return out;
+}
+
+// A local message dated `id` minutes after ten, so a list's order (newest first) is fixed.
+inline QByteArray datedMessage(const QByteArray &subject, int id)
+{
+    return "From: a@example.org\r\nTo: ich@example.org\r\nSubject: " + subject + "\r\nMessage-ID: <"
+        + QByteArray::number(id) + "@example.org>\r\nDate: Mon, 14 Dec 2026 10:0" + QByteArray::number(id)
+        + ":00 +0100\r\n\r\nText " + subject + "\r\n";
+}
+
 // A short message whose Message-ID and text are made of the subject.
 inline QByteArray mailWithSubject(const QByteArray &subject)
 {

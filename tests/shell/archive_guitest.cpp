@@ -1,5 +1,6 @@
 // "In Archivordner" in a local folder, driven through the window's action: the folder files are read
 // back by Python, independently of the store's own reader.
+#include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 #include "../store/MailRootFixture.h"
 
@@ -25,25 +26,6 @@
 
 namespace {
 
-QByteArray message(const QByteArray &subject, int id)
-{
-    return "From: a@example.org\r\nTo: ich@example.org\r\nSubject: " + subject + "\r\nMessage-ID: <"
-        + QByteArray::number(id) + "@example.org>\r\nDate: Mon, 14 Dec 2026 10:0" + QByteArray::number(id)
-        + ":00 +0100\r\n\r\nText " + subject + "\r\n";
-}
-
-// Every record of a folder file as [deleted byte, text]: deleted byte, length (int32 LE), 15 bytes start
-// marker, 24 bytes account, status, text, 15 bytes end marker.
-const char *kReadRecords = R"(
-import json, os, struct, sys
-b = open(sys.argv[1], 'rb').read() if os.path.exists(sys.argv[1]) else b''
-out, pos = [], 0
-while pos + 60 <= len(b):
-    n = struct.unpack('<i', b[pos+1:pos+5])[0]
-    out.append([b[pos], b[pos+45:pos+45+n].decode('latin-1')])
-    pos += n + 60
-print(json.dumps(out))
-)";
 
 class Archive : public ::testing::Test
 {
@@ -60,7 +42,7 @@ protected:
         w->treePane()->ReadOrdnerVersion4();
         ASSERT_TRUE(NodeInbox && NodeAblage);
         for (int i = 0; i < 3; ++i)
-            positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), message(kSubjects[i], i), QStringLiteral("K"), 0,
+            positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), datedMessage(kSubjects[i], i), QStringLiteral("K"), 0,
                                          nullptr, 1);
         ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
         ASSERT_EQ(MailList->count(), 3);
@@ -94,10 +76,9 @@ protected:
     }
     std::vector<std::pair<int, QString>> records(TTreeNode *node)
     {
-        const QString json = ShellTestEnv::python(QString::fromLatin1(kReadRecords), GetFolderFilePath(node));
         std::vector<std::pair<int, QString>> out;
-        for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
-            out.emplace_back(v.toArray()[0].toInt(), v.toArray()[1].toString());
+        for (const FolderFileRecord &r : readFolderFileRecords(GetFolderFilePath(node)))
+            out.emplace_back(r.deleted, QString::fromLatin1(r.text));
         return out;
     }
     std::vector<TTreeNode *> archiveNodes()

@@ -31,33 +31,7 @@
 
 namespace {
 
-QByteArray message(const QByteArray &subject, int id)
-{
-    // Dated one minute apart, so the list's order (newest first) is fixed.
-    return "From: a@example.org\r\nTo: ich@example.org\r\nSubject: " + subject + "\r\nMessage-ID: <"
-        + QByteArray::number(id) + "@example.org>\r\nDate: Mon, 14 Dec 2026 10:0" + QByteArray::number(id)
-        + ":00 +0100\r\n\r\nText " + subject + "\r\n";
-}
-
-// Every record of a folder file as [deleted byte, status byte, text]: deleted byte, length (int32 LE),
-// 15 bytes start marker, 24 bytes account, status, text, 15 bytes end marker.
-const char *kReadRecords = R"(
-import json, struct, sys
-b = open(sys.argv[1], 'rb').read() if __import__('os').path.exists(sys.argv[1]) else b''
-out, pos = [], 0
-while pos + 60 <= len(b):
-    n = struct.unpack('<i', b[pos+1:pos+5])[0]
-    out.append([b[pos], b[pos+44], b[pos+45:pos+45+n].decode('latin-1')])
-    pos += n + 60
-print(json.dumps(out))
-)";
-
-struct Record
-{
-    int deleted;
-    int status;
-    QByteArray text;
-};
+using Record = FolderFileRecord;
 
 class Delete : public ::testing::Test
 {
@@ -74,7 +48,7 @@ protected:
         ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
         ASSERT_TRUE(NodeInbox && NodeDeleted);
         for (int i = 0; i < 3; ++i)
-            positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), message(kSubjects[i], i), QStringLiteral("K"), 0,
+            positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), datedMessage(kSubjects[i], i), QStringLiteral("K"), 0,
                                          nullptr, 1);
         ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
         ASSERT_EQ(MailList->count(), 3);
@@ -109,13 +83,7 @@ protected:
     }
     std::vector<Record> records(TTreeNode *node)
     {
-        const QString json = ShellTestEnv::python(QString::fromLatin1(kReadRecords), GetFolderFilePath(node));
-        std::vector<Record> out;
-        for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array()) {
-            const QJsonArray r = v.toArray();
-            out.push_back({r[0].toInt(), r[1].toInt(), r[2].toString().toLatin1()});
-        }
-        return out;
+        return readFolderFileRecords(GetFolderFilePath(node));
     }
     std::vector<int> deletedBytes(TTreeNode *node)
     {
@@ -170,7 +138,7 @@ TEST_F(Delete, TwoOfThreeGoToTheTrashAndTheLastCanBeUndone)
         EXPECT_EQ(r.status, 1);
         texts.insert(r.text);
     }
-    EXPECT_EQ(texts, (QSet<QByteArray>{message("Eins", 0), message("Zwei", 1)}));
+    EXPECT_EQ(texts, (QSet<QByteArray>{datedMessage("Eins", 0), datedMessage("Zwei", 1)}));
 
     // "Widerrufen" brings back one of the two and selects it; its copy stays in the trash.
     // The start page offers it beside "Löschen" and "Sofort löschen"; a screenshot on request.
@@ -214,7 +182,7 @@ TEST_F(Delete, NoDeletesNothingAndTheBoxSwitchesTheQuestionOff)
     waitForCopies();
     EXPECT_EQ(deletedBytes(NodeInbox), (std::vector<int>{0, 1, 0}));
     ASSERT_EQ(records(NodeDeleted).size(), 1u);
-    EXPECT_EQ(records(NodeDeleted)[0].text, message("Zwei", 1));
+    EXPECT_EQ(records(NodeDeleted)[0].text, datedMessage("Zwei", 1));
 }
 
 TEST_F(Delete, DirectAndInTheTrashAreForGood)
