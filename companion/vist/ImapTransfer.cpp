@@ -15,32 +15,13 @@
 namespace {
 
 using Vist::host;
+using Vist::isTrue;
+using Vist::reply;
 using Vist::text;
 
 constexpr quintptr kSubUidsDone = 2;
 constexpr quintptr kSubFilesDone = 3;
 constexpr quintptr kSubError = 12;
-
-bool isTrue(const QString &value)
-{
-    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-void reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message)
-{
-    const TolvarHostApi *api = host();
-    if (!api || api->version < 1)
-        return;
-    bool ok = false;
-    const quint64 window = connection.value(QStringLiteral("ihwnd")).toULongLong(&ok);
-    if (!ok || window == 0)
-        return;
-    QByteArray data = Platform::toAnsi(message);
-    data.append('\0');
-    const QString windowClass = connection.value(QStringLiteral("iclassname"));
-    api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()),
-                  connection.value(QStringLiteral("idwdata")).toULongLong(), subCode, data.constData(), int(data.size()));
-}
 
 bool connectTo(TIdIMAP5 &client, const QMap<QString, QString> &c)
 {

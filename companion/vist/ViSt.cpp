@@ -26,30 +26,9 @@
 namespace {
 
 using Vist::host;
+using Vist::isTrue;
+using Vist::reply;
 using Vist::text;
-
-bool isTrue(const QString &value)
-{
-    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-// A reply to the window the connection file names: the data block is zero-terminated 8-bit text.
-void reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message)
-{
-    const TolvarHostApi *api = host();
-    if (!api || api->version < 1)
-        return;
-    bool ok = false;
-    const quint64 window = connection.value(QStringLiteral("ihwnd")).toULongLong(&ok);
-    const quint64 code = connection.value(QStringLiteral("idwdata")).toULongLong();
-    if (!ok || window == 0)
-        return;
-    QByteArray data = Platform::toAnsi(message);
-    data.append('\0');
-    const QString windowClass = connection.value(QStringLiteral("iclassname"));
-    api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()), code, subCode, data.constData(),
-                  int(data.size()));
-}
 
 // The mailboxes of an address header value, as bare addresses (groups flattened).
 void addAddresses(const QByteArray &value, QStringList &out)

@@ -1,6 +1,7 @@
 #include "VistHost.h"
 
 #include "core/GMimeInclude.h"
+#include "platform/CodePage.h"
 #include "platform/NetStream.h"
 
 #include <dlfcn.h>
@@ -64,6 +65,28 @@ const char16_t *result(const QString &value)
     thread_local QString kept;
     kept = value;
     return reinterpret_cast<const char16_t *>(kept.utf16());
+}
+
+bool isTrue(const QString &value)
+{
+    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+void reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message)
+{
+    const TolvarHostApi *api = host();
+    if (!api || api->version < 1)
+        return;
+    bool ok = false;
+    const quint64 window = connection.value(QStringLiteral("ihwnd")).toULongLong(&ok);
+    const quint64 code = connection.value(QStringLiteral("idwdata")).toULongLong();
+    if (!ok || window == 0)
+        return;
+    QByteArray data = Platform::toAnsi(message);
+    data.append('\0');
+    const QString windowClass = connection.value(QStringLiteral("iclassname"));
+    api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()), code, subCode, data.constData(),
+                  int(data.size()));
 }
 
 } // namespace Vist

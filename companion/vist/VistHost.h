@@ -2,6 +2,7 @@
 // The loading program, as the sending library sees it.
 #include "platform/CompanionHost.h"
 
+#include <QMap>
 #include <QString>
 
 #define TOLVAR_EXPORT extern "C" __attribute__((visibility("default")))
@@ -18,5 +19,9 @@ void showMessage(const QString &text, bool error);
 void prepare();
 // A text result that stays valid until the next call on the same thread.
 const char16_t *result(const QString &text);
+// A hand-over file's Boolean value.
+bool isTrue(const QString &value);
+// A reply to the window the connection file names: the data block is zero-terminated 8-bit text.
+void reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message);
 
 } // namespace Vist

@@ -28,18 +28,6 @@ constexpr int kBodyBatch = 1000;
 // The index is a cache of the folder file: written at the end, and meanwhile at most this often.
 constexpr qint64 kIndexFlushMs = 2000;
 
-struct ConnectionLost : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-bool check(TIdIMAP5 *client, bool ok)
-{
-    if (!ok && !client->Connected())
-        throw ConnectionLost(client->ErrorText().toStdString());
-    return ok;
-}
-
 QString text(const TImapToken &t)
 {
     return t.kind == TImapToken::Nil ? QString() : QString::fromUtf8(t.text);
@@ -121,7 +109,7 @@ void TIMAPMessagesThread::run()
     TOrdnerData *data = OrdnerDataOf(Node);
     if (ShuttingDown || !data || !Connect(!Quiet))
         return;
-    if (!check(Client, SelectMailbox(MailboxName)))
+    if (!IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     m_uidValidity = Client->MailBox.UIDValidity;
     const quint32 uidNext = Client->MailBox.UIDNext;
@@ -143,6 +131,17 @@ void TIMAPMessagesThread::run()
         m_highest = MailIndexOf(data) ? MailIndexOf(data)->GetHighestUid() : 0;
     });
 
+    // A listed message with its UID, flags and size, from the envelope or the header fetch alike.
+    const auto keep = [&](std::unique_ptr<TIdMessage> msg, quint32 uid, TImapFetch &f) {
+        msg->UID = QString::number(uid);
+        const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
+        msg->FlagSeen = status & msRead;
+        msg->FlagAnswered = status & msAnswered;
+        msg->FlagDeleted = status & msImapDeleted;
+        const TImapToken *size = f.item("RFC822.SIZE");
+        m_sizes.push_back(size ? size->text.toInt() : -1);
+        m_collected.push_back(std::move(msg));
+    };
     const auto collect = [&](TImapFetch &f) {
         bool ok = false;
         const quint32 uid = f.uid().toUInt(&ok);
@@ -159,26 +158,19 @@ void TIMAPMessagesThread::run()
             id = QLatin1Char('<') + id + QLatin1Char('>');
         if (!id.isEmpty())
             msg->Headers.append({QStringLiteral("Message-ID"), id});
-        msg->UID = QString::number(uid);
-        const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
-        msg->FlagSeen = status & msRead;
-        msg->FlagAnswered = status & msAnswered;
-        msg->FlagDeleted = status & msImapDeleted;
-        const TImapToken *size = f.item("RFC822.SIZE");
-        m_sizes.push_back(size ? size->text.toInt() : -1);
-        m_collected.push_back(std::move(msg));
+        keep(std::move(msg), uid, f);
     };
 
     const QByteArray items = GetSize && !States.DetailView ? "UID ENVELOPE FLAGS RFC822.SIZE" : "UID ENVELOPE FLAGS";
     if (m_highest == 0) {
-        if (Client->MailBox.TotalMsgs > 0 && !check(Client, Client->UIDFetch("1:*", items, collect))) {
+        if (Client->MailBox.TotalMsgs > 0 && !IMAPCheck(Client, Client->UIDFetch("1:*", items, collect))) {
             // A server that refuses the envelope fetch: one header after the other.
             m_collected.clear();
             m_sizes.clear();
             const qint64 total = Client->MailBox.TotalMsgs;
             const QByteArray headerItems = GetSize && !States.DetailView ? "UID FLAGS RFC822.SIZE RFC822.HEADER" : "UID FLAGS RFC822.HEADER";
             for (qint64 n = 1; n <= total && !isTerminated() && !disconnectRequested(); ++n) {
-                check(Client, Client->Fetch(QByteArray::number(n), headerItems, [&](TImapFetch &f) {
+                IMAPCheck(Client, Client->Fetch(QByteArray::number(n), headerItems, [&](TImapFetch &f) {
                     const TImapToken *header = f.item("RFC822.HEADER");
                     bool ok = false;
                     const quint32 uid = f.uid().toUInt(&ok);
@@ -188,14 +180,7 @@ void TIMAPMessagesThread::run()
                     QString id = msg->MsgId().trimmed();
                     if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
                         msg->setHeader(QStringLiteral("Message-ID"), QLatin1Char('<') + id + QLatin1Char('>'));
-                    msg->UID = QString::number(uid);
-                    const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
-                    msg->FlagSeen = status & msRead;
-                    msg->FlagAnswered = status & msAnswered;
-                    msg->FlagDeleted = status & msImapDeleted;
-                    const TImapToken *size = f.item("RFC822.SIZE");
-                    m_sizes.push_back(size ? size->text.toInt() : -1);
-                    m_collected.push_back(std::move(msg));
+                    keep(std::move(msg), uid, f);
                 }));
                 if (n % 25 == 0)
                     ShowStatusText(0, QStringLiteral("%1 von %2 gelesen. Bitte warten...").arg(n).arg(total), false);
@@ -204,14 +189,14 @@ void TIMAPMessagesThread::run()
         }
     } else {
         // The flags of the known messages, and which of them are gone.
-        m_flagsKnown = check(Client, Client->UIDFetch("1:" + QByteArray::number(m_highest), "UID FLAGS", [&](TImapFetch &f) {
+        m_flagsKnown = IMAPCheck(Client, Client->UIDFetch("1:" + QByteArray::number(m_highest), "UID FLAGS", [&](TImapFetch &f) {
             bool ok = false;
             const quint32 uid = f.uid().toUInt(&ok);
             if (ok && qint64(uid) <= m_highest)
                 m_serverFlags.insert(uid, ImapFlagsToStatus(flagList(f.item("FLAGS"))));
         }));
         if (qint64(uidNext) > m_highest + 1 || uidNext == 0) {
-            if (!check(Client, Client->UIDFetch(QByteArray::number(m_highest + 1) + ":*", items, collect)))
+            if (!IMAPCheck(Client, Client->UIDFetch(QByteArray::number(m_highest + 1) + ":*", items, collect)))
                 return;
         }
     }
@@ -351,7 +336,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
             // Nothing counts as stored before it is on the disk.
             if (!syncFd(*file))
                 fileOk = false;
-            if (!check(Client, ok) || !fileOk)
+            if (!IMAPCheck(Client, ok) || !fileOk)
                 return false;
         }
         for (const Stored &s : stored)
@@ -377,7 +362,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
 void TIMAPMessageThread::run()
 {
     setEndHandler([this] { postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed, qintptr(0)); });
-    if (isTerminated() || !Connect(true) || !check(Client, SelectMailbox(MailboxName)))
+    if (isTerminated() || !Connect(true) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     bool ok = false;
     const quint32 uid = Retrieve.Uid.toUInt(&ok);
@@ -405,7 +390,7 @@ TIMAPMessageCacheThread::TIMAPMessageCacheThread(TTreeNode *node) : TIMAPMessage
 
 void TIMAPMessageCacheThread::run()
 {
-    if (isTerminated() || !Connect(true) || !check(Client, SelectMailbox(MailboxName)))
+    if (isTerminated() || !Connect(true) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     QList<quint32> uids;
     synchronize([&] {
@@ -451,7 +436,7 @@ void TIMAPMessageCacheThread::run()
 
 void TIMAPStoreDataThread::run()
 {
-    if (!Connect(true) || !check(Client, SelectMailbox(MailboxName)))
+    if (!Connect(true) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     QList<quint32> uids;
     for (const TWriteFlagRec &r : Store.Records) {
@@ -473,7 +458,7 @@ void TIMAPStoreDataThread::run()
         flags = Store.Flags;
     }
     const QByteArray set = imapSequenceSet(uids);
-    if (check(Client, Client->UIDStoreFlags(set, op, flags)))
+    if (IMAPCheck(Client, Client->UIDStoreFlags(set, op, flags)))
         postImap(kImapFlagsStored, Store);
 }
 
@@ -497,18 +482,18 @@ void TIMAPExpungeDirectThread::run()
         TIMAPThread *t;
         ~Done() { sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainExpungeDone, qintptr(0)); }
     } done{this};
-    if (uids.isEmpty() || !check(Client, SelectMailbox(MailboxName)))
+    if (uids.isEmpty() || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     const QByteArray set = imapSequenceSet(uids);
-    if (!check(Client, Client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")))
+    if (!IMAPCheck(Client, Client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")))
         return;
     // EXPUNGE alone would also remove what another client marked \Deleted.
     setEndHandler([this] {
         sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainExpungeStarted, qintptr(0));
         sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainRefreshFolderList, Node);
     });
-    Expunged = Client->HasCapability(QStringLiteral("UIDPLUS")) ? check(Client, Client->UIDExpunge(set))
-                                                              : check(Client, Client->Expunge());
+    Expunged = Client->HasCapability(QStringLiteral("UIDPLUS")) ? IMAPCheck(Client, Client->UIDExpunge(set))
+                                                              : IMAPCheck(Client, Client->Expunge());
     if (!Expunged)
         return;
     TOrdnerData *data = OrdnerDataOf(Node);

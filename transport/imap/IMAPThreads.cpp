@@ -201,29 +201,28 @@ bool IMAPStopNodeWorker(TTreeNode *node, bool cancelEndHandler)
 // Operations
 
 namespace {
-// A failed command on a connection that is gone ends the operation through the error report; a
-// refused command (connection still up) is the caller's to handle.
 struct ConnectionLost : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+} // namespace
 
-bool check(TIdIMAP5 *client, bool ok)
+bool IMAPCheck(TIdIMAP5 *client, bool ok)
 {
     if (!ok && !client->Connected())
         throw ConnectionLost(client->ErrorText().toStdString());
     return ok;
 }
-} // namespace
+
 
 void TIMAPLISTAndStatusThread::run()
 {
     if (!Connect(true))
         return;
-    const bool idle = check(Client, Client->Capability()) && Client->HasCapability(QStringLiteral("IDLE"));
+    const bool idle = IMAPCheck(Client, Client->Capability()) && Client->HasCapability(QStringLiteral("IDLE"));
     synchronize([&] { IMAPWriteCanIdle(AccountName, idle); });
     QList<TImapListEntry> listed;
-    if (check(Client, Client->ListMailBoxes(listed, QString(), QStringLiteral("*")))) {
+    if (IMAPCheck(Client, Client->ListMailBoxes(listed, QString(), QStringLiteral("*")))) {
         synchronize([&] { Connection->Mailboxes.clear(); });
         for (const TImapListEntry &box : std::as_const(listed)) {
             if (isTerminated() || disconnectRequested())
@@ -233,7 +232,7 @@ void TIMAPLISTAndStatusThread::run()
             TMBOXProperty entry;
             QThread::msleep(1);
             TImapMailBox status;
-            if (!check(Client, Client->StatusMailBox(box.Name, status)))
+            if (!IMAPCheck(Client, Client->StatusMailBox(box.Name, status)))
                 continue;
             synchronize([&] {
                 if (TTreeNode *n = FindMailboxNodeByMailbox(AccountNode, box.Name)) {
@@ -257,7 +256,7 @@ void TIMAPLISTAndStatusThread::run()
             entry.Total = status.TotalMsgs;
             entry.UIDValidity = QString::number(status.UIDValidity);
             entry.UIDNext = QString::number(status.UIDNext);
-            if (!check(Client, Client->SelectMailBox(box.Name)))
+            if (!IMAPCheck(Client, Client->SelectMailBox(box.Name)))
                 continue;
             qint64 size = 0;
             if (Client->MailBox.TotalMsgs > 0) {
@@ -271,7 +270,7 @@ void TIMAPLISTAndStatusThread::run()
                     else
                         bad = true;
                 });
-                size = check(Client, ok) && !bad ? size : -1;
+                size = IMAPCheck(Client, ok) && !bad ? size : -1;
             }
             entry.Size = size;
             synchronize([&] { Connection->Mailboxes.append(entry); });
@@ -293,9 +292,9 @@ void TIMAPCreateMBoxThread::run()
 {
     if (!Connect(false))
         return;
-    bool ok = check(Client, Client->CreateMailBox(MailboxName));
+    bool ok = IMAPCheck(Client, Client->CreateMailBox(MailboxName));
     if (!ok && RetryUnderInbox)
-        ok = check(Client, Client->CreateMailBox(QStringLiteral("INBOX.") + MailboxName));
+        ok = IMAPCheck(Client, Client->CreateMailBox(QStringLiteral("INBOX.") + MailboxName));
     if (ok)
         postImap(kImapMailboxListChanged, qintptr(1));
 }
@@ -307,7 +306,7 @@ void TIMAPRenameMBoxThread::run()
         NewName.prepend(QStringLiteral("INBOX."));
     if (!Connect(false))
         return;
-    if (check(Client, Client->RenameMailBox(MailboxName, NewName))) {
+    if (IMAPCheck(Client, Client->RenameMailBox(MailboxName, NewName))) {
         TTreeNode *node = nullptr;
         synchronize([&] { node = FindMailboxNodeByText(AccountNode, MailboxName); });
         if (node)
@@ -322,7 +321,7 @@ void TIMAPDeleteMBoxThread::run()
 {
     if (!Connect(false))
         return;
-    if (check(Client, Client->DeleteMailBox(MailboxName)))
+    if (IMAPCheck(Client, Client->DeleteMailBox(MailboxName)))
         postImap(kImapMailboxListChanged, qintptr(1));
     else
         sendMain(kMainShowMessageBox, QStringLiteral("Kann Mailbox nicht löschen"));
@@ -330,9 +329,9 @@ void TIMAPDeleteMBoxThread::run()
 
 void TIMAPAppendMsgThreadSent::run()
 {
-    if (!Connect(false) || !check(Client, SelectMailbox(MailboxName)))
+    if (!Connect(false) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
-    if (!check(Client, Client->AppendMsg(MailboxName, Message)))
+    if (!IMAPCheck(Client, Client->AppendMsg(MailboxName, Message)))
         return;
     synchronize([&] {
         TTreeNode *sent = FindMailboxNodeByText(AccountNode, Connection->MBoxSent);

@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+// Passes a command's result on. A failed command on a connection that is gone ends the operation through
+// its error report (it throws); a refused command (connection still up) is the caller's to handle.
+bool IMAPCheck(TIdIMAP5 *client, bool ok);
+
 class TTreeNode;
 
 class TIMAPThread : public Platform::WorkerThread
