@@ -138,13 +138,13 @@ void TSharpIMAPThread::execute()
         }
     }
     QFile::remove(FConnectionFile);
-    if (FMode == LocalToOtherAccount && FFilesDone) {
-        QStringList stored;
+    if (FDone) {
+        QStringList confirmed;
         {
             QMutexLocker reply(&g_replyLock);
-            stored = g_confirmed;
+            confirmed = g_confirmed;
         }
-        synchronize([&] { FFilesDone(stored); });
+        synchronize([&] { FDone(confirmed); });
     }
     progress(0);
 }
@@ -236,7 +236,7 @@ QString serverNameOf(TTreeNode *node)
 } // namespace
 
 bool SharpCopyToOtherAccount(Platform::WindowHandle mainWindow, TTreeNode *source, TTreeNode *target, bool move,
-                             int mode, const QString &text, std::function<void(const QStringList &stored)> filesDone)
+                             int mode, const QString &text, std::function<void(const QStringList &confirmed)> done)
 {
     TSharpIMAPThread *thread = prepare(mainWindow, source, target, kReplyOtherAccount);
     if (!thread)
@@ -249,7 +249,7 @@ bool SharpCopyToOtherAccount(Platform::WindowHandle mainWindow, TTreeNode *sourc
     }
     thread->FMove = move;
     thread->FMode = mode;
-    thread->FFilesDone = std::move(filesDone);
+    thread->FDone = std::move(done);
     if (mode == TSharpIMAPThread::ServerCopyOrMove)
         thread->FUids = text.split(u';', Qt::SkipEmptyParts);
     thread->start();
@@ -257,7 +257,7 @@ bool SharpCopyToOtherAccount(Platform::WindowHandle mainWindow, TTreeNode *sourc
 }
 
 bool SharpMoveToArchive(Platform::WindowHandle mainWindow, TTreeNode *source, TTreeNode *mailbox, bool archive,
-                        bool move, const QStringList &uids)
+                        bool move, const QStringList &uids, std::function<void(const QStringList &confirmed)> done)
 {
     TSharpIMAPThread *thread = prepare(mainWindow, source, mailbox, kReplyArchive);
     if (!thread)
@@ -274,6 +274,7 @@ bool SharpMoveToArchive(Platform::WindowHandle mainWindow, TTreeNode *source, TT
     thread->FMove = move;
     thread->FMode = TSharpIMAPThread::ServerCopyOrMove;
     thread->FUids = uids;
+    thread->FDone = std::move(done);
     thread->start();
     return true;
 }

@@ -45,9 +45,10 @@ public:
     TKonto FAccount;
     Platform::WindowHandle FMainWindow = 0;
     QStringList FUids; // what was asked for (server transfers)
-    // Local files (mode 3): runs on the main thread once the library has returned, with the files it
-    // reported as stored (none when it failed or is missing).
-    std::function<void(const QStringList &stored)> FFilesDone;
+    // Runs on the main thread once the library has returned and the local side is settled, with what it
+    // confirmed: the files stored (local files, mode 3) or the UIDs that left the source (server
+    // transfers); none when it failed or is missing.
+    std::function<void(const QStringList &confirmed)> FDone;
 
     // Removes the confirmed messages of the target node's expunge records from the message list, the
     // index and the folder file (main thread). Returns how many were removed.
@@ -63,11 +64,11 @@ protected:
 void SharpTransferReply(int subCode, const QString &text);
 
 // Local message files to another account's mailbox (mode 3), or a server copy (mode 1). Nothing for an
-// unknown account. False when nothing was started. filesDone: see TSharpIMAPThread::FFilesDone.
+// unknown account. False when nothing was started. done: see TSharpIMAPThread::FDone.
 bool SharpCopyToOtherAccount(Platform::WindowHandle mainWindow, TTreeNode *source, TTreeNode *target, bool move,
                              int mode, const QString &text,
-                             std::function<void(const QStringList &stored)> filesDone = {});
+                             std::function<void(const QStringList &confirmed)> done = {});
 // Moves the messages into the account's archive mailbox on the server ("Archive"); the connection's
 // expunge records hold the messages whose UIDs are given.
 bool SharpMoveToArchive(Platform::WindowHandle mainWindow, TTreeNode *source, TTreeNode *mailbox, bool archive,
-                        bool move, const QStringList &uids);
+                        bool move, const QStringList &uids, std::function<void(const QStringList &confirmed)> done = {});

@@ -52,8 +52,6 @@ QString displayName(const TTreeNode *node)
 TArchiveActions::TArchiveActions(TfmBrisel *window) : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("ArchiveActions"));
-    m_watch.setInterval(100);
-    connect(&m_watch, &QTimer::timeout, this, [this] { serverArchiveDone(); });
     if (QAction *archive = window->findChild<QAction *>(QStringLiteral("cInFolderArchiv9")))
         connect(archive, &QAction::triggered, this, [this] { cInFolderArchiv9Execute(); });
     if (TFolderTreePane *pane = window->treePane())
@@ -144,30 +142,28 @@ void TArchiveActions::archiveImap(TTreeNode *node)
     if (dest == 1 || dest == 2)
         if (TTreeNode *archive = FindOrAddArchiveFolder(kArchiveFolder); archive && m_window->treePane())
             m_window->treePane()->MoveMails(node, archive, dest == 2 || !move);
-    if ((dest == 0 || dest == 2) && SharpMoveToArchive(m_window->handle(), nullptr, node, true, move, uids) && move) {
-        // A second run in the same mailbox before the first ended adds its rows.
-        if (m_pending.node != node)
-            m_pending = {node, {}};
-        m_pending.records.insert(m_pending.records.end(), connection->ExpungeRecords.begin(),
-                                 connection->ExpungeRecords.end());
-        m_watch.start();
+    if (dest == 0 || dest == 2) {
+        // A move's rows leave the list once the transfer has settled what the server let go.
+        std::function<void(const QStringList &)> done;
+        if (move)
+            done = [self = QPointer<TArchiveActions>(this), node,
+                    records = connection->ExpungeRecords](const QStringList &) {
+                if (self)
+                    self->serverArchiveDone(node, records);
+            };
+        SharpMoveToArchive(m_window->handle(), nullptr, node, true, move, uids, std::move(done));
     }
 }
 
-void TArchiveActions::serverArchiveDone()
+void TArchiveActions::serverArchiveDone(TTreeNode *node, const std::vector<TImapTempRecord9> &records)
 {
-    // The transfer reports its end only through the thread counter; the rows wait for it.
-    if (SharpIMAPThreadRunning.load() > 0)
-        return;
-    m_watch.stop();
-    const Pending job = std::exchange(m_pending, {});
     TMailListPane *list = m_window->listPane();
-    if (!NodeInTree(job.node) || !MailList || MailList->folder() != job.node || !list)
+    if (!NodeInTree(node) || !MailList || MailList->folder() != node || !list)
         return;
-    TMailIndex *index = MailIndexOf(OrdnerDataOf(job.node));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(node));
     // Only the messages the server let go: their entries left the index.
     std::vector<const TMIdx *> gone;
-    for (const TImapTempRecord9 &r : job.records)
+    for (const TImapTempRecord9 &r : records)
         if (r.IndexEntry && (!index || index->FindEntryByUid(r.Uid) != r.IndexEntry))
             gone.push_back(r.IndexEntry);
     if (TImapPreview *preview = ImapPreview())

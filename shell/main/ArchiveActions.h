@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QItemSelectionModel>
-#include <QTimer>
 
 #include "transport/imap/IMAPConnection.h"
 
@@ -30,16 +29,8 @@ public:
 private:
     void archiveImap(TTreeNode *node);
     // The rows of the messages a server archive move took away leave the list.
-    void serverArchiveDone();
-
-    struct Pending
-    {
-        TTreeNode *node = nullptr;
-        std::vector<TImapTempRecord9> records;
-    };
+    void serverArchiveDone(TTreeNode *node, const std::vector<TImapTempRecord9> &records);
 
     TfmBrisel *m_window;
     QPointer<QItemSelectionModel> m_selection;
-    Pending m_pending;
-    QTimer m_watch;
 };
