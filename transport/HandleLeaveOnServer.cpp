@@ -91,24 +91,26 @@ void THandleLeaveOnServer::Select(const QString &accountName)
 
 void THandleLeaveOnServer::selectLocked(const QString &accountName)
 {
-    for (const auto &entry : m_entries) {
-        if (entry->AccountName != accountName)
-            continue;
-        m_current = entry.get();
-        entry->Ids.clear();
-        const TKonto *konto = findAccount(accountName);
-        entry->LeaveOnServer = konto && konto->LeaveOnServer;
-        if (entry->LeaveOnServer && QFile::exists(entry->FileName)) {
-            entry->LoadFromFile();
-            entry->Changed = false;
-        }
-        return;
+    TServerId *found = nullptr;
+    for (const auto &entry : m_entries)
+        if (entry->AccountName == accountName)
+            found = entry.get();
+    if (!found) {
+        auto entry = std::make_unique<TServerId>();
+        entry->AccountName = accountName;
+        entry->FileName = GetMailRootFolder() + accountName + QStringLiteral(".ids");
+        found = entry.get();
+        m_entries.push_back(std::move(entry));
     }
-    auto entry = std::make_unique<TServerId>();
-    entry->AccountName = accountName;
-    entry->FileName = GetMailRootFolder() + accountName + QStringLiteral(".ids");
-    m_current = entry.get();
-    m_entries.push_back(std::move(entry));
+    // A new entry takes the account's flag and id file at once, like a known one.
+    m_current = found;
+    found->Ids.clear();
+    const TKonto *konto = findAccount(accountName);
+    found->LeaveOnServer = konto && konto->LeaveOnServer;
+    if (found->LeaveOnServer && QFile::exists(found->FileName)) {
+        found->LoadFromFile();
+        found->Changed = false;
+    }
 }
 
 bool THandleLeaveOnServer::IsNew(const QString &accountName, bool leaveOnServer, const TIdMessage &header)

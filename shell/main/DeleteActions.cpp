@@ -75,8 +75,6 @@ void forgetOnServer(const ServerForget &f)
     msg.setHeader(QStringLiteral("Message-ID"), f.msgId);
     msg.setHeader(QStringLiteral("Date"), f.date);
     msg.setHeader(QStringLiteral("Subject"), f.subject);
-    // The list takes an account's flag and id file only at its second selection.
-    HandleLeaveOnServer().Select(f.account);
     HandleLeaveOnServer().RemoveMessage(f.account, msg);
 }
 

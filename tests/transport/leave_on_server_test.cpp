@@ -118,3 +118,24 @@ TEST_F(LeaveOnServer, MessagesWithoutIdAndLocalDeletion)
     EXPECT_EQ(idFile(QStringLiteral("keep")), QByteArray("<none>"));
     EXPECT_TRUE(ids.IsNew(QStringLiteral("keep"), true, first));
 }
+
+// The first call of a run already knows the account's stored ids: without it a program start would fetch
+// a kept message again, or a local delete would leave its id behind.
+TEST_F(LeaveOnServer, FirstCallOfARunKnowsTheStoredIds)
+{
+    TIdMessage a;
+    message(a, "<a@x>");
+    {
+        THandleLeaveOnServer ids;
+        EXPECT_TRUE(ids.IsNew(QStringLiteral("keep"), true, a));
+        EXPECT_TRUE(ids.ConfirmStored(QStringLiteral("keep"), a));
+    }
+    EXPECT_EQ(idFile(QStringLiteral("keep")), QByteArray("<a@x>\r\n"));
+    {
+        THandleLeaveOnServer ids;
+        EXPECT_FALSE(ids.IsNew(QStringLiteral("keep"), true, a));
+    }
+    THandleLeaveOnServer ids;
+    EXPECT_TRUE(ids.RemoveMessage(QStringLiteral("keep"), a));
+    EXPECT_NE(idFile(QStringLiteral("keep")), QByteArray("<a@x>\r\n"));
+}
