@@ -1,10 +1,20 @@
-# tolvar_subsystem(NAME <name> [DEPENDS <targets...>] [AREAS <sub folders...>])
+# tolvar_subsystem(NAME <name> [DEPENDS <targets...>] [AREAS <sub folders...>] [ALL_AREAS] [EXCLUDE <sub folders...>])
 # Builds <name>/*.cpp into the static library tolvar_<name>, and <name>/web/*.cpp (the parts that need
 # Qt WebEngine) into tolvar_<name>_web, so that everything without a browser stays testable without one.
 # Each area sub folder (<name>/<area>/, <name>/<area>/web/) adds its files to the same two libraries.
-# Sources are globbed: a new file needs no edit here.
+# ALL_AREAS takes every sub folder (but web/ and those under EXCLUDE) as an area, so that a new area needs no
+# edit either. Sources are globbed: a new file needs no edit here.
 function(tolvar_subsystem)
-  cmake_parse_arguments(ARG "" "NAME" "DEPENDS;AREAS" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_AREAS" "NAME" "DEPENDS;AREAS;EXCLUDE" ${ARGN})
+  if(ARG_ALL_AREAS)
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child ${children})
+      get_filename_component(area ${child} NAME)
+      if(IS_DIRECTORY ${child} AND NOT area STREQUAL "web" AND NOT area IN_LIST ARG_EXCLUDE)
+        list(APPEND ARG_AREAS ${area})
+      endif()
+    endforeach()
+  endif()
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
             ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   set(webglobs ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/*.h)
