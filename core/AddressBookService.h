@@ -1,0 +1,37 @@
+#pragma once
+// What the mail code (editor, rules, white list) asks of the address book without including it. The
+// address book installs its implementation at start-up; until then (and in tests) there is none and
+// every caller does without the book.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+struct TBookEntry
+{
+    QString id;
+    QString name;        // display name (or list name)
+    QStringList emails;  // EMAIL1..EMAIL3, non-empty ones in order
+    QString group;
+    bool isList = false; // a distribution list: emails are its members' addresses
+};
+
+class AddressBookService
+{
+public:
+    virtual ~AddressBookService() = default;
+    // The contacts of the book in use (own or global), in the book's order.
+    virtual QList<TBookEntry> entries() = 0;
+    // Contacts whose name or an address starts with prefix (case- and accent-insensitive), at most max.
+    virtual QList<TBookEntry> find(const QString &prefix, int max) = 0;
+    // The recipient picker dialog over the three lines; false when the user cancelled. The lines come in
+    // with what the editor holds and go out with the user's choice, formatted as address lists.
+    virtual bool pickRecipients(QWidget *owner, QString &to, QString &cc, QString &bcc) = 0;
+    // Adds a contact (asking nothing); false when the book cannot be written.
+    virtual bool addContact(const QString &name, const QString &email) = 0;
+};
+
+// nullptr until the address book installed itself.
+AddressBookService *GetAddressBookService();
+void SetAddressBookService(AddressBookService *service);
