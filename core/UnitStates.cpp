@@ -97,9 +97,14 @@ void LoadStates(Platform::IniFile &ini)
 #undef TOLVAR_READ
 #undef TOLVAR_SECTION_READ
 
-    const double defaultNext = dayNumber(QDate::currentDate()) + 28;
-    States.BackUpNextDate = ini.readInteger(QStringLiteral("Backup"), QStringLiteral("BackUp Next Date"),
-                                            qint32(defaultNext));
+    // A first start fixes the first backup date once; reading "today + interval" on every start without
+    // storing it would push the date ahead for ever and the backup would never become due.
+    const QString backupSection = QStringLiteral("Backup"), nextKey = QStringLiteral("BackUp Next Date");
+    if (!ini.valueExists(backupSection, nextKey)) {
+        const int interval = States.BackupAfterDays > 0 ? States.BackupAfterDays : 28;
+        ini.writeInteger(backupSection, nextKey, qint64(dayNumber(QDate::currentDate())) + interval);
+    }
+    States.BackUpNextDate = ini.readInteger(backupSection, nextKey, qint32(dayNumber(QDate::currentDate()) + 28));
 
     States.MessageCharset = QStringLiteral("utf-8");
     DefaultCharset = States.MessageCharset;

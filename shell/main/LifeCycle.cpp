@@ -132,6 +132,14 @@ void TfmBrisel::AppIdle()
         if (m_listPane->currentRow() < 0 && m_listPane->list().count() > 0)
             m_listPane->SelectMailItem(m_listPane->shownRows().value(0, -1));
     }
+    if (ReceiveAtStart) {
+        ReceiveAtStart = false;
+        // A short pause lets the window paint and the IMAP panel settle before the run connects.
+        QTimer::singleShot(2000, this, [this] {
+            if (m_road && isVisible())
+                m_road->ReceiveAll();
+        });
+    }
     if (OwnCommandLinePending) {
         OwnCommandLinePending = false;
         RunCommandLine(std::exchange(m_ownCommandLine, QString()));
@@ -293,6 +301,8 @@ void TfmBrisel::ApplyStartSwitchS()
     } else {
         ReceiveAtStart = States.StartReceipt;
     }
+    if (ReceiveAtStart)
+        requestIdle();
 }
 
 // ---- closing ----
