@@ -82,6 +82,18 @@ void LoadMarkNames()
         States.MarkNames[size_t(i)] = i < lines.size() ? lines.at(i) : builtIn.at(i);
 }
 
+void FixFirstBackupDate(Platform::IniFile &ini)
+{
+    // Reading "today + interval" on every start without storing it would push the date ahead for ever,
+    // and the automatic backup would never become due.
+    const QString section = QStringLiteral("Backup"), key = QStringLiteral("BackUp Next Date");
+    if (ini.valueExists(section, key))
+        return;
+    const qint64 next = qint64(dayNumber(QDate::currentDate())) + (States.BackupAfterDays > 0 ? States.BackupAfterDays : 28);
+    ini.writeInteger(section, key, next);
+    States.BackUpNextDate = double(next);
+}
+
 void LoadStates(Platform::IniFile &ini)
 {
     LoadMarkNames();
@@ -97,14 +109,9 @@ void LoadStates(Platform::IniFile &ini)
 #undef TOLVAR_READ
 #undef TOLVAR_SECTION_READ
 
-    // A first start fixes the first backup date once; reading "today + interval" on every start without
-    // storing it would push the date ahead for ever and the backup would never become due.
-    const QString backupSection = QStringLiteral("Backup"), nextKey = QStringLiteral("BackUp Next Date");
-    if (!ini.valueExists(backupSection, nextKey)) {
-        const int interval = States.BackupAfterDays > 0 ? States.BackupAfterDays : 28;
-        ini.writeInteger(backupSection, nextKey, qint64(dayNumber(QDate::currentDate())) + interval);
-    }
-    States.BackUpNextDate = ini.readInteger(backupSection, nextKey, qint32(dayNumber(QDate::currentDate()) + 28));
+    const double defaultNext = dayNumber(QDate::currentDate()) + 28;
+    States.BackUpNextDate = ini.readInteger(QStringLiteral("Backup"), QStringLiteral("BackUp Next Date"),
+                                            qint32(defaultNext));
 
     States.MessageCharset = QStringLiteral("utf-8");
     DefaultCharset = States.MessageCharset;

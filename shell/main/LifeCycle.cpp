@@ -221,6 +221,7 @@ void TfmBrisel::ReadStart()
     OptionsIni = m_options.get();
     States = TStates{};
     LoadStates(*m_options);
+    FixFirstBackupDate(*m_options);
     CheckBuildChange();
     ApplyStartOptions();
     InitFrame();

@@ -136,7 +136,7 @@ TEST(Reminders, RememberAgainOnASeriesPostponesOneDate)
     CoreTestEnv env;
     EnsureCalDM();
     const QDateTime now = at(2026, 12, 14, 8, 50);
-    const TPlannerItem series = appointment("{S}", at(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO");
+    TPlannerItem series = appointment("{S}", at(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO");
     CalDM->StoreAppointment(series);
     CalDM->Modified = false;
 

@@ -150,6 +150,7 @@ TEST(States, FirstBackupDateIsWrittenOnceAndReadLater)
         Platform::IniFile ini(file);
         ini.writeInteger(QStringLiteral("Backup"), QStringLiteral("Backup After Days"), 10);
         LoadStates(ini);
+        FixFirstBackupDate(ini);
         EXPECT_EQ(States.BackUpNextDate, today + 10);
     }
     QFile raw(file);
@@ -164,5 +165,6 @@ TEST(States, FirstBackupDateIsWrittenOnceAndReadLater)
     }
     Platform::IniFile again(file);
     LoadStates(again);
+    FixFirstBackupDate(again);
     EXPECT_EQ(States.BackUpNextDate, today - 1);
 }

@@ -39,7 +39,7 @@ TEST(ImapSettings, NameMapping)
         {"anna@tolvar.test", "anna_tolvar.test", "anna_tolvar.test"},
         {"[Gmail]/Wichtig", "_Gmail_.Wichtig", "_TLVX_5b476d61696c5d2f57696368746967"},
         {"Tom's", "_TLVX_546f6d2773", "_TLVX_546f6d2773"},
-        {"2024 Belege", "_NUMAFFIX_2024_Belege", "2024_Belege"},
+        {"2024 Belege", "_NUMAFFIX_2024_Belege", "_TLVX_323032342042656c656765"},
         {"Entwürfe", "Entwürfe", "Entwürfe"},
     };
     for (const Case &c : cases) {
