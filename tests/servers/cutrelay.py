@@ -3,11 +3,13 @@
 
     cutrelay.py HOST PORT
 
-Listens on 127.0.0.1 (a free port, printed as the first line on stdout), serves one connection by
+Listens on port 110 of a free loopback address (the client takes ports above 110 for implicit TLS;
+printed as "ADDRESS PORT", the first line on stdout), serves one connection by
 passing bytes both ways to HOST:PORT, and once the client has asked for a message (RETR) closes both
 sides right after the first whole message answer ("\\r\\n.\\r\\n") has been passed on: every further
 answer the client is waiting for never comes.
 """
+import random
 import select
 import signal
 import socket
@@ -16,9 +18,18 @@ import sys
 signal.alarm(60)
 host, port = sys.argv[1], int(sys.argv[2])
 listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+for _ in range(50):
+    address = "127.%d.%d.%d" % (random.randint(1, 254), random.randint(1, 254), random.randint(2, 254))
+    try:
+        listener.bind((address, 110))
+        break
+    except OSError:
+        continue
+else:
+    sys.exit("no loopback address with port 110 free (needs root)")
 listener.listen(1)
-print(listener.getsockname()[1], flush=True)
+print(address, 110, flush=True)
 client, _ = listener.accept()
 server = socket.create_connection((host, port))
 retr_seen = False

@@ -249,15 +249,17 @@ TEST_F(ReceiveRun, DroppedConnectionLeavesNoMessageSkipped)
     started.start();
     while (!relay.canReadLine() && started.elapsed() < 10000)
         relay.waitForReadyRead(100);
-    const QByteArray port = relay.readLine().trimmed();
-    ASSERT_FALSE(port.isEmpty());
+    const QList<QByteArray> where = relay.readLine().trimmed().split(' ');
+    if (where.size() != 2)
+        GTEST_SKIP() << "the relay needs port 110 on a loopback address: " << relay.readAllStandardError().constData();
     TKonto cut = account("Behalten", user, true);
-    cut.HostPop3 = QStringLiteral("127.0.0.1");
-    cut.HostPop3Port = QString::fromLatin1(port);
+    cut.HostPop3 = QString::fromLatin1(where[0]);
+    cut.HostPop3Port = QString::fromLatin1(where[1]);
     Konten = {cut};
     ASSERT_TRUE(runAll());
     const int firstRun = int(folderTexts(GetFolderFilePath(NodeInbox)).size());
     EXPECT_LT(firstRun, 12) << "the relay cut the first run short";
+    EXPECT_GT(firstRun, 0) << "the first run went through the relay: " << state.Rows()[0].StateText.toStdString();
     relay.waitForFinished(5000);
 
     Konten = {account("Behalten", user, true)};
