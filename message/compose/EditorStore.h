@@ -12,6 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class TTreeNode;
 
 enum class TStoreTarget { Outbox = 1, Drafts = 2 };
@@ -50,13 +53,18 @@ public:
     TStoreOutcome SaveToFolder(const TMailDocument &doc, TStoreTarget target);
 
     // "Senden" after the window's checks: builds the message, writes the hand-over files and starts the
-    // send thread. False (error shown) when nothing was started; the window then stays as it is.
-    bool StartSend(const TMailDocument &doc);
+    // send thread; the window then minimises until the reply. Anything else: nothing was started, the
+    // reason was shown, the window stays as it is. MissingCertificate: the window unchecks
+    // "Verschlüsseln (S/MIME)" (the user may send again without).
+    enum class SendStart { Started, NotStarted, MissingCertificate };
+    SendStart StartSend(const TMailDocument &doc);
     // The library's reply (copy-data 100): code and its zero-terminated 8-bit text.
     TSendReplyAction HandleSendResult(int code, const QByteArray &text);
-    // Called when the send thread has ended (the editor polls or is told): no reply by then is a
-    // failure, logged; Restore. None when a reply came.
+    // Called when the send thread has ended: no reply by then is a failure, logged and shown; Restore.
+    // None when a reply came. The store watches the thread itself and calls onSendEnded with this
+    // result when it is set.
     TSendReplyAction SendThreadEnded();
+    std::function<void(TSendReplyAction)> onSendEnded;
 
     // A send is running: autosave and the window's actions wait.
     bool SendRunning() const { return m_sending; }
@@ -75,7 +83,7 @@ private:
     QString m_accountName;
     QString m_sendFile;
     struct Watch;
-    Watch *m_watch = nullptr;
+    std::unique_ptr<Watch> m_watch;
     TWriteToMsg m_builder;
 };
 
