@@ -313,7 +313,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         f.close();
         addTempFile(text);
         const QByteArray received = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
-        if (FileSentMessage(received + sent, m_accountName)) {
+        if (FileSentMessageBytes(received + sent, m_accountName)) {
             if (NodeSent)
                 Platform::syncFilePath(FolderFileOf(OrdnerDataOf(NodeSent)));
             deleteStoredCopy();
