@@ -216,7 +216,8 @@ TEST_F(ComposeBuild, LocalFilesNamedByTheHtmlAreNeverCarriedOut)
         QStringLiteral("<div style=\"background-image:url('%1')\">x</div><style>p{background:url(%1)}</style>").arg(keyUrl),
     };
     for (const QString &body : cases) {
-        TMailDocument d = doc(TMailDocument::Format::Html, html(body + QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(picture).toString())),
+        TMailDocument d = doc(TMailDocument::Format::Html,
+                              html(body + QStringLiteral("<img src=\"%1\"><img src=\"https://example.org/bild.png\">").arg(QUrl::fromLocalFile(picture).toString())),
                               QStringLiteral("x"));
         d.placedPictures = {picture};
         d.background = keyUrl;
@@ -226,8 +227,9 @@ TEST_F(ComposeBuild, LocalFilesNamedByTheHtmlAreNeverCarriedOut)
         EXPECT_FALSE(o["payloads"].toString().contains(QStringLiteral("geheim 4711"))) << body.toStdString();
         EXPECT_FALSE(r.message.contains("file:")) << body.toStdString();
         EXPECT_FALSE(r.message.contains("FILE:")) << body.toStdString();
-        // The placed picture still goes along.
+        // The placed picture still goes along; a picture on the web stays a reference.
         EXPECT_EQ(r.inlineParts, 1) << body.toStdString();
+        EXPECT_TRUE(o["texts"][0]["text"].toString().contains(QStringLiteral("src=\"https://example.org/bild.png\"")));
         EXPECT_TRUE(o["cidok"].toBool());
     }
     // A link named through ".." or a symbolic link to the secret is not a placed picture either.

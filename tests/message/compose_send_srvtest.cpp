@@ -93,6 +93,7 @@ TEST_F(ComposeSend, BccOnlyInTheEnvelopeAndTheDraftGoesAfterTheSentCopyIsFiled)
     TMailDocument d = doc(QStringLiteral("Bob <%1>").arg(to), QStringLiteral("Zeile eins\n.\n.Punkt\nEnde"));
     d.cc = cc;
     d.bcc = QStringLiteral("Geheim <%1>").arg(bcc);
+    d.subject = QStringLiteral("Grüße\x0bvom\x01" "Editor");
 
     TEditorStore s(editor, window);
     ASSERT_TRUE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
@@ -107,7 +108,24 @@ TEST_F(ComposeSend, BccOnlyInTheEnvelopeAndTheDraftGoesAfterTheSentCopyIsFiled)
     EXPECT_TRUE(o["bcc"].isNull());
     EXPECT_FALSE(o["msgid"].toString().isEmpty());
     EXPECT_FALSE(o["date"].toString().isEmpty());
-    EXPECT_EQ(o["subject"].toString(), d.subject);
+    EXPECT_EQ(o["subject"].toString(), QStringLiteral("Grüße vom Editor"));
+    // The hand-over file of the message is well-formed XML for an outside parser, control characters gone.
+    int handOvers = 0;
+    for (const QString &path : std::as_const(temps)) {
+        const QByteArray bytes = ServerTest::fileBytes(path);
+        if (!bytes.startsWith("<?xml") || !bytes.contains("<SourceMessage>"))
+            continue;
+        ++handOvers;
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
+                                                       "print(E.parse(sys.argv[1]).getroot().find('isubject').text)"),
+                  path});
+        ASSERT_TRUE(py.waitForFinished(10000));
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("Grüße vom Editor"));
+    }
+    EXPECT_EQ(handOvers, 1);
     ASSERT_EQ(o["texts"].toArray().size(), 2);
     EXPECT_TRUE(o["texts"][0]["text"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).contains(
         QStringLiteral("Zeile eins\n.\n.Punkt\nEnde")));
