@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QTimer>
 
 #include <exception>
@@ -27,6 +28,43 @@ struct TEditorStore::Watch
     Platform::WorkerWatch thread;
     QTimer timer;
 };
+
+// What the send thread's build leaves for the main thread.
+struct TSendShared
+{
+    QMutex lock;
+    QString error;
+    QStringList tempFiles;
+};
+
+namespace {
+
+// Builds the message in the worker (a large attachment does not stall the window), then hands it over.
+class EditorSendThread : public TSharpSMTPThread
+{
+public:
+    TMailDocument document;
+    QString messageFile;
+    std::shared_ptr<TSendShared> shared;
+
+protected:
+    void execute() override
+    {
+        const TBuildResult built = TWriteToMsg().BuildMessageToFile(document, TBuildTarget::Send, messageFile);
+        {
+            QMutexLocker lock(&shared->lock);
+            shared->tempFiles = built.tempFiles;
+            shared->error = built.ok ? QString() : built.error;
+        }
+        if (!built.ok) {
+            QFile::remove(FConnectionFile);
+            return;
+        }
+        TSharpSMTPThread::execute();
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -209,31 +247,41 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
         return SendStart::NotStarted;
     }
 
-    const TBuildResult built = m_builder.BuildMessage(doc, TBuildTarget::Send);
-    for (const QString &f : built.tempFiles)
-        addTempFile(f);
-    if (!built.ok) {
-        showPlain(built.error);
-        return SendStart::NotStarted;
-    }
-    for (const QString &w : built.warnings)
-        showPlain(w, MsgKind::Warning);
-
-    // The message for the library, owner-only in the private temp folder.
-    const QString file = GetTempFileNameExt(QStringLiteral(".eml"));
-    addTempFile(file);
-    {
-        QFile f(file);
-        if (file.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            || f.write(built.message) != built.message.size() || !f.flush()) {
-            showPlain(QStringLiteral("Die Nachricht konnte nicht für den Versand geschrieben werden: %1").arg(f.errorString()));
-            QFile::remove(file);
+    for (const TMailAttachment &a : doc.attachments) {
+        if (!QFileInfo(a.file).isFile()) {
+            showPlain(QStringLiteral("Der Anhang %1 ist nicht vorhanden.\nDie Nachricht kann nicht versendet werden.").arg(a.file),
+                      MsgKind::Warning);
             return SendStart::NotStarted;
         }
     }
+    // Characters the plain text's charset cannot hold: said before the message leaves.
+    if (!doc.encryptBody) {
+        QStringList lost;
+        EncodeToCharset(doc.plainText, doc.charset, false, &lost);
+        if (!lost.isEmpty())
+            showPlain(QStringLiteral("Folgende Zeichen kann der Zeichensatz %1 nicht darstellen; im Text stehen sie als \"?\": %2")
+                          .arg(doc.charset, lost.join(QLatin1String(" "))),
+                      MsgKind::Warning);
+    }
+    // The sender is taken here: the build runs in the send thread and does not read the account table.
+    TMailDocument snapshot = doc;
+    snapshot.from = JoinNameAddress(account.SignOn, account.Address);
+    if (snapshot.replyTo.trimmed().isEmpty())
+        snapshot.replyTo = account.AddressReplyTo;
+    snapshot.accountIndex = -1;
 
-    auto *thread = new TSharpSMTPThread;
+    // The message file for the library, owner-only in the private temp folder, written by the thread.
+    const QString file = GetTempFileNameExt(QStringLiteral(".eml"));
+    if (file.isEmpty()) {
+        showPlain(QStringLiteral("Die Nachricht konnte nicht für den Versand geschrieben werden."));
+        return SendStart::NotStarted;
+    }
+    addTempFile(file);
+
+    auto *thread = new EditorSendThread;
+    thread->document = snapshot;
+    thread->messageFile = file;
+    thread->shared = m_shared = std::make_shared<TSendShared>();
     thread->FMode = TSharpSMTPThread::EditorSend;
     thread->FMainWindow = m_main;
     try {
@@ -286,8 +334,19 @@ bool TEditorStore::SendThreadFinished() const
     return !m_watch || m_watch->thread.isFinished();
 }
 
+void TEditorStore::takeSharedFiles()
+{
+    if (!m_shared)
+        return;
+    QMutexLocker lock(&m_shared->lock);
+    for (const QString &f : std::as_const(m_shared->tempFiles))
+        addTempFile(f);
+    m_shared->tempFiles.clear();
+}
+
 TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &bytes)
 {
+    takeSharedFiles();
     const QString text = Platform::fromAnsi(bytes).section(QChar(0), 0, 0);
     switch (code) {
     case 0:
@@ -344,11 +403,22 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
 
 TSendReplyAction TEditorStore::SendThreadEnded()
 {
+    takeSharedFiles();
     if (!m_sending || m_replied)
         return TSendReplyAction::None;
     m_sending = false;
     busyOff();
     QFile::remove(m_sendFile);
+    QString buildError;
+    if (m_shared) {
+        QMutexLocker lock(&m_shared->lock);
+        buildError = m_shared->error;
+    }
+    if (!buildError.isEmpty()) {
+        WriteLog(LogGeneral, QStringLiteral("ERROR"), buildError);
+        showPlain(buildError);
+        return TSendReplyAction::Restore;
+    }
     const QString text = QStringLiteral("Die Versandbibliothek hat nicht geantwortet; die Nachricht wurde nicht gesendet.");
     WriteLog(LogGeneral, QStringLiteral("SMIME ERROR"), text);
     showPlain(text);

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TTreeNode;
+struct TSendShared;
 
 enum class TStoreTarget { Outbox = 1, Drafts = 2 };
 
@@ -75,6 +76,7 @@ public:
 private:
     bool deleteStoredCopy();
     void busyOff();
+    void takeSharedFiles();
 
     Platform::WindowHandle m_editor = 0, m_main = 0;
     TMailOrigin m_stored;   // the copy to replace on the next store
@@ -84,6 +86,7 @@ private:
     QString m_sendFile;
     struct Watch;
     std::unique_ptr<Watch> m_watch;
+    std::shared_ptr<TSendShared> m_shared;
     TWriteToMsg m_builder;
 };
 

@@ -341,20 +341,16 @@ QString outgoingPlain(const QString &text)
     return s;
 }
 
-QByteArray writeMessage(GMimeMessage *msg)
+// Writes the Bcc line and the message into the stream; false on a write error.
+bool writeMessage(GMimeMessage *msg, const QByteArray &firstLine, GMimeStream *out)
 {
+    if (g_mime_stream_write(out, firstLine.constData(), size_t(firstLine.size())) != gssize(firstLine.size()))
+        return false;
     GMimeFormatOptions *options = g_mime_format_options_clone(g_mime_format_options_get_default());
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
-    GMimeStream *out = g_mime_stream_mem_new();
     const gssize written = g_mime_object_write_to_stream(GMIME_OBJECT(msg), options, out);
-    QByteArray bytes;
-    if (written >= 0) {
-        GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
-        bytes = QByteArray(reinterpret_cast<const char *>(array->data), qsizetype(array->len));
-    }
-    g_object_unref(out);
     g_mime_format_options_free(options);
-    return bytes;
+    return written > 0 && g_mime_stream_flush(out) == 0;
 }
 
 } // namespace
@@ -519,7 +515,7 @@ QByteArray EncodeToCharset(const QString &text, const QString &charset, bool htm
     return out;
 }
 
-TBuildResult TWriteToMsg::BuildMessage(const TMailDocument &doc, TBuildTarget target) const
+TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, const QString &path) const
 {
     TBuildResult result;
     if (!doc.valid) {
@@ -732,12 +728,48 @@ TBuildResult TWriteToMsg::BuildMessage(const TMailDocument &doc, TBuildTarget ta
     g_mime_message_set_mime_part(msg.get(), body);
     g_object_unref(body);
 
-    const QByteArray bytes = writeMessage(msg.get());
-    if (bytes.isEmpty()) {
+    const QByteArray first = bccLine(bcc.get());
+    if (!path.isEmpty()) {
+        // Straight into the file: a large attachment is read from its file while it is encoded and is
+        // never held whole in memory.
+        GError *gerror = nullptr;
+        GMimeStream *out = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600, &gerror);
+        if (gerror)
+            g_error_free(gerror);
+        const bool written = out && writeMessage(msg.get(), first, out);
+        if (out)
+            g_object_unref(out);
+        if (!written) {
+            result.error = QStringLiteral("Die Nachricht konnte nicht geschrieben werden: %1").arg(path);
+            return result;
+        }
+    } else {
+        GMimeStream *out = g_mime_stream_mem_new();
+        if (writeMessage(msg.get(), first, out)) {
+            GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+            result.message = QByteArray(reinterpret_cast<const char *>(array->data), qsizetype(array->len));
+        }
+        g_object_unref(out);
+        if (result.message.isEmpty()) {
+            result.error = QStringLiteral("Die Nachricht konnte nicht erstellt werden.");
+            return result;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+TBuildResult TWriteToMsg::BuildMessage(const TMailDocument &doc, TBuildTarget target) const
+{
+    return build(doc, target, QString());
+}
+
+TBuildResult TWriteToMsg::BuildMessageToFile(const TMailDocument &doc, TBuildTarget target, const QString &path) const
+{
+    if (path.isEmpty()) {
+        TBuildResult result;
         result.error = QStringLiteral("Die Nachricht konnte nicht erstellt werden.");
         return result;
     }
-    result.message = bccLine(bcc.get()) + bytes;
-    result.ok = true;
-    return result;
+    return build(doc, target, path);
 }

@@ -23,7 +23,8 @@ struct TBuildResult
 {
     bool ok = false;
     QString error;          // German text for the user when !ok
-    QByteArray message;     // the whole message, CR LF; first line "Bcc: ..." (possibly empty)
+    QByteArray message;     // the whole message, CR LF; first line "Bcc: ..." (possibly empty); empty when
+                            // built into a file
     QStringList to, cc, bcc; // bare addresses of the envelope (RCPT TO = to + cc + bcc)
     QStringList warnings;   // e.g. characters the plain-text charset cannot hold
     bool hasAttachments = false; // status bit 8 of the stored copy
@@ -41,7 +42,13 @@ public:
     TWriteToMsg() = default;
 
     // Builds the message; ok false (and error) when it cannot be built, nothing half-built is kept.
+    // Safe on a worker thread when the document names its sender (accountIndex -1, from set).
     TBuildResult BuildMessage(const TMailDocument &doc, TBuildTarget target) const;
+    // The same written into the file (owner-only) instead of TBuildResult::message.
+    TBuildResult BuildMessageToFile(const TMailDocument &doc, TBuildTarget target, const QString &path) const;
+
+private:
+    TBuildResult build(const TMailDocument &doc, TBuildTarget target, const QString &path) const;
 };
 
 // The one decision which local file may be embedded: a file the editor placed, or one inside the

@@ -147,8 +147,8 @@ TEST_F(ComposeSend, BccOnlyInTheEnvelopeAndTheDraftGoesAfterTheSentCopyIsFiled)
 TEST_F(ComposeSend, TheUsersTextSurvivesEveryReply)
 {
     SERVERS_OR_SKIP();
-    enum Row { Success, Refused, NoReply, MissingSentFile, BuildFails, NoLibrary };
-    for (Row row : {Success, Refused, NoReply, MissingSentFile, BuildFails, NoLibrary}) {
+    enum Row { Success, Refused, NoReply, MissingSentFile, BuildFails, NoLibrary, BuildFailsInTheThread };
+    for (Row row : {Success, Refused, NoReply, MissingSentFile, BuildFails, NoLibrary, BuildFailsInTheThread}) {
         SCOPED_TRACE(int(row));
         services->clear();
         const QString to = row == Refused ? srv->refusedRecipient : TestServers::uniqueRecipient(QStringLiteral("tabelle"));
@@ -171,6 +171,12 @@ TEST_F(ComposeSend, TheUsersTextSurvivesEveryReply)
             EXPECT_EQ(s.HandleSendResult(1, dir.filePath(QStringLiteral("weg.eml")).toLocal8Bit() + '\0'), TSendReplyAction::Close);
             EXPECT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
         } else {
+            if (row == BuildFailsInTheThread) {
+                // The body encryption's 8-bit text cannot hold Cyrillic: refused by the build.
+                d.encryptBody = true;
+                d.bodyPassword = QStringLiteral("pw");
+                d.plainText += QStringLiteral(" Привет");
+            }
             const TSendReplyAction action = send(s, d);
             EXPECT_EQ(action, row == Success ? TSendReplyAction::Close : TSendReplyAction::Restore);
             if (row != Success) {
