@@ -61,7 +61,7 @@ protected:
         std::optional<TSendReplyAction> ended;
         s.onSendEnded = [&](TSendReplyAction a) { ended = a; };
         EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
-        EXPECT_TRUE(Platform::waitWithMessages([&] { return ended.has_value(); }, 60000));
+        EXPECT_TRUE(Platform::waitWithMessages([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000));
         store = nullptr;
         if (!actions.isEmpty())
             return actions.last();
