@@ -364,6 +364,9 @@ TEST_F(ComposeBuild, DraftKeepsPicturesInTheMailFolder)
     EXPECT_TRUE(text.contains(QUrl::fromLocalFile(folder).toString() + u'/')) << text.toStdString();
     EXPECT_FALSE(text.contains(url));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    // Stored again (autosave): the same copy, no second file.
+    built(d, TBuildTarget::Drafts);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     // Built again from the draft: the picture in the draft folder is embedded for sending.
     TMailDocument again = doc(TMailDocument::Format::Html, r.html, QStringLiteral("x"));
     TBuildResult sent;
