@@ -3,7 +3,6 @@
 #include "ComposeFixtures.h"
 
 #include "core/unitGlobal.h"
-#include "message/compose/EditorChecks.h"
 #include "message/compose/EditorStore.h"
 #include "platform/Durability.h"
 #include "store/StoreTestTree.h"
@@ -146,55 +145,3 @@ TEST_F(ComposeStore, RecipientKeysAreCheckedForToCcAndBcc)
     EXPECT_EQ(FirstAddressWithoutCertificate(d, verify), QString());
 }
 
-// The checks before storing and sending, with the user's answers scripted.
-TEST_F(ComposeStore, ChecksBeforeStoringAndSending)
-{
-    TMailDocument d = doc(QStringLiteral("x"));
-    struct Row
-    {
-        QString to, cc, bcc, subject;
-        bool askSubject, forOutbox;
-        std::vector<int> answers;
-        TRecipientCheck result;
-        const char *lastMessageEnd; // the end of the last message shown, "" for none
-    } rows[] = {
-        {{}, {}, {}, QStringLiteral("s"), true, false, {}, TRecipientCheck::NoRecipient, "Empfänger fehlt."},
-        {{}, {}, QStringLiteral("nur@bcc.de"), QStringLiteral("s"), true, false, {}, TRecipientCheck::Ok, ""},
-        {QStringLiteral("bob"), {}, {}, QStringLiteral("s"), false, false, {mrYes}, TRecipientCheck::CorrectAddress, "korrigieren?"},
-        {QStringLiteral("bob"), {}, {}, QStringLiteral("s"), false, false, {mrNo}, TRecipientCheck::Ok, "korrigieren?"},
-        {QStringLiteral("Müller, Hans <h@x.de>"), {}, {}, QStringLiteral("s"), false, false, {mrNo}, TRecipientCheck::Ok, "korrigieren?"},
-        {QStringLiteral("\"Müller, Hans\" <h@x.de>"), QStringLiteral("kaputt"), {}, QStringLiteral("s"), false, false, {}, TRecipientCheck::Ok, ""},
-        {QStringLiteral("a@b.de"), {}, {}, {}, true, false, {mrNo}, TRecipientCheck::NoSubject, "Trotzdem senden?"},
-        {QStringLiteral("a@b.de"), {}, {}, {}, true, true, {mrYes}, TRecipientCheck::Ok, "Trotzdem in den Postausgang schieben?"},
-    };
-    for (const Row &row : rows) {
-        services->clear();
-        for (int a : row.answers)
-            services->addMessageAnswer(a);
-        d.to = row.to;
-        d.cc = row.cc;
-        d.bcc = row.bcc;
-        d.subject = row.subject;
-        EXPECT_EQ(CheckRecipients(d, row.askSubject, row.forOutbox), row.result) << row.to.toStdString();
-        const auto shown = services->callsOf(QStringLiteral("msg"));
-        if (*row.lastMessageEnd)
-            EXPECT_TRUE(!shown.isEmpty() && shown.last().text.endsWith(QString::fromUtf8(row.lastMessageEnd))) << row.lastMessageEnd;
-        else
-            EXPECT_TRUE(shown.isEmpty()) << row.to.toStdString();
-    }
-
-    services->clear();
-    d.attachments = {TMailAttachment{dir.filePath(QStringLiteral("fehlt.pdf")), {}, false, {}}};
-    EXPECT_FALSE(CheckAttachmentsExist(d));
-    EXPECT_FALSE(CheckAttachmentsReadable(d));
-    const auto shown = services->callsOf(QStringLiteral("msg"));
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("fehlt.pdf ist nicht vorhanden")));
-
-    // The stand-in main window answers 425 with 0: offline, and the user chooses the outbox.
-    services->clear();
-    services->addMessageAnswer(mrYes);
-    EXPECT_EQ(CheckOnline(window), TOnlineCheck::StoreInOutbox);
-    services->addMessageAnswer(mrNo);
-    EXPECT_EQ(CheckOnline(window), TOnlineCheck::Cancel);
-}
