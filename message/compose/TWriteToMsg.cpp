@@ -543,6 +543,13 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
         result.warnings.append(QStringLiteral("Der Zeichensatz %1 ist unbekannt; die Nachricht wird in UTF-8 geschrieben.").arg(charset));
         charset = QStringLiteral("utf-8");
     }
+    // A draft keeps every character: when its charset cannot hold the text, the draft is UTF-8.
+    if (draft) {
+        QStringList lost;
+        EncodeToCharset(doc.plainText, charset, false, &lost);
+        if (!lost.isEmpty())
+            charset = QStringLiteral("utf-8");
+    }
 
     // The format in effect: body encryption sends the framed text alone; pictures never go as plain.
     enum { Plain = 0, Both = 1, HtmlOnly = 2 } format = doc.format == TMailDocument::Format::Plain ? Plain
