@@ -1,0 +1,255 @@
+#include "calendar/page/CalendarPageLogic.h"
+
+#include "calendar/CalendarCaptions.h"
+#include "core/FileTools.h"
+#include "core/Translation.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+QDateTime dayStart(const QDate &d)
+{
+    return QDateTime(d, QTime(0, 0));
+}
+QString esc(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+} // namespace
+
+TPeriod AllDates()
+{
+    return {dayStart(QDate(1899, 12, 30)), dayStart(QDate(1899, 12, 30).addDays(100000))};
+}
+
+TPeriod ListPeriod(int index, const QDate &today)
+{
+    const QDateTime t = dayStart(today);
+    switch (index) {
+    case 0: return {t, dayStart(today.addDays(7))};
+    case 1: return {t, dayStart(today.addDays(14))};
+    case 2: return {t, dayStart(today.addDays(28))};
+    case 3: return {t, AllDates().to};
+    case 4: return {AllDates().from, dayStart(today.addDays(-1))};
+    case 5: return {t, dayStart(today.addDays(1))};
+    default: return AllDates();
+    }
+}
+
+QStringList ListPeriodTexts()
+{
+    return {QStringLiteral("Termine der nächsten Woche"), QStringLiteral("Termine der nächsten 2 Wochen"),
+            QStringLiteral("Termine der nächsten 4 Wochen"), QStringLiteral("Alle zukünftigen Termine"),
+            QStringLiteral("Alle vergangenen Termine"), QStringLiteral("Heutige Termine"), QStringLiteral("Alle Termine")};
+}
+
+QStringList EventsPeriodTexts()
+{
+    return {QStringLiteral("Nächste Woche"), QStringLiteral("Nächsten 2 Wochen"), QStringLiteral("Nächsten 4 Wochen"),
+            QStringLiteral("Alle zukünftigen Termine"), QStringLiteral("Alle vergangenen Termine"),
+            QStringLiteral("Heutige Termine"), QStringLiteral("Alle Termine")};
+}
+
+QString TListRow::text(int column) const
+{
+    switch (column) {
+    case 0: return number;
+    case 1: return date;
+    case 2: return time;
+    case 3: return subject;
+    case 4: return note;
+    default: return {};
+    }
+}
+
+QString NotePreview(const QString &notes)
+{
+    const QStringList lines = notes.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (lines.size() < 3)
+        return notes;
+    return lines[0] + QStringLiteral("\r\n") + lines[1] + QStringLiteral("...");
+}
+
+QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period)
+{
+    QList<TListRow> rows;
+    const QLocale locale;
+    int n = 0;
+    for (const TOccurrence &o : query.occurrences(period.from, period.to)) {
+        const TPlannerItem &it = query.item(o.item);
+        TListRow r;
+        r.key = it.Key;
+        r.start = o.start;
+        r.number = QString::number(++n);
+        r.date = locale.toString(o.start.date(), QLocale::ShortFormat);
+        r.time = locale.toString(o.start.time(), QLocale::ShortFormat);
+        r.subject = it.Subject;
+        r.note = NotePreview(it.Notes);
+        r.alarm = it.Alarm;
+        rows << r;
+    }
+    return rows;
+}
+
+bool SortListRows(QList<TListRow> &rows, int column, bool mark)
+{
+    QCollator collator;
+    collator.setNumericMode(false);
+    const auto compare = [&](const TListRow &a, const TListRow &b) -> int {
+        if (column == 0) {
+            const qint64 x = a.number.toLongLong(), y = b.number.toLongLong();
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (column == 1 || column == 2) {
+            // The date and the time column both sort by the moment.
+            const QDateTime x = a.start, y = b.start;
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        return collator.compare(a.text(column), b.text(column));
+    };
+    // Numbers high to low and the others low to high while the mark is off.
+    const bool descending = (column == 0) != mark;
+    std::stable_sort(rows.begin(), rows.end(), [&](const TListRow &a, const TListRow &b) {
+        const int c = compare(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+    return !mark;
+}
+
+bool DeleteAppointment(TCalDM &dm, const QString &key)
+{
+    const int row = dm.FindAppointment(key);
+    if (row < 0)
+        return false;
+    dm.CDSPlanner.removeRow(row);
+    dm.Modified = true;
+    return true;
+}
+
+QString StoreOccurrenceEdit(TCalDM &dm, const TPlannerItem &series, const QDateTime &occurrenceStart,
+                            const TPlannerItem &edited, bool wholeSeries)
+{
+    if (series.Recurrency.trimmed().isEmpty() || wholeSeries) {
+        TPlannerItem item = edited;
+        item.Key = series.Key;
+        if (!series.Recurrency.trimmed().isEmpty()) {
+            // The series keeps its first date, moved by what the occurrence moved.
+            const qint64 shift = occurrenceStart.secsTo(edited.Start);
+            const qint64 lead = edited.AlarmTime.isValid() ? edited.AlarmTime.secsTo(edited.Start) : 0;
+            const qint64 length = edited.Start.secsTo(edited.End);
+            item.Start = series.Start.addSecs(shift);
+            item.End = item.Start.addSecs(length);
+            item.AlarmTime = item.Start.addSecs(-lead);
+        }
+        dm.StoreAppointment(item);
+        dm.Modified = true;
+        return item.Key;
+    }
+    TPlannerItem rest = series;
+    TRecurrence rec = ParseRecurrence(rest.Recurrency);
+    if (!rec.exceptions.contains(occurrenceStart))
+        rec.exceptions << occurrenceStart;
+    rest.Recurrency = FormatRecurrence(rec);
+    dm.StoreAppointment(rest);
+    TPlannerItem single = edited;
+    single.Key.clear();
+    single.UID.clear();
+    single.Recurrency.clear();
+    dm.StoreAppointment(single);
+    dm.Modified = true;
+    return single.Key;
+}
+
+QString MoveOccurrence(TCalDM &dm, const QString &key, const QDateTime &occurrenceStart, const QDateTime &newStart,
+                       const QDateTime &newEnd, bool wholeSeries)
+{
+    const int row = dm.FindAppointment(key);
+    if (row < 0)
+        return {};
+    const TPlannerItem series = dm.ReadAppointment(row);
+    TPlannerItem edited = series;
+    const qint64 lead = series.AlarmTime.isValid() ? series.AlarmTime.secsTo(series.Start) : 0;
+    edited.Start = newStart;
+    edited.End = newEnd;
+    edited.AlarmTime = newStart.addSecs(-lead);
+    return StoreOccurrenceEdit(dm, series, occurrenceStart, edited, wholeSeries);
+}
+
+QString DayViewHtml(const TAppointmentQuery &query, const QDate &first, int days, const TCalDM *dm)
+{
+    const QLocale locale;
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\" cellspacing=\"0\" "
+                                  "cellpadding=\"3\">");
+    for (int d = 0; d < days; ++d) {
+        const QDate day = first.addDays(d);
+        QString head = locale.toString(day, QStringLiteral("dddd, d. MMMM yyyy"));
+        if (dm && !dm->HolidayName(day).isEmpty())
+            head += QStringLiteral(" (") + dm->HolidayName(day) + u')';
+        html += QStringLiteral("<tr><th colspan=\"3\" align=\"left\">") + esc(head) + QStringLiteral("</th></tr>");
+        for (const TOccurrence &o : query.occurrences(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)))) {
+            const TPlannerItem &it = query.item(o.item);
+            html += QStringLiteral("<tr><td>%1 - %2</td><td>%3</td><td>%4</td></tr>")
+                        .arg(esc(locale.toString(o.start.time(), QLocale::ShortFormat)),
+                             esc(locale.toString(o.end.time(), QLocale::ShortFormat)), esc(it.Subject),
+                             esc(it.Notes).replace(u'\n', QStringLiteral("<BR>")));
+        }
+    }
+    return html + QStringLiteral("</table></body></html>");
+}
+
+QString ListHtml(const QList<TListRow> &rows)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\" cellspacing=\"0\" "
+                                  "cellpadding=\"3\"><tr><th>LfdNr</th><th>Datum</th><th>Uhrzeit</th><th>Termin</th>"
+                                  "<th>Notiz</th></tr>");
+    for (const TListRow &r : rows)
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>")
+                    .arg(esc(r.number), esc(r.date), esc(r.time), esc(r.subject), esc(r.note).replace(u'\n', QStringLiteral("<BR>")));
+    return html + QStringLiteral("</table></body></html>");
+}
+
+QString ToDoReportHtml(const QList<TToDoItem> &todos)
+{
+    const ToDoListCaptions captions = ToDoCaptions(LanguageIndex).value_or(*ToDoCaptions(0));
+    const QStringList priorities = QStringLiteral("sehr niedrig\nniedrig\nnormal\nhoch\nsehr hoch").split(u'\n');
+    const QLocale locale;
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\" cellspacing=\"0\" "
+                                  "cellpadding=\"3\"><tr>");
+    for (int c = 1; c <= 7 && c < captions.columns.size(); ++c)
+        html += QStringLiteral("<th>") + esc(captions.columns[c]) + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
+    const auto date = [&](const QDateTime &d) { return d.isValid() ? locale.toString(d.date(), QLocale::ShortFormat) : QString(); };
+    for (const TToDoItem &t : todos) {
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td></tr>")
+                    .arg(t.Complete ? QStringLiteral(" Ja ") : QStringLiteral(" Nein "),
+                         esc(u' ' + priorities.value(t.Priority) + u' '), esc(t.Subject), esc(date(t.Creation)),
+                         esc(date(t.DueDate)),
+                         t.Complete ? QStringLiteral(" 100% ") : QStringLiteral(" %1 %").arg(t.Completion),
+                         esc(t.Notes).replace(u'\n', QStringLiteral("<BR>")));
+    }
+    return html + QStringLiteral("</table></body></html>");
+}
+
+bool WriteHtmlPdf(const QString &html, const QString &path, const QString &title, QString *error)
+{
+    QPdfWriter writer(path);
+    writer.setTitle(title);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QTextDocument doc;
+    doc.setHtml(html);
+    doc.setPageSize(QSizeF(writer.width(), writer.height()));
+    doc.print(&writer);
+    const bool ok = QFileInfo(path).size() > 0;
+    if (!ok && error)
+        *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(path);
+    return ok;
+}
