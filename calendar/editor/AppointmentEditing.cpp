@@ -3,6 +3,7 @@
 #include "core/FileTools.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 constexpr int LeadMinutes[] = {5, 15, 30, 60, 120, 240, 480, 1440, 2880, 5760, 10080, 40320};
@@ -90,16 +91,33 @@ int ToAfterFrom(int from, int hourDivider, int gapFromTo)
 
 TStartEnd TimesOfEntries(const QDate &date, int fromIndex, int toIndex, int hourDivider)
 {
-    const int fromMin = TimeEntryMinutes(std::max(0, fromIndex), hourDivider);
-    int toMin = TimeEntryMinutes(std::max(0, toIndex), hourDivider);
-    if (toMin == 0)
+    return TimesOfMinutes(date, TimeEntryMinutes(std::max(0, fromIndex), hourDivider),
+                          TimeEntryMinutes(std::max(0, toIndex), hourDivider));
+}
+
+TStartEnd TimesOfMinutes(const QDate &date, int fromMin, int toMin)
+{
+    fromMin = std::clamp(fromMin, 0, 1439);
+    if (toMin <= 0)
         toMin = 1440; // "00:00" as an end is midnight at the end of the day
-    const QDateTime start(date, QTime(fromMin / 60 % 24, fromMin % 60));
+    const QDateTime start(date, QTime(fromMin / 60, fromMin % 60));
     // Wall-clock minutes: a day with a clock change keeps its times as shown.
     const int endDays = toMin <= fromMin ? 1 : toMin / 1440;
     const int endMin = toMin % 1440;
     const QDateTime end(date.addDays(endDays), QTime(endMin / 60, endMin % 60));
     return {start, end};
+}
+
+int MinutesOfText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})[:.](\\d{2})\\s*$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return -1;
+    const int h = m.captured(1).toInt(), min = m.captured(2).toInt();
+    if (h > 23 || min > 59)
+        return -1;
+    return h * 60 + min;
 }
 
 TStartEnd WholeDayTimes(const QDate &date)

@@ -33,6 +33,9 @@ int ToAfterFrom(int from, int hourDivider, int gapFromTo);
 // means the end of the day (24:00) when it is 00:00, else the same time on the next day.
 struct TStartEnd { QDateTime start, end; };
 TStartEnd TimesOfEntries(const QDate &date, int fromIndex, int toIndex, int hourDivider);
+TStartEnd TimesOfMinutes(const QDate &date, int fromMinutes, int toMinutes);
+// "H:mm" of a time box; -1 when it is no time.
+int MinutesOfText(const QString &text);
 TStartEnd WholeDayTimes(const QDate &date);
 
 QString StatusTexts(); // "angenommen\n…"

@@ -53,6 +53,33 @@ QString displayHtml(QString html)
     return html;
 }
 
+// The gap of a new end after the start, in minutes: round(GapFromTo / 2 × HourDivider) steps.
+int gapMinutes()
+{
+    const int hd = std::max(1, StatesCal.HourDivider);
+    return std::max(1, (StatesCal.GapFromTo * hd + 1) / 2) * 60 / hd;
+}
+
+void setTimeBox(QComboBox *box, int minutes)
+{
+    const int index = TimeIndexOfMinutes(minutes, StatesCal.HourDivider);
+    box->setCurrentIndex(index);
+    if (index < 0)
+        box->setEditText(minutes < 0 ? QString() : QTime(minutes / 60 % 24, minutes % 60).toString(QStringLiteral("HH:mm")));
+}
+
+int fromMinutesOf(const QComboBox *box)
+{
+    return MinutesOfText(box->currentText());
+}
+
+// An end of "00:00" is the end of the day.
+int toMinutesOf(const QComboBox *box)
+{
+    const int m = MinutesOfText(box->currentText());
+    return m == 0 ? 1440 : m;
+}
+
 } // namespace
 
 TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
@@ -80,6 +107,11 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
     cbFromTime->setObjectName(QStringLiteral("cbFromTime"));
     cbToTime = new QComboBox(general);
     cbToTime->setObjectName(QStringLiteral("cbToTime"));
+    // Editable: a time that is none of the list's steps (an import, another program) stays as it is.
+    for (QComboBox *box : {cbFromTime, cbToTime}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
     auto *toLabel = new QLabel(QStringLiteral("bis"), general);
     toLabel->setObjectName(QStringLiteral("LabelTo"));
     cbFulltime = new QCheckBox(QStringLiteral("Ganztägig"), general);
@@ -160,7 +192,7 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
     connect(cbAlarmIndex, &QComboBox::activated, this, [this] { m_leadTouched = true; });
     connect(cbAlarmChecked, &QCheckBox::toggled, this, [this] { updateControls(); });
     connect(cbFulltime, &QCheckBox::toggled, this, [this](bool on) {
-        if (!on && cbToTime->currentIndex() < 0 && !m_filling)
+        if (!on && toMinutesOf(cbToTime) < 0 && !m_filling)
             setTimesFromHour(m_item ? m_item->Start : QDateTime(DTPBegin->date(), QTime(9, 0)));
         updateControls();
     });
@@ -194,24 +226,18 @@ void TfmXEDialogCalAdd::setTimesFromHour(const QDateTime &start)
 
 void TfmXEDialogCalAdd::fromChosen()
 {
-    const int from = cbFromTime->currentIndex();
-    int to = cbToTime->currentIndex();
-    // The end of the day counts as 24:00, never as the morning's 00:00.
-    if (to == 0)
-        to = cbToTime->count() - 1;
-    if (from >= to)
-        cbToTime->setCurrentIndex(ToAfterFrom(from, StatesCal.HourDivider, StatesCal.GapFromTo));
+    const int from = fromMinutesOf(cbFromTime);
+    const int to = toMinutesOf(cbToTime);
+    if (from >= 0 && (to < 0 || from >= to))
+        setTimeBox(cbToTime, std::min(from + gapMinutes(), 1440));
 }
 
 void TfmXEDialogCalAdd::toChosen()
 {
-    const int from = cbFromTime->currentIndex();
-    const int to = cbToTime->currentIndex() == 0 ? cbToTime->count() - 1 : cbToTime->currentIndex();
-    if (to <= from) {
-        const int next = ToAfterFrom(from, StatesCal.HourDivider, StatesCal.GapFromTo);
-        if (next < cbToTime->count())
-            cbToTime->setCurrentIndex(next);
-    }
+    const int from = fromMinutesOf(cbFromTime);
+    const int to = toMinutesOf(cbToTime);
+    if (from >= 0 && to >= 0 && to <= from && from + gapMinutes() <= 1440)
+        setTimeBox(cbToTime, from + gapMinutes());
 }
 
 void TfmXEDialogCalAdd::FillForMode(int mode, TPlannerItem *item)
@@ -249,13 +275,12 @@ void TfmXEDialogCalAdd::FillFromItem(TPlannerItem *item)
     if (m_mode == 0)
         m_mode = 1;
     DTPBegin->setDate(item->Start.date());
-    const int hd = StatesCal.HourDivider;
-    cbFromTime->setCurrentIndex(TimeIndexOfMinutes(MinutesOf(item->Start), hd));
+    setTimeBox(cbFromTime, MinutesOf(item->Start));
     // An end at the next midnight is the last entry (24:00), not the first.
-    const qint64 endMinutes = item->Start.date().daysTo(item->End.date()) >= 1 && item->End.time() == QTime(0, 0)
-                                  ? 1440
-                                  : MinutesOf(item->End);
-    cbToTime->setCurrentIndex(TimeIndexOfMinutes(int(endMinutes), hd));
+    const int endMinutes = item->Start.date().daysTo(item->End.date()) >= 1 && item->End.time() == QTime(0, 0)
+                               ? 1440
+                               : MinutesOf(item->End);
+    setTimeBox(cbToTime, endMinutes);
     cbStatus->setCurrentIndex(std::clamp(item->Status, 0, 7));
     cbAlarmChecked->setChecked(item->Alarm);
     EdSubject->setText(item->Subject);
@@ -285,9 +310,8 @@ bool TfmXEDialogCalAdd::FillFromVcs(const QString &path)
     m_filling = true;
     EdSubject->setText(ev.summary.isEmpty() ? ev.description : ev.summary);
     Notes->setPlainText(ev.description);
-    const int hd = StatesCal.HourDivider;
-    cbFromTime->setCurrentIndex(TimeIndexOfMinutes(MinutesOf(ev.start), hd));
-    cbToTime->setCurrentIndex(ev.end.isValid() ? TimeIndexOfMinutes(MinutesOf(ev.end), hd) : -1);
+    setTimeBox(cbFromTime, MinutesOf(ev.start));
+    setTimeBox(cbToTime, ev.end.isValid() ? (ev.end.date() > ev.start.date() && ev.end.time() == QTime(0, 0) ? 1440 : MinutesOf(ev.end)) : -1);
     DTPBegin->setDate(ev.start.date());
     cbLocation->setEditText(ev.location);
     if (!ev.recurrence.isEmpty())
@@ -306,8 +330,8 @@ QString TfmXEDialogCalAdd::pendingRecurrence() const
 
 void TfmXEDialogCalAdd::recurrencyClicked()
 {
-    const QDateTime start(DTPBegin->date(), QTime(0, 0).addSecs(qint64(TimeEntryMinutes(std::max(0, cbFromTime->currentIndex()),
-                                                                                     StatesCal.HourDivider)) * 60));
+    const int from = std::max(0, fromMinutesOf(cbFromTime));
+    const QDateTime start(DTPBegin->date(), QTime(from / 60, from % 60));
     std::optional<QString> chosen;
     if (editRecurrence) {
         chosen = editRecurrence(pendingRecurrence(), start);
@@ -324,8 +348,8 @@ void TfmXEDialogCalAdd::recurrencyClicked()
 
 void TfmXEDialogCalAdd::okClicked()
 {
-    if (!cbFulltime->isChecked() && (cbFromTime->currentIndex() < 0 || cbToTime->currentIndex() < 0)) {
-        if (cbFromTime->currentIndex() < 0) {
+    if (!cbFulltime->isChecked() && (fromMinutesOf(cbFromTime) < 0 || toMinutesOf(cbToTime) < 0)) {
+        if (fromMinutesOf(cbFromTime) < 0) {
             cbFromTime->setFocus();
             return;
         }
@@ -350,7 +374,7 @@ void TfmXEDialogCalAdd::StoreTo(TPlannerItem &item)
     const QDate date = DTPBegin->date();
     const TStartEnd t = cbFulltime->isChecked()
                             ? WholeDayTimes(date)
-                            : TimesOfEntries(date, cbFromTime->currentIndex(), cbToTime->currentIndex(), StatesCal.HourDivider);
+                            : TimesOfMinutes(date, fromMinutesOf(cbFromTime), toMinutesOf(cbToTime));
     item.Start = t.start;
     item.End = t.end;
     item.Notes = Notes->toPlainText();
@@ -375,8 +399,7 @@ void TfmXEDialogCalAdd::UpdateHeader()
 {
     const QDate date = DTPBegin->date();
     const QString holiday = CalDM ? CalDM->HolidayName(date) : QString();
-    const int fromIndex = std::max(0, cbFromTime->currentIndex());
-    const int minutes = TimeEntryMinutes(fromIndex, StatesCal.HourDivider) % 1440;
+    const int minutes = std::max(0, fromMinutesOf(cbFromTime)) % 1440;
     const QDateTime moment(date, QTime(minutes / 60, minutes % 60));
     const THeader h = AppointmentHeader(m_mode != 0, moment, holiday);
     setWindowTitle(h.caption);

@@ -178,8 +178,9 @@ TAppointmentQuery::Series *TAppointmentQuery::seriesFor(int index) const
     return s.get();
 }
 
-QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &from, const QDateTime &to) const
+QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &from, const QDateTime &to, const QDateTime &seriesUntil) const
 {
+    const QDateTime seriesTo = seriesUntil.isValid() ? std::min(to, seriesUntil) : to;
     QList<TOccurrence> out;
     const auto overlaps = [&](const QDateTime &s, const QDateTime &e) {
         return s < to && (e > from || (s >= from && e <= s));
@@ -195,16 +196,16 @@ QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &from, const Q
     }
     for (int index : m_recurring) {
         const TPlannerItem &it = m_items[index];
-        if (it.Start >= to)
+        if (it.Start >= seriesTo)
             continue;
         Series *s = seriesFor(index);
         // An ended rule is passed over without walking it.
         if (s->until.isValid() && s->until.addSecs(s->durationSecs) < from)
             continue;
-        s->expandTo(to);
+        s->expandTo(seriesTo);
         const QDateTime earliest = from.addSecs(-s->durationSecs);
         auto p = std::lower_bound(s->starts.begin(), s->starts.end(), earliest);
-        for (; p != s->starts.end() && *p < to; ++p) {
+        for (; p != s->starts.end() && *p < seriesTo; ++p) {
             const QDateTime end = p->addSecs(s->durationSecs);
             if (overlaps(*p, end))
                 out.append(TOccurrence{index, *p, end, true});

@@ -78,12 +78,17 @@ QString NotePreview(const QString &notes)
     return lines[0] + QStringLiteral("\r\n") + lines[1] + QStringLiteral("...");
 }
 
-QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period)
+QDateTime ListSeriesLimit(const TPeriod &period, const QDate &today)
+{
+    return period.to >= AllDates().to ? QDateTime(today.addYears(1), QTime(0, 0)) : QDateTime();
+}
+
+QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period, const QDate &today)
 {
     QList<TListRow> rows;
     const QLocale locale;
     int n = 0;
-    for (const TOccurrence &o : query.occurrences(period.from, period.to)) {
+    for (const TOccurrence &o : query.occurrences(period.from, period.to, ListSeriesLimit(period, today))) {
         const TPlannerItem &it = query.item(o.item);
         TListRow r;
         r.key = it.Key;
@@ -142,12 +147,27 @@ QString StoreOccurrenceEdit(TCalDM &dm, const TPlannerItem &series, const QDateT
         item.Key = series.Key;
         if (!series.Recurrency.trimmed().isEmpty()) {
             // The series keeps its first date, moved by what the occurrence moved.
-            const qint64 shift = occurrenceStart.secsTo(edited.Start);
+            // By the wall clock: a move over a clock change keeps the series' time of day.
+            const qint64 days = occurrenceStart.date().daysTo(edited.Start.date());
+            const int secs = occurrenceStart.time().secsTo(edited.Start.time());
+            const auto shifted = [&](const QDateTime &d) {
+                const int t = d.time().msecsSinceStartOfDay() / 1000 + secs;
+                const qint64 extraDays = t < 0 ? -((-t + 86399) / 86400) : t / 86400;
+                return QDateTime(d.date().addDays(days + extraDays), QTime(0, 0).addSecs(t - int(extraDays) * 86400));
+            };
+            const bool shift = days != 0 || secs != 0;
             const qint64 lead = edited.AlarmTime.isValid() ? edited.AlarmTime.secsTo(edited.Start) : 0;
             const qint64 length = edited.Start.secsTo(edited.End);
-            item.Start = series.Start.addSecs(shift);
+            item.Start = shifted(series.Start);
             item.End = item.Start.addSecs(length);
             item.AlarmTime = item.Start.addSecs(-lead);
+            // Excepted dates move with the series, or they would no longer match any date of it.
+            if (shift && item.Recurrency == series.Recurrency) {
+                TRecurrence rec = ParseRecurrence(item.Recurrency);
+                for (QDateTime &d : rec.exceptions)
+                    d = shifted(d);
+                item.Recurrency = FormatRecurrence(rec);
+            }
         }
         dm.StoreAppointment(item);
         dm.Modified = true;

@@ -26,8 +26,12 @@ struct TListRow
     bool alarm = false;
     QString text(int column) const;
 };
-// The rows of the appointment list for the period, numbered from 1 in planner order.
-QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period);
+// The rows of the appointment list for the period, numbered from 1 in planner order. A period without
+// end lists the dates of endless series up to a year from today.
+QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period,
+                                    const QDate &today = QDate::currentDate());
+// Where the dates of series end in a list over the period.
+QDateTime ListSeriesLimit(const TPeriod &period, const QDate &today = QDate::currentDate());
 QString NotePreview(const QString &notes);
 // Sorts by the column with the column's direction mark (number high to low and dates and texts low to
 // high while it is off); returns the mark to keep, flipped.
