@@ -55,10 +55,19 @@ public:
             QStyledItemDelegate::paint(p, option, index);
             return;
         }
-        QStyleOptionViewItem top = option;
-        top.rect.setHeight(option.rect.height() - 22);
-        QStyledItemDelegate::paint(p, option, QModelIndex());
-        QStyledItemDelegate::paint(p, top, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString caption = opt.text;
+        opt.text.clear();
+        const QWidget *view = opt.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, view);
+        const bool selected = opt.state & QStyle::State_Selected;
+        p->save();
+        p->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect top = option.rect.adjusted(4, 4, -4, -24);
+        p->drawText(top, Qt::AlignLeft | Qt::AlignVCenter, opt.fontMetrics.elidedText(caption, Qt::ElideRight, top.width()));
+        p->restore();
         p->save();
         p->setPen(QColor(102, 102, 102));
         const QRect line(option.rect.left() + 21, option.rect.bottom() - 21, option.rect.width() - 24, 20);

@@ -1,5 +1,8 @@
 #include "calendar/page/AppointmentQuery.h"
 
+#include "core/Translation.h"
+
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -267,4 +270,9 @@ int MinutesIntoDay(const QDate &day, const QDateTime &moment)
     const qint64 days = day.daysTo(moment.date());
     const QTime t = moment.time();
     return int(days * 1440 + t.hour() * 60 + t.minute());
+}
+
+QLocale CalendarLocale()
+{
+    return LanguageIndex == 0 ? QLocale(QLocale::German, QLocale::Germany) : QLocale();
 }

@@ -84,5 +84,9 @@ struct TTimeScale
     int minuteAtY(int y) const; // rounded down to a slot
     int height(int lastMinute = 1440) const { return yOfMinute(lastMinute); }
 };
+// Day and month names of the views: German for the German interface, else the system's.
+class QLocale;
+QLocale CalendarLocale();
+
 // Whole minutes from the day's midnight; a moment on a later day counts on (1440 for the next midnight).
 int MinutesIntoDay(const QDate &day, const QDateTime &moment);

@@ -86,7 +86,7 @@ QDateTime ListSeriesLimit(const TPeriod &period, const QDate &today)
 QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period, const QDate &today)
 {
     QList<TListRow> rows;
-    const QLocale locale;
+    const QLocale locale = CalendarLocale();
     int n = 0;
     for (const TOccurrence &o : query.occurrences(period.from, period.to, ListSeriesLimit(period, today))) {
         const TPlannerItem &it = query.item(o.item);
@@ -205,7 +205,7 @@ QString MoveOccurrence(TCalDM &dm, const QString &key, const QDateTime &occurren
 
 QString DayViewHtml(const TAppointmentQuery &query, const QDate &first, int days, const TCalDM *dm)
 {
-    const QLocale locale;
+    const QLocale locale = CalendarLocale();
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\" cellspacing=\"0\" "
                                   "cellpadding=\"3\">");
     for (int d = 0; d < days; ++d) {
@@ -240,7 +240,7 @@ QString ToDoReportHtml(const QList<TToDoItem> &todos)
 {
     const ToDoListCaptions captions = ToDoCaptions(LanguageIndex).value_or(*ToDoCaptions(0));
     const QStringList priorities = QStringLiteral("sehr niedrig\nniedrig\nnormal\nhoch\nsehr hoch").split(u'\n');
-    const QLocale locale;
+    const QLocale locale = CalendarLocale();
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\" cellspacing=\"0\" "
                                   "cellpadding=\"3\"><tr>");
     for (int c = 1; c <= 7 && c < captions.columns.size(); ++c)

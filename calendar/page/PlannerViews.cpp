@@ -1,5 +1,8 @@
 #include "calendar/page/PlannerViews.h"
 
+#include "calendar/CalendarCaptions.h"
+#include "core/Translation.h"
+
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +22,7 @@ QColor itemColor(const TPlannerItem &it)
 
 QString captionOf(const TPlannerItem &it, const TOccurrence &o)
 {
-    const QLocale l;
+    const QLocale l = CalendarLocale();
     const QString time = l.toString(o.start.time(), QLocale::ShortFormat) + u'-' + l.toString(o.end.time(), QLocale::ShortFormat);
     switch (it.CaptionType) {
     case 0: return {};
@@ -48,7 +51,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), palette().window());
-        const QLocale l;
+        const QLocale l = CalendarLocale();
         const QString format = m_view->m_days == 1 ? QStringLiteral("dddd, d. MMMM yyyy") : QStringLiteral("ddd, d. MMMM yyyy");
         for (int d = 0; d < m_view->m_days; ++d) {
             const QDate day = m_view->m_first.addDays(d);
@@ -59,6 +62,11 @@ protected:
             p.drawRect(r);
             p.setPen(palette().color(QPalette::WindowText));
             QString text = l.toString(day, format);
+            // Narrow columns take a shorter date.
+            if (fontMetrics().horizontalAdvance(text) > r.width() - 4)
+                text = l.toString(day, QStringLiteral("ddd, d. MMM"));
+            if (fontMetrics().horizontalAdvance(text) > r.width() - 4)
+                text = l.toString(day, QStringLiteral("ddd d.M."));
             p.drawText(r.adjusted(2, 1, -2, -height() / 2), Qt::AlignCenter, text);
             if (m_view->m_holiday) {
                 const QString h = m_view->m_holiday(day);
@@ -460,13 +468,15 @@ void TPlannerMonthView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    const QLocale l;
+    const QLocale l = CalendarLocale();
     const QDate first = firstShownDay();
     const int w = (width() - weekColumnWidth()) / 7;
     p.setPen(Qt::darkGray);
     for (int c = 0; c < 7; ++c) {
         const int dow = (m_firstWeekday - 1 + c) % 7 + 1;
-        p.drawText(QRect(weekColumnWidth() + c * w, 0, w, MonthHeader), Qt::AlignCenter, l.dayName(dow, QLocale::LongFormat));
+        const auto captions = MonthCaptions(LanguageIndex);
+        const QString name = captions && captions->dayNames.size() == 7 ? captions->dayNames[dow - 1] : l.dayName(dow, QLocale::LongFormat);
+        p.drawText(QRect(weekColumnWidth() + c * w, 0, w, MonthHeader), Qt::AlignCenter, name);
     }
     QFont small(QStringLiteral("Tahoma"));
     small.setPointSize(7);

@@ -66,6 +66,10 @@ public:
         p->drawText(r, Qt::AlignCenter, QStringLiteral("%1 %").arg(percent));
         p->restore();
     }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index).expandedTo(QSize(80, 22));
+    }
 };
 
 QStringList toDoColumns()
@@ -634,7 +638,7 @@ void TfmMainCalendar::FillToDoList()
     const QString selected = selectedToDoKey();
     ToDoModel->removeRows(0, ToDoModel->rowCount());
     const QStringList priorities = ToDoCaptions(LanguageIndex).value_or(*ToDoCaptions(0)).priorityTexts;
-    const QLocale l;
+    const QLocale l = CalendarLocale();
     for (int r = 0; CalDM->toDoOpen() && r < CalDM->CDSToDo.rowCount(); ++r) {
         const TToDoItem t = ReadToDo(*CalDM, r);
         QList<QStandardItem *> row;

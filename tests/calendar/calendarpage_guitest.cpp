@@ -237,7 +237,7 @@ TEST_F(CalendarPage, ViewsShowTheAppointments)
     CalDM->Modified = true;
     page->RefreshAll();
     page->show();
-    const QString shots = QDir::tempPath() + "/tolvar_shots";
+    const QString shots = "/tmp/tolvar_shots"; // outside the test's own folders, to look at
     QDir().mkpath(shots);
 
     page->SetDate(at(2026, 12, 14));
