@@ -81,11 +81,44 @@ struct TAppointmentQuery::Series
     qint64 durationSecs = 0;
     bool exhausted = false;
     int walked = 0;
+    // Open-ended daily and weekly rules may start walking near the period instead of at the first date.
+    icalrecurrencetype rule;
+    QDateTime firstStart;
+    QDateTime rangeFrom; // dates before this one were not walked
+    QDateTime lastWalked;
+    int jumpDays = 0;    // the rule's whole period in days; 0: always walked from the first date
 
     ~Series()
     {
         if (it)
             icalrecur_iterator_free(it);
+    }
+
+    // Walking starts again a whole number of periods before `earliest` (so the rule's phase is kept)
+    // when the walk so far does not reach back to it or lies far behind it.
+    void startNear(const QDateTime &earliest)
+    {
+        if (jumpDays <= 0)
+            return;
+        const bool coversStart = rangeFrom <= earliest;
+        const QDateTime walkedTo = lastWalked.isValid() ? lastWalked : rangeFrom;
+        const bool closeBehind = exhausted || walkedTo.daysTo(earliest) < 4 * jumpDays;
+        if (coversStart && closeBehind)
+            return;
+        const qint64 periods = firstStart.date().daysTo(earliest.date()) / jumpDays - 1;
+        const QDateTime target = periods > 0 ? QDateTime(firstStart.date().addDays(periods * jumpDays), firstStart.time())
+                                             : firstStart;
+        if (target == rangeFrom && coversStart)
+            return;
+        if (it)
+            icalrecur_iterator_free(it);
+        it = icalrecur_iterator_new(rule, toIcal(target));
+        icalerror_clear_errno();
+        starts.clear();
+        walked = 0;
+        exhausted = !it;
+        rangeFrom = target;
+        lastWalked = QDateTime();
     }
 
     void expandTo(const QDateTime &limit)
@@ -97,6 +130,7 @@ struct TAppointmentQuery::Series
                 break;
             }
             const QDateTime occ = fromIcal(t);
+            lastWalked = occ;
             if (!exceptions.contains(occ))
                 starts.push_back(occ);
         }
@@ -170,6 +204,11 @@ TAppointmentQuery::Series *TAppointmentQuery::seriesFor(int index) const
     } else {
         if (!icaltime_is_null_time(r.until))
             s->until = fromIcal(r.until);
+        s->rule = r;
+        s->firstStart = item.Start;
+        s->rangeFrom = item.Start;
+        if (r.count <= 0 && (r.freq == ICAL_DAILY_RECURRENCE || r.freq == ICAL_WEEKLY_RECURRENCE))
+            s->jumpDays = std::max(1, int(r.interval)) * (r.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
         s->it = icalrecur_iterator_new(r, toIcal(item.Start));
         if (!s->it) {
             s->starts.push_back(item.Start);
@@ -205,8 +244,9 @@ QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &from, const Q
         // An ended rule is passed over without walking it.
         if (s->until.isValid() && s->until.addSecs(s->durationSecs) < from)
             continue;
-        s->expandTo(seriesTo);
         const QDateTime earliest = from.addSecs(-s->durationSecs);
+        s->startNear(earliest);
+        s->expandTo(seriesTo);
         auto p = std::lower_bound(s->starts.begin(), s->starts.end(), earliest);
         for (; p != s->starts.end() && *p < seriesTo; ++p) {
             const QDateTime end = p->addSecs(s->durationSecs);

@@ -150,7 +150,11 @@ protected:
                     text.prepend(QStringLiteral("\u21BB "));
                 if (!it.Location.isEmpty())
                     text += QStringLiteral(" (") + it.Location + u')';
-                p.drawText(shown.adjusted(7, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+                const QRect textRect = shown.adjusted(7, 2, -2, -2);
+                if (textRect.height() < 2 * fontMetrics().height())
+                    p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+                else
+                    p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
             }
     }
     void mousePressEvent(QMouseEvent *e) override { m_view->pressAt(e->position().toPoint()); }
@@ -418,8 +422,25 @@ void TPlannerMonthView::setDate(const QDate &date)
         update();
 }
 
+void TPlannerMonthView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        reload();
+}
+
 void TPlannerMonthView::reload()
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    reloadNow();
+}
+
+void TPlannerMonthView::reloadNow()
+{
+    m_stale = false;
     const QString key = selectedKey();
     const QDateTime selStart = m_selected.start;
     m_byDay.clear();
@@ -444,6 +465,8 @@ void TPlannerMonthView::reload()
 
 const QList<TOccurrence> &TPlannerMonthView::dayItems(const QDate &day) const
 {
+    if (m_stale)
+        const_cast<TPlannerMonthView *>(this)->reloadNow();
     static const QList<TOccurrence> none;
     const auto it = m_byDay.constFind(day);
     return it == m_byDay.constEnd() ? none : *it;
@@ -466,6 +489,8 @@ QRect TPlannerMonthView::dayRect(const QDate &day) const
 
 void TPlannerMonthView::paintEvent(QPaintEvent *)
 {
+    if (m_stale)
+        reloadNow();
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const QLocale l = CalendarLocale();

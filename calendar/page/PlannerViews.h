@@ -106,12 +106,14 @@ signals:
     void selectionChanged();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     bool hit(const QPoint &p, QDate &day, int &index) const;
+    void reloadNow();
     int weekColumnWidth() const { return m_weeks ? 28 : 0; }
 
     const TAppointmentQuery *m_query = nullptr;
@@ -122,6 +124,7 @@ private:
     bool m_lines = true, m_before = true, m_after = true, m_weeks = true, m_today = true, m_selection = true;
     bool m_isoWeeks = true;
     int m_firstWeekday = 1;
+    bool m_stale = true; // hidden views read the query when they are shown
 };
 
 // Colour values of the files (0x00BBGGRR) as colours.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libical/ical.h>
+
 namespace {
 
 QDateTime at(int y, int m, int d, int h = 0, int min = 0)
@@ -152,4 +154,43 @@ TEST(AppointmentQuery, PeriodsAndNotePreview)
     EXPECT_EQ(rows.last().subject, "far");
     EXPECT_EQ(NotePreview("a\nb"), "a\nb");
     EXPECT_EQ(NotePreview("a\nb\nc"), "a\r\nb...");
+}
+
+// A series far from its first date is walked from near the period; the dates must be those of a walk
+// from the first date (libical's iterator on its own), forwards, backwards and forwards again.
+TEST(AppointmentQuery, SeriesFarFromTheirStartKeepTheirDates)
+{
+    const QStringList rules = {"FREQ=DAILY;INTERVAL=3", "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SA", "FREQ=WEEKLY",
+                               "FREQ=DAILY;UNTIL=20280301T000000", "FREQ=MONTHLY;BYMONTHDAY=31"};
+    const QDateTime first = at(2016, 2, 29, 7, 30);
+    const auto reference = [&](const QString &rule, const QDateTime &from, const QDateTime &to) {
+        QStringList out;
+        icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
+        icaltimetype t0 = icaltime_null_time();
+        t0.year = first.date().year(), t0.month = first.date().month(), t0.day = first.date().day();
+        t0.hour = first.time().hour(), t0.minute = first.time().minute();
+        icalrecur_iterator *it = icalrecur_iterator_new(r, t0);
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
+            const QDateTime d(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute));
+            if (d >= to)
+                break;
+            if (d.addSecs(3600) > from)
+                out << d.toString(Qt::ISODate);
+        }
+        icalrecur_iterator_free(it);
+        return out;
+    };
+    const QList<std::pair<QDateTime, QDateTime>> windows = {
+        {at(2027, 5, 3), at(2027, 5, 31)}, {at(2026, 1, 1), at(2026, 1, 15)}, {at(2027, 6, 1), at(2027, 6, 8)},
+        {at(2028, 2, 20), at(2028, 3, 10)}, {at(2016, 2, 29), at(2016, 3, 20)}};
+    for (const QString &rule : rules) {
+        TAppointmentQuery q;
+        q.setItems({item("s", first, 60, "RRULE:" + rule)});
+        for (const auto &w : windows) {
+            QStringList got;
+            for (const TOccurrence &o : q.occurrences(w.first, w.second))
+                got << o.start.toString(Qt::ISODate);
+            EXPECT_EQ(got, reference(rule, w.first, w.second)) << rule.toStdString() << " " << w.first.toString().toStdString();
+        }
+    }
 }
