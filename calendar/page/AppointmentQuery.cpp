@@ -24,15 +24,13 @@ icaltimetype toIcal(const QDateTime &dt)
     return t;
 }
 
-QDateTime fromIcal(const icaltimetype &t)
-{
-    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-}
-
 QString seriesKey(const TPlannerItem &item)
 {
-    return item.Key + u'|' + item.Start.toString(Qt::ISODate) + u'|' + item.End.toString(Qt::ISODate) + u'|'
-           + item.Recurrency;
+    // Wall-clock values: no time-zone look-up for a cache key.
+    const auto wall = [](const QDateTime &d) {
+        return QString::number(d.date().toJulianDay()) + u'.' + QString::number(d.time().msecsSinceStartOfDay());
+    };
+    return item.Key + u'|' + wall(item.Start) + u'|' + wall(item.End) + u'|' + item.Recurrency;
 }
 
 } // namespace
@@ -71,22 +69,51 @@ QString FormatRecurrence(const TRecurrence &recurrence)
     return text;
 }
 
+qint64 WallSeconds(const QDateTime &moment)
+{
+    return moment.date().toJulianDay() * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
+}
+
+QDateTime FromWallSeconds(qint64 wall)
+{
+    const qint64 day = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(wall - day * 86400) * 1000));
+}
+
+namespace {
+
+qint64 wallOfIcal(const icaltimetype &t)
+{
+    return QDate(t.year, t.month, t.day).toJulianDay() * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+icaltimetype icalOfWall(qint64 wall)
+{
+    return toIcal(FromWallSeconds(wall));
+}
+
+} // namespace
+
 // One series: the iterator stays where the last expansion stopped, so the next period only walks on.
+// Times are wall-clock seconds.
 struct TAppointmentQuery::Series
 {
     icalrecur_iterator *it = nullptr;
-    std::vector<QDateTime> starts; // expanded so far, excepted dates left out
-    QList<QDateTime> exceptions;
-    QDateTime until;               // last possible start, invalid when open-ended
+    std::vector<qint64> starts; // expanded so far, excepted dates left out
+    std::vector<qint64> exceptions;
+    qint64 until = 0;           // last possible start; 0 when open-ended
     qint64 durationSecs = 0;
     bool exhausted = false;
     int walked = 0;
-    // Open-ended daily and weekly rules may start walking near the period instead of at the first date.
+    // Open-ended daily, weekly and monthly rules may start walking near the period instead of at the
+    // first date, a whole number of periods on, so the rule's phase is kept.
     icalrecurrencetype rule;
-    QDateTime firstStart;
-    QDateTime rangeFrom; // dates before this one were not walked
-    QDateTime lastWalked;
-    int jumpDays = 0;    // the rule's whole period in days; 0: always walked from the first date
+    qint64 firstStart = 0;
+    qint64 rangeFrom = 0; // dates before this one were not walked
+    qint64 lastWalked = 0;
+    bool walkedAny = false;
+    int jumpDays = 0;   // the rule's period in days, or
+    int jumpMonths = 0; // in months
 
     ~Series()
     {
@@ -94,44 +121,54 @@ struct TAppointmentQuery::Series
             icalrecur_iterator_free(it);
     }
 
-    // Walking starts again a whole number of periods before `earliest` (so the rule's phase is kept)
-    // when the walk so far does not reach back to it or lies far behind it.
-    void startNear(const QDateTime &earliest)
+    void startNear(qint64 earliest)
     {
-        if (jumpDays <= 0)
+        if (jumpDays <= 0 && jumpMonths <= 0)
             return;
+        const qint64 periodSecs = qint64(jumpDays > 0 ? jumpDays : jumpMonths * 31) * 86400;
         const bool coversStart = rangeFrom <= earliest;
-        const QDateTime walkedTo = lastWalked.isValid() ? lastWalked : rangeFrom;
-        const bool closeBehind = exhausted || walkedTo.daysTo(earliest) < 4 * jumpDays;
-        if (coversStart && closeBehind)
+        const qint64 walkedTo = walkedAny ? lastWalked : rangeFrom;
+        if (coversStart && (exhausted || earliest - walkedTo < 4 * periodSecs))
             return;
-        const qint64 periods = firstStart.date().daysTo(earliest.date()) / jumpDays - 1;
-        const QDateTime target = periods > 0 ? QDateTime(firstStart.date().addDays(periods * jumpDays), firstStart.time())
-                                             : firstStart;
-        if (target == rangeFrom && coversStart)
+        const QDate first = FromWallSeconds(firstStart).date();
+        const QDate target = FromWallSeconds(earliest).date();
+        QDate jumped = first;
+        if (jumpDays > 0) {
+            const qint64 periods = first.daysTo(target) / jumpDays - 1;
+            if (periods > 0)
+                jumped = first.addDays(periods * jumpDays);
+        } else {
+            const int months = (target.year() - first.year()) * 12 + target.month() - first.month();
+            const int periods = months / jumpMonths - 1;
+            if (periods > 0)
+                jumped = first.addMonths(periods * jumpMonths);
+        }
+        const qint64 targetWall = jumped.toJulianDay() * 86400 + firstStart % 86400;
+        if (targetWall == rangeFrom && coversStart)
             return;
         if (it)
             icalrecur_iterator_free(it);
-        it = icalrecur_iterator_new(rule, toIcal(target));
+        it = icalrecur_iterator_new(rule, icalOfWall(targetWall));
         icalerror_clear_errno();
         starts.clear();
         walked = 0;
         exhausted = !it;
-        rangeFrom = target;
-        lastWalked = QDateTime();
+        rangeFrom = targetWall;
+        walkedAny = false;
     }
 
-    void expandTo(const QDateTime &limit)
+    void expandTo(qint64 limit)
     {
-        while (!exhausted && (starts.empty() || starts.back() < limit)) {
+        while (!exhausted && (starts.empty() || starts.back() < limit) && (!walkedAny || lastWalked < limit)) {
             const icaltimetype t = it ? icalrecur_iterator_next(it) : icaltime_null_time();
             if (icaltime_is_null_time(t) || ++walked > MaxOccurrencesPerSeries) {
                 exhausted = true;
                 break;
             }
-            const QDateTime occ = fromIcal(t);
+            const qint64 occ = wallOfIcal(t);
             lastWalked = occ;
-            if (!exceptions.contains(occ))
+            walkedAny = true;
+            if (std::find(exceptions.begin(), exceptions.end(), occ) == exceptions.end())
                 starts.push_back(occ);
         }
         if (exhausted && it) {
@@ -162,6 +199,7 @@ void TAppointmentQuery::setItems(const QList<TPlannerItem> &items)
     m_byKey.clear();
     m_singlesByStart.clear();
     m_recurring.clear();
+    m_wallEnd.assign(size_t(m_items.size()), 0);
     m_longestSingleSecs = 0;
     QHash<QString, std::shared_ptr<Series>> kept;
     for (int i = 0; i < m_items.size(); ++i) {
@@ -169,9 +207,12 @@ void TAppointmentQuery::setItems(const QList<TPlannerItem> &items)
         m_byKey.insert(it.Key, i);
         if (!it.Start.isValid())
             continue;
+        const qint64 start = WallSeconds(it.Start);
+        const qint64 end = it.End.isValid() ? std::max(start, WallSeconds(it.End)) : start;
+        m_wallEnd[size_t(i)] = end;
         if (it.Recurrency.trimmed().isEmpty()) {
-            m_singlesByStart.push_back(i);
-            m_longestSingleSecs = std::max(m_longestSingleSecs, it.Start.secsTo(it.End));
+            m_singlesByStart.emplace_back(start, i);
+            m_longestSingleSecs = std::max(m_longestSingleSecs, end - start);
         } else {
             m_recurring.push_back(i);
             const QString k = seriesKey(it);
@@ -180,8 +221,7 @@ void TAppointmentQuery::setItems(const QList<TPlannerItem> &items)
         }
     }
     m_series = kept;
-    std::sort(m_singlesByStart.begin(), m_singlesByStart.end(),
-              [this](int a, int b) { return m_items[a].Start < m_items[b].Start; });
+    std::sort(m_singlesByStart.begin(), m_singlesByStart.end());
 }
 
 TAppointmentQuery::Series *TAppointmentQuery::seriesFor(int index) const
@@ -192,26 +232,31 @@ TAppointmentQuery::Series *TAppointmentQuery::seriesFor(int index) const
         return found.get();
     auto s = std::make_shared<Series>();
     const TRecurrence rec = ParseRecurrence(item.Recurrency);
-    s->exceptions = rec.exceptions;
-    s->durationSecs = std::max<qint64>(0, item.Start.secsTo(item.End));
+    for (const QDateTime &d : rec.exceptions)
+        s->exceptions.push_back(WallSeconds(d));
+    s->firstStart = s->rangeFrom = WallSeconds(item.Start);
+    s->durationSecs = std::max<qint64>(0, m_wallEnd[size_t(index)] - s->firstStart);
     icalerror_clear_errno();
     const icalrecurrencetype r = icalrecurrencetype_from_string(rec.rule.toUtf8().constData());
     icalerror_clear_errno();
     if (r.freq == ICAL_NO_RECURRENCE) {
         // An unreadable rule shows the appointment once, as a single one.
-        s->starts.push_back(item.Start);
+        s->starts.push_back(s->firstStart);
         s->exhausted = true;
     } else {
         if (!icaltime_is_null_time(r.until))
-            s->until = fromIcal(r.until);
+            s->until = wallOfIcal(r.until);
         s->rule = r;
-        s->firstStart = item.Start;
-        s->rangeFrom = item.Start;
+        const int interval = std::max(1, int(r.interval));
         if (r.count <= 0 && (r.freq == ICAL_DAILY_RECURRENCE || r.freq == ICAL_WEEKLY_RECURRENCE))
-            s->jumpDays = std::max(1, int(r.interval)) * (r.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
+            s->jumpDays = interval * (r.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
+        // A month day after the 28th would change with the jump: such rules walk from the start.
+        else if (r.count <= 0 && r.freq == ICAL_MONTHLY_RECURRENCE && item.Start.date().day() <= 28
+                 && r.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX)
+            s->jumpMonths = interval;
         s->it = icalrecur_iterator_new(r, toIcal(item.Start));
         if (!s->it) {
-            s->starts.push_back(item.Start);
+            s->starts.push_back(s->firstStart);
             s->exhausted = true;
         }
     }
@@ -220,68 +265,73 @@ TAppointmentQuery::Series *TAppointmentQuery::seriesFor(int index) const
     return s.get();
 }
 
-QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &from, const QDateTime &to, const QDateTime &seriesUntil) const
+QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &fromTime, const QDateTime &toTime,
+                                                  const QDateTime &seriesUntil) const
 {
-    const QDateTime seriesTo = seriesUntil.isValid() ? std::min(to, seriesUntil) : to;
+    const qint64 from = WallSeconds(fromTime), to = WallSeconds(toTime);
+    const qint64 seriesTo = seriesUntil.isValid() ? std::min(to, WallSeconds(seriesUntil)) : to;
     QList<TOccurrence> out;
-    const auto overlaps = [&](const QDateTime &s, const QDateTime &e) {
-        return s < to && (e > from || (s >= from && e <= s));
+    const auto overlaps = [&](qint64 s, qint64 e, qint64 limit) { return s < limit && (e > from || (s >= from && e <= s)); };
+    const auto add = [&](int index, qint64 s, qint64 e, bool recurring) {
+        TOccurrence o;
+        o.item = index;
+        o.wallStart = s;
+        o.wallEnd = e;
+        o.recurring = recurring;
+        out.append(o);
     };
     // Singles: by start, looking back no further than the longest appointment lasts.
-    const QDateTime lookBack = from.addSecs(-m_longestSingleSecs);
-    auto first = std::lower_bound(m_singlesByStart.begin(), m_singlesByStart.end(), lookBack,
-                                  [this](int i, const QDateTime &t) { return m_items[i].Start < t; });
-    for (auto p = first; p != m_singlesByStart.end() && m_items[*p].Start < to; ++p) {
-        const TPlannerItem &it = m_items[*p];
-        if (overlaps(it.Start, it.End))
-            out.append(TOccurrence{*p, it.Start, it.End, false});
-    }
+    auto p = std::lower_bound(m_singlesByStart.begin(), m_singlesByStart.end(), std::pair<qint64, int>(from - m_longestSingleSecs, -1));
+    for (; p != m_singlesByStart.end() && p->first < to; ++p)
+        if (overlaps(p->first, m_wallEnd[size_t(p->second)], to))
+            add(p->second, p->first, m_wallEnd[size_t(p->second)], false);
     for (int index : m_recurring) {
-        const TPlannerItem &it = m_items[index];
-        if (it.Start >= seriesTo)
+        if (WallSeconds(m_items[index].Start) >= seriesTo)
             continue;
         Series *s = seriesFor(index);
         // An ended rule is passed over without walking it.
-        if (s->until.isValid() && s->until.addSecs(s->durationSecs) < from)
+        if (s->until && s->until + s->durationSecs < from)
             continue;
-        const QDateTime earliest = from.addSecs(-s->durationSecs);
+        const qint64 earliest = from - s->durationSecs;
         s->startNear(earliest);
         s->expandTo(seriesTo);
-        auto p = std::lower_bound(s->starts.begin(), s->starts.end(), earliest);
-        for (; p != s->starts.end() && *p < seriesTo; ++p) {
-            const QDateTime end = p->addSecs(s->durationSecs);
-            if (overlaps(*p, end))
-                out.append(TOccurrence{index, *p, end, true});
-        }
+        for (auto q = std::lower_bound(s->starts.begin(), s->starts.end(), earliest); q != s->starts.end() && *q < seriesTo; ++q)
+            if (overlaps(*q, *q + s->durationSecs, seriesTo))
+                add(index, *q, *q + s->durationSecs, true);
     }
     std::sort(out.begin(), out.end(), [](const TOccurrence &a, const TOccurrence &b) {
-        return a.start != b.start ? a.start < b.start : a.end < b.end;
+        return a.wallStart != b.wallStart ? a.wallStart < b.wallStart : a.wallEnd < b.wallEnd;
     });
+    // Times as the views show them, made once per occurrence.
+    for (TOccurrence &o : out) {
+        o.start = FromWallSeconds(o.wallStart);
+        o.end = o.wallEnd == o.wallStart ? o.start : FromWallSeconds(o.wallEnd);
+    }
     return out;
 }
 
 void LayoutOverlapColumns(QList<TOccurrence> &occ)
 {
     std::sort(occ.begin(), occ.end(), [](const TOccurrence &a, const TOccurrence &b) {
-        return a.start != b.start ? a.start < b.start : a.end > b.end;
+        return a.wallStart != b.wallStart ? a.wallStart < b.wallStart : a.wallEnd > b.wallEnd;
     });
     int groupBegin = 0;
-    QDateTime groupEnd;
-    std::vector<QDateTime> columnEnds;
+    qint64 groupEnd = 0;
+    std::vector<qint64> columnEnds;
     const auto closeGroup = [&](int endIndex) {
         for (int i = groupBegin; i < endIndex; ++i)
             occ[i].columns = int(columnEnds.size());
     };
     for (int i = 0; i < occ.size(); ++i) {
         // A zero-length occurrence still takes a place of one minute.
-        const QDateTime end = std::max(occ[i].end, occ[i].start.addSecs(60));
-        if (i > groupBegin && occ[i].start >= groupEnd) {
+        const qint64 end = std::max(occ[i].wallEnd, occ[i].wallStart + 60);
+        if (i > groupBegin && occ[i].wallStart >= groupEnd) {
             closeGroup(i);
             groupBegin = i;
             columnEnds.clear();
         }
         int column = 0;
-        while (column < int(columnEnds.size()) && columnEnds[column] > occ[i].start)
+        while (column < int(columnEnds.size()) && columnEnds[column] > occ[i].wallStart)
             ++column;
         if (column == int(columnEnds.size()))
             columnEnds.push_back(end);

@@ -20,7 +20,13 @@ struct TOccurrence
     QDateTime start, end; // this occurrence (the item's own times for a single appointment)
     bool recurring = false;
     int column = 0, columns = 1; // filled by LayoutOverlapColumns
+    qint64 wallStart = 0, wallEnd = 0; // the same times as WallSeconds, for cheap comparisons
 };
+
+// Wall-clock seconds (day number × 86400 + seconds of the day): comparing local times this way needs no
+// time-zone look-up, and a series keeps its time of day over a clock change.
+qint64 WallSeconds(const QDateTime &moment);
+QDateTime FromWallSeconds(qint64 wall);
 
 class TAppointmentQuery
 {
@@ -54,8 +60,9 @@ private:
 
     QList<TPlannerItem> m_items;
     QHash<QString, int> m_byKey;
-    std::vector<int> m_singlesByStart; // indexes of single appointments by start
-    std::vector<int> m_recurring;      // indexes of series
+    std::vector<std::pair<qint64, int>> m_singlesByStart; // wall start and index of single appointments
+    std::vector<int> m_recurring;                         // indexes of series
+    std::vector<qint64> m_wallEnd;                        // per item
     qint64 m_longestSingleSecs = 0;
     mutable QHash<QString, std::shared_ptr<Series>> m_series; // by key + start + rule
 };

@@ -236,11 +236,10 @@ void TPlannerDayView::reload()
         for (const TOccurrence &o : m_query->occurrences(from, to)) {
             // An item over several days shows in each of them.
             for (int d = std::max(0, int(m_first.daysTo(o.start.date()))); d < m_days; ++d) {
-                const QDate day = m_first.addDays(d);
-                const QDateTime dayFrom(day, QTime(0, 0)), dayTo(day.addDays(1), QTime(0, 0));
-                if (o.start >= dayTo)
+                const qint64 dayFrom = (m_first.toJulianDay() + d) * 86400, dayTo = dayFrom + 86400;
+                if (o.wallStart >= dayTo)
                     break;
-                if (o.end > dayFrom || (o.start >= dayFrom && o.end <= o.start))
+                if (o.wallEnd > dayFrom || (o.wallStart >= dayFrom && o.wallEnd <= o.wallStart))
                     m_dayOcc[d].append(o);
             }
         }
@@ -442,7 +441,7 @@ void TPlannerMonthView::reloadNow()
 {
     m_stale = false;
     const QString key = selectedKey();
-    const QDateTime selStart = m_selected.start;
+    const qint64 selStart = m_selected.wallStart;
     m_byDay.clear();
     m_selected = TOccurrence();
     if (m_query) {
@@ -450,13 +449,13 @@ void TPlannerMonthView::reloadNow()
         for (const TOccurrence &o : m_query->occurrences(QDateTime(first, QTime(0, 0)), QDateTime(first.addDays(42), QTime(0, 0)))) {
             // An item over several days is listed on each.
             QDate last = o.end.date();
-            if (o.end.time() == QTime(0, 0) && o.end > o.start)
+            if (o.end.time() == QTime(0, 0) && o.wallEnd > o.wallStart)
                 last = last.addDays(-1);
             for (QDate d = std::max(o.start.date(), first); d <= last && d < first.addDays(42); d = d.addDays(1))
                 m_byDay[d].append(o);
             if (last < o.start.date())
                 m_byDay[o.start.date()].append(o);
-            if (!key.isEmpty() && m_query->item(o.item).Key == key && o.start == selStart)
+            if (!key.isEmpty() && m_query->item(o.item).Key == key && o.wallStart == selStart)
                 m_selected = o;
         }
     }
@@ -544,7 +543,7 @@ void TPlannerMonthView::paintEvent(QPaintEvent *)
             const TOccurrence &o = items[k];
             const TPlannerItem &it = m_query->item(o.item);
             const QRect ir(r.left() + 2, y, r.width() - 4, lineH);
-            const bool sel = m_selected.item == o.item && m_selected.start == o.start;
+            const bool sel = m_selected.item == o.item && m_selected.wallStart == o.wallStart;
             p.fillRect(ir, sel ? QColor(0x99, 0xBB, 0xEE) : itemColor(it));
             p.setPen(Qt::black);
             p.drawText(ir.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
