@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -76,8 +77,10 @@ qint64 WallSeconds(const QDateTime &moment)
 
 QDateTime FromWallSeconds(qint64 wall)
 {
+    // Qt's own zone data: the C library's local time would look at the zone file for every moment.
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
     const qint64 day = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(wall - day * 86400) * 1000));
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(wall - day * 86400) * 1000), zone);
 }
 
 namespace {

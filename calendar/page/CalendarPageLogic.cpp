@@ -139,9 +139,10 @@ bool DeleteAppointment(TCalDM &dm, const QString &key)
     return true;
 }
 
-QString StoreOccurrenceEdit(TCalDM &dm, const TPlannerItem &series, const QDateTime &occurrenceStart,
+QString StoreOccurrenceEdit(TCalDM &dm, const TPlannerItem &series, const QDateTime &occurrenceStartIn,
                             const TPlannerItem &edited, bool wholeSeries)
 {
+    const QDateTime occurrenceStart(occurrenceStartIn.date(), occurrenceStartIn.time());
     if (series.Recurrency.trimmed().isEmpty() || wholeSeries) {
         TPlannerItem item = edited;
         item.Key = series.Key;
@@ -188,14 +189,17 @@ QString StoreOccurrenceEdit(TCalDM &dm, const TPlannerItem &series, const QDateT
     return single.Key;
 }
 
-QString MoveOccurrence(TCalDM &dm, const QString &key, const QDateTime &occurrenceStart, const QDateTime &newStart,
-                       const QDateTime &newEnd, bool wholeSeries)
+QString MoveOccurrence(TCalDM &dm, const QString &key, const QDateTime &occurrenceStartIn, const QDateTime &newStartIn,
+                       const QDateTime &newEndIn, bool wholeSeries)
 {
     const int row = dm.FindAppointment(key);
     if (row < 0)
         return {};
     const TPlannerItem series = dm.ReadAppointment(row);
     TPlannerItem edited = series;
+    // Stored as local times, whatever zone the view's moments carry.
+    const auto local = [](const QDateTime &d) { return QDateTime(d.date(), d.time()); };
+    const QDateTime newStart = local(newStartIn), newEnd = local(newEndIn), occurrenceStart = local(occurrenceStartIn);
     const qint64 lead = series.AlarmTime.isValid() ? series.AlarmTime.secsTo(series.Start) : 0;
     edited.Start = newStart;
     edited.End = newEnd;

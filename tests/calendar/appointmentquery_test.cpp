@@ -175,7 +175,7 @@ TEST(AppointmentQuery, SeriesFarFromTheirStartKeepTheirDates)
             if (d >= to)
                 break;
             if (d.addSecs(3600) > from)
-                out << d.toString(Qt::ISODate);
+                out << d.toString("yyyy-MM-ddTHH:mm:ss");
         }
         icalrecur_iterator_free(it);
         return out;
@@ -189,7 +189,7 @@ TEST(AppointmentQuery, SeriesFarFromTheirStartKeepTheirDates)
         for (const auto &w : windows) {
             QStringList got;
             for (const TOccurrence &o : q.occurrences(w.first, w.second))
-                got << o.start.toString(Qt::ISODate);
+                got << o.start.toString("yyyy-MM-ddTHH:mm:ss");
             EXPECT_EQ(got, reference(rule, w.first, w.second)) << rule.toStdString() << " " << w.first.toString().toStdString();
         }
     }
