@@ -1,6 +1,7 @@
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "calendar/VCalendar.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
+#include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
 #include "calendar/page/TfmMainCalendar.h"
 
@@ -294,4 +295,38 @@ TEST_F(CalendarPage, ViewsShowTheAppointments)
     }
     page->action("cCalDelete")->trigger();
     EXPECT_EQ(CalDM->CDSPlanner.rowCount(), before - 3);
+}
+
+// A vCalendar attachment taken over: the editor shows the event's own times (also off the list's
+// steps), and after OK and "Ja" it is an appointment.
+TEST_F(CalendarPage, VcsAttachmentIntoTheCalendar)
+{
+    const QString path = env.rootPath() + "/einladung.vcs";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20270112T091000\r\nDTEND:20270112T095000\r\n"
+            "SUMMARY:Einladung <Workshop>\r\nLOCATION:Raum 4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    f.close();
+    QString shownFrom, shownTo;
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        shownFrom = e.cbFromTime->currentText();
+        shownTo = e.cbToTime->currentText();
+        QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+    };
+    env.services().addMessageAnswer(mrYes);
+    ASSERT_TRUE(ImportVcsToCalendar(path));
+    EXPECT_EQ(shownFrom, "09:10");
+    EXPECT_EQ(shownTo, "09:50");
+    ASSERT_EQ(CalDM->CDSPlanner.rowCount(), 1);
+    const TPlannerItem it = CalDM->ReadAppointment(0);
+    EXPECT_EQ(it.Start, at(2027, 1, 12, 9, 10));
+    EXPECT_EQ(it.End, at(2027, 1, 12, 9, 50));
+    EXPECT_EQ(it.Location, "Raum 4");
+
+    // Printed and exported views escape subjects and holiday names.
+    CalDM->HolidayLines = {"<i>Feiertag</i> & Co,2027/1/12"};
+    const QString html = DayViewHtml(page->query(), QDate(2027, 1, 12), 1, CalDM);
+    EXPECT_TRUE(html.contains("Einladung &lt;Workshop&gt;"));
+    EXPECT_TRUE(html.contains("(&lt;i&gt;Feiertag&lt;/i&gt; &amp; Co)"));
+    EXPECT_FALSE(html.contains("<Workshop>"));
 }
