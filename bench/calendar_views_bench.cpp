@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -105,12 +106,14 @@ void switchBench(benchmark::State &state, int view)
         switch (view) {
         case 0: page->action(QStringLiteral("cModeDay"))->trigger(); break;
         case 7: page->action(QStringLiteral("cModeWeek"))->trigger(); break;
+        case 2: page->action(QStringLiteral("cModeList"))->trigger(); break;
         default: page->action(QStringLiteral("cModeMonth"))->trigger(); break;
         }
         paintNow(page);
     }
-    state.counters["items"] = view == 30 ? double(page->PlannerMonthView->dayItems(date).size())
-                                         : double(page->MainPlanner->itemCount());
+    state.counters["items"] = view == 2    ? double(page->ListView->topLevelItemCount())
+                              : view == 30 ? double(page->PlannerMonthView->dayItems(date).size())
+                                           : double(page->MainPlanner->itemCount());
 }
 
 void BM_OpenCalendarPage(benchmark::State &state) { openBench(state, false); }
@@ -118,6 +121,8 @@ void BM_OpenCalendarPageCold(benchmark::State &state) { openBench(state, true); 
 void BM_SwitchToDay(benchmark::State &state) { switchBench(state, 0); }
 void BM_SwitchToWeek(benchmark::State &state) { switchBench(state, 7); }
 void BM_SwitchToMonth(benchmark::State &state) { switchBench(state, 30); }
+// The list of all appointments (the default period), series listed up to a year from today.
+void BM_SwitchToList(benchmark::State &state) { switchBench(state, 2); }
 
 } // namespace
 
@@ -126,6 +131,7 @@ BENCHMARK(BM_OpenCalendarPageCold)->Unit(benchmark::kMillisecond)->Iterations(10
 BENCHMARK(BM_SwitchToDay)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SwitchToWeek)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SwitchToMonth)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_SwitchToList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -269,9 +269,10 @@ TAppointmentQuery::Series *TAppointmentQuery::seriesFor(int index) const
 }
 
 QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &fromTime, const QDateTime &toTime,
-                                                  const QDateTime &seriesUntil) const
+                                                  const QDateTime &seriesUntil, const QDateTime &seriesFrom) const
 {
     const qint64 from = WallSeconds(fromTime), to = WallSeconds(toTime);
+    const qint64 seriesStart = seriesFrom.isValid() ? std::max(from, WallSeconds(seriesFrom)) : from;
     const qint64 seriesTo = seriesUntil.isValid() ? std::min(to, WallSeconds(seriesUntil)) : to;
     QList<TOccurrence> out;
     const auto overlaps = [&](qint64 s, qint64 e, qint64 limit) { return s < limit && (e > from || (s >= from && e <= s)); };
@@ -293,9 +294,9 @@ QList<TOccurrence> TAppointmentQuery::occurrences(const QDateTime &fromTime, con
             continue;
         Series *s = seriesFor(index);
         // An ended rule is passed over without walking it.
-        if (s->until && s->until + s->durationSecs < from)
+        if (s->until && s->until + s->durationSecs < seriesStart)
             continue;
-        const qint64 earliest = from - s->durationSecs;
+        const qint64 earliest = seriesStart - s->durationSecs;
         s->startNear(earliest);
         s->expandTo(seriesTo);
         for (auto q = std::lower_bound(s->starts.begin(), s->starts.end(), earliest); q != s->starts.end() && *q < seriesTo; ++q)

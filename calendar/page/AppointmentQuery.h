@@ -48,7 +48,9 @@ public:
     // The occurrences that overlap [from, to), sorted by start then end. An appointment of no length
     // counts when its start lies in the period. seriesUntil, when valid, ends the dates of series
     // earlier (a list over all future dates would list an endless series for ever).
-    QList<TOccurrence> occurrences(const QDateTime &from, const QDateTime &to, const QDateTime &seriesUntil = QDateTime()) const;
+    // seriesFrom likewise starts them later.
+    QList<TOccurrence> occurrences(const QDateTime &from, const QDateTime &to, const QDateTime &seriesUntil = QDateTime(),
+                                   const QDateTime &seriesFrom = QDateTime()) const;
 
     // Occurrences of series are expanded at most this far beyond the period asked for, and never past
     // this many occurrences per series (a list over "all" dates stays finite).

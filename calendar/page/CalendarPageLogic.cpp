@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 QDateTime dayStart(const QDate &d)
@@ -72,6 +73,8 @@ QString TListRow::text(int column) const
 
 QString NotePreview(const QString &notes)
 {
+    if (notes.count(u'\n') + notes.count(u'\r') < 2)
+        return notes; // fewer than three lines whatever the line ends
     const QStringList lines = notes.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     if (lines.size() < 3)
         return notes;
@@ -83,19 +86,36 @@ QDateTime ListSeriesLimit(const TPeriod &period, const QDate &today)
     return period.to >= AllDates().to ? QDateTime(today.addYears(1), QTime(0, 0)) : QDateTime();
 }
 
+QDateTime ListSeriesStart(const TPeriod &period, const QDate &today)
+{
+    return period.from <= AllDates().from ? QDateTime(today.addYears(-1), QTime(0, 0)) : QDateTime();
+}
+
 QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period, const QDate &today)
 {
     QList<TListRow> rows;
     const QLocale locale = CalendarLocale();
+    // Many rows share a day or a time: each text is made once.
+    QHash<qint64, QString> dates;
+    QHash<int, QString> times;
     int n = 0;
-    for (const TOccurrence &o : query.occurrences(period.from, period.to, ListSeriesLimit(period, today))) {
+    for (const TOccurrence &o : query.occurrences(period.from, period.to, ListSeriesLimit(period, today),
+                                                          ListSeriesStart(period, today))) {
         const TPlannerItem &it = query.item(o.item);
         TListRow r;
         r.key = it.Key;
         r.start = o.start;
         r.number = QString::number(++n);
-        r.date = locale.toString(o.start.date(), QLocale::ShortFormat);
-        r.time = locale.toString(o.start.time(), QLocale::ShortFormat);
+        const qint64 day = o.start.date().toJulianDay();
+        auto d = dates.find(day);
+        if (d == dates.end())
+            d = dates.insert(day, locale.toString(o.start.date(), QLocale::ShortFormat));
+        r.date = *d;
+        const int minute = o.start.time().hour() * 60 + o.start.time().minute();
+        auto t = times.find(minute);
+        if (t == times.end())
+            t = times.insert(minute, locale.toString(o.start.time(), QLocale::ShortFormat));
+        r.time = *t;
         r.subject = it.Subject;
         r.note = NotePreview(it.Notes);
         r.alarm = it.Alarm;
@@ -108,24 +128,38 @@ bool SortListRows(QList<TListRow> &rows, int column, bool mark)
 {
     QCollator collator;
     collator.setNumericMode(false);
-    const auto compare = [&](const TListRow &a, const TListRow &b) -> int {
+    // Text sort keys are made once per row, not per comparison.
+    std::vector<QCollatorSortKey> keys;
+    if (column >= 3) {
+        keys.reserve(size_t(rows.size()));
+        for (const TListRow &r : rows)
+            keys.push_back(collator.sortKey(r.text(column)));
+    }
+    const auto compare = [&](int a, int b) -> int {
         if (column == 0) {
-            const qint64 x = a.number.toLongLong(), y = b.number.toLongLong();
+            const qint64 x = rows[a].number.toLongLong(), y = rows[b].number.toLongLong();
             return x < y ? -1 : x > y ? 1 : 0;
         }
         if (column == 1 || column == 2) {
             // The date and the time column both sort by the moment.
-            const QDateTime x = a.start, y = b.start;
+            const QDateTime &x = rows[a].start, &y = rows[b].start;
             return x < y ? -1 : x > y ? 1 : 0;
         }
-        return collator.compare(a.text(column), b.text(column));
+        return keys[size_t(a)].compare(keys[size_t(b)]);
     };
     // Numbers high to low and the others low to high while the mark is off.
     const bool descending = (column == 0) != mark;
-    std::stable_sort(rows.begin(), rows.end(), [&](const TListRow &a, const TListRow &b) {
+    std::vector<int> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const int c = compare(a, b);
         return descending ? c > 0 : c < 0;
     });
+    QList<TListRow> sorted;
+    sorted.reserve(rows.size());
+    for (int i : order)
+        sorted.append(std::move(rows[i]));
+    rows = std::move(sorted);
     return !mark;
 }
 

@@ -27,11 +27,13 @@ struct TListRow
     QString text(int column) const;
 };
 // The rows of the appointment list for the period, numbered from 1 in planner order. A period without
-// end lists the dates of endless series up to a year from today.
+// end lists the dates of series up to a year from today, one without start from a year before today
+// (a daily series of ten years would fill the list with its past).
 QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPeriod &period,
                                     const QDate &today = QDate::currentDate());
-// Where the dates of series end in a list over the period.
+// Where the dates of series end and start in a list over the period.
 QDateTime ListSeriesLimit(const TPeriod &period, const QDate &today = QDate::currentDate());
+QDateTime ListSeriesStart(const TPeriod &period, const QDate &today = QDate::currentDate());
 QString NotePreview(const QString &notes);
 // Sorts by the column with the column's direction mark (number high to low and dates and texts low to
 // high while it is off); returns the mark to keep, flipped.

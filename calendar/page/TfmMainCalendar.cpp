@@ -615,7 +615,7 @@ void TfmMainCalendar::ShowEventsPanel(int period)
     if (p.from != AllDates().from)
         p.from = p.from.addDays(-1);
     EventsLV->clear();
-    const QList<TOccurrence> occ = m_query.occurrences(p.from, p.to, ListSeriesLimit(p));
+    const QList<TOccurrence> occ = m_query.occurrences(p.from, p.to, ListSeriesLimit(p), ListSeriesStart(p));
     QList<QTreeWidgetItem *> items;
     for (auto it = occ.crbegin(); it != occ.crend(); ++it) {
         auto *item = new QTreeWidgetItem({it->start.toString(QStringLiteral("dd.MM.yy HH:mm")), m_query.item(it->item).Subject});
