@@ -443,7 +443,7 @@ void TfmMainNotes8::saveNote(TNoteData *note)
             note->Group = QStringLiteral("Alle");
             QString why;
             if (note->ID == 0)
-                StoreNoteEntry(note[0]);
+                StoreNoteEntry(*note);
             if (!WriteNoteBody(GetNoteBodyFile(*note), *RENotes->document(), &why))
                 Services().messageBox(why, MsgKind::Error, mbOK);
         }

@@ -99,8 +99,10 @@ QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPerio
     QHash<qint64, QString> dates;
     QHash<int, QString> times;
     int n = 0;
-    for (const TOccurrence &o : query.occurrences(period.from, period.to, ListSeriesLimit(period, today),
-                                                          ListSeriesStart(period, today))) {
+    const QList<TOccurrence> occ = query.occurrences(period.from, period.to, ListSeriesLimit(period, today),
+                                                     ListSeriesStart(period, today));
+    rows.reserve(occ.size());
+    for (const TOccurrence &o : occ) {
         const TPlannerItem &it = query.item(o.item);
         TListRow r;
         r.key = it.Key;
@@ -119,7 +121,7 @@ QList<TListRow> AppointmentListRows(const TAppointmentQuery &query, const TPerio
         r.subject = it.Subject;
         r.note = NotePreview(it.Notes);
         r.alarm = it.Alarm;
-        rows << r;
+        rows.append(std::move(r));
     }
     return rows;
 }
