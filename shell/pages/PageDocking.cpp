@@ -22,7 +22,8 @@ TToolbarPager *DockPagePager(TfmBrisel *window, QWidget *form, const QString &su
     pager->mainMenuButton()->setMenu(mainMenu);
     if (auto *column = qobject_cast<QBoxLayout *>(window->MenuPager->parentWidget()->layout()))
         column->insertWidget(column->indexOf(window->MenuPager) + 1, pager);
-    pager->setCurrentPage(0);
+    // The pager opens on its "Start" page wherever the page puts it.
+    pager->setCurrentPage(std::max(0, pager->pageIndex(QStringLiteral("PageStart"))));
     LoadToolbarPagerState(pager, form);
     QObject::connect(pager, &TToolbarPager::expandedChanged, form, [pager, form] { SaveToolbarPagerState(pager, form); });
     pager->setVisible(window->currentContentPage() == pageNumber);
