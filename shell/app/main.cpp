@@ -10,6 +10,8 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
+#include "shell/pages/CalendarPage.h"
+#include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
@@ -48,6 +50,8 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     }
     InstallTrayIcon(&w);
     InstallUpdateCheck(&w);
+    InstallCalendarPage(&w);
+    InstallNotesPage(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
