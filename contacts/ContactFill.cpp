@@ -384,8 +384,7 @@ void TContactListModel::fill(TAddrDataBase *db, const QString &group, int sortCo
     m_rows = std::move(f.rows);
     m_keys.clear();
     m_group = IsAllGroups(group) ? QString() : group;
-    if (IsAllGroups(group))
-        m_groups = f.groups;
+    m_groups = f.groups;
     endResetModel();
     if (sort && sortColumn >= 0)
         this->sort(qMin(sortColumn, int(m_headers.size()) - 1), order);

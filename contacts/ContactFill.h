@@ -106,6 +106,7 @@ public:
     TContactLayout layout() const { return m_layout; }
     const TContactRow &row(int r) const { return m_rows[r]; }
     const QList<TContactRow> &rows() const { return m_rows; }
+    // Every group of the book at the last fill, whatever group that fill showed.
     QStringList groups() const { return m_groups; }
     QString group() const { return m_group; }
     int rowOfId(qint32 id) const;

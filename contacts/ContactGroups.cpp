@@ -3,6 +3,8 @@
 #include "contacts/ContactFill.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -399,4 +401,17 @@ QList<TBookEntry> TBookSearchIndex::find(const QString &prefix, int max) const
                 break;
             }
     return out;
+}
+
+void WriteContactOption(const QString &key, const QVariant &value)
+{
+    if (!OptionsIni)
+        return;
+    if (value.typeId() == QMetaType::Bool)
+        OptionsIni->writeBool(CurrentUser, key, value.toBool());
+    else if (value.typeId() == QMetaType::Int)
+        OptionsIni->writeInteger(CurrentUser, key, value.toInt());
+    else
+        OptionsIni->writeString(CurrentUser, key, value.toString());
+    OptionsIni->updateFile();
 }

@@ -86,3 +86,7 @@ private:
 };
 // The text a prefix search compares: lower case, accents removed.
 QString SearchFold(const QString &text);
+
+// Writes one of the address book's options into the current user's section of Options9.ini (nothing
+// without the option file).
+void WriteContactOption(const QString &key, const QVariant &value);

@@ -30,6 +30,14 @@ public:
     virtual bool pickRecipients(QWidget *owner, QString &to, QString &cc, QString &bcc) = 0;
     // Adds a contact (asking nothing); false when the book cannot be written.
     virtual bool addContact(const QString &name, const QString &email) = 0;
+    // Shows a vCard file (a message's attachment) and offers to copy it into the book; false when the
+    // book cannot show it.
+    virtual bool openVCard(QWidget *owner, const QString &file)
+    {
+        Q_UNUSED(owner);
+        Q_UNUSED(file);
+        return false;
+    }
 };
 
 // nullptr until the address book installed itself.

@@ -616,3 +616,48 @@ void ShowContactProperties(qint32 id, const QStringList &groups, QWidget *owner)
     QObject::connect(editor.OkBtn, &QPushButton::clicked, &editor, &QDialog::reject);
     editor.exec();
 }
+
+std::optional<QString> EditNewContact(QWidget *owner, const QStringList &groups, const MailAddress *from)
+{
+    EnsureAddressBook();
+    TfmXEDialogAddrBookAdd editor(owner);
+    editor.ResetDialogAddr(groups);
+    editor.NewContact = true;
+    if (from) {
+        editor.FN->setText(from->name);
+        editor.eMail->setText(from->address);
+    }
+    if (editor.ContactNumber == 0)
+        editor.ContactNumber = NextContactId(AddrDataBase);
+    if (editor.exec() != QDialog::Accepted)
+        return std::nullopt;
+    TAddrItem item;
+    editor.SetAdrBookString(item);
+    // The picture is named after the ID the new row gets.
+    item.IMAGELINK = editor.CommitPicture(AddrDataBase, editor.ContactNumber);
+    if (!WriteContactRecord(AddrDataBase, &item, true, true))
+        return std::nullopt;
+    return item.GROUP;
+}
+
+std::optional<QString> EditContact(QWidget *owner, qint32 id, const QStringList &groups)
+{
+    EnsureAddressBook();
+    const std::optional<TAddrItem> stored = FindContactById(AddrDataBase, id, true);
+    if (!stored)
+        return std::nullopt;
+    TfmXEDialogAddrBookAdd editor(owner);
+    editor.ResetDialogAddr(groups);
+    editor.SetDialogAddr(*stored);
+    if (editor.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::optional<TAddrItem> item = FindContactById(AddrDataBase, id, true);
+    if (!item)
+        return std::nullopt; // gone meanwhile: the changes are dropped
+    item->DLIST = 0;
+    editor.SetAdrBookString(*item);
+    item->IMAGELINK = editor.CommitPicture(AddrDataBase, id);
+    if (!WriteContactRecord(AddrDataBase, &*item, true, false))
+        return std::nullopt;
+    return item->GROUP;
+}

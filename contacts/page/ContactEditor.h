@@ -4,6 +4,9 @@
 // book's folder only by CommitPicture, which the caller runs after OK.
 #include "contacts/AddrDataBase.h"
 #include "contacts/ContactPicture.h"
+#include "core/TextHtml.h"
+
+#include <optional>
 
 #include <QDialog>
 
@@ -89,3 +92,10 @@ private:
 
 // Read-only view of a contact or distribution list; nothing is stored, whatever closes it.
 void ShowContactProperties(qint32 id, const QStringList &groups, QWidget *owner);
+
+// A new contact through the editor, pre-filled from the address when given, stored after OK; the
+// group it went into, or nothing when cancelled.
+std::optional<QString> EditNewContact(QWidget *owner, const QStringList &groups, const MailAddress *from = nullptr);
+// Edits the stored contact; after OK the row is updated (not when it went meanwhile). The group it
+// is in afterwards, or nothing when cancelled or gone.
+std::optional<QString> EditContact(QWidget *owner, qint32 id, const QStringList &groups);

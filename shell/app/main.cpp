@@ -10,6 +10,7 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
+#include "shell/pages/ContactsPage.h"
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     }
     InstallTrayIcon(&w);
     InstallUpdateCheck(&w);
+    InstallContactsPage(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
