@@ -8,6 +8,29 @@
 #include <QPainter>
 #include <QStyle>
 
+QPixmap ContactGlyph(bool list, int size)
+{
+    QPixmap pix(size, size);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    auto person = [&](double x, double scale, const QColor &colour) {
+        p.setBrush(colour);
+        const double head = size * 0.28 * scale;
+        p.drawEllipse(QRectF(x - head / 2, size * 0.12 + (1 - scale) * size * 0.3, head, head));
+        const double body = size * 0.56 * scale;
+        p.drawChord(QRectF(x - body / 2, size * 0.48 + (1 - scale) * size * 0.2, body, body * 0.9), 0, 180 * 16);
+    };
+    if (list) {
+        person(size * 0.34, 0.85, QColor(0x8A, 0xA8, 0xC8));
+        person(size * 0.62, 1.0, QColor(0x3A, 0x6E, 0xA5));
+    } else {
+        person(size * 0.5, 1.0, QColor(0x3A, 0x6E, 0xA5));
+    }
+    return pix;
+}
+
 TContactCardDelegate::TContactCardDelegate(QObject *parent) : QStyledItemDelegate(parent)
 {
 }
@@ -58,10 +81,8 @@ void TContactCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const int side = card.height() - band - 12;
     const QRect pictureRect(card.right() - side - 6, head.bottom() + 6, side, side);
     QPixmap pix = isList ? QPixmap() : picture(index.data(TContactListModel::PictureRole).toString());
-    if (pix.isNull()) {
-        const QIcon icon = QApplication::style()->standardIcon(isList ? QStyle::SP_DirIcon : QStyle::SP_DirHomeIcon);
-        pix = icon.pixmap(32, 32);
-    }
+    if (pix.isNull())
+        pix = ContactGlyph(isList, side);
     const QPixmap scaled = pix.scaled(pictureRect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     painter->drawPixmap(pictureRect.left() + (side - scaled.width()) / 2, pictureRect.top() + (side - scaled.height()) / 2,
                         scaled);

@@ -6,6 +6,9 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+// The picture of a contact without one (a person) or of a distribution list (two people).
+QPixmap ContactGlyph(bool list, int size);
+
 class TContactCardDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

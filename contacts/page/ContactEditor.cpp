@@ -1,6 +1,7 @@
 #include "contacts/page/ContactEditor.h"
 
 #include "contacts/ContactFill.h"
+#include "contacts/page/ContactCards.h"
 #include "contacts/page/ContactDialogs.h"
 #include "core/TextHtml.h"
 #include "core/Translation.h"
@@ -48,9 +49,9 @@ QDateEdit *dateEdit(QWidget *parent, const char *name)
     return d;
 }
 
-QPixmap defaultPicture(const QWidget *w)
+QPixmap defaultPicture()
 {
-    return w->style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(48, 48);
+    return ContactGlyph(false, 64);
 }
 
 } // namespace
@@ -82,6 +83,7 @@ TfmXEDialogAddrBookAdd::TfmXEDialogAddrBookAdd(QWidget *parent) : QDialog(parent
 {
     setObjectName(QStringLiteral("fmXEDialogAddrBookAdd"));
     setWindowTitle(QStringLiteral("Kontakt"));
+    resize(580, 520);
     NameDialog = new TfmXEDialogAddrBookAddName(this);
     auto *column = new QVBoxLayout(this);
 
@@ -456,7 +458,7 @@ void TfmXEDialogAddrBookAdd::showPicture()
             shown = QPixmap::fromImage(stored);
     }
     const bool has = !shown.isNull();
-    Image1->setPixmap(has ? shown : defaultPicture(this));
+    Image1->setPixmap(has ? shown : defaultPicture());
     Image1->setProperty("hasPicture", has);
     aRemovePicture->setEnabled(has);
 }

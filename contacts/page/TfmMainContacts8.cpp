@@ -69,7 +69,7 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
     fmMainContacts8 = this;
 
     Model = new TContactListModel(TContactLayout::PageList, this);
-    Model->setIcons(style()->standardIcon(QStyle::SP_DirHomeIcon), style()->standardIcon(QStyle::SP_DirIcon));
+    Model->setIcons(QIcon(ContactGlyph(false, 16)), QIcon(ContactGlyph(true, 16)));
     connect(Model, &TContactListModel::filled, this, &TfmMainContacts8::onFilled);
 
     // Left panel: the shell docks it into the navigation column.
@@ -195,6 +195,8 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
 
 TfmMainContacts8::~TfmMainContacts8()
 {
+    // Focus moves while the children go: no updates into actions being freed.
+    disconnect(qApp, nullptr, this, nullptr);
     // The tree may be gone already (it is docked elsewhere): the group shown is the model's.
     const QString stored = Model->group();
     if (stored != States.ContactGroup) {

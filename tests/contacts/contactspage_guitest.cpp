@@ -1,0 +1,371 @@
+#include "contacts/page/ContactDialogs.h"
+#include "contacts/page/ContactEditor.h"
+#include "contacts/page/PickerDialogs.h"
+#include "contacts/page/TfmMainContacts8.h"
+
+#include "contacts/AddrDataBase.h"
+#include "contacts/ContactFill.h"
+#include "contacts/VCard.h"
+#include "core/CoreTestEnv.h"
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString runPython(const QString &script, const QStringList &args)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    py.waitForFinished(30000);
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+}
+
+// Rows of the book's file as Python's ElementTree reads them.
+QStringList bookRows(const QString &file, const QString &fields = "ID,GROUP,FN,EMAIL1,IMAGELINK")
+{
+    const QString out = runPython(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                 "keys = sys.argv[2].split(',')\n"
+                                                 "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
+                                                 "    print('|'.join(r.get(k, '') for k in keys))\n"),
+                                  {file, fields});
+    return out.isEmpty() ? QStringList() : out.split('\n');
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+// Runs the action on the next dialog of type D that shows (a modal dialog blocks the caller).
+template <typename D>
+void onNextDialog(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<D *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(d);
+                return;
+            }
+    });
+    timer->start();
+}
+
+void settle(TfmMainContacts8 *page)
+{
+    for (int i = 0; i < 50 && (page->Model->fillPending() || i < 2); ++i)
+        QApplication::processEvents();
+}
+
+void writeJpeg(const QString &path, QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(path, "JPEG");
+}
+
+class ContactsPageGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        States.GlobalAddressBook = false;
+        States.SortAddrColumn = 0;
+        States.SortAddrDirection = true;
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text;
+            DialogAnswer a;
+            a.result = q.text.contains(QStringLiteral("korrigieren")) ? mrNo : mrYes;
+            a.text = inputText;
+            return a;
+        });
+        host.resize(1100, 640);
+        page = ShowContactsWindow(true, &host, &nav);
+        page->resize(1100, 640);
+        host.show();
+        settle(page);
+        file = GetOwnContactsFile();
+    }
+    void TearDown() override
+    {
+        delete page;
+        NkDlg::setTestHook({});
+        FreeAddressBook();
+    }
+    qint32 addContact(const QString &fn, const QString &mail, const QString &group, const QString &phone = {})
+    {
+        TAddrItem item;
+        item.FN = fn;
+        item.SAVEAS = fn;
+        item.EMAIL1 = mail;
+        item.GROUP = group;
+        item.HOMEVOICE = phone;
+        item.HOMECELL = phone.isEmpty() ? QString() : "0171 " + phone.right(4);
+        const qint32 id = NextContactId(AddrDataBase);
+        WriteContactRecord(AddrDataBase, &item, true, true);
+        return id;
+    }
+    void selectIds(const QList<qint32> &ids)
+    {
+        page->lvAddresses->clearSelection();
+        for (qint32 id : ids)
+            page->lvAddresses->selectionModel()->select(page->Model->index(page->Model->rowOfId(id), 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        page->lvAddresses->selectionModel()->setCurrentIndex(page->Model->index(page->Model->rowOfId(ids.first()), 0),
+                                                             QItemSelectionModel::NoUpdate);
+    }
+
+    CoreTestEnv env;
+    QWidget host, nav;
+    TfmMainContacts8 *page = nullptr;
+    QString file;
+    QStringList questions;
+    QString inputText;
+};
+
+} // namespace
+
+TEST_F(ContactsPageGui, CreateEditPictureGroupAndDeleteReadBackByElementTree)
+{
+    QTemporaryDir pictures;
+    const QString red = pictures.filePath("rot.jpg"), blue = pictures.filePath("blau.jpg");
+    writeJpeg(red, Qt::red, {400, 200});
+    writeJpeg(blue, Qt::blue, {300, 300});
+
+    // A new contact with a picture: nothing is written before OK.
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->eMail->setText("anna@x.de");
+        d->FirstName->setText("Anna");
+        d->N1->setText("Weber");
+        d->BuildDisplayName();
+        d->ChangePicture(red);
+        EXPECT_FALSE(QFile::exists(GetContactImageFile(1, "92x92", ".jpg")));
+        d->OkBtn->click();
+    });
+    page->cNeu->trigger();
+    settle(page);
+    const QString picture = GetContactImageFile(1, "92x92", ".jpg");
+    EXPECT_EQ(bookRows(file), QStringList{"1|Allgemein|Anna Weber|anna@x.de|" + picture});
+    EXPECT_EQ(QImage(picture).size(), QSize(92, 46));
+    ASSERT_EQ(page->Model->rowCount(), 1);
+    const QByteArray redDigest = digest(picture);
+
+    // Another picture, then Cancel: the stored one stays as it was.
+    selectIds({1});
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->ChangePicture(blue);
+        d->CancelBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_EQ(digest(picture), redDigest);
+
+    // "Bild entfernen" with Cancel keeps the file; with OK the file and the link go.
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->RemovePicture();
+        d->CancelBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_TRUE(QFile::exists(picture));
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->RemovePicture();
+        d->HOMEVOICE->setText("030 1234");
+        d->OkBtn->click();
+    });
+    page->cProperty->trigger();
+    settle(page);
+    EXPECT_FALSE(QFile::exists(picture));
+    EXPECT_EQ(bookRows(file, "ID,FN,HOMEVOICE,IMAGELINK"), QStringList{"1|Anna Weber|030 1234|"});
+
+    // Groups: from "Allgemein" to "Verein" and "Privat".
+    addContact("Bernd", "bernd@x.de", "Privat");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({1});
+    onNextDialog<TfmXEDialogAddrBookGroup>([&](TfmXEDialogAddrBookGroup *d) {
+        EXPECT_EQ(d->Assigned(), QStringList{"Allgemein"});
+        d->MoveAll(false);
+        d->Edit1->setText("Verein");
+        d->InsertGroup();
+        d->SrcList->clearSelection();
+        for (QListWidgetItem *i : d->SrcList->findItems("Privat", Qt::MatchExactly))
+            i->setSelected(true);
+        d->MoveSelected(true);
+        d->OkBtn->click();
+    });
+    page->cGroups->trigger();
+    settle(page);
+    EXPECT_EQ(bookRows(file, "ID,GROUP,FN"), (QStringList{"2|Privat|Bernd", "3|Verein|Anna Weber", "4|Privat|Anna Weber"}));
+    QStringList tree;
+    for (int i = 0; i < page->tvGruppe->topLevelItemCount(); ++i)
+        tree << page->tvGruppe->topLevelItem(i)->text(0);
+    EXPECT_EQ(tree, (QStringList{"(Alle)", "Privat", "Verein"}));
+
+    // Deleting needs the list's focus; then every selected row goes in one step.
+    page->setCardPage(false);
+    selectIds({2, 3});
+    page->cDelete->trigger();
+    EXPECT_EQ(bookRows(file, "ID").size(), 3); // the list had no focus
+    QApplication::setActiveWindow(&host);
+    page->lvAddresses->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->DeleteSelected());
+    settle(page);
+    EXPECT_EQ(bookRows(file, "ID,GROUP,FN"), QStringList{"4|Privat|Anna Weber"});
+    EXPECT_EQ(page->Model->rowCount(), 1);
+    EXPECT_EQ(page->tvGruppe->topLevelItemCount(), 2); // "Verein" has gone with its last contact
+}
+
+TEST_F(ContactsPageGui, ActionsFollowSelectionAndFills)
+{
+    const qint32 a = addContact("Anna", "anna@x.de", "Privat");
+    addContact("Team", "anna@x.de, b@x.de", "Privat");
+    page->XML_ReadAddresses({}, true);
+    EXPECT_FALSE(page->cNeu->isEnabled()); // a fill is pending
+    settle(page);
+    EXPECT_TRUE(page->cNeu->isEnabled());
+    EXPECT_FALSE(page->cProperty->isEnabled());
+    selectIds({a});
+    EXPECT_TRUE(page->cProperty->isEnabled());
+    EXPECT_TRUE(page->cGroups->isEnabled());
+    EXPECT_FALSE(page->cPropertyAddrList->isEnabled());
+    EXPECT_FALSE(page->aEditColumns->isEnabled()); // cards shown
+    page->setCardPage(false);
+    EXPECT_TRUE(page->aEditColumns->isEnabled());
+}
+
+TEST_F(ContactsPageGui, ExportedVCardReadsInVobject)
+{
+    TAddrItem item;
+    item.FN = "Jörg Müller";
+    item.N = "Müller";
+    item.FIRSTNAME = "Jörg";
+    item.EMAIL1 = "jm@x.de";
+    item.HOMEVOICE = "030 123";
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    const TmsVCard card = CardFromContact(*FindContactById(AddrDataBase, 1, false));
+    QTemporaryDir dir;
+    const QString vcf = dir.filePath("jm.vcf");
+    ASSERT_TRUE(card.SaveToFile(vcf));
+    const QString out = runPython(QStringLiteral("import sys, vobject\n"
+                                                 "c = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
+                                                 "print(c.fn.value, c.email.value, c.tel.value, sep='|')\n"),
+                                  {vcf});
+    EXPECT_EQ(out, "Jörg Müller|jm@x.de|030 123");
+}
+
+TEST_F(ContactsPageGui, HiddenColumnStaysHiddenAfterRestartAndChooserShowsItAgain)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Columns7.ini");
+    page->setCardPage(false);
+    onNextDialog<TfmColumns>([](TfmColumns *d) {
+        d->clb->setCurrentRow(2); // "Name"
+        d->aListHide->click();
+        d->aOk->click();
+    });
+    ASSERT_TRUE(ShowColumnsDialog(page->lvAddresses, page));
+    EXPECT_TRUE(page->lvAddresses->header()->isSectionHidden(2));
+    BindListViewColumns(page->lvAddresses, ini, "ContactColumns", true);
+
+    QTreeView again;
+    TContactListModel model(TContactLayout::PageList);
+    again.setModel(&model);
+    BindListViewColumns(&again, ini, "ContactColumns", false);
+    EXPECT_TRUE(again.header()->isSectionHidden(2));
+    onNextDialog<TfmColumns>([](TfmColumns *d) {
+        d->aResetExecute();
+        d->aOk->click();
+    });
+    ASSERT_TRUE(ShowColumnsDialog(&again));
+    EXPECT_FALSE(again.header()->isSectionHidden(2));
+    EXPECT_EQ(again.header()->sectionSize(2), 100);
+}
+
+TEST_F(ContactsPageGui, RecipientPickerJoinsWithTheOneFormatter)
+{
+    addContact("Weber, Anna", "anna@x.de", "Privat");
+    addContact("Bernd", "", "Privat");
+    TfmXEDialogAddrFromBook picker;
+    picker.SetList(0, "c@x.de");
+    picker.show();
+    QApplication::processEvents();
+    ASSERT_EQ(picker.Book->rowCount(), 2);
+    picker.lv0->selectAll();
+    picker.Move(0);
+    EXPECT_EQ(questions.count("Die E-Mail-Adresse fehlt. Kein Eintrag."), 1);
+    picker.lv0->selectAll();
+    picker.Move(0); // already there: nothing more
+    EXPECT_EQ(picker.setAdress(0), "c@x.de, \"Weber  Anna\" <anna@x.de>");
+    picker.close();
+}
+
+TEST_F(ContactsPageGui, ScreenshotsOfBothViews)
+{
+    const QStringList names{"Anna Weber", "Bernd Krüger", "Carla Öztürk", "Dieter Schäfer", "Eva Lang", "Familie Brandt",
+                            "Günther Maier", "Hanna Zeller"};
+    for (int i = 0; i < names.size(); ++i)
+        addContact(names[i], names[i].section(' ', 0, 0).toLower() + "@beispiel.de", i % 3 == 0 ? "Privat" : i % 3 == 1 ? "Geschäft" : "Verein",
+                   QStringLiteral("030 55%1").arg(1000 + i * 37));
+    TAddrItem list;
+    list.FN = "Skatrunde";
+    list.EMAIL1 = "anna@beispiel.de, bernd@beispiel.de";
+    list.DLIST = 1;
+    list.GROUP = "Verein";
+    WriteContactRecord(AddrDataBase, &list, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({2});
+    auto shot = [&](const QString &path) {
+        QWidget frame;
+        frame.resize(1300, 640);
+        nav.setParent(&frame);
+        nav.setGeometry(0, 0, 200, 640);
+        nav.show();
+        page->PanelLeft->setParent(&nav);
+        page->PanelLeft->setGeometry(0, 0, 200, 640);
+        page->PanelLeft->show();
+        host.setParent(&frame);
+        host.setGeometry(200, 0, 1100, 640);
+        host.show();
+        frame.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(frame.grab().save(path));
+        host.setParent(nullptr);
+        nav.setParent(nullptr);
+    };
+    shot("/tmp/contacts_cards.png");
+    page->setCardPage(false);
+    shot("/tmp/contacts_list.png");
+    TfmXEDialogAddrBookAdd editor;
+    editor.SetDialogAddr(*FindContactById(AddrDataBase, 2, false));
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.grab().save("/tmp/contacts_editor.png"));
+}
