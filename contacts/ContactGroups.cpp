@@ -415,3 +415,16 @@ void WriteContactOption(const QString &key, const QVariant &value)
         OptionsIni->writeString(CurrentUser, key, value.toString());
     OptionsIni->updateFile();
 }
+
+int AppendContacts(TAddrDataBase *db, const QList<TAddrItem> &items)
+{
+    if (items.isEmpty())
+        return 0;
+    TableSession session(db);
+    if (!session.ok())
+        return -1;
+    for (const TAddrItem &item : items)
+        appendItem(db->table(), item);
+    ContactsChanged = true;
+    return session.save() ? int(items.size()) : -1;
+}

@@ -90,3 +90,7 @@ QString SearchFold(const QString &text);
 // Writes one of the address book's options into the current user's section of Options9.ini (nothing
 // without the option file).
 void WriteContactOption(const QString &key, const QVariant &value);
+
+// Appends the items as new rows (new IDs, CREATED now) with one load and one save; the number stored,
+// -1 when the book could not be written.
+int AppendContacts(TAddrDataBase *db, const QList<TAddrItem> &items);
