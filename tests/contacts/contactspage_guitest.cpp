@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHeaderView>
@@ -368,4 +370,103 @@ TEST_F(ContactsPageGui, ScreenshotsOfBothViews)
     editor.show();
     QApplication::processEvents();
     EXPECT_TRUE(editor.grab().save("/tmp/contacts_editor.png"));
+}
+
+TEST_F(ContactsPageGui, EditorNamesSlotsChecksAndDates)
+{
+    struct NameCase {
+        QString title, first, family;
+        int choice;
+        QString fn, saveas;
+    };
+    const QList<NameCase> cases = {
+        {"Dr.", "Eva", "Lang", 0, "Dr. Eva Lang", "Lang Eva"},
+        {"", "Eva", "Lang", 1, "Eva Lang", "Eva Lang"},
+        {"", "Eva", "", 0, "Eva", "eva@x.de"},
+        {"", "", "Lang", 0, "Lang", "Lang"},
+    };
+    for (const NameCase &c : cases) {
+        TfmXEDialogAddrBookAdd editor;
+        editor.NameDialog->Title->setText(c.title);
+        editor.FirstName->setText(c.first);
+        editor.N1->setText(c.family);
+        editor.eMail->setText("eva@x.de");
+        editor.BuildDisplayName();
+        editor.cbSaveAs->setCurrentIndex(c.choice);
+        TAddrItem item;
+        editor.SetAdrBookString(item);
+        EXPECT_EQ(item.FN, c.fn);
+        EXPECT_EQ(item.SAVEAS, c.saveas) << c.fn.toStdString();
+    }
+
+    // An address typed in "Mail 2" is stored there without switching back; a comma puts the name in
+    // parentheses; an emptied date keeps the stored one.
+    TAddrItem stored;
+    stored.FN = "Lang, Eva";
+    stored.EMAIL1 = "eva@x.de";
+    stored.BIRTHDAY = QDateTime(QDate(1980, 2, 3), QTime(0, 0));
+    TfmXEDialogAddrBookAdd editor;
+    editor.SetDialogAddr(stored);
+    editor.SelectSlot(1);
+    editor.eMail->setText("eva@privat.de");
+    editor.DTPBirthday->setDate(editor.DTPBirthday->minimumDate());
+    ASSERT_TRUE(editor.CheckAccept());
+    TAddrItem out = stored;
+    editor.SetAdrBookString(out);
+    EXPECT_EQ(out.EMAIL1, "eva@x.de");
+    EXPECT_EQ(out.EMAIL2, "eva@privat.de");
+    EXPECT_EQ(out.FN, "(Lang, Eva)");
+    EXPECT_EQ(out.BIRTHDAY, stored.BIRTHDAY);
+
+    // A new contact whose address is in the chosen group already is refused; another group is fine.
+    addContact("Eva", "eva@x.de", "Privat");
+    TfmXEDialogAddrBookAdd fresh;
+    fresh.NewContact = true;
+    fresh.ResetDialogAddr({"Privat"});
+    fresh.eMail->setText("EVA@x.de");
+    fresh.cbGruppe->setCurrentText("Privat");
+    EXPECT_FALSE(fresh.CheckAccept());
+    fresh.cbGruppe->setCurrentText("Geschäft");
+    EXPECT_TRUE(fresh.CheckAccept());
+    // A doubtful address asks; "No" (do not correct) keeps it.
+    fresh.eMail->setText("eva müller@x.de");
+    questions.clear();
+    EXPECT_TRUE(fresh.CheckAccept());
+    EXPECT_EQ(questions.size(), 1);
+}
+
+TEST_F(ContactsPageGui, PicturesAreBoundedAndForeignFilesNeverDeleted)
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath("riesig.png");
+    QImage wide(13000, 4, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    ASSERT_TRUE(wide.save(huge, "PNG"));
+    EXPECT_TRUE(LoadContactPicture(huge, ContactPictureSide).isNull());
+    const QString notAPicture = dir.filePath("text.jpg");
+    QFile text(notAPicture);
+    text.open(QIODevice::WriteOnly);
+    text.write("kein Bild");
+    text.close();
+
+    const QString foreign = dir.filePath("mein.jpg");
+    writeJpeg(foreign, Qt::yellow, {50, 50});
+    TAddrItem item;
+    item.FN = "Eva";
+    item.EMAIL1 = "eva@x.de";
+    item.IMAGELINK = foreign;
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({1});
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        EXPECT_TRUE(d->Image1->property("hasPicture").toBool());
+        d->ChangePicture(notAPicture); // refused: the old picture stays
+        EXPECT_EQ(d->Picture.state(), TContactPictureStage::State::Unchanged);
+        d->RemovePicture();
+        d->OkBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_EQ(bookRows(file, "ID,IMAGELINK"), QStringList{"1|"});
 }
