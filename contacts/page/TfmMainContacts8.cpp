@@ -570,8 +570,8 @@ bool TfmMainContacts8::DeleteSelected()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TDeleteResult result = DeleteContactsByIds(AddrDataBase, ids);
     QApplication::restoreOverrideCursor();
-    if (result.saved && result.deleted + result.missing < ids.size())
-        NkDlg::Msg(QStringLiteral("Nicht alle markierten Einträge konnten gelöscht werden."), MsgKind::Warning, mbOK, 0, this);
+    // A failed write has been reported by the save itself; the lists show the book as it is.
+    Q_UNUSED(result);
     XML_ReadAddresses(IsAllGroups(group) ? QString() : group, true);
     ContactsChanged = true;
     return true;

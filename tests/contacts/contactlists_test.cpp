@@ -1,6 +1,7 @@
 #include "contacts/ColumnChoice.h"
 #include "contacts/ContactFill.h"
 #include "contacts/ContactGroups.h"
+#include "contacts/ContactPrint.h"
 #include "contacts/RecipientLists.h"
 
 #include "core/CoreTestEnv.h"
@@ -330,4 +331,16 @@ TEST(ContactColumnChoice, HiddenAndShownWidthsPairByLogicalIndex)
     EXPECT_EQ(widths, (QList<int>{120, 0, 0, 150}));
     entries[1].shown = true;
     EXPECT_EQ(ChosenColumnWidths(widths, entries), (QList<int>{120, 0, 100, 150}));
+}
+
+TEST(ContactPrintTable, ValuesAreEscapedCutAndNeverTakenForPlaceholders)
+{
+    const QString html = ContactsTableHtml({"Name", "Adresse", "Telefon privat", "Telefon geschäftlich"},
+                                           {{"#Phone <b>&", "a@x.de", "#PhonePrivat", "0301234567890123456789012345678"}});
+    const QStringList lines = html.split("\r\n");
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("<table border=\"0\""));
+    EXPECT_EQ(lines[2], "<tr><td width=\"23%\">#Phone &lt;b&gt;&amp;</td><td width=\"23%\">a@x.de</td>"
+                        "<td width=\"23%\">#PhonePrivat</td><td width=\"23%\">0301234567890123456789012</td></tr>");
+    EXPECT_EQ(lines[3], "</table>");
 }
