@@ -1,5 +1,6 @@
 #include "contacts/page/BookService.h"
 
+#include "contacts/ContactFill.h"
 #include "contacts/TfmXEDialogvCard.h"
 #include "contacts/page/PickerDialogs.h"
 #include "contacts/page/TfmMainContacts8.h"
@@ -66,6 +67,30 @@ bool TContactsBookService::openVCard(QWidget *owner, const QString &file)
     if (!dialog.LoadFromFile(file))
         return false;
     dialog.exec();
+    return true;
+}
+
+QString TContactsBookService::checkNames(QWidget *owner, const QString &typed)
+{
+    return CheckNames(typed, owner);
+}
+
+bool TContactsBookService::addAddresses(QWidget *owner, const QString &addressList)
+{
+    const MailAddressList addresses = ParseAddressList(addressList);
+    if (addresses.isEmpty())
+        return false;
+    EnsureAddressBook();
+    TfmXEDialogAddrToBook dialog(addresses, owner);
+    QStringList groups = fmMainContacts8 ? fmMainContacts8->groups() : QStringList();
+    if (groups.isEmpty())
+        groups = ReadContactRows(AddrDataBase, {}, TContactLayout::Panel).groups;
+    dialog.FillGroups(groups);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    ContactsChanged = true;
+    if (fmMainContacts8)
+        fmMainContacts8->EnsureAddressesLoaded();
     return true;
 }
 

@@ -14,6 +14,8 @@ public:
     bool pickRecipients(QWidget *owner, QString &to, QString &cc, QString &bcc) override;
     bool addContact(const QString &name, const QString &email) override;
     bool openVCard(QWidget *owner, const QString &file) override;
+    QString checkNames(QWidget *owner, const QString &typed) override;
+    bool addAddresses(QWidget *owner, const QString &addressList) override;
 
 private:
     // The search index follows the book's file: rebuilt when its name, time or size changed.

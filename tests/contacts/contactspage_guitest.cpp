@@ -1,3 +1,4 @@
+#include "contacts/page/BookService.h"
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/ContactEditor.h"
 #include "contacts/page/PickerDialogs.h"
@@ -469,4 +470,41 @@ TEST_F(ContactsPageGui, PicturesAreBoundedAndForeignFilesNeverDeleted)
     page->cProperty->trigger();
     EXPECT_TRUE(QFile::exists(foreign));
     EXPECT_EQ(bookRows(file, "ID,IMAGELINK"), QStringList{"1|"});
+}
+
+TEST_F(ContactsPageGui, ServiceDialogsAnswerTheMailCode)
+{
+    addContact("Anna Weber", "anna@x.de", "Privat");
+    addContact("Bernd", "bernd@web.de", "Geschäft");
+    TContactsBookService service;
+
+    QString to = "c@x.de", cc, bcc = "\"Weber, Anna\" <ANNA@x.de>";
+    onNextDialog<TfmXEDialogAddrFromBook>([](TfmXEDialogAddrFromBook *d) {
+        ASSERT_EQ(d->Book->rowCount(), 2);
+        d->lv0->selectAll();
+        d->Move(1);
+        d->aOk->click();
+    });
+    ASSERT_TRUE(service.pickRecipients(nullptr, to, cc, bcc));
+    EXPECT_EQ(to, "c@x.de");
+    EXPECT_EQ(cc, "Anna Weber <anna@x.de>, Bernd <bernd@web.de>");
+    EXPECT_EQ(bcc, "\"Weber, Anna\" <ANNA@x.de>");
+
+    onNextDialog<TfmXEDialogAddrSearch>([](TfmXEDialogAddrSearch *d) {
+        EXPECT_EQ(d->lvSuch->topLevelItemCount(), 2); // "web" in a name and in an address
+        d->lvSuch->setCurrentItem(d->lvSuch->topLevelItem(1));
+        d->aOk->click();
+    });
+    EXPECT_EQ(service.checkNames(nullptr, "WEB"), "Bernd <bernd@web.de>");
+
+    onNextDialog<TfmXEDialogAddrToBook>([](TfmXEDialogAddrToBook *d) {
+        ASSERT_EQ(d->LV->topLevelItemCount(), 3); // "(Alle)", "Geschäft", "Privat"
+        EXPECT_FALSE(d->aOk->isEnabled());
+        d->LV->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        d->LV->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        d->aOk->click();
+    });
+    ASSERT_TRUE(service.addAddresses(nullptr, "Neu <neu@x.de>, anna@x.de, \"Zwei, Z\" <z@x.de>"));
+    EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1").mid(2), (QStringList{"Geschäft|Neu|neu@x.de", "Geschäft|Zwei, Z|z@x.de"}));
+    EXPECT_EQ(service.find("zwe", 5).size(), 1);
 }
