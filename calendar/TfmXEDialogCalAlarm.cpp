@@ -179,7 +179,8 @@ void TfmXEDialogCalAlarm::cRememberAgainExecute()
     QTreeWidgetItem *item = LV->currentItem();
     if (!item || !m_dm || item->data(0, ToDoRole).toBool())
         return;
-    if (!RememberAgain(*m_dm, item->data(0, KeyRole).toString(), cbNextTime->currentIndex(), postponed))
+    if (!RememberAgain(*m_dm, item->data(0, KeyRole).toString(), cbNextTime->currentIndex(), postponed,
+                       QDateTime::currentDateTime(), item->data(0, MomentRole).toDateTime()))
         Services().messageBox(QStringLiteral("Objekt nicht vorhanden"), MsgKind::Warning, mbOK);
     CheckAlarms(*m_dm);
 }
