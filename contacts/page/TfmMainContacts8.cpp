@@ -336,7 +336,7 @@ void TfmMainContacts8::buildRibbon()
         if (!to.isEmpty() && newMailHandler())
             newMailHandler()(FormatAddressList(to));
     });
-    connect(cHelp, &QAction::triggered, this, [] { Services().mainCommand(650, 2000, false); });
+    cHelp->setVisible(false); // the program has no help system to call yet
     connect(aPreviewHelpFAQ, &QAction::triggered, this, [] { Services().mainCommand(650, 653, false); });
 }
 
