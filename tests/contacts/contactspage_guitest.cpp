@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -507,4 +508,48 @@ TEST_F(ContactsPageGui, ServiceDialogsAnswerTheMailCode)
     ASSERT_TRUE(service.addAddresses(nullptr, "Neu <neu@x.de>, anna@x.de, \"Zwei, Z\" <z@x.de>"));
     EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1").mid(2), (QStringList{"Geschäft|Neu|neu@x.de", "Geschäft|Zwei, Z|z@x.de"}));
     EXPECT_EQ(service.find("zwe", 5).size(), 1);
+}
+
+TEST_F(ContactsPageGui, NewDistributionListAndSearchFromThePage)
+{
+    addContact("Anna Weber", "anna@x.de", "Privat", "030 1111");
+    addContact("Bernd", "bernd@x.de", "Verein", "030 2222");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+
+    // "Neue Liste" with two members chosen in the member chooser (the second pick of Anna adds nothing).
+    onNextDialog<TfmXEDialogAddrListAdd>([](TfmXEDialogAddrListAdd *d) {
+        EXPECT_FALSE(d->ButtonAdd->isEnabled());
+        d->eListName->setText("Skat");
+        d->SetGroup("Verein");
+        onNextDialog<TfmXEDialogAddrList>([](TfmXEDialogAddrList *chooser) {
+            ASSERT_EQ(chooser->Source->rowCount(), 2);
+            chooser->lvSource->selectAll();
+            chooser->AddSelected();
+            chooser->lvSource->selectAll();
+            chooser->AddSelected();
+            EXPECT_EQ(chooser->lvDest->topLevelItemCount(), 2);
+            chooser->OkBtn->click();
+        });
+        d->ButtonAddClick();
+        EXPECT_TRUE(d->OkBtn->isEnabled());
+        d->OkBtn->click();
+    });
+    page->cNeuAddrList->trigger();
+    settle(page);
+    EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1,DLIST").last(), "Verein|Skat|Anna Weber <anna@x.de>, Bernd <bernd@x.de>|1");
+
+    // The search form finds by the private phone only and the page selects the row it opened.
+    onNextDialog<TfmXEDialogAddrBookFinder>([](TfmXEDialogAddrBookFinder *f) {
+        f->cbVoice->setEditText("2222");
+        f->aStartExecute();
+        ASSERT_EQ(f->lvFindAdr->topLevelItemCount(), 1);
+        EXPECT_EQ(f->lOrdner->text(), "Suche beendet. Adressen gefunden: 1");
+        f->lvFindAdr->setCurrentItem(f->lvFindAdr->topLevelItem(0));
+        f->aOpenExecute();
+    });
+    page->cSearchExecute();
+    settle(page);
+    EXPECT_EQ(page->Model->group(), "Verein");
+    EXPECT_EQ(page->currentId(), 2);
 }
