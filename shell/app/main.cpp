@@ -10,6 +10,7 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
+#include "shell/pages/ContactsPage.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
@@ -50,6 +51,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     }
     InstallTrayIcon(&w);
     InstallUpdateCheck(&w);
+    InstallContactsPage(&w);
     InstallCalendarPage(&w);
     InstallNotesPage(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
