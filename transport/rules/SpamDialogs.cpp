@@ -93,7 +93,7 @@ constexpr int kOpenedLineRole = Qt::UserRole + 1;
 
 // ---- spam settings ----
 
-TfmXEDialogSpamCheck::TfmXEDialogSpamCheck(const QString &accountName, QWidget *owner)
+TfmXEDialogSpamCheck::TfmXEDialogSpamCheck(const QString &accountName, QWidget *owner, const QString &servicesFile)
     : QDialog(owner), m_account(accountName)
 {
     setObjectName(QStringLiteral("TfmXEDialogSpamCheck"));
@@ -168,7 +168,7 @@ TfmXEDialogSpamCheck::TfmXEDialogSpamCheck(const QString &accountName, QWidget *
     buttons->addWidget(bCancel);
     layout->addLayout(buttons);
 
-    m_services = LoadSpamServices();
+    m_services = LoadSpamServices(servicesFile);
     for (const TSpamService &s : std::as_const(m_services)) {
         auto *item = new QListWidgetItem(s.Name, cbBlackList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

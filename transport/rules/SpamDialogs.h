@@ -18,7 +18,9 @@ class TfmXEDialogSpamCheck : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmXEDialogSpamCheck(const QString &accountName, QWidget *owner = nullptr);
+    // servicesFile: the services list, "spam_default.ini" of the program folder when empty.
+    explicit TfmXEDialogSpamCheck(const QString &accountName, QWidget *owner = nullptr,
+                                  const QString &servicesFile = QString());
 
     // "Standard" 0, "Aggressiv" 1, "Sehr aggressiv" 2.
     void applyPreset(int preset);
