@@ -87,6 +87,12 @@ TfmXEDialogRuleAdd::TfmXEDialogRuleAdd(int recordNo, bool enabled, const QString
     setObjectName(QStringLiteral("TfmXEDialogRuleAdd"));
     setWindowTitle(QStringLiteral("Filterregel"));
     auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(this);
+    heading->setObjectName(QStringLiteral("LPage"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
     AdvOP = new QStackedWidget(this);
     AdvOP->setObjectName(QStringLiteral("AdvOP"));
     layout->addWidget(AdvOP);
@@ -198,6 +204,9 @@ TfmXEDialogRuleAdd::TfmXEDialogRuleAdd(int recordNo, bool enabled, const QString
     cfl->addWidget(done);
     cfl->addStretch();
     AdvOP->addWidget(conf);
+    connect(AdvOP, &QStackedWidget::currentChanged, heading,
+            [this, heading](int) { heading->setText(AdvOP->currentWidget()->objectName()); });
+    heading->setText(text->objectName());
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
