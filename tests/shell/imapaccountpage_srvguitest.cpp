@@ -347,7 +347,11 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     });
     page->UpdateActions();
     ASSERT_TRUE(page->aNewMailbox->isEnabled());
-    page->aNewMailbox->trigger();
+    // The ribbon's "Mailbox" group reaches the page while it is shown.
+    QAction *ribbonNew = w->findChild<QAction *>(QStringLiteral("aImapMailboxNew"));
+    ASSERT_TRUE(ribbonNew);
+    ASSERT_TRUE(ribbonNew->isEnabled());
+    ribbonNew->trigger();
     ASSERT_TRUE(Platform::waitWithMessages([this] { return serverMailboxes().contains(QStringLiteral("Reise2026")); }, 15000))
         << serverMailboxes().join(u',').toStdString();
     // The server's answer refreshes the page from the server.
@@ -383,7 +387,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
         d->eOrdner->setText(QStringLiteral("Urlaub"));
         d->aOk->click();
     });
-    Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 200, 0);
+    w->findChild<QAction *>(QStringLiteral("aImapMailboxRename"))->trigger();
     ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Urlaub")) != nullptr; }, 15000));
     EXPECT_EQ(serverMailboxes(), (QStringList{"INBOX", "Projekte", "Urlaub"}));
     ASSERT_TRUE(settled());
