@@ -7,6 +7,7 @@
 #include "shell/main/MessageHub.h"
 #include "transport/rules/RuleDialogs.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
@@ -56,6 +57,9 @@ void InstallRulesActions(TMessageHub &hub, TfmBrisel *w)
 {
     TfmXESettingsRules::ShowTextFile = [w](const QString &path) { showTextFile(w, path); };
     TfmXESettingsRules::PrintHtml = printHtml;
+    // The rule settings stand on their own, with or without the settings hub.
+    if (QAction *show = w->findChild<QAction *>(QStringLiteral("aShowRules")))
+        show->setEnabled(true);
     hub.replace(WM_SHOWPAGE, 156, [w](const Message &) -> MessageResult {
         TfmXESettingsRules page(w);
         page.exec();
