@@ -77,6 +77,24 @@ public:
     }
 };
 
+// Runs the action on a click into the (read-only) field.
+class ClickOpens : public QObject
+{
+public:
+    ClickOpens(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QWidget *>(watched)->isEnabled()) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 } // namespace
 
 // ---- wizard ----
@@ -274,6 +292,7 @@ TfmXEDialogRuleAdd::TfmXEDialogRuleAdd(int recordNo, bool enabled, const QString
     });
     connect(rgAction, &QButtonGroup::idClicked, this, [this] { actionChanged(); });
     connect(spOrdner, &QPushButton::clicked, this, [this] { pickFolder(); });
+    eOrdner->installEventFilter(new ClickOpens(eOrdner, [this] { pickFolder(); }));
     connect(bNext, &QPushButton::clicked, this, [this] { next(); });
     connect(bBack, &QPushButton::clicked, this, [this] { back(); });
     connect(bFinish, &QPushButton::clicked, this, [this] { finish(); });
