@@ -476,4 +476,9 @@ TEST_F(RuleDialogsGui, ScreenshotOfTheRuleDialogs)
     EXPECT_TRUE(wizard.grab().save(QStringLiteral("/tmp/tolvar_rule_wizard.png")));
     wizard.setPage(TfmXEDialogRuleAdd::PageAction);
     EXPECT_TRUE(wizard.grab().save(QStringLiteral("/tmp/tolvar_rule_wizard_action.png")));
+    TfmXEDialogSpamCheck spam(QStringLiteral("Konto"));
+    spam.show();
+    spam.showInfo(0);
+    EXPECT_TRUE(spam.Info->toPlainText().contains(QStringLiteral("geprüft"))) << spam.Info->toPlainText().toStdString();
+    EXPECT_TRUE(spam.grab().save(QStringLiteral("/tmp/tolvar_spam_dialog.png")));
 }

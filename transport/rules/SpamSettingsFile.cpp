@@ -1,5 +1,6 @@
 #include "transport/rules/SpamSettingsFile.h"
 
+#include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 
@@ -41,7 +42,7 @@ QList<TSpamService> LoadSpamServices(const QString &iniPath)
     if (!QFile::exists(path)) {
         if (!builtIn.open())
             return {};
-        builtIn.write(kBuiltInServices);
+        builtIn.write(Platform::toAnsi(QString::fromUtf8(kBuiltInServices))); // the ini is 8-bit
         builtIn.close();
         path = builtIn.fileName();
     }
