@@ -11,6 +11,7 @@
 #include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/main/ImapAccountPage.h"
+#include "shell/main/RulesActions.h"
 #include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
 #include "shell/list/MailListPane.h"
@@ -176,6 +177,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     m_handle = registerWindow(this, [this](const Message &m) { return handleMessage(m); }, QStringLiteral("TfmBrisel"));
     m_road = new TMailRoad(this);
     InstallImapAccountPage(*m_hub, this);
+    InstallRulesActions(*m_hub, this);
 }
 
 TfmBrisel::~TfmBrisel()
