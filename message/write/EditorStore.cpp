@@ -52,3 +52,21 @@ void EditorSendEnded()
     if (g_sends > 0)
         --g_sends;
 }
+
+namespace {
+TEditorTemplatePicker &templatePicker()
+{
+    static TEditorTemplatePicker picker;
+    return picker;
+}
+} // namespace
+
+void SetEditorTemplatePicker(TEditorTemplatePicker picker)
+{
+    templatePicker() = std::move(picker);
+}
+
+TEditorTemplatePicker EditorTemplatePicker()
+{
+    return templatePicker();
+}

@@ -53,3 +53,10 @@ TEditorStoreResult StoreEditorDocument(TEditorStoreRequest &request);
 int EditorSendsRunning();
 void EditorSendStarted();
 void EditorSendEnded();
+
+// The template picker of the message assembly: a filled template for the source message lines (a new
+// mail passes "From:" and the standard address), empty when cancelled or none. Without a picker the
+// template actions say so and open nothing.
+using TEditorTemplatePicker = std::function<QString(QWidget *owner, const QByteArray &sourceLines)>;
+void SetEditorTemplatePicker(TEditorTemplatePicker picker);
+TEditorTemplatePicker EditorTemplatePicker();
