@@ -545,29 +545,37 @@ void TfmMainWrite7::buildRibbon()
     MenuPager = new QTabWidget(this);
     MenuPager->setObjectName(QStringLiteral("MenuPager"));
     MenuPager->setDocumentMode(true);
-    auto page = [this](const QString &caption, const QList<QPair<QString, QList<const char *>>> &bars) {
+    // A page is one or more rows of tool bars; a tool bar keeps its full width (no hidden actions).
+    auto page = [this](const QString &caption, const QList<QList<QPair<QString, QList<const char *>>>> &rows) {
         auto *w = new QWidget(MenuPager);
-        auto *l = new QHBoxLayout(w);
-        l->setContentsMargins(2, 2, 2, 2);
-        for (const auto &bar : bars) {
-            auto *tb = new QToolBar(bar.first, w);
-            tb->setObjectName(QStringLiteral("Bar") + bar.first);
-            tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            for (const char *name : bar.second)
-                if (QAction *a = act(name))
-                    tb->addAction(a);
-            l->addWidget(tb);
+        auto *v = new QVBoxLayout(w);
+        v->setContentsMargins(2, 2, 2, 2);
+        v->setSpacing(0);
+        for (const auto &row : rows) {
+            auto *l = new QHBoxLayout;
+            l->setSpacing(8);
+            for (const auto &bar : row) {
+                auto *tb = new QToolBar(bar.first, w);
+                tb->setObjectName(QStringLiteral("Bar") + bar.first);
+                tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                tb->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+                for (const char *name : bar.second)
+                    if (QAction *a = act(name))
+                        tb->addAction(a);
+                l->addWidget(tb);
+            }
+            l->addStretch(1);
+            v->addLayout(l);
         }
-        l->addStretch(1);
         MenuPager->addTab(w, caption);
         return w;
     };
     QWidget *start = page(QStringLiteral("Start"),
-                          {{QStringLiteral("Nachricht"), {"cMsgSendTread", "cSaveInAusgang", "cSave", "cSaveEntWurf"}},
-                           {QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
-                                                     "cAlignLeft", "cAlignCenter", "cAlignRight"}},
-                           {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
-                           {QStringLiteral("Einfügen"), {"cInsertImage", "cAttachMentInsert"}}});
+                          {{{QStringLiteral("Nachricht"), {"cMsgSendTread", "cSaveInAusgang", "cSave", "cSaveEntWurf"}},
+                            {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
+                            {QStringLiteral("Einfügen"), {"cInsertImage", "cAttachMentInsert"}}},
+                           {{QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
+                                                      "cAlignLeft", "cAlignCenter", "cAlignRight"}}}});
     // Fonts: size, paragraph and name boxes on the start page.
     auto *fonts = new QToolBar(QStringLiteral("Schriftart"), start);
     fonts->setObjectName(QStringLiteral("BarSchriftart"));
@@ -596,14 +604,18 @@ void TfmMainWrite7::buildRibbon()
     fonts->addWidget(size);
     fonts->addWidget(block);
     fonts->addWidget(name);
-    start->layout()->addWidget(fonts);
+    fonts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    if (auto *rows = qobject_cast<QVBoxLayout *>(start->layout()))
+        if (auto *second = qobject_cast<QHBoxLayout *>(rows->itemAt(1)->layout()))
+            second->insertWidget(1, fonts);
 
-    page(QStringLiteral("Suchen"), {{QStringLiteral("Suchen"), {"cSearch", "cReplace", "cNamenSuch"}}});
-    page(QStringLiteral("Ansicht"), {{QStringLiteral("Ansicht"), {"cWithBCC", "cContactWindow"}}});
+    page(QStringLiteral("Suchen"), {{{QStringLiteral("Suchen"), {"cSearch", "cReplace", "cNamenSuch"}}}});
+    page(QStringLiteral("Ansicht"), {{{QStringLiteral("Ansicht"), {"cWithBCC", "cContactWindow"}}}});
     page(QStringLiteral("Einfügen"),
-         {{QStringLiteral("Einfügen"), {"cInsertFile", "cInsertImage", "cTasteDate", "cInsertHyperLink",
-                                        "cAttachMentInsert", "cInsertHTMLFile", "cInsertCode"}}});
-    QWidget *format = page(QStringLiteral("Format"), {{QStringLiteral("Format"), {"cFormatText", "cFormatTextAndHTML", "cFormatHTML"}}});
+         {{{QStringLiteral("Einfügen"), {"cInsertFile", "cInsertImage", "cTasteDate", "cInsertHyperLink",
+                                         "cAttachMentInsert", "cInsertHTMLFile", "cInsertCode"}}}});
+    QWidget *format = page(QStringLiteral("Format"), {{{QStringLiteral("Format"), {"cFormatText", "cFormatTextAndHTML", "cFormatHTML"}}}});
+    auto *formatRow = qobject_cast<QHBoxLayout *>(format->layout()->itemAt(0)->layout());
     auto *charsetButton = new QToolButton(format);
     charsetButton->setObjectName(QStringLiteral("GlowBtnCharSet2"));
     charsetButton->setText(QStringLiteral("Zeichensatz"));
@@ -623,7 +635,7 @@ void TfmMainWrite7::buildRibbon()
         connect(a, &QAction::triggered, this, [this, mime = c.mime] { SelectCharset(mime); });
     }
     charsetButton->setMenu(charsets);
-    format->layout()->addWidget(charsetButton);
+    formatRow->insertWidget(1, charsetButton);
     auto *priorityButton = new QToolButton(format);
     priorityButton->setObjectName(QStringLiteral("GlowBtnPriority2"));
     priorityButton->setText(QStringLiteral("Priorität"));
@@ -632,9 +644,9 @@ void TfmMainWrite7::buildRibbon()
     for (const char *n : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
         priorities->addAction(act(n));
     priorityButton->setMenu(priorities);
-    format->layout()->addWidget(priorityButton);
-    page(QStringLiteral("Nachricht"), {{QStringLiteral("Nachricht"), {"cCheckReturnReciept", "cEncrypt", "cZipAttach"}}});
-    page(QStringLiteral("Extra"), {{QStringLiteral("Texte"), {"aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}});
+    formatRow->insertWidget(2, priorityButton);
+    page(QStringLiteral("Nachricht"), {{{QStringLiteral("Nachricht"), {"cCheckReturnReciept", "cEncrypt", "cZipAttach"}}}});
+    page(QStringLiteral("Extra"), {{{QStringLiteral("Texte"), {"aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}}});
     MenuPager->setMaximumHeight(MenuPager->sizeHint().height());
 }
 
@@ -689,8 +701,10 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     grid->addWidget(PnlBCCSend, 3, 0, 1, 2);
     connect(edtBCC, &QLineEdit::textEdited, this, [this] { SetModified(true); });
 
-    grid->addWidget(new QLabel(QStringLiteral("&Betreff:"), header), 4, 0);
+    auto *subjectLabel = new QLabel(QStringLiteral("&Betreff:"), header);
+    grid->addWidget(subjectLabel, 4, 0);
     edtSubject = new QLineEdit(header);
+    subjectLabel->setBuddy(edtSubject);
     edtSubject->setObjectName(QStringLiteral("edtSubject"));
     grid->addWidget(edtSubject, 4, 1);
     connect(edtSubject, &QLineEdit::textEdited, this, [this] { SetModified(true); });
