@@ -18,7 +18,9 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/CommandLine.h"
+#include "shell/main/ListSelection.h"
 #include "shell/main/MessageHub.h"
+#include "shell/tree/FolderTreePane.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QTreeView>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QSet>
 #include <QTabWidget>
@@ -40,6 +43,8 @@ namespace {
 QPointer<TfmMainWrite7> g_last;
 std::function<int(const QString &)> g_receiptQuestion;
 QSet<QString> g_askedReceipts;
+// Messages that were still new when their display began (the display marks them read).
+QSet<THeadersData *> g_newWhenShown;
 
 struct Selected
 {
@@ -354,7 +359,21 @@ void InstallEditorOpeners(TfmBrisel *w)
             w->MenuPager->insertAfter(QStringLiteral("PageStart"), forward, {asAttachment, answerTemplate, templateNew, resend});
     }
     if (TMailListPane *list = w->listPane()) {
-        QObject::connect(list, &TMailListPane::selectedMailChanged, w, [w] { updateActions(w); });
+        // The view gets a new selection model with each model: follow whichever is current.
+        auto *follower = new QObject(w);
+        follower->setObjectName(QStringLiteral("EditorOpeners"));
+        auto followed = std::make_shared<QPointer<QItemSelectionModel>>();
+        auto update = std::make_shared<std::function<void()>>();
+        *update = [w, list, follower, followed, weak = std::weak_ptr<std::function<void()>>(update)] {
+            if (auto self = weak.lock())
+                FollowListSelection(list, follower, *followed, *self);
+            updateActions(w);
+        };
+        QObject::connect(list, &TMailListPane::selectedMailChanged, follower, [update] { (*update)(); });
+        if (TFolderTreePane *pane = w->treePane())
+            QObject::connect(pane, &TFolderTreePane::folderChanged, follower, [update] { (*update)(); });
+        QObject::connect(follower, &QObject::destroyed, [update] { *update = nullptr; });
+        (*update)();
         // A double click on a draft or an outbox message opens it for editing.
         if (QTreeView *view = list->view())
             QObject::connect(view, &QAbstractItemView::doubleClicked, w, [w] {
@@ -414,9 +433,15 @@ void ConnectEditorOpenersToPreview(TfmBrisel *w)
     TPreviewPane *preview = w->Preview;
     if (!preview)
         return;
+    QObject::connect(preview, &TPreviewPane::messageShowing, w, [](TTreeNode *, THeadersData *item) {
+        g_newWhenShown.clear();
+        if (item && IsMailNew(item))
+            g_newWhenShown.insert(item);
+    });
     QObject::connect(preview, &TPreviewPane::messageShown, w, [w, preview](THeadersData *item) {
         TTreeNode *node = preview->currentNode();
-        if (!item || !node || !States.ReceiptRecipientIgnore || !IsMailNew(item))
+        const bool wasNew = g_newWhenShown.remove(item);
+        if (!item || !node || !States.ReceiptRecipientIgnore || !wasNew)
             return;
         if (node == NodeOutbox || node == NodeSent || node == NodeDeleted || node == NodeDrafts)
             return;
