@@ -9,7 +9,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
-#include "message/write/EditorStore.h"
+#include "message/write/EditorStoreHook.h"
 #include "message/write/EditorText.h"
 #include "message/write/web/TfmMainWrite7.h"
 #include "platform/WindowMessages.h"

@@ -5,7 +5,7 @@
 // hand one snapshot of the window to the message assembly (EditorStore.h).
 #include "message/compose/MailDocument.h"
 #include "message/write/EditorFill.h"
-#include "message/write/EditorStore.h"
+#include "message/write/EditorStoreHook.h"
 
 #include <QMainWindow>
 #include <QPointer>

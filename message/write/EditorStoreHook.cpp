@@ -1,4 +1,4 @@
-#include "message/write/EditorStore.h"
+#include "message/write/EditorStoreHook.h"
 
 namespace {
 
