@@ -15,10 +15,39 @@
 
 namespace {
 
-void store(TTreeNode *node, const QByteArray &message, const QString &accountName)
+void store(TTreeNode *node, const QByteArray &message, const QString &accountName, bool asBytes)
 {
-    if (node && node->data())
+    if (!node || !node->data())
+        return;
+    if (asBytes)
+        AddMailToOrdner(node->data(), message, accountName, -1, nullptr, MessageHasAttachments(message) ? 8 : 0);
+    else
         AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
+}
+
+bool fileSent(const QByteArray &message, const QString &accountName, bool asBytes)
+{
+    if (!States.Filter) {
+        store(NodeSent, message, accountName, asBytes);
+        return true;
+    }
+    if (RulesChanged.exchange(false) && HRules)
+        HRules->LoadRules(false, true);
+    int action = -1;
+    TTreeNode *node = FindSentRuleFolder(message, accountName, action);
+    if (!node) {
+        store(NodeSent, message, accountName, asBytes);
+        return true;
+    }
+    if (action == 0) {
+        store(NodeSent, message, accountName, asBytes);
+        store(node, message, accountName, asBytes);
+    } else if (action == 1) {
+        store(node, message, accountName, asBytes);
+    } else {
+        store(NodeSent, message, accountName, asBytes);
+    }
+    return true;
 }
 
 } // namespace
@@ -50,25 +79,10 @@ TTreeNode *FindSentRuleFolder(const QByteArray &message, const QString &accountN
 
 bool FileSentMessage(const QByteArray &message, const QString &accountName)
 {
-    if (!States.Filter) {
-        store(NodeSent, message, accountName);
-        return true;
-    }
-    if (RulesChanged.exchange(false) && HRules)
-        HRules->LoadRules(false, true);
-    int action = -1;
-    TTreeNode *node = FindSentRuleFolder(message, accountName, action);
-    if (!node) {
-        store(NodeSent, message, accountName);
-        return true;
-    }
-    if (action == 0) {
-        store(NodeSent, message, accountName);
-        store(node, message, accountName);
-    } else if (action == 1) {
-        store(node, message, accountName);
-    } else {
-        store(NodeSent, message, accountName);
-    }
-    return true;
+    return fileSent(message, accountName, false);
+}
+
+bool FileSentMessageBytes(const QByteArray &message, const QString &accountName)
+{
+    return fileSent(message, accountName, true);
 }

@@ -341,7 +341,19 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
     }
     m.insert(QStringLiteral("iversion"), c.value(QStringLiteral("iversion")));
     QString error;
-    const QByteArray raw = buildMessage(m, error);
+    // The editor builds the whole message itself and names its file; the texts are the older way.
+    const QString built = m.value(QStringLiteral("imessagefile"));
+    QByteArray raw;
+    if (!built.isEmpty()) {
+        bool ok = false;
+        raw = readFile(built, &ok);
+        if (!ok || raw.isEmpty()) {
+            reply(c, 12, QStringLiteral("Die Nachricht %1 kann nicht gelesen werden.").arg(built));
+            return;
+        }
+    } else {
+        raw = buildMessage(m, error);
+    }
     if (raw.isEmpty()) {
         reply(c, 12, error.isEmpty() ? QStringLiteral("Die Nachricht kann nicht erstellt werden.") : error);
         return;
