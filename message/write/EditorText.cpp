@@ -214,3 +214,17 @@ bool DeleteHandOverFile(const QString &path)
         return false;
     return QFile::remove(path);
 }
+
+bool HasBadAddress(const QString &text)
+{
+    const MailAddressList list = ParseAddressList(text);
+    if (list.isEmpty())
+        return !text.trimmed().isEmpty();
+    for (const MailAddress &a : list) {
+        if (IsInvalidMailAddress(a.address))
+            return true;
+        if (a.name.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
+            return true;
+    }
+    return false;
+}

@@ -52,3 +52,7 @@ void SetEditorCharset(const QString &mime);
 QString HandOverFolder();
 // Deletes the file only when it lies in the hand-over folder; true when deleted.
 bool DeleteHandOverFile(const QString &path);
+
+// The To text holds an entry whose address fails the syntax check, or whose display name holds a ","
+// although the text has no double quote (the comma would split it).
+bool HasBadAddress(const QString &text);

@@ -8,7 +8,11 @@
 #include "platform/IniFile.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "message/compose/EditorStore.h"
 #include "message/render/DisplayGuards.h"
+#include "platform/MessageNumbers.h"
+#include "store/MailFolder.h"
+#include "transport/SharpHandOver.h"
 #include "message/write/EditorDialogs.h"
 #include "message/write/EditorScripts.h"
 #include "message/write/EditorText.h"
@@ -79,11 +83,6 @@ QString htmlToText(const QString &html)
     return QTextDocumentFragment::fromHtml(html).toPlainText();
 }
 
-QString outboxName()
-{
-    return QStringLiteral("Postausgang");
-}
-
 // Options are written key by key the moment they change.
 void writeOption(const QString &section, const QString &key, const QVariant &value)
 {
@@ -137,6 +136,18 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     setWindowTitle(QStringLiteral("Nachricht bearbeiten"));
     setAcceptDrops(true);
     editors().append(this);
+    // The sending library answers this window (copy-data 100); the main window restores it by handle.
+    m_handle = Platform::registerWindow(
+        this,
+        [this](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_COPYDATA && m.code() == quintptr(kReplyWriteSend)) {
+                if (m_store)
+                    ApplySendAction(m_store->HandleSendResult(int(m.wParam), m.bytes()));
+                return 1;
+            }
+            return 0;
+        },
+        QStringLiteral("TfmMainWrite7"));
 
     auto *central = new QWidget(this);
     auto *outer = new QVBoxLayout(central);
@@ -240,6 +251,9 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
 
 TfmMainWrite7::~TfmMainWrite7()
 {
+    Platform::unregisterWindow(m_handle);
+    if (m_store)
+        m_store->onSendEnded = nullptr;
     if (m_sending)
         EditorSendEnded();
     --g_openEditors;
@@ -1276,361 +1290,3 @@ void TfmMainWrite7::AddSelectedContactsTo(QLineEdit *field)
     SetModified(true);
 }
 
-// ---- entry operations ----
-
-void TfmMainWrite7::applyFill(const TEditorFill &fill)
-{
-    if (!fill.fromAddress.isEmpty())
-        EdtFrom->setCurrentIndex(FindFromEntry(fill.fromAddress));
-    edtTo->setEditText(fill.to);
-    edtCC->setText(fill.cc);
-    edtBCC->setText(fill.bcc);
-    if (!fill.bcc.isEmpty())
-        ToggleBcc(true);
-    edtSubject->setText(fill.subject);
-    UpdateCaption();
-    if (fill.receipt)
-        act("cCheckReturnReciept")->setChecked(true);
-    for (const TFillAttachment &a : fill.attachments)
-        AddAttachment(a.path, a.contentId);
-    if (fill.plain) {
-        m_sendFormat = 1;
-        SetPlainMode();
-        PlainEdit->setPlainText(fill.body.contains(QLatin1Char('<')) ? htmlToText(fill.body) : fill.body);
-    } else {
-        if (m_sendFormat == 0)
-            SetHtmlMode();
-        if (fill.htmlOnly)
-            SetHtmlOnlyMode();
-        loadBody(fill.body, false);
-    }
-}
-
-void TfmMainWrite7::NewMailTo(const QString &recipient)
-{
-    edtTo->setEditText(CleanHeaderLine(recipient));
-    if (States.SendformatIndex == 0)
-        SetPlainMode();
-}
-
-bool TfmMainWrite7::LoadReply(const QByteArray &raw, bool htmlPage, const QString &templateText, const QString &accountName)
-{
-    const QString own = KontoAddress(accountName).isEmpty() ? StandardKontoAddress(true) : KontoAddress(accountName);
-    if (!own.isEmpty())
-        EdtFrom->setCurrentIndex(FindFromEntry(own));
-    TReplyOptions o;
-    o.mode = SourceRef.mode;
-    o.htmlPage = htmlPage;
-    o.availReplyTo = States.AvailReplyTo;
-    o.ownAddress = StripAngleBrackets(EdtFrom->currentText());
-    o.firstLine = templateText;
-    const TEditorFill fill = FillReply(raw, o, m_folder);
-    if (!fill.ok)
-        return false;
-    applyFill(fill);
-    return true;
-}
-
-bool TfmMainWrite7::LoadMessageForEdit(const QByteArray &raw, bool stored, THeadersData *entry, TTreeNode *node)
-{
-    SourceRef.stored = stored;
-    SourceRef.recordPosition = entry ? entry->Position : -1;
-    SourceRef.listEntry = entry;
-    SourceRef.folderNode = node;
-    const TEditorFill fill = FillForEdit(raw, m_folder);
-    if (!fill.ok)
-        return false;
-    act("cCheckReturnReciept")->setChecked(fill.receipt);
-    applyFill(fill);
-    return true;
-}
-
-bool TfmMainWrite7::SendReadReceipt(const QString &accountName, const QByteArray &raw, bool later)
-{
-    const QString own = KontoAddress(accountName).isEmpty() ? StandardKontoAddress(true) : KontoAddress(accountName);
-    if (!own.isEmpty())
-        EdtFrom->setCurrentIndex(FindFromEntry(own));
-    const TEditorFill probe = FillReadReceipt(raw, QString());
-    if (!probe.ok)
-        return false;
-    const QString text = QStringLiteral("Ihre Nachricht\r\n\r\n    Betreff: %1\r\n\r\nwurde gelesen.")
-                             .arg(probe.subject.mid(QStringLiteral("Gelesen ").size()));
-    const TEditorFill fill = FillReadReceipt(raw, text);
-    applyFill(fill);
-    act("cCheckReturnReciept")->setChecked(false);
-    waitForBody();
-    if (later) {
-        if (!StoreTo(TEditorTarget::Outbox, false))
-            return false;
-        SetModified(false);
-        close();
-        return true;
-    }
-    if (!StoreTo(TEditorTarget::Send, false))
-        return false;
-    m_sending = true;
-    EditorSendStarted();
-    showMinimized();
-    return true;
-}
-
-void TfmMainWrite7::FillNewMail(const QString &to, const QString &subject, const QStringList &files, const QString &body)
-{
-    edtTo->setEditText(CleanHeaderLine(to));
-    edtSubject->setText(CleanHeaderLine(subject));
-    UpdateCaption();
-    for (const QString &f : files)
-        if (QFileInfo(f).isFile())
-            AddAttachment(f);
-    loadBody(PlainTextToHtml(body), false);
-    SetModified(true);
-}
-
-void TfmMainWrite7::AddAttachments(const QStringList &files)
-{
-    for (const QString &f : files)
-        if (!f.trimmed().isEmpty() && QFileInfo(f.trimmed()).isFile())
-            AddAttachment(f.trimmed());
-}
-
-void TfmMainWrite7::LoadMailtoUrl(const QString &url)
-{
-    const TMailtoFields f = ParseMailtoLink(url);
-    if (!f.valid)
-        return;
-    edtTo->setEditText(f.to);
-    edtCC->setText(f.cc);
-    edtBCC->setText(f.bcc);
-    if (!f.bcc.isEmpty())
-        ToggleBcc(true);
-    edtSubject->setText(f.subject);
-    UpdateCaption();
-    if (!f.body.isEmpty()) {
-        // The body of a link is text, never markup.
-        if (m_sendFormat == 0)
-            PlainEdit->setPlainText(f.body);
-        else
-            loadBody(PlainTextToHtml(f.body), false);
-        SetModified(true);
-    }
-}
-
-void TfmMainWrite7::AttachFile(const QString &file)
-{
-    if (!QFileInfo(file).isFile())
-        return;
-    // A hand-over file is taken into the editor's folder and removed; a file of the user stays his.
-    if (Platform::isInsideFolder(file, HandOverFolder())) {
-        const QString copy = m_folder.copyFile(file);
-        DeleteHandOverFile(file);
-        if (!copy.isEmpty())
-            AddAttachment(copy);
-    } else {
-        AddAttachment(file);
-    }
-}
-
-bool TfmMainWrite7::LoadMessageFile(const QString &path)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SourceRef = TEditorSourceRef();
-    SetEditorCharset(QStringLiteral("utf-8"));
-    lvAttach->clear();
-    bool ok = false;
-    QFile file(path);
-    if (QFileInfo(path).isFile() && file.size() <= kMaxMessageFile && file.open(QIODevice::ReadOnly)) {
-        const TEditorFill fill = FillFromMessageFile(file.readAll(), m_folder);
-        file.close();
-        if (fill.ok) {
-            applyFill(fill);
-            ok = true;
-        }
-    }
-    DeleteHandOverFile(path);
-    QApplication::restoreOverrideCursor();
-    SetModified(true);
-    return ok;
-}
-
-void TfmMainWrite7::SetBodyHtml(const QString &html)
-{
-    loadBody(html, html.contains(QStringLiteral("<html"), Qt::CaseInsensitive));
-}
-
-void TfmMainWrite7::SetBodyFromFile(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() == 0 || file.size() > kMaxMessageFile || !file.open(QIODevice::ReadOnly))
-        return;
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    edtSubject->setText(CleanHeaderLine(text.section(QLatin1Char('\n'), 0, 0)));
-    UpdateCaption();
-    loadBody(PlainTextToHtml(text.section(QLatin1Char('\n'), 1)), false);
-    if (Platform::isInsideFolder(path, Platform::privateTempFolder()) && TempFileList)
-        TempFileList->append(path);
-}
-
-void TfmMainWrite7::AttachMailsAsFiles(const QList<QByteArray> &messages)
-{
-    for (const QByteArray &raw : messages) {
-        if (raw.isEmpty())
-            continue;
-        const QString file = m_folder.writeFile(QStringLiteral("Attach.eml"), raw);
-        if (!file.isEmpty())
-            AddAttachment(file);
-    }
-    LayoutAttachments();
-}
-
-// ---- snapshot, store, close ----
-
-TMailDocument TfmMainWrite7::Snapshot(int timeoutMs)
-{
-    TMailDocument doc;
-    doc.valid = false;
-    doc.charset = EditorCharset();
-    doc.format = m_sendFormat == 0 ? TMailDocument::Format::Plain
-               : m_sendFormat == 2 ? TMailDocument::Format::Html
-                                   : TMailDocument::Format::Both;
-    if (m_sendFormat == 0) {
-        doc.plainText = PlainEdit->toPlainText();
-    } else {
-        // Only a finished load is read: a page still loading would give an empty message.
-        if (!bodyReady())
-            return doc;
-        bool ok = false;
-        const QVariantMap map = EWB->runScriptAndWait(EditorSnapshotScript(ownPrefix()), timeoutMs, &ok).toMap();
-        if (!ok || !map.value(QStringLiteral("ready")).toBool())
-            return doc;
-        doc.html = map.value(QStringLiteral("html")).toString();
-        doc.plainText = map.value(QStringLiteral("text")).toString();
-        static const QRegularExpression pictures(QStringLiteral("(?:src|background)=\"(file:[^\"]+)\""),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        for (auto it = pictures.globalMatch(doc.html); it.hasNext();) {
-            const QString file = QUrl(it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))).toLocalFile();
-            if (!file.isEmpty() && m_folder.contains(file) && !doc.placedPictures.contains(file))
-                doc.placedPictures << file;
-        }
-    }
-    doc.from = EdtFrom->currentText();
-    doc.accountIndex = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
-    doc.to = CleanHeaderLine(edtTo->currentText());
-    doc.cc = CleanHeaderLine(edtCC->text());
-    doc.bcc = CleanHeaderLine(edtBCC->text());
-    doc.subject = CleanHeaderLine(edtSubject->text());
-    doc.priority = m_priority == 2 ? 1 : m_priority == 0 ? 5 : 3;
-    doc.requestReceipt = act("cCheckReturnReciept")->isChecked();
-    doc.packAttachments = act("cZipAttach")->isChecked();
-    for (int i = 0; i < lvAttach->count(); ++i) {
-        const QListWidgetItem *item = lvAttach->item(i);
-        TMailAttachment a;
-        a.file = item->data(Qt::UserRole).toString();
-        a.displayName = item->text();
-        a.contentId = item->data(Qt::UserRole + 1).toString();
-        a.inlinePart = !a.contentId.isEmpty();
-        doc.attachments << a;
-    }
-    doc.valid = true;
-    return doc;
-}
-
-bool TfmMainWrite7::StoreTo(TEditorTarget target, bool askSubject)
-{
-    TEditorStoreRequest request;
-    request.document = Snapshot();
-    request.source = &SourceRef;
-    request.target = target;
-    request.window = this;
-    request.askSubject = askSubject;
-    if (!request.document.valid) {
-        NkDlg::Msg(QStringLiteral("Der Text der Nachricht konnte nicht gelesen werden.\nDie Nachricht wurde nicht gespeichert."),
-                   MsgDlgType::Error, mbOK);
-        return false;
-    }
-    TEditorStoreResult result = TEditorStoreResult::Failed;
-    try {
-        result = StoreEditorDocument(request);
-    } catch (const std::exception &e) {
-        request.error = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        request.error.clear();
-    }
-    if (result == TEditorStoreResult::Failed) {
-        NkDlg::Msg(request.error.isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gespeichert werden.") : request.error,
-                   MsgDlgType::Error, mbOK);
-        return false;
-    }
-    if (result == TEditorStoreResult::Refused)
-        return false;
-    if (target != TEditorTarget::Send)
-        SetModified(false);
-    return true;
-}
-
-void TfmMainWrite7::autosave()
-{
-    if (IsModified())
-        StoreTo(TEditorTarget::Drafts);
-}
-
-bool TfmMainWrite7::FormCloseQuery()
-{
-    if (!IsModified())
-        return true;
-    if (isMinimized() || !isVisible())
-        showNormal();
-    raise();
-    activateWindow();
-    const bool outbox = SourceRef.folderNode && SourceRef.folderNode == NodeOutbox;
-    const QString text = QStringLiteral("Die Nachricht \"%1\" ist geändert worden.\n\nNachricht in den Ordner %2 speichern?")
-                             .arg(windowTitle(), outbox ? outboxName() : QStringLiteral("Entwurf"));
-    const int answer = NkDlg::Msg(text, MsgDlgType::Confirmation, closingAll ? mbYesNo : mbYesNoCancel);
-    if (answer == mrYes)
-        // A store that fails keeps the window and its text.
-        return StoreTo(outbox ? TEditorTarget::Outbox : TEditorTarget::Drafts, false);
-    if (answer == mrNo)
-        return true;
-    // Cancel (or the box closed): the window stays, still modified.
-    return false;
-}
-
-void TfmMainWrite7::closeEvent(QCloseEvent *event)
-{
-    bool mayClose = false;
-    try {
-        mayClose = FormCloseQuery();
-    } catch (...) {
-        mayClose = false;
-    }
-    if (!mayClose) {
-        closingAll = false;
-        event->ignore();
-        return;
-    }
-    TimerLatching->stop();
-    // The To line goes into the history only when every address in it is well-formed.
-    const QString to = edtTo->currentText().trimmed();
-    if (States.HistoryTo && !to.isEmpty()) {
-        const MailAddressList list = ParseAddressList(to);
-        bool good = !list.isEmpty();
-        for (const MailAddress &a : list)
-            good = good && !IsInvalidMailAddress(a.address);
-        const QString historyFile = GetHistoryFile();
-        if (good && !historyFile.isEmpty()) {
-            QStringList lines;
-            QFile in(historyFile);
-            if (in.open(QIODevice::ReadOnly | QIODevice::Text))
-                lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            in.close();
-            lines.removeAll(to);
-            lines.prepend(to);
-            lines = lines.mid(0, qMax(0, States.HistoryMaxCount));
-            QFile out(historyFile);
-            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-                out.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-        }
-    }
-    event->accept();
-}

@@ -6,13 +6,17 @@
 #include "message/compose/MailDocument.h"
 #include "message/write/EditorFill.h"
 #include "message/write/EditorStoreHook.h"
+#include "platform/WindowMessages.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class TEditorStore;
+enum class TSendReplyAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -83,6 +87,14 @@ public:
     // Stores or sends through the message assembly; false when nothing was stored.
     bool StoreTo(TEditorTarget target, bool askSubject = true);
     bool closingAll = false;
+    Platform::WindowHandle handle() const { return m_handle; }
+    // The sending library's reply or the end of the send thread: close, or show the text again.
+    void ApplySendAction(TSendReplyAction action);
+    // The checks before storing or sending, with their questions; false stops.
+    bool CheckAttachmentsExist();
+    bool CheckAttachmentsReadable();
+    bool CheckRecipients(bool askSubject, bool forOutbox);
+    bool CheckOnline();
 
     // ---- body tools ----
     void InsertHtml(const QString &html);
@@ -164,4 +176,8 @@ private:
     TEditorFolder m_folder;
     QSplitter *m_split = nullptr;
     QPointer<QObject> m_watchedProxy;
+    Platform::WindowHandle m_handle = 0;
+    std::unique_ptr<TEditorStore> m_store;
+    TEditorStore &store();
+    bool storeThroughAssembly(TEditorTarget target, const TMailDocument &doc, bool askSubject);
 };
