@@ -3,6 +3,7 @@
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
 #include "core/unitGlobal.h"
+#include "message/compose/TWriteToMsg.h"
 #include "message/write/EditorText.h"
 #include "platform/Folders.h"
 #include "store/MimeDecoder.h"
@@ -159,6 +160,36 @@ QString placeCidPictures(const QString &html, const TMimeDecoderPart *top, TEdit
         out.replace(QStringLiteral("cid:") + id, QUrl::fromLocalFile(file).toString(), Qt::CaseInsensitive);
     });
     return out;
+}
+
+// A stored draft names its pictures in the draft-pictures folder of the mail folder: they are copied
+// into the editor's folder (the only local place the editor shows and sends pictures from).
+QString placeDraftPictures(const QString &html, TEditorFolder &folder, QStringList &pictures)
+{
+    const QString drafts = DraftPicturesFolder(false);
+    if (drafts.isEmpty())
+        return html;
+    static const QRegularExpression local(QStringLiteral("((?:src|background)\\s*=\\s*\")(file:[^\"]+)\""),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = local.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString url = m.captured(2);
+        url.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        const QString file = QUrl(url).toLocalFile();
+        QString replacement = m.captured(0);
+        if (!file.isEmpty() && Platform::isInsideFolder(file, drafts)) {
+            const QString copy = folder.copyFile(file);
+            if (!copy.isEmpty()) {
+                pictures << copy;
+                replacement = m.captured(1) + QUrl::fromLocalFile(copy).toString().toHtmlEscaped() + QLatin1Char('"');
+            }
+        }
+        out += html.mid(last, m.capturedStart() - last) + replacement;
+        last = m.capturedEnd();
+    }
+    return out + html.mid(last);
 }
 
 void takeAttachments(const TMimeDecoderPart *top, TEditorFolder &folder, QList<TFillAttachment> &out)
@@ -338,6 +369,7 @@ TEditorFill FillForEdit(const QByteArray &raw, TEditorFolder &folder)
     const TMimeDecoderPart *top = s.decoder.top();
     if (const TMimeDecoderPart *html = firstText(top, QStringLiteral("HTML"))) {
         fill.body = placeCidPictures(bodyInside(partText(*html)), top, folder, fill.pictures, nullptr);
+        fill.body = placeDraftPictures(fill.body, folder, fill.pictures);
         fill.htmlOnly = !firstText(top, QStringLiteral("PLAIN"));
     } else if (const TMimeDecoderPart *plain = firstText(top, QStringLiteral("PLAIN"))) {
         fill.body = partText(*plain);

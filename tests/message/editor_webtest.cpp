@@ -10,6 +10,7 @@
 #include "message/write/EditorText.h"
 #include "platform/web/WebView.h"
 #include "store/MailRootFixture.h"
+#include "store/StoreTestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -390,4 +391,98 @@ TEST_F(EditorWindowTest, ScreenshotOfTheEditor)
         e->grab().save(keep + QStringLiteral("/editor-window.png"));
     EXPECT_TRUE(e->pnlAttachSend->isVisible());
     EXPECT_EQ(e->lvAttach->count(), 1);
+}
+
+namespace {
+
+class EditorAssemblyTest : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        States = TStates{};
+        States.SendformatIndex = 1;
+        States.HistoryTo = false;
+        TKonto k;
+        k.AccountName = QStringLiteral("Privat");
+        k.Address = QStringLiteral("ich@example.org");
+        k.Standard = true;
+        Konten = {k};
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text;
+            return DialogAnswer{mrOk, false, {}};
+        });
+    }
+    void TearDown() override
+    {
+        NkDlg::setTestHook({});
+        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
+                e->SetModified(false);
+                e->close();
+            }
+        QTest::qWait(20);
+        Konten.clear();
+        StoreTestTree::TearDown();
+    }
+    std::vector<QByteArray> live(TTreeNode *node) const
+    {
+        std::vector<QByteArray> out;
+        for (const MailRecord &r : records(node))
+            if (!r.deleted)
+                out.push_back(r.text);
+        return out;
+    }
+    QStringList questions;
+};
+
+} // namespace
+
+// The real store: "Speichern" files a draft whose picture lives in the mail folder; the draft opened
+// again after the temp folder was emptied shows text and picture, and storing it again replaces it.
+TEST_F(EditorAssemblyTest, DraftThroughTheAssemblyComesBackWithItsPicture)
+{
+    QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+    e->NewMailTo(QStringLiteral("bob@example.org"));
+    e->InitWindow(true, false);
+    e->show();
+    ASSERT_TRUE(e->waitForBody());
+    e->edtSubject->setText(QStringLiteral("Mit Bild"));
+    e->InsertText(QStringLiteral("Siehe Bild"));
+    QImage blue(3, 3, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QApplication::clipboard()->setImage(blue);
+    e->PasteFromClipboard();
+    ASSERT_TRUE(waitUntil([&] { return e->EWB->runScriptAndWait(QStringLiteral("document.images.length")).toInt() == 1; }));
+    e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+    ASSERT_EQ(live(NodeDrafts).size(), 1u) << questions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(e->IsModified());
+    const QString folder = e->folder().path();
+    e->close();
+    ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
+    QDir(folder).removeRecursively();
+
+    const QByteArray draft = live(NodeDrafts).front();
+    QPointer<TfmMainWrite7> again = new TfmMainWrite7;
+    ASSERT_TRUE(again->LoadMessageForEdit(draft, true, nullptr, NodeDrafts));
+    again->SourceRef.recordPosition = records(NodeDrafts).front().position;
+    again->InitWindow(false, false);
+    again->show();
+    ASSERT_TRUE(again->waitForBody());
+    EXPECT_EQ(again->edtSubject->text(), QStringLiteral("Mit Bild"));
+    const TMailDocument doc = again->Snapshot();
+    ASSERT_TRUE(doc.valid);
+    EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Siehe Bild")));
+    ASSERT_EQ(doc.placedPictures.size(), 1);
+    EXPECT_EQ(QImage(doc.placedPictures.first()).pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_TRUE(waitUntil([&] {
+        return again->EWB->runScriptAndWait(QStringLiteral("document.images[0] ? document.images[0].naturalWidth : 0")).toInt() == 3;
+    }));
+    // Stored again: the old draft goes, one draft remains.
+    again->InsertText(QStringLiteral(" und mehr"));
+    again->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+    const auto after = live(NodeDrafts);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.front().contains("und mehr"));
 }
