@@ -9,6 +9,8 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "message/compose/EditorStore.h"
+#include "message/compose/Signatures.h"
+#include "message/compose/TextBlocks.h"
 #include "message/render/DisplayGuards.h"
 #include "platform/MessageNumbers.h"
 #include "store/MailFolder.h"
@@ -491,6 +493,17 @@ void TfmMainWrite7::buildActions()
     });
     makeAction("aDeleteAttach", QStringLiteral("Anhang entfernen"), [this] { RemoveSelectedAttachment(true); });
     makeAction("aShowSource", QStringLiteral("Quelltext"), [this] { EWB->viewSource(); });
+    makeAction("cInsertSignatur", QStringLiteral("Signatur"), [this] {
+        ReadSignatureInfo(false);
+        InsertSignature(false);
+    });
+    makeAction("cInsertSignUnformatted", QStringLiteral("Signatur nur Text"), [this] {
+        ReadSignatureInfo(false);
+        InsertSignature(true);
+    });
+    auto *blocks = new QMenu(QStringLiteral("Textbaustein"), this);
+    blocks->setObjectName(QStringLiteral("AdvPMBauStein"));
+    blocks->menuAction()->setObjectName(QStringLiteral("cpmBaustein"));
 
     // Format.
     makeAction("cFormatText", QStringLiteral("Nur Text"), [this] {
@@ -548,7 +561,9 @@ void TfmMainWrite7::buildActions()
     for (const char *n : {"EditUndo1", "EditCut1", "cCopy", "EditPaste1", "cSelectAll"})
         body->addAction(act(n));
     body->addSeparator();
-    for (const char *n : {"cInsertFile", "cInsertHyperLink", "cAttachMentInsert"})
+    body->addAction(act("cInsertFile"));
+    body->addMenu(blocks);
+    for (const char *n : {"cInsertHyperLink", "cInsertSignatur", "cAttachMentInsert"})
         body->addAction(act(n));
     body->addSeparator();
     body->addAction(act("aShowSource"));
@@ -587,8 +602,9 @@ void TfmMainWrite7::buildRibbon()
     QWidget *start = page(QStringLiteral("Start"),
                           {{{QStringLiteral("Nachricht"), {"cMsgSendTread", "cSaveInAusgang", "cSave", "cSaveEntWurf"}},
                             {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
-                            {QStringLiteral("Einfügen"), {"cInsertImage", "cAttachMentInsert"}}},
-                           {{QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
+                            {QStringLiteral("Einfügen"), {"cInsertImage", "cInsertSignatur", "cAttachMentInsert"}}},
+                           {{QStringLiteral("Texte"), {"cpmBaustein"}},
+                            {QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
                                                       "cAlignLeft", "cAlignCenter", "cAlignRight"}}}});
     // Fonts: size, paragraph and name boxes on the start page.
     auto *fonts = new QToolBar(QStringLiteral("Schriftart"), start);
@@ -626,8 +642,10 @@ void TfmMainWrite7::buildRibbon()
     page(QStringLiteral("Suchen"), {{{QStringLiteral("Suchen"), {"cSearch", "cReplace", "cNamenSuch"}}}});
     page(QStringLiteral("Ansicht"), {{{QStringLiteral("Ansicht"), {"cWithBCC", "cContactWindow"}}}});
     page(QStringLiteral("Einfügen"),
-         {{{QStringLiteral("Einfügen"), {"cInsertFile", "cInsertImage", "cTasteDate", "cInsertHyperLink",
-                                         "cAttachMentInsert", "cInsertHTMLFile", "cInsertCode"}}}});
+         {{{QStringLiteral("Einfügen"), {"cInsertFile", "cInsertImage", "cInsertSignUnformatted", "cTasteDate",
+                                         "cInsertHyperLink", "cAttachMentInsert", "cInsertHTMLFile", "cInsertCode",
+                                         "cInsertSignatur"}},
+           {QStringLiteral("Textbausteine"), {"cpmBaustein"}}}});
     QWidget *format = page(QStringLiteral("Format"), {{{QStringLiteral("Format"), {"cFormatText", "cFormatTextAndHTML", "cFormatHTML"}}}});
     auto *formatRow = qobject_cast<QHBoxLayout *>(format->layout()->itemAt(0)->layout());
     auto *charsetButton = new QToolButton(format);
@@ -843,6 +861,16 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
     act("cEncrypt")->setChecked(false);
     m_syncPassword.clear();
     act("cZipAttach")->setChecked(false);
+    LoadTextBlocks();
+    // The signature after the body has loaded; inserting marks nothing as changed by the user.
+    QTimer::singleShot(0, this, [self = QPointer<TfmMainWrite7>(this)] {
+        if (!self)
+            return;
+        const bool was = self->IsModified();
+        self->ReadSignatureInfo(true);
+        self->SetModified(was);
+    });
+    ApplyFontDefaults();
     FillContacts();
     // Loading the history of the To line.
     if (States.HistoryTo) {
@@ -866,6 +894,90 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
             else
                 EWB->setFocus();
         });
+}
+
+void TfmMainWrite7::ApplyFontDefaults()
+{
+    if (auto *name = findChild<QFontComboBox *>(QStringLiteral("FontName"))) {
+        name->blockSignals(true);
+        name->setCurrentFont(QFont(States.FontNameNew));
+        name->blockSignals(false);
+    }
+    if (auto *size = findChild<QComboBox *>(QStringLiteral("FontSize")))
+        size->setCurrentIndex(States.FontSizeNew >= 0 && States.FontSizeNew < size->count() ? States.FontSizeNew : 2);
+}
+
+void TfmMainWrite7::ReadSignatureInfo(bool insert)
+{
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    if (index < 0 || index >= int(Konten.size()))
+        return;
+    const TSignatureInfo info = GetSignatureInfo(Konten[size_t(index)].AccountName);
+    m_signatureSeparator = info.separator;
+    if (insert && info.insertPosition > 0)
+        InsertSignature(false);
+}
+
+void TfmMainWrite7::InsertSignature(bool plainOnly)
+{
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    if (index < 0 || index >= int(Konten.size()))
+        return;
+    const QString account = Konten[size_t(index)].AccountName;
+    const TSignature sig = LoadSignature(account);
+    if (!sig.found) {
+        NkDlg::Msg(QStringLiteral("Die Signaturdatei \n%1 \nist nicht vorhanden").arg(SignatureFile(account)),
+                   MsgDlgType::Information, mbOK);
+        return;
+    }
+    QString plain = sig.plain, html = sig.html;
+    if (m_signatureSeparator) {
+        if (!plain.isEmpty())
+            plain = QStringLiteral("\r\n-- \r\n") + plain;
+        if (!html.isEmpty())
+            html = QStringLiteral("<p>-- <p>") + html;
+    }
+    if (plainOnly || m_sendFormat == 0 || html.isEmpty()) {
+        InsertText(plain);
+        return;
+    }
+    // Pictures of the signature are taken into the editor's folder: only those may go out.
+    static const QRegularExpression local(QStringLiteral("src=\"(file:[^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = local.globalMatch(html); it.hasNext();) {
+        const QString url = it.next().captured(1);
+        const QString copy = m_folder.copyFile(QUrl(url).toLocalFile());
+        if (!copy.isEmpty())
+            html.replace(url, QUrl::fromLocalFile(copy).toString());
+    }
+    InsertHtml(html);
+}
+
+void TfmMainWrite7::LoadTextBlocks()
+{
+    QMenu *menu = findChild<QMenu *>(QStringLiteral("AdvPMBauStein"));
+    if (!menu)
+        return;
+    menu->clear();
+    QStringList names;
+    for (const TTextBlock &b : TTextBlocks().Load())
+        names << b.name;
+    names.sort(Qt::CaseInsensitive);
+    const int max = qMax(0, States.MaxMenuItems) + 1;
+    for (const QString &name : names.mid(0, max)) {
+        QAction *a = menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(a, &QAction::triggered, this, [this, name] { InsertTextBlock(name); });
+    }
+    menu->menuAction()->setEnabled(!names.isEmpty());
+}
+
+void TfmMainWrite7::InsertTextBlock(const QString &caption)
+{
+    const QString name = QString(caption).remove(QLatin1Char('&'));
+    for (const TTextBlock &b : TTextBlocks().Load())
+        if (QString(b.name).remove(QLatin1Char('&')) == name) {
+            InsertText(b.text);
+            return;
+        }
 }
 
 void TfmMainWrite7::showEvent(QShowEvent *event)

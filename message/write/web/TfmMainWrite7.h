@@ -110,6 +110,13 @@ public:
     void SearchContact(const QString &text);
     void AddSelectedContactsTo(QLineEdit *field);
     void SelectCharset(const QString &mime);
+    // Signatures of the sender account (automatic insert at start, or by hand; plainOnly: "Signatur nur Text").
+    void ReadSignatureInfo(bool insert);
+    void InsertSignature(bool plainOnly);
+    // The text-block menus; inserting one by its menu caption.
+    void LoadTextBlocks();
+    void InsertTextBlock(const QString &caption);
+    void ApplyFontDefaults();
 
     // ---- widgets by their design names ----
     QTabWidget *MenuPager = nullptr;
@@ -169,6 +176,7 @@ private:
     int m_sendFormat = 1;
     int m_priority = 1;
     bool m_sending = false;
+    bool m_signatureSeparator = false;
     QString m_syncPassword;
     bool m_bodyLoaded = false;
     bool m_bodyFailed = false;

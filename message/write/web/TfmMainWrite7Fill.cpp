@@ -10,6 +10,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "message/compose/EditorStore.h"
+#include "message/compose/Templates.h"
 #include "message/render/DisplayGuards.h"
 #include "platform/MessageNumbers.h"
 #include "store/MailFolder.h"
@@ -129,6 +130,8 @@ bool TfmMainWrite7::LoadReply(const QByteArray &raw, bool htmlPage, const QStrin
     o.availReplyTo = States.AvailReplyTo;
     o.ownAddress = StripAngleBrackets(EdtFrom->currentText());
     o.firstLine = templateText;
+    if (o.firstLine.isEmpty() && States.TemplateAnswer)
+        o.firstLine = FillAnswerTemplate(raw);
     const TEditorFill fill = FillReply(raw, o, m_folder);
     if (!fill.ok)
         return false;
@@ -158,9 +161,13 @@ bool TfmMainWrite7::SendReadReceipt(const QString &accountName, const QByteArray
     const TEditorFill probe = FillReadReceipt(raw, QString());
     if (!probe.ok)
         return false;
-    const QString text = QStringLiteral("Ihre Nachricht\r\n\r\n    Betreff: %1\r\n\r\nwurde gelesen.")
-                             .arg(probe.subject.mid(QStringLiteral("Gelesen ").size()));
-    const TEditorFill fill = FillReadReceipt(raw, text);
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    const TKonto account = index >= 0 && index < int(Konten.size()) ? Konten[size_t(index)] : TKonto{};
+    const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
+    QString receipt = GenerateReceiptText(headerEnd < 0 ? raw : raw.left(headerEnd + 2), account);
+    receipt.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
+    TEditorFill fill = FillReadReceipt(raw, QString());
+    fill.body = receipt;
     applyFill(fill);
     act("cCheckReturnReciept")->setChecked(false);
     waitForBody();

@@ -424,6 +424,26 @@ void InstallEditorOpeners(TfmBrisel *w)
             OpenEditorWithText(w, 2, file);
         return 0;
     });
+    // 521: a send failed, the editor comes back; 522: the editor closes.
+    auto editorOf = [](const Message &m) -> TfmMainWrite7 * {
+        const WindowHandle h = WindowHandle(m.value());
+        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n); e && e->handle() == h)
+                return e;
+        return nullptr;
+    };
+    hub->on(WM_MAINCOMMAND, 521, [editorOf](const Message &m) {
+        if (TfmMainWrite7 *e = editorOf(m)) {
+            e->setEnabled(true);
+            e->showNormal();
+        }
+        return 0;
+    });
+    hub->on(WM_MAINCOMMAND, 522, [editorOf](const Message &m) {
+        if (TfmMainWrite7 *e = editorOf(m))
+            e->close();
+        return 0;
+    });
     QObject::connect(w, &TfmBrisel::closingEditors, w, [] { TfmMainWrite7::CloseAllEditors(); });
     QObject::connect(w, &TfmBrisel::otherFilesDropped, w, [w](const QStringList &files) { OpenEditorWithFiles(w, files); });
 }
