@@ -10,6 +10,8 @@
 #include "core/uToolsCompStyle.h"
 #include "message/compose/EditorStore.h"
 #include "message/compose/Signatures.h"
+#include "message/compose/SpellCheck.h"
+#include "message/write/SettingsDialogs.h"
 #include "message/compose/TextBlocks.h"
 #include "message/render/DisplayGuards.h"
 #include "platform/MessageNumbers.h"
@@ -501,6 +503,11 @@ void TfmMainWrite7::buildActions()
         ReadSignatureInfo(false);
         InsertSignature(true);
     });
+    makeAction("aSpellSymbol", QStringLiteral("Prüfen"), [this] { SpellCheck(false); });
+    makeAction("aSpellOptions", QStringLiteral("Einstellungen"), [this] {
+        if (OptionsIni)
+            RunSpellOptionsDialog(this, *OptionsIni);
+    });
     auto *blocks = new QMenu(QStringLiteral("Textbaustein"), this);
     blocks->setObjectName(QStringLiteral("AdvPMBauStein"));
     blocks->menuAction()->setObjectName(QStringLiteral("cpmBaustein"));
@@ -603,7 +610,7 @@ void TfmMainWrite7::buildRibbon()
                           {{{QStringLiteral("Nachricht"), {"cMsgSendTread", "cSaveInAusgang", "cSave", "cSaveEntWurf"}},
                             {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
                             {QStringLiteral("Einfügen"), {"cInsertImage", "cInsertSignatur", "cAttachMentInsert"}}},
-                           {{QStringLiteral("Texte"), {"cpmBaustein"}},
+                           {{QStringLiteral("Texte"), {"cpmBaustein", "aSpellSymbol"}},
                             {QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
                                                       "cAlignLeft", "cAlignCenter", "cAlignRight"}}}});
     // Fonts: size, paragraph and name boxes on the start page.
@@ -678,7 +685,7 @@ void TfmMainWrite7::buildRibbon()
     priorityButton->setMenu(priorities);
     formatRow->insertWidget(2, priorityButton);
     page(QStringLiteral("Nachricht"), {{{QStringLiteral("Nachricht"), {"cCheckReturnReciept", "cEncrypt", "cZipAttach"}}}});
-    page(QStringLiteral("Extra"), {{{QStringLiteral("Texte"), {"aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}}});
+    page(QStringLiteral("Extra"), {{{QStringLiteral("Texte"), {"aSpellOptions", "aSpellSymbol", "aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}}});
     MenuPager->setMaximumHeight(MenuPager->sizeHint().height());
 }
 
@@ -978,6 +985,100 @@ void TfmMainWrite7::InsertTextBlock(const QString &caption)
             InsertText(b.text);
             return;
         }
+}
+
+bool TfmMainWrite7::SpellCheck(bool sending)
+{
+    if (!OptionsIni)
+        return true;
+    TSpellChecker checker;
+    if (!checker.Apply(LoadSpellOptions(*OptionsIni)))
+        return true; // no dictionary: said once, nothing to check
+    const TMailDocument doc = Snapshot();
+    if (!doc.valid)
+        return true;
+    static const QRegularExpression wordPattern(QStringLiteral("[\\p{L}\\p{N}'-]+"));
+    QStringList unknown;
+    for (auto it = wordPattern.globalMatch(doc.plainText); it.hasNext();) {
+        const QString word = it.next().captured(0);
+        if (!unknown.contains(word) && !checker.Check(word))
+            unknown << word;
+    }
+    if (unknown.isEmpty()) {
+        if (!sending)
+            NkDlg::Msg(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."), MsgDlgType::Information, mbOK);
+        return true;
+    }
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("fmSpellDialog"));
+    d.setWindowTitle(QStringLiteral("Rechtschreibprüfung"));
+    auto *layout = new QGridLayout(&d);
+    auto *words = new QListWidget(&d);
+    words->setObjectName(QStringLiteral("lbWords"));
+    words->addItems(unknown);
+    auto *suggestions = new QListWidget(&d);
+    suggestions->setObjectName(QStringLiteral("lbSuggestions"));
+    auto *replaceButton = new QPushButton(QStringLiteral("Ersetzen"), &d);
+    auto *addButton = new QPushButton(QStringLiteral("Hinzufügen"), &d);
+    auto *ignoreButton = new QPushButton(QStringLiteral("Ignorieren"), &d);
+    auto *doneButton = new QPushButton(QStringLiteral("Fertig"), &d);
+    auto *cancelButton = new QPushButton(QStringLiteral("Abbrechen"), &d);
+    layout->addWidget(new QLabel(QStringLiteral("Nicht im Wörterbuch:"), &d), 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Vorschläge:"), &d), 0, 1);
+    layout->addWidget(words, 1, 0, 5, 1);
+    layout->addWidget(suggestions, 1, 1, 5, 1);
+    int row = 1;
+    for (QPushButton *b : {replaceButton, addButton, ignoreButton, doneButton, cancelButton})
+        layout->addWidget(b, row++, 2);
+    auto next = [words] {
+        delete words->currentItem();
+        if (words->count() > 0)
+            words->setCurrentRow(0);
+    };
+    connect(words, &QListWidget::currentTextChanged, &d, [&checker, suggestions](const QString &w) {
+        suggestions->clear();
+        suggestions->addItems(checker.Suggest(w));
+        if (suggestions->count() > 0)
+            suggestions->setCurrentRow(0);
+    });
+    connect(replaceButton, &QPushButton::clicked, &d, [this, words, suggestions, next] {
+        if (words->currentItem() && suggestions->currentItem())
+            ReplaceWord(words->currentItem()->text(), suggestions->currentItem()->text());
+        next();
+    });
+    connect(addButton, &QPushButton::clicked, &d, [&checker, words, next] {
+        if (words->currentItem())
+            checker.AddToUserDictionary(words->currentItem()->text());
+        next();
+    });
+    connect(ignoreButton, &QPushButton::clicked, &d, next);
+    connect(doneButton, &QPushButton::clicked, &d, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, &d, &QDialog::reject);
+    words->setCurrentRow(0);
+    const bool ok = d.exec() == QDialog::Accepted;
+    if (!ok && sending && States.Automatic)
+        NkDlg::Msg(QStringLiteral("Senden der Nachricht abgebrochen. Kein Versand"), MsgDlgType::Information, mbOK);
+    return ok;
+}
+
+void TfmMainWrite7::ReplaceWord(const QString &word, const QString &replacement)
+{
+    if (word.isEmpty())
+        return;
+    SetModified(true);
+    if (BodyPages->currentWidget() == PlainEdit) {
+        QString text = PlainEdit->toPlainText();
+        text.replace(QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(word) + QStringLiteral("\\b")), replacement);
+        PlainEdit->setPlainText(text);
+        return;
+    }
+    EWB->runScript(QStringLiteral(R"JS((function (word, rep) {
+        var esc = word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+        var re = new RegExp('(^|[^\\p{L}\\p{N}])' + esc + '(?![\\p{L}\\p{N}])', 'gu');
+        var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+        for (var n = walker.nextNode(); n; n = walker.nextNode())
+            n.nodeValue = n.nodeValue.replace(re, function (m, pre) { return pre + rep; });
+    })(%1, %2);)JS").arg(Platform::WebView::jsString(word), Platform::WebView::jsString(replacement)));
 }
 
 void TfmMainWrite7::showEvent(QShowEvent *event)

@@ -117,6 +117,11 @@ public:
     void LoadTextBlocks();
     void InsertTextBlock(const QString &caption);
     void ApplyFontDefaults();
+    // The spelling check of the body: unknown words one after the other with suggestions; false when
+    // the user cancelled. A hook lets tests answer the dialog.
+    bool SpellCheck(bool sending);
+    // Replaces a whole word everywhere in the body.
+    void ReplaceWord(const QString &word, const QString &replacement);
 
     // ---- widgets by their design names ----
     QTabWidget *MenuPager = nullptr;

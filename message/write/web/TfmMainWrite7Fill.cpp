@@ -413,15 +413,23 @@ bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocume
     if (!CheckAttachmentsExist())
         return false;
     if (target == TEditorTarget::Send) {
-        if (!CheckAttachmentsReadable() || !CheckRecipients(askSubject, false) || !CheckOnline())
+        if (!CheckAttachmentsReadable())
+            return false;
+        if (askSubject && States.Automatic && !SpellCheck(true))
+            return false;
+        if (!CheckRecipients(askSubject, false) || !CheckOnline())
             return false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TEditorStore::SendStart started = store().StartSend(doc);
         QApplication::restoreOverrideCursor();
         return started == TEditorStore::SendStart::Started;
     }
-    if (target == TEditorTarget::Outbox && !CheckRecipients(askSubject, true))
-        return false;
+    if (target == TEditorTarget::Outbox) {
+        if (!CheckRecipients(askSubject, true))
+            return false;
+        if (askSubject && m_sendFormat != 2 && States.Automatic && !SpellCheck(false))
+            return false;
+    }
     if (!CheckAttachmentsReadable())
         return false;
     // Errors were shown by the assembly itself.
