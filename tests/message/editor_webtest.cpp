@@ -4,6 +4,7 @@
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "MessageFixtures.h"
+#include "core/AddressBookService.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
@@ -32,6 +33,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -485,4 +488,54 @@ TEST_F(EditorAssemblyTest, DraftThroughTheAssemblyComesBackWithItsPicture)
     const auto after = live(NodeDrafts);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after.front().contains("und mehr"));
+}
+
+namespace {
+
+// The address book as the contacts side offers it (an in-memory book for the test).
+class TestBook : public AddressBookService
+{
+public:
+    QList<TBookEntry> entries() override { return book; }
+    QList<TBookEntry> find(const QString &prefix, int max) override
+    {
+        QList<TBookEntry> out;
+        for (const TBookEntry &e : book)
+            if (out.size() < max && (e.name.startsWith(prefix, Qt::CaseInsensitive) || e.emails.value(0).startsWith(prefix, Qt::CaseInsensitive)))
+                out << e;
+        return out;
+    }
+    bool pickRecipients(QWidget *, QString &, QString &, QString &) override { return false; }
+    bool addContact(const QString &, const QString &) override { return false; }
+    QList<TBookEntry> book;
+};
+
+} // namespace
+
+TEST_F(EditorWindowTest, ContactPanelAddsWholeAddressesAndAutosaveNeedsMinutes)
+{
+    TestBook book;
+    book.book = {{QStringLiteral("1"), QStringLiteral("Ann Meier"), {QStringLiteral("ann@x.de")}, QStringLiteral("Privat"), false},
+                 {QStringLiteral("2"), QStringLiteral("Jo Ann"), {QStringLiteral("joann@x.de")}, QStringLiteral("Arbeit"), false},
+                 {QStringLiteral("3"), QStringLiteral("Müller, Jörg"), {QStringLiteral("jm@x.de")}, QStringLiteral("Arbeit"), false}};
+    SetAddressBookService(&book);
+    States.Latching = true;
+    States.LatchingMinutes = 0;
+    TfmMainWrite7 *e = openEditor(QStringLiteral("Jo Ann <JOANN@x.de>"));
+    // "Latching Minutes" 0: no automatic draft at all.
+    EXPECT_FALSE(e->TimerLatching->isActive());
+    ASSERT_EQ(e->LVSendContacts->topLevelItemCount(), 3);
+    e->SearchContact(QStringLiteral("mei"));
+    ASSERT_EQ(e->LVSendContacts->selectedItems().size(), 1);
+    EXPECT_EQ(e->LVSendContacts->selectedItems().first()->text(0), QStringLiteral("Ann Meier"));
+    e->AddSelectedContactsTo(e->edtTo->lineEdit());
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Jo Ann <JOANN@x.de>, Ann Meier <ann@x.de>"));
+    // Jo Ann is there already (case ignored); a name with a comma is quoted.
+    for (int i = 0; i < e->LVSendContacts->topLevelItemCount(); ++i)
+        e->LVSendContacts->topLevelItem(i)->setSelected(i != 0);
+    e->AddSelectedContactsTo(e->edtTo->lineEdit());
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Jo Ann <JOANN@x.de>, Ann Meier <ann@x.de>, \"Müller, Jörg\" <jm@x.de>"));
+    SetAddressBookService(nullptr);
+    e->FillContacts();
+    EXPECT_EQ(e->LVSendContacts->topLevelItemCount(), 0); // without the book the panel stays empty
 }
