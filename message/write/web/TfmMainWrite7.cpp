@@ -197,6 +197,8 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     EWB = new Platform::WebView(BodyPages, Platform::WebView::Mode::Edit);
     EWB->setObjectName(QStringLiteral("EWB"));
     EWB->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Big documents load from a private file: far quicker in the engine than an inline page.
+    EWB->setInlineLimit(64 * 1024);
     // In edit mode nothing navigates: a clicked link stays a link of the text.
     EWB->setLinkHandler([](const QUrl &, bool) { return true; });
     PlainEdit = new QPlainTextEdit(BodyPages);
