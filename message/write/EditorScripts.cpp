@@ -79,17 +79,13 @@ QString EditorInsertScript(const QString &html, const QString &ownPrefix)
     if (!body) return false;
     var s = window.getSelection();
     if (!s || s.rangeCount === 0 || !body.contains(s.getRangeAt(0).startContainer)) {
-        var r = document.createRange();
-        r.selectNodeContents(body);
-        r.collapse(false);
-        s.removeAllRanges();
-        s.addRange(r);
-    }
-    if (!document.execCommand('insertHTML', false, holder.innerHTML)) {
+        // No caret in the text: appended at the end, the selection left alone (setting it from here
+        // would leave the user's typing nowhere).
+        body.appendChild(document.createRange().createContextualFragment(holder.innerHTML));
+    } else if (!document.execCommand('insertHTML', false, holder.innerHTML)) {
         var range = s.getRangeAt(0);
         range.deleteContents();
-        var frag = document.createRange().createContextualFragment(holder.innerHTML);
-        range.insertNode(frag);
+        range.insertNode(document.createRange().createContextualFragment(holder.innerHTML));
     }
     tlvClean(document, own);
     return true;

@@ -362,6 +362,13 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
     e->edtTo->setFocus();
     e->InsertText(QStringLiteral("Ende"));
     ASSERT_TRUE(waitUntil([&] { return bodyText(e).trimmed().endsWith(QStringLiteral("Ende")); }));
+    // Typing goes on where the user puts the caret afterwards, also after an insert at the caret.
+    typeIntoBody(e, QStringLiteral("Weiter"));
+    EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("Weiter")); }));
+    e->InsertText(QStringLiteral("Mitte"));
+    EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("WeiterMitte")); })) << bodyText(e).toStdString();
+    typeIntoBody(e, QStringLiteral("Schluss"));
+    EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("MitteSchluss")); })) << bodyText(e).toStdString();
     // A clicked link does not navigate away from the message.
     e->InsertHtml(QStringLiteral("<a id=\"l\" href=\"https://example.org/\">Link</a>"));
     QTest::qWait(100);
