@@ -612,9 +612,9 @@ void TfmMainWrite7::buildRibbon()
                           {{{QStringLiteral("Nachricht"), {"cMsgSendTread", "cSaveInAusgang", "cSave", "cSaveEntWurf"}},
                             {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
                             {QStringLiteral("Einfügen"), {"cInsertImage", "cInsertSignatur", "cAttachMentInsert"}}},
-                           {{QStringLiteral("Texte"), {"cpmBaustein", "aSpellSymbol"}},
-                            {QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
-                                                      "cAlignLeft", "cAlignCenter", "cAlignRight"}}}});
+                           {{QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
+                                                      "cAlignLeft", "cAlignCenter", "cAlignRight"}}},
+                           {{QStringLiteral("Texte"), {"cpmBaustein", "aSpellSymbol"}}}});
     // Fonts: size, paragraph and name boxes on the start page.
     auto *fonts = new QToolBar(QStringLiteral("Schriftart"), start);
     fonts->setObjectName(QStringLiteral("BarSchriftart"));
@@ -645,8 +645,8 @@ void TfmMainWrite7::buildRibbon()
     fonts->addWidget(name);
     fonts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     if (auto *rows = qobject_cast<QVBoxLayout *>(start->layout()))
-        if (auto *second = qobject_cast<QHBoxLayout *>(rows->itemAt(1)->layout()))
-            second->insertWidget(1, fonts);
+        if (auto *third = qobject_cast<QHBoxLayout *>(rows->itemAt(2)->layout()))
+            third->insertWidget(1, fonts);
 
     page(QStringLiteral("Suchen"), {{{QStringLiteral("Suchen"), {"cSearch", "cReplace", "cNamenSuch"}}}});
     page(QStringLiteral("Ansicht"), {{{QStringLiteral("Ansicht"), {"cWithBCC", "cContactWindow"}}}});
