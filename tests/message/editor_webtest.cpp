@@ -8,6 +8,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "message/compose/EditorStore.h"
 #include "message/write/EditorText.h"
 #include "platform/web/WebView.h"
 #include "store/MailRootFixture.h"
@@ -545,4 +546,26 @@ TEST_F(EditorWindowTest, ContactPanelAddsWholeAddressesAndAutosaveNeedsMinutes)
     SetAddressBookService(nullptr);
     e->FillContacts();
     EXPECT_EQ(e->LVSendContacts->topLevelItemCount(), 0); // without the book the panel stays empty
+}
+
+// Closing one editor while another sends leaves the other's send counted.
+TEST_F(EditorWindowTest, SendsAreCountedPerEditor)
+{
+    SetEditorStoreHandler([](TEditorStoreRequest &r) {
+        EXPECT_EQ(r.target, TEditorTarget::Send);
+        return TEditorStoreResult::Done;
+    });
+    const int before = EditorSendsRunning();
+    QPointer<TfmMainWrite7> sending = openEditor(QStringLiteral("bob@example.org"));
+    sending->findChild<QAction *>(QStringLiteral("cMsgSendTread"))->trigger();
+    EXPECT_EQ(EditorSendsRunning(), before + 1);
+    EXPECT_TRUE(sending->isMinimized());
+    QPointer<TfmMainWrite7> other = openEditor();
+    other->close();
+    ASSERT_TRUE(waitUntil([&] { return other.isNull(); }));
+    EXPECT_EQ(EditorSendsRunning(), before + 1);
+    // The library's success closes the sending editor and ends its send.
+    sending->ApplySendAction(TSendReplyAction::Close);
+    ASSERT_TRUE(waitUntil([&] { return sending.isNull(); }));
+    EXPECT_EQ(EditorSendsRunning(), before);
 }
