@@ -15,20 +15,22 @@
 
 namespace {
 
-void store(TTreeNode *node, const QByteArray &message, const QString &accountName, bool asBytes)
+// asBytes: the message is stored as it is, with the status given (a single-byte code page: its size in
+// characters is its size in bytes, so the whole text is never converted).
+void store(TTreeNode *node, const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
 {
     if (!node || !node->data())
         return;
     if (asBytes)
-        AddMailToOrdner(node->data(), message, accountName, -1, nullptr, MessageHasAttachments(message) ? 8 : 0);
+        AddMailToOrdnerSized(node->data(), message, accountName, qint32(message.size()), status);
     else
         AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
 }
 
-bool fileSent(const QByteArray &message, const QString &accountName, bool asBytes)
+bool fileSent(const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
 {
     if (!States.Filter) {
-        store(NodeSent, message, accountName, asBytes);
+        store(NodeSent, message, accountName, asBytes, status);
         return true;
     }
     if (RulesChanged.exchange(false) && HRules)
@@ -36,16 +38,16 @@ bool fileSent(const QByteArray &message, const QString &accountName, bool asByte
     int action = -1;
     TTreeNode *node = FindSentRuleFolder(message, accountName, action);
     if (!node) {
-        store(NodeSent, message, accountName, asBytes);
+        store(NodeSent, message, accountName, asBytes, status);
         return true;
     }
     if (action == 0) {
-        store(NodeSent, message, accountName, asBytes);
-        store(node, message, accountName, asBytes);
+        store(NodeSent, message, accountName, asBytes, status);
+        store(node, message, accountName, asBytes, status);
     } else if (action == 1) {
-        store(node, message, accountName, asBytes);
+        store(node, message, accountName, asBytes, status);
     } else {
-        store(NodeSent, message, accountName, asBytes);
+        store(NodeSent, message, accountName, asBytes, status);
     }
     return true;
 }
@@ -82,7 +84,7 @@ bool FileSentMessage(const QByteArray &message, const QString &accountName)
     return fileSent(message, accountName, false);
 }
 
-bool FileSentMessageBytes(const QByteArray &message, const QString &accountName)
+bool FileSentMessageBytes(const QByteArray &message, const QString &accountName, int status)
 {
-    return fileSent(message, accountName, true);
+    return fileSent(message, accountName, true, status);
 }

@@ -21,6 +21,9 @@
 #include <QMutex>
 #include <QTimer>
 
+#include <atomic>
+#include <cstring>
+
 #include <exception>
 
 struct TEditorStore::Watch
@@ -64,6 +67,59 @@ protected:
     }
 };
 
+// Files the sent copy byte for byte with the program's received line, makes it durable, then deletes
+// the stored copy of the editor (draft or outbox) and tells the main window.
+class SentFilingThread : public Platform::WorkerThread
+{
+public:
+    SentFilingThread() { ++EditorFilingRunning; }
+    ~SentFilingThread() override { --EditorFilingRunning; }
+    QString file, account;
+    int status = 0;
+    TMailOrigin stored;
+    TTreeNode *storedNode = nullptr;
+    Platform::WindowHandle mainWindow = 0;
+
+protected:
+    void execute() override
+    {
+        const QByteArray received = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        QByteArray data;
+        data.resize(received.size() + f.size());
+        memcpy(data.data(), received.constData(), size_t(received.size()));
+        const qint64 n = f.read(data.data() + received.size(), f.size());
+        if (n != f.size()) {
+            WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 unlesbar").arg(file));
+            return;
+        }
+        f.close();
+        if (!FileSentMessageBytes(data, account, status))
+            return;
+        data = QByteArray();
+        if (NodeSent)
+            Platform::syncFilePath(FolderFileOf(OrdnerDataOf(NodeSent)));
+        if (stored.Valid && DeleteMailRecord(stored, nullptr, 0) && mainWindow && storedNode)
+            Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 132, storedNode);
+    }
+};
+
+} // namespace
+
+std::atomic<int> EditorFilingRunning{0};
+
+namespace {
+TTreeNode *nodeOf(const TOrdnerData *data)
+{
+    if (!FolderTree || !data)
+        return nullptr;
+    for (TTreeNode *tn = FolderTree->getFirstNode(); tn; tn = tn->getNext())
+        if (tn->data() == data)
+            return tn;
+    return nullptr;
+}
 } // namespace
 
 namespace {
@@ -125,11 +181,8 @@ bool TEditorStore::deleteStoredCopy()
                  QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(FolderFileOf(node)));
     m_stored = TMailOrigin();
     if (m_main && FolderTree) {
-        for (TTreeNode *tn = FolderTree->getFirstNode(); tn; tn = tn->getNext())
-            if (tn->data() == node) {
-                Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 132, tn);
-                break;
-            }
+        if (TTreeNode *tn = nodeOf(node))
+            Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 132, tn);
     }
     return ok;
 }
@@ -179,8 +232,8 @@ TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget 
         showPlain(out.error);
         return out;
     }
-    const qint32 position = AddMailToOrdner(data, built.message, accountNameOf(doc), -1, nullptr,
-                                            built.hasAttachments ? msAttachments : 0);
+    const qint32 position = AddMailToOrdnerSized(data, built.message, accountNameOf(doc), qint32(built.message.size()),
+                                                 built.hasAttachments ? msAttachments : 0);
     if (position < 0 || !Platform::syncFilePath(FolderFileOf(data))) {
         out.error = QStringLiteral("Die Nachricht konnte nicht im Ordner %1 gespeichert werden.").arg(data->sOrgText);
         WriteLog(LogGeneral, QStringLiteral("ERROR"), out.error);
@@ -310,6 +363,7 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
         return SendStart::NotStarted;
     }
     m_accountName = account.AccountName;
+    m_hasAttachments = !doc.attachments.isEmpty();
     m_sendFile = file;
     m_sending = true;
     m_replied = false;
@@ -359,24 +413,25 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         m_sending = false;
         busyOff();
         QFile::remove(m_sendFile);
-        // The sent copy, as bytes; only once it is filed may the stored copy of this editor go.
-        QFile f(text);
-        if (text.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        // The sent copy, as bytes; only once it is filed may the stored copy of this editor go. The
+        // filing runs in a worker (a large message would stall the window) and outlives the editor.
+        if (text.isEmpty() || !QFileInfo(text).isFile()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 fehlt").arg(text));
             showPlain(QStringLiteral("Die Nachricht wurde gesendet, aber die gesendete Kopie fehlt; "
                                      "sie wurde nicht unter \"gesendete Mails\" abgelegt."),
                       MsgKind::Warning);
             return TSendReplyAction::Close;
         }
-        const QByteArray sent = f.readAll();
-        f.close();
         addTempFile(text);
-        const QByteArray received = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
-        if (FileSentMessageBytes(received + sent, m_accountName)) {
-            if (NodeSent)
-                Platform::syncFilePath(FolderFileOf(OrdnerDataOf(NodeSent)));
-            deleteStoredCopy();
-        }
+        auto *filing = new SentFilingThread;
+        filing->file = text;
+        filing->account = m_accountName;
+        filing->status = m_hasAttachments ? msAttachments : 0;
+        filing->stored = m_stored;
+        filing->mainWindow = m_main;
+        filing->storedNode = nodeOf(m_stored.Node);
+        m_stored = TMailOrigin();
+        filing->start();
         return TSendReplyAction::Close;
     }
     case 12:

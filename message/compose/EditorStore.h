@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -81,7 +82,7 @@ private:
     Platform::WindowHandle m_editor = 0, m_main = 0;
     TMailOrigin m_stored;   // the copy to replace on the next store
     TMailOrigin m_answered; // the message answered or forwarded
-    bool m_sending = false, m_replied = false;
+    bool m_sending = false, m_replied = false, m_hasAttachments = false;
     QString m_accountName;
     QString m_sendFile;
     struct Watch;
@@ -89,6 +90,9 @@ private:
     std::shared_ptr<TSendShared> m_shared;
     TWriteToMsg m_builder;
 };
+
+// Filings of sent copies still running (tests and the close guard wait for 0).
+extern std::atomic<int> EditorFilingRunning;
 
 // "CheckRecipientKeys": the first address of To, Cc and Bcc without a recipient certificate, empty when
 // every one has one. verify is the library's check (SMIMECertVerify with flag false by default).

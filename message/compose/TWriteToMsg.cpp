@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "store/ZipBackup.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -274,8 +275,16 @@ QString rewriteLocalPictures(const TMailDocument &doc, const QString &html, bool
                 const QString real = canonical(path);
                 if (real.startsWith(QDir(folder).canonicalPath() + u'/'))
                     return false;
-                const QString copy = UniqueFileName(QDir(folder).filePath(QFileInfo(real).fileName()));
-                if (!QFile::copy(real, copy))
+                // Named by its content: storing the same draft again reuses the copy instead of adding one.
+                QFile source(real);
+                if (!source.open(QIODevice::ReadOnly))
+                    return false;
+                QCryptographicHash hash(QCryptographicHash::Sha1);
+                hash.addData(&source);
+                const QString suffix = QFileInfo(real).suffix();
+                const QString copy = QDir(folder).filePath(QString::fromLatin1(hash.result().toHex())
+                                                           + (suffix.isEmpty() ? QString() : u'.' + suffix));
+                if (!QFileInfo::exists(copy) && !QFile::copy(real, copy))
                     return false;
                 rep = HtmlScan::Escape(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded));
                 return true;
@@ -533,6 +542,13 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
     if (!known) {
         result.warnings.append(QStringLiteral("Der Zeichensatz %1 ist unbekannt; die Nachricht wird in UTF-8 geschrieben.").arg(charset));
         charset = QStringLiteral("utf-8");
+    }
+    // A draft keeps every character: when its charset cannot hold the text, the draft is UTF-8.
+    if (draft) {
+        QStringList lost;
+        EncodeToCharset(doc.plainText, charset, false, &lost);
+        if (!lost.isEmpty())
+            charset = QStringLiteral("utf-8");
     }
 
     // The format in effect: body encryption sends the framed text alone; pictures never go as plain.

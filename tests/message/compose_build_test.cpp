@@ -154,6 +154,14 @@ TEST_F(ComposeBuild, TextPartsAreWrittenInTheDocumentCharset)
     EXPECT_TRUE(texts[1]["text"].toString().contains(QStringLiteral("&#937; und &#8364;")));
     ASSERT_EQ(r.warnings.size(), 1);
     EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("Ω")));
+
+    // A draft loses nothing: it is written in UTF-8 instead.
+    TBuildResult draft;
+    const QJsonObject od = built(d, TBuildTarget::Drafts, &draft);
+    EXPECT_TRUE(draft.warnings.isEmpty());
+    ASSERT_EQ(od["texts"].toArray().size(), 2);
+    EXPECT_EQ(od["texts"][0]["charset"].toString().toLower(), QStringLiteral("utf-8"));
+    EXPECT_EQ(od["texts"][0]["text"].toString().trimmed(), QStringLiteral("Ω und €"));
 }
 
 // Non-ASCII header values and file names come back whole (RFC 2047, RFC 2231); header values cannot
@@ -363,6 +371,9 @@ TEST_F(ComposeBuild, DraftKeepsPicturesInTheMailFolder)
     const QString text = o["texts"][0]["text"].toString();
     EXPECT_TRUE(text.contains(QUrl::fromLocalFile(folder).toString() + u'/')) << text.toStdString();
     EXPECT_FALSE(text.contains(url));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    // Stored again (autosave): the same copy, no second file.
+    built(d, TBuildTarget::Drafts);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     // Built again from the draft: the picture in the draft folder is embedded for sending.
     TMailDocument again = doc(TMailDocument::Format::Html, r.html, QStringLiteral("x"));

@@ -54,14 +54,16 @@ protected:
     }
 
     // Starts the send and waits for its end; the action of the reply (or of the missing one).
-    TSendReplyAction send(TEditorStore &s, const TMailDocument &d)
+    TSendReplyAction send(TEditorStore &s, const TMailDocument &d, const std::function<void()> &whileSending = {})
     {
         store = &s;
         actions.clear();
         std::optional<TSendReplyAction> ended;
         s.onSendEnded = [&](TSendReplyAction a) { ended = a; };
         EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
-        EXPECT_TRUE(Platform::waitWithMessages([&] { return ended.has_value(); }, 60000));
+        if (whileSending)
+            whileSending();
+        EXPECT_TRUE(Platform::waitWithMessages([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000));
         store = nullptr;
         if (!actions.isEmpty())
             return actions.last();
@@ -98,7 +100,14 @@ TEST_F(ComposeSend, BccOnlyInTheEnvelopeAndTheDraftGoesAfterTheSentCopyIsFiled)
     TEditorStore s(editor, window);
     ASSERT_TRUE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
     ASSERT_EQ(live(NodeDrafts).size(), 1u);
-    EXPECT_EQ(send(s, d), TSendReplyAction::Close);
+    // While the send runs, storing (autosave, "Speichern") and a second send wait.
+    EXPECT_EQ(send(s, d,
+                   [&] {
+                       EXPECT_TRUE(s.SendRunning());
+                       EXPECT_FALSE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
+                       EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::NotStarted);
+                   }),
+              TSendReplyAction::Close);
 
     const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
     ASSERT_EQ(got.size(), 1);

@@ -144,3 +144,4 @@ TEST_F(ComposeStore, RecipientKeysAreCheckedForToCcAndBcc)
     known.append(QStringLiteral("dora@example.org"));
     EXPECT_EQ(FirstAddressWithoutCertificate(d, verify), QString());
 }
+
