@@ -14,6 +14,7 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/main/web/EditorOpeners.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -61,10 +62,14 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         guard.clearOwnCommandLinePending();
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
+    InstallEditorOpeners(&w);
     w.show();
     // The browser engine starts with the preview, once the window runs: a start stays quick and an end
     // signal meanwhile is served by the window.
-    QTimer::singleShot(0, &w, [&w] { InstallPreviewPane(&w); });
+    QTimer::singleShot(0, &w, [&w] {
+        InstallPreviewPane(&w);
+        ConnectEditorOpenersToPreview(&w);
+    });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
