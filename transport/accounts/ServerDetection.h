@@ -37,6 +37,7 @@ public:
     // The port's TLS is implicit (else STARTTLS/STLS).
     static bool ImplicitTlsPort(TServerKind kind, quint16 port);
 
+    void SetProgress(LineSink progress) { FProgress = std::move(progress); }
     void SetLog(TProtocolLog *log) { FLog = log; }
     void SetTimeout(int ms) { FTimeout = ms; }
     void Cancel() { FCancel = true; }
