@@ -386,14 +386,20 @@ void TfmAccountAddExpress7::Take()
         return;
     }
     TKonto k = record();
+    const QString problem = AccountNameProblem(k.AccountName);
+    if (!problem.isEmpty()) {
+        if (problem.startsWith(QLatin1String("KontoName")))
+            QApplication::beep();
+        NkDlg::Msg(problem, MsgDlgType::Error, mbOK, 0, this);
+        eAccountName->setFocus();
+        return;
+    }
     if (k.Standard)
         ClearStandardKonto();
     QString error;
     if (!AddAccount(k, &error)) {
-        if (error.startsWith(QLatin1String("KontoName")))
-            QApplication::beep();
+        LoadAccountsXML(); // the standard marks as they were
         NkDlg::Msg(error, MsgDlgType::Error, mbOK, 0, this);
-        eAccountName->setFocus();
         return;
     }
     m_savedName = k.AccountName;

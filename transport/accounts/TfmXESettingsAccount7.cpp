@@ -225,8 +225,16 @@ TfmXESettingsAccount7::TfmXESettingsAccount7(QWidget *parent) : QWidget(parent, 
     pcPages->addTab(lvAccounts, QStringLiteral("Konten"));
     pcPages->addTab(lvSignature, QStringLiteral("Signaturen"));
     layout->addWidget(pcPages, 1);
+    const int widths[] = {150, 210, 60, 170, 170};
+    for (int c = 0; c < 5; ++c)
+        lvAccounts->setColumnWidth(c, widths[c]);
+    lvSignature->setColumnWidth(0, 150);
+    lvSignature->setColumnWidth(1, 210);
     BindListViewColumns(lvAccounts, QStringLiteral("lvAccounts"), false);
     BindListViewColumns(lvSignature, QStringLiteral("lvSignature"), false);
+    for (QTreeWidget *list : {lvAccounts, lvSignature})
+        connect(list->header(), &QHeaderView::sectionResized, this,
+                [list] { BindListViewColumns(list, list->objectName(), true); });
 
     auto *rowMenu = new QMenu(this);
     rowMenu->setObjectName(QStringLiteral("PMAccountRow"));

@@ -371,9 +371,15 @@ TfmXESettingsAccountEdit::TfmXESettingsAccountEdit(QWidget *parent)
     lf->addRow(cbShowPassword2);
     sl->addWidget(login);
     // Group titles bold and larger; their contents as usual.
+    QFont plain = font();
+    plain.setBold(false);
+    plain.setPointSizeF(font().pointSizeF());
     for (QGroupBox *g : {user, servers, login})
         for (QWidget *w : g->findChildren<QWidget *>())
-            w->setFont(font());
+            w->setFont(plain);
+    sg->setColumnStretch(1, 1);
+    for (int k = 0; k < 3; ++k)
+        hostField(TServerKind(k))->setMinimumWidth(220);
     connect(cbShowPassword2, &QCheckBox::toggled, this,
             [this](bool on) { ePassword2->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
     auto *tools = new QHBoxLayout;
@@ -406,6 +412,7 @@ TfmXESettingsAccountEdit::TfmXESettingsAccountEdit(QWidget *parent)
     bottom->addWidget(btnCancel);
     layout->addLayout(bottom);
     btnBack->setEnabled(false);
+    btnNext->setMinimumWidth(btnNext->fontMetrics().horizontalAdvance(QStringLiteral("Fertigstellen")) + 24);
 
     connect(btnNext, &QPushButton::clicked, this, &TfmXESettingsAccountEdit::Next);
     connect(btnBack, &QPushButton::clicked, this, [this] {
