@@ -9,6 +9,8 @@ TDetectionOutcome TDetectionJob::Run(TServerDetection &detection, const TDetecti
     for (TServerKind kind : request.kinds) {
         const int i = int(kind);
         out.asked[i] = true;
+        // "Prüfe Hostname ..." lines belong to the kind being sought.
+        detection.SetProgress([&progress, i](const QString &line) { progress(i, line); });
         out.results[i] = detection.Detect(kind, request.domain, request.hosts[i], request.ports[i]);
         const QString name = TServerDetection::KindName(kind);
         const TProbeResult &r = out.results[i];
@@ -35,6 +37,7 @@ TDetectionOutcome TDetectionJob::Run(TServerDetection &detection, const TDetecti
             break;
         }
     }
+    detection.SetProgress({});
     out.cancelled = detection.Cancelled();
     return out;
 }
@@ -44,7 +47,6 @@ std::shared_ptr<TDetectionJob> TDetectionJob::Start(const TDetectionRequest &req
 {
     std::shared_ptr<TDetectionJob> job(new TDetectionJob);
     auto post = [channel, progress](int kind, const QString &line) { channel->post([progress, kind, line] { progress(kind, line); }); };
-    job->FDetection.SetProgress([post](const QString &line) { post(-1, line); });
     job->FDetection.SetLog(log.get());
     QThread *worker = QThread::create([job, request, channel, log, post, done] {
         const TDetectionOutcome out = Run(job->FDetection, request, post);
