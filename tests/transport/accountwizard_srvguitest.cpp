@@ -18,6 +18,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -141,4 +145,34 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     EXPECT_TRUE(Konten[0].DoTLS_POP);
     EXPECT_TRUE(Konten[0].DoTLS_SMTP);
     EXPECT_FALSE(questions.join(u'|').contains(QLatin1String("noch nicht alle erfolgreich"))) << questions.join(u'|').toStdString();
+}
+
+// "Abbrechen" while a probe waits for a greeting: the window closes at once and the worker's own
+// client lets go of the connection right after, not at its time-out.
+TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)
+{
+    SERVERS_OR_SKIP();
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    auto wizard = std::make_unique<TfmXESettingsAccountEdit>();
+    wizard->show();
+    wizard->eAddress->setText(QStringLiteral("anna@") + tls);
+    wizard->ePassWord->setText(QStringLiteral("x"));
+    wizard->ePassWordAgain->setText(QStringLiteral("x"));
+    wizard->Manual();
+    wizard->eHost2IMAP->setText(QStringLiteral("127.0.0.1"));
+    wizard->ePort2IMAP->setText(QString::number(silent.serverPort()));
+    wizard->Recheck(TServerKind::Imap);
+    ASSERT_TRUE(wizard->detecting());
+    ASSERT_TRUE(silent.waitForNewConnection(5000));
+    QTcpSocket *peer = silent.nextPendingConnection();
+    ASSERT_TRUE(peer);
+    QElapsedTimer clock;
+    clock.start();
+    wizard->btnCancel->click();
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    wizard.reset(); // the window goes while its worker still runs
+    EXPECT_TRUE(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(2000));
+    EXPECT_LT(clock.elapsed(), 3000) << "not the probe's time-out of 10 s";
+    QTest::qWait(200); // whatever the worker still posts has nowhere to go
 }
