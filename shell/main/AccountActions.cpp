@@ -8,6 +8,9 @@
 #include "platform/MessageNumbers.h"
 #include "shell/TfmBrisel.h"
 #include "shell/main/MessageHub.h"
+#include "contacts/TfmXEDialogvCard.h"
+#include "core/UnitMainIni.h"
+#include "platform/IniFile.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 
 #include <QAction>
@@ -25,6 +28,25 @@ TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(
     // "Konten" needs no settings hub: the account list is a window of its own.
     if (QAction *accounts = window->findChild<QAction *>(QStringLiteral("aShowAccounts")))
         accounts->setEnabled(true);
+    // The account's business card, in the address book's dialog.
+    AccountListServices().businessCard = [](const QString &accountName, QWidget *parent) {
+        const int i = KontoIndex(accountName);
+        if (i < 0 || !OptionsIni)
+            return false;
+        QString path = OptionsIni->readString(QStringLiteral("vCard"), accountName);
+        if (!path.isEmpty() && !QFileInfo::exists(path))
+            path.clear();
+        TfmXEDialogvCard dialog(parent);
+        if (!dialog.LoadFromFile(path)) {
+            dialog.msVCard.TelecomInfo.Email1.Address = Konten[size_t(i)].Address;
+            dialog.ShowCard();
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        OptionsIni->writeString(QStringLiteral("vCard"), accountName, dialog.CardFileName);
+        OptionsIni->updateFile();
+        return true;
+    };
     window->hub()->on(WM_SHOWPAGE, 152, [](const Message &) {
         ShowAccountList();
         return 0;
@@ -37,6 +59,7 @@ TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(
 
 TAccountActions::~TAccountActions()
 {
+    AccountListServices().businessCard = nullptr;
     delete fmXESettingsAccount7;
 }
 

@@ -6,7 +6,9 @@
 #include "transport/ServerTestUtil.h"
 #include "transport/TestAccounts.h"
 
+#include "contacts/TfmXEDialogvCard.h"
 #include "core/AccountTable.h"
+#include "platform/IniFile.h"
 #include "shell/main/AccountActions.h"
 #include "store/SpoolStore.h"
 #include "transport/OnlineState.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -51,6 +54,8 @@ protected:
         ResetAccountsHint();
         NkDlg::setTestHook([this](const DialogQuestion &q) {
             questions << q.text;
+            if (q.kind == DialogQuestion::Kind::InputQuery)
+                return DialogAnswer{mrOk, false, QStringLiteral("Nutzerin")};
             return DialogAnswer{q.buttons & mbYes ? int(mrYes) : int(mrOk), false, {}};
         });
     }
@@ -173,4 +178,22 @@ TEST_F(FirstStart, NoAccountWizardAccountReceives)
     ASSERT_TRUE(Platform::waitWithMessages([second] { return FindKontoFolderNode(FolderTree, second, 0) != nullptr; }, 5000));
     EXPECT_EQ(fmXESettingsAccount7->lvAccounts->currentItem()->text(0), second) << "the new account selected";
     EXPECT_TRUE(fmXESettingsAccount7->grab().save(QStringLiteral("firststart-accounts.png")));
+
+    // "Visitenkarte": the address book's card dialog, started with the account's address; its file
+    // is kept under the account's name.
+    fmXESettingsAccount7->SelectAccountByName(user);
+    QAction *card = fmXESettingsAccount7->findChild<QAction *>(QStringLiteral("aBusinessCard"));
+    ASSERT_TRUE(card && card->isVisible() && card->isEnabled());
+    QString shownAddress;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TfmXEDialogvCard *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        shownAddress = dialog->eMail->text();
+        dialog->FN->setText(QStringLiteral("Neue Nutzerin"));
+        dialog->aOk->click();
+    });
+    card->trigger();
+    EXPECT_EQ(shownAddress, user + QLatin1Char('@') + domain);
+    const QString cardFile = OptionsIni->readString(QStringLiteral("vCard"), user);
+    EXPECT_TRUE(cardFile.endsWith(QLatin1String("/Nutzerin.vcf")) && QFileInfo::exists(cardFile)) << cardFile.toStdString();
 }
