@@ -108,11 +108,10 @@ void InstallProviderList()
 void OfferAccountWizardAtStart(TfmBrisel *window)
 {
     // After the first idle call, when the window and its tree are complete.
-    QTimer::singleShot(0, window, [window] {
-        if (!window->firstIdleDone()) {
+    QTimer::singleShot(window->firstIdleDone() ? 0 : 100, window, [window] {
+        if (!window->firstIdleDone())
             OfferAccountWizardAtStart(window);
-            return;
-        }
-        CheckAccountsExist();
+        else
+            CheckAccountsExist();
     });
 }

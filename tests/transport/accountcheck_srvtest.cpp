@@ -247,13 +247,28 @@ TEST_F(AccountCheckSrv, DetectionGreetsWithoutCredentials)
     for (const QString &line : progress)
         EXPECT_FALSE(line.contains(QLatin1String("mx."))) << line.toStdString();
 
-    // Dovecot saw no authentication at all on the plain-only address.
-    const QStringList plain = dovecotLines(QStringLiteral("lip=") + srv->addressNoTls + QLatin1Char(','));
-    EXPECT_FALSE(plain.isEmpty());
-    for (const QString &line : plain)
-        if (line.contains(QLatin1String("Disconnected")) || line.contains(QLatin1String("Login"))) {
-            EXPECT_TRUE(line.contains(QLatin1String("no auth attempts"))) << line.toStdString();
-        }
+    // The plain-only host once more, watched from both ends: the client sent no credential there, and
+    // Dovecot ended the new connections on that address without any authentication attempt. (Other
+    // test programs log in on that address too, so only the count of attempt-free ends is compared.)
+    const QString lip = QStringLiteral("lip=") + srv->addressNoTls + QLatin1Char(',');
+    const qsizetype freeBefore = dovecotLines(lip).filter(QStringLiteral("no auth attempts")).size();
+    QStringList sent;
+    TAccountCheckLog log([&sent](const QString &line) { sent << line; });
+    log.Open();
+    detection.SetLog(&log);
+    EXPECT_FALSE(detection.Detect(TServerKind::Imap, QStringLiteral("plain.tolvar.test")).found);
+    EXPECT_FALSE(detection.Detect(TServerKind::Pop3, QStringLiteral("plain.tolvar.test")).found);
+    detection.SetLog(nullptr);
+    for (const QString &line : std::as_const(sent)) {
+        const QString out = line.section(QStringLiteral(" > "), 1); // what the client sent
+        EXPECT_FALSE(out.contains(QLatin1String("USER")) || out.contains(QLatin1String("PASS")) || out.contains(QLatin1String("LOGIN"))
+                     || out.contains(QLatin1String("AUTH")) || out.contains(QLatin1String("XXX")))
+            << line.toStdString();
+    }
+    EXPECT_TRUE(sent.join(u'\n').contains(QLatin1String("> STLS"))) << "the upgrade was asked for first";
+    // Dovecot writes a connection's end line when it closes; give it a moment.
+    QThread::msleep(300);
+    EXPECT_GE(dovecotLines(lip).filter(QStringLiteral("no auth attempts")).size() - freeBefore, 2);
 }
 
 // The one login after detection: on the chosen host, over TLS; a name with "@" that the server refuses
