@@ -5,6 +5,7 @@
 
 #include "core/AccountTable.h"
 #include "core/AccountsFile.h"
+#include "core/MessageCipher.h"
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
@@ -355,4 +356,45 @@ TEST_F(AccountDialogs, FirstAccountHintAsksOncePerRun)
     ResetAccountsHint();
     EXPECT_FALSE(CheckAccountsExist());
     EXPECT_EQ(questions.size(), 2);
+}
+
+// The older line format: lines 3 to 20, flags as bits; an address already in the table is refused.
+TEST_F(AccountDialogs, ImportOfTheLineFormat)
+{
+    const QString path = QDir(env.rootPath()).filePath(QStringLiteral("alt.kts"));
+    const QString scrambled = EncodeAccountPassword("geheim", scramblerSettings().accountKey);
+    const QStringList lines = {QString(), QString(), QString(), QStringLiteral("Altkonto"), QStringLiteral("smtp.alt.test"),
+                               QStringLiteral("587"), QStringLiteral("pop.alt.test"), QStringLiteral("995"),
+                               QStringLiteral("alt@alt.test"), QStringLiteral("Alt"), QStringLiteral("alt"), scrambled,
+                               QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QString(),
+                               QString(), QString(), QStringLiteral("5"), QStringLiteral("0")};
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join(QStringLiteral("\r\n")).toLatin1());
+    }
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        questions << q.text;
+        if (q.kind == DialogQuestion::Kind::OpenFile)
+            return DialogAnswer{mrOk, false, path};
+        return DialogAnswer{mrOk, false, {}};
+    });
+    TfmXESettingsAccount7 *w = AccountListWindow();
+    w->show();
+    w->ImportAccount();
+    ASSERT_EQ(namesInFile(), QStringList{QStringLiteral("Altkonto")});
+    const TKonto &k = Konten[0];
+    EXPECT_EQ(k.Password, QStringLiteral("geheim"));
+    EXPECT_EQ(k.HostPop3, QStringLiteral("pop.alt.test"));
+    EXPECT_TRUE(k.Include);
+    EXPECT_TRUE(k.LeaveOnServer);
+    EXPECT_TRUE(k.DoTLS_SMTP);
+    EXPECT_FALSE(k.DoAPOP);
+    EXPECT_FALSE(k.DoTLS_POP);
+    EXPECT_FALSE(k.DoProtocol);
+    questions.clear();
+    w->ImportAccount();
+    EXPECT_EQ(namesInFile().size(), 1);
+    ASSERT_FALSE(questions.isEmpty());
+    EXPECT_TRUE(questions.last().contains(QStringLiteral("existiert schon in der Kontenliste")));
 }
