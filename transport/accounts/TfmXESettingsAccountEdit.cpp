@@ -602,16 +602,13 @@ void TfmXESettingsAccountEdit::startDetection(const QList<TServerKind> &kinds, b
         request.ports[int(kind)] = request.hosts[int(kind)].isEmpty() ? 0 : port;
     }
     setBusy(true);
-    const QString address = eAddress2->text();
     m_job = TDetectionJob::Start(
         request, m_channel, m_log,
-        [this, address](int kind, const QString &line) {
+        [this](int kind, const QString &line) {
             const bool done = line.startsWith(QLatin1String("Kontoeinstellungen")) && line.contains(QLatin1String("erfolgreich"));
             progressLine(kind >= 0 ? kind + 1 : -1, line, done);
         },
         [this](const TDetectionOutcome &out) { detectionDone(out); });
-    // The worker writes each progress line into the log file itself (it owns the log while running).
-    Q_UNUSED(address);
 }
 
 void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
