@@ -92,18 +92,21 @@ QList<TAlarmItem> ScanDueReminders(const AlarmSnapshot &snapshot, const QDateTim
     for (const TPlannerItem &item : snapshot.appointments) {
         if (!item.Alarm || !item.AlarmTime.isValid() || !item.Start.isValid())
             continue;
-        if (postponed.contains(item.Key) && postponed.value(item.Key) > now)
-            continue;
         QDateTime start = item.Start;
         QDateTime moment = item.AlarmTime;
         if (!item.Recurrency.isEmpty()) {
-            // Each occurrence keeps the series' lead time, counted in wall-clock time.
+            // Each occurrence keeps the series' lead time, counted in wall-clock time; a postponed
+            // occurrence has its own moment and leaves the series and its other dates alone.
             const qint64 lead = item.AlarmTime.secsTo(item.Start);
             start = firstOccurrence(item, today, limit.addSecs(lead));
             if (!start.isValid())
                 continue;
-            if (!postponed.contains(item.Key))
-                moment = start.addSecs(-lead);
+            const QString occurrence = OccurrenceKey(item.Key, start);
+            if (postponed.contains(occurrence) && postponed.value(occurrence) > now)
+                continue;
+            moment = postponed.contains(occurrence) ? postponed.value(occurrence) : start.addSecs(-lead);
+        } else if (postponed.contains(item.Key) && postponed.value(item.Key) > now) {
+            continue;
         }
         if (moment > limit)
             continue;
@@ -183,15 +186,28 @@ bool FinishToDo(TCalDM &dm, const QString &key, const QDate &today)
 }
 
 bool RememberAgain(TCalDM &dm, const QString &key, int intervalIndex, QHash<QString, QDateTime> &postponed,
-                   const QDateTime &now)
+                   const QDateTime &now, const QDateTime &occurrence)
 {
     const int row = dm.FindAppointment(key);
     if (row < 0)
         return false;
     TPlannerItem item = dm.ReadAppointment(row);
-    item.AlarmTime = now.addSecs(RememberAgainSeconds(intervalIndex));
+    const QDateTime again = now.addSecs(RememberAgainSeconds(intervalIndex));
+    if (!item.Recurrency.isEmpty()) {
+        // The series' reminder time holds its lead time for every date: only this date is postponed.
+        if (!occurrence.isValid())
+            return false;
+        postponed.insert(OccurrenceKey(key, occurrence), again);
+        return true;
+    }
+    item.AlarmTime = again;
     dm.StoreAppointment(item);
     postponed.insert(key, item.AlarmTime);
     dm.Modified = true;
     return true;
+}
+
+QString OccurrenceKey(const QString &key, const QDateTime &start)
+{
+    return key + QLatin1Char('@') + start.toString(Qt::ISODate);
 }

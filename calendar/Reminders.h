@@ -52,6 +52,9 @@ QStringList RememberAgainItems();
 bool DismissAppointmentReminder(TCalDM &dm, const QString &key);
 bool FinishToDo(TCalDM &dm, const QString &key, const QDate &today = QDate::currentDate());
 // Moves the reminder moment to now + the interval and remembers it, so the scan leaves the entry out
-// until then.
+// until then. For a series only the given occurrence (its start) is postponed, for this run, and the
+// stored series stays as it is.
 bool RememberAgain(TCalDM &dm, const QString &key, int intervalIndex, QHash<QString, QDateTime> &postponed,
-                   const QDateTime &now = QDateTime::currentDateTime());
+                   const QDateTime &now = QDateTime::currentDateTime(), const QDateTime &occurrence = {});
+// The postponement key of one date of a series.
+QString OccurrenceKey(const QString &key, const QDateTime &start);

@@ -179,7 +179,8 @@ void TfmXEDialogCalAlarm::cRememberAgainExecute()
     QTreeWidgetItem *item = LV->currentItem();
     if (!item || !m_dm || item->data(0, ToDoRole).toBool())
         return;
-    if (!RememberAgain(*m_dm, item->data(0, KeyRole).toString(), cbNextTime->currentIndex(), postponed))
+    if (!RememberAgain(*m_dm, item->data(0, KeyRole).toString(), cbNextTime->currentIndex(), postponed,
+                       QDateTime::currentDateTime(), item->data(0, MomentRole).toDateTime()))
         Services().messageBox(QStringLiteral("Objekt nicht vorhanden"), MsgKind::Warning, mbOK);
     CheckAlarms(*m_dm);
 }
@@ -187,8 +188,11 @@ void TfmXEDialogCalAlarm::cRememberAgainExecute()
 void TfmXEDialogCalAlarm::cOpenExecute()
 {
     QTreeWidgetItem *item = LV->currentItem();
-    if (item && openEntry)
-        openEntry(item->data(0, KeyRole).toString(), item->data(0, ToDoRole).toBool(), item->data(0, MomentRole).toDateTime());
+    if (!item)
+        return;
+    const auto &open = openEntry ? openEntry : CalAlarmOpenHandler;
+    if (open)
+        open(item->data(0, KeyRole).toString(), item->data(0, ToDoRole).toBool(), item->data(0, MomentRole).toDateTime());
 }
 
 void TfmXEDialogCalAlarm::cCloseExecute()
@@ -198,6 +202,8 @@ void TfmXEDialogCalAlarm::cCloseExecute()
     StatesCal.NoAlarmWindow = cbNoAlarmWindow->isChecked();
     close();
 }
+
+std::function<void(const QString &, bool, const QDateTime &)> CalAlarmOpenHandler;
 
 bool CheckAlarms(TCalDM &dm, const QDateTime &now)
 {

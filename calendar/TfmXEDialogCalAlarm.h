@@ -43,6 +43,8 @@ private:
     TCalDM *m_dm = nullptr;
 };
 extern TfmXEDialogCalAlarm *fmXEDialogCalAlarm;
+// "Öffnen" of a window without its own openEntry: the calendar page sets it while it lives.
+extern std::function<void(const QString &key, bool toDo, const QDateTime &moment)> CalAlarmOpenHandler;
 
 // The reminder check of the calendar page (the main window's timer, "Erinnerung", the editors).
 bool CheckAlarms(TCalDM &dm, const QDateTime &now = QDateTime::currentDateTime());

@@ -481,6 +481,28 @@ QString LoadKontenFailureText()
     return QStringLiteral("Das Passwort ist falsch. Programmende.");
 }
 
+bool AdoptAccountsFile(const QString &path, QString *why)
+{
+    bool ok = false;
+    pugi::xml_document doc;
+    if (!parse(doc, readFile(path, &ok)) || !ok) {
+        if (why)
+            *why = QStringLiteral("Die Datei ist keine lesbare Kontendatei.");
+        return false;
+    }
+    if (QFileInfo::exists(cryFile()) && MasterPassword.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("Das Passwort des Benutzers ist nicht bekannt.");
+        return false;
+    }
+    if (!writeAccounts(doc)) {
+        if (why)
+            *why = QStringLiteral("Die Kontendatei kann nicht geschrieben werden.");
+        return false;
+    }
+    return true;
+}
+
 bool SaveAccountsXML()
 {
     return writeTable([](const TKonto &) { return true; });

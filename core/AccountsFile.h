@@ -19,6 +19,9 @@ QString LoadKontenFailureText();
 AccountsLoad LoadAccountsXML();
 // False when the file could not be written.
 bool SaveAccountsXML();
+// Takes a plain accounts file (a restored backup) as the user's accounts, written in the form the user's
+// accounts are kept in (enciphered while there is a master password, so the loader reads it).
+bool AdoptAccountsFile(const QString &path, QString *why = nullptr);
 // Leaves out the accounts with that address; with a name, only the account of that name and address
 // (another account that shares the address stays).
 bool SaveAccountsXMLWithout(const QString &address, const QString &accountName = QString());

@@ -82,6 +82,18 @@ void LoadMarkNames()
         States.MarkNames[size_t(i)] = i < lines.size() ? lines.at(i) : builtIn.at(i);
 }
 
+void FixFirstBackupDate(Platform::IniFile &ini)
+{
+    // Reading "today + interval" on every start without storing it would push the date ahead for ever,
+    // and the automatic backup would never become due.
+    const QString section = QStringLiteral("Backup"), key = QStringLiteral("BackUp Next Date");
+    if (ini.valueExists(section, key))
+        return;
+    const qint64 next = qint64(dayNumber(QDate::currentDate())) + (States.BackupAfterDays > 0 ? States.BackupAfterDays : 28);
+    ini.writeInteger(section, key, next);
+    States.BackUpNextDate = double(next);
+}
+
 void LoadStates(Platform::IniFile &ini)
 {
     LoadMarkNames();

@@ -200,6 +200,8 @@ struct TCharSetRec
 extern const std::array<TCharSetRec, 14> CharSetTable;
 
 // Fills States from the option file (callers pass OptionsIni); nothing is written back.
+// A first start stores its first backup date (today + "Backup After Days") once; later starts read it.
+void FixFirstBackupDate(Platform::IniFile &ini);
 void LoadStates(Platform::IniFile &ini);
 void LoadMarkNames();
 QString ContentTypeTextPlain();

@@ -39,6 +39,13 @@ bool ensurePrivateDir(const QString &path)
     return true;
 }
 
+// A folder (not a link) owned by this user, whatever its mode.
+bool isOwnDir(const QString &path)
+{
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
 bool isOwnPrivateDir(const QString &path)
 {
     struct stat st {};
@@ -72,10 +79,16 @@ QString ipcFolder()
         if (ensurePrivateDir(folder))
             return folder;
     }
-    const QString temp = privateTempFolder();
-    if (temp.isEmpty())
+    // Without a runtime folder: one fixed place below the user's own cache folder, which every process of
+    // the user finds and no one else can take (the temp folder's fallback may be random per process,
+    // and then lock and socket would never meet). No such place: empty, and no second instance starts.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    cache = QDir::cleanPath(cache);
+    if (!QDir().mkpath(cache) || !isOwnDir(cache))
         return QString();
-    const QString folder = temp + QStringLiteral("/run");
+    const QString folder = cache + QStringLiteral("/tolvar-run");
     return ensurePrivateDir(folder) ? folder : QString();
 }
 

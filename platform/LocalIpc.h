@@ -31,8 +31,9 @@ inline constexpr int IpcAnswerSize = 16;
 // Bytes of unfinished frames held for all connections together; a peer that would pass it is cut off.
 inline constexpr qint64 MaxIpcBuffered = 4 * (IpcFrameHeaderSize + MaxCopyDataSize);
 
-// $XDG_RUNTIME_DIR/tolvar, or the private temp folder when there is no usable runtime folder; made 0700
-// and checked to be this user's own directory. Empty when none can be had.
+// $XDG_RUNTIME_DIR/tolvar, or "tolvar-run" in the user's cache folder when there is no usable runtime
+// folder; made 0700 and checked to be this user's own directory. Never a random folder, so every process
+// of the user meets at the same lock and socket. Empty when none can be had.
 QString ipcFolder();
 // The socket path of a window class's server; empty for a class name that is not a plain word.
 QString ipcServerPath(const QString &windowClass);

@@ -127,15 +127,54 @@ bool Writer::write(const QByteArray &separator, const QByteArray &text)
 
 bool Reader::readLine(QByteArray &line, bool &hadEnd)
 {
-    line = m_device.readLine(kChunk);
-    if (line.isEmpty())
-        return false;
-    hadEnd = line.endsWith('\n');
-    if (hadEnd) {
-        line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
+    if (m_restPos >= m_rest.size()) {
+        m_rest = m_device.readLine(kChunk);
+        m_restPos = 0;
+        if (m_rest.isEmpty())
+            return false;
+        // A file whose first line runs on without any LF but holds CRs was written with CR line ends.
+        if (!m_started && m_lines == 0)
+            m_crOnly = !m_rest.contains('\n') && m_rest.contains('\r');
     }
+    if (!m_crOnly) {
+        line = m_rest.mid(m_restPos);
+        m_restPos = m_rest.size();
+        hadEnd = line.endsWith('\n');
+        if (hadEnd) {
+            line.chop(1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+        }
+        ++m_lines;
+        return true;
+    }
+    // CR line ends: a line ends at a CR (or CR LF); what follows is kept for the next line.
+    const qsizetype from = m_restPos;
+    qsizetype end = -1, next = m_rest.size();
+    for (qsizetype i = from; i < m_rest.size(); ++i) {
+        const char c = m_rest.at(i);
+        if (c == '\n') {
+            end = i;
+            next = i + 1;
+            break;
+        }
+        if (c == '\r') {
+            end = i;
+            next = i + 1;
+            if (i + 1 < m_rest.size()) {
+                if (m_rest.at(i + 1) == '\n')
+                    next = i + 2;
+            } else {
+                char after = 0;
+                if (m_device.peek(&after, 1) == 1 && after == '\n')
+                    m_device.read(1);
+            }
+            break;
+        }
+    }
+    hadEnd = end >= 0;
+    line = m_rest.mid(from, (hadEnd ? end : m_rest.size()) - from);
+    m_restPos = next;
     ++m_lines;
     return true;
 }

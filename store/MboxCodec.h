@@ -1,6 +1,6 @@
 #pragma once
 // The one reader and writer of "From "-separated files: folder archives, storage files, exports and
-// the mbox import. Message text stays bytes: written with CR LF, read with LF or CR LF.
+// the mbox import. Message text stays bytes: written with CR LF, read with LF, CR LF or CR alone.
 //
 // A writer quotes every body line that matches ">*From " by one more ">"; the program's own files
 // quote "from " in any case, because their readers take any case as a separator. A reader takes a
@@ -75,6 +75,9 @@ private:
     bool readLine(QByteArray &line, bool &hadEnd);
     QIODevice &m_device;
     Format m_format;
+    QByteArray m_rest;    // the chunk read last, from m_restPos on not yet taken
+    qsizetype m_restPos = 0;
+    bool m_crOnly = false; // the file was written with CR line ends
     QByteArray m_pending; // a separator line read ahead
     bool m_havePending = false;
     bool m_started = false; // a line has been read

@@ -1,6 +1,7 @@
 #include "store/ZipRestore.h"
 
 #include "core/AccountTable.h"
+#include "core/AccountsFile.h"
 #include "core/DataFilePaths.h"
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -144,12 +145,16 @@ void restoreAccounts(const Extracted &extracted)
         != mrYes)
         return;
     QString why;
-    if (!ReplaceLiveFile(source, target, &why)) {
+    // A plain file from the backup while the live accounts are enciphered: the loader reads the enciphered
+    // file first, so the restored accounts are written in the user's form, not beside it.
+    const bool adopt = target == live && QFileInfo::exists(live + QStringLiteral(".cry"));
+    if (adopt ? !AdoptAccountsFile(source, &why) : !ReplaceLiveFile(source, target, &why)) {
         Services().messageBox(QStringLiteral("Die Datei %1 kann nicht ersetzt werden:\n%2").arg(target, why),
                               MsgKind::Error, mbOK);
         return;
     }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!adopt)
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ReloadKonten();
     DataFiles::NotifyReplaced(DataFiles::Accounts);
     showInfo(QStringLiteral("Die Konten aus dem Backup sind gespeichert"));

@@ -193,6 +193,8 @@ void THandleLeaveOnServer::BeginRun(const QString &accountName)
     // A new entry takes its flag and file only at its second selection.
     selectLocked(accountName);
     selectLocked(accountName);
+    // Nothing of an earlier run is on its way any more: what it did not store is fetched again.
+    m_current->Pending.clear();
     m_current->Known.clear();
     for (const QString &id : std::as_const(m_current->Ids))
         m_current->Known.insert(id.toUpper());
@@ -282,4 +284,11 @@ void FreeHandleLeaveOnServer()
 {
     std::lock_guard guard(instanceLock);
     instance.reset();
+}
+
+void THandleLeaveOnServer::EndRun(const QString &accountName)
+{
+    std::lock_guard guard(m_lock);
+    if (TServerId *entry = entryOf(accountName))
+        entry->Pending.clear();
 }

@@ -56,6 +56,9 @@ public:
     // The receive run's form: the account's file is read once per run into a set, and the ids of a
     // whole batch are confirmed with one write.
     void BeginRun(const QString &accountName);
+    // The run has settled every batch: ids still pending were never stored (a dropped connection, a
+    // failed filing) and are withdrawn, so the next run fetches those messages.
+    void EndRun(const QString &accountName);
     bool IsNewId(const QString &accountName, const QString &id);
     bool ConfirmStoredIds(const QString &accountName, const QStringList &ids);
     void WithdrawId(const QString &accountName, const QString &id);

@@ -54,6 +54,8 @@ bool TIdIMAP5::readResponse(TImapResponse &r)
     for (qsizetype n = imapLiteralLength(line); n >= 0; n = imapLiteralLength(line)) {
         if (n > Limits.MaxLiteral)
             return limitError(QStringLiteral("Der IMAP-Server %1 kündigt einen zu großen Datenblock an (%2 Bytes).").arg(Host).arg(n));
+        if (literals.size() >= ImapMaxLiterals)
+            return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 enthält zu viele Datenblöcke.").arg(Host));
         if (total + line.size() + n > Limits.MaxResponse)
             return limitError(QStringLiteral("Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
         wire += line.left(line.lastIndexOf('{')) + "{0}\r\n";

@@ -1,5 +1,7 @@
 #include "IdSMTP1.h"
 
+#include <algorithm>
+
 TIdSMTP1::~TIdSMTP1()
 {
     CloseConnection();
@@ -194,7 +196,19 @@ bool TIdSMTP1::SendMessage(const TSmtpMessage &msg)
         if (!expect(354, "DATA"))
             return false;
     }
-    return writeRaw(DotStuff(msg.Raw)) && expect(250, ".");
+    // In pieces of about a megabyte cut at line ends: a large message is not held a second time.
+    const QByteArray &raw = msg.Raw;
+    for (qsizetype start = 0; start < raw.size();) {
+        qsizetype end = std::min(start + (qsizetype(1) << 20), raw.size());
+        if (end < raw.size()) {
+            const qsizetype nl = raw.indexOf('\n', end - 1);
+            end = nl < 0 ? raw.size() : nl + 1;
+        }
+        if (!writeRaw(DotStuff(raw.mid(start, end - start))))
+            return false;
+        start = end;
+    }
+    return expect(250, ".");
 }
 
 void TIdSMTP1::Disconnect()

@@ -7,6 +7,7 @@ struct Tokenizer
     const QByteArray &d;
     qsizetype i = 0;
     QString error;
+    qsizetype tokens = 0;
 
     bool fail(const QString &why)
     {
@@ -100,6 +101,9 @@ struct Tokenizer
                 ++i;
                 return true;
             }
+            // Each token costs far more in memory than on the wire: the count is bounded, not only the bytes.
+            if (++tokens > ImapMaxTokens)
+                return fail(QStringLiteral("Zu viele Datenelemente in einer Antwort"));
             TImapToken t;
             bool ok = false;
             if (c == '(') {
@@ -125,7 +129,7 @@ struct Tokenizer
 bool parseImapTokens(const QByteArray &data, QList<TImapToken> &out, QString *error)
 {
     out.clear();
-    Tokenizer t{data, 0, QString()};
+    Tokenizer t{data, 0, QString(), 0};
     const bool ok = t.list(out, true);
     if (!ok && error)
         *error = t.error;

@@ -31,6 +31,11 @@ struct TImapResponse
 
 // Deeper nesting of parenthesised lists is a protocol error (real responses nest a few levels).
 inline constexpr int ImapMaxNesting = 256;
+// Tokens of one response (a SEARCH answer of two million messages): each costs about a hundred bytes
+// in the parsed lists, so this bounds what a response can take in memory.
+inline constexpr qsizetype ImapMaxTokens = 2000000;
+// Literals of one response: a FETCH carries a few; a chain of tiny literals must not grow the client.
+inline constexpr int ImapMaxLiterals = 10000;
 
 // False (with a reason) when the data is not well formed.
 bool parseImapResponse(const QByteArray &wire, TImapResponse &out, QString *error = nullptr);

@@ -15,10 +15,41 @@
 
 namespace {
 
-void store(TTreeNode *node, const QByteArray &message, const QString &accountName)
+// asBytes: the message is stored as it is, with the status given (a single-byte code page: its size in
+// characters is its size in bytes, so the whole text is never converted).
+void store(TTreeNode *node, const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
 {
-    if (node && node->data())
+    if (!node || !node->data())
+        return;
+    if (asBytes)
+        AddMailToOrdnerSized(node->data(), message, accountName, qint32(message.size()), status);
+    else
         AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
+}
+
+bool fileSent(const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
+{
+    if (!States.Filter) {
+        store(NodeSent, message, accountName, asBytes, status);
+        return true;
+    }
+    if (RulesChanged.exchange(false) && HRules)
+        HRules->LoadRules(false, true);
+    int action = -1;
+    TTreeNode *node = FindSentRuleFolder(message, accountName, action);
+    if (!node) {
+        store(NodeSent, message, accountName, asBytes, status);
+        return true;
+    }
+    if (action == 0) {
+        store(NodeSent, message, accountName, asBytes, status);
+        store(node, message, accountName, asBytes, status);
+    } else if (action == 1) {
+        store(node, message, accountName, asBytes, status);
+    } else {
+        store(NodeSent, message, accountName, asBytes, status);
+    }
+    return true;
 }
 
 } // namespace
@@ -50,25 +81,10 @@ TTreeNode *FindSentRuleFolder(const QByteArray &message, const QString &accountN
 
 bool FileSentMessage(const QByteArray &message, const QString &accountName)
 {
-    if (!States.Filter) {
-        store(NodeSent, message, accountName);
-        return true;
-    }
-    if (RulesChanged.exchange(false) && HRules)
-        HRules->LoadRules(false, true);
-    int action = -1;
-    TTreeNode *node = FindSentRuleFolder(message, accountName, action);
-    if (!node) {
-        store(NodeSent, message, accountName);
-        return true;
-    }
-    if (action == 0) {
-        store(NodeSent, message, accountName);
-        store(node, message, accountName);
-    } else if (action == 1) {
-        store(node, message, accountName);
-    } else {
-        store(NodeSent, message, accountName);
-    }
-    return true;
+    return fileSent(message, accountName, false);
+}
+
+bool FileSentMessageBytes(const QByteArray &message, const QString &accountName, int status)
+{
+    return fileSent(message, accountName, true, status);
 }

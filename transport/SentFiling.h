@@ -8,5 +8,8 @@ class TTreeNode;
 
 // Stores the sent message; true.
 bool FileSentMessage(const QByteArray &message, const QString &accountName);
+// The same, keeping the message byte for byte as the record's text (the editor's sent copy); status is
+// the record's status byte (8: has attachments).
+bool FileSentMessageBytes(const QByteArray &message, const QString &accountName, int status);
 // The folder a sent-message rule chooses, and its action; nullptr when no rule applies.
 TTreeNode *FindSentRuleFolder(const QByteArray &message, const QString &accountName, int &action);

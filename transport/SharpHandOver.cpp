@@ -14,10 +14,8 @@
 
 void WriteHandOverFile(const QString &path, const THandOverFile &file)
 {
+    // One declaration only (written below): a second one makes the file unreadable for any strict parser.
     pugi::xml_document doc;
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "utf-8";
     auto root = doc.append_child(file.root.toUtf8().constData());
     for (const auto &[name, value] : file.fields)
         root.append_child(name.toUtf8().constData()).text().set(value.toUtf8().constData());

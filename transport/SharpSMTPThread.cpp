@@ -113,7 +113,11 @@ bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &ac
     if (OutboxSendPending(position))
         return false;
 
-    const QString copy = GetTempFileNameExt(QStringLiteral(".eml"));
+    // Made new and owner-only in the private temp folder (exclusive create, unpredictable name), like the
+    // hand-over files that carry a password.
+    const QString copy = Platform::createTempFile(QStringLiteral("out"), QStringLiteral(".eml"));
+    if (copy.isEmpty())
+        return false;
     addTempFile(copy);
     {
         QFile f(copy);

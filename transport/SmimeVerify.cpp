@@ -1,6 +1,7 @@
 #include "transport/SmimeVerify.h"
 
 #include "core/ServiceHook.h"
+#include "core/TextHtml.h"
 #include "platform/NetStream.h"
 #include "platform/WindowMessages.h"
 #include "transport/SharpLibrary.h"
@@ -42,11 +43,14 @@ X509_STORE *trustStore()
     return store;
 }
 
+// The one real address of the From text, parsed as a header (comments and display names are no
+// address); empty unless the text holds exactly one mailbox.
 QString bareAddress(const QString &from)
 {
-    const qsizetype lt = from.lastIndexOf(u'<');
-    const qsizetype gt = from.lastIndexOf(u'>');
-    return (lt >= 0 && gt > lt ? from.mid(lt + 1, gt - lt - 1) : from).trimmed().toLower();
+    const MailAddressList parsed = ParseAddressList(from);
+    if (parsed.size() != 1)
+        return QString();
+    return parsed.first().address.trimmed().toLower();
 }
 
 } // namespace

@@ -67,17 +67,16 @@ Envelope envelopeOf(const QByteArray &raw)
 {
     Envelope env;
     qsizetype headerEnd = raw.indexOf("\r\n\r\n");
-    qsizetype sep = 4;
     const qsizetype lfEnd = raw.indexOf("\n\n");
-    if (headerEnd < 0 || (lfEnd >= 0 && lfEnd < headerEnd)) {
+    if (headerEnd < 0 || (lfEnd >= 0 && lfEnd < headerEnd))
         headerEnd = lfEnd;
-        sep = 2;
-    }
     const QByteArray header = headerEnd < 0 ? raw : raw.left(headerEnd);
     QList<QByteArray> lines = header.split('\n');
     QByteArray keptHeader;
     QByteArray name, value;
     bool dropping = false;
+    qsizetype droppedPrefix = 0; // bytes of dropped lines before the first kept one
+    bool keptSeen = false;
     auto finish = [&] {
         const QByteArray key = name.toLower();
         QStringList *target = key == "to" ? &env.to : key == "cc" ? &env.cc : key == "bcc" ? &env.bcc : nullptr;
@@ -106,19 +105,40 @@ Envelope envelopeOf(const QByteArray &raw)
             }
             dropping = name.compare("bcc", Qt::CaseInsensitive) == 0;
         }
-        if (!dropping)
+        if (!dropping) {
             keptHeader += line + '\n';
+            keptSeen = true;
+        } else if (!keptSeen) {
+            droppedPrefix += line.size() + 1;
+        }
     }
     if (!name.isEmpty())
         finish();
     keptHeader.chop(1); // the split added one line end too many
-    env.wire = headerEnd < 0 ? keptHeader : keptHeader + raw.mid(headerEnd, sep) + raw.mid(headerEnd + sep);
+    if (headerEnd < 0) {
+        env.wire = keptHeader;
+        return env;
+    }
+    // Only leading lines dropped (the editor writes Bcc first): the wire is the rest of raw itself, not a
+    // copy; the caller keeps raw alive while the wire is used.
+    if (keptSeen && keptHeader.size() + droppedPrefix == headerEnd) {
+        if (droppedPrefix == 0)
+            env.wire = raw;
+        else
+            env.wire = QByteArray::fromRawData(raw.constData() + droppedPrefix, raw.size() - droppedPrefix);
+        return env;
+    }
+    // Otherwise one buffer of the final size: a large message is not copied twice on the way.
+    env.wire.reserve(keptHeader.size() + raw.size() - headerEnd);
+    env.wire.append(keptHeader);
+    env.wire.append(raw.constData() + headerEnd, raw.size() - headerEnd);
     return env;
 }
 
 // Sends raw over SMTP as the connection file says, signed and/or encrypted when asked; empty on
 // success, else the error text.
-QString sendRaw(const QMap<QString, QString> &c, const QByteArray &raw, bool sign = false, bool encrypt = false)
+// The wire form may point into raw, which lives until the end of the send.
+QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = false, bool encrypt = false)
 {
     Envelope env = envelopeOf(raw);
     if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty())
@@ -341,24 +361,47 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
     }
     m.insert(QStringLiteral("iversion"), c.value(QStringLiteral("iversion")));
     QString error;
-    const QByteArray raw = buildMessage(m, error);
+    // The editor builds the whole message itself and names its file; the texts are the older way.
+    const QString built = m.value(QStringLiteral("imessagefile"));
+    QByteArray raw;
+    if (!built.isEmpty()) {
+        bool ok = false;
+        raw = readFile(built, &ok);
+        if (!ok || raw.isEmpty()) {
+            reply(c, 12, QStringLiteral("Die Nachricht %1 kann nicht gelesen werden.").arg(built));
+            return;
+        }
+    } else {
+        raw = buildMessage(m, error);
+    }
     if (raw.isEmpty()) {
         reply(c, 12, error.isEmpty() ? QStringLiteral("Die Nachricht kann nicht erstellt werden.") : error);
         return;
     }
-    error = sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
+    const bool fromFile = !built.isEmpty();
+    error = sendRaw(c, fromFile ? std::move(raw) : raw, isTrue(m.value(QStringLiteral("isigned"))),
+                    isTrue(m.value(QStringLiteral("iencrypt"))));
     if (!error.isEmpty()) {
         reply(c, 12, error);
         return;
     }
-    // The sent copy (with its Bcc field) for the editor to file.
+    // The sent copy (with its Bcc field) for the editor to file: the editor's file copied on the disk,
+    // or the message built here.
     const QString sent = newFileBeside(messageFile, QStringLiteral(".eml"));
-    QFile f(sent);
-    if (sent.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(raw) != raw.size()) {
+    bool written = false;
+    if (!sent.isEmpty() && fromFile) {
+        QFile::remove(sent);
+        written = QFile::copy(built, sent);
+        if (written)
+            QFile::setPermissions(sent, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else if (!sent.isEmpty()) {
+        QFile f(sent);
+        written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(raw) == raw.size();
+    }
+    if (!written) {
         reply(c, 12, QStringLiteral("Die gesendete Nachricht kann nicht gespeichert werden."));
         return;
     }
-    f.close();
     reply(c, 1, sent);
 }
 

@@ -32,9 +32,16 @@ struct TMailDocument
     QString to, cc, bcc, replyTo, subject;
     int priority = 3;          // 1 high, 3 normal, 5 low
     bool requestReceipt = false;
-    bool sign = false, encrypt = false;
+    bool sign = false, encrypt = false; // S/MIME: only for "Senden"
     bool packAttachments = false;
     QList<TMailAttachment> attachments;
+
+    // The body's background picture (a placed local file or an address), empty for none.
+    QString background;
+    // "Verschlüsseln": the body is enciphered with this password into the framed text block. The
+    // message then goes out as that plain text alone, whatever the format (no HTML in the clear).
+    bool encryptBody = false;
+    QString bodyPassword;
 
     // False when the snapshot could not be taken: never store or send such a document.
     bool valid = true;

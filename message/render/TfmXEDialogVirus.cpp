@@ -1,4 +1,5 @@
 #include "message/render/TfmXEDialogVirus.h"
+#include "message/render/MessageFiles.h"
 
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
@@ -149,9 +150,16 @@ void TfmXEDialogVirus::aOpenExecute()
         accept();
         return;
     }
-    if (!QFileInfo::exists(m_display) && QFileInfo::exists(m_stored))
-        QFile::copy(m_stored, m_display);
-    if (!OpenFileWithSystem(m_display))
+    // The caption is only a name: the file opened is always the written part (or a copy under the
+    // caption's safe name beside it), never a file of that name in the program's working folder.
+    QString target = QFileInfo(m_stored).absoluteFilePath();
+    const QString wanted = AttachmentDisplayName(QFileInfo(m_display).fileName());
+    if (!wanted.isEmpty() && wanted != QFileInfo(target).fileName()) {
+        const QString beside = QFileInfo(target).absolutePath() + QLatin1Char('/') + wanted;
+        if (QFileInfo::exists(beside) || QFile::copy(target, beside))
+            target = beside;
+    }
+    if (!OpenFileWithSystem(target))
         NkDlg::Msg(ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden.")),
                    MsgDlgType::Information, mbOK);
     accept();

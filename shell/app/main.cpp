@@ -11,6 +11,9 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
+#include "shell/pages/ContactsPage.h"
+#include "shell/pages/CalendarPage.h"
+#include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QApplication>
@@ -49,6 +52,9 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     }
     InstallTrayIcon(&w);
     InstallUpdateCheck(&w);
+    InstallContactsPage(&w);
+    InstallCalendarPage(&w);
+    InstallNotesPage(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);

@@ -1,6 +1,9 @@
 // The main window's start-up, idle work and shutdown.
 #include "shell/TfmBrisel.h"
 #include "transport/imap/IMAPAccountPage.h"
+#include "transport/SharpSMTPThread.h"
+#include "transport/receive/ReceiveRun.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
 
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -132,6 +135,14 @@ void TfmBrisel::AppIdle()
         if (m_listPane->currentRow() < 0 && m_listPane->list().count() > 0)
             m_listPane->SelectMailItem(m_listPane->shownRows().value(0, -1));
     }
+    if (ReceiveAtStart) {
+        ReceiveAtStart = false;
+        // A short pause lets the window paint and the IMAP panel settle before the run connects.
+        QTimer::singleShot(2000, this, [this] {
+            if (m_road && isVisible())
+                m_road->ReceiveAll();
+        });
+    }
     if (OwnCommandLinePending) {
         OwnCommandLinePending = false;
         RunCommandLine(std::exchange(m_ownCommandLine, QString()));
@@ -210,6 +221,7 @@ void TfmBrisel::ReadStart()
     OptionsIni = m_options.get();
     States = TStates{};
     LoadStates(*m_options);
+    FixFirstBackupDate(*m_options);
     CheckBuildChange();
     ApplyStartOptions();
     InitFrame();
@@ -293,6 +305,8 @@ void TfmBrisel::ApplyStartSwitchS()
     } else {
         ReceiveAtStart = States.StartReceipt;
     }
+    if (ReceiveAtStart)
+        requestIdle();
 }
 
 // ---- closing ----
@@ -337,6 +351,19 @@ bool TfmBrisel::FormCloseQuery()
 
 bool TfmBrisel::HandleCloseLockWindow()
 {
+    // A receive run still connecting, logging in or fetching uses the folder tree: its window is shown
+    // and the close waits for the user (who can stop the run there).
+    if ((fmMainReceiptWindow && fmMainReceiptWindow->isActiveWindow()) || ReceiveThreadsRunning.load() > 0) {
+        if (fmMainReceiptWindow) {
+            fmMainReceiptWindow->show();
+            fmMainReceiptWindow->raise();
+        }
+        if (ReceiveThreadsRunning.load() > 0 && !EndSessionRequested)
+            NkDlg::Msg(QStringLiteral("Es werden gerade Mails empfangen. Tolvar kann erst beendet werden, wenn der Empfang "
+                                      "beendet oder im Empfangsfenster abgebrochen ist."),
+                       MsgDlgType::Information, mbOK, 0, this);
+        return false;
+    }
     if (SpoolThreadRunning.load() > 0)
         return false;
     // An account still at work keeps the program open; its wait window lets the user cut it.
@@ -344,6 +371,14 @@ bool TfmBrisel::HandleCloseLockWindow()
         return false;
     // Copy threads report to this window while they run: wait with messages, not asleep.
     if (!waitWithMessages([] { return CopyThreadRunning.load() <= 0; }, m_copyWaitMs))
+        return false;
+    // Cutting a send leaves a message the server took neither marked nor filed: the next send would
+    // repeat it. Only an explicit Yes closes.
+    if (SharpSMTPThreadRunning.load() > 0
+        && NkDlg::Msg(QStringLiteral("Es wird eine Mail versendet. Wenn Sie Tolvar schließen wird die Mail nicht versendet. "
+                                     "Wollen Sie trotzdem das Programm beenden?"),
+                      MsgDlgType::Warning, mbYesNo, 0, this)
+               != mrYes)
         return false;
     if (m_tree)
         for (int i = 0; i < m_tree->topCount(); ++i)

@@ -48,7 +48,7 @@ PreviewNotice NoticeOfMarkerUrl(const QUrl &url)
     return PreviewNotice::None;
 }
 
-QString NoticePage(PreviewNotice kind, bool english)
+QString NoticePage(PreviewNotice kind, bool english, const QString &detail)
 {
     QString head, text, link;
     switch (kind) {
@@ -64,6 +64,11 @@ QString NoticePage(PreviewNotice kind, bool english)
                        : QStringLiteral("Soll diese Nachricht aus der Liste entfernt werden?");
         link = english ? QStringLiteral("Remove entry from message list")
                        : QStringLiteral("Eintrag aus Nachrichtenliste entfernen");
+        break;
+    case PreviewNotice::FetchFailed:
+        head = english ? QStringLiteral("The message could not be loaded.")
+                       : QStringLiteral("Die Nachricht konnte nicht geladen werden.");
+        text = detail;
         break;
     case PreviewNotice::Offline:
         // The offline page is one of the program's resource pages, shared with the IMAP side.

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 // The built-in notice pages of the preview.
-enum class PreviewNotice { None, Encrypted, MissingOnServer, Offline };
+enum class PreviewNotice { None, Encrypted, MissingOnServer, Offline, FetchFailed };
 
 // A marker link acts only while its own notice page is shown, and carries a token made once per run, so
 // the same address in a mail does nothing.
@@ -15,7 +15,8 @@ QString NoticeMarkerUrl(PreviewNotice kind);
 // The notice whose marker the address carries (None for every other address).
 PreviewNotice NoticeOfMarkerUrl(const QUrl &url);
 // The whole page; English when the interface language is not German.
-QString NoticePage(PreviewNotice kind, bool english = false);
+// detail: the reason shown with FetchFailed (escaped here).
+QString NoticePage(PreviewNotice kind, bool english = false, const QString &detail = {});
 
 // The text after the at sign of an address, without a closing ">".
 QString LinkSenderDomain(const QString &senderAddress);

@@ -128,3 +128,28 @@ TEST(Reminders, WindowActionsChangeTheData)
     EXPECT_TRUE(ScanDueReminders(s, now.addDays(2), 7).isEmpty());
     FreeCalDM();
 }
+
+// "Erneut erinnern" on a date of a weekly series postpones that date only: the series keeps its lead
+// time in the data, the postponed date comes back after the interval, and the next date comes as usual.
+TEST(Reminders, RememberAgainOnASeriesPostponesOneDate)
+{
+    CoreTestEnv env;
+    EnsureCalDM();
+    const QDateTime now = at(2026, 12, 14, 8, 50);
+    TPlannerItem series = appointment("{S}", at(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO");
+    CalDM->StoreAppointment(series);
+    CalDM->Modified = false;
+
+    QHash<QString, QDateTime> postponed;
+    ASSERT_TRUE(RememberAgain(*CalDM, "{S}", 1, postponed, now, at(2026, 12, 14, 9))); // 15 minutes
+    EXPECT_FALSE(CalDM->Modified);
+    EXPECT_EQ(CalDM->ReadAppointment(CalDM->FindAppointment("{S}")).AlarmTime, series.AlarmTime);
+
+    const AlarmSnapshot s = TakeAlarmSnapshot(*CalDM);
+    EXPECT_TRUE(ScanDueReminders(s, now.addSecs(60), 1, postponed).isEmpty());
+    EXPECT_EQ(keys(ScanDueReminders(s, now.addSecs(16 * 60), 1, postponed)), QStringList{"{S}@14.12.09:00"});
+    // The next date is due as the series says: on its day, with a look-ahead of one day.
+    EXPECT_TRUE(ScanDueReminders(s, at(2026, 12, 20, 12), 1, postponed).isEmpty());
+    EXPECT_EQ(keys(ScanDueReminders(s, at(2026, 12, 21, 0, 1), 1, postponed)), QStringList{"{S}@21.12.09:00"});
+    FreeCalDM();
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTranslator>
 
@@ -136,4 +137,34 @@ TEST(States, ContentTypesFollowTheCharset)
     DefaultCharset = QStringLiteral("utf-8");
     EXPECT_EQ(CharSetTable[7].DisplayName, QStringView(u"Türkei (WINDOWS-1254)"));
     EXPECT_EQ(CharSetTable.back().MimeName, std::string("KOI8-R"));
+}
+
+// The first start stores its first backup date; a later start must read that date, not push it on.
+TEST(States, FirstBackupDateIsWrittenOnceAndReadLater)
+{
+    CoreTestEnv env;
+    ReadUserSettings();
+    const QString file = GetMailFilePath(QStringLiteral("Options9.ini"));
+    const double today = QDate(1899, 12, 30).daysTo(QDate::currentDate());
+    {
+        Platform::IniFile ini(file);
+        ini.writeInteger(QStringLiteral("Backup"), QStringLiteral("Backup After Days"), 10);
+        LoadStates(ini);
+        FixFirstBackupDate(ini);
+        EXPECT_EQ(States.BackUpNextDate, today + 10);
+    }
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().contains(QByteArray("BackUp Next Date=") + QByteArray::number(qint64(today) + 10)));
+    raw.close();
+
+    // A start ten days later (the date stored as it would be then): the stored date stands.
+    {
+        Platform::IniFile ini(file);
+        ini.writeInteger(QStringLiteral("Backup"), QStringLiteral("BackUp Next Date"), qint64(today) - 1);
+    }
+    Platform::IniFile again(file);
+    LoadStates(again);
+    FixFirstBackupDate(again);
+    EXPECT_EQ(States.BackUpNextDate, today - 1);
 }

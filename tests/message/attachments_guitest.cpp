@@ -235,3 +235,32 @@ TEST_F(AttachmentDialogs, SaveAllNeverOverwritesAndDragsHandFiles)
     EXPECT_EQ(readFile(dragged), QByteArray("x"));
     EXPECT_TRUE(Platform::isInsideFolder(dragged, Platform::privateTempFolder()));
 }
+
+// The preview hands the caption as the display name: the file opened is the written part (or its copy
+// under that name beside it), never a file of that name in the working folder, and nothing is written
+// there.
+TEST_F(AttachmentDialogs, CaptionNeverNamesAFileInTheWorkingFolder)
+{
+    QTemporaryDir work;
+    const QString savedCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    QFile own(work.filePath(QStringLiteral("Rechnung.pdf")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("the user's own file");
+    own.close();
+
+    QDir(Platform::privateTempFolder()).mkpath(QStringLiteral("part7"));
+    const QString stored = fileWith(QStringLiteral("part7/Rechnung.pdf"), "%PDF-1.4 attachment");
+    OpenAttachmentChecked(stored, QStringLiteral("Rechnung.pdf"));
+    const QString other = fileWith(QStringLiteral("part7/x1.bin"), "%PDF-1.4 second");
+    OpenAttachmentChecked(other, QStringLiteral("Angebot.pdf"));
+    QDir::setCurrent(savedCwd);
+
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QFileInfo(stored).absoluteFilePath());
+    EXPECT_EQ(opened[1], QFileInfo(other).absolutePath() + QStringLiteral("/Angebot.pdf"));
+    QFile copy(opened[1]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("%PDF-1.4 second"));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("Rechnung.pdf")});
+}

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLocalSocket>
 #include <QObject>
 #include <QProcess>
@@ -146,6 +148,35 @@ TEST(LocalIpc, ServerSocketLiesInAPrivateRuntimeFolder)
     EXPECT_EQ(ipcServerPath(QStringLiteral("TfmBrisel")), folder + QStringLiteral("/TfmBrisel"));
     for (const char *bad : {"", "../TfmBrisel", "a/b", ".hidden", "Tfm Brisel"})
         EXPECT_TRUE(ipcServerPath(QString::fromLatin1(bad)).isEmpty()) << bad;
+}
+
+// Without a runtime folder, and with the temp folder's usual name taken by another user, every process
+// still meets at one place below the user's own folders, never at a random one.
+TEST(LocalIpc, WithoutARuntimeFolderTheSocketStaysAtOneOwnPlace)
+{
+    QTemporaryDir home, temp;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedCache = qgetenv("XDG_CACHE_HOME"),
+                     savedHome = qgetenv("HOME"), savedTmp = qgetenv("TMPDIR");
+    if (geteuid() == 0) {
+        // Another user holds the temp folder's usual name.
+        const QString taken = temp.path() + QStringLiteral("/tolvar-%1").arg(geteuid());
+        ASSERT_TRUE(QDir().mkdir(taken));
+        ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString first = ipcFolder(), second = ipcFolder();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    savedCache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", savedCache);
+    qputenv("HOME", savedHome);
+    savedTmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", savedTmp);
+    EXPECT_EQ(first, home.path() + QStringLiteral("/.cache/tolvar-run"));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(QFileInfo(first).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                                 | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
 }
 
 TEST(LocalIpc, CopyDataFromAnotherThreadReachesTheWindowOfTheClass)

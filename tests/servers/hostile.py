@@ -60,6 +60,13 @@ def imap_literal_chain(conn):
     endless(conn, b" {%d}\r\n" % size + b"y" * size + b" A")
 
 
+def imap_tiny_literals(conn):
+    """One response of 17-byte literals without end: cheap on the wire, dear in the parsed lists."""
+    imap_command(conn)
+    conn.sendall(b"* 1 FETCH (A")
+    endless(conn, (b" {17}\r\n" + b"z" * 17) * 4096)
+
+
 def imap_untagged(conn):
     imap_command(conn)
     endless(conn, b"* 1 EXISTS\r\n" * 4096)
@@ -94,6 +101,7 @@ CASES = {
     "imap-nesting": imap_nesting,
     "imap-huge-literal": imap_huge_literal,
     "imap-literal-chain": imap_literal_chain,
+    "imap-tiny-literals": imap_tiny_literals,
     "imap-untagged": imap_untagged,
     "imap-drip": imap_drip,
     "pop3-no-dot": pop3_no_dot,

@@ -91,6 +91,23 @@ TEST(MboxCodec, ReadsOldFilesAndSplitsOnlyAfterAnEmptyLine)
     EXPECT_EQ(plain[0].text, QByteArray("\r\nx\r\n\r\nfrom b\r\n"));
 }
 
+// A file written with CR line ends (old Mac programs): the messages Python's mailbox finds after turning
+// CRs into line ends are found here, byte for byte with CR LF; a CR inside an LF file stays in its line.
+TEST(MboxCodec, ReadsFilesWithCrLineEnds)
+{
+    const QByteArray cr = "From a@x Mon Dec 14 10:00:00 2026\rSubject: eins\r\rerste\r\r"
+                          "From b@x Mon Dec 14 11:00:00 2026\rSubject: zwei\r\rzweite\r";
+    const QList<Mbox::Message> back = readAll(cr, Mbox::StandardFormat);
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].separator, QByteArray("From a@x Mon Dec 14 10:00:00 2026"));
+    EXPECT_EQ(back[0].text, QByteArray("Subject: eins\r\n\r\nerste\r\n"));
+    EXPECT_EQ(back[1].text, QByteArray("Subject: zwei\r\n\r\nzweite\r\n"));
+
+    const QList<Mbox::Message> lf = readAll("From a\nSubject: x\n\nab\rcd\n", Mbox::StandardFormat);
+    ASSERT_EQ(lf.size(), 1);
+    EXPECT_EQ(lf[0].text, QByteArray("Subject: x\r\n\r\nab\rcd\r\n"));
+}
+
 TEST(MboxCodec, SeparatorFieldsAndDates)
 {
     EXPECT_EQ(Mbox::separatorField(QStringLiteral("Anna\tBerg\r\nX")), QStringLiteral("Anna Berg  X"));

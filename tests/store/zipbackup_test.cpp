@@ -6,6 +6,7 @@
 #include "core/UnitStates.h"
 #include "platform/Folders.h"
 #include "store/ZipBackup.h"
+#include "core/AccountsFile.h"
 #include "store/ZipRestore.h"
 
 #include <QDirIterator>
@@ -348,6 +349,34 @@ TEST_F(ZipRestoreTest, AccountsComeOnlyFromTheChosenZip)
     EXPECT_EQ(get(root + "accounts(1).xml"), "<live/>");
     EXPECT_EQ(QFile::permissions(root + "accounts.xml") & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     QFile::remove(Platform::privateTempFolder() + "/accounts.xml");
+}
+
+// A plain accounts file from the backup while the live accounts are enciphered: the restore must reach
+// what the loader reads (the enciphered file), not land beside it and report success.
+TEST_F(ZipRestoreTest, PlainAccountsBackupReplacesEncipheredAccounts)
+{
+    const QString savedPassword = MasterPassword;
+    MasterPassword = QStringLiteral("geheim");
+    Konten.clear();
+    TKonto live;
+    live.AccountName = QStringLiteral("Lebend");
+    live.Address = QStringLiteral("live@tolvar.test");
+    Konten.push_back(live);
+    ASSERT_TRUE(SaveAccountsXML());
+    ASSERT_TRUE(QFileInfo::exists(root + "accounts.xml.cry"));
+    const QString zip = makeZip("plain.zip", "z.writestr('accounts.xml','<?xml version=\"1.0\"?><Accounts>"
+                                             "<item AccountName=\"Gesichert\" Address=\"backup@tolvar.test\"/></Accounts>')");
+    services->addMessageAnswer(mrOk);
+    services->addMessageAnswer(mrYes);
+    ZipRestore::RestoreBackupPart(ZipRestore::Accounts, ui(zip), &tree);
+    EXPECT_FALSE(QFileInfo::exists(root + "accounts.xml")) << "never kept in the clear beside the enciphered file";
+    EXPECT_FALSE(get(root + "accounts.xml.cry").contains("Gesichert"));
+    Konten.clear();
+    ASSERT_EQ(LoadAccountsXML(), AccountsLoad::Loaded);
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].AccountName, QStringLiteral("Gesichert"));
+    Konten.clear();
+    MasterPassword = savedPassword;
 }
 
 TEST_F(ZipRestoreTest, SingleFilesAreReplacedAndTheirStoresReloaded)

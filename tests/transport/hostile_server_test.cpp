@@ -56,6 +56,8 @@ TEST(HostileServer, EveryCaseEndsInAnErrorWithinItsDeadline)
         {"imap-nesting", "verschachtelt", 5000},
         {"imap-huge-literal", "zu großen Datenblock", 5000},
         {"imap-literal-chain", "zu groß", 8000},
+        // Far within the byte bound (32 MB here): the count of literals ends it.
+        {"imap-tiny-literals", "zu viele Datenblöcke", 8000},
         {"imap-untagged", "zu viele Antworten", 8000},
         {"imap-drip", "nicht rechtzeitig", 6000},
         {"pop3-no-dot", "zu groß", 8000},

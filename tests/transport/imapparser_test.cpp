@@ -106,3 +106,19 @@ TEST(ImapParser, NestingDepthIsBounded)
         EXPECT_TRUE(error.contains(QStringLiteral("verschachtelt"))) << error.toStdString();
     }
 }
+
+// What a response may hold is bounded by its count of tokens, not only by its bytes: each token costs
+// far more in the parsed lists than on the wire.
+TEST(ImapParser, TokenCountIsBounded)
+{
+    QByteArray many = "* SEARCH";
+    many.reserve(2 * (ImapMaxTokens + 2));
+    for (qsizetype n = 0; n < ImapMaxTokens - 1; ++n)
+        many += " 7";
+    TImapResponse r;
+    QString error;
+    EXPECT_TRUE(parseImapResponse(many, r, &error)) << error.toStdString();
+    many += " 7 7";
+    EXPECT_FALSE(parseImapResponse(many, r, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Zu viele Datenelemente"))) << error.toStdString();
+}

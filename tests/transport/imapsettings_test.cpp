@@ -6,6 +6,7 @@
 #include "transport/imap/IMAPSettings.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QLocale>
 #include <QDir>
 #include <QFileInfo>
@@ -36,8 +37,9 @@ TEST(ImapSettings, NameMapping)
     const Case cases[] = {
         {"Mein Konto", "Mein_Konto", "Mein_Konto"},
         {"anna@tolvar.test", "anna_tolvar.test", "anna_tolvar.test"},
-        {"[Gmail]/Wichtig", "_Gmail_.Wichtig", "[Gmail]/Wichtig"},
-        {"2024 Belege", "_NUMAFFIX_2024_Belege", "2024_Belege"},
+        {"[Gmail]/Wichtig", "_Gmail_.Wichtig", "_TLVX_5b476d61696c5d2f57696368746967"},
+        {"Tom's", "_TLVX_546f6d2773", "_TLVX_546f6d2773"},
+        {"2024 Belege", "_NUMAFFIX_2024_Belege", "_TLVX_323032342042656c656765"},
         {"Entwürfe", "Entwürfe", "Entwürfe"},
     };
     for (const Case &c : cases) {
@@ -109,20 +111,33 @@ TEST(ImapSettings, LocaleCommaAndBadNumbers)
     IMAPXMLConfig = nullptr;
 }
 
-TEST(ImapSettings, InvalidNameKeepsTheOtherSettings)
+// Mailbox names that are no XML names keep settings of their own, with no box, and the file stays
+// readable by any XML parser; names of the old mapping read as before.
+TEST(ImapSettings, EveryMailboxNameKeepsItsSettings)
 {
     ScopedHeadlessServices services;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("IMAPOpt.xml"));
+    const QStringList names = {QStringLiteral("Arbeit"), QStringLiteral("Freunde & Familie"), QStringLiteral("Rechnungen (alt)"),
+                               QStringLiteral("Tom's"), QStringLiteral("A&B (alt)"), QStringLiteral("Freunde_&_Familie")};
     {
         TXMLConfig c(path);
-        ASSERT_TRUE(c.WriteString(QStringLiteral("K"), kMailboxesGroup, QStringLiteral("Arbeit"), QStringLiteral("Mailbox"), QStringLiteral("Arbeit")));
-        EXPECT_FALSE(c.WriteString(QStringLiteral("K"), kMailboxesGroup, QStringLiteral("A&B (alt)"), QStringLiteral("Mailbox"), QStringLiteral("A&B (alt)")));
-        EXPECT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+        for (const QString &n : names)
+            ASSERT_TRUE(c.WriteString(QStringLiteral("K"), kMailboxesGroup, "INBOX." + n, QStringLiteral("Mailbox"), n)) << n.toStdString();
+        ASSERT_TRUE(c.Flush());
     }
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
+                                                   "print(len(E.parse(sys.argv[1]).getroot().find('K/Mailboxes')))"),
+              path});
+    ASSERT_TRUE(py.waitForFinished(10000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray::number(names.size())) << py.readAllStandardError().constData();
     TXMLConfig again(path);
-    EXPECT_EQ(again.ReadString(QStringLiteral("K"), kMailboxesGroup, QString(), QStringLiteral("Mailbox"), QStringLiteral("Arbeit")),
-              QStringLiteral("Arbeit"));
+    for (const QString &n : names)
+        EXPECT_EQ(again.ReadString(QStringLiteral("K"), kMailboxesGroup, QString(), QStringLiteral("Mailbox"), n), "INBOX." + n)
+            << n.toStdString();
 }
 
 TEST(ImapSettings, DamagedFileIsPutAsideAndEraseSection)
@@ -163,6 +178,12 @@ TEST(ImapSettings, SpecialFolderNames)
         IMAPApplySpecialFolderName(nullptr, e);
         EXPECT_EQ(e.DisplayName, QString::fromUtf8(c.expected)) << c.server;
     }
+    // Two mailboxes of the sent kind: the second keeps its server name.
+    TMBOXProperty second;
+    second.ServerName = second.DisplayName = QStringLiteral("Sent Items");
+    IMAPApplySpecialFolderName(nullptr, second, {QStringLiteral("Posteingang"), QStringLiteral("gesendete Mails")});
+    EXPECT_EQ(second.DisplayName, QStringLiteral("Sent Items"));
+
     States.ImapRename = false;
     TMBOXProperty e;
     e.ServerName = e.DisplayName = QStringLiteral("INBOX");

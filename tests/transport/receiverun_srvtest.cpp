@@ -228,6 +228,48 @@ TEST_F(ReceiveRun, TwoAccountsFileEveryMessageOnceAndASecondRunFetchesNothing)
     EXPECT_EQ(countOf(136, 0), 0) << "the update check only after the first run";
 }
 
+// A leave-on-server run whose connection drops in the middle of a pipelined window: the messages it
+// asked for and never read are not taken for fetched, so the next run brings every one of them.
+TEST_F(ReceiveRun, DroppedConnectionLeavesNoMessageSkipped)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    std::map<QByteArray, int> expect;
+    for (int i = 1; i <= 12; ++i) {
+        const QByteArray m = sampleMail(user, i);
+        ASSERT_TRUE(TestServers::putMessage(user, m));
+        ++expect[m];
+    }
+    QProcess relay;
+    relay.start(QStringLiteral("/usr/bin/python3"), {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/cutrelay.py")),
+                                                    srv->address, QStringLiteral("110")});
+    ASSERT_TRUE(relay.waitForStarted(5000));
+    QElapsedTimer started;
+    started.start();
+    while (!relay.canReadLine() && started.elapsed() < 10000)
+        relay.waitForReadyRead(100);
+    const QList<QByteArray> where = relay.readLine().trimmed().split(' ');
+    if (where.size() != 2)
+        GTEST_SKIP() << "the relay needs port 110 on a loopback address: " << relay.readAllStandardError().constData();
+    TKonto cut = account("Behalten", user, true);
+    cut.HostPop3 = QString::fromLatin1(where[0]);
+    cut.HostPop3Port = QString::fromLatin1(where[1]);
+    Konten = {cut};
+    ASSERT_TRUE(runAll());
+    const int firstRun = int(folderTexts(GetFolderFilePath(NodeInbox)).size());
+    EXPECT_LT(firstRun, 12) << "the relay cut the first run short";
+    EXPECT_GT(firstRun, 0) << "the first run went through the relay: " << state.Rows()[0].StateText.toStdString();
+    relay.waitForFinished(5000);
+
+    Konten = {account("Behalten", user, true)};
+    ASSERT_TRUE(runAll());
+    std::map<QByteArray, int> inbox;
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(NodeInbox)))
+        ++inbox[withoutReceivedLine(t)];
+    EXPECT_TRUE(inbox == expect) << inbox.size() << " distinct of 12 after the second run";
+}
+
 // A server rule deletes its messages without a download, in both modes, while batches smaller than a
 // window are filed and their DELEs sent between windows whose headers were asked for ahead.
 TEST_F(ReceiveRun, ServerRuleDeletesAcrossWindowsAndBatches)

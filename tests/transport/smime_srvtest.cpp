@@ -199,6 +199,12 @@ TEST_F(Smime, MessagesMadeByOpensslAreCheckedHere)
     EXPECT_FALSE(otherAddress.addressMatches);
     EXPECT_FALSE(otherAddress.valid());
 
+    // The From text is parsed as a header: a comment or a second bracket naming anna is no address of hers.
+    for (const char *from : {"mallory@evil.example (<anna@tolvar.test>)", "Mallory <mallory@evil.example> <anna@tolvar.test>",
+                             "\"anna@tolvar.test\" <mallory@evil.example>", "anna@tolvar.test, mallory@evil.example"})
+        EXPECT_FALSE(SMIMEVerifyMessage(signedByAnna, QString::fromUtf8(from)).addressMatches) << from;
+    EXPECT_TRUE(SMIMEVerifyMessage(signedByAnna, QStringLiteral("\"Anna (Büro)\" <Anna@Tolvar.test>")).addressMatches);
+
     const TSmimeCheck untrusted = SMIMEVerifyMessage(signedByEve, QStringLiteral("eve@tolvar.test"));
     EXPECT_TRUE(untrusted.intact);
     EXPECT_FALSE(untrusted.trusted);

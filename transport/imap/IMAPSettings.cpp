@@ -260,7 +260,7 @@ bool IsSentFolderNode(TTreeNode *node)
     return names.contains(d->sOrgText, Qt::CaseInsensitive);
 }
 
-void IMAPApplySpecialFolderName(TTreeNode *accountNode, TMBOXProperty &entry)
+void IMAPApplySpecialFolderName(TTreeNode *accountNode, TMBOXProperty &entry, const QStringList &taken)
 {
     if (!States.ImapRename)
         return;
@@ -277,6 +277,12 @@ void IMAPApplySpecialFolderName(TTreeNode *accountNode, TMBOXProperty &entry)
     else if (upper.contains(QStringLiteral("INBOX.")))
         name = entry.DisplayName.mid(upper.indexOf(QStringLiteral("INBOX.")) + 6);
     else
+        return;
+    if (taken.contains(name, Qt::CaseInsensitive))
+        return;
+    if (accountNode && walkMailboxes(accountNode, [&](TOrdnerData *d) {
+            return d->sOrgText.compare(name, Qt::CaseInsensitive) == 0 && d->Mailbox != entry.ServerName;
+        }))
         return;
     entry.DisplayName = name;
     IMAPRenameMailboxNode(accountNode, entry.ServerName, name);

@@ -72,7 +72,9 @@ bool IsSentFolderNode(TTreeNode *node);
 QString IMAPMailboxStoreBase(const QString &accountName, const QString &host, const QString &displayName);
 
 // Display name of a listed mailbox as the options name the special folders (when "Rename" is on).
-void IMAPApplySpecialFolderName(TTreeNode *accountNode, TMBOXProperty &entry);
+// A special name already given to another mailbox of the account (in taken, or on one of its nodes)
+// is not given again: the second "Sent" keeps its server name, so each keeps a folder and settings.
+void IMAPApplySpecialFolderName(TTreeNode *accountNode, TMBOXProperty &entry, const QStringList &taken = {});
 // The display name of a server name never seen before: modified UTF-7 decoded by the caller, the
 // "[Gmail]/" and "[Google Mail]/" prefixes dropped, "/" as "." where it cannot stand in a file name.
 QString IMAPDisplayNameOf(const QString &serverName);

@@ -308,8 +308,10 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
         {
             OrdnerLock lock(data);
             std::unique_ptr<QFile> file = OpenOrdnerFileForAppend(path);
-            if (!file)
-                return true;
+            if (!file) {
+                m_writeFailed = true;
+                return false;
+            }
             const bool ok = Client->UIDFetch(imapSequenceSet(batch), "UID FLAGS BODY.PEEK[]", [&](TImapFetch &f) {
                 TImapToken *body = f.item("BODY[]");
                 const QByteArray uid = f.uid();
@@ -336,6 +338,8 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
             // Nothing counts as stored before it is on the disk.
             if (!syncFd(*file))
                 fileOk = false;
+            if (!fileOk)
+                m_writeFailed = true;
             if (!IMAPCheck(Client, ok) || !fileOk)
                 return false;
         }
@@ -361,18 +365,34 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
 
 void TIMAPMessageThread::run()
 {
-    setEndHandler([this] { postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed, qintptr(0)); });
+    // Any early end (no connection, a refused certificate, a failed login) ends the waiting page with
+    // the reason.
+    setEndHandler([this] {
+        QString reason = Client ? Client->ErrorText() : QString();
+        if (reason.isEmpty())
+            reason = QStringLiteral("Keine Verbindung zum Server.");
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed, reason);
+    });
     if (isTerminated() || !Connect(true) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     bool ok = false;
     const quint32 uid = Retrieve.Uid.toUInt(&ok);
     clearEndHandler();
+    m_writeFailed = false;
     if (ok && fetchBodies({uid}, true) && m_stored.contains(uid)) {
         Retrieve.Mode = 2;
         sendImap(kImapMessageFetched, Retrieve);
+    } else if (m_writeFailed) {
+        // A full disk is no missing message: it stays on the server and in the list.
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed,
+                    QStringLiteral("Die Nachricht konnte nicht in den lokalen Ordner geschrieben werden (ist die Festplatte "
+                                   "voll?). Sie bleibt auf dem Server."));
     } else if (Client->Connected()) {
         Retrieve.Mode = 1;
         sendImap(kImapMessageGone, Retrieve);
+    } else {
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed,
+                    Client->ErrorText().isEmpty() ? QStringLiteral("Die Verbindung zum Server wurde getrennt.") : Client->ErrorText());
     }
 }
 

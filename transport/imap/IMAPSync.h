@@ -43,6 +43,7 @@ protected:
     qint64 m_highest = 0;
     quint32 m_uidValidity = 0;
     QList<quint32> m_stored; // UIDs written by fetchBodies
+    bool m_writeFailed = false; // fetchBodies could not write or sync the folder file
 };
 
 // The whole message of one UID, fetched when the user opens it (code 217 with the job, 683 when the

@@ -1,5 +1,6 @@
 #include "IMAPThreads.h"
 
+#include "core/ServiceHook.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
@@ -105,6 +106,10 @@ bool TIMAPThread::Connect(bool reportProgress)
         Connection->Connected = false;
         if (OrdnerDataOf(Node))
             reportError(error);
+        // The reason reaches the user (a refused certificate names itself), not only the protocol log.
+        if (!error.isEmpty())
+            Services().mainStatusText(
+                106, QStringLiteral("IMAP-Konto \"%1\": Verbindung fehlgeschlagen: %2").arg(AccountName, error), false);
         sendImap(kImapProgress, qintptr(-1));
         return false;
     };
@@ -247,7 +252,10 @@ void TIMAPLISTAndStatusThread::run()
                 } else {
                     entry.ServerName = box.Name;
                     entry.DisplayName = IMAPDisplayNameOf(box.Name);
-                    IMAPApplySpecialFolderName(AccountNode, entry);
+                    QStringList taken;
+                    for (const TMBOXProperty &done : std::as_const(Connection->Mailboxes))
+                        taken << done.DisplayName;
+                    IMAPApplySpecialFolderName(AccountNode, entry, taken);
                     IMAPWriteMailboxName(AccountName, entry.DisplayName, entry.ServerName);
                 }
             });

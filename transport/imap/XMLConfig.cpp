@@ -1,5 +1,6 @@
 #include "XMLConfig.h"
 
+#include "core/Protocol.h"
 #include "core/ServiceHook.h"
 
 #include <QFile>
@@ -39,13 +40,28 @@ QString fromUtf8(const char *s)
     return QString::fromUtf8(s);
 }
 
-} // namespace
+// A name the fixed mapping leaves invalid ("Freunde & Familie", "Tom's", "Rechnungen (alt)") is stored
+// as a marker and the hex digits of its UTF-8 bytes: always a valid name, one per original, and names
+// that were valid before map as they always did, so older files read the same.
+QString validOrEncoded(const QString &mapped, const QString &original)
+{
+    if (TXMLConfig::IsValidXmlName(mapped))
+        return mapped;
+    return QStringLiteral("_TLVX_") + QString::fromLatin1(original.toUtf8().toHex());
+}
 
-QString TXMLConfig::MapSectionName(const QString &name)
+QString plainMapping(const QString &name)
 {
     QString out = name;
     out.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('@'), QLatin1Char('_'));
     return out;
+}
+
+} // namespace
+
+QString TXMLConfig::MapSectionName(const QString &name)
+{
+    return validOrEncoded(plainMapping(name), name);
 }
 
 QString TXMLConfig::MapAttributeName(const QString &name)
@@ -55,12 +71,12 @@ QString TXMLConfig::MapAttributeName(const QString &name)
 
 QString TXMLConfig::MapElementName(const QString &name)
 {
-    QString out = MapSectionName(name);
+    QString out = plainMapping(name);
     out.replace(QLatin1Char('['), QLatin1Char('_')).replace(QLatin1Char(']'), QLatin1Char('_'));
     out.replace(QLatin1Char('/'), QLatin1Char('.'));
     if (!out.isEmpty() && out.at(0).isDigit())
         out.prepend(QStringLiteral("_NUMAFFIX_"));
-    return out;
+    return validOrEncoded(out, name);
 }
 
 bool TXMLConfig::IsValidXmlName(const QString &name)
@@ -149,7 +165,8 @@ bool TXMLConfig::WriteString(const QString &section, const QString &group, const
     const QString attr = MapAttributeName(attribute);
     for (const QString &name : {sectionName, elementName, attr, group.isEmpty() ? sectionName : group}) {
         if (!IsValidXmlName(name)) {
-            Services().messageBox(QStringLiteral("\"%1\" ist kein gültiger XML-Name.").arg(name), MsgKind::Error, mbOK);
+            // Only an empty name or a bad group constant gets here; a synchronisation must not stop on a box.
+            WriteLog(LogGeneral, QStringLiteral("IMAPOpt.xml"), QStringLiteral("\"%1\" ist kein gültiger XML-Name.").arg(name));
             return false;
         }
     }

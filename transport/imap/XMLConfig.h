@@ -2,8 +2,8 @@
 // A settings file in XML addressed by section, optional group, element and attribute (IMAPOpt.xml).
 //
 // Names pass through a fixed mapping before they are looked up (blanks and "@" become "_", and more
-// for element names, see MapElementName); a name that is still no valid XML name is refused with an
-// error instead of being written, so one odd mailbox name never makes the whole file unreadable.
+// for element names, see MapElementName); a name that is still no valid XML name is stored encoded
+// (a marker and its UTF-8 bytes in hex), so every mailbox keeps its settings and the file stays valid.
 // Numbers with a fraction are written with "." whatever the locale; "," is accepted when read.
 //
 // Saving writes a temporary file and renames it over the old one. A file that cannot be parsed is put
@@ -33,7 +33,7 @@ public:
 
     QString ReadString(const QString &section, const QString &group, const QString &def, const QString &attribute,
                        const QString &element) const;
-    // False (after an error box, nothing changed) for a name that is no valid XML name.
+    // False (logged, nothing changed) only for an empty name.
     bool WriteString(const QString &section, const QString &group, const QString &value, const QString &attribute,
                      const QString &element);
     // Throws std::invalid_argument when the stored text is no number.

@@ -864,6 +864,8 @@ void TReceiptPOP3Thread::execute()
     closeBatch();
     settleFiled(0);
     feed.close();
+    if (leave)
+        HandleLeaveOnServer().EndRun(name);
     if (storeFailed && !failed)
         fail(QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server."));
     // The row ends once the mail is filed. Then QUIT applies the deletions (the server may take a

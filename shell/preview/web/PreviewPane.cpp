@@ -577,9 +577,19 @@ void TPreviewPane::installHubCodes()
             }
         return 0;
     });
-    hub->on(WM_IMAPCOMMAND, kImapFetchFailed, [this](const Message &) {
-        if (m_fetchNode)
-            fetchEnded(m_fetchNode, m_fetchUid);
+    hub->on(WM_IMAPCOMMAND, kImapFetchFailed, [this](const Message &m) {
+        TTreeNode *node = m_fetchNode;
+        const QString uid = m_fetchUid;
+        if (node)
+            fetchEnded(node, uid);
+        // The waiting page ends with the reason (a refused certificate, a full disk, a lost connection).
+        if (node && NodeInTree(node) && selectedItemOf(node, uid) && selectedItemOf(node, uid) == m_item) {
+            if (TMailRoad *road = m_window->road())
+                road->timers().TimerMailSetRead.setEnabled(false);
+            PHeader9->hide();
+            PanelAttach->hide();
+            showNotice(PreviewNotice::FetchFailed, m.text());
+        }
         return 0;
     });
     hub->on(WM_MAINCOMMAND, 428, [this](const Message &) { ShowSelectedMail(m_node, m_item, true); return 0; });
@@ -806,13 +816,13 @@ void TPreviewPane::ClearPreview()
         view->setProperty("tag", -1);
 }
 
-void TPreviewPane::showNotice(PreviewNotice kind)
+void TPreviewPane::showNotice(PreviewNotice kind, const QString &detail)
 {
     ++m_generation;
     m_notice = kind;
     beginLoad();
     EWBText->loadHtml(QString());
-    EWBMSHTML->loadHtml(NoticePage(kind, LanguageIndex != 0));
+    EWBMSHTML->loadHtml(NoticePage(kind, LanguageIndex != 0, detail));
     EWBMSHTML->setProperty("tag", -1);
     EWBText->setProperty("tag", -1);
     pctext->setCurrentWidget(EWBMSHTML);

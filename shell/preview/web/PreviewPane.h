@@ -126,7 +126,7 @@ private:
     void imapMessageFetched(const TIMAPRetrieve &r);
     // The list's current item when it is the one shown and has that UID in that folder.
     THeadersData *selectedItemOf(TTreeNode *node, const QString &uid) const;
-    void showNotice(PreviewNotice kind);
+    void showNotice(PreviewNotice kind, const QString &detail = {});
     void setIdle(bool idle);
     void beginLoad();
     void htmlDocumentComplete(bool ok);

@@ -1,0 +1,481 @@
+#include "message/compose/EditorStore.h"
+
+#include "core/AccountTable.h"
+#include "core/FileTools.h"
+#include "core/FolderTree.h"
+#include "core/Protocol.h"
+#include "core/ServiceHook.h"
+#include "core/TextHtml.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "platform/Durability.h"
+#include "store/OrdnerFile.h"
+#include "transport/SentFiling.h"
+#include "transport/SharpHandOver.h"
+#include "transport/SharpLibrary.h"
+#include "transport/SharpSMTPThread.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTimer>
+
+#include <atomic>
+#include <cstring>
+
+#include <exception>
+
+struct TEditorStore::Watch
+{
+    Platform::WorkerWatch thread;
+    QTimer timer;
+};
+
+// What the send thread's build leaves for the main thread.
+struct TSendShared
+{
+    QMutex lock;
+    QString error;
+    QStringList tempFiles;
+};
+
+namespace {
+
+// Builds the message in the worker (a large attachment does not stall the window), then hands it over.
+class EditorSendThread : public TSharpSMTPThread
+{
+public:
+    TMailDocument document;
+    QString messageFile;
+    std::shared_ptr<TSendShared> shared;
+
+protected:
+    void execute() override
+    {
+        const TBuildResult built = TWriteToMsg().BuildMessageToFile(document, TBuildTarget::Send, messageFile);
+        {
+            QMutexLocker lock(&shared->lock);
+            shared->tempFiles = built.tempFiles;
+            shared->error = built.ok ? QString() : built.error;
+        }
+        if (!built.ok) {
+            QFile::remove(FConnectionFile);
+            return;
+        }
+        TSharpSMTPThread::execute();
+    }
+};
+
+// Files the sent copy byte for byte with the program's received line, makes it durable, then deletes
+// the stored copy of the editor (draft or outbox) and tells the main window.
+class SentFilingThread : public Platform::WorkerThread
+{
+public:
+    SentFilingThread() { ++EditorFilingRunning; }
+    ~SentFilingThread() override { --EditorFilingRunning; }
+    QString file, account;
+    int status = 0;
+    TMailOrigin stored;
+    TTreeNode *storedNode = nullptr;
+    Platform::WindowHandle mainWindow = 0;
+
+protected:
+    void execute() override
+    {
+        const QByteArray received = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        QByteArray data;
+        data.resize(received.size() + f.size());
+        memcpy(data.data(), received.constData(), size_t(received.size()));
+        const qint64 n = f.read(data.data() + received.size(), f.size());
+        if (n != f.size()) {
+            WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 unlesbar").arg(file));
+            return;
+        }
+        f.close();
+        if (!FileSentMessageBytes(data, account, status))
+            return;
+        data = QByteArray();
+        if (NodeSent)
+            Platform::syncFilePath(FolderFileOf(OrdnerDataOf(NodeSent)));
+        if (stored.Valid && DeleteMailRecord(stored, nullptr, 0) && mainWindow && storedNode)
+            Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 132, storedNode);
+    }
+};
+
+} // namespace
+
+std::atomic<int> EditorFilingRunning{0};
+
+namespace {
+TTreeNode *nodeOf(const TOrdnerData *data)
+{
+    if (!FolderTree || !data)
+        return nullptr;
+    for (TTreeNode *tn = FolderTree->getFirstNode(); tn; tn = tn->getNext())
+        if (tn->data() == data)
+            return tn;
+    return nullptr;
+}
+} // namespace
+
+namespace {
+
+void addTempFile(const QString &path)
+{
+    if (TempFileList && !path.isEmpty())
+        TempFileList->append(path);
+}
+
+void showPlain(const QString &text, MsgKind kind = MsgKind::Error)
+{
+    Services().messageBox(text, kind, mbOK);
+}
+
+// Text for a hand-over field: no control characters (an XML 1.0 file cannot carry them, and a line
+// break would split a header value on the library's side).
+QString handOverText(const QString &text)
+{
+    return CleanHeaderValue(text).replace(u'\t', u' ');
+}
+
+QString accountNameOf(const TMailDocument &doc)
+{
+    if (doc.accountIndex >= 0 && size_t(doc.accountIndex) < Konten.size())
+        return Konten[size_t(doc.accountIndex)].AccountName;
+    return QString();
+}
+
+} // namespace
+
+TEditorStore::TEditorStore(Platform::WindowHandle editorWindow, Platform::WindowHandle mainWindow)
+    : m_editor(editorWindow), m_main(mainWindow)
+{
+}
+
+TEditorStore::~TEditorStore() = default;
+
+void TEditorStore::SetOrigin(const TMailOrigin &origin, bool stored)
+{
+    if (stored) {
+        m_stored = origin;
+        m_answered = TMailOrigin();
+    } else {
+        m_stored = TMailOrigin();
+        m_answered = origin;
+    }
+}
+
+bool TEditorStore::deleteStoredCopy()
+{
+    if (!m_stored.Valid)
+        return true;
+    TOrdnerData *node = m_stored.Node;
+    TOrdnerData *selected = FolderTree ? OrdnerDataOf(FolderTree->selected()) : nullptr;
+    const bool ok = DeleteMailRecord(m_stored, selected, 0);
+    if (!ok)
+        WriteLog(LogGeneral, QStringLiteral("ERROR"),
+                 QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(FolderFileOf(node)));
+    m_stored = TMailOrigin();
+    if (m_main && FolderTree) {
+        if (TTreeNode *tn = nodeOf(node))
+            Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 132, tn);
+    }
+    return ok;
+}
+
+void TEditorStore::busyOff()
+{
+    if (m_main && Platform::isWindow(m_main)) {
+        Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, 133, qintptr(0));
+        Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, 138, qintptr(0));
+    }
+}
+
+TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget target)
+{
+    TStoreOutcome out;
+    if (m_sending) {
+        out.error = QStringLiteral("Die Nachricht wird gerade gesendet.");
+        return out;
+    }
+    if (!doc.valid) {
+        out.error = QStringLiteral("Der Inhalt des Editors konnte nicht gelesen werden. Die Nachricht wurde nicht gespeichert.");
+        showPlain(out.error);
+        return out;
+    }
+    if (target == TStoreTarget::Outbox && (doc.sign || doc.encrypt)) {
+        out.error = QStringLiteral("Zu signierende oder zu verschlüsselnde E-Mails können nicht in den Postausgang gespeichert "
+                                   "werden, sondern müssen sofort gesendet werden");
+        showPlain(out.error, MsgKind::Information);
+        return out;
+    }
+    TTreeNode *node = target == TStoreTarget::Outbox ? NodeOutbox : NodeDrafts;
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data) {
+        out.error = QStringLiteral("Der Zielordner ist nicht vorhanden. Die Nachricht wurde nicht gespeichert.");
+        showPlain(out.error);
+        return out;
+    }
+
+    // Build first; nothing is touched when that fails.
+    const TBuildResult built =
+        m_builder.BuildMessage(doc, target == TStoreTarget::Outbox ? TBuildTarget::Outbox : TBuildTarget::Drafts);
+    for (const QString &f : built.tempFiles)
+        addTempFile(f);
+    out.warnings = built.warnings;
+    if (!built.ok) {
+        out.error = built.error;
+        showPlain(out.error);
+        return out;
+    }
+    const qint32 position = AddMailToOrdnerSized(data, built.message, accountNameOf(doc), qint32(built.message.size()),
+                                                 built.hasAttachments ? msAttachments : 0);
+    if (position < 0 || !Platform::syncFilePath(FolderFileOf(data))) {
+        out.error = QStringLiteral("Die Nachricht konnte nicht im Ordner %1 gespeichert werden.").arg(data->sOrgText);
+        WriteLog(LogGeneral, QStringLiteral("ERROR"), out.error);
+        showPlain(out.error);
+        return out;
+    }
+    // The new copy is on the disk: now the previous one of this editor may go.
+    if (target == TStoreTarget::Outbox && m_answered.Valid && m_answered.AnswerMode >= 1 && m_answered.AnswerMode <= 3) {
+        SetMailStatusFlag(m_answered);
+        m_answered = TMailOrigin();
+    }
+    deleteStoredCopy();
+    m_stored = MakeMailOrigin(data, position, 0);
+    for (const QString &w : built.warnings)
+        showPlain(w, MsgKind::Warning);
+    out.ok = true;
+    out.folder = node;
+    out.position = position;
+    if (m_main)
+        Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, 413, node);
+    return out;
+}
+
+QString FirstAddressWithoutCertificate(const TMailDocument &doc, bool (*verify)(const QString &, bool))
+{
+    if (!verify)
+        verify = &SMIMECertVerify;
+    for (const QString *field : {&doc.to, &doc.cc, &doc.bcc}) {
+        for (const MailAddress &a : ParseAddressList(CleanHeaderValue(*field))) {
+            if (!a.address.isEmpty() && !verify(a.address, false))
+                return a.address;
+        }
+    }
+    return QString();
+}
+
+TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
+{
+    if (m_sending)
+        return SendStart::NotStarted;
+    if (!doc.valid) {
+        showPlain(QStringLiteral("Der Inhalt des Editors konnte nicht gelesen werden. Die Nachricht wurde nicht gesendet."));
+        return SendStart::NotStarted;
+    }
+    if (doc.accountIndex < 0 || size_t(doc.accountIndex) >= Konten.size()) {
+        showPlain(QStringLiteral("Kein Absenderkonto gewählt."));
+        return SendStart::NotStarted;
+    }
+    if (doc.encrypt) {
+        const QString missing = FirstAddressWithoutCertificate(doc);
+        if (!missing.isEmpty()) {
+            showPlain(QStringLiteral("Für die Mailaddresse %1 ist kein öffentlicher Schlüssel vorhanden. Diese Nachricht kann "
+                                     "nicht verschlüsselt versendet werden.")
+                          .arg(missing));
+            return SendStart::MissingCertificate;
+        }
+    }
+    const TKonto account = Konten[size_t(doc.accountIndex)];
+    if (!EnsureKontoPassword(account.AccountName, true))
+        return SendStart::NotStarted;
+    const QString library = SharpLibraryPath();
+    if (!QFileInfo::exists(library)) {
+        showPlain(QStringLiteral("Datei %1 nicht vorhanden").arg(library));
+        return SendStart::NotStarted;
+    }
+
+    for (const TMailAttachment &a : doc.attachments) {
+        if (!QFileInfo(a.file).isFile()) {
+            showPlain(QStringLiteral("Der Anhang %1 ist nicht vorhanden.\nDie Nachricht kann nicht versendet werden.").arg(a.file),
+                      MsgKind::Warning);
+            return SendStart::NotStarted;
+        }
+    }
+    // Characters the plain text's charset cannot hold: said before the message leaves.
+    if (!doc.encryptBody) {
+        QStringList lost;
+        EncodeToCharset(doc.plainText, doc.charset, false, &lost);
+        if (!lost.isEmpty())
+            showPlain(QStringLiteral("Folgende Zeichen kann der Zeichensatz %1 nicht darstellen; im Text stehen sie als \"?\": %2")
+                          .arg(doc.charset, lost.join(QLatin1String(" "))),
+                      MsgKind::Warning);
+    }
+    // The sender is taken here: the build runs in the send thread and does not read the account table.
+    TMailDocument snapshot = doc;
+    snapshot.from = JoinNameAddress(account.SignOn, account.Address);
+    if (snapshot.replyTo.trimmed().isEmpty())
+        snapshot.replyTo = account.AddressReplyTo;
+    snapshot.accountIndex = -1;
+
+    // The message file for the library, owner-only in the private temp folder, written by the thread.
+    const QString file = GetTempFileNameExt(QStringLiteral(".eml"));
+    if (file.isEmpty()) {
+        showPlain(QStringLiteral("Die Nachricht konnte nicht für den Versand geschrieben werden."));
+        return SendStart::NotStarted;
+    }
+    addTempFile(file);
+
+    auto *thread = new EditorSendThread;
+    thread->document = snapshot;
+    thread->messageFile = file;
+    thread->shared = m_shared = std::make_shared<TSendShared>();
+    thread->FMode = TSharpSMTPThread::EditorSend;
+    thread->FMainWindow = m_main;
+    try {
+        if (thread->FConnectionFile.isEmpty() || thread->FMessageFile.isEmpty())
+            throw std::runtime_error("Keine temporäre Datei");
+        SharpWriteConnectionXml(thread->FConnectionFile, QStringLiteral("SourceConnect"), account, m_editor,
+                                Platform::windowClassOf(m_editor), account.HostSMTP, account.HostSMTPPort, kReplyWriteSend);
+        TSharpEditorMessage m;
+        m.subject = handOverText(doc.subject);
+        m.from = handOverText(JoinNameAddress(account.SignOn, account.Address));
+        m.to = handOverText(doc.to);
+        m.cc = handOverText(doc.cc);
+        m.bcc = handOverText(doc.bcc);
+        m.priority = doc.priority < 3 ? 2 : doc.priority > 3 ? 0 : 1;
+        m.replyTo = handOverText(account.AddressReplyTo);
+        m.dispoNotify = doc.requestReceipt ? handOverText(account.Address) : QString();
+        m.sign = doc.sign;
+        m.encrypt = doc.encrypt;
+        m.messageFile = file;
+        SharpWriteMessageXml(thread->FMessageFile, m);
+    } catch (const std::exception &e) {
+        WriteLog(LogGeneral, QStringLiteral("SMIME"), QString::fromUtf8(e.what()));
+        showPlain(QString::fromUtf8(e.what()));
+        delete thread;
+        QFile::remove(file);
+        return SendStart::NotStarted;
+    }
+    m_accountName = account.AccountName;
+    m_hasAttachments = !doc.attachments.isEmpty();
+    m_sendFile = file;
+    m_sending = true;
+    m_replied = false;
+    m_watch = std::make_unique<Watch>();
+    m_watch->thread = thread->watch();
+    m_watch->timer.setInterval(100);
+    QObject::connect(&m_watch->timer, &QTimer::timeout, [this] {
+        if (!m_watch || !m_watch->thread.isFinished())
+            return;
+        m_watch->timer.stop();
+        const TSendReplyAction action = SendThreadEnded();
+        if (onSendEnded)
+            onSendEnded(action);
+    });
+    thread->start();
+    m_watch->timer.start();
+    return SendStart::Started;
+}
+
+bool TEditorStore::SendThreadFinished() const
+{
+    return !m_watch || m_watch->thread.isFinished();
+}
+
+void TEditorStore::takeSharedFiles()
+{
+    if (!m_shared)
+        return;
+    QMutexLocker lock(&m_shared->lock);
+    for (const QString &f : std::as_const(m_shared->tempFiles))
+        addTempFile(f);
+    m_shared->tempFiles.clear();
+}
+
+TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &bytes)
+{
+    takeSharedFiles();
+    const QString text = Platform::fromAnsi(bytes).section(QChar(0), 0, 0);
+    switch (code) {
+    case 0:
+        return TSendReplyAction::None;
+    case 11:
+        WriteLog(LogGeneral, QStringLiteral("SMIME"), text);
+        return TSendReplyAction::None;
+    case 1: {
+        m_replied = true;
+        m_sending = false;
+        busyOff();
+        QFile::remove(m_sendFile);
+        // The sent copy, as bytes; only once it is filed may the stored copy of this editor go. The
+        // filing runs in a worker (a large message would stall the window) and outlives the editor.
+        if (text.isEmpty() || !QFileInfo(text).isFile()) {
+            WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 fehlt").arg(text));
+            showPlain(QStringLiteral("Die Nachricht wurde gesendet, aber die gesendete Kopie fehlt; "
+                                     "sie wurde nicht unter \"gesendete Mails\" abgelegt."),
+                      MsgKind::Warning);
+            return TSendReplyAction::Close;
+        }
+        addTempFile(text);
+        auto *filing = new SentFilingThread;
+        filing->file = text;
+        filing->account = m_accountName;
+        filing->status = m_hasAttachments ? msAttachments : 0;
+        filing->stored = m_stored;
+        filing->mainWindow = m_main;
+        filing->storedNode = nodeOf(m_stored.Node);
+        m_stored = TMailOrigin();
+        filing->start();
+        return TSendReplyAction::Close;
+    }
+    case 12:
+        m_replied = true;
+        m_sending = false;
+        busyOff();
+        QFile::remove(m_sendFile);
+        Services().mainStatusText(106, text, true);
+        WriteLog(LogGeneral, QStringLiteral("SMIME ERROR"), text);
+        showPlain(QStringLiteral("Fehler: 12 ") + text);
+        return TSendReplyAction::Restore;
+    default:
+        m_replied = true;
+        m_sending = false;
+        busyOff();
+        QFile::remove(m_sendFile);
+        WriteLog(LogGeneral, QStringLiteral("SMIME"), text);
+        showPlain(QStringLiteral("Fehler: %1 %2").arg(code).arg(text));
+        if (m_main)
+            Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 521, qintptr(m_editor));
+        return TSendReplyAction::Restore;
+    }
+}
+
+TSendReplyAction TEditorStore::SendThreadEnded()
+{
+    takeSharedFiles();
+    if (!m_sending || m_replied)
+        return TSendReplyAction::None;
+    m_sending = false;
+    busyOff();
+    QFile::remove(m_sendFile);
+    QString buildError;
+    if (m_shared) {
+        QMutexLocker lock(&m_shared->lock);
+        buildError = m_shared->error;
+    }
+    if (!buildError.isEmpty()) {
+        WriteLog(LogGeneral, QStringLiteral("ERROR"), buildError);
+        showPlain(buildError);
+        return TSendReplyAction::Restore;
+    }
+    const QString text = QStringLiteral("Die Versandbibliothek hat nicht geantwortet; die Nachricht wurde nicht gesendet.");
+    WriteLog(LogGeneral, QStringLiteral("SMIME ERROR"), text);
+    showPlain(text);
+    return TSendReplyAction::Restore;
+}

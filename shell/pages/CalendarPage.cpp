@@ -1,0 +1,104 @@
+#include "shell/pages/CalendarPage.h"
+
+#include "calendar/CalDM.h"
+#include "calendar/TfmXEDialogCalAlarm.h"
+#include "calendar/page/TfmMainCalendar.h"
+#include "shell/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/main/MessageHub.h"
+#include "shell/pages/PageDocking.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QToolBar>
+
+namespace {
+
+constexpr int CalendarPageNumber = 2;
+
+// The page made (not shown) and docked once.
+TfmMainCalendar *ensurePage(TfmBrisel *window)
+{
+    if (!window->contentPage(CalendarPageNumber)) {
+        const int current = window->currentContentPage();
+        window->SetContentPage(CalendarPageNumber);
+        if (current != CalendarPageNumber)
+            window->SetContentPage(current);
+    }
+    return fmMainCalendar;
+}
+
+void openFromReminder(TfmBrisel *window, const QString &key, bool toDo, const QDateTime &moment)
+{
+    window->SetContentPage(CalendarPageNumber);
+    if (!fmMainCalendar)
+        return;
+    if (toDo)
+        Platform::sendMessage(fmMainCalendar->handle(), Platform::WM_CALENDARCOMMAND, 409, key);
+    else if (moment.isValid())
+        fmMainCalendar->EditAppointment(key, moment, 2);
+    else
+        Platform::sendMessage(fmMainCalendar->handle(), Platform::WM_CALENDARCOMMAND, 400, key);
+}
+
+} // namespace
+
+void InstallCalendarPage(TfmBrisel *window)
+{
+    window->setPageCreator(CalendarPageNumber, [window](const TContentContainers &) -> QWidget * {
+        TfmMainCalendar *page = ShowCalendar();
+        QList<TPagerPage> pages;
+        for (const auto &p : page->ribbonPages())
+            pages << TPagerPage{p.name, p.caption, p.actions};
+        DockPagePager(window, page, QStringLiteral("Calendar"), pages, page->mainMenu(), CalendarPageNumber);
+        DockNavPanel(window, page->PanelLeft, CalendarPageNumber);
+        CalAlarmOpenHandler = [window](const QString &key, bool toDo, const QDateTime &moment) {
+            openFromReminder(window, key, toDo, moment);
+        };
+        return page;
+    });
+    QObject::connect(window, &TfmBrisel::contentPageChanged, window, [](int n) {
+        if (n == CalendarPageNumber && fmMainCalendar)
+            Platform::postMessage(fmMainCalendar->handle(), Platform::WM_CALENDARCOMMAND, 418, StatesCal.AppointmentListEvents);
+    });
+    // Before the page exists the reminder window opens it.
+    if (!fmMainCalendar)
+        CalAlarmOpenHandler = [window](const QString &key, bool toDo, const QDateTime &moment) {
+            openFromReminder(window, key, toDo, moment);
+        };
+
+    // A vCalendar attachment.
+    window->hub()->on(Platform::WM_MAINCOMMAND, 411, [window](const Platform::Message &m) -> Platform::MessageResult {
+        ensurePage(window);
+        return ImportVcsToCalendar(m.text()) ? 1 : 0;
+    });
+
+    // The main window's calendar actions.
+    auto *newEntry = new QAction(QStringLiteral("Neuer Kalendereintrag"), window);
+    newEntry->setObjectName(QStringLiteral("aNewCalendar"));
+    QObject::connect(newEntry, &QAction::triggered, window, [window] {
+        if (TfmMainCalendar *page = ensurePage(window))
+            Platform::sendMessage(page->handle(), Platform::WM_CALENDARCOMMAND, 407);
+    });
+    auto *importVcs = new QAction(QStringLiteral("Kalender ( vcs-Format )"), window);
+    importVcs->setObjectName(QStringLiteral("aCalImportFile"));
+    auto *importOutlook = new QAction(QStringLiteral("Kalender Outlook"), window);
+    importOutlook->setObjectName(QStringLiteral("aCalImportOutLook"));
+    for (auto [a, name] : {std::pair{importVcs, "cImportFile"}, std::pair{importOutlook, "cImportOutlook"}})
+        QObject::connect(a, &QAction::triggered, window, [window, name = QString::fromLatin1(name)] {
+            TfmMainCalendar *page = ensurePage(window);
+            if (!page)
+                return;
+            window->SetContentPage(CalendarPageNumber);
+            QApplication::processEvents();
+            page->action(name)->trigger();
+        });
+    window->MenuPager->insertAfter(QStringLiteral("PageStart"), nullptr, {newEntry});
+    window->MenuPager->insertAfter(QStringLiteral("PageExtras"), nullptr, {importVcs, importOutlook});
+}
+
+void AddToDoFromMessage(TfmBrisel *window, const QString &subject, const QString &notes)
+{
+    if (TfmMainCalendar *page = ensurePage(window))
+        page->AddToDo(subject, notes);
+}

@@ -1,0 +1,332 @@
+#include "calendar/TfmXEDialogCalAlarm.h"
+#include "calendar/VCalendar.h"
+#include "calendar/editor/TfmXEDialogCalAdd.h"
+#include "calendar/page/CalendarPageLogic.h"
+#include "calendar/page/PlannerViews.h"
+#include "calendar/page/TfmMainCalendar.h"
+
+#include "core/CoreTestEnv.h"
+#include "core/UnitStates.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+// A zone with clock changes, for every test of this program.
+const bool berlinTime = [] {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    return true;
+}();
+
+QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+QString vobjectEvents(const QString &path)
+{
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", "import sys, vobject\n"
+                    "c = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
+                    "rows = []\n"
+                    "for e in c.vevent_list:\n"
+                    "    ex = e.contents.get('exdate')\n"
+                    "    rr = e.contents.get('rrule')\n"
+                    "    rows.append('|'.join([e.summary.value, str(e.dtstart.value), str(e.dtend.value),\n"
+                    "        rr[0].value if rr else '', ','.join(str(x.value) for x in ex) if ex else '']))\n"
+                    "sys.stdout.buffer.write('\\n'.join(sorted(rows)).encode())",
+              path});
+    if (!py.waitForFinished(30000))
+        return "python did not finish";
+    return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+}
+
+class CalendarPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(berlinTime);
+        States.AskDelete = false;
+        page = ShowCalendar();
+        ASSERT_NE(page, nullptr);
+        page->resize(1100, 720);
+        page->askSeriesOrDate = [this] { return answer; };
+    }
+    void TearDown() override
+    {
+        delete fmXEDialogCalAlarm;
+        delete page;
+        FreeCalDM();
+        CalAlarmOpenHandler = nullptr;
+    }
+
+    // "Neuer Termin" filled like a user: subject, date, from and to entries, then OK.
+    void newAppointment(const QString &subject, const QDate &date, int from, int to, const QString &rule = QString())
+    {
+        page->SetDate(QDateTime(date, QTime(9, 0)));
+        page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+            QTest::keyClicks(e.EdSubject, subject);
+            e.DTPBegin->setDate(date);
+            e.cbFromTime->setCurrentIndex(from);
+            e.cbToTime->setCurrentIndex(to);
+            if (!rule.isEmpty()) {
+                e.editRecurrence = [rule](const QString &, const QDateTime &) { return std::optional<QString>(rule); };
+                e.cRecurrency->click();
+            }
+            QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+        };
+        page->action("cCalNewLong")->trigger();
+        page->beforeEditor = nullptr;
+    }
+
+    QString exportAll()
+    {
+        QList<TPlannerItem> items;
+        for (int i = 0; i < page->query().count(); ++i)
+            items << page->query().item(i);
+        const QString path = env.rootPath() + "/alle.vcs";
+        EXPECT_TRUE(ExportVcsFile(items, path));
+        return vobjectEvents(path);
+    }
+
+    CoreTestEnv env;
+    TfmMainCalendar *page = nullptr;
+    int answer = mrNo;
+};
+
+} // namespace
+
+// Made in the editor, saved, exported and read by an outside reader: wall-clock times also on the day
+// the clocks go forward, and an end at "00:00" is the following midnight.
+TEST_F(CalendarPage, EditorAppointmentsInTheExportedFile)
+{
+    newAppointment("Umstellung", QDate(2026, 3, 29), 4, 16);  // 01:00 to 04:00, over the skipped hour
+    newAppointment("Nacht", QDate(2026, 10, 24), 88, 96);     // 22:00 to the end of the day
+    ASSERT_EQ(CalDM->CDSPlanner.rowCount(), 2);
+    EXPECT_FALSE(CalDM->Modified); // written at once
+    QFile file(StatesCal.CalendarFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Umstellung"));
+    EXPECT_EQ(exportAll(), "Nacht|2026-10-24 22:00:00|2026-10-25 00:00:00||\n"
+                           "Umstellung|2026-03-29 01:00:00|2026-03-29 04:00:00||");
+    // The day planner draws the night appointment to the bottom of its day.
+    page->SetDate(at(2026, 10, 24));
+    page->action("cModeDay")->trigger();
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
+    EXPECT_EQ(page->MainPlanner->itemRect(0, 0).bottom() + 1, page->MainPlanner->scale().height());
+}
+
+// A daily series made in the editor, one date moved to another time: that date leaves the series and
+// stands alone; then moving a date with "series" shifts every date.
+TEST_F(CalendarPage, SeriesWithOneMovedDate)
+{
+    newAppointment("Stand-up", QDate(2026, 12, 7), 40, 41, "RRULE:FREQ=DAILY;COUNT=5"); // 10:00 to 10:15
+    page->SetDate(at(2026, 12, 9));
+    page->action("cModeDay")->trigger();
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
+    const TOccurrence third = page->MainPlanner->dayOccurrences(0)[0];
+    EXPECT_TRUE(third.recurring);
+    answer = mrNo;
+    page->MoveItem(third, at(2026, 12, 9, 12));
+    EXPECT_EQ(exportAll(), "Stand-up|2026-12-07 10:00:00|2026-12-07 10:15:00|D1 #5|[datetime.datetime(2026, 12, 9, 10, 0)]\n"
+                           "Stand-up|2026-12-09 12:00:00|2026-12-09 12:15:00||");
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
+    EXPECT_FALSE(page->MainPlanner->dayOccurrences(0)[0].recurring);
+    EXPECT_EQ(page->MainPlanner->dayOccurrences(0)[0].start, at(2026, 12, 9, 12));
+
+    // The fourth date moved by an hour with "the series": all dates move, the excepted one stays out.
+    page->SetDate(at(2026, 12, 10));
+    const TOccurrence fourth = page->MainPlanner->dayOccurrences(0)[0];
+    answer = mrYes;
+    page->MoveItem(fourth, at(2026, 12, 10, 11));
+    const QList<TOccurrence> week = page->query().occurrences(at(2026, 12, 7), at(2026, 12, 14));
+    QStringList times;
+    for (const TOccurrence &o : week)
+        times << o.start.toString("dd HH:mm");
+    EXPECT_EQ(times, QStringList({"07 11:00", "08 11:00", "09 12:00", "10 11:00", "11 11:00"}));
+    // Cancelled: nothing moves.
+    answer = mrCancel;
+    page->MoveItem(page->MainPlanner->dayOccurrences(0)[0], at(2026, 12, 10, 15));
+    EXPECT_EQ(page->query().occurrences(at(2026, 12, 10), at(2026, 12, 11))[0].start, at(2026, 12, 10, 11));
+}
+
+// The reminder code fires for an appointment made on the page; "Öffnen" brings it into the editor
+// as opened from a reminder, whose OK switches the reminder off.
+TEST_F(CalendarPage, ReminderFiresAndOpensTheAppointment)
+{
+    StatesCal.CalendarSoundPlay = 0;
+    StatesCal.NoAlarmWindow = false;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(600);
+    TPlannerItem item;
+    item.Subject = "Telefonat";
+    item.Start = QDateTime(start.date(), QTime(start.time().hour(), start.time().minute()));
+    item.End = item.Start.addSecs(1800);
+    item.Alarm = true;
+    item.AlarmTime = item.Start.addSecs(-900);
+    CalDM->StoreAppointment(item);
+    CalDM->Modified = true;
+    page->RefreshAll();
+    ASSERT_TRUE(CheckAlarms(*CalDM));
+    ASSERT_NE(fmXEDialogCalAlarm, nullptr);
+    EXPECT_TRUE(fmXEDialogCalAlarm->isVisible());
+    ASSERT_EQ(fmXEDialogCalAlarm->LV->topLevelItemCount(), 1);
+    EXPECT_TRUE(fmXEDialogCalAlarm->LV->topLevelItem(0)->text(0).contains("Telefonat")
+                || fmXEDialogCalAlarm->LV->topLevelItem(0)->text(1).contains("Telefonat"));
+    fmXEDialogCalAlarm->LV->setCurrentItem(fmXEDialogCalAlarm->LV->topLevelItem(0));
+    bool alarmShown = true;
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        alarmShown = e.cbAlarmChecked->isChecked();
+        QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+    };
+    fmXEDialogCalAlarm->cOpenExecute();
+    EXPECT_FALSE(alarmShown);
+    EXPECT_FALSE(CalDM->ReadAppointment(CalDM->FindAppointment(item.Key)).Alarm);
+    EXPECT_EQ(page->AOP->currentIndex(), 0);
+}
+
+// Day modes, the month grid, the list and the to-dos as a user sees them; screenshots for a look.
+TEST_F(CalendarPage, ViewsShowTheAppointments)
+{
+    CalDM->HolidayLines = {"3. Advent,2026/12/13"};
+    const struct { const char *subject; QDateTime start; int minutes; const char *rule; } seed[] = {
+        {"Team-Besprechung", at(2026, 12, 14, 9), 90, ""},
+        {"Kunde Müller <Angebot>", at(2026, 12, 14, 10), 60, ""},
+        {"Mittag", at(2026, 12, 14, 12), 60, "RRULE:FREQ=DAILY;COUNT=10"},
+        {"Zahnarzt", at(2026, 12, 16, 15, 30), 45, ""},
+        {"Sport", at(2026, 12, 1, 18), 90, "RRULE:FREQ=WEEKLY;BYDAY=TU,TH;COUNT=9"},
+        {"Weihnachtsfeier", at(2026, 12, 18, 17), 240, ""},
+    };
+    for (const auto &s : seed) {
+        TPlannerItem it;
+        it.Subject = QString::fromUtf8(s.subject);
+        it.Start = s.start;
+        it.End = s.start.addSecs(s.minutes * 60);
+        it.Recurrency = QString::fromLatin1(s.rule);
+        it.Color = s.start.date().day() == 14 ? 0xCDB38B : 0xFFFACD;
+        CalDM->StoreAppointment(it);
+    }
+    for (int i = 0; i < 3; ++i) {
+        TToDoItem t;
+        t.Subject = QStringList{"Steuererklärung", "Reifen wechseln", "Geschenke kaufen"}[i];
+        t.DueDate = QDateTime(QDate(2026, 12, 10 + 5 * i), QTime(0, 0));
+        t.Creation = at(2026, 12, 1);
+        t.Completion = 30 * i;
+        t.Priority = i + 1;
+        t.Notes = "Notiz " + QString::number(i);
+        StoreToDo(*CalDM, t);
+    }
+    CalDM->Modified = true;
+    page->RefreshAll();
+    page->show();
+    const QString shots = "/tmp/tolvar_shots"; // outside the test's own folders, to look at
+    QDir().mkpath(shots);
+
+    page->SetDate(at(2026, 12, 14));
+    StatesCal.ActiveHoursOnly = true;
+    page->ApplyActiveHours();
+    page->action("cModeDay")->trigger();
+    EXPECT_EQ(page->MainPlanner->dayCount(), 1);
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 3);
+    EXPECT_EQ(page->MainPlanner->dayOccurrences(0)[1].columns, 2); // 9:00-10:30 and 10:00-11:00 side by side
+    page->grab().save(shots + "/day.png");
+    page->SetDate(at(2026, 12, 14));
+    page->action("cModeWeek")->trigger();
+    EXPECT_EQ(page->MainPlanner->dayCount(), 7);
+    EXPECT_EQ(page->MainPlanner->itemCount(), 3 + 6 + 1 + 2 + 1);
+    page->grab().save(shots + "/week.png");
+    page->SetDayMode(3);
+    EXPECT_EQ(page->MainPlanner->dayCount(), 3);
+    page->action("cModeMonth")->trigger();
+    EXPECT_EQ(page->AOP->currentIndex(), 1);
+    EXPECT_EQ(page->PlannerMonthView->dayItems(QDate(2026, 12, 17)).size(), 2); // Mittag and Sport
+    page->grab().save(shots + "/month.png");
+    page->action("cModeList")->trigger();
+    page->cbAppointment->setCurrentIndex(6);
+    page->FillList();
+    EXPECT_EQ(page->ListView->topLevelItemCount(), 3 + 10 + 9 + 1);
+    page->AOP->setCurrentIndex(3);
+    EXPECT_EQ(page->ToDoModel->rowCount(), 3);
+    EXPECT_EQ(page->ToDoModel->item(0, 3)->text(), "Steuererklärung");
+    page->grab().save(shots + "/todo.png");
+
+    // A key on the to-do list is the list's own, never a new appointment.
+    int editors = 0;
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        ++editors;
+        QTimer::singleShot(0, &e, [&e] { e.aCancel->click(); });
+    };
+    page->TodoListNormal->setFocus();
+    QTest::keyClick(page->TodoListNormal, Qt::Key_A);
+    EXPECT_EQ(editors, 0);
+
+    // Three rows of the list deleted at once.
+    page->AOP->setCurrentIndex(2);
+    page->cbAppointment->setCurrentIndex(6);
+    page->FillList();
+    const int before = CalDM->CDSPlanner.rowCount();
+    int picked = 0;
+    for (int i = 0; i < page->ListView->topLevelItemCount() && picked < 3; ++i) {
+        QTreeWidgetItem *row = page->ListView->topLevelItem(i);
+        const QString subject = row->text(3);
+        if (subject == "Team-Besprechung" || subject == "Zahnarzt" || subject == "Weihnachtsfeier") {
+            row->setSelected(true);
+            ++picked;
+        }
+    }
+    page->action("cCalDelete")->trigger();
+    EXPECT_EQ(CalDM->CDSPlanner.rowCount(), before - 3);
+}
+
+// A vCalendar attachment taken over: the editor shows the event's own times (also off the list's
+// steps), and after OK and "Ja" it is an appointment.
+TEST_F(CalendarPage, VcsAttachmentIntoTheCalendar)
+{
+    const QString path = env.rootPath() + "/einladung.vcs";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20270112T091000\r\nDTEND:20270112T095000\r\n"
+            "SUMMARY:Einladung <Workshop>\r\nLOCATION:Raum 4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    f.close();
+    QString shownFrom, shownTo;
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        shownFrom = e.cbFromTime->currentText();
+        shownTo = e.cbToTime->currentText();
+        QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+    };
+    env.services().addMessageAnswer(mrYes);
+    ASSERT_TRUE(ImportVcsToCalendar(path));
+    EXPECT_EQ(shownFrom, "09:10");
+    EXPECT_EQ(shownTo, "09:50");
+    ASSERT_EQ(CalDM->CDSPlanner.rowCount(), 1);
+    const TPlannerItem it = CalDM->ReadAppointment(0);
+    EXPECT_EQ(it.Start, at(2027, 1, 12, 9, 10));
+    EXPECT_EQ(it.End, at(2027, 1, 12, 9, 50));
+    EXPECT_EQ(it.Location, "Raum 4");
+
+    // Printed and exported views escape subjects and holiday names.
+    CalDM->HolidayLines = {"<i>Feiertag</i> & Co,2027/1/12"};
+    const QString html = DayViewHtml(page->query(), QDate(2027, 1, 12), 1, CalDM);
+    EXPECT_TRUE(html.contains("Einladung &lt;Workshop&gt;"));
+    EXPECT_TRUE(html.contains("(&lt;i&gt;Feiertag&lt;/i&gt; &amp; Co)"));
+    EXPECT_FALSE(html.contains("<Workshop>"));
+}

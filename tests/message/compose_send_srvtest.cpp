@@ -1,0 +1,282 @@
+// "Senden" from the editor against the test SMTP server (aiosmtpd): the envelope holds To, Cc and Bcc,
+// the transmitted header no Bcc; the sent copy is filed; the draft goes only after success; in every
+// reply and every failure the user's text stays in a draft or in the restored window. S/MIME sends are
+// read back with openssl cms.
+#include "ComposeFixtures.h"
+#include "transport/CompanionFixture.h"
+
+#include "core/ServiceHook.h"
+#include "message/compose/EditorStore.h"
+#include "transport/SharpLibrary.h"
+
+#include <QJsonArray>
+#include <QProcess>
+
+using namespace compose_fixtures;
+
+namespace {
+
+class ComposeSend : public Companion
+{
+protected:
+    void SetUp() override
+    {
+        Companion::SetUp();
+        if (!srv)
+            return;
+        editor = Platform::registerWindow(
+            nullptr,
+            [this](const Platform::Message &m) -> Platform::MessageResult {
+                if (m.id == Platform::WM_COPYDATA && m.code() == kReplyWriteSend && store) {
+                    actions.append(store->HandleSendResult(int(m.wParam), m.bytes()));
+                    return 1;
+                }
+                return 0;
+            },
+            QStringLiteral("TfmMainWrite7"));
+    }
+    void TearDown() override
+    {
+        Platform::unregisterWindow(editor);
+        Companion::TearDown();
+    }
+
+    TMailDocument doc(const QString &to, const QString &text) const
+    {
+        TMailDocument d;
+        d.format = TMailDocument::Format::Both;
+        d.html = QStringLiteral("<html><body><p>%1</p></body></html>").arg(QString(text).replace(u'\n', QStringLiteral("<br>")));
+        d.plainText = text;
+        d.accountIndex = 0;
+        d.to = to;
+        d.subject = QStringLiteral("Grüße vom Editor");
+        return d;
+    }
+
+    // Starts the send and waits for its end; the action of the reply (or of the missing one).
+    TSendReplyAction send(TEditorStore &s, const TMailDocument &d, const std::function<void()> &whileSending = {})
+    {
+        store = &s;
+        actions.clear();
+        std::optional<TSendReplyAction> ended;
+        s.onSendEnded = [&](TSendReplyAction a) { ended = a; };
+        EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+        if (whileSending)
+            whileSending();
+        EXPECT_TRUE(Platform::waitWithMessages([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000));
+        store = nullptr;
+        if (!actions.isEmpty())
+            return actions.last();
+        return ended.value_or(TSendReplyAction::None);
+    }
+
+    std::vector<QByteArray> live(TTreeNode *node) const
+    {
+        std::vector<QByteArray> out;
+        for (const MailRecord &r : records(node))
+            if (!r.deleted)
+                out.push_back(r.text);
+        return out;
+    }
+
+    Platform::WindowHandle editor = 0;
+    TEditorStore *store = nullptr;
+    QList<TSendReplyAction> actions;
+};
+
+} // namespace
+
+TEST_F(ComposeSend, BccOnlyInTheEnvelopeAndTheDraftGoesAfterTheSentCopyIsFiled)
+{
+    SERVERS_OR_SKIP();
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("an"));
+    const QString cc = TestServers::uniqueRecipient(QStringLiteral("kopie"));
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("blind"));
+    TMailDocument d = doc(QStringLiteral("Bob <%1>").arg(to), QStringLiteral("Zeile eins\n.\n.Punkt\nEnde"));
+    d.cc = cc;
+    d.bcc = QStringLiteral("Geheim <%1>").arg(bcc);
+    d.subject = QStringLiteral("Grüße\x0bvom\x01" "Editor");
+
+    TEditorStore s(editor, window);
+    ASSERT_TRUE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
+    ASSERT_EQ(live(NodeDrafts).size(), 1u);
+    // While the send runs, storing (autosave, "Speichern") and a second send wait.
+    EXPECT_EQ(send(s, d,
+                   [&] {
+                       EXPECT_TRUE(s.SendRunning());
+                       EXPECT_FALSE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
+                       EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::NotStarted);
+                   }),
+              TSendReplyAction::Close);
+
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, (QStringList{to, cc, bcc}));
+    EXPECT_FALSE(got[0].data.contains(bcc.toUtf8()));
+    const QJsonObject o = readWithPython(got[0].data);
+    EXPECT_TRUE(o["bcc"].isNull());
+    EXPECT_FALSE(o["msgid"].toString().isEmpty());
+    EXPECT_FALSE(o["date"].toString().isEmpty());
+    EXPECT_EQ(o["subject"].toString(), QStringLiteral("Grüße vom Editor"));
+    // The hand-over file of the message is well-formed XML for an outside parser, control characters gone.
+    int handOvers = 0;
+    for (const QString &path : std::as_const(temps)) {
+        const QByteArray bytes = ServerTest::fileBytes(path);
+        if (!bytes.startsWith("<?xml") || !bytes.contains("<SourceMessage>"))
+            continue;
+        ++handOvers;
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
+                                                       "print(E.parse(sys.argv[1]).getroot().find('isubject').text)"),
+                  path});
+        ASSERT_TRUE(py.waitForFinished(10000));
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("Grüße vom Editor"));
+    }
+    EXPECT_EQ(handOvers, 1);
+    ASSERT_EQ(o["texts"].toArray().size(), 2);
+    EXPECT_TRUE(o["texts"][0]["text"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).contains(
+        QStringLiteral("Zeile eins\n.\n.Punkt\nEnde")));
+
+    // The sent copy: the program's received line, the Bcc line for the user, then the sent data.
+    const auto sent = live(NodeSent);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].startsWith("X-TOLVAR-RECEIVED: "));
+    const qsizetype bccAt = sent[0].indexOf("\r\nBcc: ");
+    ASSERT_GT(bccAt, 0);
+    const qsizetype afterBcc = sent[0].indexOf("\r\n", bccAt + 2) + 2;
+    EXPECT_EQ(sent[0].mid(afterBcc).toStdString(), got[0].data.toStdString());
+    EXPECT_TRUE(sent[0].mid(bccAt, afterBcc - bccAt).contains(bcc.toUtf8()));
+    EXPECT_TRUE(live(NodeDrafts).empty());
+    EXPECT_FALSE(s.SendRunning());
+}
+
+// Every reply of the library and every failure before it: the text is never lost.
+TEST_F(ComposeSend, TheUsersTextSurvivesEveryReply)
+{
+    SERVERS_OR_SKIP();
+    enum Row { Success, Refused, NoReply, MissingSentFile, BuildFails, NoLibrary, BuildFailsInTheThread };
+    for (Row row : {Success, Refused, NoReply, MissingSentFile, BuildFails, NoLibrary, BuildFailsInTheThread}) {
+        SCOPED_TRACE(int(row));
+        services->clear();
+        const QString to = row == Refused ? srv->refusedRecipient : TestServers::uniqueRecipient(QStringLiteral("tabelle"));
+        TMailDocument d = doc(to, QStringLiteral("Mein wichtiger Text %1").arg(int(row)));
+        TEditorStore s(row == NoReply ? Platform::WindowHandle(0) : editor, window);
+        ASSERT_TRUE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
+        const size_t sentBefore = live(NodeSent).size();
+
+        if (row == BuildFails) {
+            d.attachments = {TMailAttachment{dir.filePath(QStringLiteral("fehlt.pdf")), {}, false, {}}};
+            EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::NotStarted);
+        } else if (row == NoLibrary) {
+            QTemporaryDir empty;
+            SetCompanionFolder(empty.path());
+            EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::NotStarted);
+            SetCompanionFolder(QString());
+            EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).value(0).text.startsWith(QStringLiteral("Datei ")));
+        } else if (row == MissingSentFile) {
+            // What the library answers when its copy went missing: sent, but nothing to file.
+            EXPECT_EQ(s.HandleSendResult(1, dir.filePath(QStringLiteral("weg.eml")).toLocal8Bit() + '\0'), TSendReplyAction::Close);
+            EXPECT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
+        } else {
+            if (row == BuildFailsInTheThread) {
+                // The body encryption's 8-bit text cannot hold Cyrillic: refused by the build.
+                d.encryptBody = true;
+                d.bodyPassword = QStringLiteral("pw");
+                d.plainText += QStringLiteral(" Привет");
+            }
+            const TSendReplyAction action = send(s, d);
+            EXPECT_EQ(action, row == Success ? TSendReplyAction::Close : TSendReplyAction::Restore);
+            if (row != Success) {
+                EXPECT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
+            }
+        }
+        const auto drafts = live(NodeDrafts);
+        if (row == Success) {
+            EXPECT_TRUE(drafts.empty());
+            EXPECT_EQ(live(NodeSent).size(), sentBefore + 1);
+        } else {
+            // The draft is still there with the text (a restored window holds it as well).
+            ASSERT_EQ(drafts.size(), 1u);
+            EXPECT_TRUE(drafts[0].contains(QStringLiteral("Mein wichtiger Text %1").arg(int(row)).toUtf8()));
+            EXPECT_EQ(live(NodeSent).size(), sentBefore);
+            // Clear it for the next row.
+            ASSERT_TRUE(DeleteMailRecord(s.StoredCopy(), nullptr, 0));
+        }
+        EXPECT_FALSE(s.SendRunning());
+    }
+}
+
+// Signed and encrypted sends of the editor, checked by openssl; a recipient without certificate in Bcc
+// stops the encrypted send before anything leaves.
+TEST_F(ComposeSend, SignedAndEncryptedSendsReadBackWithOpensslCms)
+{
+    SERVERS_OR_SKIP();
+    QTemporaryDir pki;
+    auto ssl = [&](const QStringList &args, QByteArray *output = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(pki.path());
+        p.start(QStringLiteral("openssl"), args);
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        if (output)
+            *output = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    ASSERT_EQ(ssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-subj",
+                   "/CN=Tolvar Test CA", "-days", "2", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                   "keyUsage=critical,keyCertSign,cRLSign"}),
+              0);
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("cms"));
+    for (const auto &[n, address] : {std::pair{QStringLiteral("anna"), QStringLiteral("anna@tolvar.test")},
+                                     std::pair{QStringLiteral("bob"), to}}) {
+        QFile ext(pki.filePath(n + ".ext"));
+        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
+        ext.write(("subjectAltName=email:" + address + "\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=emailProtection\n").toUtf8());
+        ext.close();
+        ASSERT_EQ(ssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".csr", "-subj",
+                       "/CN=" + n + "/emailAddress=" + address}),
+                  0);
+        ASSERT_EQ(ssl({"x509", "-req", "-in", n + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                       n + ".pem", "-days", "2", "-extfile", n + ".ext"}),
+                  0);
+    }
+    ASSERT_EQ(ssl({"pkcs12", "-export", "-in", "anna.pem", "-inkey", "anna.key", "-out", "anna.p12", "-passout", "pass:geheim"}), 0);
+    QFile trusted(pki.filePath("trusted.pem"));
+    ASSERT_TRUE(trusted.open(QIODevice::WriteOnly));
+    trusted.write(ServerTest::fileBytes(pki.filePath("ca.pem")) + ServerTest::fileBytes(srv->caFile));
+    trusted.close();
+    Platform::NetStream::setExtraCaFile(trusted.fileName());
+    ASSERT_EQ(SMIMEImportCertificate(pki.filePath("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    ASSERT_EQ(SMIMECertImportPublic(pki.filePath("bob.pem"), QString()).toLower(), to.toLower());
+
+    TEditorStore s(editor, window);
+    TMailDocument d = doc(to, QStringLiteral("Vertraulicher Text"));
+    d.sign = true;
+    ASSERT_EQ(send(s, d), TSendReplyAction::Close);
+    TMailDocument e = doc(to, QStringLiteral("Vertraulicher Text"));
+    e.encrypt = true;
+    e.bcc = QStringLiteral("niemand@tolvar.test");
+    EXPECT_EQ(s.StartSend(e), TEditorStore::SendStart::MissingCertificate);
+    e.bcc.clear();
+    ASSERT_EQ(send(s, e), TSendReplyAction::Close);
+
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
+    ASSERT_EQ(got.size(), 2);
+    QFile sf(pki.filePath("signed.eml"));
+    ASSERT_TRUE(sf.open(QIODevice::WriteOnly));
+    sf.write(got[0].data);
+    sf.close();
+    QByteArray content;
+    EXPECT_EQ(ssl({"cms", "-verify", "-in", "signed.eml", "-CAfile", "ca.pem"}, &content), 0);
+    EXPECT_TRUE(content.contains("Vertraulicher Text"));
+    EXPECT_FALSE(got[1].data.contains("Vertraulicher"));
+    QFile ef(pki.filePath("enc.eml"));
+    ASSERT_TRUE(ef.open(QIODevice::WriteOnly));
+    ef.write(got[1].data);
+    ef.close();
+    QByteArray plain;
+    EXPECT_EQ(ssl({"cms", "-decrypt", "-in", "enc.eml", "-recip", "bob.pem", "-inkey", "bob.key"}, &plain), 0);
+    EXPECT_TRUE(plain.contains("Vertraulicher Text")) << plain.constData();
+}

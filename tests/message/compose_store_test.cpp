@@ -1,0 +1,147 @@
+// Storing from the editor: every store replaces the previous copy of that editor, the new copy is on
+// the disk before the old one goes, and a failed build leaves the folders as they were.
+#include "ComposeFixtures.h"
+
+#include "core/unitGlobal.h"
+#include "message/compose/EditorStore.h"
+#include "platform/Durability.h"
+#include "store/StoreTestTree.h"
+
+#include <gtest/gtest.h>
+
+using namespace compose_fixtures;
+
+namespace {
+
+class ComposeStore : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        TKonto k;
+        k.AccountName = QStringLiteral("Konto");
+        k.Address = QStringLiteral("anna@tolvar.test");
+        k.SignOn = QStringLiteral("Anna");
+        Konten = {k};
+    }
+    void TearDown() override
+    {
+        Konten.clear();
+        StoreTestTree::TearDown();
+    }
+
+    static TMailDocument doc(const QString &text)
+    {
+        TMailDocument d;
+        d.format = TMailDocument::Format::Both;
+        d.html = QStringLiteral("<html><body><p>%1</p></body></html>").arg(text);
+        d.plainText = text;
+        d.accountIndex = 0;
+        d.to = QStringLiteral("bob@example.org");
+        d.bcc = QStringLiteral("geheim@example.org");
+        d.subject = QStringLiteral("Betreff");
+        return d;
+    }
+
+    std::vector<QByteArray> liveTexts(TTreeNode *node) const
+    {
+        std::vector<QByteArray> out;
+        for (const MailRecord &r : records(node))
+            if (!r.deleted)
+                out.push_back(r.text);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ComposeStore, EveryStoreReplacesThePreviousCopyOfThisEditor)
+{
+    TEditorStore store(0, window);
+    const quint64 syncs = Platform::syncCount();
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("eins")), TStoreTarget::Drafts).ok);
+    EXPECT_GT(Platform::syncCount(), syncs);
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("zwei")), TStoreTarget::Drafts).ok);
+    auto drafts = liveTexts(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_TRUE(drafts[0].contains("zwei"));
+    // The stored copy keeps its Bcc on the first line; a draft has no Message-ID.
+    EXPECT_TRUE(drafts[0].startsWith("Bcc: geheim@example.org\r\n"));
+    EXPECT_FALSE(drafts[0].toLower().contains("message-id"));
+
+    // "Ausgang" after "Speichern": the draft goes, the outbox holds the one copy.
+    const TStoreOutcome out = store.SaveToFolder(doc(QStringLiteral("drei")), TStoreTarget::Outbox);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.folder, NodeOutbox);
+    EXPECT_TRUE(liveTexts(NodeDrafts).empty());
+    ASSERT_EQ(liveTexts(NodeOutbox).size(), 1u);
+    const QJsonObject o = readWithPython(liveTexts(NodeOutbox)[0]);
+    EXPECT_EQ(o["bcc"].toString(), QStringLiteral("geheim@example.org"));
+    EXPECT_FALSE(o["msgid"].toString().isEmpty());
+}
+
+// A message opened from the outbox: its stored copy is replaced by the first store, not deleted before.
+// A failed build (missing attachment, unreadable snapshot) and an S/MIME message for the outbox leave
+// every folder as it was.
+TEST_F(ComposeStore, FailuresLeaveTheStoredCopy)
+{
+    TEditorStore first(0, 0);
+    ASSERT_TRUE(first.SaveToFolder(doc(QStringLiteral("alt")), TStoreTarget::Outbox).ok);
+    TEditorStore store(0, 0);
+    store.SetOrigin(first.StoredCopy(), true);
+
+    TMailDocument missing = doc(QStringLiteral("neu"));
+    missing.attachments = {TMailAttachment{dir.filePath(QStringLiteral("fehlt.pdf")), {}, false, {}}};
+    TMailDocument invalid = doc(QStringLiteral("neu"));
+    invalid.valid = false;
+    TMailDocument smime = doc(QStringLiteral("neu"));
+    smime.sign = true;
+    for (const TMailDocument &d : {missing, invalid, smime}) {
+        services->clear();
+        const TStoreOutcome r = store.SaveToFolder(d, TStoreTarget::Outbox);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+        const auto outbox = liveTexts(NodeOutbox);
+        ASSERT_EQ(outbox.size(), 1u);
+        EXPECT_TRUE(outbox[0].contains("alt"));
+    }
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("neu")), TStoreTarget::Drafts).ok);
+    EXPECT_TRUE(liveTexts(NodeOutbox).empty());
+    ASSERT_EQ(liveTexts(NodeDrafts).size(), 1u);
+}
+
+// An answer stored into the outbox marks the answered message; into drafts it does not.
+TEST_F(ComposeStore, AnswerIntoTheOutboxMarksTheSource)
+{
+    const QByteArray source = "From: bob@example.org\r\nSubject: Frage\r\n\r\nText\r\n";
+    auto file = OpenOrdnerFileForAppend(GetFolderFilePath(NodeInbox));
+    ASSERT_TRUE(file);
+    const qint32 position = qint32(file->size());
+    ASSERT_TRUE(WriteMailRecord(*file, OrdnerDataOf(NodeInbox), source, 0, "Konto", false));
+    file.reset();
+
+    TEditorStore store(0, 0);
+    store.SetOrigin(MakeMailOrigin(OrdnerDataOf(NodeInbox), position, 1), false);
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Antwort")), TStoreTarget::Drafts).ok);
+    EXPECT_EQ(records(NodeInbox)[0].status & 2, 0);
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Antwort")), TStoreTarget::Outbox).ok);
+    EXPECT_NE(records(NodeInbox)[0].status & 2, 0);
+    EXPECT_FALSE(records(NodeInbox)[0].deleted);
+}
+
+TEST_F(ComposeStore, RecipientKeysAreCheckedForToCcAndBcc)
+{
+    TMailDocument d = doc(QStringLiteral("x"));
+    d.to = QStringLiteral("Bob <bob@example.org>");
+    d.cc = QStringLiteral("carl@example.org");
+    d.bcc = QStringLiteral("dora@example.org");
+    static QStringList known;
+    known = {QStringLiteral("bob@example.org"), QStringLiteral("carl@example.org")};
+    auto verify = [](const QString &a, bool) { return known.contains(a); };
+    EXPECT_EQ(FirstAddressWithoutCertificate(d, verify), QStringLiteral("dora@example.org"));
+    known.append(QStringLiteral("dora@example.org"));
+    EXPECT_EQ(FirstAddressWithoutCertificate(d, verify), QString());
+}
+

@@ -1,0 +1,109 @@
+// Templates, text blocks and the dialogs' tags: the placeholders of a template are filled in one pass
+// and escaped for HTML; text blocks never turn characters into "?"; tag values cannot add markup.
+#include "ComposeFixtures.h"
+
+#include "core/ServiceHook.h"
+#include "core/unitGlobal.h"
+#include "message/compose/TagBuilders.h"
+#include "message/compose/Templates.h"
+#include "message/compose/TextBlocks.h"
+
+#include <gtest/gtest.h>
+
+using namespace compose_fixtures;
+
+TEST(ComposeTemplates, FilledInOnePassFromTheMessageHeader)
+{
+    QTemporaryDir dir;
+    const QString ini = writeFile(dir.filePath("NkTemplate.ini"),
+                                  "[DEFAULT]\r\nTSubject=Betreff\r\nTFromName=Name\r\nTFrom=Absender\r\nTDay=Tag\r\nTEOL=Zeile\r\n"
+                                  "TLeer=\r\n[CUSTOM]\r\nGruss=Viele Gr\xfc\xdf" "e%TEOL%%Gruss%\r\n");
+    const QString tpl = writeFile(dir.filePath("Antwort.txt"),
+                                  QStringLiteral("%TSubject% und %TSubject%, %tsubject%, [%TFromName%] %TFrom%|%Gruss%|%TDay%|%TLeer%%TEOL%Ende")
+                                      .toUtf8());
+    const QByteArray message = "From: bob@example.org\r\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe?= <b>x</b>\r\n"
+                               "Date: Sun, 13 Dec 2026 10:00:00 +0000\r\n\r\nText\r\n";
+    bool missing = true;
+    const QString text = FillTemplate(ini, tpl, message, &missing);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(text, QStringLiteral("\r\nGrüße <b>x</b> und Grüße <b>x</b>, %tsubject%, [] bob@example.org|Viele Grüße%TEOL%%Gruss%|"
+                                   "Sonntag|%TLeer%\r\nEnde"));
+    // As HTML for the editor: the subject's markup is text, line breaks are <BR>.
+    EXPECT_EQ(TemplateTextToHtml(QStringLiteral("<b>x</b> & Anna <a@b.de>\r\nzwei")),
+              QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; Anna &lt;a@b.de&gt;<BR>\r\nzwei"));
+
+    EXPECT_EQ(FillTemplate(ini, dir.filePath("fehlt.txt"), message, &missing), QString());
+    EXPECT_TRUE(missing);
+    // Without an ini file the template comes out unchanged.
+    EXPECT_EQ(FillTemplate(dir.filePath("keine.ini"), tpl, message).mid(2, 11), QStringLiteral("%TSubject% "));
+}
+
+TEST(ComposeTemplates, ListingAndReceipt)
+{
+    ScopedMailRoot root;
+    QTemporaryDir data;
+    qputenv("TOLVAR_DATA_DIR", data.path().toUtf8());
+    const QString folder = GetTemplateDir();
+    writeFile(folder + "Standard.txt", "x");
+    writeFile(folder + "Leer.txt", "");
+    writeFile(folder + "Gross.TXT", "x");
+    EXPECT_EQ(ListTemplateNames(folder, false), QStringList{QStringLiteral("Standard")});
+    EXPECT_TRUE(TemplateExists(QStringLiteral("standard")));
+    EXPECT_FALSE(TemplateExists(QStringLiteral("Gross")));
+
+    TKonto k;
+    k.SignOn = QStringLiteral("Anna <Chefin>");
+    k.Address = QStringLiteral("anna@tolvar.test");
+    const QString receipt = GenerateReceiptText(QByteArray(), k);
+    EXPECT_TRUE(receipt.contains(QStringLiteral("Anna &lt;Chefin&gt;&lt;anna@tolvar.test&gt;."))) << receipt.toStdString();
+    qunsetenv("TOLVAR_DATA_DIR");
+}
+
+TEST(ComposeTextBlocks, NewWithAnExistingNameAsksAndEightBitIsKept)
+{
+    QTemporaryDir dir;
+    TTextBlocks blocks(dir.filePath(QStringLiteral("TextBauStein.da1")));
+    using R = TTextBlocks::SaveResult;
+    EXPECT_EQ(blocks.Save({}, QStringLiteral("Gr&uß"), QStringLiteral("Viele Grüße, 5 €\r\nAnna")), R::Saved);
+    EXPECT_EQ(blocks.Save({}, QStringLiteral("Gruß"), QStringLiteral("anders")), R::NameExists);
+    EXPECT_EQ(blocks.Save({}, QStringLiteral("Ω"), QStringLiteral("x")), R::NotRepresentable);
+    EXPECT_EQ(blocks.Save({}, QStringLiteral("Neu"), QStringLiteral("Привет")), R::NotRepresentable);
+    EXPECT_EQ(TTextBlocks::Unrepresentable(QStringLiteral("aПрΩ€")), QStringLiteral("ПрΩ"));
+    EXPECT_EQ(blocks.Save({}, QString(), QStringLiteral("x")), R::EmptyName);
+    EXPECT_EQ(blocks.Save({}, QStringLiteral("x"), QString()), R::EmptyText);
+    QList<TTextBlock> list = blocks.Load();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].name, QStringLiteral("Gruß"));
+    EXPECT_EQ(list[0].text, QStringLiteral("Viele Grüße, 5 €\r\nAnna"));
+
+    // Agreed to replace: still one block, with the new text; renaming onto another name asks too.
+    EXPECT_EQ(blocks.Save({}, QStringLiteral("Gruß"), QStringLiteral("anders"), true), R::Saved);
+    EXPECT_EQ(blocks.Save({}, QStringLiteral("Zweiter"), QStringLiteral("zwei")), R::Saved);
+    EXPECT_EQ(blocks.Save(QStringLiteral("Zweiter"), QStringLiteral("Gruß"), QStringLiteral("drei")), R::NameExists);
+    EXPECT_EQ(blocks.Save(QStringLiteral("Zweiter"), QStringLiteral("Gruß"), QStringLiteral("drei"), true), R::Saved);
+    list = blocks.Load();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].text, QStringLiteral("drei"));
+    EXPECT_TRUE(blocks.Delete(QStringLiteral("Gruß")));
+    EXPECT_TRUE(blocks.Load().isEmpty());
+
+    EXPECT_EQ(TTextBlocks::ListText(QStringLiteral("kurz\n") + QString(60, u'x')), QStringLiteral("kurz..."));
+    EXPECT_EQ(TTextBlocks::ListText(QString(60, u'y')), QString(50, u'y') + QStringLiteral("..."));
+    EXPECT_EQ(TTextBlocks::ListText(QStringLiteral("kurz")), QStringLiteral("kurz"));
+}
+
+TEST(ComposeTags, LinkAndPictureValuesAreEscaped)
+{
+    EXPECT_EQ(BuildHyperlinkHtml(QStringLiteral("https://example.org/?a=1&b=\"2\""), QStringLiteral("<script>x</script>")),
+              QStringLiteral("<a href=\"https://example.org/?a=1&amp;b=&quot;2&quot;\">&lt;script&gt;x&lt;/script&gt;</a>"));
+    EXPECT_EQ(BuildHyperlinkHtml(QStringLiteral("mailto:a@b.de"), QString()), QStringLiteral("<a href=\"mailto:a@b.de\">mailto:a@b.de</a>"));
+
+    QTemporaryDir dir;
+    const QString pic = writeFile(dir.filePath(QStringLiteral("Bild \"1\".png")), tinyPng());
+    const QString url = QUrl::fromLocalFile(pic).toString(QUrl::FullyEncoded);
+    EXPECT_EQ(BuildImageTagHtml(QStringLiteral("a\"b"), pic, 1),
+              QStringLiteral("<img alt=\"a&quot;b\" src=\"%1\" width=\"60%\" height=\"auto\">").arg(url));
+    EXPECT_EQ(BuildImageTagHtml(QStringLiteral("x"), pic, 3), QStringLiteral("<img alt=\"x\" src=\"%1\">").arg(url));
+    EXPECT_EQ(BuildImageTagHtml(QStringLiteral("x"), dir.filePath(QStringLiteral("weg.png")), 0), QString());
+    EXPECT_EQ(ImageSizeCaption(2), QStringLiteral("Groß: (90%)\r\n"));
+}
