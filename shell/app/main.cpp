@@ -3,6 +3,7 @@
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/main/CheckPrevious.h"
+#include "shell/main/AccountActions.h"
 #include "shell/main/CommandLine.h"
 #include "shell/main/SessionEvents.h"
 #include "shell/main/ShellServices.h"
@@ -64,6 +65,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     }
     InstallEditorOpeners(&w);
     w.show();
+    OfferAccountWizardAtStart(&w);
     // The browser engine starts with the preview, once the window runs: a start stays quick and an end
     // signal meanwhile is served by the window.
     QTimer::singleShot(0, &w, [&w] {
