@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -152,6 +155,38 @@ QString QueryDefaultHandler(const QString &mimeType, QString *error)
 bool IsRegisteredMailClient()
 {
     return QueryDefaultHandler(MailClientMimeTypes().first()) == MailClientDesktopFileName();
+}
+
+void QueryRegisteredMailClient(QObject *context, std::function<void(bool)> done)
+{
+    const QString program = xdgMimeProgram().isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-mime"))
+                                                       : xdgMimeProgram();
+    if (program.isEmpty()) {
+        done(false);
+        return;
+    }
+    auto *p = new QProcess(context);
+    auto *limit = new QTimer(p);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, p, [p] { p->kill(); });
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [p, done, answered](bool registered) {
+        if (*answered)
+            return;
+        *answered = true;
+        done(registered);
+        p->deleteLater();
+    };
+    QObject::connect(p, &QProcess::finished, p, [p, finish](int code, QProcess::ExitStatus status) {
+        const QString out = QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed();
+        finish(status == QProcess::NormalExit && code == 0 && out == MailClientDesktopFileName());
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(false);
+    });
+    limit->start(kXdgTimeoutMs);
+    p->start(program, {QStringLiteral("query"), QStringLiteral("default"), MailClientMimeTypes().first()});
 }
 
 bool RegisterDefaultMailClient(const QString &programPath, QString *error)

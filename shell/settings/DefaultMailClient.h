@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // The types the entry takes over.
 const QStringList &MailClientMimeTypes(); // x-scheme-handler/mailto, message/rfc822
 QString MailClientDesktopFileName();       // "tolvar.desktop"
@@ -18,6 +22,9 @@ QString MailClientDesktopEntry(const QString &programPath);
 QString QueryDefaultHandler(const QString &mimeType, QString *error = nullptr);
 // True when xdg-mime names our entry as the mailto handler.
 bool IsRegisteredMailClient();
+// The same without waiting: done runs on context's thread when xdg-mime has answered (false when it
+// failed or took too long); nothing runs once context is gone.
+void QueryRegisteredMailClient(QObject *context, std::function<void(bool registered)> done);
 
 // Writes the entry, remembers the present handlers and makes the entry the default for both types.
 // False with a German reason when something failed (what was changed then is undone).

@@ -518,7 +518,11 @@ void TfmXESettingsOptions::LoadOptions()
         m_backupIntervalAtLoad = States.BackupAfterDays;
         m_languageAtLoad = LanguageIndex == 1 ? 1 : 0;
         AdvORGLanguage->button(m_languageAtLoad)->setChecked(true);
-        cbDoDefaultClient->setChecked(IsRegisteredMailClient());
+        // xdg-mime may take a moment: the box follows its answer.
+        QueryRegisteredMailClient(this, [this](bool registered) {
+            const QSignalBlocker block(cbDoDefaultClient);
+            cbDoDefaultClient->setChecked(registered);
+        });
     } catch (const std::exception &) {
         m_loadError = true;
     }
