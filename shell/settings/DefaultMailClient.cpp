@@ -165,25 +165,28 @@ void QueryRegisteredMailClient(QObject *context, std::function<void(bool)> done)
         done(false);
         return;
     }
-    auto *p = new QProcess(context);
+    // Not a child of the context: a context that goes first must neither kill it nor be called back.
+    auto *p = new QProcess;
     auto *limit = new QTimer(p);
     limit->setSingleShot(true);
     QObject::connect(limit, &QTimer::timeout, p, [p] { p->kill(); });
     auto answered = std::make_shared<bool>(false);
-    auto finish = [p, done, answered](bool registered) {
-        if (*answered)
-            return;
-        *answered = true;
-        done(registered);
-        p->deleteLater();
-    };
-    QObject::connect(p, &QProcess::finished, p, [p, finish](int code, QProcess::ExitStatus status) {
+    QObject::connect(p, &QProcess::finished, context, [p, done, answered](int code, QProcess::ExitStatus status) {
         const QString out = QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed();
-        finish(status == QProcess::NormalExit && code == 0 && out == MailClientDesktopFileName());
+        if (!*answered)
+            done(status == QProcess::NormalExit && code == 0 && out == MailClientDesktopFileName());
+        *answered = true;
     });
-    QObject::connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError error) {
+    QObject::connect(p, &QProcess::errorOccurred, context, [done, answered](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && !*answered) {
+            *answered = true;
+            done(false);
+        }
+    });
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    QObject::connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            finish(false);
+            p->deleteLater();
     });
     limit->start(kXdgTimeoutMs);
     p->start(program, {QStringLiteral("query"), QStringLiteral("default"), MailClientMimeTypes().first()});
