@@ -234,7 +234,7 @@ QList<TOptionBinding> buildTable()
                         .encoding = E::MonthStart, .items = "Montag|Sonntag"}
       << TOptionBinding{.control = "cbAlarmCheckedCal", .page = 5, .group = "Allgemein", .caption = "Alarm immer aktivieren",
                         .section = kCalendar, .key = "AlarmChecked", .field = &C::AlarmChecked}
-      << TOptionBinding{.control = "cbAlarmIndexCal", .page = 5, .group = "Allgemein", .caption = "Vorlaufzeit",
+      << TOptionBinding{.control = "cbAlarmIndexCal", .page = 5, .group = "Allgemein",
                         .kind = K::Choice, .section = kCalendar, .key = "AlarmIndex", .field = &C::AlarmIndex,
                         .items = "5 Minuten|15 Minuten|30 Minuten|1 Stunde|2 Stunden|4 Stunden|8 Stunden|1 Tag|2 Tage|"
                                  "4 Tage|1 Woche|4 Wochen"}

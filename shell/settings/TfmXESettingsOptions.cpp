@@ -154,6 +154,21 @@ QWidget *TfmXESettingsOptions::group(int page, const QString &title)
 
 void TfmXESettingsOptions::buildControls()
 {
+    // The groups of each page in their order, also those that only hold buttons.
+    const char *const order[][6] = {
+        {"Allgemein", "Standard", "Wartung", "Benutzeroberfläche", "Sprache", nullptr},
+        {"Senden", "Webbots", "Sound", "Empfangen", "Info-Fenster", nullptr},
+        {"Eingabehilfe", "Nachricht schreiben", "Schrift", nullptr},
+        {"Allgemein", "Nachricht markieren", nullptr},
+        {"Verbindung", nullptr},
+        {"Allgemein", "Darstellung Kalenderabschnitt", "Aufgaben", "Monatskalender", nullptr},
+        {"Datensicherung", nullptr},
+        {"Sicherheit", nullptr},
+        {"Cloud", nullptr},
+    };
+    for (int page = 0; page < 9; ++page)
+        for (int i = 0; i < 6 && order[page][i]; ++i)
+            group(page, t(order[page][i]));
     for (const TOptionBinding &b : OptionBindings()) {
         if (b.secondKey)
             continue;
@@ -188,7 +203,8 @@ void TfmXESettingsOptions::buildControls()
         }
         case TOptionKind::Choice:
         case TOptionKind::FontSize: {
-            grid->addWidget(new QLabel(t(b.caption), box), row, 0);
+            if (*b.caption)
+                grid->addWidget(new QLabel(t(b.caption), box), row, 0);
             auto *c = new QComboBox(box);
             c->setObjectName(name);
             c->addItems(OptionItems(b));
