@@ -147,6 +147,11 @@ TfmXEMainSettings::TfmXEMainSettings(QWidget *parent) : QWidget(parent)
     for (QAction *a : m_actions) {
         auto *entry = new QListWidgetItem(a->text(), AdvPL);
         entry->setToolTip(a->toolTip());
+        auto follow = [entry, a] {
+            entry->setFlags(a->isEnabled() ? entry->flags() | Qt::ItemIsEnabled : entry->flags() & ~Qt::ItemIsEnabled);
+        };
+        follow();
+        connect(a, &QAction::changed, AdvPL, follow);
     }
     left->addWidget(AdvPL);
     connect(AdvPL, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
@@ -284,13 +289,13 @@ TfmXEMainSettings *SettingsHub()
 
 namespace {
 
-void dockInto(QWidget *widget, QWidget *container, int index)
+void dockInto(QWidget *widget, QWidget *container, int index, int stretch)
 {
     if (!container || widget->parentWidget() == container)
         return;
     widget->setParent(container);
     if (auto *box = qobject_cast<QBoxLayout *>(container->layout()))
-        box->insertWidget(index < 0 ? box->count() : index, widget, index < 0 ? 1 : 0);
+        box->insertWidget(index < 0 ? box->count() : index, widget, stretch);
     else if (container->layout())
         container->layout()->addWidget(widget);
 }
@@ -306,8 +311,8 @@ TfmXEMainSettings *ShowSettingsHub(bool show, QWidget *clientPanel, QWidget *nav
     TfmXEMainSettings *page = hub();
     if (!show)
         return page;
-    dockInto(page->PanelLeft, navPanel, 0);
-    dockInto(page->MenuPager, toolbarParent, 0);
+    dockInto(page->PanelLeft, navPanel, 0, 1);
+    dockInto(page->MenuPager, toolbarParent, 0, 0);
     if (clientPanel && page->parentWidget() != clientPanel) {
         page->setParent(clientPanel);
         if (clientPanel->layout())

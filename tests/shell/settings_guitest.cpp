@@ -12,7 +12,9 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/main/SettingsPage.h"
 #include "shell/settings/OptionsBinding.h"
+#include "shell/settings/ProxySettings.h"
 #include "shell/settings/TfmXEDialogInfo.h"
+#include "shell/settings/TfmXEProxyDlg.h"
 #include "shell/settings/TfmXEMainSettings.h"
 #include "shell/settings/TfmXESettingsOptions.h"
 #include "shell/settings/TfmXESettingsProtocols.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -100,6 +103,8 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
     hub->areaAction(THubArea::Signatures)->trigger();
     EXPECT_EQ(opened, 1);
     SetAccountSettingsOpener({});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/tolvar-settings-hub.png")));
 
     // Creating again changes nothing; back to the mail page restores the mail ribbon and folder pane.
     EXPECT_EQ(ShowSettingsHub(false, nullptr, nullptr, nullptr), hub);
@@ -311,4 +316,83 @@ TEST(SettingsInfo, ShowingTheDialogChangesNothing)
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_EQ(answers.asked.first(), QStringLiteral("Fehler: Kann Konto nicht finden."));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(SettingsProxy, PortRangeKeysAndTheDesktopProposalWithoutCredentials)
+{
+    ShellTestEnv env;
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://hans:wurst@proxy.example.org:8080/");
+    {
+        TfmXEProxyDlg dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.Server->text(), QStringLiteral("proxy.example.org"));
+        EXPECT_EQ(dialog.Port->text(), QStringLiteral("8080"));
+        EXPECT_TRUE(dialog.UserName->text().isEmpty());
+        EXPECT_TRUE(dialog.Password->text().isEmpty());
+        EXPECT_EQ(dialog.Password->echoMode(), QLineEdit::Password);
+
+        // Backspace and letters are refused, Delete works.
+        dialog.Port->setFocus();
+        dialog.Port->end(false);
+        QTest::keyClick(dialog.Port, Qt::Key_Backspace);
+        QTest::keyClicks(dialog.Port, QStringLiteral("x"));
+        EXPECT_EQ(dialog.Port->text(), QStringLiteral("8080"));
+        dialog.Port->home(false);
+        QTest::keyClick(dialog.Port, Qt::Key_Delete);
+        EXPECT_EQ(dialog.Port->text(), QStringLiteral("080"));
+
+        // 0 and 70000 are refused, 1 to 65535 accepted.
+        dialog.Port->setText(QStringLiteral("70000"));
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.LError->text().isEmpty());
+        dialog.Port->setText(QStringLiteral("0"));
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.Port->setText(QStringLiteral("65535"));
+        dialog.accept();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    {
+        // Stored values are shown as they are.
+        TfmXEProxyDlg dialog;
+        dialog.setValues(QStringLiteral("intern"), QStringLiteral("3128"), QStringLiteral("u"), QStringLiteral("p"));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.Server->text(), QStringLiteral("intern"));
+    }
+    if (saved.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", saved);
+
+    QString host;
+    int port = 0;
+    EXPECT_TRUE(ProposeProxy(QStringLiteral("ftp=f:21;http=web:3128;https=s:443"), &host, &port));
+    EXPECT_EQ(host, QStringLiteral("web"));
+    EXPECT_EQ(port, 3128);
+    EXPECT_FALSE(ProposeProxy(QStringLiteral("nurhost"), &host, &port));
+
+    // The stored proxy goes to a network manager, with its password (stored protected, never plain).
+    ProxyServer = QStringLiteral("proxy.tolvar.test");
+    ProxyPort = QStringLiteral("3128");
+    ProxyUsername = QStringLiteral("u");
+    ProxyPassword = QStringLiteral("Geheim-9");
+    WriteProxySettings(GetMainIniName());
+    QFile mainIni(GetMainIniName());
+    ASSERT_TRUE(mainIni.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mainIni.readAll().contains("Geheim-9"));
+    ProxyPassword.clear();
+    ReadProxySettings(GetMainIniName());
+    EXPECT_EQ(ProxyPassword, QStringLiteral("Geheim-9"));
+    QNetworkAccessManager manager;
+    ApplyProxySettings(&manager);
+    EXPECT_EQ(manager.proxy().hostName(), QStringLiteral("proxy.tolvar.test"));
+    EXPECT_EQ(manager.proxy().port(), 3128);
+    EXPECT_EQ(manager.proxy().password(), QStringLiteral("Geheim-9"));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy); // never for the whole program
+    ProxyPassword.clear();
+    ProxyServer.clear();
 }
