@@ -9,7 +9,14 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "shell/settings/PasswordDialogs.h"
+#include "store/CopyThreads.h"
+#include "store/SpoolStore.h"
+#include "store/TfmXEToolsCompressThread.h"
+#include "transport/SharpIMAPThread.h"
+#include "transport/SharpSMTPThread.h"
+#include "transport/receive/ReceiveRun.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,6 +29,17 @@
 #include <QVBoxLayout>
 
 using namespace Platform;
+
+namespace {
+
+// Threads that write into the mail folder.
+bool mailWritersRunning()
+{
+    return CopyThreadRunning > 0 || CompressThreadRunning || SpoolThreadRunning > 0 || SharpSMTPThreadRunning > 0
+           || ReceiveThreadsRunning > 0 || SharpIMAPThreadRunning > 0;
+}
+
+} // namespace
 
 TfmXEDialogUserAdd::TfmXEDialogUserAdd(const QList<TUserRow> &rows, const QString &baseFolder, QWidget *parent)
     : QDialog(parent), m_rows(rows), m_base(baseFolder)
@@ -230,9 +248,19 @@ void TfmXESettingsUser::MoveUserFolder()
     if (!target.endsWith(QLatin1Char('/')))
         target += QLatin1Char('/');
     const bool current = name.compare(CurrentUser, Qt::CaseInsensitive) == 0;
+    // The copy runs on this thread, so no new work starts meanwhile; work already running would
+    // write into the folder while it is copied.
+    if (current && mailWritersRunning()) {
+        NkDlg::Msg(QStringLiteral("Der Datenordner kann nicht verschoben werden, solange Nachrichten empfangen, "
+                                  "gesendet, kopiert oder komprimiert werden."),
+                   MsgDlgType::Information, mbOK);
+        return;
+    }
     if (current)
         FreeLogs(); // the logs write into the folder: on disk before it is copied
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const TUserResult result = MoveUserData(base, folder, target);
+    QApplication::restoreOverrideCursor();
     if (!result.ok) {
         NkDlg::Msg(result.reason, MsgDlgType::Error, mbOK);
         return;
