@@ -396,3 +396,75 @@ TEST(SettingsProxy, PortRangeKeysAndTheDesktopProposalWithoutCredentials)
     ProxyPassword.clear();
     ProxyServer.clear();
 }
+
+TEST(SettingsUsers, NewUserRefusesBadNamesThenBecomesCurrentAndEndsTheProgram)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Answers answers(mrOk);
+    TfmXESettingsUser dialog;
+    int ended = 0;
+    dialog.setTerminate([&ended] { ++ended; });
+    QStringList tried;
+    // The name dialog: first " .. " (refused, stays open), then "mails" (the main user's folder), then "Carla".
+    std::function<void()> type = [&] {
+        auto *add = qobject_cast<TfmXEDialogUserAdd *>(QApplication::activeModalWidget());
+        if (!add) {
+            QTimer::singleShot(10, type);
+            return;
+        }
+        for (const char *name : {" .. ", "mails", "Ca:rla"}) {
+            add->eBenutzer->setText(QString::fromUtf8(name));
+            add->accept();
+            tried << QString::number(add->isVisible());
+        }
+    };
+    QTimer::singleShot(0, type);
+    dialog.NewUser();
+    EXPECT_EQ(tried, QStringList({"1", "1", "0"}));
+    EXPECT_EQ(answers.asked.size(), 3); // two refusals and the note that the program ends
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(CurrentUser, QStringLiteral("Carla"));
+    EXPECT_EQ(UserFolderName, QStringLiteral("Carla"));
+    const QList<TUserRow> rows = LoadUserRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).name, QStringLiteral("Carla"));
+    EXPECT_TRUE(QFileInfo(GetMailRootFolder()).isDir());
+    EXPECT_TRUE(GetMailRootFolder().endsWith(QStringLiteral("/Carla/")));
+}
+
+TEST(SettingsLogViewer, SwitchingAnAccountsLoggingAsksAndNoPutsTheBoxBack)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Konten.clear();
+    TKonto k;
+    k.AccountName = QStringLiteral("Konto");
+    k.Address = QStringLiteral("k@tolvar.test");
+    k.DoProtocol = true;
+    Konten.push_back(k);
+    env.writeFile(QStringLiteral("Konto.log"), "empfangen\n");
+    env.writeFile(QStringLiteral("SMTP.Konto.log"), "gesendet\n");
+    TfmXESettingsProtocols viewer;
+    viewer.AdvOP->setCurrentIndex(2);
+    QTreeWidgetItem *row = viewer.lvAccountsSend->topLevelItem(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(viewer.AOPMemo[2]->toPlainText(), QStringLiteral("gesendet\n"));
+    {
+        Answers no(mrNo);
+        row->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(no.asked.size(), 1);
+        EXPECT_EQ(row->checkState(0), Qt::Checked);
+        EXPECT_TRUE(Konten.front().DoProtocol);
+    }
+    {
+        Answers yes(mrYes);
+        row->setCheckState(0, Qt::Unchecked);
+        EXPECT_FALSE(Konten.front().DoProtocol);
+        // Only the send log goes; the receive log stays.
+        EXPECT_FALSE(QFileInfo::exists(env.mailFile(QStringLiteral("SMTP.Konto.log"))));
+        EXPECT_TRUE(QFileInfo::exists(env.mailFile(QStringLiteral("Konto.log"))));
+        EXPECT_EQ(viewer.AOPMemo[2]->toPlainText(), TfmXESettingsProtocols::NotActivatedText());
+    }
+    Konten.clear();
+}
