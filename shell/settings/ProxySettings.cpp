@@ -56,15 +56,6 @@ bool ProposeProxyFromEnvironment(QString *host, int *port)
     return false;
 }
 
-QNetworkProxy ConfiguredProxy()
-{
-    bool ok = false;
-    const int port = ProxyPort.toInt(&ok);
-    if (ProxyServer.trimmed().isEmpty() || !ok || port < 1 || port > 65535)
-        return QNetworkProxy(QNetworkProxy::DefaultProxy);
-    return QNetworkProxy(QNetworkProxy::HttpProxy, ProxyServer.trimmed(), quint16(port), ProxyUsername, ProxyPassword);
-}
-
 void ApplyProxySettings(QNetworkAccessManager *manager)
 {
     if (manager)

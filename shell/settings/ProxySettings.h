@@ -17,7 +17,5 @@ bool ProposeProxy(const QString &list, QString *host, int *port);
 // The same from the desktop's setting (the http_proxy / HTTP_PROXY variables).
 bool ProposeProxyFromEnvironment(QString *host, int *port);
 
-// The stored proxy (ProxyServer ... ProxyPassword); DefaultProxy when none is stored.
-QNetworkProxy ConfiguredProxy();
-// Gives the manager the stored proxy.
+// Gives the manager the stored proxy (ConfiguredProxy of the main settings).
 void ApplyProxySettings(QNetworkAccessManager *manager);
