@@ -6,6 +6,7 @@
 #include "shell/main/AccountActions.h"
 #include "shell/main/CommandLine.h"
 #include "shell/main/SessionEvents.h"
+#include "shell/main/SettingsPage.h"
 #include "shell/main/ShellServices.h"
 #include "core/unitGlobal.h"
 #include "shell/main/MailRoad.h"
@@ -56,6 +57,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     InstallContactsPage(&w);
     InstallCalendarPage(&w);
     InstallNotesPage(&w);
+    InstallSettingsPage(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
