@@ -85,6 +85,8 @@ void CheckImapIdle(Platform::WindowHandle mainWindow, const CanIdleFn &canIdle)
 
 TTreeNode *HandleImapIdleMessage(const QString &text, QString *accountName, QString *notice)
 {
+    if (ImapIdleEnding())
+        return nullptr; // a notice sent while the program ends its connections
     const qsizetype lf = text.indexOf(u'\n');
     const QString user = lf < 0 ? text : text.left(lf);
     const QString rest = lf < 0 ? QString() : text.mid(lf + 1).section(u'\n', 0, 0);

@@ -13,8 +13,11 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <exception>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -92,6 +95,7 @@ QString companionFolder()
     return g_folder.isEmpty() ? Platform::programFolder() : g_folder;
 }
 void *g_idleLibrary = nullptr;
+bool g_idleEnded = false; // the program is ending: no new start
 
 } // namespace
 
@@ -217,6 +221,8 @@ bool ImapIdleInit(const QString &files)
 {
     const QString path = IdleLibraryPath();
     QMutexLocker lock(&g_idleLock);
+    if (g_idleEnded)
+        return false;
     if (!g_idleLibrary) {
         if (!QFileInfo(path).isFile())
             return false;
@@ -236,13 +242,42 @@ bool ImapIdleInit(const QString &files)
     return true;
 }
 
-void UnloadIdleLibrary()
+void AllowImapIdleStart()
 {
     QMutexLocker lock(&g_idleLock);
-    if (g_idleLibrary) {
-        if (auto done = reinterpret_cast<void (*)()>(::dlsym(g_idleLibrary, "ImapIdleDone9")))
-            done();
-        ::dlclose(g_idleLibrary);
-        g_idleLibrary = nullptr;
+    g_idleEnded = false;
+}
+
+bool ImapIdleEnding()
+{
+    QMutexLocker lock(&g_idleLock);
+    return g_idleEnded;
+}
+
+void UnloadIdleLibrary()
+{
+    void *library = nullptr;
+    {
+        QMutexLocker lock(&g_idleLock);
+        g_idleEnded = true; // a start still under way must not open connections after this
+        library = std::exchange(g_idleLibrary, nullptr);
     }
+    if (!library)
+        return;
+    // The library's threads live until ImapIdleDone9 has joined them; a running std::thread destroyed at
+    // exit would abort the program. A connection thread may be waiting in a sent notice for this thread,
+    // so the end runs beside it while messages keep flowing (the notice handler drops them by now).
+    if (auto done = reinterpret_cast<void (*)()>(::dlsym(library, "ImapIdleDone9"))) {
+        std::atomic<bool> finished{false};
+        std::thread stopper([&] {
+            try {
+                done();
+            } catch (...) {
+            }
+            finished = true;
+        });
+        Platform::waitWithMessages([&finished] { return finished.load(); }, -1);
+        stopper.join();
+    }
+    ::dlclose(library);
 }

@@ -26,8 +26,12 @@ QString GetNetVersions();
 int SharpGeneratePdfFile(const QString &html, const QString &pdfFile);
 
 // The IDLE library stays loaded from its first successful start until UnloadIdleLibrary (program end),
-// which ends its connections.
+// which ends its connections and waits for them (serving messages meanwhile); from then on no start
+// opens connections until AllowImapIdleStart (a new main window).
 bool IdleLibraryLoaded();
-// Loads the library when needed and calls ImapIdleInit9; false when the library or export is missing.
+// Loads the library when needed and calls ImapIdleInit9; false when the library or export is missing,
+// or the program is ending.
 bool ImapIdleInit(const QString &files);
 void UnloadIdleLibrary();
+void AllowImapIdleStart();
+bool ImapIdleEnding();

@@ -111,6 +111,8 @@ void run(Watch *w)
                                f.value(QStringLiteral("ipassword")), quint16(f.value(QStringLiteral("iport")).toUInt()),
                                f.value(QStringLiteral("idossl")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
         client.ConnectTimeout = 15000;
+        // A stop also ends a connect or TLS handshake under way, not only a blocked read.
+        client.SetCancelCheck([w] { return w->stop.load(); });
         {
             std::lock_guard lock(w->lock);
             w->client = &client;
@@ -142,6 +144,29 @@ void run(Watch *w)
             pauseMs = std::min(pauseMs * 2, 5 * 60 * 1000);
     }
 }
+
+// A host that unloads or exits without ImapIdleDone9: a running std::thread destroyed with the list
+// would abort the whole program. The threads are told to stop and left to the process's end.
+struct LeftOverThreads
+{
+    ~LeftOverThreads()
+    {
+        std::lock_guard lock(g_lock);
+        for (auto &w : g_watches) {
+            {
+                std::lock_guard watchLock(w->lock);
+                w->stop = true;
+                if (w->client)
+                    w->client->Abort();
+                w->wake.notify_all();
+            }
+            if (w->thread.joinable())
+                w->thread.detach();
+            (void)w.release(); // the thread may still read it
+        }
+        g_watches.clear();
+    }
+} g_leftOver;
 
 void stopAll()
 {

@@ -42,6 +42,7 @@
 #include "shell/main/ImapCoordination.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/XMLConfig.h"
+#include "transport/SharpLibrary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -159,6 +160,7 @@ void TfmBrisel::AppIdle()
 TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
 {
     m_arguments = arguments;
+    AllowImapIdleStart(); // a window of an earlier run in this process may have ended IDLE
     try {
         LoadLanguage();
         TranslateForm(this);
@@ -628,6 +630,9 @@ void TfmBrisel::FormDestroy()
         return;
     m_destroyed = true;
     setAcceptDrops(false);
+    // IDLE first: its threads report to this window, and one still running when the program's statics go
+    // ends the program with an abort. No start after this opens connections again.
+    UnloadIdleLibrary();
     DeleteTempFiles();
     if (m_tree) {
         // Workers that use folder data end before it is freed.
