@@ -9,12 +9,18 @@ jobs=$(nproc)
 # programs the slowest step.
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+# Linking the many test programs is a large share of the time: mold when the set-up installed it.
+link=()
+if command -v mold >/dev/null 2>&1; then
+  link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
+fi
 
-bash scripts/build.sh build "${flags[@]}"
+# The benchmarks are not tests: they are built by hand (see the README).
+bash scripts/build.sh build "${flags[@]}" "${link[@]}" -DTOLVAR_BUILD_BENCH=OFF
 status=0
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600) || status=1
 
-cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${link[@]}" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" >/dev/null
 cmake --build build-asan --parallel "$jobs" --target unit_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
