@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/NetStream.h"
 #include "platform/SaveFile.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,8 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -290,6 +293,12 @@ void OAuthSignIn::requestTokens(const QList<QPair<QString, QString>> &form)
     QNetworkRequest request(m_service.tokenUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(30000);
+    // The same trust as the mail connections: the system store plus the installation's extra CA file.
+    if (const QString ca = NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
     tokenLog(QStringLiteral("%1: POST %2 %3").arg(m_service.section, m_service.tokenUrl.toString(), QString::fromLatin1(bytes)));
     QNetworkReply *reply = m_net->post(request, bytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {

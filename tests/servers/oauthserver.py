@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""A stand-in online service for the sign-in tests: OAuth 2.0 authorization code with PKCE (S256).
+
+    oauthserver.py ADDRESS CERT KEY
+
+Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and ends when stdin closes.
+  GET  /authorize  consents at once: 302 to redirect_uri with code and state (the state as given)
+  POST /token      authorization_code (code once only, redirect_uri and PKCE verifier checked) or
+                   refresh_token; 400 invalid_grant otherwise
+  GET  /stats      JSON counts of token requests granted and refused
+"""
+import base64
+import hashlib
+import http.server
+import json
+import secrets
+import ssl
+import sys
+import threading
+import urllib.parse
+
+codes = {}  # code -> (client_id, redirect_uri, challenge)
+refresh_tokens = set()
+stats = {"granted": 0, "refused": 0}
+lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, headers=()):
+        data = json.dumps(body).encode()
+        self.send_response(status)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        q = dict(urllib.parse.parse_qsl(url.query))
+        if url.path == "/stats":
+            with lock:
+                return self.reply(200, stats)
+        if url.path != "/authorize":
+            return self.reply(404, {"error": "not_found"})
+        if (q.get("response_type") != "code" or q.get("code_challenge_method") != "S256"
+                or not q.get("code_challenge") or not q.get("redirect_uri", "").startswith("http://127.0.0.1:")):
+            return self.reply(400, {"error": "invalid_request"})
+        code = secrets.token_urlsafe(16)
+        with lock:
+            codes[code] = (q.get("client_id"), q["redirect_uri"], q["code_challenge"])
+        target = q["redirect_uri"] + "?" + urllib.parse.urlencode({"code": code, "state": q.get("state", "")})
+        self.send_response(302)
+        self.send_header("Location", target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_POST(self):
+        if urllib.parse.urlsplit(self.path).path != "/token":
+            return self.reply(404, {"error": "not_found"})
+        length = int(self.headers.get("Content-Length", "0"))
+        form = dict(urllib.parse.parse_qsl(self.rfile.read(length).decode()))
+        ok = False
+        with lock:
+            if form.get("grant_type") == "authorization_code":
+                entry = codes.pop(form.get("code", ""), None)
+                if entry:
+                    client, redirect, challenge = entry
+                    verifier = form.get("code_verifier", "")
+                    computed = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+                    ok = client == form.get("client_id") and redirect == form.get("redirect_uri") and computed == challenge
+            elif form.get("grant_type") == "refresh_token":
+                ok = form.get("refresh_token") in refresh_tokens
+            if not ok:
+                stats["refused"] += 1
+            else:
+                stats["granted"] += 1
+                refresh = secrets.token_urlsafe(24)
+                refresh_tokens.add(refresh)
+        if not ok:
+            return self.reply(400, {"error": "invalid_grant"})
+        body = {"access_token": "AT-" + secrets.token_urlsafe(24), "token_type": "Bearer", "expires_in": 3600}
+        if form.get("grant_type") == "authorization_code":
+            body["refresh_token"] = refresh
+        self.reply(200, body)
+
+
+def main():
+    address, cert, key = sys.argv[1:4]
+    server = http.server.ThreadingHTTPServer((address, 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(server.server_address[1], flush=True)
+    sys.stdin.read()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
