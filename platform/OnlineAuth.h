@@ -89,3 +89,4 @@ private:
 };
 
 } // namespace Platform
+Q_DECLARE_METATYPE(Platform::OnlineTokens)

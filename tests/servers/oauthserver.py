@@ -8,6 +8,8 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   POST /token      authorization_code (code once only, redirect_uri and PKCE verifier checked) or
                    refresh_token; 400 invalid_grant otherwise
   GET  /stats      JSON counts of token requests granted and refused
+  GET  /contacts?page=N  the contacts, three a page (bearer token needed); "next" names the next page
+  GET  /control?fail_page=N  from now on page N answers 500 (0: none)
 """
 import base64
 import hashlib
@@ -21,6 +23,23 @@ import urllib.parse
 
 codes = {}  # code -> (client_id, redirect_uri, challenge)
 refresh_tokens = set()
+access_tokens = set()
+fail_page = [0]
+
+CONTACTS = [
+    {"id": "c1", "title": "Anna Alt", "firstName": "Anna", "lastName": "Alt",
+     "emails": [{"type": "home", "value": "anna@example.org"}, {"type": "work", "value": "alt@firma.example"},
+                {"type": "home", "value": "anna.alt@example.org"}]},
+    {"id": "c2", "title": "Bernd Berg", "firstName": "Bernd", "lastName": "Berg", "company": "Berg AG",
+     "phones": [{"type": "mobile", "value": "+49 170 1"}, {"type": "fax", "value": "+49 30 9"}]},
+    {"id": "c3", "title": "Clara Chen", "birthday": "1990-02-28",
+     "addresses": [{"type": "work", "street": "Hauptstr. 1", "postCode": "10115", "city": "Berlin", "country": "Deutschland"}]},
+    {"id": "c4", "title": "Dora Dahl"},
+    {"id": "c5", "title": "Emil Eck"},
+    {"id": "c6", "title": "Emil Eck", "notes": "zweiter Emil"},
+    {"id": "c7", "title": "Fritz Falk"},
+    {"id": "c8", "title": "Gerda Graf"},
+]
 stats = {"granted": 0, "refused": 0}
 lock = threading.Lock()
 
@@ -42,6 +61,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         q = dict(urllib.parse.parse_qsl(url.query))
+        if url.path == "/control":
+            fail_page[0] = int(q.get("fail_page", "0"))
+            return self.reply(200, {})
+        if url.path == "/contacts":
+            with lock:
+                known = self.headers.get("Authorization", "")[len("Bearer "):] in access_tokens
+            if not known:
+                return self.reply(401, {"error": "invalid_token"})
+            page = int(q.get("page", "1"))
+            if page == fail_page[0]:
+                return self.reply(500, {"error": "internal"})
+            chunk = CONTACTS[(page - 1) * 3:page * 3]
+            more = page * 3 < len(CONTACTS)
+            return self.reply(200, {"contacts": chunk, "next": page + 1 if more else None})
         if url.path == "/stats":
             with lock:
                 return self.reply(200, stats)
@@ -84,6 +117,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not ok:
             return self.reply(400, {"error": "invalid_grant"})
         body = {"access_token": "AT-" + secrets.token_urlsafe(24), "token_type": "Bearer", "expires_in": 3600}
+        with lock:
+            access_tokens.add(body["access_token"])
         if form.get("grant_type") == "authorization_code":
             body["refresh_token"] = refresh
         self.reply(200, body)
