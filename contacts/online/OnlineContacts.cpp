@@ -4,9 +4,11 @@
 #include "platform/NetStream.h"
 #include "platform/SaveFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,7 +133,7 @@ QString OnlineContactIdFile()
 }
 
 bool ImportOnlineContacts(const QString &service, const QString &group, const QList<TOnlineContact> &contacts,
-                          TOnlineImportCount &count)
+                          TOnlineImportCount &count, QList<QPair<qint32, QUrl>> *photos)
 {
     EnsureAddressBook();
     TAddrDataBase *db = AddrDataBase;
@@ -169,6 +171,8 @@ bool ImportOnlineContacts(const QString &service, const QString &group, const QL
         const int id = t.value(db->Row, QStringLiteral("ID")).toInt();
         ids.insert(c.id, id);
         owned.insert(id);
+        if (photos && c.photo.scheme() == QLatin1String("https"))
+            photos->append({id, c.photo});
         ++(append ? batch.added : batch.updated);
     }
     all.insert(service, ids);
@@ -228,14 +232,72 @@ void TOnlineContactsImport::fetch(int page)
         QList<TOnlineContact> contacts;
         for (const QJsonValue &v : o.value(QStringLiteral("contacts")).toArray())
             contacts << OnlineContactFromJson(v.toObject());
-        if (!ImportOnlineContacts(m_service, m_group, contacts, m_count)) {
+        if (!ImportOnlineContacts(m_service, m_group, contacts, m_count, &m_photos)) {
             emit finished(QStringLiteral("Das Adressbuch konnte nicht geschrieben werden."));
             return;
         }
         const int next = o.value(QStringLiteral("next")).toInt();
-        if (next > page && next <= kMaxPages)
-            fetch(next);
+        fetchPhotos(next > page && next <= kMaxPages ? next : 0);
+    });
+}
+
+void TOnlineContactsImport::fetchPhotos(int nextPage)
+{
+    if (m_photos.isEmpty()) {
+        if (nextPage > 0)
+            fetch(nextPage);
         else
             emit finished(QString());
+        return;
+    }
+    const auto [id, url] = m_photos.takeFirst();
+    QNetworkRequest request(url);
+    request.setTransferTimeout(30000);
+    // Pictures come over https only, also after a redirect.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
+    QNetworkReply *reply = m_net->get(request);
+    auto tooBig = [reply] {
+        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxOnlinePicture
+               || reply->bytesAvailable() > kMaxOnlinePicture;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
     });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id = id, nextPage] {
+        reply->deleteLater();
+        // A picture that cannot be had leaves the contact without one; the import goes on.
+        if (reply->error() == QNetworkReply::NoError && reply->url().scheme() == QLatin1String("https")
+            && reply->bytesAvailable() <= kMaxOnlinePicture)
+            StoreOnlineContactPicture(id, reply->readAll());
+        fetchPhotos(nextPage);
+    });
+}
+
+bool StoreOnlineContactPicture(qint32 contactId, const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxOnlinePicture)
+        return false;
+    QImage image;
+    if (!image.loadFromData(bytes) || image.isNull() || image.width() > 4096 || image.height() > 4096)
+        return false;
+    const QString path = GetContactImageFile(contactId, QStringLiteral("online"), QStringLiteral(".png"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (path.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    std::optional<TAddrItem> item = FindContactById(AddrDataBase, contactId, false);
+    if (!item || !Platform::saveFileAtomically(path, png))
+        return false;
+    item->IMAGELINK = path;
+    return WriteContactRecord(AddrDataBase, &*item, true, false);
 }

@@ -35,8 +35,14 @@ struct TOnlineImportCount
 QString OnlineContactIdFile();
 // Writes the contacts into the book (group = the service's group) and saves the book and the ID map
 // once; false (and nothing counted) when the book could not be written.
+// photos, when given, receives (contact ID, picture address) of every written contact with an https picture.
 bool ImportOnlineContacts(const QString &service, const QString &group, const QList<TOnlineContact> &contacts,
-                          TOnlineImportCount &count);
+                          TOnlineImportCount &count, QList<QPair<qint32, QUrl>> *photos = nullptr);
+// The largest picture taken from a service.
+constexpr qint64 kMaxOnlinePicture = 1024 * 1024;
+// Stores a downloaded picture under the contact's ID and sets its IMAGELINK; false when the bytes are no
+// picture or the contact is gone.
+bool StoreOnlineContactPicture(qint32 contactId, const QByteArray &bytes);
 
 // Reads the service's contacts page by page (GET <api>/contacts?page=n with the access token) and
 // writes each page as soon as it is read, so an error on a later page keeps what was written.
@@ -55,9 +61,11 @@ signals:
 
 private:
     void fetch(int page);
+    void fetchPhotos(int nextPage);
 
     QString m_service, m_group, m_token;
     QUrl m_api;
     QNetworkAccessManager *m_net = nullptr;
     TOnlineImportCount m_count;
+    QList<QPair<qint32, QUrl>> m_photos;
 };

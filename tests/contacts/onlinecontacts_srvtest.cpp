@@ -64,7 +64,7 @@ QString signInToStandIn()
 struct BookRow
 {
     qint32 id;
-    QString group, fn, email1, email2, org, note, homecell, worktown;
+    QString group, fn, email1, email2, org, note, homecell, worktown, imagelink;
 };
 
 QList<BookRow> bookRows()
@@ -76,7 +76,7 @@ QList<BookRow> bookRows()
     for (db->Row = 0; db->Row < db->table().rowCount(); ++db->Row) {
         TAddrItem i;
         ReadContactRecord(db, i, false, false);
-        rows.append({i.ID, i.GROUP, i.FN, i.EMAIL1, i.EMAIL2, i.ORG, i.NOTE, i.HOMECELL, i.WORKTOWN});
+        rows.append({i.ID, i.GROUP, i.FN, i.EMAIL1, i.EMAIL2, i.ORG, i.NOTE, i.HOMECELL, i.WORKTOWN, i.IMAGELINK});
     }
     db->closeTable();
     return rows;
@@ -166,8 +166,21 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
         } else if (r.fn == QLatin1String("Anna Alt")) { // a later address of the same type replaces an earlier one
             EXPECT_EQ(r.email1, QStringLiteral("anna.alt@example.org"));
             EXPECT_EQ(r.email2, QStringLiteral("alt@firma.example"));
-        } else if (r.fn == QLatin1String("Clara Chen")) {
+        } else if (r.fn == QLatin1String("Clara Chen")) { // its picture is on plain http: not fetched
             EXPECT_EQ(r.worktown, QStringLiteral("Berlin"));
+            EXPECT_EQ(r.imagelink, QString());
+        } else if (r.fn == QLatin1String("Dora Dahl")) { // a real picture, stored under the contact's ID
+            EXPECT_TRUE(r.imagelink.contains(QStringLiteral("images %1.").arg(r.id))) << r.imagelink.toStdString();
+            QProcess py; // the stored file read by another reader: a PNG of the service's 4 by 3 pixels
+            py.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import struct,sys; d=open(sys.argv[1],'rb').read(); "
+                                     "print(d[:8]==b'\\x89PNG\\r\\n\\x1a\\n', *struct.unpack('>II', d[16:24]))"),
+                      r.imagelink});
+            py.waitForFinished(10000);
+            EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray("True 4 3"));
+        } else if (r.fn == QLatin1String("Emil Eck")) { // not a picture, or too large: none taken
+            EXPECT_EQ(r.imagelink, QString());
         }
     }
 

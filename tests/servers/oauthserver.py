@@ -19,7 +19,9 @@ import secrets
 import ssl
 import sys
 import threading
+import struct
 import urllib.parse
+import zlib
 
 codes = {}  # code -> (client_id, redirect_uri, challenge)
 refresh_tokens = set()
@@ -32,11 +34,11 @@ CONTACTS = [
                 {"type": "home", "value": "anna.alt@example.org"}]},
     {"id": "c2", "title": "Bernd Berg", "firstName": "Bernd", "lastName": "Berg", "company": "Berg AG",
      "phones": [{"type": "mobile", "value": "+49 170 1"}, {"type": "fax", "value": "+49 30 9"}]},
-    {"id": "c3", "title": "Clara Chen", "birthday": "1990-02-28",
+    {"id": "c3", "title": "Clara Chen", "birthday": "1990-02-28", "photo": "http://127.0.0.1:9/photo/good",
      "addresses": [{"type": "work", "street": "Hauptstr. 1", "postCode": "10115", "city": "Berlin", "country": "Deutschland"}]},
-    {"id": "c4", "title": "Dora Dahl"},
-    {"id": "c5", "title": "Emil Eck"},
-    {"id": "c6", "title": "Emil Eck", "notes": "zweiter Emil"},
+    {"id": "c4", "title": "Dora Dahl", "photo": "BASE/photo/good"},
+    {"id": "c5", "title": "Emil Eck", "photo": "BASE/photo/broken"},
+    {"id": "c6", "title": "Emil Eck", "notes": "zweiter Emil", "photo": "BASE/photo/huge"},
     {"id": "c7", "title": "Fritz Falk"},
     {"id": "c8", "title": "Gerda Graf"},
 ]
@@ -72,9 +74,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             page = int(q.get("page", "1"))
             if page == fail_page[0]:
                 return self.reply(500, {"error": "internal"})
-            chunk = CONTACTS[(page - 1) * 3:page * 3]
+            base = "https://%s:%d" % self.server.server_address
+            chunk = [dict(c, photo=c["photo"].replace("BASE", base)) if "photo" in c else c
+                     for c in CONTACTS[(page - 1) * 3:page * 3]]
             more = page * 3 < len(CONTACTS)
             return self.reply(200, {"contacts": chunk, "next": page + 1 if more else None})
+        if url.path in PHOTOS:
+            data = PHOTOS[url.path]
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            return self.wfile.write(data)
         if url.path == "/stats":
             with lock:
                 return self.reply(200, stats)
@@ -122,6 +133,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if form.get("grant_type") == "authorization_code":
             body["refresh_token"] = refresh
         self.reply(200, body)
+
+
+def png(width, height):
+    """A small grey PNG, written by hand."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + b"\x80" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+PHOTOS = {"/photo/good": png(4, 3), "/photo/broken": b"\x89PNG\r\n\x1a\nkein Bild", "/photo/huge": b"\0" * (3 << 20)}
 
 
 def main():
