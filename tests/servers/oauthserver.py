@@ -10,7 +10,10 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   GET  /stats      JSON counts of token requests granted and refused
   GET  /contacts?page=N  the contacts, three a page (bearer token needed); "next" names the next page
   GET  /control?fail_page=N  from now on page N answers 500 (0: none)
+  GET  /calendars/ID/events, POST /calendars/ID/events, PUT /calendars/ID/events/EID  (bearer token
+       needed); times must be RFC 3339 with an offset, whole days dates with an exclusive end date
 """
+import datetime
 import base64
 import hashlib
 import http.server
@@ -27,6 +30,25 @@ codes = {}  # code -> (client_id, redirect_uri, challenge)
 refresh_tokens = set()
 access_tokens = set()
 fail_page = [0]
+calendars = {"privat": {
+    "e-seed-1": {"id": "e-seed-1", "summary": "Frühstück in Taschkent", "description": "Seed",
+                 "start": {"dateTime": "2026-06-01T09:00:00+05:00"}, "end": {"dateTime": "2026-06-01T10:30:00+05:00"},
+                 "recurrence": ["RRULE:FREQ=WEEKLY;COUNT=3", "EXDATE:20260608"]},
+    "e-seed-2": {"id": "e-seed-2", "summary": "Urlaub", "start": {"date": "2026-06-02"}, "end": {"date": "2026-06-05"}},
+}}
+
+
+def valid_event(ev):
+    """Checks the times as the service would: RFC 3339 with an offset, or dates with end after start."""
+    try:
+        start, end = ev["start"], ev["end"]
+        if "date" in start:
+            return datetime.date.fromisoformat(end["date"]) > datetime.date.fromisoformat(start["date"])
+        a = datetime.datetime.fromisoformat(start["dateTime"])
+        b = datetime.datetime.fromisoformat(end["dateTime"])
+        return a.tzinfo is not None and b.tzinfo is not None and b >= a
+    except (KeyError, ValueError, TypeError):
+        return False
 
 CONTACTS = [
     {"id": "c1", "title": "Anna Alt", "firstName": "Anna", "lastName": "Alt",
@@ -60,6 +82,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def known_token(self):
+        with lock:
+            return self.headers.get("Authorization", "")[len("Bearer "):] in access_tokens
+
+    def event_body(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        try:
+            return json.loads(self.rfile.read(length))
+        except ValueError:
+            return None
+
+    def do_PUT(self):
+        parts = urllib.parse.urlsplit(self.path).path.split("/")
+        if not self.known_token():
+            return self.reply(401, {"error": "invalid_token"})
+        ev = self.event_body()
+        if len(parts) != 5 or parts[2] not in calendars or parts[4] not in calendars[parts[2]]:
+            return self.reply(404, {"error": "not_found"})
+        if not isinstance(ev, dict) or not valid_event(ev):
+            return self.reply(400, {"error": "invalid_event"})
+        ev["id"] = parts[4]
+        with lock:
+            calendars[parts[2]][parts[4]] = ev
+        self.reply(200, ev)
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         q = dict(urllib.parse.parse_qsl(url.query))
@@ -67,9 +114,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             fail_page[0] = int(q.get("fail_page", "0"))
             return self.reply(200, {})
         if url.path == "/contacts":
-            with lock:
-                known = self.headers.get("Authorization", "")[len("Bearer "):] in access_tokens
-            if not known:
+            if not self.known_token():
                 return self.reply(401, {"error": "invalid_token"})
             page = int(q.get("page", "1"))
             if page == fail_page[0]:
@@ -79,6 +124,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                      for c in CONTACTS[(page - 1) * 3:page * 3]]
             more = page * 3 < len(CONTACTS)
             return self.reply(200, {"contacts": chunk, "next": page + 1 if more else None})
+        if url.path.startswith("/calendars/"):
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            parts = url.path.split("/")
+            if len(parts) == 4 and parts[3] == "events" and parts[2] in calendars:
+                with lock:
+                    return self.reply(200, {"items": list(calendars[parts[2]].values())})
+            return self.reply(404, {"error": "not_found"})
         if url.path in PHOTOS:
             data = PHOTOS[url.path]
             self.send_response(200)
@@ -104,7 +157,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
-        if urllib.parse.urlsplit(self.path).path != "/token":
+        path = urllib.parse.urlsplit(self.path).path
+        if path.startswith("/calendars/"):
+            parts = path.split("/")
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            ev = self.event_body()
+            if len(parts) != 4 or parts[3] != "events":
+                return self.reply(404, {"error": "not_found"})
+            if not isinstance(ev, dict) or not valid_event(ev):
+                return self.reply(400, {"error": "invalid_event"})
+            ev["id"] = "e-" + secrets.token_hex(6)
+            with lock:
+                calendars.setdefault(parts[2], {})[ev["id"]] = ev
+            return self.reply(201, ev)
+        if path != "/token":
             return self.reply(404, {"error": "not_found"})
         length = int(self.headers.get("Content-Length", "0"))
         form = dict(urllib.parse.parse_qsl(self.rfile.read(length).decode()))
