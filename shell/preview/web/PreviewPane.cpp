@@ -23,6 +23,7 @@
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
+#include "shell/main/web/CloudUpload.h"
 #include "shell/preview/ResourcePages.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
@@ -1374,6 +1375,7 @@ TPreviewPane *InstallPreviewPane(TfmBrisel *window)
     if (QLayout *layout = window->PnlPreview->layout())
         layout->addWidget(pane);
     window->Preview = pane;
+    InstallCloudUpload(window, pane);
     // The list's selection drives the preview; a folder change or an empty selection clears it.
     if (TMailListPane *list = window->listPane()) {
         QObject::connect(list, &TMailListPane::selectedMailChanged, pane, [pane, list](TTreeNode *folder, int row, qint32) {

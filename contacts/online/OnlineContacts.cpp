@@ -1,0 +1,303 @@
+#include "contacts/online/OnlineContacts.h"
+
+#include "contacts/AddrDataBase.h"
+#include "platform/NetStream.h"
+#include "platform/SaveFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr qint64 kMaxPage = 4 * 1024 * 1024;
+constexpr int kMaxPages = 1000;
+
+QJsonObject readIdMap()
+{
+    QFile file(OnlineContactIdFile());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void fill(TAddrItem &item, const QString &group, const TOnlineContact &c)
+{
+    item.GROUP = group;
+    item.FN = item.SAVEAS = c.displayName;
+    item.FIRSTNAME = c.firstName;
+    item.FIRSTNAME2 = c.middleName;
+    item.N = c.lastName;
+    item.NICKNAME = c.nickname;
+    item.TITLE = c.jobTitle;
+    item.ORG = c.company;
+    item.NOTE = c.notes;
+    if (c.birthday.isValid())
+        item.BIRTHDAY = c.birthday;
+    const auto set = [](QString &field, const QString &value) {
+        if (!value.isEmpty())
+            field = value;
+    };
+    set(item.EMAIL1, c.emailHome);
+    set(item.EMAIL2, c.emailWork);
+    set(item.EMAIL3, c.emailOther);
+    set(item.HOMECELL, c.mobile);
+    set(item.WORKVOICE, c.workPhone);
+    set(item.HOMEVOICE, c.homePhone);
+    set(item.HOMEURL, c.homeUrl);
+    set(item.WORKURL, c.workUrl);
+    set(item.HOMESTREET, c.homeStreet);
+    set(item.HOMEZIP, c.homeZip);
+    set(item.HOMETOWN, c.homeTown);
+    set(item.HOMECOUNTRY, c.homeRegion);
+    set(item.HOMELAND, c.homeCountry);
+    set(item.WORKSTREET, c.workStreet);
+    set(item.WORKZIP, c.workZip);
+    set(item.WORKTOWN, c.workTown);
+    set(item.WORKCOUNTRY, c.workRegion);
+    set(item.WORKLAND, c.workCountry);
+}
+
+} // namespace
+
+TOnlineContact OnlineContactFromJson(const QJsonObject &o)
+{
+    const auto s = [&o](const char *key) { return o.value(QLatin1String(key)).toString(); };
+    TOnlineContact c;
+    c.id = s("id");
+    c.displayName = s("title");
+    c.firstName = s("firstName");
+    c.middleName = s("middleName");
+    c.lastName = s("lastName");
+    c.nickname = s("nickname");
+    c.jobTitle = s("jobTitle");
+    c.company = s("company");
+    c.notes = s("notes");
+    const QDate birthday = QDate::fromString(s("birthday"), Qt::ISODate);
+    if (birthday.isValid())
+        c.birthday = birthday.startOfDay();
+    // A later entry of the same type replaces an earlier one.
+    for (const QJsonValue &v : o.value(QStringLiteral("emails")).toArray()) {
+        const QString type = v[QStringLiteral("type")].toString(), value = v[QStringLiteral("value")].toString();
+        if (value.isEmpty())
+            continue;
+        (type == QLatin1String("home") ? c.emailHome : type == QLatin1String("work") ? c.emailWork : c.emailOther) = value;
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("phones")).toArray()) {
+        const QString type = v[QStringLiteral("type")].toString(), value = v[QStringLiteral("value")].toString();
+        if (type == QLatin1String("mobile"))
+            c.mobile = value;
+        else if (type == QLatin1String("work"))
+            c.workPhone = value;
+        else if (type == QLatin1String("home"))
+            c.homePhone = value;
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("websites")).toArray()) {
+        const QString type = v[QStringLiteral("type")].toString(), value = v[QStringLiteral("value")].toString();
+        if (type == QLatin1String("homePage"))
+            c.homeUrl = value;
+        else if (type == QLatin1String("work"))
+            c.workUrl = value;
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("addresses")).toArray()) {
+        const QString type = v[QStringLiteral("type")].toString();
+        const bool home = type == QLatin1String("home");
+        if (!home && type != QLatin1String("work"))
+            continue;
+        (home ? c.homeStreet : c.workStreet) = v[QStringLiteral("street")].toString();
+        (home ? c.homeZip : c.workZip) = v[QStringLiteral("postCode")].toString();
+        (home ? c.homeTown : c.workTown) = v[QStringLiteral("city")].toString();
+        (home ? c.homeRegion : c.workRegion) = v[QStringLiteral("region")].toString();
+        (home ? c.homeCountry : c.workCountry) = v[QStringLiteral("country")].toString();
+    }
+    const QUrl photo(s("photo"));
+    if (photo.scheme() == QLatin1String("https"))
+        c.photo = photo;
+    return c;
+}
+
+QString OnlineContactIdFile()
+{
+    return QDir(QFileInfo(GetContactsFile()).absolutePath()).filePath(QStringLiteral("OnlineContactIds.json"));
+}
+
+bool ImportOnlineContacts(const QString &service, const QString &group, const QList<TOnlineContact> &contacts,
+                          TOnlineImportCount &count, QList<QPair<qint32, QUrl>> *photos)
+{
+    EnsureAddressBook();
+    TAddrDataBase *db = AddrDataBase;
+    if (!db || !db->openTable())
+        return false;
+    QJsonObject all = readIdMap();
+    QJsonObject ids = all.value(service).toObject();
+    Platform::DataPacketTable &t = db->table();
+    TOnlineImportCount batch;
+    QSet<int> owned;
+    for (const QJsonValue &v : ids)
+        owned.insert(v.toInt());
+    for (const TOnlineContact &c : contacts) {
+        if (c.id.isEmpty())
+            continue;
+        int row = -1;
+        if (ids.contains(c.id))
+            row = t.findRow(QStringLiteral("ID"), ids.value(c.id).toInt());
+        if (row < 0) {
+            // Only a contact of the service's group that no other online contact owns.
+            for (int r = 0; r < t.rowCount() && row < 0; ++r)
+                if (t.text(r, QStringLiteral("GROUP")) == group && t.text(r, QStringLiteral("FN")) == c.displayName
+                    && !owned.contains(t.value(r, QStringLiteral("ID")).toInt()))
+                    row = r;
+        }
+        TAddrItem item;
+        const bool append = row < 0;
+        if (!append) {
+            db->Row = row;
+            ReadContactRecord(db, item, false, false);
+        }
+        fill(item, group, c);
+        if (!WriteContactRecord(db, &item, false, append))
+            continue;
+        const int id = t.value(db->Row, QStringLiteral("ID")).toInt();
+        ids.insert(c.id, id);
+        owned.insert(id);
+        if (photos && c.photo.scheme() == QLatin1String("https"))
+            photos->append({id, c.photo});
+        ++(append ? batch.added : batch.updated);
+    }
+    all.insert(service, ids);
+    if (!SaveContactsWithBackup(db)) {
+        db->closeTable();
+        return false;
+    }
+    db->closeTable();
+    Platform::saveFileAtomically(OnlineContactIdFile(), QJsonDocument(all).toJson());
+    count.added += batch.added;
+    count.updated += batch.updated;
+    return true;
+}
+
+TOnlineContactsImport::TOnlineContactsImport(const QString &service, const QString &group, const QUrl &api,
+                                             const QString &accessToken, QObject *parent)
+    : QObject(parent), m_service(service), m_group(group), m_token(accessToken), m_api(api)
+{
+    m_net = new QNetworkAccessManager(this);
+}
+
+void TOnlineContactsImport::start()
+{
+    fetch(1);
+}
+
+void TOnlineContactsImport::fetch(int page)
+{
+    QUrl url = m_api;
+    url.setPath(url.path() + QStringLiteral("/contacts"));
+    url.setQuery(QStringLiteral("page=%1").arg(page));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    request.setTransferTimeout(30000);
+    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
+    QNetworkReply *reply = m_net->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, page] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200) {
+            emit finished(status == 401 || status == 403
+                              ? QStringLiteral("Zugriff verweigert")
+                              : QStringLiteral("Die Kontakte von Seite %1 konnten nicht geladen werden (HTTP %2). %3 Kontakte übertragen.")
+                                    .arg(page).arg(status).arg(m_count.written()));
+            return;
+        }
+        const QByteArray bytes = reply->read(kMaxPage + 1);
+        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+        if (bytes.size() > kMaxPage || o.isEmpty()) {
+            emit finished(QStringLiteral("Ungültige Antwort des Dienstes auf Seite %1. %2 Kontakte übertragen.").arg(page).arg(m_count.written()));
+            return;
+        }
+        QList<TOnlineContact> contacts;
+        for (const QJsonValue &v : o.value(QStringLiteral("contacts")).toArray())
+            contacts << OnlineContactFromJson(v.toObject());
+        if (!ImportOnlineContacts(m_service, m_group, contacts, m_count, &m_photos)) {
+            emit finished(QStringLiteral("Das Adressbuch konnte nicht geschrieben werden."));
+            return;
+        }
+        const int next = o.value(QStringLiteral("next")).toInt();
+        fetchPhotos(next > page && next <= kMaxPages ? next : 0);
+    });
+}
+
+void TOnlineContactsImport::fetchPhotos(int nextPage)
+{
+    if (m_photos.isEmpty()) {
+        if (nextPage > 0)
+            fetch(nextPage);
+        else
+            emit finished(QString());
+        return;
+    }
+    const auto [id, url] = m_photos.takeFirst();
+    QNetworkRequest request(url);
+    request.setTransferTimeout(30000);
+    // Pictures come over https only, also after a redirect.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
+    QNetworkReply *reply = m_net->get(request);
+    auto tooBig = [reply] {
+        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxOnlinePicture
+               || reply->bytesAvailable() > kMaxOnlinePicture;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id = id, nextPage] {
+        reply->deleteLater();
+        // A picture that cannot be had leaves the contact without one; the import goes on.
+        if (reply->error() == QNetworkReply::NoError && reply->url().scheme() == QLatin1String("https")
+            && reply->bytesAvailable() <= kMaxOnlinePicture)
+            StoreOnlineContactPicture(id, reply->readAll());
+        fetchPhotos(nextPage);
+    });
+}
+
+bool StoreOnlineContactPicture(qint32 contactId, const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxOnlinePicture)
+        return false;
+    QImage image;
+    if (!image.loadFromData(bytes) || image.isNull() || image.width() > 4096 || image.height() > 4096)
+        return false;
+    const QString path = GetContactImageFile(contactId, QStringLiteral("online"), QStringLiteral(".png"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (path.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    std::optional<TAddrItem> item = FindContactById(AddrDataBase, contactId, false);
+    if (!item || !Platform::saveFileAtomically(path, png))
+        return false;
+    item->IMAGELINK = path;
+    return WriteContactRecord(AddrDataBase, &*item, true, false);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The cloud storage's logic without widgets: provider names, the folder "Temp Cloud" that collects the
+// files to keep, the server folder name and the move of the collected files into a local folder.
+#include <QString>
+#include <QStringList>
+
+// Provider indexes of the option "CloudID"; kCloudLocalFolder needs no service.
+enum : int { kCloudDropBox = 0, kCloudGoogleDrive = 1, kCloudSkyDrive = 2, kCloudBox = 3, kCloudLocalFolder = 4 };
+
+QString CloudProviderName(int id); // empty for no choice
+// The folder "Temp Cloud" of the mail folder (made when missing).
+QString GetTempCloudFolder();
+// Copies attachments (stored file, shown name) into "Temp Cloud" under unique names; returns the copies.
+QStringList CopyToTempCloud(const QList<QPair<QString, QString>> &files);
+
+// A server folder name as typed: separators made "/", and ".", ".." and empty parts dropped, so the name
+// stays below the storage's root (and below the sync folder on disk).
+QString CleanCloudServerFolder(const QString &folder);
+
+// The local sync folder of an installed cloud client; empty when none is found. Never throws.
+QString GetDropBoxFolder();
+int DetectCloudId();
+
+struct TCloudTransferResult
+{
+    bool hasTarget = false;
+    int total = 0;       // files found in "Temp Cloud"
+    int transferred = 0; // now at the target (moved, or already there with the same content)
+    QStringList failed;  // file names that stay in "Temp Cloud" for the next attempt
+    bool ok() const { return hasTarget && failed.isEmpty(); }
+};
+
+// Moves every file of source into target (made when missing). A file already at the target with the same
+// MD5 is left in source and counts as transferred; another file of that name is never overwritten.
+TCloudTransferResult MoveCloudFiles(const QString &source, const QString &target);
+// The German result line: "n von m Datei(en) erfolgreich übertragen" and the names of those left.
+QString CloudResultText(const TCloudTransferResult &result);

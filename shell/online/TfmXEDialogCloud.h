@@ -1,0 +1,56 @@
+#pragma once
+// "Auswahl Cloud": chooses the cloud provider, the server folder and the local folder, signs in and moves
+// the files collected in "Temp Cloud" to their place.
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+namespace Platform {
+class OAuthSignIn;
+}
+
+class TfmXEDialogCloud : public QDialog
+{
+    Q_OBJECT
+public:
+    // withUpload false: the settings form (opened modally) without its upload button.
+    explicit TfmXEDialogCloud(bool withUpload, QWidget *parent = nullptr);
+
+    bool Connect();
+    void Disconnect();
+    // Moves the files of "Temp Cloud"; the result line is shown and returned.
+    QString Upload();
+    int provider() const { return m_provider; }
+    bool connected() const { return m_connected; }
+
+    QButtonGroup *rgProvider = nullptr;
+    QLineEdit *eServerFolder = nullptr;
+    QLabel *lLocalFolder = nullptr;
+    QLineEdit *eLocalFolder = nullptr;
+    QToolButton *bLocalFolder = nullptr;
+    QCheckBox *cbShowLog = nullptr;
+    QPushButton *bLog = nullptr;
+    QPushButton *bConnect = nullptr;
+    QPushButton *bDisconnect = nullptr;
+    QPushButton *bUpload = nullptr;
+    QLabel *lInfo = nullptr;
+
+private:
+    void chooseProvider(int id);
+    void SetupProvider();
+    void updateEnabling();
+    void showStatus(const QString &text);
+    QString tokenSection() const;
+
+    int m_provider = -1;
+    bool m_connected = false;
+    Platform::OAuthSignIn *m_signIn = nullptr;
+};
+
+// The token section of a provider ("GTokens" for Google Drive ...); empty for the local folder.
+QString CloudTokenSection(int id);

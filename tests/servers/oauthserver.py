@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""A stand-in online service for the sign-in tests: OAuth 2.0 authorization code with PKCE (S256).
+
+    oauthserver.py ADDRESS CERT KEY
+
+Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and ends when stdin closes.
+  GET  /authorize  consents at once: 302 to redirect_uri with code and state (the state as given)
+  POST /token      authorization_code (code once only, redirect_uri and PKCE verifier checked) or
+                   refresh_token; 400 invalid_grant otherwise
+  GET  /stats      JSON counts of token requests granted and refused
+  GET  /contacts?page=N  the contacts, three a page (bearer token needed); "next" names the next page
+  GET  /control?fail_page=N  from now on page N answers 500 (0: none)
+  GET  /calendars/ID/events, POST /calendars/ID/events, PUT /calendars/ID/events/EID  (bearer token
+       needed); times must be RFC 3339 with an offset, whole days dates with an exclusive end date
+"""
+import datetime
+import base64
+import hashlib
+import http.server
+import json
+import secrets
+import ssl
+import sys
+import threading
+import struct
+import urllib.parse
+import zlib
+
+codes = {}  # code -> (client_id, redirect_uri, challenge)
+refresh_tokens = set()
+access_tokens = set()
+fail_page = [0]
+calendars = {"privat": {
+    "e-seed-1": {"id": "e-seed-1", "summary": "Frühstück in Taschkent", "description": "Seed",
+                 "start": {"dateTime": "2026-06-01T09:00:00+05:00"}, "end": {"dateTime": "2026-06-01T10:30:00+05:00"},
+                 "recurrence": ["RRULE:FREQ=WEEKLY;COUNT=3", "EXDATE:20260608"]},
+    "e-seed-2": {"id": "e-seed-2", "summary": "Urlaub", "start": {"date": "2026-06-02"}, "end": {"date": "2026-06-05"}},
+}}
+
+
+def valid_event(ev):
+    """Checks the times as the service would: RFC 3339 with an offset, or dates with end after start."""
+    try:
+        start, end = ev["start"], ev["end"]
+        if "date" in start:
+            return datetime.date.fromisoformat(end["date"]) > datetime.date.fromisoformat(start["date"])
+        a = datetime.datetime.fromisoformat(start["dateTime"])
+        b = datetime.datetime.fromisoformat(end["dateTime"])
+        return a.tzinfo is not None and b.tzinfo is not None and b >= a
+    except (KeyError, ValueError, TypeError):
+        return False
+
+CONTACTS = [
+    {"id": "c1", "title": "Anna Alt", "firstName": "Anna", "lastName": "Alt",
+     "emails": [{"type": "home", "value": "anna@example.org"}, {"type": "work", "value": "alt@firma.example"},
+                {"type": "home", "value": "anna.alt@example.org"}]},
+    {"id": "c2", "title": "Bernd Berg", "firstName": "Bernd", "lastName": "Berg", "company": "Berg AG",
+     "phones": [{"type": "mobile", "value": "+49 170 1"}, {"type": "fax", "value": "+49 30 9"}]},
+    {"id": "c3", "title": "Clara Chen", "birthday": "1990-02-28", "photo": "http://127.0.0.1:9/photo/good",
+     "addresses": [{"type": "work", "street": "Hauptstr. 1", "postCode": "10115", "city": "Berlin", "country": "Deutschland"}]},
+    {"id": "c4", "title": "Dora Dahl", "photo": "BASE/photo/good"},
+    {"id": "c5", "title": "Emil Eck", "photo": "BASE/photo/broken"},
+    {"id": "c6", "title": "Emil Eck", "notes": "zweiter Emil", "photo": "BASE/photo/huge"},
+    {"id": "c7", "title": "Fritz Falk"},
+    {"id": "c8", "title": "Gerda Graf"},
+]
+stats = {"granted": 0, "refused": 0}
+lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, headers=()):
+        data = json.dumps(body).encode()
+        self.send_response(status)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def known_token(self):
+        with lock:
+            return self.headers.get("Authorization", "")[len("Bearer "):] in access_tokens
+
+    def event_body(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        try:
+            return json.loads(self.rfile.read(length))
+        except ValueError:
+            return None
+
+    def do_PUT(self):
+        parts = urllib.parse.urlsplit(self.path).path.split("/")
+        if not self.known_token():
+            return self.reply(401, {"error": "invalid_token"})
+        ev = self.event_body()
+        if len(parts) != 5 or parts[2] not in calendars or parts[4] not in calendars[parts[2]]:
+            return self.reply(404, {"error": "not_found"})
+        if not isinstance(ev, dict) or not valid_event(ev):
+            return self.reply(400, {"error": "invalid_event"})
+        ev["id"] = parts[4]
+        with lock:
+            calendars[parts[2]][parts[4]] = ev
+        self.reply(200, ev)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        q = dict(urllib.parse.parse_qsl(url.query))
+        if url.path == "/control":
+            fail_page[0] = int(q.get("fail_page", "0"))
+            return self.reply(200, {})
+        if url.path == "/contacts":
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            page = int(q.get("page", "1"))
+            if page == fail_page[0]:
+                return self.reply(500, {"error": "internal"})
+            base = "https://%s:%d" % self.server.server_address
+            chunk = [dict(c, photo=c["photo"].replace("BASE", base)) if "photo" in c else c
+                     for c in CONTACTS[(page - 1) * 3:page * 3]]
+            more = page * 3 < len(CONTACTS)
+            return self.reply(200, {"contacts": chunk, "next": page + 1 if more else None})
+        if url.path.startswith("/calendars/"):
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            parts = url.path.split("/")
+            if len(parts) == 4 and parts[3] == "events" and parts[2] in calendars:
+                with lock:
+                    return self.reply(200, {"items": list(calendars[parts[2]].values())})
+            return self.reply(404, {"error": "not_found"})
+        if url.path in PHOTOS:
+            data = PHOTOS[url.path]
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            return self.wfile.write(data)
+        if url.path == "/stats":
+            with lock:
+                return self.reply(200, stats)
+        if url.path != "/authorize":
+            return self.reply(404, {"error": "not_found"})
+        if (q.get("response_type") != "code" or q.get("code_challenge_method") != "S256"
+                or not q.get("code_challenge") or not q.get("redirect_uri", "").startswith("http://127.0.0.1:")):
+            return self.reply(400, {"error": "invalid_request"})
+        code = secrets.token_urlsafe(16)
+        with lock:
+            codes[code] = (q.get("client_id"), q["redirect_uri"], q["code_challenge"])
+        target = q["redirect_uri"] + "?" + urllib.parse.urlencode({"code": code, "state": q.get("state", "")})
+        self.send_response(302)
+        self.send_header("Location", target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_POST(self):
+        path = urllib.parse.urlsplit(self.path).path
+        if path.startswith("/calendars/"):
+            parts = path.split("/")
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            ev = self.event_body()
+            if len(parts) != 4 or parts[3] != "events":
+                return self.reply(404, {"error": "not_found"})
+            if not isinstance(ev, dict) or not valid_event(ev):
+                return self.reply(400, {"error": "invalid_event"})
+            ev["id"] = "e-" + secrets.token_hex(6)
+            with lock:
+                calendars.setdefault(parts[2], {})[ev["id"]] = ev
+            return self.reply(201, ev)
+        if path != "/token":
+            return self.reply(404, {"error": "not_found"})
+        length = int(self.headers.get("Content-Length", "0"))
+        form = dict(urllib.parse.parse_qsl(self.rfile.read(length).decode()))
+        ok = False
+        with lock:
+            if form.get("grant_type") == "authorization_code":
+                entry = codes.pop(form.get("code", ""), None)
+                if entry:
+                    client, redirect, challenge = entry
+                    verifier = form.get("code_verifier", "")
+                    computed = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+                    ok = client == form.get("client_id") and redirect == form.get("redirect_uri") and computed == challenge
+            elif form.get("grant_type") == "refresh_token":
+                ok = form.get("refresh_token") in refresh_tokens
+            if not ok:
+                stats["refused"] += 1
+            else:
+                stats["granted"] += 1
+                refresh = secrets.token_urlsafe(24)
+                refresh_tokens.add(refresh)
+        if not ok:
+            return self.reply(400, {"error": "invalid_grant"})
+        body = {"access_token": "AT-" + secrets.token_urlsafe(24), "token_type": "Bearer", "expires_in": 3600}
+        with lock:
+            access_tokens.add(body["access_token"])
+        if form.get("grant_type") == "authorization_code":
+            body["refresh_token"] = refresh
+        self.reply(200, body)
+
+
+def png(width, height):
+    """A small grey PNG, written by hand."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + b"\x80" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+PHOTOS = {"/photo/good": png(4, 3), "/photo/broken": b"\x89PNG\r\n\x1a\nkein Bild", "/photo/huge": b"\0" * (3 << 20)}
+
+
+def main():
+    address, cert, key = sys.argv[1:4]
+    server = http.server.ThreadingHTTPServer((address, 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(server.server_address[1], flush=True)
+    sys.stdin.read()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
