@@ -19,6 +19,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
+#include "shell/actions/ActionsInstall.h"
 #include "shell/main/ArchiveActions.h"
 #include "shell/main/DeleteActions.h"
 #include "shell/main/ReceiveSendActions.h"
@@ -410,6 +411,7 @@ void TMailRoad::installActions()
     new TReceiveSendActions(w);
     new TDeleteActions(w);
     new TArchiveActions(w);
+    InstallMailActions(w);
 }
 
 void TMailRoad::installHandlers()
