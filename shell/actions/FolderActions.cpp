@@ -14,6 +14,7 @@
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ListSelection.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
@@ -35,6 +36,7 @@
 #include "transport/imap/IMAPSettings.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +112,10 @@ TFolderActions::TFolderActions(TfmBrisel *window) : QObject(window), m_window(wi
     });
     connect(make("cExportMail", QStringLiteral("Exportieren"), 22), &QAction::triggered, this, [this] { ExportMailExecute(); });
     buildMenus();
+    // Also when a folder could not be listed (no folder change is announced then).
+    if (window->Ordner && window->Ordner->selectionModel())
+        connect(window->Ordner->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { QTimer::singleShot(0, this, [this] { UpdateActions(); }); });
     if (TFolderTreePane *pane = window->treePane())
         connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
     if (TMailListPane *list = window->listPane())
@@ -195,6 +201,7 @@ void TFolderActions::reloadList(TTreeNode *node)
 
 void TFolderActions::UpdateActions()
 {
+    FollowListSelection(m_window->listPane(), this, m_selection, [this] { UpdateActions(); });
     TTreeNode *node = selected();
     TOrdnerData *data = OrdnerDataOf(node);
     const bool mailFolder = isMailFolder(node);

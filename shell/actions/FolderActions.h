@@ -7,6 +7,8 @@
 //
 // A folder is kept across a question or a dialog by its file base name and looked up again afterwards.
 #include <QObject>
+#include <QPointer>
+#include <QItemSelectionModel>
 #include <QString>
 
 class QAction;
@@ -57,6 +59,7 @@ private:
     void deleteWhenMoved(TTreeNode *node);
 
     TfmBrisel *m_window;
+    QPointer<QItemSelectionModel> m_selection;
     int m_sortImage = -1;
 };
 

@@ -12,6 +12,7 @@
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ListSelection.h"
 #include "shell/main/FlagActions.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MailRoad.h"
@@ -193,6 +194,7 @@ TMessageActions::TMessageActions(TfmBrisel *window) : QObject(window), m_window(
 
 void TMessageActions::UpdateActions()
 {
+    FollowListSelection(m_window->listPane(), this, m_selection, [this] { UpdateActions(); });
     TTreeNode *node = selectedNode();
     const bool imap = OrdnerDataOf(node) && OrdnerDataOf(node)->bImap;
     const bool message = mailFolder(node) && MailList && MailList->folder() == node && m_window->listPane()

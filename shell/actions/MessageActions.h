@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QItemSelectionModel>
 #include <QString>
 
 class QMenu;
@@ -42,6 +43,7 @@ private:
     void closeNoteWindows();
 
     TfmBrisel *m_window;
+    QPointer<QItemSelectionModel> m_selection;
     QMenu *m_labelMenu = nullptr;
     QMenu *m_listLabelMenu = nullptr;
     QHash<QString, QPointer<TfmXEDialogNotes>> m_notes; // open note windows by mark key

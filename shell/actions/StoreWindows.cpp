@@ -10,6 +10,7 @@
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
+#include "shell/main/ListSelection.h"
 #include "shell/main/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/AdvancedSearch.h"
@@ -161,6 +162,7 @@ TStoreWindows::TStoreWindows(TfmBrisel *window) : QObject(window), m_window(wind
 
 void TStoreWindows::UpdateActions()
 {
+    FollowListSelection(m_window->listPane(), this, m_selection, [this] { UpdateActions(); });
     TTreeNode *node = selectedNode();
     const TOrdnerData *data = OrdnerDataOf(node);
     const bool imap = data && data->bImap;

@@ -6,6 +6,7 @@
 // a message is concerned in the list's popup.
 #include <QObject>
 #include <QPointer>
+#include <QItemSelectionModel>
 
 #include "store/TfmXEDialogSearchAdvanced.h"
 
@@ -34,6 +35,7 @@ public:
 
 private:
     TfmBrisel *m_window;
+    QPointer<QItemSelectionModel> m_selection;
     QPointer<TfmXEDialogSearchAdvanced> m_search;
 };
 
