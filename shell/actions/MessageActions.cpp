@@ -98,10 +98,13 @@ QString capUtf8(const QString &text, int bytes)
 QString ProposedMailFileName(const QString &subject, const QString &extension)
 {
     QString name = MakeValidFileName(subject).simplified();
-    name.replace(QStringLiteral(".."), QStringLiteral("_"));
-    while (!name.isEmpty() && (name.front() == QLatin1Char('.') || name.front() == QLatin1Char('-')))
+    while (name.contains(QStringLiteral("..")))
+        name.replace(QStringLiteral(".."), QStringLiteral("."));
+    auto edge = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('-') || c.isSpace(); };
+    while (!name.isEmpty() && edge(name.front()))
         name.remove(0, 1);
-    name = name.trimmed();
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
     if (name.isEmpty())
         name = QStringLiteral("Tolvar");
     const QString ext = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
