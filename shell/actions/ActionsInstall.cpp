@@ -1,6 +1,7 @@
 #include "shell/actions/ActionsInstall.h"
 
 #include "shell/TfmBrisel.h"
+#include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/History.h"
 #include "shell/actions/ListPopup.h"
@@ -11,6 +12,7 @@ void InstallMailActions(TfmBrisel *window)
 {
     auto *folders = new TFolderActions(window);
     new TStoreWindows(window);
+    new TDecryptedCopy(window);
     auto *messages = new TMessageActions(window);
     InstallListPopup(window, messages, folders);
     new THistory(window);

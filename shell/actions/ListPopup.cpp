@@ -35,7 +35,7 @@ QMenu *InstallListPopup(TfmBrisel *window, TMessageActions *messages, TFolderAct
     for (const char *name : {"cMailCopy", "cMailMove", "cInFolderArchiv9", "cDelete", "cDeleteDirect"})
         add(name);
     menu->addSeparator();
-    for (const char *name : {"cStorageExport", "aSaveMail", "cSearchAdvancedAddress", "cSearchAdvancedSubject"})
+    for (const char *name : {"cStorageExport", "cDecryptMailSaveLocal", "aSaveMail", "cSearchAdvancedAddress", "cSearchAdvancedSubject"})
         add(name);
     menu->addSeparator();
     for (const char *name : {"cBlockAbsAdd", "cToJunkList", "cToWhitelist"})

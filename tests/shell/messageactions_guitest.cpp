@@ -3,6 +3,7 @@
 // Folder, index and saved files are read back by Python.
 #include "ActionsFixture.h"
 
+#include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
@@ -251,4 +252,64 @@ TEST_F(MessageActionsWindow, SenderListsProtocolAndTheListPopup)
     for (const char *name : {"cMailCopy", "cMailMove", "cDelete", "cMarked", "aNotesMail", "aSaveMail", "cBlockAbsAdd"})
         EXPECT_TRUE(popup->actions().contains(action(name))) << name;
     popup->hide();
+}
+
+TEST(DecryptedCopies, KeepTheOriginalHeadersAndTakeTheDecryptedContent)
+{
+    const QByteArray original = "From: Anna <anna@tolvar.test>\r\nSubject: Geheim\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: application/pkcs7-mime; smime-type=enveloped-data;\r\n name=smime.p7m\r\n"
+                                "Content-Transfer-Encoding: base64\r\nMessage-ID: <g@tolvar.test>\r\n\r\nMIAGCSqGSIb3DQEHA6CAMIACAQAx\r\n";
+    const QByteArray copy = BuildDecryptedCopy(original, "Content-Type: text/plain; charset=utf-8\n\nVertraulich\n");
+    const QString parsed = ShellTestEnv::python(QStringLiteral(R"(
+import sys, email
+m = email.message_from_bytes(open(sys.argv[1], "rb").read())
+print('|'.join([m['Subject'], m['Message-ID'], m.get_content_type(), str(len(m.get_all('Content-Type'))), m.get_payload().strip()]))
+)"),
+                                                [&] {
+                                                    static QTemporaryDir dir;
+                                                    QFile f(dir.filePath(QStringLiteral("copy.eml")));
+                                                    f.open(QIODevice::WriteOnly);
+                                                    f.write(copy);
+                                                    return f.fileName();
+                                                }());
+    EXPECT_EQ(parsed, QStringLiteral("Geheim|<g@tolvar.test>|text/plain|1|Vertraulich"));
+    EXPECT_TRUE(BuildDecryptedCopy(original, QByteArray()).isEmpty());
+}
+
+TEST_F(MessageActionsWindow, DecryptedCopyReplacesTheOriginalOnlyWhenDecrypted)
+{
+    const QByteArray encrypted = "From: Anna <anna@tolvar.test>\r\nSubject: Geheim\r\nMIME-Version: 1.0\r\n"
+                                 "Content-Type: application/pkcs7-mime; smime-type=enveloped-data\r\n"
+                                 "Message-ID: <g@tolvar.test>\r\nDate: Mon, 14 Dec 2026 11:00:00 +0100\r\n\r\nMIAGCSqG\r\n";
+    const qint32 at = AddMailToOrdner(OrdnerDataOf(NodeInbox), encrypted, QStringLiteral("K"), 0, nullptr, 1);
+    w->treePane()->OrdnerChange(NodeInbox);
+    selectPositions({at});
+    // A failed decryption (a cancelled password) stores nothing and keeps the original.
+    TDecryptedCopy::setDecryptor([](const QByteArray &) { return QByteArray(); });
+    action("cDecryptMailSaveLocal")->trigger();
+    waitForCopies();
+    EXPECT_EQ(liveTexts(NodeInbox).size(), 4u);
+    EXPECT_TRUE(liveTexts(NodeInbox).contains(encrypted));
+    EXPECT_TRUE(records(NodeDeleted).empty());
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.back().type, MsgDlgType::Error);
+
+    TDecryptedCopy::setDecryptor([](const QByteArray &) { return QByteArray("Content-Type: text/plain\r\n\r\nVertraulich\r\n"); });
+    selectPositions({at});
+    action("cDecryptMailSaveLocal")->trigger();
+    waitForCopies();
+    TDecryptedCopy::setDecryptor({});
+    const QList<QByteArray> live = liveTexts(NodeInbox);
+    EXPECT_EQ(live.size(), 4u);
+    EXPECT_FALSE(live.contains(encrypted));
+    bool decrypted = false;
+    for (const QByteArray &t : live)
+        decrypted = decrypted || (t.contains("Subject: Geheim") && t.contains("Vertraulich") && !t.contains("pkcs7"));
+    EXPECT_TRUE(decrypted);
+    EXPECT_EQ(liveTexts(NodeDeleted), (QList<QByteArray>{encrypted}));
+    // The list shows the new copy, selected.
+    const int row = list()->currentRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(MailList->model().entryAt(row)->textString(TMIdx::Subject), QStringLiteral("Geheim"));
+    EXPECT_NE(MailList->model().entryAt(row)->Position, at);
 }
