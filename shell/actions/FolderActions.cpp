@@ -87,30 +87,30 @@ bool FolderBusy(const TTreeNode *node)
 TFolderActions::TFolderActions(TfmBrisel *window) : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("FolderActions"));
-    connect(make("cAddnode", QStringLiteral("Neu"), 9), &QAction::triggered, this, [this] { AddnodeExecute(); });
-    connect(make("cRenameNode", QStringLiteral("Umbenennen"), 10), &QAction::triggered, this, [this] { RenameNodeExecute(); });
-    connect(make("cRemoveNode", QStringLiteral("Ordner löschen"), 6), &QAction::triggered, this, [this] { RemoveNodeExecute(); });
-    connect(make("aImapRemoveMBox", QStringLiteral("Ordner entfernen"), 6), &QAction::triggered, this,
+    connect(make("cAddnode", QStringLiteral("Neu")), &QAction::triggered, this, [this] { AddnodeExecute(); });
+    connect(make("cRenameNode", QStringLiteral("Umbenennen")), &QAction::triggered, this, [this] { RenameNodeExecute(); });
+    connect(make("cRemoveNode", QStringLiteral("Ordner löschen")), &QAction::triggered, this, [this] { RemoveNodeExecute(); });
+    connect(make("aImapRemoveMBox", QStringLiteral("Ordner entfernen")), &QAction::triggered, this,
             [this] { RemoveNodeExecute(); });
-    connect(make("cSortNode", QStringLiteral("Sortieren"), 11), &QAction::triggered, this, [this] { SortNodeExecute(); });
-    connect(make("cExpandnode", QStringLiteral("Expandieren"), 12), &QAction::triggered, this, [this] { ExpandnodeExecute(); });
-    connect(make("cOrdnerRefresh", QStringLiteral("Aktualisieren"), 13), &QAction::triggered, this,
+    connect(make("cSortNode", QStringLiteral("Sortieren")), &QAction::triggered, this, [this] { SortNodeExecute(); });
+    connect(make("cExpandnode", QStringLiteral("Expandieren")), &QAction::triggered, this, [this] { ExpandnodeExecute(); });
+    connect(make("cOrdnerRefresh", QStringLiteral("Aktualisieren")), &QAction::triggered, this,
             [this] { OrdnerRefreshExecute(); });
-    connect(make("cOrdnerLeeren", QStringLiteral("Ordner leeren"), 6), &QAction::triggered, this, [this] { OrdnerLeerenExecute(); });
-    connect(make("cLeerenDelete", QStringLiteral("Ordner leeren"), 6), &QAction::triggered, this, [this] { LeerenDeleteExecute(); });
-    connect(make("cCompressDlg", QStringLiteral("Komprimieren"), 14), &QAction::triggered, this, [this] { CompressDlgExecute(); });
-    connect(make("cRestore", QStringLiteral("Restaurieren"), 16), &QAction::triggered, this, [this] { RestoreExecute(); });
-    connect(make("cIdxRefresh", QStringLiteral("Neu Indizieren"), 17), &QAction::triggered, this, [this] { IdxRefreshExecute(); });
-    connect(make("cUndeleteNode", QStringLiteral("Gelöschte Mails wiederherstellen"), 18), &QAction::triggered, this,
+    connect(make("cOrdnerLeeren", QStringLiteral("Ordner leeren")), &QAction::triggered, this, [this] { OrdnerLeerenExecute(); });
+    connect(make("cLeerenDelete", QStringLiteral("Ordner leeren")), &QAction::triggered, this, [this] { LeerenDeleteExecute(); });
+    connect(make("cCompressDlg", QStringLiteral("Komprimieren")), &QAction::triggered, this, [this] { CompressDlgExecute(); });
+    connect(make("cRestore", QStringLiteral("Restaurieren")), &QAction::triggered, this, [this] { RestoreExecute(); });
+    connect(make("cIdxRefresh", QStringLiteral("Neu Indizieren")), &QAction::triggered, this, [this] { IdxRefreshExecute(); });
+    connect(make("cUndeleteNode", QStringLiteral("Gelöschte Mails wiederherstellen")), &QAction::triggered, this,
             [this] { UndeleteNodeExecute(); });
-    connect(make("cSperren", QStringLiteral("Sperren"), 19), &QAction::triggered, this, [this] { SperrenExecute(); });
-    connect(make("cEntsperren", QStringLiteral("Entsperren"), 20), &QAction::triggered, this, [this] { EntsperrenExecute(); });
-    connect(make("cProperty", QStringLiteral("Eigenschaften"), 21), &QAction::triggered, this, [this] {
+    connect(make("cSperren", QStringLiteral("Sperren")), &QAction::triggered, this, [this] { SperrenExecute(); });
+    connect(make("cEntsperren", QStringLiteral("Entsperren")), &QAction::triggered, this, [this] { EntsperrenExecute(); });
+    connect(make("cProperty", QStringLiteral("Eigenschaften")), &QAction::triggered, this, [this] {
         const bool treeFocus = m_window->Ordner && m_window->Ordner->hasFocus();
         const bool message = m_window->listPane() && m_window->listPane()->currentRow() >= 0;
         PropertyExecute(treeFocus || !message);
     });
-    connect(make("cExportMail", QStringLiteral("Exportieren"), 22), &QAction::triggered, this, [this] { ExportMailExecute(); });
+    connect(make("cExportMail", QStringLiteral("Exportieren")), &QAction::triggered, this, [this] { ExportMailExecute(); });
     buildMenus();
     // Also when a folder could not be listed (no folder change is announced then).
     if (window->Ordner && window->Ordner->selectionModel())
@@ -123,11 +123,10 @@ TFolderActions::TFolderActions(TfmBrisel *window) : QObject(window), m_window(wi
     UpdateActions();
 }
 
-QAction *TFolderActions::make(const char *name, const QString &caption, int image)
+QAction *TFolderActions::make(const char *name, const QString &caption)
 {
     auto *a = new QAction(caption, m_window);
     a->setObjectName(QString::fromLatin1(name));
-    a->setProperty("imageIndex", image);
     a->setEnabled(false);
     return a;
 }

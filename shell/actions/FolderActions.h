@@ -49,7 +49,7 @@ public:
     void UpdateActions();
 
 private:
-    QAction *make(const char *name, const QString &caption, int image = -1);
+    QAction *make(const char *name, const QString &caption);
     void buildMenus();
     TTreeNode *selected() const;
     bool refuseBusy(TTreeNode *node) const;
