@@ -131,10 +131,8 @@ template <class Work> void runAction(benchmark::State &state, Work work)
     qint64 stall = 0;
     int rows = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         Window win;
         win.selectTenth();
-        state.ResumeTiming();
         const quint64 before = Platform::syncCount();
         QElapsedTimer clock;
         clock.start();
@@ -142,11 +140,12 @@ template <class Work> void runAction(benchmark::State &state, Work work)
         work(win);
         Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 120000);
         QCoreApplication::processEvents();
-        best = std::min(best, clock.nsecsElapsed() / 1e6);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        best = std::min(best, ms);
         syncs = Platform::syncCount() - before;
         stall = watch.worst;
         rows = MailList->count();
-        state.PauseTiming();
     }
     state.counters["best_ms"] = best;
     state.counters["fsyncs"] = double(syncs);
@@ -171,10 +170,10 @@ void BM_DeleteToTrash(benchmark::State &state)
     runAction(state, [](Window &w) { w.action("cDelete")->trigger(); });
 }
 
-BENCHMARK(BM_MarkRead)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_MarkAnswered)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_MoveToFolder)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_DeleteToTrash)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MarkRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MarkAnswered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MoveToFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteToTrash)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
