@@ -9,6 +9,7 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QTreeView>
 
@@ -91,9 +92,21 @@ QList<int> ResolveRows(const TSelectionRefs &refs)
     TTreeNode *node = ResolveFolder(refs);
     if (!node || !MailList || MailList->folder() != node)
         return rows;
+    // Server messages without a local copy are found by UID: one map of the list, not a scan each.
+    QHash<QString, int> byUid;
     for (const TMessageRef &ref : refs.messages)
-        if (const int row = RowOfRef(ref); row >= 0)
+        if (ref.position < 0 && !ref.uid.isEmpty()) {
+            TMailListModel &model = MailList->model();
+            for (int r = 0; r < model.rowCount(); ++r)
+                if (const TMIdx *e = model.entryAt(r); e && e->Position < 0)
+                    byUid.insert(e->textString(TMIdx::Uid), r);
+            break;
+        }
+    for (const TMessageRef &ref : refs.messages) {
+        const int row = ref.position >= 0 ? MailList->model().rowOfPosition(ref.position) : byUid.value(ref.uid, -1);
+        if (row >= 0)
             rows << row;
+    }
     return rows;
 }
 
