@@ -207,7 +207,8 @@ void TFolderActions::UpdateActions()
     const bool imap = data && data->bImap;
     const bool deep = node && node->level() > 1;
     const bool listed = MailList && MailList->folder() == node && MailList->count() > 0;
-    const bool message = listed && m_window->listPane() && !m_window->listPane()->selectedRows().isEmpty();
+    const bool message = listed && m_window->listPane() && m_window->listPane()->view()->selectionModel()
+                         && m_window->listPane()->view()->selectionModel()->hasSelection();
     const bool special = SpecialFolderPosition(node) >= 0;
     struct State
     {

@@ -201,7 +201,8 @@ void TMessageActions::UpdateActions()
     TTreeNode *node = selectedNode();
     const bool imap = OrdnerDataOf(node) && OrdnerDataOf(node)->bImap;
     const bool message = mailFolder(node) && MailList && MailList->folder() == node && m_window->listPane()
-                         && !m_window->listPane()->selectedRows().isEmpty();
+                         && m_window->listPane()->view()->selectionModel()
+                         && m_window->listPane()->view()->selectionModel()->hasSelection();
     auto set = [this](const char *name, bool enabled, bool visible = true) {
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name))) {
             a->setEnabled(enabled);
