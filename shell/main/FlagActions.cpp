@@ -239,10 +239,7 @@ QList<int> TFlagActions::rowsToFlag(bool all) const
             rows << row;
         return rows;
     }
-    for (const QModelIndex &idx : MailList->selection().selectedRows())
-        rows << idx.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return MailList->selectedRowList();
 }
 
 void TFlagActions::selectAll(bool on)
