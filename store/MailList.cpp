@@ -14,13 +14,39 @@
 #include <QPalette>
 #include <QThread>
 
-TMailList::TMailList() : m_selection(&m_model) {}
+TMailList::TMailList() : m_selection(&m_model)
+{
+    // Which rows are selected is kept as one flag a row, made again after any change: asking the
+    // selection model row by row costs a pass over all its ranges each time.
+    const auto dirty = [this] { m_selectedDirty = true; };
+    QObject::connect(&m_selection, &QItemSelectionModel::selectionChanged, dirty);
+    QObject::connect(&m_model, &QAbstractItemModel::modelReset, dirty);
+    QObject::connect(&m_model, &QAbstractItemModel::rowsInserted, dirty);
+    QObject::connect(&m_model, &QAbstractItemModel::rowsRemoved, dirty);
+    QObject::connect(&m_model, &QAbstractItemModel::layoutChanged, dirty);
+}
 
 TMailList::~TMailList() = default;
 
 bool TMailList::isSelected(int row) const
 {
-    return m_selection.isRowSelected(row, QModelIndex());
+    if (m_selectedDirty) {
+        m_selected.assign(size_t(std::max(0, count())), 0);
+        for (const QItemSelectionRange &range : m_selection.selection())
+            for (int r = std::max(0, range.top()); r <= range.bottom() && r < count(); ++r)
+                m_selected[size_t(r)] = 1;
+        m_selectedDirty = false;
+    }
+    return row >= 0 && size_t(row) < m_selected.size() && m_selected[size_t(row)];
+}
+
+QList<int> TMailList::selectedRowList() const
+{
+    QList<int> rows;
+    for (int row = 0; row < count(); ++row)
+        if (isSelected(row))
+            rows << row;
+    return rows;
 }
 
 void TMailList::setSelected(int row, bool selected)

@@ -28,6 +28,8 @@ public:
 
     int count() const { return m_model.rowCount(); }
     bool isSelected(int row) const;
+    // The selected rows in list order.
+    QList<int> selectedRowList() const;
     void setSelected(int row, bool selected);
     // The item data of a row; null outside the list.
     THeadersData *item(int row) { return m_model.headersData(row); }
@@ -38,6 +40,8 @@ private:
     TMailListModel m_model;
     QItemSelectionModel m_selection;
     TTreeNode *m_folder = nullptr;
+    mutable std::vector<char> m_selected;
+    mutable bool m_selectedDirty = true;
 };
 
 // The list's rows of one index: FillFolderList shows the entries of the folder (period, unread unless

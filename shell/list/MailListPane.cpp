@@ -757,9 +757,16 @@ QList<int> TMailListPane::selectedRows() const
     QList<int> rows;
     if (m_view->model() != m_proxy)
         return rows;
-    for (const QModelIndex &idx : m_view->selectionModel()->selectedRows())
-        if (const QModelIndex s = m_proxy->mapToSource(idx); s.isValid())
-            rows << s.row();
+    // By the selection's ranges: selectedRows() asks every row against every range, which takes
+    // seconds for 10,000 scattered rows.
+    std::vector<char> seen(size_t(m_list->count()), 0);
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (const QModelIndex s = m_proxy->mapToSource(m_proxy->index(row, 0, range.parent()));
+                s.isValid() && size_t(s.row()) < seen.size() && !seen[size_t(s.row())]) {
+                seen[size_t(s.row())] = 1;
+                rows << s.row();
+            }
     return rows;
 }
 

@@ -6,6 +6,7 @@
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
+#include "shell/actions/MessageRefs.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/ListSelection.h"
@@ -132,7 +133,14 @@ void TArchiveActions::archiveImap(TTreeNode *node)
     if (uids.isEmpty())
         return;
     const int k = KontoIndex(GetAccountNameOfNode(node));
+    // The question runs an event loop: the selection is kept as references and found again after it.
+    const TSelectionRefs refs = CaptureSelection(list);
     if (k < 0 || !ShowArchiveFolderDialog(k, m_window)) {
+        connection->ExpungeRecords.clear();
+        return;
+    }
+    if (ResolveFolder(refs) != node || selectedNode() != node || !MailList || MailList->folder() != node
+        || ReselectRows(list, refs) == 0) {
         connection->ExpungeRecords.clear();
         return;
     }

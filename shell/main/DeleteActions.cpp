@@ -10,6 +10,7 @@
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/actions/MessageRefs.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/ListSelection.h"
@@ -210,6 +211,8 @@ void TDeleteActions::runDelete(bool direct)
 
     if (!list || !node || !MailList || MailList->folder() != node || list->selectedRows().isEmpty())
         return;
+    // The question runs an event loop: the selection is kept as references and found again after it.
+    const TSelectionRefs refs = CaptureSelection(list);
     if (direct) {
         if (States.AskDelete
             && NkDlg::Msg(QStringLiteral("Wollen Sie die Nachricht(en) löschen?"), MsgDlgType::Confirmation, mbYesNo)
@@ -218,6 +221,9 @@ void TDeleteActions::runDelete(bool direct)
     } else if (!DeleteDlgExit()) {
         return;
     }
+    node = ResolveFolder(refs);
+    if (!node || selectedNode() != node || !MailList || MailList->folder() != node || ReselectRows(list, refs) == 0)
+        return;
     // The next message is remembered by its record: the rows change under the delete.
     const int next = list->FindNextUnselectedMail();
     const THeadersData *nextItem = next >= 0 ? MailList->item(next) : nullptr;
@@ -241,10 +247,14 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
     const bool inTrash = node == NodeDeleted;
     const bool toTrash = !direct && !inTrash && !data->bImap && NodeDeleted && OrdnerDataOf(NodeDeleted);
     bool copy = toTrash;
+    const TSelectionRefs refs = CaptureSelection(list);
     if (copy && data->bEnCrypted) {
         const QString text = QStringLiteral("Dieser Ordner ist verschlüsselt!\n\\Sollen die zu löschenden Nachrichten "
                                             "auch in den Ordner:\n\"gelöschte Mails\" verschoben werden?");
         copy = NkDlg::Msg(text, MsgDlgType::Confirmation, mbYesNo) != mrNo;
+        if (ResolveFolder(refs) != node || selectedNode() != node || MailList->folder() != node
+            || ReselectRows(list, refs) == 0)
+            return true;
     }
     list->ToggleLock(true);
 

@@ -40,6 +40,7 @@ constexpr int kImageAnswered = 36;
 constexpr int kImageForwarded = 49;
 constexpr int kImageFollowUp = 2;
 constexpr int kImageNoCopy = 108; // a message with flags but without local copy
+constexpr int kImageServerOnly = 45; // a new message without local copy
 
 QAction *makeAction(TfmBrisel *w, const QString &name, const QString &caption)
 {
@@ -238,10 +239,7 @@ QList<int> TFlagActions::rowsToFlag(bool all) const
             rows << row;
         return rows;
     }
-    for (const QModelIndex &idx : MailList->selection().selectedRows())
-        rows << idx.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return MailList->selectedRowList();
 }
 
 void TFlagActions::selectAll(bool on)
@@ -315,6 +313,7 @@ void TFlagActions::IMAP_SET_FLAG(int kind, bool all)
         THeadersData *item = MailList->item(row);
         if (!item)
             continue;
+        job.Before.push_back({positionOf(item), quint8(item->Flags & 0xff), uidOf(item)});
         applyFlag(item, kind);
         const TWriteFlagRec rec{positionOf(item), quint8(item->Flags & 0xff), uidOf(item)};
         if (!toServer) {
@@ -335,14 +334,16 @@ void TFlagActions::IMAP_SET_FLAG(int kind, bool all)
     if (job.Records.empty())
         return;
     // Started from the event loop: the start waits for the account's running operation.
-    QTimer::singleShot(0, this, [node, job] {
+    QTimer::singleShot(0, this, [this, node, job] {
         if (!NodeInTree(node) || !OrdnerDataOf(node))
             return;
         IMAPEnsureConnection(node);
         TOrdnerData *root = OrdnerDataOf(GetRootNode(node));
-        if (!root || !root->Connection || !IMAPStartStoreFlags(root->Connection, node, job))
-            WriteLog(LogGeneral, QStringLiteral("IMAP"),
-                     QStringLiteral("Markierung nicht gesendet: ") + OrdnerDataOf(node)->sOrgText);
+        if (!root || !root->Connection || !IMAPStartStoreFlags(root->Connection, node, job)) {
+            TPIMAPStore failed = job;
+            failed.Failed = true;
+            FlagsStored(failed);
+        }
     });
 }
 
@@ -350,6 +351,10 @@ void TFlagActions::FlagsStored(const TPIMAPStore &store)
 {
     if (!NodeInTree(store.Node))
         return;
+    if (store.Failed) {
+        flagsRefused(store);
+        return;
+    }
     TOrdnerData *data = OrdnerDataOf(store.Node);
     TMailIndex *index = MailIndexOf(data);
     std::vector<TWriteFlagRec> records = store.Records;
@@ -383,6 +388,48 @@ void TFlagActions::FlagsStored(const TPIMAPStore &store)
     if (TOrdnerData *root = OrdnerDataOf(GetRootNode(store.Node)))
         root->NeedsSync = true;
     WriteMailFlags(data, records);
+}
+
+void TFlagActions::flagsRefused(const TPIMAPStore &store)
+{
+    WriteLog(LogGeneral, QStringLiteral("IMAP"),
+             QStringLiteral("Markierung vom Server nicht übernommen: ") + OrdnerDataOf(store.Node)->sOrgText);
+    // What the rows showed before goes back; the mailbox is read again at its next synchronisation.
+    if (TOrdnerData *root = OrdnerDataOf(GetRootNode(store.Node)))
+        root->NeedsSync = true;
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(store.Node));
+    QHash<QString, quint8> before;
+    for (const TWriteFlagRec &r : store.Before)
+        if (!r.Uid.isEmpty())
+            before.insert(r.Uid, r.Status);
+    const bool shown = FolderTree && FolderTree->selected() == store.Node && MailList && MailList->folder() == store.Node;
+    if (shown) {
+        for (int row = MailList->count() - 1; row >= 0; --row) {
+            THeadersData *item = MailList->item(row);
+            const auto it = item ? before.constFind(uidOf(item)) : before.cend();
+            if (it == before.cend())
+                continue;
+            item->Flags = quint16((item->Flags & ~0xff) | *it);
+            if (TMIdx *entry = item->IndexEntry) {
+                if (index)
+                    index->SetEntryStatus(entry, *it);
+                const int image = (*it & msAnswered) ? kImageAnswered
+                                : (*it & msForwarded) ? kImageForwarded
+                                : (*it & msRead)      ? kImageRead
+                                                      : kImageUnread;
+                MailList->model().setItemImage(entry, positionOf(item) >= 0 ? image
+                                                     : (*it & (msRead | msAnswered | msForwarded)) ? kImageNoCopy
+                                                                                                   : kImageServerOnly);
+            }
+        }
+        MailList->model().refreshAll();
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, store.Node);
+        UpdateActions();
+    } else if (index) {
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (TMIdx *entry = index->FindEntryByUid(it.key()))
+                index->SetEntryStatus(entry, it.value());
+    }
 }
 
 void TFlagActions::SetFlagSelected(int kind)

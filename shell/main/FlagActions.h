@@ -45,6 +45,8 @@ private:
     void install();
     // The kind applied without showing it yet: loops over many rows refresh the list once at the end.
     void applyFlag(THeadersData *item, int kind);
+    // The server did not take a flag store: the rows and entries get their state back.
+    void flagsRefused(const TPIMAPStore &store);
     // The rows a flag action works on, in list order.
     QList<int> rowsToFlag(bool all) const;
     void selectAll(bool on);

@@ -21,6 +21,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "shell/tree/FolderTreePane.h"
+#include "store/AdvancedSearch.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/MessageNotes.h"
@@ -334,6 +335,8 @@ bool TfmBrisel::FormCloseQuery()
             if (States.MaxFolderSize != -1 && !EndSessionRequested && !m_mailFolderGone && OrdnerDataOf(selected)
                 && !OrdnerDataOf(selected)->bImap)
                 CheckOrdnerSize(this, selected);
+            // The advanced search's result folders live only for this run.
+            DeleteSearchResultFiles();
             if (!EndSessionRequested)
                 CheckBeforeCloseQuery();
             close = true;

@@ -20,6 +20,7 @@
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
 #include "shell/main/AccountActions.h"
+#include "shell/actions/ActionsInstall.h"
 #include "shell/main/ArchiveActions.h"
 #include "shell/main/DeleteActions.h"
 #include "shell/main/ReceiveSendActions.h"
@@ -412,6 +413,7 @@ void TMailRoad::installActions()
     new TDeleteActions(w);
     new TArchiveActions(w);
     new TAccountActions(w);
+    InstallMailActions(w);
 }
 
 void TMailRoad::installHandlers()

@@ -111,6 +111,10 @@ TFolderTreePane::TFolderTreePane(TfmBrisel *window, QTreeView *view)
     // The popup of the kind of folder shown, once the window has one by that name.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The node under the mouse is selected first: the popup acts on what it was opened over.
+        if (TTreeNode *under = TFolderTreeModel::nodeOf(m_view->indexAt(pos)); under && m_tree && under != m_tree->selected())
+            if (!selectNode(under))
+                return;
         if (QMenu *popup = m_popupName.isEmpty() ? nullptr : m_window->findChild<QMenu *>(m_popupName))
             popup->popup(m_view->viewport()->mapToGlobal(pos));
     });

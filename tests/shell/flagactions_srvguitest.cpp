@@ -186,3 +186,24 @@ TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
     EXPECT_TRUE(MailList->selection().selectedRows().isEmpty());
     EXPECT_TRUE(w->listPane()->selectedRows().isEmpty());
 }
+
+TEST_F(FlagActionsImap, AStoreThatDoesNotReachTheServerTakesTheRowsBack)
+{
+    SERVERS_OR_SKIP();
+    for (const QByteArray subject : {"b1", "b2"})
+        ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 2; }, 20000));
+    ASSERT_TRUE(waitCache(QStringLiteral("b1=0 b2=0"))) << cacheStatuses().toStdString();
+    // Offline now: the store never reaches the server.
+    SetSystemOnlineOverride(false);
+    selectRows({"b1"});
+    action("cSetFlagRead")->trigger();
+    EXPECT_EQ(image("b1"), 160); // shown at once
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return image("b1") == 159; }, 15000)) << image("b1");
+    EXPECT_EQ(MailList->item(rowOf("b1"))->Flags & msRead, 0);
+    EXPECT_EQ(cacheStatuses(), QStringLiteral("b1=0 b2=0"));
+    SetSystemOnlineOverride(true);
+    EXPECT_EQ(serverFlags(), QStringLiteral("1: 2:"));
+    EXPECT_TRUE(OrdnerDataOf(account)->NeedsSync);
+}

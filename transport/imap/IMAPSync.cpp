@@ -456,6 +456,20 @@ void TIMAPMessageCacheThread::run()
 
 void TIMAPStoreDataThread::run()
 {
+    // A store that does not reach the server is reported too (also when the connection is lost): the
+    // rows already show the change.
+    struct Refused
+    {
+        TIMAPStoreDataThread *t;
+        bool stored = false;
+        ~Refused()
+        {
+            if (stored || t->Store.Records.empty())
+                return;
+            t->Store.Failed = true;
+            t->postImap(kImapFlagsStored, t->Store);
+        }
+    } refused{this};
     if (!Connect(true) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     QList<quint32> uids;
@@ -478,8 +492,10 @@ void TIMAPStoreDataThread::run()
         flags = Store.Flags;
     }
     const QByteArray set = imapSequenceSet(uids);
-    if (IMAPCheck(Client, Client->UIDStoreFlags(set, op, flags)))
+    if (IMAPCheck(Client, Client->UIDStoreFlags(set, op, flags))) {
+        refused.stored = true;
         postImap(kImapFlagsStored, Store);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -93,6 +93,10 @@ struct TPIMAPStore
     bool AllEntries = false;
     QByteArray Operation;
     QByteArray Flags;
+    // The records' status bytes before the change, and whether the server refused or never got it
+    // (the rows then go back to these).
+    std::vector<TWriteFlagRec> Before;
+    bool Failed = false;
 };
 
 class TIMAPStoreDataThread : public TIMAPMessagesThread

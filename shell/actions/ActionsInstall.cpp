@@ -1,0 +1,19 @@
+#include "shell/actions/ActionsInstall.h"
+
+#include "shell/TfmBrisel.h"
+#include "shell/actions/DecryptedCopy.h"
+#include "shell/actions/FolderActions.h"
+#include "shell/actions/History.h"
+#include "shell/actions/ListPopup.h"
+#include "shell/actions/MessageActions.h"
+#include "shell/actions/StoreWindows.h"
+
+void InstallMailActions(TfmBrisel *window)
+{
+    auto *folders = new TFolderActions(window);
+    new TStoreWindows(window);
+    new TDecryptedCopy(window);
+    auto *messages = new TMessageActions(window);
+    InstallListPopup(window, messages, folders);
+    new THistory(window);
+}

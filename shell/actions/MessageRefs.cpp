@@ -1,0 +1,134 @@
+#include "shell/actions/MessageRefs.h"
+
+#include "core/FolderTree.h"
+#include "core/ListViewGroups.h"
+#include "core/unitGlobal.h"
+#include "shell/list/MailListPane.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+namespace {
+
+TMessageRef refOf(THeadersData *item)
+{
+    TMessageRef r;
+    if (!item)
+        return r;
+    r.position = item->Position;
+    r.uid = item->Uid;
+    if (r.uid.isEmpty() && item->IndexEntry)
+        r.uid = item->IndexEntry->textString(TMIdx::Uid);
+    return r;
+}
+
+} // namespace
+
+TSelectionRefs CaptureSelection(TMailListPane *list, bool all)
+{
+    TSelectionRefs refs;
+    TTreeNode *node = MailList ? MailList->folder() : nullptr;
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!list || !data)
+        return refs;
+    refs.folderBase = data->sFileName;
+    refs.generation = FolderGeneration(data);
+    QList<int> rows;
+    if (all) {
+        for (int r = 0; r < MailList->count(); ++r)
+            rows << r;
+    } else {
+        rows = list->selectedRows();
+        std::sort(rows.begin(), rows.end());
+    }
+    refs.messages.reserve(rows.size());
+    for (const int row : rows)
+        refs.messages.push_back(refOf(MailList->item(row)));
+    refs.current = refOf(MailList->item(list->currentRow()));
+    return refs;
+}
+
+TTreeNode *NodeOfFolderBase(const QString &base)
+{
+    if (!FolderTree || base.isEmpty())
+        return nullptr;
+    for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
+        if (OrdnerDataOf(n) && OrdnerDataOf(n)->sFileName == base)
+            return n;
+    return nullptr;
+}
+
+TTreeNode *ResolveFolder(const TSelectionRefs &refs)
+{
+    TTreeNode *node = NodeOfFolderBase(refs.folderBase);
+    if (!node || FolderGeneration(OrdnerDataOf(node)) != refs.generation)
+        return nullptr;
+    return node;
+}
+
+int RowOfRef(const TMessageRef &ref)
+{
+    if (!MailList)
+        return -1;
+    TMailListModel &model = MailList->model();
+    if (ref.position >= 0)
+        return model.rowOfPosition(ref.position);
+    if (ref.uid.isEmpty())
+        return -1;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (const TMIdx *e = model.entryAt(r); e && e->Position < 0 && e->textString(TMIdx::Uid) == ref.uid)
+            return r;
+    return -1;
+}
+
+QList<int> ResolveRows(const TSelectionRefs &refs)
+{
+    QList<int> rows;
+    TTreeNode *node = ResolveFolder(refs);
+    if (!node || !MailList || MailList->folder() != node)
+        return rows;
+    // Server messages without a local copy are found by UID: one map of the list, not a scan each.
+    QHash<QString, int> byUid;
+    for (const TMessageRef &ref : refs.messages)
+        if (ref.position < 0 && !ref.uid.isEmpty()) {
+            TMailListModel &model = MailList->model();
+            for (int r = 0; r < model.rowCount(); ++r)
+                if (const TMIdx *e = model.entryAt(r); e && e->Position < 0)
+                    byUid.insert(e->textString(TMIdx::Uid), r);
+            break;
+        }
+    for (const TMessageRef &ref : refs.messages) {
+        const int row = ref.position >= 0 ? MailList->model().rowOfPosition(ref.position) : byUid.value(ref.uid, -1);
+        if (row >= 0)
+            rows << row;
+    }
+    return rows;
+}
+
+int ReselectRows(TMailListPane *list, const TSelectionRefs &refs)
+{
+    const QList<int> rows = ResolveRows(refs);
+    if (!list || !list->proxy())
+        return 0;
+    QItemSelectionModel *sel = list->view()->selectionModel();
+    if (!sel)
+        return 0;
+    QItemSelection selection;
+    for (const int row : rows) {
+        const QModelIndex idx = list->proxy()->mapFromSource(MailList->model().index(row, 0));
+        if (idx.isValid())
+            selection.select(idx, idx);
+    }
+    const int current = RowOfRef(refs.current);
+    const QModelIndex currentIdx = list->proxy()->mapFromSource(
+        MailList->model().index(rows.contains(current) ? current : rows.value(0, -1), 0));
+    sel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (currentIdx.isValid())
+        sel->setCurrentIndex(currentIdx, QItemSelectionModel::NoUpdate);
+    return int(rows.size());
+}

@@ -1,0 +1,295 @@
+#include "shell/actions/StoreWindows.h"
+
+#include "core/FolderTree.h"
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/WindowMessages.h"
+#include "shell/TfmBrisel.h"
+#include "shell/actions/MessageRefs.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/ListSelection.h"
+#include "shell/main/MessageHub.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/AdvancedSearch.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/TfmXEDialogArchiveFolder.h"
+#include "store/TfmXEDialogArchiveFolderRestore.h"
+#include "store/TfmXEDialogBackupSelect.h"
+#include "store/TfmXEDialogCDBurn.h"
+#include "store/TfmXEDialogImportMessages.h"
+#include "store/TfmXEDialogRestore.h"
+#include "store/TfmXEDialogSearchAdvanced.h"
+#include "store/TfmXEDialogStorage.h"
+#include "store/TfmXEDialogStorageDlgImport.h"
+#include "store/TfmXEDialogSyncFolder.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Platform;
+
+namespace {
+
+struct RestoreEntry
+{
+    const char *name;
+    const char *caption;
+    int type;
+};
+constexpr RestoreEntry kRestoreMenu[] = {
+    {"cRestoreSelectFolder", "Nachrichtenordner", 0},      {"cRestoreSelectAccount", "Konten", 1},
+    {"cRestoreSelectLocalContacts", "Lokales Adressbuch", 3}, {"cRestoreSelectGlobalContacts", "Globales Adressbuch", 4},
+    {"cRestoreSelectJunkList", "Junkliste", 6},            {"cRestoreSelectWhiteList", "Whiteliste", 7},
+    {"cRestoreSelectRules", "Filterregeln", 9},            {"cRestoreSelectFreeText", "Textbausteine", 10},
+    {"cRestoreSelectSignature", "Signaturen", 11},         {"cRestoreSelectCalendar", "Kalender und Aufgaben", 12},
+    {"cRestoreSelectTemplates", "Vorlagen", 13},
+};
+
+TTreeNode *selectedNode()
+{
+    return FolderTree ? FolderTree->selected() : nullptr;
+}
+
+} // namespace
+
+QString StripReplyPrefixes(QString subject)
+{
+    static const QRegularExpression prefix(QStringLiteral("^\\s*(re|fw|wg|aw):\\s?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (;;) {
+        const QRegularExpressionMatch m = prefix.match(subject);
+        if (!m.hasMatch())
+            return subject.trimmed();
+        subject = subject.mid(m.capturedLength());
+    }
+}
+
+TStoreWindows::TStoreWindows(TfmBrisel *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("StoreWindows"));
+    auto make = [this](const char *name, const QString &caption, auto slot) {
+        auto *a = new QAction(caption, m_window);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QAction *storageExport = make("cStorageExport", QStringLiteral("Einzelne Nachrichten archivieren"),
+                                  [this] { StorageExportExecute(); });
+    QAction *storageImport = make("cStorageImport", QStringLiteral("Einzelne Nachrichten wiederherstellen"),
+                                  [this] { StorageImportExecute(); });
+    QAction *archive = make("aArchiveFolder", QStringLiteral("Vollständige lokale Ordner archivieren"),
+                            [this] { ArchiveFolderExecute(); });
+    QAction *archiveRestore = make("aArchiveFolderRestore", QStringLiteral("Vollständige lokale Ordner wiederherstellen"),
+                                   [this] { ArchiveFolderRestoreExecute(); });
+    QAction *backup = make("cBackup", QStringLiteral("Alle Daten archivieren"), [this] { BackupExecute(); });
+    QAction *import = make("cImportMails", QStringLiteral("Nachrichten\nimportieren"), [this] { ImportMailsExecute(); });
+    QAction *sync = make("aSyncFolder", QStringLiteral("Synchronisieren"), [this] { SyncFolderExecute(); });
+    QAction *search = make("cSearchAdvanced", QStringLiteral("Erweiterte Suche"), [this] { SearchAdvanced(0); });
+    make("cSearchAdvancedAddress", QStringLiteral("Mit diesem Absender"), [this] { SearchAdvanced(1); });
+    make("cSearchAdvancedSubject", QStringLiteral("Mit diesem Betreff"), [this] { SearchAdvanced(2); });
+
+    auto *restoreMenu = new QMenu(QStringLiteral("Wiederherstellen"), m_window);
+    restoreMenu->setObjectName(QStringLiteral("PMRestore"));
+    for (const RestoreEntry &e : kRestoreMenu)
+        restoreMenu->addAction(make(e.name, QString::fromUtf8(e.caption), [this, type = e.type] { RestoreSelect(type); }));
+
+    auto *language = new QMenu(QStringLiteral("Sprache"), m_window);
+    language->setObjectName(QStringLiteral("PMLanguage"));
+    auto *languages = new QActionGroup(language);
+    for (const auto &[name, caption, index] : {std::tuple{"aLanguageGerman", "Deutsch", 0}, std::tuple{"aLanguageEnglish", "English", 1}}) {
+        QAction *a = make(name, QString::fromUtf8(caption), [this, i = index] {
+            sendMessage(m_window->handle(), WM_MAINCOMMAND, 524, qintptr(i));
+        });
+        a->setCheckable(true);
+        a->setChecked(LanguageIndex == index);
+        languages->addAction(a);
+        language->addAction(a);
+    }
+
+    // The ribbon page "Archiv".
+    if (TToolbarPager *pager = m_window->MenuPager) {
+        QToolBar *page = pager->addPage(QStringLiteral("PageArchive"), QStringLiteral("Archiv"));
+        for (QAction *a : {storageExport, storageImport, archive, archiveRestore, backup})
+            page->addAction(a);
+        auto *restoreButton = new QToolButton(page);
+        restoreButton->setObjectName(QStringLiteral("BtnRestore"));
+        restoreButton->setText(QStringLiteral("Wiederherstellen"));
+        restoreButton->setMenu(restoreMenu);
+        restoreButton->setPopupMode(QToolButton::InstantPopup);
+        page->addWidget(restoreButton);
+        page->addSeparator();
+        for (QAction *a : {import, sync, search})
+            page->addAction(a);
+        if (pager->pageCount() > 1)
+            page->setToolButtonStyle(pager->page(0)->toolButtonStyle());
+    }
+    // The main menu: the same before its closing entries.
+    if (QMenu *main = m_window->PMMainMenu) {
+        QAction *before = main->actions().value(0);
+        for (QAction *a : {import, backup})
+            main->insertAction(before, a);
+        main->insertMenu(before, restoreMenu);
+        main->insertAction(before, search);
+        main->insertMenu(before, language);
+        main->insertSeparator(before);
+    }
+
+    TMessageHub *hub = m_window->hub();
+    hub->on(WM_MAINCOMMAND, 416, [](const Message &m) {
+        const QString folder = m.text();
+        return MessageResult(!folder.isEmpty() && BurnFilesToCD(folder));
+    });
+    hub->on(WM_MAINCOMMAND, 524, [this](const Message &m) {
+        ChangeLanguage(int(m.value()));
+        return 0;
+    });
+    if (TFolderTreePane *pane = window->treePane())
+        connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
+    if (TMailListPane *list = window->listPane())
+        connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateActions(); });
+    UpdateActions();
+}
+
+void TStoreWindows::UpdateActions()
+{
+    FollowListSelection(m_window->listPane(), this, m_selection, [this] { UpdateActions(); });
+    TTreeNode *node = selectedNode();
+    const TOrdnerData *data = OrdnerDataOf(node);
+    const bool imap = data && data->bImap;
+    const bool mailFolder = data && node != NodeArchivedFolders && node != NodeBackupFolders;
+    const bool listed = mailFolder && MailList && MailList->folder() == node && MailList->count() > 0;
+    const bool message = listed && m_window->listPane() && m_window->listPane()->currentRow() >= 0;
+    auto set = [this](const char *name, bool enabled, bool visible = true) {
+        if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name))) {
+            a->setEnabled(enabled);
+            a->setVisible(visible);
+        }
+    };
+    set("cStorageExport", listed && !imap, !imap);
+    set("cStorageImport", true);
+    set("aArchiveFolder", !imap);
+    set("aArchiveFolderRestore", true);
+    set("cBackup", true);
+    set("cImportMails", true);
+    set("aSyncFolder", true);
+    set("cSearchAdvanced", node != nullptr);
+    set("cSearchAdvancedAddress", node != nullptr && message);
+    set("cSearchAdvancedSubject", node != nullptr && message);
+}
+
+void TStoreWindows::StorageExportExecute()
+{
+    TMailListPane *list = m_window->listPane();
+    TTreeNode *node = selectedNode();
+    if (!list || !OrdnerDataOf(node) || OrdnerDataOf(node)->bImap)
+        return;
+    const TSelectionRefs refs = CaptureSelection(list);
+    QList<qint32> positions;
+    for (const TMessageRef &r : refs.messages)
+        if (r.position >= 0)
+            positions << r.position;
+    if (positions.isEmpty())
+        return;
+    TfmXEDialogStorage dialog(m_window, node, positions);
+    dialog.exec();
+}
+
+void TStoreWindows::StorageImportExecute()
+{
+    TfmXEDialogStorageDlgImport dialog(m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A target that is the shown folder is listed again.
+    const QString base = OrdnerDataOf(dialog.target()) ? OrdnerDataOf(dialog.target())->sFileName : QString();
+    TTreeNode *node = NodeOfFolderBase(base);
+    if (node && node == selectedNode() && m_window->treePane())
+        m_window->treePane()->OrdnerChange(node);
+}
+
+void TStoreWindows::ArchiveFolderExecute()
+{
+    TfmXEDialogArchiveFolder dialog(m_window, FolderTree, selectedNode());
+    dialog.exec();
+}
+
+void TStoreWindows::ArchiveFolderRestoreExecute()
+{
+    TfmXEDialogArchiveFolderRestore dialog(m_window);
+    dialog.exec();
+}
+
+void TStoreWindows::BackupExecute()
+{
+    CreateBackup(CurrentUser, GetMailRootFolder(), true, m_window);
+}
+
+void TStoreWindows::RestoreSelect(int type)
+{
+    RestoreBackupPart(type);
+}
+
+void TStoreWindows::ImportMailsExecute()
+{
+    TfmXEDialogImportMessages dialog(m_window);
+    dialog.exec();
+}
+
+void TStoreWindows::SyncFolderExecute()
+{
+    TfmXEDialogSyncFolder dialog(m_window);
+    dialog.exec();
+}
+
+void TStoreWindows::SearchAdvanced(int kind)
+{
+    QString from, subject;
+    if (kind != 0) {
+        TMailListPane *list = m_window->listPane();
+        const int row = list ? list->currentRow() : -1;
+        const TMIdx *e = row >= 0 && MailList ? MailList->model().entryAt(row) : nullptr;
+        if (!e)
+            return;
+        if (kind == 1)
+            from = e->textString(TMIdx::From);
+        else
+            subject = StripReplyPrefixes(e->textString(TMIdx::Subject));
+    }
+    if (!m_search) {
+        m_search = new TfmXEDialogSearchAdvanced(m_window);
+        m_search->setObjectName(QStringLiteral("TfmXEDialogSearchAdvanced"));
+    }
+    m_search->cbMarked->setChecked(false);
+    m_search->cbAttach->setChecked(false);
+    m_search->show();
+    m_search->cbFrom->setFocus();
+    if (!from.isEmpty())
+        m_search->cbFrom->setCurrentText(from);
+    if (!subject.isEmpty())
+        m_search->cbSubject->setCurrentText(subject);
+    m_search->raise();
+    m_search->activateWindow();
+    if (!from.isEmpty() || !subject.isEmpty())
+        m_search->cStartExecute();
+}
+
+void TStoreWindows::ChangeLanguage(int index)
+{
+    LanguageIndex = index;
+    SaveLanguage();
+    RetranslateAllForms();
+    if (m_window->treePane())
+        m_window->treePane()->SetSpecialFolderNames();
+    for (const char *name : {"aLanguageGerman", "aLanguageEnglish"})
+        if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name)))
+            a->setChecked((index == 1) == (QByteArray(name) == "aLanguageEnglish"));
+}

@@ -1,0 +1,316 @@
+// The folder commands of the main window, driven through its actions, ribbon and tree popup; the folder
+// files and the tree file are read back by Python.
+#include "ActionsFixture.h"
+
+#include "shell/actions/FolderActions.h"
+#include "shell/actions/MessageRefs.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/tree/FolderTreeModel.h"
+#include "store/MailIndex.h"
+#include "transport/imap/IMAPAccountPage.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+using namespace actions_test;
+
+namespace {
+
+class FolderActionsWindow : public ActionsWindow
+{
+protected:
+    // "Neu" / "Umbenennen": the name dialog gets the name and OK.
+    void nameNext(const QString &name)
+    {
+        onNextModal([name](QWidget *modal) {
+            auto *dialog = qobject_cast<TfmXEAdvNodeName *>(modal);
+            ASSERT_TRUE(dialog) << modal->metaObject()->className();
+            dialog->eOrdner->setText(name);
+            dialog->aOk->click();
+        });
+    }
+    TTreeNode *child(TTreeNode *parent, const QString &caption)
+    {
+        for (TTreeNode *c = parent->getFirstChild(); c; c = c->getNextSibling())
+            if (OrdnerDataOf(c)->sOrgText == caption)
+                return c;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(FolderActionsWindow, NewFoldersGoBelowAblageSortedAndRenameMovesTheFile)
+{
+    // "Neu" with "Posteingang" selected makes the folder below "Ablage", with an empty folder file.
+    nameNext(QStringLiteral("Zeta"));
+    action("cAddnode")->trigger();
+    TTreeNode *zeta = child(NodeAblage, QStringLiteral("Zeta"));
+    ASSERT_TRUE(zeta);
+    EXPECT_TRUE(fileExists(path(zeta)));
+    nameNext(QStringLiteral("Alpha"));
+    action("cAddnode")->trigger();
+    // A new folder leaves its siblings ascending, in the tree file too.
+    EXPECT_EQ(ablageChildren(), (QStringList{"Alpha", "Projekt", "Zeta"}));
+    // Then "Sortieren" alternates: descending, ascending.
+    ASSERT_TRUE(select(NodeAblage));
+    action("cSortNode")->trigger();
+    EXPECT_EQ(ablageChildren(), (QStringList{"Zeta", "Projekt", "Alpha"}));
+    action("cSortNode")->trigger();
+    EXPECT_EQ(ablageChildren(), (QStringList{"Alpha", "Projekt", "Zeta"}));
+    // Standard folders are not sorted.
+    ASSERT_TRUE(select(NodeInbox));
+    action("cSortNode")->trigger();
+    EXPECT_TRUE(asked(QStringLiteral("Standardordner können nicht sortiert werden.")));
+
+    // "Umbenennen" moves the folder file with its messages; a sibling's name renames the caption only.
+    ASSERT_TRUE(select(project));
+    const QString oldFile = path(project);
+    nameNext(QStringLiteral("Omega"));
+    action("cRenameNode")->trigger();
+    EXPECT_EQ(OrdnerDataOf(project)->sOrgText, QStringLiteral("Omega"));
+    EXPECT_FALSE(fileExists(oldFile));
+    EXPECT_EQ(liveTexts(project), (QList<QByteArray>{datedMessage("Fuenf", 4), datedMessage("Vier", 3)}));
+    EXPECT_EQ(MailList->count(), 2);
+    const QString omegaFile = path(project);
+    nameNext(QStringLiteral("Alpha"));
+    action("cRenameNode")->trigger();
+    EXPECT_TRUE(asked(QStringLiteral("Ein Ordner mit diesem Namen existiert schon.")));
+    EXPECT_EQ(path(project), omegaFile);
+    bool found = false;
+    for (const TreeItem &i : treeFile())
+        found = found || (i.text == QStringLiteral("Alpha") && i.file == OrdnerDataOf(project)->sFileName);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(FolderActionsWindow, DeleteMovesEveryMessageToTheTrashBeforeTheFilesGo)
+{
+    // From the tree's popup, opened over the folder: the click selects it first.
+    const QModelIndex idx = w->treePane()->model()->indexOf(project);
+    w->Ordner->scrollTo(idx);
+    QMenu *popup = menu("PMFolder");
+    ASSERT_TRUE(popup);
+    emit w->Ordner->customContextMenuRequested(w->Ordner->visualRect(idx).center());
+    EXPECT_EQ(FolderTree->selected(), project);
+    ASSERT_TRUE(popup->actions().contains(action("cRemoveNode")));
+    popup->hide();
+    const QString base = OrdnerDataOf(project)->sFileName;
+    const QString file = path(project);
+    action("cRemoveNode")->trigger();
+    waitForCopies();
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return NodeOfFolderBase(base) == nullptr; }, 5000));
+    EXPECT_TRUE(asked(QStringLiteral("Nachrichten werden in den Ordner \"gelöschte Mails\" verschoben.\n\n"
+                                     "Wollen Sie diesen Ordner löschen?")));
+    EXPECT_FALSE(fileExists(file));
+    EXPECT_FALSE(fileExists(GetMailRootFolder() + base + QStringLiteral(".idx")));
+    EXPECT_EQ(liveTexts(NodeDeleted), (QList<QByteArray>{datedMessage("Fuenf", 4), datedMessage("Vier", 3)}));
+    for (const TreeItem &i : treeFile())
+        EXPECT_NE(i.file, base);
+}
+
+TEST_F(FolderActionsWindow, BusyFoldersAndFilesThatStayAreRefused)
+{
+    ASSERT_TRUE(select(project));
+    const QString base = OrdnerDataOf(project)->sFileName;
+    // A folder another job writes: no rename, no delete, no lock.
+    {
+        OrdnerLock busy(OrdnerDataOf(project));
+        ASSERT_TRUE(busy.taken());
+        for (const char *name : {"cRemoveNode", "cRenameNode", "cSperren"}) {
+            questions.clear();
+            action(name)->trigger();
+            ASSERT_EQ(questions.size(), 1u) << name;
+            EXPECT_TRUE(questions[0].text.contains(QStringLiteral("gerade bearbeitet"))) << name;
+        }
+    }
+    EXPECT_EQ(NodeOfFolderBase(base), project);
+
+    // A folder whose files cannot all be removed keeps its node (no lost folder at the next start).
+    ASSERT_TRUE(select(NodeAblage));
+    TTreeNode *empty = AddUserFolderNodeFirst(NodeAblage, QStringLiteral("Leer"));
+    SaveTreeToXml(FolderTree);
+    const QString emptyBase = OrdnerDataOf(empty)->sFileName;
+    AddMailToOrdner(OrdnerDataOf(empty), datedMessage("Sieben", 7), QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(select(empty));
+    QTest::qWait(10);
+    // Its index file's place is taken by a folder that cannot be removed like a file.
+    FreeFolderIndex(OrdnerDataOf(empty));
+    QFile::remove(path(empty, ".idx"));
+    ASSERT_TRUE(QDir().mkpath(path(empty, ".idx") + QStringLiteral("/x")));
+    ASSERT_TRUE(action("cRemoveNode")->isEnabled());
+    questions.clear();
+    action("cRemoveNode")->trigger();
+    waitForCopies();
+    EXPECT_EQ(NodeOfFolderBase(emptyBase), empty);
+    ASSERT_GE(questions.size(), 2u);
+    EXPECT_EQ(questions.back().type, MsgDlgType::Error);
+    bool inFile = false;
+    for (const TreeItem &i : treeFile())
+        inFile = inFile || i.file == emptyBase;
+    EXPECT_TRUE(inFile);
+    QDir(path(empty, ".idx")).removeRecursively();
+}
+
+TEST_F(FolderActionsWindow, EmptyingActsOnlyOnYes)
+{
+    ASSERT_TRUE(select(project));
+    ASSERT_TRUE(action("cOrdnerLeeren")->isVisible());
+    EXPECT_FALSE(action("cLeerenDelete")->isVisible());
+    // A box closed without an answer is no consent.
+    answerFor = [](const DialogQuestion &q) {
+        return DialogAnswer{q.kind == DialogQuestion::Kind::MessageWithCheck && q.title == QStringLiteral("Bestätigung")
+                                    && q.text.startsWith(QStringLiteral("Sind Sie sicher"))
+                                ? mrCancel
+                                : mrYes,
+                            false,
+                            {}};
+    };
+    action("cOrdnerLeeren")->trigger();
+    waitForCopies();
+    EXPECT_EQ(liveTexts(project).size(), 2u);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, QStringLiteral("Sind Sie sicher, dass Sie alle Nachrichten im Ordner\n\"Projekt\"\nlöschen wollen?"));
+
+    answerFor = {};
+    action("cOrdnerLeeren")->trigger();
+    waitForCopies();
+    EXPECT_TRUE(liveTexts(project).isEmpty());
+    EXPECT_EQ(liveTexts(NodeDeleted).size(), 2u);
+    EXPECT_EQ(MailList->count(), 0);
+
+    // "gelöschte Mails": No deletes each message for good, Yes removes the folder file.
+    ASSERT_TRUE(select(NodeDeleted));
+    EXPECT_TRUE(action("cLeerenDelete")->isVisible());
+    EXPECT_FALSE(action("cOrdnerLeeren")->isVisible());
+    questions.clear();
+    answerFor = [](const DialogQuestion &q) {
+        return DialogAnswer{q.text.contains(QStringLiteral("permanent leeren")) ? mrNo : mrYes, false, {}};
+    };
+    action("cLeerenDelete")->trigger();
+    waitForCopies();
+    EXPECT_EQ(questions[0].text, QStringLiteral("Wollen Sie diesen Ordner \"Gelöschte Mails\"\npermanent leeren?"));
+    EXPECT_TRUE(liveTexts(NodeDeleted).isEmpty());
+    EXPECT_EQ(records(NodeDeleted).size(), 2u);
+    answerFor = {};
+    AddMailToOrdner(OrdnerDataOf(NodeDeleted), datedMessage("Sechs", 6), QStringLiteral("K"), 0, nullptr, 1);
+    w->treePane()->OrdnerChange(NodeDeleted);
+    ASSERT_TRUE(action("cLeerenDelete")->isEnabled());
+    action("cLeerenDelete")->trigger();
+    EXPECT_TRUE(records(NodeDeleted).empty());
+    EXPECT_EQ(MailList->count(), 0);
+}
+
+TEST_F(FolderActionsWindow, LockAndUnlockRewriteTheFolderFile)
+{
+    ScopedHeadlessServices headless;
+    NkDlgServiceHook adapter(&*headless);
+    SetServiceHook(&adapter);
+    headless->addPasswordAnswer(QStringLiteral("geheim"));
+    int asks = 0;
+    setFolderPasswordPrompt([&asks]() -> std::optional<FolderPasswordAnswer> {
+        ++asks;
+        return FolderPasswordAnswer{QStringLiteral("geheim"), false};
+    });
+    ASSERT_TRUE(select(project));
+    ASSERT_TRUE(action("cSperren")->isEnabled());
+    EXPECT_FALSE(action("cEntsperren")->isEnabled());
+    const QString plain = path(project);
+    action("cSperren")->trigger();
+    EXPECT_TRUE(OrdnerDataOf(project)->bEnCrypted);
+    EXPECT_FALSE(fileExists(plain));
+    ASSERT_TRUE(fileExists(path(project, ".msc")));
+    QFile msc(path(project, ".msc"));
+    ASSERT_TRUE(msc.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(msc.readAll().contains("Text Vier"));
+    msc.close();
+
+    // Unlocking without the kept password asks for it instead of doing nothing.
+    OrdnerDataOf(project)->FolderPassword.clear();
+    asks = 0;
+    ASSERT_TRUE(select(NodeInbox));
+    ASSERT_TRUE(select(project));
+    action("cEntsperren")->trigger();
+    EXPECT_GE(asks, 1);
+    EXPECT_FALSE(OrdnerDataOf(project)->bEnCrypted);
+    EXPECT_EQ(liveTexts(project), (QList<QByteArray>{datedMessage("Fuenf", 4), datedMessage("Vier", 3)}));
+    EXPECT_FALSE(fileExists(path(project, ".msc")));
+    SetServiceHook(nullptr);
+
+    // An unlocked folder: "Der Ordner ist schon entschlüsselt."
+    questions.clear();
+    action("cEntsperren")->setEnabled(true);
+    action("cEntsperren")->trigger();
+    EXPECT_TRUE(asked(QStringLiteral("Der Ordner ist schon entschlüsselt.")));
+}
+
+TEST_F(FolderActionsWindow, RepairReindexAndUndeleteBringMessagesBack)
+{
+    // "Restaurieren": records marked deleted come back.
+    ASSERT_TRUE(DeleteMailItem(OrdnerDataOf(NodeInbox), inboxPositions[1], false));
+    w->treePane()->OrdnerChange(NodeInbox);
+    ASSERT_EQ(MailList->count(), 2);
+    selectPositions({inboxPositions[0]});
+    ASSERT_TRUE(action("cRestore")->isEnabled());
+    action("cRestore")->trigger();
+    EXPECT_EQ(liveTexts(NodeInbox).size(), 3u);
+    EXPECT_EQ(MailList->count(), 3);
+
+    // "Neu Indizieren" builds the index file again from the folder file.
+    const QString idx = path(NodeInbox, ".idx");
+    action("cIdxRefresh")->trigger();
+    EXPECT_TRUE(fileExists(idx));
+    EXPECT_EQ(MailList->count(), 3);
+
+    // "Gelöschte Mails wiederherstellen": the dialog's checked rows live again.
+    ASSERT_TRUE(select(project));
+    ASSERT_TRUE(DeleteMailItem(OrdnerDataOf(project), projectPositions[0], false));
+    w->treePane()->OrdnerChange(project);
+    ASSERT_EQ(MailList->count(), 1);
+    onNextModal([](QWidget *modal) {
+        for (QPushButton *b : modal->findChildren<QPushButton *>())
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Übernehmen")) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no Übernehmen in " << modal->metaObject()->className();
+        modal->close();
+    });
+    action("cUndeleteNode")->trigger();
+    EXPECT_EQ(liveTexts(project).size(), 2u);
+    EXPECT_EQ(MailList->count(), 2);
+}
+
+TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
+{
+    QToolBar *folderPage = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageFolder")));
+    ASSERT_TRUE(folderPage);
+    for (const char *name : {"cAddnode", "cRenameNode", "cRemoveNode", "cSortNode", "cExpandnode", "cOrdnerRefresh",
+                             "cOrdnerLeeren", "cCompressDlg", "cRestore", "cIdxRefresh", "cUndeleteNode", "cSperren",
+                             "cEntsperren", "cProperty", "cExportMail"})
+        EXPECT_TRUE(folderPage->actions().contains(action(name))) << name;
+    QToolBar *archivePage = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageArchive")));
+    ASSERT_TRUE(archivePage);
+    for (const char *name : {"cStorageExport", "cStorageImport", "aArchiveFolder", "aArchiveFolderRestore", "cBackup",
+                             "cImportMails", "aSyncFolder", "cSearchAdvanced"})
+        EXPECT_TRUE(archivePage->actions().contains(action(name))) << name;
+    ASSERT_TRUE(menu("PMRestore"));
+    QStringList restore;
+    for (QAction *a : menu("PMRestore")->actions())
+        restore << a->text();
+    EXPECT_EQ(restore, (QStringList{"Nachrichtenordner", "Konten", "Lokales Adressbuch", "Globales Adressbuch", "Junkliste",
+                                    "Whiteliste", "Filterregeln", "Textbausteine", "Signaturen", "Kalender und Aufgaben",
+                                    "Vorlagen"}));
+    // Special folders are neither renamed, deleted nor locked.
+    ASSERT_TRUE(select(NodeInbox));
+    for (const char *name : {"cRenameNode", "cRemoveNode", "cSperren"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    ASSERT_TRUE(select(project));
+    for (const char *name : {"cRenameNode", "cRemoveNode", "cSperren", "cCompressDlg", "cExportMail"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    if (const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !folder.isEmpty()) {
+        w->MenuPager->setCurrentPage(w->MenuPager->pageIndex(QStringLiteral("PageFolder")));
+        w->grab().save(QDir(folder).filePath(QStringLiteral("folderpage.png")));
+    }
+}

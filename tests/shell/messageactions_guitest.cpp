@@ -1,0 +1,315 @@
+// The message commands of the main window besides flags, delete and archive: labels, copy and move to a
+// chosen folder, "Speichern unter ...", note marks, the sender's lists, the protocol and the list's popup.
+// Folder, index and saved files are read back by Python.
+#include "ActionsFixture.h"
+
+#include "shell/actions/DecryptedCopy.h"
+#include "shell/actions/FolderActions.h"
+#include "shell/actions/MessageActions.h"
+#include "shell/actions/MessageRefs.h"
+#include "store/MailIndex.h"
+#include "store/TfmXEDialogFolderSelect.h"
+#include "store/TfmXEDialogNotes.h"
+#include "transport/HRules.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QJsonObject>
+#include <QTreeWidget>
+
+using namespace actions_test;
+
+namespace {
+
+// The marks of an index file by record position, read by Python from its bytes ("FIDX2", position,
+// deleted, status, size, mark, date, nine counted strings).
+std::map<qint32, int> indexMarks(const QString &path)
+{
+    static const char *code = R"(
+import json, struct, sys
+b = open(sys.argv[1], 'rb').read()
+out, pos = {}, 0
+while pos + 30 <= len(b) and b[pos:pos+5] == b'FIDX2':
+    p, d, st, sz, mark = struct.unpack('<iBiii', b[pos+5:pos+22])
+    pos += 30
+    for _ in range(9):
+        n = struct.unpack('<i', b[pos:pos+4])[0]
+        pos += 4 + n
+    out[p] = mark
+print(json.dumps(out))
+)";
+    std::map<qint32, int> out;
+    const QJsonObject o = QJsonDocument::fromJson(ShellTestEnv::python(QString::fromLatin1(code), path).toUtf8()).object();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        out[it.key().toInt()] = it.value().toInt();
+    return out;
+}
+
+QByteArray md5Of(const QString &path)
+{
+    return ShellTestEnv::python(QStringLiteral("import hashlib, sys; print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())"),
+                                path)
+        .toLatin1();
+}
+
+class MessageActionsWindow : public ActionsWindow
+{
+protected:
+    // The folder picker chooses the folder with that caption.
+    void pickNext(const QString &caption, std::function<void()> meanwhile = {})
+    {
+        onNextModal([caption, meanwhile](QWidget *modal) {
+            auto *picker = qobject_cast<TfmXEDialogFolderSelect *>(modal);
+            ASSERT_TRUE(picker) << modal->metaObject()->className();
+            if (meanwhile)
+                meanwhile();
+            const QList<QTreeWidgetItem *> found = picker->ChooseOrdner->findItems(caption, Qt::MatchRecursive | Qt::MatchStartsWith);
+            ASSERT_FALSE(found.isEmpty());
+            picker->ChooseOrdner->setCurrentItem(found.first());
+            picker->accept();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(MessageActionsWindow, LabelsLiveInTheIndexOnlyAndSurviveARebuild)
+{
+    const QString file = path(NodeInbox);
+    const QByteArray before = md5Of(file);
+    selectPositions({inboxPositions[0], inboxPositions[2]});
+    QMenu *labels = menu("PMLabel");
+    ASSERT_TRUE(labels);
+    QStringList captions;
+    for (QAction *a : labels->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"0 Keine", "1 Wichtig", "2 Geschäftlich", "3 Privat", "4 Später", "5 zu erledigen",
+                                     "6 erledigt"}));
+    labels->actions()[2]->trigger();
+    std::map<qint32, int> marks = indexMarks(path(NodeInbox, ".idx"));
+    EXPECT_EQ(marks[inboxPositions[0]], 2);
+    EXPECT_EQ(marks[inboxPositions[1]], 0);
+    EXPECT_EQ(marks[inboxPositions[2]], 2);
+    EXPECT_EQ(md5Of(file), before);
+    // The popup of the list checks the current message's label.
+    QMenu *listLabels = menu("PMListLabel");
+    ASSERT_TRUE(listLabels);
+    emit listLabels->aboutToShow();
+    EXPECT_TRUE(listLabels->actions()[2]->isChecked());
+
+    // "Neu Indizieren" keeps them; label 0 takes one away.
+    action("cIdxRefresh")->trigger();
+    marks = indexMarks(path(NodeInbox, ".idx"));
+    EXPECT_EQ(marks[inboxPositions[0]], 2);
+    EXPECT_EQ(marks[inboxPositions[2]], 2);
+    selectPositions({inboxPositions[2]});
+    labels->actions()[0]->trigger();
+    EXPECT_EQ(indexMarks(path(NodeInbox, ".idx"))[inboxPositions[2]], 0);
+    EXPECT_EQ(md5Of(file), before);
+}
+
+TEST_F(MessageActionsWindow, CopyAndMoveTakeTheMessagesChosenBeforeTheDialog)
+{
+    selectPositions({inboxPositions[0]});
+    pickNext(QStringLiteral("Projekt"));
+    action("cMailCopy")->trigger();
+    waitForCopies();
+    EXPECT_EQ(liveTexts(project).size(), 3u);
+    EXPECT_EQ(liveTexts(NodeInbox).size(), 3u);
+
+    // While the picker is open the list is read again with a new message on top: the move still takes
+    // the two messages that were selected, found again by their records.
+    selectPositions({inboxPositions[1], inboxPositions[2]});
+    pickNext(QStringLiteral("Projekt"), [this] {
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), datedMessage("Neu", 9), QStringLiteral("K"), 0, nullptr, 1);
+        w->treePane()->OrdnerChange(NodeInbox);
+        MailList->selection().clearSelection();
+        list()->SelectMailItem(0);
+    });
+    action("cMailMove")->trigger();
+    waitForCopies();
+    EXPECT_EQ(liveTexts(NodeInbox), (QList<QByteArray>{datedMessage("Eins", 0), datedMessage("Neu", 9)}));
+    const QList<QByteArray> moved = liveTexts(project);
+    EXPECT_EQ(moved.size(), 5u);
+    EXPECT_TRUE(moved.contains(datedMessage("Zwei", 1)));
+    EXPECT_TRUE(moved.contains(datedMessage("Drei", 2)));
+    EXPECT_FALSE(moved.contains(datedMessage("Neu", 9)));
+
+    // A folder rewritten meanwhile: nothing is moved.
+    selectPositions({inboxPositions[0]});
+    pickNext(QStringLiteral("Projekt"), [] { AdvanceFolderGeneration(OrdnerDataOf(NodeInbox)); });
+    action("cMailMove")->trigger();
+    waitForCopies();
+    EXPECT_EQ(liveTexts(NodeInbox).size(), 2u);
+    EXPECT_EQ(liveTexts(project).size(), 5u);
+}
+
+TEST_F(MessageActionsWindow, SaveAsWritesTheRawMessageOrTheHtmlPage)
+{
+    QTemporaryDir out;
+    selectPositions({inboxPositions[1]});
+    savePath = out.filePath(QStringLiteral("zwei.eml"));
+    action("aSaveMail")->trigger();
+    EXPECT_EQ(md5Of(savePath), QCryptographicHash::hash(datedMessage("Zwei", 1), QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(States.PathInsertText, out.path());
+
+    savePath = out.filePath(QStringLiteral("zwei.html"));
+    action("aSaveMail")->trigger();
+    const QString parsed = ShellTestEnv::python(QStringLiteral(R"(
+import sys, html.parser
+class P(html.parser.HTMLParser):
+    def __init__(s):
+        super().__init__(); s.bold = []; s.text = []; s.inb = False
+    def handle_starttag(s, t, a):
+        s.inb = t == 'b'
+    def handle_endtag(s, t):
+        s.inb = False
+    def handle_data(s, d):
+        (s.bold if s.inb else s.text).append(d)
+p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())
+print('|'.join(x.strip() for x in p.bold)); print('|'.join(x.strip() for x in p.text if x.strip()))
+)"),
+                                                savePath);
+    const QStringList lines = parsed.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << parsed.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Betreff:|Von:|An:|Datum:|Empfangen:|Kopie:"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Tolvar|Zwei|a@example.org|ich@example.org|"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("Text Zwei"))) << lines[1].toStdString();
+}
+
+TEST(MailFileNames, ProposedNamesAreSafeAndShort)
+{
+    const struct
+    {
+        QString subject;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("Angebot 2027"), QStringLiteral("Angebot 2027.eml")},
+        {QStringLiteral("\\/:*?\"<>|"), QStringLiteral("Tolvar.eml")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("etcpasswd.eml")},
+        {QStringLiteral("..."), QStringLiteral("Tolvar.eml")},
+        {QStringLiteral("-rf Bericht"), QStringLiteral("rf Bericht.eml")},
+        {QStringLiteral(".versteckt"), QStringLiteral("versteckt.eml")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProposedMailFileName(c.subject, QStringLiteral("eml")), c.name) << c.subject.toStdString();
+    const QString longName = ProposedMailFileName(QString(300, QChar(0x00e4)), QStringLiteral("eml"));
+    EXPECT_LE(longName.toUtf8().size(), 255);
+    EXPECT_TRUE(longName.endsWith(QStringLiteral(".eml")));
+}
+
+TEST_F(MessageActionsWindow, NoteWindowIsOneAndTheMarksFollowItsMessages)
+{
+    selectPositions({inboxPositions[0]});
+    action("aNotesMail")->trigger();
+    action("aNotesMail")->trigger();
+    int shown = 0;
+    for (TfmXEDialogNotes *n : w->findChildren<TfmXEDialogNotes *>())
+        shown += n->isVisible();
+    EXPECT_EQ(shown, 1);
+    for (TfmXEDialogNotes *n : w->findChildren<TfmXEDialogNotes *>())
+        n->hide();
+
+    // 420 and 421 with a message's key mark its row (and no other).
+    const int row = MailList->model().rowOfPosition(inboxPositions[1]);
+    const QString key = QString::fromLatin1(MailList->model().entryAt(row)->markKey());
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 420, key);
+    EXPECT_EQ(MailList->item(row)->Mark, -1);
+    EXPECT_EQ(MailList->item(MailList->model().rowOfPosition(inboxPositions[2]))->Mark, 0);
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 421, key);
+    EXPECT_EQ(MailList->item(row)->Mark, 0);
+}
+
+TEST_F(MessageActionsWindow, SenderListsProtocolAndTheListPopup)
+{
+    HRules = std::make_unique<THRules>();
+    selectPositions({inboxPositions[0]});
+    action("cToJunkList")->trigger();
+    const QString junk = ShellTestEnv::python(QStringLiteral("import sys; print(open(sys.argv[1], encoding='latin-1').read())"),
+                                              HRules->JunkListPath);
+    EXPECT_TRUE(junk.startsWith(QStringLiteral("@example.org=0"))) << junk.toStdString();
+    HRules.reset();
+
+    questions.clear();
+    action("aProtocolShow")->trigger();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, QStringLiteral("Protokoll für Konto: K nicht vorhanden."));
+    env.writeFile(QStringLiteral("K.log"), "14.12.2026 10:00 Verbindung\r\n");
+    action("aProtocolShow")->trigger();
+    QWidget *viewer = w->findChild<QWidget *>(QStringLiteral("TfmProtocolView"));
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    viewer->close();
+
+    // A right click on a row that is not selected selects it; the popup offers the commands.
+    QMenu *popup = menu("PMMails");
+    ASSERT_TRUE(popup);
+    const QModelIndex idx = list()->proxy()->mapFromSource(MailList->model().index(MailList->model().rowOfPosition(inboxPositions[2]), 0));
+    list()->view()->scrollTo(idx);
+    emit list()->view()->customContextMenuRequested(list()->view()->visualRect(idx).center());
+    EXPECT_EQ(list()->selectedRows(), (QList<int>{MailList->model().rowOfPosition(inboxPositions[2])}));
+    EXPECT_TRUE(popup->isVisible());
+    for (const char *name : {"cMailCopy", "cMailMove", "cDelete", "cMarked", "aNotesMail", "aSaveMail", "cBlockAbsAdd"})
+        EXPECT_TRUE(popup->actions().contains(action(name))) << name;
+    popup->hide();
+}
+
+TEST(DecryptedCopies, KeepTheOriginalHeadersAndTakeTheDecryptedContent)
+{
+    const QByteArray original = "From: Anna <anna@tolvar.test>\r\nSubject: Geheim\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: application/pkcs7-mime; smime-type=enveloped-data;\r\n name=smime.p7m\r\n"
+                                "Content-Transfer-Encoding: base64\r\nMessage-ID: <g@tolvar.test>\r\n\r\nMIAGCSqGSIb3DQEHA6CAMIACAQAx\r\n";
+    const QByteArray copy = BuildDecryptedCopy(original, "Content-Type: text/plain; charset=utf-8\n\nVertraulich\n");
+    const QString parsed = ShellTestEnv::python(QStringLiteral(R"(
+import sys, email
+m = email.message_from_bytes(open(sys.argv[1], "rb").read())
+print('|'.join([m['Subject'], m['Message-ID'], m.get_content_type(), str(len(m.get_all('Content-Type'))), m.get_payload().strip()]))
+)"),
+                                                [&] {
+                                                    static QTemporaryDir dir;
+                                                    QFile f(dir.filePath(QStringLiteral("copy.eml")));
+                                                    f.open(QIODevice::WriteOnly);
+                                                    f.write(copy);
+                                                    return f.fileName();
+                                                }());
+    EXPECT_EQ(parsed, QStringLiteral("Geheim|<g@tolvar.test>|text/plain|1|Vertraulich"));
+    EXPECT_TRUE(BuildDecryptedCopy(original, QByteArray()).isEmpty());
+}
+
+TEST_F(MessageActionsWindow, DecryptedCopyReplacesTheOriginalOnlyWhenDecrypted)
+{
+    const QByteArray encrypted = "From: Anna <anna@tolvar.test>\r\nSubject: Geheim\r\nMIME-Version: 1.0\r\n"
+                                 "Content-Type: application/pkcs7-mime; smime-type=enveloped-data\r\n"
+                                 "Message-ID: <g@tolvar.test>\r\nDate: Mon, 14 Dec 2026 11:00:00 +0100\r\n\r\nMIAGCSqG\r\n";
+    const qint32 at = AddMailToOrdner(OrdnerDataOf(NodeInbox), encrypted, QStringLiteral("K"), 0, nullptr, 1);
+    w->treePane()->OrdnerChange(NodeInbox);
+    selectPositions({at});
+    // A failed decryption (a cancelled password) stores nothing and keeps the original.
+    TDecryptedCopy::setDecryptor([](const QByteArray &) { return QByteArray(); });
+    action("cDecryptMailSaveLocal")->trigger();
+    waitForCopies();
+    EXPECT_EQ(liveTexts(NodeInbox).size(), 4u);
+    EXPECT_TRUE(liveTexts(NodeInbox).contains(encrypted));
+    EXPECT_TRUE(records(NodeDeleted).empty());
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.back().type, MsgDlgType::Error);
+
+    TDecryptedCopy::setDecryptor([](const QByteArray &) { return QByteArray("Content-Type: text/plain\r\n\r\nVertraulich\r\n"); });
+    selectPositions({at});
+    action("cDecryptMailSaveLocal")->trigger();
+    waitForCopies();
+    TDecryptedCopy::setDecryptor({});
+    const QList<QByteArray> live = liveTexts(NodeInbox);
+    EXPECT_EQ(live.size(), 4u);
+    EXPECT_FALSE(live.contains(encrypted));
+    bool decrypted = false;
+    for (const QByteArray &t : live)
+        decrypted = decrypted || (t.contains("Subject: Geheim") && t.contains("Vertraulich") && !t.contains("pkcs7"));
+    EXPECT_TRUE(decrypted);
+    EXPECT_EQ(liveTexts(NodeDeleted), (QList<QByteArray>{encrypted}));
+    // The list shows the new copy, selected.
+    const int row = list()->currentRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(MailList->model().entryAt(row)->textString(TMIdx::Subject), QStringLiteral("Geheim"));
+    EXPECT_NE(MailList->model().entryAt(row)->Position, at);
+}

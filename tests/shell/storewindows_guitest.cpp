@@ -1,0 +1,100 @@
+// The store's windows as the main window opens them from the ribbon page "Archiv", the main menu and the
+// list's popup; the language switch (524) and CD burning (416) by message.
+#include "ActionsFixture.h"
+
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "shell/actions/StoreWindows.h"
+#include "shell/frame/ToolbarPager.h"
+#include "store/TfmXEDialogSearchAdvanced.h"
+
+#include <QComboBox>
+#include <QToolBar>
+
+using namespace actions_test;
+
+namespace {
+
+class StoreWindowsWindow : public ActionsWindow
+{
+};
+
+} // namespace
+
+TEST_F(StoreWindowsWindow, EachCommandOpensItsWindow)
+{
+    selectPositions({inboxPositions[0]});
+    const struct
+    {
+        const char *action;
+        const char *window;
+    } cases[] = {
+        {"cStorageExport", "TfmXEDialogStorage"},
+        {"cStorageImport", "TfmXEDialogStorageDlgImport"},
+        {"aArchiveFolder", "TfmXEDialogArchiveFolder"},
+        {"aArchiveFolderRestore", "TfmXEDialogArchiveFolderRestore"},
+        {"cBackup", "TfmXEDialogBackupSelect"},
+        {"cImportMails", "TfmXEDialogImportMessages"},
+        {"aSyncFolder", "TfmXEDialogSyncFolder"},
+        {"cProperty", "TfmXEDialogProperty"},
+        {"cExportMail", "TfmXEDialogExportMail"},
+    };
+    QMenu *main = menu("PMMainMenu");
+    ASSERT_TRUE(main);
+    for (const auto &c : cases) {
+        QAction *a = action(c.action);
+        ASSERT_TRUE(a) << c.action;
+        ASSERT_TRUE(a->isEnabled()) << c.action;
+        QString opened;
+        onNextModal([&opened](QWidget *modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        a->trigger();
+        EXPECT_EQ(opened, QString::fromLatin1(c.window)) << c.action;
+    }
+    for (const char *name : {"cImportMails", "cBackup", "cSearchAdvanced", "aSaveMail", "aProtocolShow"})
+        EXPECT_TRUE(main->actions().contains(action(name))) << name;
+
+    // A restore asks for the backup first; cancelled, nothing happens.
+    questions.clear();
+    savePath.clear();
+    action("cRestoreSelectWhiteList")->trigger();
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions[0].kind, DialogQuestion::Kind::OpenFile);
+}
+
+TEST_F(StoreWindowsWindow, SearchWindowIsMadeOnceAndTakesTheSubject)
+{
+    selectPositions({inboxPositions[1]});
+    action("cSearchAdvanced")->trigger();
+    auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(StripReplyPrefixes(QStringLiteral("AW: Re:fw: WG:Zwei")), QStringLiteral("Zwei"));
+    action("cSearchAdvancedSubject")->trigger();
+    EXPECT_EQ(w->findChildren<TfmXEDialogSearchAdvanced *>().size(), 1);
+    EXPECT_EQ(search->cbSubject->currentText(), QStringLiteral("Zwei"));
+    search->cBreakExecute();
+    search->close();
+}
+
+TEST_F(StoreWindowsWindow, LanguageSwitchIsWrittenAndApplied)
+{
+    QFile ini(GetMainIniName());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Language]\r\nLanguage=0\r\n");
+    ini.close();
+    action("aLanguageEnglish")->trigger();
+    EXPECT_EQ(LanguageIndex, 1);
+    EXPECT_TRUE(action("aLanguageEnglish")->isChecked());
+    const QString written = ShellTestEnv::python(
+        QStringLiteral("import configparser, sys; c = configparser.ConfigParser(); c.read(sys.argv[1]); "
+                       "print(c['Language']['Language'])"),
+        GetMainIniName());
+    EXPECT_EQ(written, QStringLiteral("1"));
+    action("aLanguageGerman")->trigger();
+    EXPECT_EQ(LanguageIndex, 0);
+    EXPECT_EQ(w->treePane()->displayName(NodeInbox), QStringLiteral("Posteingang"));
+}
