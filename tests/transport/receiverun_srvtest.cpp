@@ -380,6 +380,30 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
     EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
 }
 
+// The account's protocol log: every line the client sent or received carries its time.
+TEST_F(ReceiveRun, ProtocolLogLinesCarryTheirTime)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, sampleMail(user, 1)));
+    TKonto k = account("Protokoll", user, false);
+    k.DoProtocol = true;
+    Konten = {k};
+    ASSERT_TRUE(runAll());
+    QFile log(GetMailRootFolder() + "Protokoll.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    static const QRegularExpression stamped("^(Recv|Sent) \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d: ");
+    int lines = 0;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.startsWith("Recv") && !line.startsWith("Sent"))
+            continue;
+        ++lines;
+        EXPECT_TRUE(stamped.match(QString::fromLatin1(line)).hasMatch()) << line.constData();
+    }
+    EXPECT_GE(lines, 6) << "USER, PASS, STAT, RETR, DELE, QUIT and their answers";
+}
+
 // A message listed by the blacklist: the mark goes into its Subject field, the score line above the
 // received line; an unlisted one stays as it was.
 TEST_F(ReceiveRun, BlacklistedMessageIsMarked)

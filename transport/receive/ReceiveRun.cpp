@@ -447,6 +447,7 @@ void TReceiptPOP3Thread::execute()
     std::unique_ptr<TMyLogEvent> log;
     if (account.DoProtocol) {
         log = std::make_unique<TMyLogEvent>();
+        log->SetTimestamps(true);
         log->SetFilename(GetMailRootFolder() + name + QStringLiteral(".log"));
         log->Open();
     }
