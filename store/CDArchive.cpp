@@ -41,7 +41,13 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
     }
     CdBurn::CopyFromDisc(address, names, staging);
 
-    std::vector<std::pair<TTreeNode *, QList<qint32>>> pending;
+    struct Pending
+    {
+        TTreeNode *node;
+        QList<qint32> positions;
+        quint64 generation;
+    };
+    std::vector<Pending> pending;
     QString protocol;
     for (TTreeNode *node : nodes) {
         if (!node || !node->data())
@@ -51,6 +57,11 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
         QList<qint32> positions;
         const FolderArchive::FolderResult r = FolderArchive::ArchiveFolder(
             node, staging, FolderArchive::LoadArchivedIds(mbx), removeFromSource, {}, options.cancel, &positions);
+        if (r.skipped) {
+            Services().messageBox(r.error, MsgKind::Information, mbOK);
+            protocol += r.error + u'\n';
+            continue;
+        }
         if (r.failed) {
             result.error = QStringLiteral("Fehler. Archivierung unvollständig\n%1").arg(r.error);
             Services().messageBox(result.error, MsgKind::Error, mbOK);
@@ -58,7 +69,7 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
         }
         result.written += r.written;
         protocol += QStringLiteral("%1 %2 geschrieben\n").arg(node->text()).arg(r.written);
-        pending.emplace_back(node, positions);
+        pending.push_back({node, positions, r.generation});
     }
     FolderArchive::AppendProtocol(staging, protocol + QStringLiteral("Archivierung beendet\n") + QString(70, u'-'));
 
@@ -69,8 +80,8 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
         Services().messageBox(result.error, MsgKind::Information, mbOK);
         return result;
     }
-    for (const auto &[node, positions] : pending)
-        result.removed += FolderArchive::RemoveArchived(node, positions);
+    for (const Pending &p : pending)
+        result.removed += FolderArchive::RemoveArchived(p.node, p.positions, p.generation);
     if (deleteStaging) {
         DeleteFolder(staging);
         result.stagingFolder.clear();

@@ -3,6 +3,7 @@
 #include "core/AccountTable.h"
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
+#include "core/Protocol.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
@@ -86,8 +87,20 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
     if (!QFileInfo::exists(folderFile))
         return result;
     const bool mayRemove = removeFromSource && node != NodeOutbox && node != NodeDrafts;
+    // An encrypted folder is read only with its password (asked for here on the main thread);
+    // without it the ciphertext would be archived as the messages.
+    bool encrypted = false;
+    QString resolved;
+    if (!ResolveOrdnerFile(data, encrypted, resolved) || (encrypted && data->FolderPassword.isEmpty())) {
+        result.skipped = true;
+        result.error = QStringLiteral("Der Ordner \"%1\" ist verschlüsselt und wurde ohne sein Passwort nicht "
+                                      "archiviert.")
+                           .arg(node->text());
+        return result;
+    }
 
     OrdnerLock lock(data);
+    result.generation = FolderGeneration(data);
     std::vector<EntryCopy> entries;
     if (TMailIndex *index = MailIndexOf(data)) {
         index->forEachEntry([&](const TMIdx &e) {
@@ -161,11 +174,11 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
     if (deferredRemoval)
         *deferredRemoval = toRemove;
     else
-        result.removed = RemoveArchived(node, toRemove);
+        result.removed = RemoveArchived(node, toRemove, result.generation);
     return result;
 }
 
-int RemoveArchived(TTreeNode *node, const QList<qint32> &positions)
+int RemoveArchived(TTreeNode *node, const QList<qint32> &positions, quint64 generation)
 {
     TOrdnerData *data = node ? node->data() : nullptr;
     if (!data)
@@ -173,6 +186,11 @@ int RemoveArchived(TTreeNode *node, const QList<qint32> &positions)
     int removed = 0;
     {
         OrdnerLock lock(data);
+        if (FolderGeneration(data) != generation) {
+            WriteLog(LogGeneral, QStringLiteral("ARCHIVE"),
+                     QStringLiteral("Ordner geändert, archivierte Nachrichten nicht entfernt: ") + node->text());
+            return 0;
+        }
         for (qint32 position : positions) {
             if (DeleteMailItem(data, position, false))
                 ++removed;

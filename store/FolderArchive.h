@@ -38,6 +38,8 @@ struct FolderResult
     QString error;
     QStringList unreadable;  // subjects of messages whose record could not be read
     int removed = 0;         // messages marked deleted in the source folder
+    bool skipped = false;    // an encrypted folder without its password: nothing written (error says so)
+    quint64 generation = 0;  // the folder's generation the positions belong to
 };
 
 // Appends the folder's messages that are not in ids (not deleted, with a stored copy) to its archive
@@ -49,7 +51,9 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
                            const Progress &progress = {}, const std::atomic<bool> *abort = nullptr,
                            QList<qint32> *deferredRemoval = nullptr);
 // Marks the archived messages deleted and has the main window list the folder again; the count.
-int RemoveArchived(TTreeNode *node, const QList<qint32> &positions);
+// Nothing is removed when the folder was rewritten since its generation was taken (the positions
+// would name other messages).
+int RemoveArchived(TTreeNode *node, const QList<qint32> &positions, quint64 generation);
 
 // Names the folder in the archive's ini file.
 bool RecordFolderName(const QString &dir, const QString &baseName, const QString &displayName);

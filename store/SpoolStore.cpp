@@ -162,8 +162,44 @@ SpoolFileName ParseSpoolFileName(const QString &pathOrName)
     return result;
 }
 
+namespace {
+
+const QString kNoteSuffix = QStringLiteral(".id");
+
+bool writeWhole(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Creates the note of a spool name that is not yet taken; false when the name has a note already
+// (another spool file's, or one left by a killed writer) or the note cannot be written.
+bool createNote(const QByteArray &notePath, const SpoolIdNote &note, bool flush)
+{
+    const int fd = ::open(notePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = writeWhole(fd, note.listFile.toUtf8() + '\n' + note.line);
+    if (ok && flush)
+        ok = Platform::syncDescriptor(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(notePath.constData());
+    return ok;
+}
+
+} // namespace
+
 QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
-                       int number, const QByteArray &message, bool flush, const QString &spoolFolder)
+                       int number, const QByteArray &message, bool flush, const QString &spoolFolder,
+                       const SpoolIdNote &note)
 {
     const QString folder = spoolFolder.isEmpty() ? GetSpoolFolder() : spoolFolder;
     if (folder.isEmpty())
@@ -177,14 +213,7 @@ QString WriteSpoolFile(const QString &kind, const QString &account, const QStrin
     }
     if (fd < 0)
         return {};
-    bool written = true;
-    for (qsizetype done = 0; written && done < message.size();) {
-        const ssize_t n = ::write(fd, message.constData() + done, size_t(message.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += n > 0 ? n : 0;
-    }
+    bool written = writeWhole(fd, message);
     if (written && flush)
         written = Platform::syncDescriptor(fd);
     written = ::close(fd) == 0 && written;
@@ -201,12 +230,26 @@ QString WriteSpoolFile(const QString &kind, const QString &account, const QStrin
             name.insert(name.size() - 4, QStringLiteral(".%1").arg(counter));
         const QString target = folder + name;
         const QByteArray targetName = QFile::encodeName(target);
+        // The note is there before the message counts as complete: a kill from here on leaves both
+        // or neither filed.
+        const QByteArray notePath = QFile::encodeName(target + kNoteSuffix);
+        const bool noted = !note.isEmpty();
+        if (noted && !createNote(notePath, note, flush)) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
         int result = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
         if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without the no-replace rename: link() never replaces either.
             result = ::link(temp.constData(), targetName.constData());
             if (result == 0)
                 ::unlink(temp.constData());
+        }
+        if (result != 0 && noted) {
+            const int error = errno;
+            ::unlink(notePath.constData());
+            errno = error;
         }
         if (result == 0) {
             if (flush)
@@ -328,6 +371,48 @@ int attachmentStatus(const QByteArray &lines)
     if (std::search(lines.begin(), lines.end(), searcher) == lines.end())
         return 0;
     return MessageHasAttachments(lines) ? msAttachments : 0;
+}
+
+// The notes of filed spool files go into their list files, one append per list file; then the spool
+// files may go. No flush: a lost line only fetches a message again.
+void appendNotes(const QStringList &spoolPaths, bool sendKind)
+{
+    const QString root = GetMailRootFolder();
+    QHash<QString, QByteArray> lines;
+    QStringList order;
+    for (const QString &spool : spoolPaths) {
+        QFile note(spool + kNoteSuffix);
+        if (!note.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = note.read(64 * 1024);
+        const qsizetype end = text.indexOf('\n');
+        if (end <= 0)
+            continue;
+        const QString list = QString::fromUtf8(text.left(end));
+        // Only list files of the mail root itself.
+        if (list.contains(u'/') || list.contains(u'\\') || list.startsWith(u'.')
+            || !(list.endsWith(QLatin1String(".stored")) || list.endsWith(QLatin1String(".ids"))))
+            continue;
+        if (!lines.contains(list))
+            order << list;
+        lines[list] += text.mid(end + 1);
+    }
+    if (root.isEmpty())
+        return;
+    for (const QString &list : std::as_const(order)) {
+        QFile file(root + list);
+        const QByteArray bytes = lines.value(list);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
+            logError(sendKind, QStringLiteral("Can not write file: ") + root + list);
+    }
+}
+
+void removeSpoolFile(const QString &path, bool sendKind)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        logError(sendKind, QStringLiteral("Can not delete file: ") + path);
+    else
+        ::unlink(QFile::encodeName(path + kNoteSuffix).constData());
 }
 
 struct BatchItem
@@ -473,9 +558,13 @@ QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &cont
         Journal journal(GetSpoolFolder());
         for (TTreeNode *node : std::as_const(order))
             appendToFolder(node, byNode[node], sent, journal, sendKind);
+        QStringList filed;
         for (const BatchItem &item : items)
-            if (item.stored && ::unlink(QFile::encodeName(item.path).constData()) != 0)
-                logError(sendKind, QStringLiteral("Can not delete file: ") + item.path);
+            if (item.stored)
+                filed << item.path;
+        appendNotes(filed, sendKind);
+        for (const QString &path : std::as_const(filed))
+            removeSpoolFile(path, sendKind);
     } // the journal goes once every stored spool file is gone
     QStringList stored;
     for (const BatchItem &item : items) {
@@ -544,7 +633,8 @@ void settleJournal(const QString &journalPath, const QString &spoolFolder)
         if (!folder.open(QIODevice::ReadWrite))
             continue;
         if (recordIsFiled(folder, position, length, spoolPath)) {
-            QFile::remove(spoolPath);
+            appendNotes({spoolPath}, false);
+            removeSpoolFile(spoolPath, false);
         } else if (folder.size() > position
                    && folder.size() < position + length + OrdnerFile::kRecordOverhead) {
             // The record was torn at the folder's end: cut it off; the spool file is filed again.
@@ -570,6 +660,12 @@ void SettleSpoolFolder()
     for (const QString &name : dir.entryList({kJournalPrefix + u'*' + kJournalSuffix}, QDir::Files, QDir::Name)) {
         settleJournal(dir.filePath(name), folder);
         settled = true;
+    }
+    // A note whose spool file never got its name, or was filed and removed before the note.
+    for (const QString &name : dir.entryList({u'*' + kNoteSuffix}, QDir::Files)) {
+        const QString path = dir.filePath(name);
+        if (!QFileInfo::exists(path.chopped(kNoteSuffix.size())))
+            QFile::remove(path);
     }
     if (settled)
         Platform::syncFolder(folder);
@@ -800,7 +896,7 @@ void RecoverSpoolFiles(TFolderTree *tree)
     if (Services().messageBox(QStringLiteral("Wollen Sie die Nachricht(en) unwiderruflich löschen?"),
                               MsgKind::Confirmation, mbYesNo)
         == mrYes) {
-        for (const QString &name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files))
+        for (const QString &name : dir.entryList({QStringLiteral("*.eml"), QStringLiteral("*.eml") + kNoteSuffix}, QDir::Files))
             QFile::remove(dir.filePath(name));
     }
 }

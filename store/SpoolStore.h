@@ -50,18 +50,31 @@ QString MakeSpoolFileName(const QString &kind, const QString &account, const QSt
 // Splits a spool file name (a folder part is ignored).
 SpoolFileName ParseSpoolFileName(const QString &pathOrName);
 
+// A line that goes into a list file of the mail root ("<account>.stored", "<account>.ids") once the
+// spool file's message is filed: the server's id of the message, so no later run fetches it again.
+struct SpoolIdNote
+{
+    QString listFile; // file name in the mail root, ending in ".stored" or ".ids"
+    QByteArray line;  // appended as it stands
+    bool isEmpty() const { return listFile.isEmpty() || line.isEmpty(); }
+};
+
 // Writes a complete spool file into the spool folder: under a temporary name first, then given its
 // final name (never replacing another spool file), so the filer never sees half a message. With
 // flush, the file and its name are on the disk when this returns; without, the caller's batch makes
 // them durable with one barrier (or files them before anything depends on them). A writer of many
-// files passes the spool folder it got once. Returns the path, or empty when nothing could be written.
+// files passes the spool folder it got once. A note is written beside the file ("<name>.id") before
+// the file gets its final name: whoever files the message (the store thread, the start-up recovery)
+// appends the note's line before it removes the spool file. Returns the path, or empty when nothing
+// could be written.
 QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
                        int number, const QByteArray &message, bool flush = true,
-                       const QString &spoolFolder = QString());
+                       const QString &spoolFolder = QString(), const SpoolIdNote &note = {});
 
 // Settles what a killed filer left behind (main thread, at start, before any filing): a spool file
 // whose record is already complete in its folder is removed, a torn record at a folder's end is cut
-// off (its spool file is filed again), and half-written "~spool-*.part" files are removed.
+// off (its spool file is filed again), and half-written "~spool-*.part" files and notes whose spool
+// file is gone are removed.
 void SettleSpoolFolder();
 
 // Files spool files synchronously in the calling thread, as the store thread does: each touched

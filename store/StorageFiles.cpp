@@ -56,6 +56,15 @@ WriteResult WriteStorageFile(TTreeNode *node, const QList<qint32> &positions, co
     TOrdnerData *data = node ? node->data() : nullptr;
     if (!data)
         return result;
+    // Without the password of an encrypted folder its messages would be written as ciphertext.
+    bool encrypted = false;
+    QString resolved;
+    if (!ResolveOrdnerFile(data, encrypted, resolved) || (encrypted && data->FolderPassword.isEmpty())) {
+        result.failed = true;
+        result.error = QStringLiteral("Der Ordner ist verschlüsselt; ohne sein Passwort werden keine Nachrichten "
+                                      "abgelegt.");
+        return result;
+    }
     QDir().mkpath(QFileInfo(storageFile).absolutePath());
     QFile out(storageFile);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
@@ -68,6 +77,8 @@ WriteResult WriteStorageFile(TTreeNode *node, const QList<qint32> &positions, co
     const QByteArray folderName = Platform::toAnsi(Mbox::separatorField(node->text()));
     QSet<QString> seen = ids;
     QList<qint32> removable;
+    OrdnerLock lock(data);
+    result.generation = FolderGeneration(data);
     for (int i = 0; i < positions.size(); ++i) {
         if (progress)
             progress(i + 1, int(positions.size()));
@@ -121,10 +132,21 @@ int OfferRemoval(TTreeNode *node, const WriteResult &result, const QString &stor
     if (answer != mrYes)
         return 0;
     int removed = 0;
-    for (qint32 position : result.removable) {
-        if (DeleteMailItem(node->data(), position, false))
-            ++removed;
+    bool changed = false;
+    {
+        // The positions belong to the folder as it was written; a folder rewritten since (compacted,
+        // sorted, synchronised) keeps its messages.
+        OrdnerLock lock(node->data());
+        changed = FolderGeneration(node->data()) != result.generation;
+        for (qint32 position : changed ? QList<qint32>() : result.removable) {
+            if (DeleteMailItem(node->data(), position, false))
+                ++removed;
+        }
     }
+    if (changed)
+        Services().messageBox(QStringLiteral("Der Ordner wurde inzwischen geändert; die abgelegten Nachrichten "
+                                             "wurden nicht entfernt."),
+                              MsgKind::Information, mbOK);
     if (removed > 0)
         Services().mainCommand(413, qintptr(node), false);
     return removed;

@@ -27,6 +27,7 @@ struct WriteResult
     bool failed = false;
     QString error;
     QList<qint32> removable; // positions whose message is in the file (written now or before)
+    quint64 generation = 0;  // the folder's generation those positions belong to
 };
 // Appends the messages at positions of the node's folder that are not in ids.
 WriteResult WriteStorageFile(TTreeNode *node, const QList<qint32> &positions, const QString &storageFile,

@@ -253,6 +253,11 @@ void TfmXEDialogArchiveFolder::runToDisk()
                 QApplication::processEvents();
             },
             &m_abort);
+        if (r.skipped) {
+            report(i, r.error, 1);
+            protocolLine(QString(), r.error);
+            continue;
+        }
         for (const QString &subject : r.unreadable)
             report(i, QStringLiteral("Kann Mail \"%1\" nicht lesen").arg(subject), -1);
         if (r.failed) {

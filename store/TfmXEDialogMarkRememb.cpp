@@ -133,15 +133,34 @@ void TfmXEDialogMarkRememb::removeMark()
     close();
 }
 
+namespace {
+std::function<bool(TTreeNode *)> &folderSelect()
+{
+    static std::function<bool(TTreeNode *)> select;
+    return select;
+}
+} // namespace
+
+void SetReminderFolderSelect(std::function<bool(TTreeNode *)> select)
+{
+    folderSelect() = std::move(select);
+}
+
 void TfmXEDialogMarkRememb::openMessage()
 {
     if (m_mark.Kind != 0)
         return;
-    MarkReminderDone(m_mark.MessageId);
     TTreeNode *node = FolderTree ? FindNodeByFileName(FolderTree, m_mark.FolderFile, true) : nullptr;
-    if (!node)
+    if (!node) {
+        Services().messageBox(ResText(QStringLiteral("Kann Nachricht nicht finden.")), MsgKind::Error, mbOK, 0, this);
         return;
-    FolderTree->setSelected(node); // the main window lists the folder
+    }
+    if (folderSelect()) {
+        if (!folderSelect()(node))
+            return; // the main window is busy: the reminder stays as it is
+    } else {
+        FolderTree->setSelected(node);
+    }
     // By Message-ID: a subject cut to ten characters in the code page would miss other scripts.
     int found = -1;
     for (int row = 0; MailList && row < MailList->count() && found < 0; ++row) {
@@ -157,6 +176,8 @@ void TfmXEDialogMarkRememb::openMessage()
     MailList->selection().clearSelection();
     MailList->setSelected(found, true);
     Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, kShowSelectedMessage);
+    // Done only once the message is shown.
+    MarkReminderDone(m_mark.MessageId);
     close();
 }
 

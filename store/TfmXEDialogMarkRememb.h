@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class TTreeNode;
+
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -46,6 +50,11 @@ protected:
 private:
     TVBSMark m_mark;
 };
+
+// How "Öffnen" changes to the message's folder: as a user's click on the folder does (the main window
+// installs it, so the list is filled); false when the change was refused. Without one, only the tree's
+// selection moves.
+void SetReminderFolderSelect(std::function<bool(TTreeNode *)> select);
 
 // The reminder timer's check: opens one window for each due reminder (at most
 // MaxReminderWindowsPerCheck), each 24 pixels right of and below the one before; their number.

@@ -1,5 +1,6 @@
 #include "transport/HRules.h"
 
+#include "core/AddressBookService.h"
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
@@ -10,6 +11,7 @@
 #include "core/unitdynRecords.h"
 #include "platform/CodePage.h"
 #include "platform/SaveFile.h"
+#include "platform/WindowMessages.h"
 #include "store/IdMessage.h"
 
 #include <QDateTime>
@@ -187,6 +189,28 @@ bool THRules::RuleFromFields(const QStringList &fields, TRules &rule)
 
 void THRules::LoadRules(bool all, bool withLists)
 {
+    // The address book's addresses are read before the rules' lock: the book answers on the main
+    // thread, which may itself be waiting for that lock.
+    QStringList bookAddresses;
+    const bool withBook = States.Filter && withLists && States.WhiteListWithBook;
+    if (withBook) {
+        ContactAddressSource source;
+        {
+            std::lock_guard sourceGuard(sourceLock);
+            source = contactSource;
+        }
+        if (source) {
+            bookAddresses = source();
+        } else {
+            Platform::callOnMainThread([&]() -> Platform::MessageResult {
+                if (AddressBookService *book = GetAddressBookService())
+                    for (const TBookEntry &entry : book->entries())
+                        if (!entry.isList)
+                            bookAddresses << entry.emails;
+                return 0;
+            });
+        }
+    }
     std::lock_guard guard(m_lock);
     Rules.clear();
     HasServerRules = false;
@@ -194,14 +218,9 @@ void THRules::LoadRules(bool all, bool withLists)
         return;
     if (withLists) {
         loadWhiteList();
-        if (States.WhiteListWithBook) {
-            ContactAddressSource source;
+        if (withBook) {
             {
-                std::lock_guard sourceGuard(sourceLock);
-                source = contactSource;
-            }
-            if (source) {
-                for (const QString &address : source())
+                for (const QString &address : std::as_const(bookAddresses))
                     if (!address.trimmed().isEmpty())
                         WhiteList.append(address.trimmed());
                 std::sort(WhiteList.begin(), WhiteList.end(),

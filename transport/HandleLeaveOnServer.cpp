@@ -216,7 +216,7 @@ bool THandleLeaveOnServer::IsNewId(const QString &accountName, const QString &id
     return true;
 }
 
-bool THandleLeaveOnServer::ConfirmStoredIds(const QString &accountName, const QStringList &ids)
+bool THandleLeaveOnServer::ConfirmStoredIds(const QString &accountName, const QStringList &ids, bool save)
 {
     std::lock_guard guard(m_lock);
     TServerId *entry = entryOf(accountName);
@@ -231,7 +231,7 @@ bool THandleLeaveOnServer::ConfirmStoredIds(const QString &accountName, const QS
         }
     }
     entry->Changed = false;
-    return entry->SaveToFile();
+    return !save || entry->SaveToFile();
 }
 
 void THandleLeaveOnServer::WithdrawId(const QString &accountName, const QString &id)

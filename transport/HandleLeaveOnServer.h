@@ -60,7 +60,9 @@ public:
     // failed filing) and are withdrawn, so the next run fetches those messages.
     void EndRun(const QString &accountName);
     bool IsNewId(const QString &accountName, const QString &id);
-    bool ConfirmStoredIds(const QString &accountName, const QStringList &ids);
+    // With save false, the ids are taken as known without writing the file (the filer has
+    // appended them).
+    bool ConfirmStoredIds(const QString &accountName, const QStringList &ids, bool save = true);
     void WithdrawId(const QString &accountName, const QString &id);
     // A mail of the account was deleted locally: its id goes, so the next run fetches it again.
     bool RemoveMessage(const QString &accountName, const TIdMessage &message);

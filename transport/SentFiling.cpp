@@ -17,39 +17,32 @@ namespace {
 
 // asBytes: the message is stored as it is, with the status given (a single-byte code page: its size in
 // characters is its size in bytes, so the whole text is never converted).
-void store(TTreeNode *node, const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
+// False when the message could not be written into the folder.
+bool store(TTreeNode *node, const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
 {
     if (!node || !node->data())
-        return;
+        return false;
     if (asBytes)
-        AddMailToOrdnerSized(node->data(), message, accountName, qint32(message.size()), status);
-    else
-        AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
+        return AddMailToOrdnerSized(node->data(), message, accountName, qint32(message.size()), status) >= 0;
+    return AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false) >= 0;
 }
 
 bool fileSent(const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
 {
-    if (!States.Filter) {
-        store(NodeSent, message, accountName, asBytes, status);
-        return true;
-    }
-    if (RulesChanged.exchange(false) && HRules)
+    if (!States.Filter)
+        return store(NodeSent, message, accountName, asBytes, status);
+    // A change of the rules waits for the rule engine when there is none yet.
+    if (HRules && RulesChanged.exchange(false))
         HRules->LoadRules(false, true);
     int action = -1;
     TTreeNode *node = FindSentRuleFolder(message, accountName, action);
-    if (!node) {
-        store(NodeSent, message, accountName, asBytes, status);
-        return true;
-    }
+    if (!node)
+        return store(NodeSent, message, accountName, asBytes, status);
     if (action == 0) {
-        store(NodeSent, message, accountName, asBytes, status);
-        store(node, message, accountName, asBytes, status);
-    } else if (action == 1) {
-        store(node, message, accountName, asBytes, status);
-    } else {
-        store(NodeSent, message, accountName, asBytes, status);
+        const bool sent = store(NodeSent, message, accountName, asBytes, status);
+        return store(node, message, accountName, asBytes, status) && sent;
     }
-    return true;
+    return store(action == 1 ? node : NodeSent, message, accountName, asBytes, status);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 class TTreeNode;
 
-// Stores the sent message; true.
+// Stores the sent message; false when a folder it goes to could not be written.
 bool FileSentMessage(const QByteArray &message, const QString &accountName);
 // The same, keeping the message byte for byte as the record's text (the editor's sent copy); status is
 // the record's status byte (8: has attachments).

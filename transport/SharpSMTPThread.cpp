@@ -183,14 +183,20 @@ void SMIMEProcessOutboxReply(const QString &text)
         return;
     const QByteArray bytes = f.readAll();
     f.close();
-    if (NodeSent && NodeSent->data()
-        && AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0) {
-        // Not filed: keep the copy for a later look rather than lose the only sent copy.
-        WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), path);
-    } else {
+    if (!NodeSent || !NodeSent->data()
+        || AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0) {
+        // Not filed: the outbox record stays as it is, so the only copy of the sent mail is not lost
+        // (the temporary copy goes when the program ends).
+        WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
+                     + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
         QFile::remove(path);
-        WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), path);
+        Services().messageBox(QStringLiteral("Die Nachricht wurde versendet, konnte aber nicht unter \"gesendete "
+                                             "Mails\" gespeichert werden.\nSie bleibt im Postausgang."),
+                              MsgKind::Warning, mbOK);
+        return;
     }
+    QFile::remove(path);
+    WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), path);
     if (position != -1 && NodeOutbox)
         SMIMEMarkOutboxMessage(NodeOutbox->data(), position);
 }

@@ -48,6 +48,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QPointer>
 #include <QTreeView>
 
 using namespace Platform;
@@ -132,6 +133,10 @@ TMailRoad::TMailRoad(TfmBrisel *window) : QObject(window), m_window(window)
         return !file.isEmpty() && QFile::exists(file);
     };
     h.checkDueReminders = [window] { CheckDueReminders(window); };
+    // "Öffnen" of a reminder changes the folder as a click on it does.
+    SetReminderFolderSelect([guard = QPointer<TfmBrisel>(window)](TTreeNode *node) {
+        return guard && guard->treePane() && guard->treePane()->selectNode(node);
+    });
     h.terminating = [] { return ShuttingDown.load(); };
     // The calendar page does not exist yet: its data opened without a page.
     h.ensureCalendar = [] { EnsureCalDM(); };

@@ -100,6 +100,17 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
                        "print('|'.join(sorted(out)))\n"),
         QStringList{srv->addressNoTls, user, srv->password}.join(u'|'));
     EXPECT_EQ(subjects, QStringLiteral("Brief 1|Brief 3"));
+    // The expunged message is kept in "gelöschte Mails", as a local delete keeps it.
+    ASSERT_TRUE(NodeDeleted);
+    const QString trashed = ShellTestEnv::python(
+        QStringLiteral("import struct,sys,email\n"
+                       "d=open(sys.argv[1],'rb').read();p=0;out=[]\n"
+                       "while p+60<=len(d):\n"
+                       "  n=struct.unpack('<i',d[p+1:p+5])[0]\n"
+                       "  out.append(email.message_from_bytes(d[p+45:p+45+n])['Subject']);p+=60+n\n"
+                       "print('|'.join(out))\n"),
+        GetFolderFilePath(OrdnerDataOf(NodeDeleted)));
+    EXPECT_EQ(trashed, QStringLiteral("Brief 2"));
 
     w->treePane()->selectNode(NodeInbox);
     FreeImapConnections(account);

@@ -15,6 +15,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/MailRoad.h"
+#include "shell/main/ShellServices.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/FollowUpReminders.h"
 #include "store/MailFolder.h"
@@ -297,4 +298,61 @@ TEST_F(SendActions, TimersOpenDueFollowUpAndCalendarReminders)
     // The reminder was taken: the next check opens no second window.
     clock.advance(240000);
     EXPECT_EQ(shownTopLevel<TfmXEDialogMarkRememb>().size(), 1);
+}
+
+// "Öffnen" of a reminder for a message in another folder: the folder is changed as a click does (its
+// list filled), the message selected, and only then is the reminder done; a message that is not there
+// leaves the reminder as it was.
+TEST_F(SendActions, ReminderOpensItsMessageInAnotherFolder)
+{
+    ScopedShellServices services; // message boxes through the dialogs, as in the program
+    open();
+    ASSERT_NE(NodeSent, nullptr);
+    QStringList boxes;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        boxes << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    AddMailToOrdner(OrdnerDataOf(NodeSent), message("Vorher"), QStringLiteral("K"), -1, nullptr, 0);
+    AddMailToOrdner(OrdnerDataOf(NodeSent), message("Angebot"), QStringLiteral("K"), -1, nullptr, 0);
+    ASSERT_NE(tree->selected(), NodeSent);
+    auto remind = [&](const QString &id) {
+        TVBSMark mark;
+        mark.MessageId = id;
+        mark.FolderFile = OrdnerDataOf(NodeSent)->sFileName;
+        mark.Subject = QStringLiteral("Angebot");
+        mark.DueDate = DateTimeToDays(QDateTime::currentDateTime().addSecs(-60));
+        {
+            TVBSMarkIdx marks(GetRememberFile());
+            marks.Marks.push_back(mark);
+            marks.Dirty = true;
+        }
+        auto *window = new TfmXEDialogMarkRememb(w.get());
+        window->setMark(mark);
+        window->show();
+        window->openMessage();
+    };
+    auto done = [](const QString &id) {
+        TVBSMarkIdx marks(GetRememberFile());
+        for (const TVBSMark &m : marks.Marks)
+            if (m.MessageId == id)
+                return m.Done;
+        return false;
+    };
+
+    remind(QStringLiteral("<Angebot@example.org>"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(tree->selected(), NodeSent);
+    ASSERT_NE(MailList, nullptr);
+    EXPECT_EQ(MailList->count(), 2);
+    QList<QByteArray> selected;
+    for (int row = 0; row < MailList->count(); ++row)
+        if (MailList->isSelected(row))
+            selected << MailList->item(row)->IndexEntry->text(TMIdx::MsgId);
+    EXPECT_EQ(selected, QList<QByteArray>{"<Angebot@example.org>"});
+    EXPECT_TRUE(done(QStringLiteral("<Angebot@example.org>")));
+
+    remind(QStringLiteral("<fehlt@example.org>"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Kann Nachricht nicht finden.")});
+    EXPECT_FALSE(done(QStringLiteral("<fehlt@example.org>")));
 }

@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 #include "core/FolderTree.h"
 #include "store/FolderArchive.h"
+#include "store/MailFolder.h"
 #include "store/MailIndex.h"
 
 #include <QDir>
@@ -149,6 +150,44 @@ TEST_F(FolderArchiveTest, RemovesFromTheSourceOnlyAfterAGoodWrite)
     EXPECT_EQ(FolderArchive::ArchiveFolder(outbox, archiveDir, {}, true).removed, 0);
     NodeOutbox = saved;
     EXPECT_FALSE(readFolder(root + "/Outbox.ms1").value(0).deleted);
+}
+
+// An encrypted folder whose password is not given this time: nothing of it goes into the archive and
+// nothing is marked deleted; with the password its messages are archived as plain text. A folder
+// rewritten between the archive and the removal keeps its messages.
+TEST_F(FolderArchiveTest, EncryptedFolderWithoutItsPasswordIsSkippedAndAChangedFolderKeepsItsMessages)
+{
+    writeFolder(root + "/Geheim.msc", {{false, mail(70, "vertraulich\r\n"), QStringLiteral("k"), 1}},
+                QStringLiteral("geheim"));
+    TTreeNode *secret = addFolder(nullptr, QStringLiteral("Geheim"), QStringLiteral("Geheim"));
+    secret->data()->FolderPassword = QStringLiteral("geheim");
+    ASSERT_EQ(MailIndexOf(secret->data())->count(), 1); // listed while the password was known
+    secret->data()->FolderPassword.clear();
+    ClearFolderPassword = true;
+    setFolderPasswordPrompt([] { return std::optional<FolderPasswordAnswer>(); });
+
+    const FolderArchive::FolderResult skipped = FolderArchive::ArchiveFolder(secret, archiveDir, {}, true);
+    EXPECT_TRUE(skipped.skipped);
+    EXPECT_EQ(skipped.written, 0);
+    EXPECT_EQ(skipped.removed, 0);
+    EXPECT_EQ(skipped.error, QStringLiteral("Der Ordner \"Geheim\" ist verschlüsselt und wurde ohne sein Passwort "
+                                            "nicht archiviert."));
+    EXPECT_EQ(fileBytes(archiveDir + "Geheim.mbx"), QByteArray());
+    EXPECT_FALSE(readFolder(root + "/Geheim.msc", QStringLiteral("geheim")).value(0).deleted);
+
+    setFolderPasswordPrompt([] { return std::optional<FolderPasswordAnswer>({QStringLiteral("geheim"), false}); });
+    QList<qint32> positions;
+    const FolderArchive::FolderResult done =
+        FolderArchive::ArchiveFolder(secret, archiveDir, {}, true, {}, nullptr, &positions);
+    EXPECT_EQ(done.written, 1);
+    EXPECT_TRUE(fileBytes(archiveDir + "Geheim.mbx").contains("\r\n\r\nvertraulich\r\n"));
+    ASSERT_EQ(positions.size(), 1);
+    // Rewritten before the removal (as a disc archive waits for its burn): the positions are stale.
+    AdvanceFolderGeneration(secret->data());
+    EXPECT_EQ(FolderArchive::RemoveArchived(secret, positions, done.generation), 0);
+    EXPECT_FALSE(readFolder(root + "/Geheim.msc", QStringLiteral("geheim")).value(0).deleted);
+    EXPECT_EQ(FolderArchive::RemoveArchived(secret, positions, FolderGeneration(secret->data())), 1);
+    EXPECT_TRUE(readFolder(root + "/Geheim.msc", QStringLiteral("geheim")).value(0).deleted);
 }
 
 TEST_F(FolderArchiveTest, AWriteThatFailsMarksNothingAndLeavesTheOldArchive)

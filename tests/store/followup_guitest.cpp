@@ -150,8 +150,9 @@ TEST_F(FollowUpUi, DueRemindersOpenOffsetWindowsThatOpenPostponeAndRemind)
     ASSERT_EQ(services->callsOf("msg").size(), 1);
     EXPECT_EQ(services->callsOf("msg")[0].text, QStringLiteral("Kann Nachricht nicht finden."));
 
-    // Both were marked done on "Öffnen", found or not.
-    EXPECT_TRUE(TVBSMarkIdx(GetRememberFile()).FindMark("<gone@x>")->Done);
+    // Done only when the message was shown: the one not found stays due.
+    EXPECT_TRUE(TVBSMarkIdx(GetRememberFile()).FindMark("<m1@x>")->Done);
+    EXPECT_FALSE(TVBSMarkIdx(GetRememberFile()).FindMark("<gone@x>")->Done);
 
     // "Später erinnern" brings the reminder back at the next check, with the same date.
     later->btnLater->click();

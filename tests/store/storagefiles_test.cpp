@@ -1,6 +1,7 @@
 // Storage files: messages set aside and brought back, removal offered only for what is on disk.
 #include "StoreFixture.h"
 #include "core/FolderTree.h"
+#include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/StorageFiles.h"
 
@@ -89,6 +90,41 @@ TEST_F(StorageFilesTest, WritesOnceOffersRemovalAndRestoresTheSameBytes)
         EXPECT_EQ(restored[i].text, mails[i].text) << i;
         EXPECT_EQ(restored[i].status, 0); // no read or answered state comes back
     }
+}
+
+// Without the password of an encrypted folder nothing is set aside or removed; positions of a folder
+// rewritten before the answer to the removal question name no message.
+TEST_F(StorageFilesTest, EncryptedFolderWithoutPasswordAndAChangedFolderRemoveNothing)
+{
+    writeFolder(QDir(root).filePath("Geheim.msc"), {{false, mail(40, "vertraulich\r\n"), QStringLiteral("k"), 1}},
+                QStringLiteral("geheim"));
+    TTreeNode *secret = addFolder(nullptr, QStringLiteral("Geheim"), QStringLiteral("Geheim"));
+    secret->data()->FolderPassword = QStringLiteral("geheim");
+    QList<qint32> secretPositions;
+    MailIndexOf(secret->data())->forEachEntry([&](const TMIdx &e) { secretPositions << e.Position; });
+    ASSERT_EQ(secretPositions.size(), 1);
+    secret->data()->FolderPassword.clear();
+    ClearFolderPassword = true;
+    setFolderPasswordPrompt([] { return std::optional<FolderPasswordAnswer>(); });
+    const QString secretFile = StorageFiles::StorageFileOf(StorageFiles::DefaultStorageDir(), secret->data());
+    const StorageFiles::WriteResult refused = StorageFiles::WriteStorageFile(secret, secretPositions, secretFile, {});
+    EXPECT_TRUE(refused.failed);
+    EXPECT_TRUE(refused.removable.isEmpty());
+    EXPECT_EQ(QFileInfo(secretFile).size(), 0);
+    EXPECT_EQ(StorageFiles::OfferRemoval(secret, refused, secretFile), 0);
+    EXPECT_FALSE(readFolder(QDir(root).filePath("Geheim.msc"), QStringLiteral("geheim")).value(0).deleted);
+
+    const StorageFiles::WriteResult written = StorageFiles::WriteStorageFile(inbox, positions, file, {});
+    ASSERT_EQ(written.removable.size(), 6);
+    AdvanceFolderGeneration(inbox->data()); // compacted while the question was open
+    services->addMessageAnswer(mrYes);
+    EXPECT_EQ(StorageFiles::OfferRemoval(inbox, written, file), 0);
+    for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
+        EXPECT_FALSE(m.deleted);
+    const QList<HeadlessServices::Call> boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Der Ordner wurde inzwischen geändert; die abgelegten Nachrichten "
+                                                "wurden nicht entfernt."));
 }
 
 TEST_F(StorageFilesTest, AFailedWriteOffersNothing)

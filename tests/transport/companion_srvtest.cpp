@@ -91,6 +91,28 @@ TEST_F(Companion, MissingLibraryLeavesTheOutboxAsItIs)
     expectNoPasswordBelow(Platform::privateTempFolder());
 }
 
+// The server took the mail, but "gesendete Mails" cannot be written: the outbox record stays as it
+// is and the user is told, rather than the record marked sent and the only copy dropped at closing.
+TEST_F(Companion, SentCopyThatCannotBeFiledStaysInTheOutbox)
+{
+    SERVERS_OR_SKIP();
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("voll"));
+    const QByteArray m = mail(to, QString(), "m5");
+    const qint32 p = append(NodeOutbox, m);
+    ASSERT_TRUE(QDir().mkpath(GetFolderFilePath(NodeSent))) << "a folder where the folder file should be";
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+    const auto outbox = records(NodeOutbox);
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_EQ(outbox[0].deleted, 0);
+    EXPECT_EQ(outbox[0].text, m);
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Nachricht wurde versendet, konnte aber nicht unter \"gesendete Mails\" "
+                                            "gespeichert werden.\nSie bleibt im Postausgang."));
+}
+
 TEST_F(Companion, UnknownAccountAndEmptyReply)
 {
     ScopedHeadlessServices services;
@@ -314,6 +336,17 @@ TEST_F(SentFiling, RulesChooseTheFolders)
     QFile log(GetMailFilePath(QStringLiteral("Filter.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("nicht gefiltert. Ordner existiert nicht"));
+}
+
+// A sent message filed while no rule engine exists leaves the rules' change mark for the engine.
+TEST_F(SentFiling, ChangedRulesWaitForTheRuleEngine)
+{
+    HRules.reset();
+    States.Filter = true;
+    RulesChanged = true;
+    EXPECT_TRUE(FileSentMessage(message, QStringLiteral("Versand")));
+    EXPECT_TRUE(RulesChanged.load());
+    EXPECT_EQ(records(NodeSent).size(), 1u);
 }
 
 } // namespace

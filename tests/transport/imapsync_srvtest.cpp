@@ -18,7 +18,20 @@
 using Platform::WM_IMAPCOMMAND;
 using Platform::WM_MAINCOMMAND;
 
+#include <QDir>
+#include <QProcess>
+
 namespace {
+
+// The output of a Python script given one file argument.
+QString runPython(const QString &script, const QString &path)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    if (!py.waitForFinished(30000))
+        return QStringLiteral("python did not finish");
+    return QString::fromUtf8(py.readAllStandardOutput() + py.readAllStandardError());
+}
 
 QByteArray mail(int n, const QByteArray &extra = QByteArray())
 {
@@ -254,6 +267,54 @@ TEST_F(ImapSyncTest, UidExpungeLeavesOtherDeletedInPlace)
     TMailIndex *trashIndex = MailIndexOf(OrdnerDataOf(trash));
     ASSERT_EQ(trashIndex->count(), 1);
     EXPECT_EQ(trashIndex->entry(0)->textString(TMIdx::Subject), QStringLiteral("Nachricht 1"));
+    other->Disconnect();
+}
+
+// The trash copy is on the disk before the server expunges: a message held only as its header is
+// fetched for it, and one whose copy cannot be written stays on the server.
+TEST_F(ImapSyncTest, ExpungeMakesTheTrashCopyFirst)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i, "Koerper " + QByteArray::number(i) + "\r\n")));
+    TTreeNode *trash = AddAccountFolderNode(&tree, nullptr, QStringLiteral("gelöschte Mails"), QStringLiteral("Papierkorb"));
+    NodeDeleted = trash;
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX")); // headers only
+    ASSERT_TRUE(sync(inbox));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    auto expunge = [&](const QString &uid) {
+        TMIdx *e = index->FindEntryByUid(uid);
+        EXPECT_TRUE(e);
+        if (!e)
+            return;
+        connection()->ExpungeRecords = {{nullptr, e->Position, uid, e}};
+        const int before = countOf(WM_MAINCOMMAND, kMainExpungeDone);
+        ASSERT_TRUE(IMAPStartExpunge(connection(), inbox));
+        ASSERT_TRUE(waitFor(WM_MAINCOMMAND, kMainExpungeDone, before + 1));
+        ASSERT_TRUE(waitIdle());
+    };
+    auto other = otherClient();
+
+    expunge(QStringLiteral("1"));
+    EXPECT_EQ(serverFlags(*other, QStringLiteral("INBOX")).keys(), QList<quint32>({2}));
+    const QString trashFile = GetFolderFilePath(OrdnerDataOf(trash));
+    EXPECT_EQ(runPython(QStringLiteral(R"(
+import struct, sys
+from email.parser import BytesParser
+data = open(sys.argv[1], 'rb').read()
+n = struct.unpack('<i', data[1:5])[0]
+m = BytesParser().parsebytes(data[45:45 + n])
+print(m['Subject'], '|', m.get_payload().strip())
+)"), trashFile).trimmed(), QStringLiteral("Nachricht 1 | Text 1\r\nKoerper 1"));
+
+    // A trash that cannot be written: the message stays where it is.
+    QFile::remove(trashFile);
+    ASSERT_TRUE(QDir().mkpath(trashFile));
+    expunge(QStringLiteral("2"));
+    EXPECT_EQ(serverFlags(*other, QStringLiteral("INBOX")).keys(), QList<quint32>({2}));
+    EXPECT_FALSE(serverFlags(*other, QStringLiteral("INBOX")).value(2).contains("\\Deleted"));
+    EXPECT_TRUE(index->FindEntryByUid(QStringLiteral("2")));
+    NodeDeleted = nullptr;
     other->Disconnect();
 }
 

@@ -380,6 +380,30 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
     EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
 }
 
+// The account's protocol log: every line the client sent or received carries its time.
+TEST_F(ReceiveRun, ProtocolLogLinesCarryTheirTime)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, sampleMail(user, 1)));
+    TKonto k = account("Protokoll", user, false);
+    k.DoProtocol = true;
+    Konten = {k};
+    ASSERT_TRUE(runAll());
+    QFile log(GetMailRootFolder() + "Protokoll.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    static const QRegularExpression stamped("^(Recv|Sent) \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d: ");
+    int lines = 0;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.startsWith("Recv") && !line.startsWith("Sent"))
+            continue;
+        ++lines;
+        EXPECT_TRUE(stamped.match(QString::fromLatin1(line)).hasMatch()) << line.constData();
+    }
+    EXPECT_GE(lines, 6) << "USER, PASS, STAT, RETR, DELE, QUIT and their answers";
+}
+
 // A message listed by the blacklist: the mark goes into its Subject field, the score line above the
 // received line; an unlisted one stays as it was.
 TEST_F(ReceiveRun, BlacklistedMessageIsMarked)
@@ -494,12 +518,117 @@ TEST_F(ReceiveRun, KilledRunsLoseNothing)
     EXPECT_LE(duplicates, kills * 4 * 10) << duplicates << " duplicates after " << kills << " kills";
 }
 
-// The child of KilledRunsLoseNothing: the start-up recovery, then one run of the account.
+// The Message-IDs of a folder file's records, one a line, as Python's email parser reads them.
+QList<QByteArray> messageIdsByPython(const QString &folderFile)
+{
+    static const char script[] = R"(
+import struct, sys
+from email.parser import BytesParser
+data = open(sys.argv[1], 'rb').read()
+pos = 0
+while pos + 60 <= len(data) and data[pos + 5:pos + 20] == b'\r\nBrisel----<\r\n':
+    n = struct.unpack('<i', data[pos + 1:pos + 5])[0]
+    msg = BytesParser().parsebytes(data[pos + 45:pos + 45 + n], headersonly=True)
+    print(msg['Message-ID'])
+    pos += 60 + n
+if pos != len(data):
+    print('damaged record at', pos)
+)";
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), folderFile});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {"python failed: " + py.readAllStandardError()};
+    return py.readAllStandardOutput().trimmed().split('\n');
+}
+
+// Thirty runs killed at random times while 2,000 messages come in, then a clean run: every message
+// is filed once, whether the account deletes its mail on the server or leaves it there.
+TEST_F(ReceiveRun, KilledRunsFileEveryMessageOnce)
+{
+    SERVERS_OR_SKIP();
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "leave on server" : "delete on server");
+        const QString user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        const QString inbox = GetFolderFilePath(NodeInbox);
+        const QDir root(GetMailRootFolder());
+        for (const QString &f : root.entryList({QFileInfo(inbox).completeBaseName() + u'*'}, QDir::Files))
+            QFile::remove(root.filePath(f));
+        QDir(GetSpoolFolder()).removeRecursively();
+        QRandomGenerator random(leave ? 77 : 44);
+        int put = 0;
+        auto putSet = [&] {
+            for (int n = 0; n < 200; ++n) {
+                QByteArray m = sampleMail(user, ++put);
+                const int lines = 20 + int(random.bounded(300));
+                for (int k = 0; k < lines; ++k)
+                    m += (k % 3 ? "Fuelltext " : ".Punkt ") + QByteArray::number(put) + ' ' + QByteArray::number(k)
+                        + "\r\n";
+                ASSERT_TRUE(TestServers::putMessage(user, m));
+            }
+        };
+        auto runChild = [&](int killAfterMs) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TOLVAR_RECEIVE_CHILD", QStringList{dir.path(), user, srv->address, srv->password,
+                                                           leave ? "1" : "0"}.join('|'));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ReceiveRunChild.OneRun"});
+            EXPECT_TRUE(child.waitForStarted());
+            if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
+                child.kill();
+                child.waitForFinished();
+                return true;
+            }
+            child.waitForFinished(120000);
+            return false;
+        };
+        // A run that ends before its kill has taken everything there was: the next set goes in, and
+        // the kills come sooner.
+        putSet();
+        int kills = 0;
+        int scaleMs = 3000;
+        for (int attempt = 0; kills < 30 && attempt < 150; ++attempt) {
+            if (runChild(200 + int(random.bounded(scaleMs)))) {
+                ++kills;
+                continue;
+            }
+            scaleMs = qMax(scaleMs / 2, 100);
+            if (put >= 2000)
+                break;
+            putSet();
+        }
+        while (put < 2000)
+            putSet();
+        EXPECT_FALSE(runChild(-1));
+        EXPECT_EQ(kills, 30);
+        if (!leave) {
+            EXPECT_EQ(maildirCount(srv, user), 0) << "the last run took everything";
+        }
+
+        std::map<QByteArray, int> filed;
+        for (const QByteArray &id : messageIdsByPython(inbox))
+            ++filed[id];
+        int duplicates = 0, lost = 0;
+        for (int i = 1; i <= put; ++i) {
+            const int n = filed["<" + user.toLatin1() + '-' + QByteArray::number(i) + "@tolvar.test>"];
+            lost += n == 0;
+            duplicates += qMax(0, n - 1);
+        }
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(duplicates, 0) << "after " << kills << " kills";
+        EXPECT_EQ(filed.size(), size_t(put)) << "nothing else in the folder";
+        const QStringList left = QDir(GetSpoolFolder()).entryList(QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
+}
+
+// The child of the killed-run tests: the start-up recovery, then one run of the account.
 TEST(ReceiveRunChild, OneRun)
 {
     const QStringList args = qEnvironmentVariable("TOLVAR_RECEIVE_CHILD").split('|');
-    if (args.size() != 4)
-        GTEST_SKIP() << "started by KilledRunsLoseNothing only";
+    if (args.size() != 4 && args.size() != 5)
+        GTEST_SKIP() << "started by the killed-run tests only";
     UserBaseFolder = args[0] + u'/';
     UserFolderName = QStringLiteral("Mails");
     TestServers::servers();
@@ -532,6 +661,7 @@ TEST(ReceiveRunChild, OneRun)
     k.HostPop3Port = QStringLiteral("110");
     k.Username = args[1];
     k.Password = args[3];
+    k.LeaveOnServer = args.value(4) == QLatin1String("1");
     Konten = {k};
     TSendReceiptRecord record;
     record.AccountName = k.AccountName;

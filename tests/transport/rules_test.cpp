@@ -1,5 +1,6 @@
 #include "transport/HRules.h"
 
+#include "core/AddressBookService.h"
 #include "core/Protocol.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -141,6 +142,36 @@ TEST_F(Rules, JunkMasksEntriesAndHitCounters)
 
     mail.setHeader(QStringLiteral("From"), QStringLiteral("ok@friend.de"));
     EXPECT_EQ(m_rules->IsJunk(mail), THRules::ActionNone);
+}
+
+// "WhiteList With Book": the senders of the address book in use count as white-listed, not the members
+// of its distribution lists.
+TEST_F(Rules, AddressBookSendersAreWhiteListedWhenAsked)
+{
+    struct Book : AddressBookService
+    {
+        QList<TBookEntry> entries() override
+        {
+            return {{QStringLiteral("1"), QStringLiteral("Bob"), {QStringLiteral("bob@spam.de")}, {}, false},
+                    {QStringLiteral("2"), QStringLiteral("Liste"), {QStringLiteral("eve@spam.de")}, {}, true}};
+        }
+        QList<TBookEntry> find(const QString &, int) override { return {}; }
+        bool pickRecipients(QWidget *, QString &, QString &, QString &) override { return false; }
+        bool addContact(const QString &, const QString &) override { return false; }
+    } book;
+    SetAddressBookService(&book);
+    writeFile(m_rules->JunkListPath, "@spam.de\r\n");
+    States.FilterJunkList = true;
+    TIdMessage bob, eve;
+    bob.setHeader(QStringLiteral("From"), QStringLiteral("Bob <bob@spam.de>"));
+    eve.setHeader(QStringLiteral("From"), QStringLiteral("Eve <eve@spam.de>"));
+    for (const bool withBook : {false, true}) {
+        States.WhiteListWithBook = withBook;
+        m_rules->LoadRules(false, true);
+        EXPECT_EQ(m_rules->IsJunk(bob), withBook ? THRules::ActionNone : THRules::ActionJunk) << withBook;
+        EXPECT_EQ(m_rules->IsJunk(eve), THRules::ActionJunk) << withBook;
+    }
+    SetAddressBookService(nullptr);
 }
 
 TEST_F(Rules, RuleFileRoundTripsAndSkipsDamagedRecords)

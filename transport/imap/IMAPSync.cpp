@@ -4,6 +4,8 @@
 #include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
+#include "platform/Durability.h"
+#include "store/MailFolder.h"
 #include "store/IdMessage.h"
 #include "store/MailIndex.h"
 #include "store/MessageParts.h"
@@ -501,25 +503,73 @@ void TIMAPStoreDataThread::run()
 // ---------------------------------------------------------------------------------------------------
 // Expunge
 
+namespace {
+bool appendToTrash(const QByteArray &text, const QString &accountName, quint8 status)
+{
+    TOrdnerData *trash = OrdnerDataOf(NodeDeleted);
+    if (!trash || text.isEmpty())
+        return false;
+    return AddMailToOrdnerSized(trash, text, accountName, -1, status) >= 0;
+}
+} // namespace
+
 void TIMAPExpungeDirectThread::run()
 {
     if (!Connect(true))
         return;
     std::vector<TImapTempRecord9> records;
-    synchronize([&] { records = Connection->ExpungeRecords; });
-    QList<quint32> uids;
-    for (const TImapTempRecord9 &r : records) {
-        bool ok = false;
-        const quint32 uid = r.Uid.toUInt(&ok);
-        if (ok)
-            uids << uid;
-    }
+    bool toTrash = false;
+    synchronize([&] {
+        records = Connection->ExpungeRecords;
+        toTrash = Connection->LocalTrash && NodeDeleted && OrdnerDataOf(NodeDeleted);
+    });
     struct Done {
         TIMAPThread *t;
         ~Done() { sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainExpungeDone, qintptr(0)); }
     } done{this};
-    if (uids.isEmpty() || !IMAPCheck(Client, SelectMailbox(MailboxName)))
+    if (records.empty() || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
+    TOrdnerData *data = OrdnerDataOf(Node);
+    // The trash copy is on the disk before the server removes anything: a message whose copy cannot
+    // be made (no local copy and none fetched, a full disk) stays on the server.
+    QList<quint32> uids;
+    std::vector<TImapTempRecord9> taken;
+    for (const TImapTempRecord9 &r : records) {
+        bool ok = false;
+        const quint32 uid = r.Uid.toUInt(&ok);
+        if (!ok)
+            continue;
+        if (toTrash) {
+            QByteArray text;
+            QString account;
+            quint8 status = 0;
+            if (r.Position >= 0)
+                synchronize([&] {
+                    if (const auto local = ReadMailToStringStream(data, r.Position, account, status))
+                        text = *local;
+                });
+            if (text.isEmpty() && !Client->UIDRetrieveRaw(r.Uid, text))
+                text.clear();
+            bool copied = false;
+            synchronize([&] { copied = appendToTrash(text, account.isEmpty() ? AccountName : account, status); });
+            if (!copied) {
+                WriteLog(LogGeneral, QStringLiteral("ERROR IMAP"),
+                         QStringLiteral("Keine Kopie in \"gelöschte Mails\", nicht gelöscht: UID ") + r.Uid);
+                continue;
+            }
+        }
+        uids << uid;
+        taken.push_back(r);
+    }
+    if (toTrash && !uids.isEmpty()) {
+        QString trashFile;
+        synchronize([&] { trashFile = OrdnerDataOf(NodeDeleted) ? FolderFileOf(OrdnerDataOf(NodeDeleted)) : QString(); });
+        if (!Platform::syncFilePath(trashFile)) // one barrier for the whole batch
+            return;
+    }
+    if (uids.isEmpty())
+        return;
+    records = taken;
     const QByteArray set = imapSequenceSet(uids);
     if (!IMAPCheck(Client, Client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")))
         return;
@@ -532,14 +582,8 @@ void TIMAPExpungeDirectThread::run()
                                                               : IMAPCheck(Client, Client->Expunge());
     if (!Expunged)
         return;
-    TOrdnerData *data = OrdnerDataOf(Node);
     synchronize([&] {
         TMailIndex *index = data ? MailIndexOf(data) : nullptr;
-        // The copy to the local trash first: the records are still readable.
-        if (Connection->LocalTrash && NodeDeleted && OrdnerDataOf(NodeDeleted)) {
-            for (const TImapTempRecord9 &r : records)
-                CopyRecordToLocalTrash(data, r.Position, AccountName);
-        }
         for (const TImapTempRecord9 &r : records) {
             TMIdx *e = r.IndexEntry ? r.IndexEntry : (index ? index->FindEntryByUid(r.Uid) : nullptr);
             if (index && e)
@@ -557,15 +601,6 @@ void TIMAPExpungeDirectThread::run()
 // ---------------------------------------------------------------------------------------------------
 // Copy to the local trash
 
-namespace {
-bool appendToTrash(const QByteArray &text, const QString &accountName, quint8 status)
-{
-    TOrdnerData *trash = OrdnerDataOf(NodeDeleted);
-    if (!trash || text.isEmpty())
-        return false;
-    return AddMailToOrdnerSized(trash, text, accountName, -1, status) >= 0;
-}
-} // namespace
 
 bool CopyRecordToLocalTrash(TOrdnerData *data, qint32 position, const QString &accountName)
 {

@@ -99,6 +99,7 @@ struct BatchMessage
     QStringList bases;   // the folders it goes to, one spool file each
     QStringList files;   // the spool files written
     QByteArray bytes;    // what the files hold
+    SpoolIdNote note;    // the server's id, filed with the message
     bool deleteOnServer = false;
     bool writeFailed = false;
 };
@@ -166,7 +167,8 @@ private:
             for (BatchMessage &m : batch->messages) {
                 for (const QString &base : std::as_const(m.bases)) {
                     const QString file =
-                        WriteSpoolFile(QStringLiteral("REC"), m_account, base, m.size, m.number, m.bytes, false, m_folder);
+                        WriteSpoolFile(QStringLiteral("REC"), m_account, base, m.size, m.number, m.bytes, false,
+                                       m_folder, m.note);
                     if (file.isEmpty()) {
                         // Nothing of this message is deleted on the server.
                         m.writeFailed = true;
@@ -445,6 +447,7 @@ void TReceiptPOP3Thread::execute()
     std::unique_ptr<TMyLogEvent> log;
     if (account.DoProtocol) {
         log = std::make_unique<TMyLogEvent>();
+        log->SetTimestamps(true);
         log->SetFilename(GetMailRootFolder() + name + QStringLiteral(".log"));
         log->Open();
     }
@@ -631,7 +634,8 @@ void TReceiptPOP3Thread::execute()
             if (m.deleteOnServer || !leave)
                 deletes << m.number;
         }
-        if (leave && !HandleLeaveOnServer().ConfirmStoredIds(name, ids))
+        // The filer has appended the ids to the file already.
+        if (leave && !HandleLeaveOnServer().ConfirmStoredIds(name, ids, false))
             WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Can not write file: ") + name + QStringLiteral(".ids"));
         if (!leave)
             noteStored(deletes);
@@ -691,6 +695,13 @@ void TReceiptPOP3Thread::execute()
         message.id = id;
         message.bases = targets.folderBases;
         message.deleteOnServer = targets.deleteOnServer;
+        // Whoever files the message notes its id (so a run killed before it settles the batch does not
+        // fetch the message again): the leave-on-server id, or the unique id of a message deleted on
+        // the server at this session's QUIT.
+        if (leave && !id.isEmpty())
+            message.note = {name + QStringLiteral(".ids"), Platform::toAnsi(id) + "\r\n"};
+        else if (!leave && uidOf.contains(number))
+            message.note = {name + QStringLiteral(".stored"), uidOf.value(number) + '\n'};
         current.bytes += raw.size();
         message.bytes = raw;
         current.messages.push_back(std::move(message));
