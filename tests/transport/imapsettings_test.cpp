@@ -259,3 +259,30 @@ TEST(ImapSettings, MailboxNamesNoFileCanHoldGetAShortUniqueFile)
     UserBaseFolder = savedBase;
     UserFolderName = savedUser;
 }
+
+TEST(ImapSettings, HardMailboxNamesReadBackTheirServerName)
+{
+    ScopedHeadlessServices services;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("IMAPOpt.xml"));
+    // Server names as a server may list them, and the display names made of them.
+    const QStringList servers = {decodeMailboxName("Ab&AAA-lage"), QString(300, QLatin1Char('x')), QString(130, QChar(0xe4)),
+                                 QStringLiteral("Tab\tund\r\nZeile"), QStringLiteral("_TLVX_41")};
+    {
+        TXMLConfig c(path);
+        for (const QString &s : servers)
+            ASSERT_TRUE(c.WriteString(QStringLiteral("K"), kMailboxesGroup, s, QStringLiteral("Mailbox"), IMAPDisplayNameOf(s)));
+        ASSERT_TRUE(c.Flush());
+    }
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
+                                                   "print(len(E.parse(sys.argv[1]).getroot().find('K/Mailboxes')))"),
+              path});
+    ASSERT_TRUE(py.waitForFinished(10000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray::number(servers.size())) << py.readAllStandardError().constData();
+    TXMLConfig again(path);
+    for (const QString &s : servers)
+        EXPECT_EQ(again.ReadString(QStringLiteral("K"), kMailboxesGroup, QString(), QStringLiteral("Mailbox"), IMAPDisplayNameOf(s)), s)
+            << s.left(20).toStdString();
+}
