@@ -247,6 +247,16 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     m_appendTimer->setSingleShot(true);
     m_appendTimer->setInterval(0);
     connect(m_appendTimer, &QTimer::timeout, this, [this] { appendNewRows(); });
+    // "n/m" in the status bar follows every change of the rows, whoever took them out or added them.
+    auto *countTimer = new QTimer(this);
+    countTimer->setSingleShot(true);
+    countTimer->setInterval(0);
+    connect(countTimer, &QTimer::timeout, this, [this] { UpdateStatusBarCountMails(); });
+    const auto recount = [countTimer] { countTimer->start(); };
+    TMailListModel *rows = &m_list->model();
+    connect(rows, &QAbstractItemModel::rowsRemoved, countTimer, recount);
+    connect(rows, &QAbstractItemModel::rowsInserted, countTimer, recount);
+    connect(rows, &QAbstractItemModel::modelReset, countTimer, recount);
     m_cacheTimer = new QTimer(this);
     m_cacheTimer->setSingleShot(true);
     m_cacheTimer->setInterval(100);

@@ -722,3 +722,22 @@ TEST(MessageList, MessagesDeletedOnTheServerAreStruckOut)
         EXPECT_EQ(idx.data(TMailListModel::ImageRole).toInt() == 161, struck) << status;
     }
 }
+
+TEST(MessageList, StatusCountFollowsRowsTakenOutElsewhere)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    QList<qint32> positions;
+    for (int i = 1; i <= 3; ++i)
+        positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                                     QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->SelectMailItem(0);
+    t.list()->UpdateStatusBarCountMails();
+    ASSERT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
+    // As a move to another folder or the archive does: rows go, nobody recounts by hand.
+    MailList->removeItemAt(positions[1]);
+    MailList->removeItemAt(positions[2]);
+    EXPECT_EVENTUALLY_EQ(t.w->StatusLabel2->text().section(u'/', 1), QStringLiteral("1"));
+}
