@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -493,4 +494,29 @@ TEST_F(PreviewFixture, SignatureIconShowsTheCheckAndSavingStartsInAKnownFolder)
     NkDlg::setTestHook({});
     States.PathSaveAttach.clear();
     EXPECT_EQ(startedIn, (QStringList{QDir::homePath(), QDir::homePath(), QDir(d).absolutePath()}));
+}
+
+TEST_F(PreviewFixture, PanesKeepTheirWidthsFromMessageToMessage)
+{
+    const QString longWord = QString(60, QLatin1Char('W'));
+    const qint32 html = add("From: Anna <anna@example.org>\r\nTo: bob@example.org\r\nSubject: " + longWord.toLatin1() + " "
+                            + longWord.toLatin1() + "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                            "<html><body><table width=3000><tr><td>breit</td></tr></table></body></html>\r\n");
+    const qint32 plain = add("From: b@example.org\r\nTo: bob@example.org\r\nSubject: kurz\r\n\r\nText\r\n");
+    ASSERT_EQ(fill(), 2);
+    window->resize(1100, 700);
+    window->show();
+    auto *nav = window->findChild<QSplitter *>(QStringLiteral("SplitterNav"));
+    auto *header = window->findChild<QSplitter *>(QStringLiteral("SplitterHeader"));
+    ASSERT_TRUE(nav && header);
+    nav->setSizes({250, 850});
+    header->setSizes({400, 450});
+    QTest::qWait(50);
+    const QList<int> navSizes = nav->sizes(), headerSizes = header->sizes();
+    for (const qint32 pos : {html, plain, html}) {
+        ASSERT_TRUE(show(itemAt(pos)));
+        QTest::qWait(50);
+        EXPECT_EQ(nav->sizes(), navSizes) << pos;
+        EXPECT_EQ(header->sizes(), headerSizes) << pos;
+    }
 }
