@@ -520,3 +520,18 @@ TEST_F(PreviewFixture, PanesKeepTheirWidthsFromMessageToMessage)
         EXPECT_EQ(header->sizes(), headerSizes) << pos;
     }
 }
+
+TEST_F(PreviewFixture, NamedInlineTextIsShownAsTheBody)
+{
+    const qint32 pos = add("From: Anna <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Notiz\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/mixed; boundary=\"N\"\r\n\r\n"
+                           "--N\r\nContent-Type: text/plain; charset=utf-8; name=\"notiz.txt\"\r\n"
+                           "Content-Disposition: inline; filename=\"notiz.txt\"\r\n\r\nInhalt der Notiz\r\n"
+                           "--N\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n\r\n"
+                           "%PDF-1.4\r\n--N--\r\n");
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    EXPECT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
+    EXPECT_EQ(pane->pctext->currentWidget(), pane->EWBText);
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der Notiz"))) << text(pane->EWBText).toStdString();
+}
