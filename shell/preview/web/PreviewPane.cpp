@@ -70,24 +70,12 @@ using namespace Platform;
 
 namespace {
 
-// Save dialogs start in the folder the user saved into last, else in the home folder; never in the
-// program's working folder.
-QString saveStartFolder()
-{
-    const QString last = States.PathSaveAttach;
-    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
-}
-
+// The folder of a saved file becomes where the next save dialog starts.
 void rememberSaveFolder(const QString &savedFile)
 {
-    const QString folder = QFileInfo(savedFile).absolutePath();
-    if (folder == States.PathSaveAttach)
-        return;
-    States.PathSaveAttach = folder;
-    if (OptionsIni) {
-        OptionsIni->writeString(CurrentUser, QStringLiteral("Path Save Attach"), folder);
+    RememberSaveFolder(QFileInfo(savedFile).absolutePath());
+    if (OptionsIni)
         OptionsIni->updateFile();
-    }
 }
 
 } // namespace
@@ -346,7 +334,7 @@ void TPreviewPane::buildActions()
         if (source.isEmpty() || !QFileInfo(source).isFile())
             return;
         TMySaveDialog dialog(this);
-        dialog.setDirectory(saveStartFolder());
+        dialog.setDirectory(SaveStartFolder());
         dialog.selectFile(QFileInfo(source).fileName());
         if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()) {
             QFile::remove(dialog.fileName());
@@ -1281,7 +1269,7 @@ void TPreviewPane::saveAttachment()
         return;
     const QString stored = lvAttach->storedFile(item);
     TMySaveDialog dialog(this);
-    dialog.setDirectory(saveStartFolder());
+    dialog.setDirectory(SaveStartFolder());
     dialog.selectFile(item->text());
     if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
         return;
