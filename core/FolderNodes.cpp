@@ -59,10 +59,25 @@ bool familyHas(const TTreeNode *node, bool includeSelf, const std::function<bool
 QString NewStoreFileBase(const QString &name)
 {
     QString base = MakeValidFileName(name);
+    // Control characters (a NUL first of all) cannot be in a file name the system accepts.
+    base.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (base.isEmpty() || base.count(QLatin1Char('.')) == base.size())
         base = QStringLiteral("Ordner") + base.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path = UniqueFileName(GetMailRootFolder() + base + QStringLiteral(".ms1"));
-    return QFileInfo(path).completeBaseName();
+    // A file name holds at most 255 bytes: room is kept for the longest extension and a "(n)".
+    constexpr qsizetype kMaxBaseBytes = 255 - 4 - 12;
+    while (QFile::encodeName(base).size() > kMaxBaseBytes) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    // Unique among the files of the mail folder and the folders of the tree that have no file yet.
+    const QString first = GetMailRootFolder() + base + QStringLiteral(".ms1");
+    for (int n = 0;; ++n) {
+        const QString path = n == 0 ? first : NumberedFileName(first, n);
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink() && !FindNodeByFileName(FolderTree, info.completeBaseName(), false))
+            return info.completeBaseName();
+    }
 }
 
 TTreeNode *FindNodeByText(TFolderTree *tree, const QString &text, bool makeVisible)

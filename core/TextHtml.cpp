@@ -362,11 +362,16 @@ void collectMailboxes(InternetAddressList *list, MailAddressList &out)
 
 } // namespace
 
+namespace {
+QString utf8Again(const QString &text);
+} // namespace
+
 MailAddressList ParseAddressList(const QString &text)
 {
     EnsureGMimeReady();
     MailAddressList out;
-    InternetAddressList *list = internet_address_list_parse(nullptr, text.toUtf8().constData());
+    // A header read in the code page may hold a name whose bytes are really UTF-8.
+    InternetAddressList *list = internet_address_list_parse(nullptr, utf8Again(text).toUtf8().constData());
     if (list) {
         collectMailboxes(list, out);
         g_object_unref(list);

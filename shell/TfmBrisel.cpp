@@ -131,6 +131,8 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     PagerShow->tabBar()->setVisible(false);
     body->addWidget(PnlNav);
     body->addWidget(PagerShow);
+    PnlNav->setMinimumWidth(80);
+    PagerShow->setMinimumWidth(240);
     body->setStretchFactor(1, 1);
     body->setSizes({220, 800});
     SplitterFolder = body;
@@ -467,6 +469,10 @@ void TfmBrisel::buildMailPage()
     SplitterHeader->addWidget(PnlList);
     SplitterHeader->addWidget(PnlPreview);
     SplitterHeader->setStretchFactor(1, 1);
+    // A set minimum keeps what a message holds (a long subject, a wide HTML table) from widening its
+    // pane: the splitters keep the widths the user gave the tree, the list and the preview.
+    PnlList->setMinimumWidth(120);
+    PnlPreview->setMinimumWidth(120);
     connect(SplitterHeader, &QSplitter::splitterMoved, this, [this] {
         if (!m_applyingLayout)
             storeSplitter();

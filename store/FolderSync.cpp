@@ -141,6 +141,7 @@ int TFolderSync::CopyMissingRecords(const QString &sourceFile, const TSyncList &
         return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(destFile));
 
     int copied = 0;
+    bool writeFailed = false;
     for (const TSync &key : keys) {
         if (Cancel)
             break;
@@ -154,8 +155,13 @@ int TFolderSync::CopyMissingRecords(const QString &sourceFile, const TSyncList &
         if (account.isEmpty())
             account = kSyncTag;
         const qint64 position = dest->size();
-        if (!WriteMailRecordWith(*dest, record->text, 0, account, false, QString()))
-            break; // the file would pass the largest position: the rest stays for another run
+        // A full disk, or a file that would pass the largest position: the run ends with the reason,
+        // never as done; what was written so far keeps its barrier and its index entries.
+        if (!WriteMailRecordWith(*dest, record->text, 0, account, false, QString())) {
+            writeFailed = true;
+            dest->resize(position); // no half record stays behind
+            break;
+        }
         ++copied;
         if (index)
             index->UpdateMessage(qint32(position), false, -1, nullptr, record->text,
@@ -169,7 +175,7 @@ int TFolderSync::CopyMissingRecords(const QString &sourceFile, const TSyncList &
     else if (copied > 0)
         QFile::remove(QFileInfo(destFile).path() + QLatin1Char('/') + QFileInfo(destFile).completeBaseName()
                       + QStringLiteral(".idx"));
-    if (!durable)
+    if (!durable || writeFailed)
         return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(destFile));
     return copied;
 }

@@ -5,10 +5,50 @@
 #include "core/GMimeInclude.h"
 
 
+namespace {
+
+// A message whose header runs straight into its text, without the empty line: the first line that is
+// neither a header field nor its continuation starts the body (as other mail readers do); the parser
+// would drop it and every line after it as broken header lines.
+QByteArray WithHeaderEnd(const QByteArray &raw)
+{
+    qsizetype line = 0;
+    while (line < raw.size()) {
+        const qsizetype nl = raw.indexOf('\n', line);
+        const qsizetype end = nl < 0 ? raw.size() : nl;
+        const QByteArrayView text = QByteArrayView(raw).sliced(line, end - line);
+        if (text.isEmpty() || text == "\r")
+            return raw; // the header ends where it should
+        const bool continuation = text.front() == ' ' || text.front() == '\t';
+        bool field = false;
+        for (const char c : text) {
+            if (c == ':') {
+                field = &c != text.data();
+                break;
+            }
+            if (uchar(c) <= 32 || uchar(c) >= 127)
+                break;
+        }
+        const bool mboxFrom = line == 0 && text.startsWith("From ");
+        if (!continuation && !field && !mboxFrom) {
+            if (line == 0)
+                return raw; // no header at all: the parser's own reading stands
+            const bool crlf = line >= 2 && raw.at(line - 2) == '\r';
+            return raw.left(line) + (crlf ? "\r\n" : "\n") + raw.mid(line);
+        }
+        if (nl < 0)
+            break;
+        line = nl + 1;
+    }
+    return raw;
+}
+
+} // namespace
+
 GMimeMessage *ParseGMimeMessage(const QByteArray &raw)
 {
     EnsureGMimeReady();
-    const QByteArray capped = CapHeaderBlock(raw);
+    const QByteArray capped = CapHeaderBlock(WithHeaderEnd(raw));
     GMimeStream *stream = g_mime_stream_mem_new_with_buffer(capped.constData(), size_t(capped.size()));
     GMimeParser *parser = g_mime_parser_new_with_stream(stream);
     g_object_unref(stream);

@@ -92,7 +92,7 @@ void TfmXEDialogAttachSaveAll::okClicked()
     if (selected.size() == 1) {
         const int row = selected.constFirst();
         TMySaveDialog dialog(this);
-        dialog.setDirectory(States.PathSaveAttach);
+        dialog.setDirectory(SaveStartFolder());
         dialog.selectFile(SafeAttachmentFileName(ListBox1->item(row)->text()));
         dialog.setOverwritePrompt(true);
         if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())

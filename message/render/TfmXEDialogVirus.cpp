@@ -67,6 +67,12 @@ void RememberSaveFolder(const QString &folder)
         OptionsIni->writeString(CurrentUser, QStringLiteral("Path Save Attach"), clean);
 }
 
+QString SaveStartFolder()
+{
+    const QString last = States.PathSaveAttach;
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
 TfmXEDialogVirus::TfmXEDialogVirus(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmXEDialogVirus"));
@@ -168,7 +174,7 @@ void TfmXEDialogVirus::aOpenExecute()
 void TfmXEDialogVirus::aSaveExecute()
 {
     TMySaveDialog dialog(this);
-    dialog.setDirectory(States.PathSaveAttach);
+    dialog.setDirectory(SaveStartFolder());
     dialog.selectFile(QFileInfo(m_display).fileName());
     dialog.setOverwritePrompt(true);
     if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()) {

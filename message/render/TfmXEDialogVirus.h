@@ -52,3 +52,6 @@ void OpenAttachmentChecked(const QString &storedFile, const QString &displayFile
 bool CopyAttachmentFile(const QString &source, const QString &target);
 // Remembers the folder of saved attachments ("Path Save Attach") when it changed.
 void RememberSaveFolder(const QString &folder);
+// Where a save dialog starts: the folder saved into last, else the home folder (never the program's
+// working folder).
+QString SaveStartFolder();

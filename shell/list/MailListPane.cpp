@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -247,6 +248,16 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     m_appendTimer->setSingleShot(true);
     m_appendTimer->setInterval(0);
     connect(m_appendTimer, &QTimer::timeout, this, [this] { appendNewRows(); });
+    // "n/m" in the status bar follows every change of the rows, whoever took them out or added them.
+    auto *countTimer = new QTimer(this);
+    countTimer->setSingleShot(true);
+    countTimer->setInterval(0);
+    connect(countTimer, &QTimer::timeout, this, [this] { UpdateStatusBarCountMails(); });
+    const auto recount = [countTimer] { countTimer->start(); };
+    TMailListModel *rows = &m_list->model();
+    connect(rows, &QAbstractItemModel::rowsRemoved, countTimer, recount);
+    connect(rows, &QAbstractItemModel::rowsInserted, countTimer, recount);
+    connect(rows, &QAbstractItemModel::modelReset, countTimer, recount);
     m_cacheTimer = new QTimer(this);
     m_cacheTimer->setSingleShot(true);
     m_cacheTimer->setInterval(100);
@@ -578,8 +589,21 @@ void TMailListPane::RecountFolder(TTreeNode *node)
     TOrdnerData *data = OrdnerDataOf(node);
     if (!data || !m_tree)
         return;
-    const int count = CountVisibleEntries(MailIndexOf(data), data, ShowAll, PeriodDays[size_t(periodOf(data))]);
-    m_tree->ShowCount(node, count);
+    TMailIndex *index = MailIndexOf(data);
+    const int period = PeriodDays[size_t(periodOf(data))];
+    CountVisibleEntries(index, data, ShowAll, period); // the folder's total
+    // The caption counts the new messages among those listed, as selecting the folder does; with every
+    // message listed the listed count would pass for the unread count after a delete or a move.
+    int fresh = 0;
+    if (index) {
+        const double today = std::floor(DateTimeToDays(QDateTime::currentDateTime()));
+        index->forEachEntry([&](const TMIdx &e) {
+            if (EntryIsShown(e, ShowAll, period, today) && IsMailNew(e.Status & 0xFF))
+                ++fresh;
+        });
+    }
+    data->iRead = data->iCount - fresh;
+    m_tree->ShowCount(node, fresh);
 }
 
 void TMailListPane::RecountSelected(TTreeNode *node)

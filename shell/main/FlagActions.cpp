@@ -147,8 +147,11 @@ void TFlagActions::install()
             if (auto *button = qobject_cast<QToolButton *>(start->widgetForAction(status)))
                 button->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    if (MailList)
+    if (MailList) {
         connect(&MailList->selection(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+        // A mark made elsewhere (the read timer, the preview) changes the row: the offers follow it.
+        connect(&MailList->model(), &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); });
+    }
     UpdateActions();
 }
 

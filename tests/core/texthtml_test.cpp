@@ -173,6 +173,21 @@ TEST_F(TextHtml, AddressListsThroughMimeLibrary)
     EXPECT_EQ(list[1].name, QStringLiteral("J\u00fcrgen"));
     EXPECT_EQ(list[2].address, QStringLiteral("z@z.de"));
     EXPECT_EQ(FormatAddressItem(list[0]), QStringLiteral("\"M\u00fcller, Jo\"<jo@x.de>"));
+    // Raw header bytes as the folder index hands them over (read in the code page), UTF-8 or not.
+    const struct {
+        QByteArray raw;
+        QString name;
+    } rawNames[] = {
+        {"J\xc3\xbcrgen M\xc3\xbcller <j@y.de>", QStringLiteral("J\u00fcrgen M\u00fcller")},
+        {"\"Gr\xc3\xbc\xc3\x9f" "e, Anna\" <a@y.de>", QStringLiteral("Gr\u00fc\u00dfe, Anna")},
+        {"\xf0\x9f\x99\x82 Ren\xc3\xa9 <r@y.de>", QStringLiteral("\U0001F642 Ren\u00e9")},
+        {"J\xfcrgen <j@y.de>", QStringLiteral("J\u00fcrgen")}, // code page bytes stay as they are
+    };
+    for (const auto &c : rawNames) {
+        const MailAddressList one = ParseAddressList(Platform::fromAnsi(c.raw));
+        ASSERT_EQ(one.size(), 1) << c.raw.constData();
+        EXPECT_EQ(one[0].name, c.name) << c.raw.constData();
+    }
     EXPECT_EQ(AddressSortChar(list[1]), QLatin1Char('J'));
     EXPECT_EQ(AddressSortChar(MailAddress{QString(), QStringLiteral("\u00e4@x.de")}), QChar(0xC4));
     EXPECT_EQ(AddressSortChar(MailAddress{}), QLatin1Char('0'));

@@ -53,6 +53,7 @@ struct AttachmentDialogs : testing::Test {
     QStringList questions;
     int answer = mrYes;
     QString fileAnswer;
+    QStringList fileStarts; // the folder each file dialog starts in
     void SetUp() override
     {
         SetAttachmentOpener([this](const QString &file) {
@@ -65,6 +66,7 @@ struct AttachmentDialogs : testing::Test {
                 questions << q.text;
                 a.result = answer;
             } else {
+                fileStarts << q.text;
                 a.result = mrOk;
                 a.text = fileAnswer;
             }
@@ -183,6 +185,20 @@ TEST_F(AttachmentDialogs, SaveInsteadOfOpening)
     EXPECT_EQ(readFile(fileAnswer), QByteArray("MZ tool"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(States.PathSaveAttach, QDir::cleanPath(target.path()));
+}
+
+TEST_F(AttachmentDialogs, SaveDialogStartsInTheLastFolderElseHome)
+{
+    QTemporaryDir target;
+    const QString exe = fileWith(QStringLiteral("tool.exe"), "MZ tool");
+    fileAnswer = QString(); // cancelled
+    for (const QString &last : {QString(), target.filePath(QStringLiteral("fehlt")), target.path()}) {
+        States.PathSaveAttach = last;
+        whenWarningOpens([&](TfmXEDialogVirus *d) { d->BtnSave->click(); });
+        OpenAttachmentChecked(exe, exe);
+    }
+    EXPECT_EQ(fileStarts, (QStringList{QDir::homePath(), QDir::homePath(), QDir(target.path()).absolutePath()}));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(AttachmentDialogs, SaveAllNeverOverwritesAndDragsHandFiles)

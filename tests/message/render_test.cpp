@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QUrl>
 
 using namespace fixtures;
@@ -287,4 +288,60 @@ TEST(Attachments, MessagesAndCalendarsOpenInTheProgram)
     EXPECT_EQ(received.at(0).second.toByteArray(), QByteArray("Subject: weitergeleitet\r\n\r\nText\r\n"));
     EXPECT_EQ(received.at(1).first, 411);
     EXPECT_EQ(received.at(1).second.toString(), folder + QStringLiteral("termin.VCS"));
+}
+
+namespace {
+
+// The text bodies Python's email module finds in a message: what a reader of the mail must see.
+QStringList pythonTextBodies(const QByteArray &raw)
+{
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", "import sys, email, email.policy\n"
+                                        "m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)\n"
+                                        "b = m.get_body(preferencelist=('plain',))\n"
+                                        "sys.stdout.buffer.write('\\n'.join(b.get_content().splitlines()).encode() if b else b'')"});
+    py.write(raw);
+    py.closeWriteChannel();
+    if (!py.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(Renderer, BodiesThatPythonFindsAreShown)
+{
+    struct Case {
+        const char *name;
+        QByteArray raw;
+    };
+    const QList<Case> cases = {
+        {"inline text with a file name",
+         head("text/plain; charset=utf-8; name=\"notiz.txt\"")
+             + "Content-Disposition: inline; filename=\"notiz.txt\"\r\n\r\nInhalt der Notiz\r\n"},
+        {"named inline text in a mixed message",
+         multipart("mixed", {part("Content-Type: text/plain; charset=utf-8; name=\"brief.txt\"\r\n"
+                                  "Content-Disposition: inline; filename=\"brief.txt\"\r\n",
+                                  "Inhalt der Notiz\r\n"),
+                             base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"a.png\"\r\n",
+                                        tinyPng())})},
+        {"named text by its type's name, base64, in a mixed message",
+         multipart("mixed", {base64Part("Content-Type: text/plain; charset=utf-8; name=\"notiz.txt\"\r\n", "Inhalt der Notiz\r\n"),
+                             base64Part("Content-Type: application/pdf; name=\"a.pdf\"\r\n", "%PDF-1.4\n")})},
+        {"named inline text inside an alternative",
+         multipart("alternative", {part("Content-Type: text/plain; charset=utf-8\r\nContent-Disposition: inline; filename=\"body.txt\"\r\n",
+                                        "Inhalt der Notiz\r\n"),
+                                   part("Content-Type: text/html; charset=utf-8\r\nContent-Disposition: inline; filename=\"body.html\"\r\n",
+                                        "<p>Inhalt der Notiz</p>\r\n")})},
+        {"no blank line after the header",
+         QByteArray("From: Anna <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Test\r\n"
+                    "Content-Type: text/plain; charset=us-ascii\r\nInhalt der Notiz\r\n")},
+    };
+    for (const Case &c : cases) {
+        const QStringList expected = pythonTextBodies(c.raw);
+        ASSERT_TRUE(expected.contains(QStringLiteral("Inhalt der Notiz"))) << c.name;
+        const Rendered r = render(c.raw);
+        EXPECT_TRUE(r.textShown) << c.name;
+        EXPECT_TRUE(r.text.contains(QStringLiteral("Inhalt der Notiz"))) << c.name << ": " << r.text.toStdString();
+    }
 }

@@ -151,3 +151,16 @@ TEST_F(FlagActions, AllAsReadMarksEveryMessageAndKeepsTheSelection)
     EXPECT_EQ(statuses(), QStringLiteral("Eins=0 Zwei=0 Drei=24"));
     EXPECT_EQ(w->listPane()->selectedRows(), QList<int>{row});
 }
+
+TEST_F(FlagActions, AMessageMarkedReadElsewhereOffersUngelesenAtOnce)
+{
+    fill({{"Eins", 0}, {"Zwei", 0}});
+    const int row = rowOf("Eins");
+    w->listPane()->SelectMailItem(row);
+    ASSERT_FALSE(action("cSetFlagReadNo")->isEnabled());
+    // As the read timer does it for the shown message: no new selection follows.
+    ASSERT_TRUE(w->road()->MarkRead(NodeInbox, MailList->item(row)));
+    EXPECT_TRUE(action("cSetFlagReadNo")->isEnabled());
+    EXPECT_FALSE(action("cSetFlagRead")->isEnabled());
+    EXPECT_TRUE(statuses().contains(QStringLiteral("Eins=1"))) << statuses().toStdString();
+}

@@ -5,15 +5,20 @@
 #include "message/render/MessageAttachments.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "platform/NetStream.h"
 #include "store/OrdnerFile.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWebEnginePage>
@@ -401,4 +406,132 @@ TEST_F(PreviewFixture, Screenshot)
     ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
     QTest::qWait(500);
     EXPECT_TRUE(window->grab().save(target));
+}
+
+namespace {
+
+// Runs openssl in a folder; its standard output, empty on failure.
+QByteArray opensslIn(const QString &folder, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral("openssl"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QByteArray out = p.readAllStandardOutput();
+    return out.isEmpty() ? QByteArray("ok") : out;
+}
+
+} // namespace
+
+TEST_F(PreviewFixture, SignatureIconShowsTheCheckAndSavingStartsInAKnownFolder)
+{
+    // A CA and Anna's certificate from it, made and used by openssl alone.
+    QTemporaryDir pki;
+    const QString d = pki.path();
+    ASSERT_FALSE(opensslIn(d, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-subj",
+                               "/CN=Preview Test CA", "-days", "2", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                               "keyUsage=critical,keyCertSign,cRLSign"}).isEmpty());
+    QFile ext(d + "/anna.ext");
+    ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
+    ext.write("subjectAltName=email:anna@tolvar.test\nkeyUsage=digitalSignature\nextendedKeyUsage=emailProtection\n");
+    ext.close();
+    ASSERT_FALSE(opensslIn(d, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "anna.key", "-out", "anna.csr", "-subj",
+                               "/CN=anna/emailAddress=anna@tolvar.test"}).isEmpty());
+    ASSERT_FALSE(opensslIn(d, {"x509", "-req", "-in", "anna.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                               "-out", "anna.pem", "-days", "2", "-extfile", "anna.ext"}).isEmpty());
+    const QByteArray signedPart = opensslIn(d, {"cms", "-sign", "-signer", "anna.pem", "-inkey", "anna.key", "-crlfeol"},
+                                            "Content-Type: text/plain\r\n\r\nVon Anna signiert\r\n");
+    ASSERT_TRUE(signedPart.contains("application/pkcs7-signature"));
+    Platform::NetStream::setExtraCaFile(d + "/ca.pem");
+
+    const QByteArray head = "To: bob@example.org\r\nSubject: signiert\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n";
+    QByteArray tampered = signedPart;
+    tampered.replace("Von Anna signiert", "Von Anna geaendert");
+    struct Case {
+        const char *name;
+        QByteArray mail;
+        int image;
+        QString hint;
+    };
+    const QList<Case> cases = {
+        {"good", "From: Anna <anna@tolvar.test>\r\n" + head + signedPart, 273, "gültig"},
+        {"other sender", "From: Anna <mallory@evil.example>\r\n" + head + signedPart, 55, "gehört nicht zum Absender"},
+        {"changed text", "From: Anna <anna@tolvar.test>\r\n" + head + tampered, 55, "verändert"},
+    };
+    auto *smime = pane->findChild<QToolButton *>(QStringLiteral("Btnsmime"));
+    ASSERT_TRUE(smime);
+    for (const Case &c : cases) {
+        const qint32 pos = add(c.mail);
+        ASSERT_GE(pos, 0) << c.name;
+        fill();
+        ASSERT_TRUE(show(itemAt(pos))) << c.name;
+        const auto checked = [&] {
+            return smime->isVisible() && smime->defaultAction()->toolTip() != "Diese Nachricht ist signiert oder verschlüsselt";
+        };
+        ASSERT_TRUE(pumpUntil(checked, 5000)) << c.name << ": " << smime->defaultAction()->toolTip().toStdString();
+        EXPECT_EQ(smime->defaultAction()->property("imageIndex").toInt(), c.image) << c.name;
+        EXPECT_TRUE(smime->defaultAction()->toolTip().contains(c.hint)) << c.name << ": " << smime->defaultAction()->toolTip().toStdString();
+    }
+    Platform::NetStream::setExtraCaFile(QString());
+
+    // "Speichern unter..." of the signature part: the last folder saved into, else the home folder.
+    QStringList startedIn;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        if (q.kind == DialogQuestion::Kind::SaveFile)
+            startedIn << q.text;
+        return DialogAnswer{mrCancel, false, {}};
+    });
+    pane->lvAttach->setCurrentRow(0);
+    QAction *saveAs = pane->findChild<QAction *>(QStringLiteral("cAttachSaveAs"));
+    ASSERT_TRUE(saveAs);
+    for (const QString &last : {QString(), d + "/fehlt", d}) {
+        States.PathSaveAttach = last;
+        saveAs->trigger();
+    }
+    NkDlg::setTestHook({});
+    States.PathSaveAttach.clear();
+    EXPECT_EQ(startedIn, (QStringList{QDir::homePath(), QDir::homePath(), QDir(d).absolutePath()}));
+}
+
+TEST_F(PreviewFixture, PanesKeepTheirWidthsFromMessageToMessage)
+{
+    const QString longWord = QString(60, QLatin1Char('W'));
+    const qint32 html = add("From: Anna <anna@example.org>\r\nTo: bob@example.org\r\nSubject: " + longWord.toLatin1() + " "
+                            + longWord.toLatin1() + "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                            "<html><body><table width=3000><tr><td>breit</td></tr></table></body></html>\r\n");
+    const qint32 plain = add("From: b@example.org\r\nTo: bob@example.org\r\nSubject: kurz\r\n\r\nText\r\n");
+    ASSERT_EQ(fill(), 2);
+    window->resize(1100, 700);
+    window->show();
+    auto *nav = window->findChild<QSplitter *>(QStringLiteral("SplitterNav"));
+    auto *header = window->findChild<QSplitter *>(QStringLiteral("SplitterHeader"));
+    ASSERT_TRUE(nav && header);
+    nav->setSizes({250, 850});
+    header->setSizes({400, 450});
+    QTest::qWait(50);
+    const QList<int> navSizes = nav->sizes(), headerSizes = header->sizes();
+    for (const qint32 pos : {html, plain, html}) {
+        ASSERT_TRUE(show(itemAt(pos)));
+        QTest::qWait(50);
+        EXPECT_EQ(nav->sizes(), navSizes) << pos;
+        EXPECT_EQ(header->sizes(), headerSizes) << pos;
+    }
+}
+
+TEST_F(PreviewFixture, NamedInlineTextIsShownAsTheBody)
+{
+    const qint32 pos = add("From: Anna <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Notiz\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/mixed; boundary=\"N\"\r\n\r\n"
+                           "--N\r\nContent-Type: text/plain; charset=utf-8; name=\"notiz.txt\"\r\n"
+                           "Content-Disposition: inline; filename=\"notiz.txt\"\r\n\r\nInhalt der Notiz\r\n"
+                           "--N\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n\r\n"
+                           "%PDF-1.4\r\n--N--\r\n");
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    EXPECT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
+    EXPECT_EQ(pane->pctext->currentWidget(), pane->EWBText);
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der Notiz"))) << text(pane->EWBText).toStdString();
 }

@@ -722,3 +722,40 @@ TEST(MessageList, MessagesDeletedOnTheServerAreStruckOut)
         EXPECT_EQ(idx.data(TMailListModel::ImageRole).toInt() == 161, struck) << status;
     }
 }
+
+TEST(MessageList, StatusCountFollowsRowsTakenOutElsewhere)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    QList<qint32> positions;
+    for (int i = 1; i <= 3; ++i)
+        positions << AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                                     QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->SelectMailItem(0);
+    t.list()->UpdateStatusBarCountMails();
+    ASSERT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
+    // As a move to another folder or the archive does: rows go, nobody recounts by hand.
+    MailList->removeItemAt(positions[1]);
+    MailList->removeItemAt(positions[2]);
+    EXPECT_EVENTUALLY_EQ(t.w->StatusLabel2->text().section(u'/', 1), QStringLiteral("1"));
+}
+
+TEST(TreePane, RecountAfterADeleteShowsTheNewMessagesOnly)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    // Two new messages and one read, all listed.
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                        QStringLiteral("K"), 0, nullptr, i == 3 ? 1 : 0);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    ASSERT_EQ(t.list()->list().count(), 3);
+    ASSERT_EQ(NodeInbox->text(), QStringLiteral("Posteingang(2)"));
+    // What a delete or a move does after taking messages out: the count is made again.
+    t.list()->RecountFolder(NodeInbox);
+    EXPECT_EQ(NodeInbox->text(), QStringLiteral("Posteingang(2)"));
+    EXPECT_TRUE(NodeInbox->bold());
+}

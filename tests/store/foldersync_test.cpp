@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QtEndian>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray mail(const char *id, const char *subject)
@@ -148,4 +151,31 @@ TEST_F(FolderSyncTest, AFileThatCannotBeWrittenEndsTheRunWithAnError)
     bool ok = true;
     run({}, &ok);
     EXPECT_FALSE(ok);
+}
+
+TEST_F(FolderSyncTest, AWriteErrorPartWayIsReportedAndNeverDone)
+{
+    // A full disk, in small: the destination may grow by a few kilobytes only.
+    const QByteArray big = "Message-ID: <big@x>\r\nFrom: a@example.org\r\nSubject: gross\r\n\r\n" + QByteArray(256 * 1024, 'x') + "\r\n";
+    writeFolder(source + "Ablage.ms1", {{false, mail("<a@x>", "eins"), "q", 0}, {false, big, "q", 0}});
+    writeFolder(root + "ablage.ms1", {});
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(QFileInfo(root + "ablage.ms1").size() + 16 * 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TFolderSync sync;
+    sync.SourceFiles = {source + "Ablage.ms1"};
+    sync.DestFolder = root;
+    QStringList lines;
+    sync.Report = [&](const QString &line) { lines << line; };
+    QString error;
+    const bool ok = sync.Run(&error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(root + "ablage.ms1"));
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('|').toStdString();
+    EXPECT_LE(QFileInfo(root + "ablage.ms1").size(), qint64(small.rlim_cur));
 }

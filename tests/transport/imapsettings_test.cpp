@@ -3,6 +3,7 @@
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
+#include "transport/ImapParser.h"
 #include "transport/imap/IMAPSettings.h"
 
 #include <QFile>
@@ -211,4 +212,77 @@ TEST(ImapSettings, MailboxFileNamesStayInTheMailFolder)
     }
     UserBaseFolder = savedBase;
     UserFolderName = savedUser;
+}
+
+TEST(ImapSettings, MailboxNamesNoFileCanHoldGetAShortUniqueFile)
+{
+    QTemporaryDir dir;
+    const QString savedBase = UserBaseFolder, savedUser = UserFolderName;
+    UserBaseFolder = dir.path() + QLatin1Char('/');
+    UserFolderName = QStringLiteral("Mails");
+    const QString root = GetMailRootFolder();
+    QDir().mkpath(root);
+    const QString longName = QString(300, QLatin1Char('x'));
+    const QList<QString> names = {
+        decodeMailboxName("Ab&AAA-lage"),                     // a NUL through modified UTF-7
+        longName, longName + QStringLiteral("y"),             // the same first 240 characters
+        QString(130, QChar(0xe4)), QString(130, QChar(0xe4)) + QStringLiteral("b"),
+        QString(100, QChar(0xe4)) + QStringLiteral("\U0001F642").repeated(40), // never half a character
+    };
+    ASSERT_TRUE(names[0].contains(QChar(0)));
+    QStringList bases;
+    for (const QString &name : names) {
+        const QString base = IMAPMailboxStoreBase(QStringLiteral("anna@x.de"), QStringLiteral("imap.x.de"), IMAPDisplayNameOf(name));
+        EXPECT_TRUE(base.startsWith(QStringLiteral("anna@x.de.imap.x.de_"))) << base.toStdString();
+        EXPECT_FALSE(base.contains(QChar(0)));
+        EXPECT_FALSE(bases.contains(base)) << base.toStdString();
+        bases << base;
+        // The folder and its index can be made and are found again under that name.
+        for (const char *ext : {".ms1", ".idx"}) {
+            QFile file(root + base + QLatin1String(ext));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << base.toStdString() << ext << ": " << file.errorString().toStdString();
+        }
+    }
+    EXPECT_EQ(bases[0], QStringLiteral("anna@x.de.imap.x.de_Ablage"));
+    // What the file system holds, listed by an outside reader.
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                         QStringLiteral("import os, sys\nfor n in sorted(os.listdir(sys.argv[1])):\n"
+                                                        "    if n.endswith('.ms1'): print(n[:-4])"),
+                                         root});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    QStringList listed = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList expected = bases;
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    UserBaseFolder = savedBase;
+    UserFolderName = savedUser;
+}
+
+TEST(ImapSettings, HardMailboxNamesReadBackTheirServerName)
+{
+    ScopedHeadlessServices services;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("IMAPOpt.xml"));
+    // Server names as a server may list them, and the display names made of them.
+    const QStringList servers = {decodeMailboxName("Ab&AAA-lage"), QString(300, QLatin1Char('x')), QString(130, QChar(0xe4)),
+                                 QStringLiteral("Tab\tund\r\nZeile"), QStringLiteral("_TLVX_41")};
+    {
+        TXMLConfig c(path);
+        for (const QString &s : servers)
+            ASSERT_TRUE(c.WriteString(QStringLiteral("K"), kMailboxesGroup, s, QStringLiteral("Mailbox"), IMAPDisplayNameOf(s)));
+        ASSERT_TRUE(c.Flush());
+    }
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
+                                                   "print(len(E.parse(sys.argv[1]).getroot().find('K/Mailboxes')))"),
+              path});
+    ASSERT_TRUE(py.waitForFinished(10000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray::number(servers.size())) << py.readAllStandardError().constData();
+    TXMLConfig again(path);
+    for (const QString &s : servers)
+        EXPECT_EQ(again.ReadString(QStringLiteral("K"), kMailboxesGroup, QString(), QStringLiteral("Mailbox"), IMAPDisplayNameOf(s)), s)
+            << s.left(20).toStdString();
 }

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,6 +49,36 @@ QString validOrEncoded(const QString &mapped, const QString &original)
     if (TXMLConfig::IsValidXmlName(mapped))
         return mapped;
     return QStringLiteral("_TLVX_") + QString::fromLatin1(original.toUtf8().toHex());
+}
+
+// A value XML cannot carry as it is (a NUL or another control character, which a server's mailbox
+// name may hold through modified UTF-7) is stored like such a name, and read back to the same text. A
+// value that only looks like that marker is stored so as well, so every value reads back unchanged.
+const QString kValueMarker = QStringLiteral("_TLVX_");
+
+QString storedValue(const QString &value)
+{
+    bool plain = !value.startsWith(kValueMarker);
+    for (qsizetype i = 0; plain && i < value.size(); ++i) {
+        const char16_t c = value.at(i).unicode();
+        plain = c >= 0x20 && c != 0xFFFE && c != 0xFFFF && !QChar::isSurrogate(c);
+        if (!plain && QChar::isHighSurrogate(c) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            plain = true;
+            ++i;
+        }
+    }
+    return plain ? value : kValueMarker + QString::fromLatin1(value.toUtf8().toHex());
+}
+
+QString readValue(const QString &stored)
+{
+    if (!stored.startsWith(kValueMarker))
+        return stored;
+    const QByteArray hex = stored.mid(kValueMarker.size()).toLatin1();
+    for (const char c : hex)
+        if (!std::isxdigit(uchar(c)))
+            return stored;
+    return QString::fromUtf8(QByteArray::fromHex(hex));
 }
 
 QString plainMapping(const QString &name)
@@ -150,10 +181,10 @@ QString TXMLConfig::ReadString(const QString &section, const QString &group, con
     const QString attr = MapAttributeName(attribute);
     if (attr != MapElementName(element)) {
         if (const pugi::xml_attribute a = node.attribute(utf8(attr).c_str()))
-            return fromUtf8(a.value());
+            return readValue(fromUtf8(a.value()));
     }
     const QString text = fromUtf8(node.text().get());
-    return text.isEmpty() ? def : text;
+    return text.isEmpty() ? def : readValue(text);
 }
 
 bool TXMLConfig::WriteString(const QString &section, const QString &group, const QString &value,
@@ -181,13 +212,14 @@ bool TXMLConfig::WriteString(const QString &section, const QString &group, const
     pugi::xml_node v = node.child(utf8(elementName).c_str());
     if (!v)
         v = node.append_child(utf8(elementName).c_str());
+    const std::string stored = utf8(storedValue(value));
     if (attr == elementName) {
-        v.text().set(utf8(value).c_str());
+        v.text().set(stored.c_str());
     } else {
         pugi::xml_attribute a = v.attribute(utf8(attr).c_str());
         if (!a)
             a = v.append_attribute(utf8(attr).c_str());
-        a.set_value(utf8(value).c_str());
+        a.set_value(stored.c_str());
     }
     m_modified = true;
     return true;

@@ -43,6 +43,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -67,6 +68,18 @@
 #include <algorithm>
 
 using namespace Platform;
+
+namespace {
+
+// The folder of a saved file becomes where the next save dialog starts.
+void rememberSaveFolder(const QString &savedFile)
+{
+    RememberSaveFolder(QFileInfo(savedFile).absolutePath());
+    if (OptionsIni)
+        OptionsIni->updateFile();
+}
+
+} // namespace
 
 namespace {
 
@@ -322,10 +335,12 @@ void TPreviewPane::buildActions()
         if (source.isEmpty() || !QFileInfo(source).isFile())
             return;
         TMySaveDialog dialog(this);
+        dialog.setDirectory(SaveStartFolder());
         dialog.selectFile(QFileInfo(source).fileName());
         if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()) {
             QFile::remove(dialog.fileName());
-            QFile::copy(source, dialog.fileName());
+            if (QFile::copy(source, dialog.fileName()))
+                rememberSaveFolder(dialog.fileName());
         }
     });
     PMBody = new QMenu(this);
@@ -1171,12 +1186,30 @@ void TPreviewPane::CheckEncryptedAndSMime()
             showNotice(PreviewNotice::Encrypted);
         break;
     }
-    const char *contentType = m_item->Message ? g_mime_object_get_header(GMIME_OBJECT(m_item->Message), "Content-Type") : nullptr;
-    const int smimeImage = Btnsmime->isVisible() && contentType
-                                   && QByteArray(contentType).toLower().contains("application/pkcs7-signature")
-                               ? 273 : 55;
+    // The parser keeps the message's Content-Type on its body part.
+    GMimeObject *topPart = m_item->Message ? g_mime_message_get_mime_part(m_item->Message) : nullptr;
+    const char *contentType = topPart ? g_mime_object_get_header(topPart, "Content-Type") : nullptr;
+    int smimeImage = Btnsmime->isVisible() && contentType
+                             && QByteArray(contentType).toLower().contains("application/pkcs7-signature")
+                         ? 273 : 55;
+    // The signed icon only for a signature that holds: intact, trusted and made out for the sender.
+    QString smimeHint = QStringLiteral("Diese Nachricht ist signiert oder verschlüsselt");
+    if (smimeImage == 273) {
+        const char *from = g_mime_object_get_header(GMIME_OBJECT(m_item->Message), "From");
+        const TSmimeCheck check = SMIMEVerifyMessage(m_item->Lines, from ? QString::fromUtf8(from) : QString());
+        if (check.valid()) {
+            smimeHint = QStringLiteral("Die Signatur ist gültig (signiert von %1).").arg(check.signerAddress);
+        } else {
+            smimeImage = 55;
+            smimeHint = !check.intact ? QStringLiteral("Die Signatur ist ungültig: die Nachricht wurde nach dem Signieren verändert.")
+                        : !check.trusted ? QStringLiteral("Die Signatur ist ungültig: dem Zertifikat des Absenders wird nicht vertraut.")
+                                         : QStringLiteral("Die Signatur ist ungültig: das Zertifikat gehört nicht zum Absender (%1).")
+                                               .arg(check.signerAddress);
+        }
+    }
     m_smimeAction->setProperty("imageIndex", smimeImage);
     m_smimeAction->setIcon(EnsureDataModule()->ToolbarImages.icon(smimeImage));
+    m_smimeAction->setToolTip(smimeHint);
 
     // The text parts as the mail carries them: the page of the text view has its characters converted.
     const QString body = shownPlainText();
@@ -1237,7 +1270,7 @@ void TPreviewPane::saveAttachment()
         return;
     const QString stored = lvAttach->storedFile(item);
     TMySaveDialog dialog(this);
-    dialog.setDirectory(States.PathSaveAttach);
+    dialog.setDirectory(SaveStartFolder());
     dialog.selectFile(item->text());
     if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
         return;
@@ -1247,14 +1280,7 @@ void TPreviewPane::saveAttachment()
         NkDlg::Msg(QStringLiteral("Kann Datei %1 nicht kopieren.").arg(target), MsgDlgType::Error, mbOK);
         return;
     }
-    const QString folder = QFileInfo(target).absolutePath();
-    if (folder != States.PathSaveAttach) {
-        States.PathSaveAttach = folder;
-        if (OptionsIni) {
-            OptionsIni->writeString(CurrentUser, QStringLiteral("Path Save Attach"), folder);
-            OptionsIni->updateFile();
-        }
-    }
+    rememberSaveFolder(target);
 }
 
 void TPreviewPane::quickPrintAttachment()
