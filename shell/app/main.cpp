@@ -10,6 +10,7 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
+#include "shell/main/web/OutputActions.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
@@ -64,7 +65,10 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     w.show();
     // The browser engine starts with the preview, once the window runs: a start stays quick and an end
     // signal meanwhile is served by the window.
-    QTimer::singleShot(0, &w, [&w] { InstallPreviewPane(&w); });
+    QTimer::singleShot(0, &w, [&w] {
+        InstallPreviewPane(&w);
+        InstallOutputActions(&w);
+    });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
