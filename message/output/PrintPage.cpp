@@ -1,10 +1,6 @@
 #include "message/output/PrintPage.h"
 
-#pragma push_macro("signals")
-#undef signals
-#include <gmime/gmime.h>
-#pragma pop_macro("signals")
-
+#include "core/GMimeInclude.h"
 #include "core/TextHtml.h"
 
 #include <QHash>

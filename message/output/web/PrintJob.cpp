@@ -92,16 +92,25 @@ bool PrintWebView(Platform::WebView *view, QPrinter *printer, QString *error, in
     QEventLoop loop;
     bool done = false;
     bool success = false;
-    const auto c = QObject::connect(view, &QWebEngineView::printFinished, &loop, [&](bool ok) {
+    auto finish = [&](bool ok) {
         done = true;
         success = ok;
         loop.quit();
-    });
+    };
+    // A PDF file is written by the engine itself, so its text stays text; printers get pictures of
+    // the pages.
+    const bool pdfFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+    const auto c = pdfFile ? QObject::connect(view, &QWebEngineView::pdfPrintingFinished, &loop,
+                                              [&](const QString &, bool ok) { finish(ok); })
+                           : QObject::connect(view, &QWebEngineView::printFinished, &loop, finish);
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    view->print(printer);
+    if (pdfFile)
+        view->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    else
+        view->print(printer);
     if (!done)
         loop.exec();
     QObject::disconnect(c);
