@@ -9,7 +9,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+#include <QNetworkReply>
 class QTimer;
 
 // The bytes as text for showing: UTF-8 when they are valid UTF-8, else the 8-bit code page; NUL bytes

@@ -6,6 +6,7 @@
 #include "message/output/SpeechOutput.h"
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
+#include "message/output/web/TranslatePanel.h"
 #include "message/render/MessageAttachments.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
@@ -170,6 +171,7 @@ QString TOutputActions::GetTextToSpeak() const
 
 void TOutputActions::ShowTranslation()
 {
+    ShowTranslatePanel(shownView(), m_window->PnlPreview);
 }
 
 TOutputActions *InstallOutputActions(TfmBrisel *window)
