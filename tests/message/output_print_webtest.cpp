@@ -157,6 +157,21 @@ TEST(OutputPrint, PlainTextPrintsWithUmlautsAndEntities)
     EXPECT_TRUE(errors.errors.isEmpty());
 }
 
+TEST(OutputPrint, ContactsTablePrintsCutNames)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("contacts.pdf"));
+    PdfHook hook(pdf);
+    const QString name = QStringLiteral("Müller-Lüdenscheidt, Bernhard Alexander Xaver");
+    ASSERT_TRUE(PrintContactsTable(nullptr, {QStringLiteral("Name"), QStringLiteral("Adresse"), QStringLiteral("Telefon privat"),
+                                            QStringLiteral("Telefon geschäftlich")},
+                                   {{name, QStringLiteral("Weg 1"), QStringLiteral("0301"), QStringLiteral("0302")}}, false));
+    const QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains(name.left(25))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(name.left(26)));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Telefon geschäftlich")));
+}
+
 TEST(OutputPrint, FailuresAreReported)
 {
     // A printer that cannot write its file.

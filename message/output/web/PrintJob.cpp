@@ -187,3 +187,8 @@ bool PrintHtmlText(QWidget *owner, const QString &body, bool preview)
                                         QStringLiteral("8"));
     return TfmXEToolsPrintPreview::instance()->ShowPrintPreview(page, QString(), preview);
 }
+
+bool PrintContactsTable(QWidget *owner, const QStringList &captions, const QList<QStringList> &rows, bool preview)
+{
+    return PrintHtmlText(owner, BuildContactsTableHtml(captions, rows), preview);
+}

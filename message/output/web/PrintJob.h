@@ -48,3 +48,6 @@ bool PrintShownDocument(Platform::WebView *view, const QString &header, bool pre
 
 // The general entry: body in a print page (Times New Roman, 1.1, 8 pt), printed or previewed.
 bool PrintHtmlText(QWidget *owner, const QString &body, bool preview);
+
+// The contacts table (header captions and rows of name, address, private and business phone).
+bool PrintContactsTable(QWidget *owner, const QStringList &captions, const QList<QStringList> &rows, bool preview);
