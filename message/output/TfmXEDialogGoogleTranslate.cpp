@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -131,6 +132,7 @@ TfmXEDialogGoogleTranslate::TfmXEDialogGoogleTranslate()
     tool("aPaste", QStringLiteral("Einfügen"), [this] { activeEdit()->paste(); });
     tool("aCut", QStringLiteral("Ausschneiden"), [this] { activeEdit()->cut(); });
     tool("aDelete", QStringLiteral("Löschen"), [this] { activeEdit()->clear(); });
+    tool("aClose", QStringLiteral("Schließen"), [this] { hide(); });
 
     connect(BtnStart, &QPushButton::clicked, this, &TfmXEDialogGoogleTranslate::Translate);
     connect(BtnSpeak, &QPushButton::clicked, this, [this] { sendToMain(665, TextToSpeak()); });
@@ -175,7 +177,12 @@ void TfmXEDialogGoogleTranslate::ShowWithText(const QString &text, QWidget *host
     RichEdit1->setPlainText(text);
     // Docked at the right edge of a host laid out in a row; any other host gets it as a tool window.
     auto *row = host ? qobject_cast<QBoxLayout *>(host->layout()) : nullptr;
-    if (row && (row->direction() == QBoxLayout::LeftToRight)) {
+    auto *splitter = qobject_cast<QSplitter *>(host);
+    if (splitter && splitter->orientation() == Qt::Horizontal) {
+        if (parentWidget() != host)
+            splitter->addWidget(this);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    } else if (row && (row->direction() == QBoxLayout::LeftToRight)) {
         if (parentWidget() != host) {
             setParent(host);
             row->addWidget(this, 0);

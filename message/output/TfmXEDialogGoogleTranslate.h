@@ -22,7 +22,8 @@ public:
     static TfmXEDialogGoogleTranslate *instance();
     ~TfmXEDialogGoogleTranslate() override;
 
-    // Puts text into "Sprachquelle", docks into host (right edge), shows it and translates.
+    // Puts text into "Sprachquelle", docks into host at its right edge (a row layout or a side-by-side
+    // splitter; any other host gets it as a tool window), shows it and translates.
     void ShowWithText(const QString &text, QWidget *host);
     // "Start".
     void Translate();

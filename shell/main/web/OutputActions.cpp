@@ -16,6 +16,7 @@
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -171,7 +172,7 @@ QString TOutputActions::GetTextToSpeak() const
 
 void TOutputActions::ShowTranslation()
 {
-    ShowTranslatePanel(shownView(), m_window->PnlPreview);
+    ShowTranslatePanel(shownView(), m_window->SplitterHeader);
 }
 
 TOutputActions *InstallOutputActions(TfmBrisel *window)
