@@ -2,6 +2,7 @@
 
 #include "core/GMimeInclude.h"
 #include "core/TextHtml.h"
+#include "core/UnitStates.h"
 
 #include <QHash>
 #include <QLocale>
@@ -93,7 +94,7 @@ QString BuildMailPrintHeader(GMimeMessage *message, const QStringList &attachmen
     if (message) {
         const char *subject = g_mime_message_get_subject(message);
         f.subject = QString::fromUtf8(subject ? subject : "");
-        f.from = DisplayNameDecoded(listText(g_mime_message_get_from(message)), true);
+        f.from = DisplayNameDecoded(listText(g_mime_message_get_from(message)), States.ShowOnlyMailname);
         if (GDateTime *d = g_mime_message_get_date(message))
             f.date = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime();
         f.to = listText(g_mime_message_get_to(message));
@@ -108,7 +109,7 @@ QString BuildNewMailPrintHeader(const QString &subject, const QString &sender, c
 {
     TPrintHeaderFields f;
     f.subject = subject;
-    f.from = DisplayNameDecoded(sender, true);
+    f.from = DisplayNameDecoded(sender, States.ShowOnlyMailname);
     f.date = QDateTime::currentDateTime();
     f.to = recipients;
     f.cc = copies;
