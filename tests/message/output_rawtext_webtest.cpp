@@ -3,6 +3,7 @@
 
 #include "core/uToolsCompStyle.h"
 #include "platform/web/WebView.h"
+#include "store/MailRootFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,22 @@ TEST(OutputRawText, ClearEmptiesOnlyClearableFiles)
     EXPECT_TRUE(file->MemoRaw->isReadOnly());
     EXPECT_FALSE(file->aClear->isVisible());
     file->close();
+}
+
+TEST(OutputRawText, SizeIsKeptInTheMailFolder)
+{
+    ScopedMailRoot mail;
+    auto *w = ShowText(nullptr, QStringLiteral("T"), QStringLiteral("x"), true, QString());
+    w->resize(640, 333);
+    w->close();
+    QFile f(mail.root + QStringLiteral("FormSize9.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray ini = f.readAll();
+    EXPECT_TRUE(ini.contains("[TfmXEDialogShowText]")) << ini.constData();
+    EXPECT_TRUE(ini.contains("Height=333")) << ini.constData();
+    auto *again = ShowText(nullptr, QStringLiteral("T"), QStringLiteral("x"), true, QString());
+    EXPECT_EQ(again->size(), QSize(640, 333));
+    again->close();
 }
 
 TEST(OutputRawText, LinksLeaveOnlyForWebAndMail)

@@ -2,18 +2,21 @@
 
 #include "core/Protocol.h"
 #include "core/RichEditEx.h"
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "message/output/OutputSettings.h"
 #include "message/output/PrintPage.h"
 #include "message/output/RawText.h"
 #include "message/output/web/PrintJob.h"
+#include "platform/IniFile.h"
 #include "platform/web/WebView.h"
 #include "transport/OnlineState.h"
 #include "transport/XEDialogResolveIpOrName.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
@@ -30,6 +34,16 @@
 #include <QtConcurrent>
 
 namespace {
+
+const QString kSizeSection = QStringLiteral("TfmXEDialogShowText");
+
+// FormSize9.ini of the mail folder; empty while no user is signed in and no folder is set.
+QString formSizeFile()
+{
+    if (CurrentUser.isEmpty() && UserBaseFolder.isEmpty())
+        return {};
+    return GetMailFilePath(QStringLiteral("FormSize9.ini"));
+}
 
 class InputFind : public RichEditFindDialog
 {
@@ -70,6 +84,36 @@ TfmXEDialogShowText::TfmXEDialogShowText(QWidget *owner)
     layout->addWidget(MemoRaw);
     buildActions();
     resize(760, 560);
+    const QString sizes = formSizeFile();
+    if (!sizes.isEmpty() && QFile::exists(sizes)) {
+        const Platform::IniFile ini(sizes);
+        if (ini.valueExists(kSizeSection, QStringLiteral("Width"))) {
+            const QRect stored(ini.readInteger(kSizeSection, QStringLiteral("Left")),
+                               ini.readInteger(kSizeSection, QStringLiteral("Top")),
+                               qMax(300, ini.readInteger(kSizeSection, QStringLiteral("Width"))),
+                               qMax(200, ini.readInteger(kSizeSection, QStringLiteral("Height"))));
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            if (screen && screen->availableGeometry().intersects(stored))
+                setGeometry(stored);
+            else
+                resize(stored.size());
+        }
+    }
+}
+
+void TfmXEDialogShowText::closeEvent(QCloseEvent *event)
+{
+    const QString sizes = formSizeFile();
+    if (!sizes.isEmpty()) {
+        Platform::IniFile ini(sizes);
+        const QRect g = geometry();
+        ini.writeInteger(kSizeSection, QStringLiteral("Left"), g.x());
+        ini.writeInteger(kSizeSection, QStringLiteral("Top"), g.y());
+        ini.writeInteger(kSizeSection, QStringLiteral("Width"), g.width());
+        ini.writeInteger(kSizeSection, QStringLiteral("Height"), g.height());
+        ini.updateFile();
+    }
+    QWidget::closeEvent(event);
 }
 
 TfmXEDialogShowText::~TfmXEDialogShowText()

@@ -51,6 +51,8 @@ signals:
     void blacklistChecked(const QString &message);
 
 protected:
+    // Keeps the size and position in FormSize9.ini of the mail folder.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
