@@ -145,7 +145,8 @@ TfmXEToolsPrintPreview::TfmXEToolsPrintPreview()
     layout->addWidget(EWBPrint);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(800, qMax(400, screen->availableGeometry().height() - 150));
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
+    // Its page must go before the browser profile does at program end.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
 }
 
 bool TfmXEToolsPrintPreview::ShowPrintPreview(const QString &text, const QString &prefix, bool preview,
