@@ -6,6 +6,7 @@
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
 #include "shell/main/web/OutputActions.h"
+#include "transport/rules/RuleDialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -166,4 +167,24 @@ TEST_F(OutputActionsTest, NoVoicesLeaveTheMenuEmptyAndDisabled)
     EXPECT_TRUE(actions->StickyPMVoice->actions().isEmpty());
     EXPECT_FALSE(actions->StickyPMVoice->isEnabled());
     EXPECT_FALSE(actions->cVoiceStart->isEnabled());
+
+    // The rule settings' log opens in the raw-text viewer.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("Filter.log"));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Regel 1: verschoben\r\n");
+    f.close();
+    ASSERT_TRUE(TfmXESettingsRules::ShowTextFile);
+    TfmXESettingsRules::ShowTextFile(log);
+    TfmXEDialogShowText *viewer = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
+            viewer = v;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), log);
+    EXPECT_TRUE(viewer->MemoRaw->toPlainText().contains(QStringLiteral("Regel 1: verschoben")));
+    viewer->close();
+    TfmXESettingsRules::ShowTextFile = {};
+    TfmXESettingsRules::PrintHtml = {};
 }

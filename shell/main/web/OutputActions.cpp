@@ -13,6 +13,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "transport/rules/RuleDialogs.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -64,6 +65,9 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
         }
     }
     LoadVoices();
+    // The rule settings show their log in the raw-text viewer and print through the print job.
+    TfmXESettingsRules::ShowTextFile = [window](const QString &path) { ShowTextFile(window, path); };
+    TfmXESettingsRules::PrintHtml = [window](const QString &html) { PrintHtmlText(window, html, false); };
 
     if (TMessageHub *hub = window->hub()) {
         hub->on(WM_MAINCOMMAND, 665, [this](const Message &m) {
