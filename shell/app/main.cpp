@@ -12,6 +12,7 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
+#include "shell/main/web/OutputActions.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
@@ -73,6 +74,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     QTimer::singleShot(0, &w, [&w] {
         InstallPreviewPane(&w);
         ConnectEditorOpenersToPreview(&w);
+        InstallOutputActions(&w);
     });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();

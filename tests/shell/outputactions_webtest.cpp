@@ -1,0 +1,190 @@
+// The main window's print, raw-mail, reading-aloud and translation actions over a shown message.
+#include "PreviewFixture.h"
+
+#include "message/output/SpeechOutput.h"
+#include "message/output/TfmXEDialogGoogleTranslate.h"
+#include "message/output/web/PrintJob.h"
+#include "message/output/web/TfmXEDialogShowText.h"
+#include "shell/main/web/OutputActions.h"
+#include "transport/rules/RuleDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+class OutputSpyEngine : public TSpeechEngine
+{
+public:
+    explicit OutputSpyEngine(QStringList names) : m_names(std::move(names)) {}
+    QStringList voices() const override { return m_names; }
+    void setVoice(int) override {}
+    void say(const QString &text) override
+    {
+        said << text;
+        emit speakingChanged(true);
+    }
+    void pause() override {}
+    void resume() override {}
+    void stop() override { emit speakingChanged(false); }
+    QStringList said;
+
+private:
+    QStringList m_names;
+};
+
+QString outputPdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class OutputActionsTest : public PreviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreviewFixture::SetUp();
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++connections;
+                s->disconnectFromHost();
+            }
+        });
+    }
+    QByteArray hostileMail() const
+    {
+        const QString b = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+        return "From: =?utf-8?q?J=C3=BCrgen?= <j@example.org>\r\nTo: Bob <bob@example.org>\r\n"
+               "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe_an_#To_&_#Subject?=\r\n"
+               "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <h@example.org>\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+            + QStringLiteral("<html><head><link rel=stylesheet href=\"%1/s.css\"></head><body><p>Sehr geehrte Frau Müller,</p>"
+                             "<img src=\"%1/i.png\"><div style=\"background:url(%1/bg.png)\">x</div>"
+                             "<iframe src=\"%1/f.html\"></iframe>\rNUL:\x01</body></html>\r\n")
+                  .arg(b)
+                  .toUtf8();
+    }
+    QTcpServer server;
+    int connections = 0;
+};
+
+} // namespace
+
+TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
+{
+    const QByteArray raw = hostileMail();
+    const qint32 pos = add(raw);
+    ASSERT_GT(fill(), 0);
+    auto engine = std::make_unique<OutputSpyEngine>(QStringList{QStringLiteral("Deutsch (German)")});
+    OutputSpyEngine *spy = engine.get();
+    auto *actions = new TOutputActions(window.get(), std::move(engine));
+    QAction *print = window->findChild<QAction *>(QStringLiteral("cPrint"));
+    QAction *raws = window->findChild<QAction *>(QStringLiteral("cShowRaw"));
+    ASSERT_TRUE(print && raws);
+    EXPECT_FALSE(print->isEnabled());
+    ASSERT_TRUE(show(itemAt(pos)));
+    actions->UpdateActions();
+    EXPECT_TRUE(print->isEnabled());
+    EXPECT_TRUE(raws->isEnabled());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
+    setPrintDialogHook([&](QPrinter *printer, bool) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    print->trigger();
+    setPrintDialogHook({});
+    QTest::qWait(300);
+    EXPECT_EQ(connections, 0);
+    const QString printed = outputPdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Grüße an #To & #Subject"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Sehr geehrte Frau Müller")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Bob <bob@example.org>")));
+
+    raws->trigger();
+    TfmXEDialogShowText *viewer = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
+            viewer = v;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Rohmail"));
+    const QString saved = dir.filePath(QStringLiteral("raw.txt"));
+    ASSERT_TRUE(viewer->SaveToFile(saved));
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), raw);
+    viewer->resize(700, 400);
+    viewer->grab().save(QStringLiteral("/tmp/output_rawviewer.png"));
+    viewer->close();
+
+    // Reading aloud: one voice in the menu, the shown text read.
+    ASSERT_EQ(actions->StickyPMVoice->actions().size(), 1);
+    EXPECT_TRUE(actions->StickyPMVoice->actions().first()->isChecked());
+    EXPECT_TRUE(actions->cVoiceStart->isEnabled());
+    actions->cVoiceStart->trigger();
+    ASSERT_EQ(spy->said.size(), 1);
+    EXPECT_TRUE(spy->said.first().contains(QStringLiteral("Sehr geehrte Frau Müller"))) << spy->said.first().toStdString();
+    // The translation panel's "Sprechen" goes to the window by message 665.
+    Platform::sendMessage(window->handle(), Platform::WM_MAINCOMMAND, 665, QStringLiteral("Hallo"));
+    EXPECT_EQ(spy->said.last(), QStringLiteral("Hallo"));
+    EXPECT_TRUE(actions->speech()->speaking());
+    Platform::sendMessage(window->handle(), Platform::WM_MAINCOMMAND, 666, 0);
+    EXPECT_FALSE(actions->speech()->speaking());
+
+    // The translation panel opens disabled, saying why, without settings.
+    actions->cTranslate->trigger();
+    TfmXEDialogGoogleTranslate *panel = TfmXEDialogGoogleTranslate::instance();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->BtnStart->isEnabled());
+    EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Sehr geehrte Frau Müller")));
+    window->resize(1200, 800);
+    window->grab().save(QStringLiteral("/tmp/output_mainwindow.png"));
+    delete panel;
+}
+
+TEST_F(OutputActionsTest, NoVoicesLeaveTheMenuEmptyAndDisabled)
+{
+    const qint32 pos = add(hostileMail());
+    ASSERT_GT(fill(), 0);
+    auto *actions = new TOutputActions(window.get(), std::make_unique<OutputSpyEngine>(QStringList{}));
+    ASSERT_TRUE(show(itemAt(pos)));
+    actions->UpdateActions();
+    EXPECT_TRUE(actions->StickyPMVoice->actions().isEmpty());
+    EXPECT_FALSE(actions->StickyPMVoice->isEnabled());
+    EXPECT_FALSE(actions->cVoiceStart->isEnabled());
+
+    // The rule settings' log opens in the raw-text viewer.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("Filter.log"));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Regel 1: verschoben\r\n");
+    f.close();
+    ASSERT_TRUE(TfmXESettingsRules::ShowTextFile);
+    TfmXESettingsRules::ShowTextFile(log);
+    TfmXEDialogShowText *viewer = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
+            viewer = v;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), log);
+    EXPECT_TRUE(viewer->MemoRaw->toPlainText().contains(QStringLiteral("Regel 1: verschoben")));
+    viewer->close();
+    TfmXESettingsRules::ShowTextFile = {};
+    TfmXESettingsRules::PrintHtml = {};
+}
