@@ -84,6 +84,9 @@ TEST(OutputSpeech, NoVoicesAndBoundedText)
 // One real run through Qt TextToSpeech with speech-dispatcher and espeak-ng, when they are installed.
 TEST(OutputSpeech, SystemEngineReadsWithEspeak)
 {
+    // The speech service starts a daemon of its own that outlives the test: run by hand, not in every run.
+    if (qEnvironmentVariable("TOLVAR_TEST_REAL_SPEECH") != QLatin1String("1"))
+        GTEST_SKIP() << "set TOLVAR_TEST_REAL_SPEECH=1 for the run through speech-dispatcher and espeak-ng";
     if (QTextToSpeech::availableEngines().isEmpty())
         GTEST_SKIP() << "no speech engine plug-in installed";
     std::unique_ptr<TSpeechEngine> engine = CreateSystemSpeechEngine();
