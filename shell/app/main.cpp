@@ -13,6 +13,7 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/main/web/MessagePages.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -62,7 +63,10 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     w.show();
     // The browser engine starts with the preview, once the window runs: a start stays quick and an end
     // signal meanwhile is served by the window.
-    QTimer::singleShot(0, &w, [&w] { InstallPreviewPane(&w); });
+    QTimer::singleShot(0, &w, [&w] {
+        InstallPreviewPane(&w);
+        InstallMessagePages(&w);
+    });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
