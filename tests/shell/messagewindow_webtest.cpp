@@ -1,0 +1,163 @@
+// Message pages of the content pager: a message opened in a page, answering refused once its folder was
+// rewritten, the address actions with hostile display names, and no remote request from a hostile mail.
+#include "PreviewFixture.h"
+
+#include "message/window/web/TfmMainFormEML.h"
+#include "shell/main/web/MessagePages.h"
+#include "store/Compaction.h"
+#include "store/MailFolder.h"
+#include "transport/HRules.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace {
+
+class MessageWindowPages : public PreviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreviewFixture::SetUp();
+        InstallMessagePages(window.get());
+        TMessageWindowServices s = MessageWindowServices();
+        s.openAnswer = [this](const TMessageWindowAnswer &a) { answers << a.kind; };
+        s.refuse = [this](QWidget *, const QString &text) { refusals << text; };
+        s.addContact = [this](const QString &name, const QString &address) { contacts << name + QLatin1Char('|') + address; };
+        s.addRule = [this](const QString &address) { rules << address; };
+        SetMessageWindowServices(s);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrYes, false, {}}; });
+    }
+    void TearDown() override
+    {
+        if (window)
+            CloseAllMessagePages(window.get());
+        SetMessageWindowServices({});
+        HRules.reset();
+        PreviewFixture::TearDown();
+    }
+    TfmMainFormEML *open(qint32 position)
+    {
+        EXPECT_GE(fill(), 1);
+        TfmMainFormEML *eml = ShowMailInPage(window.get(), NodeInbox, itemAt(position));
+        if (eml)
+            pumpUntil([eml] { return eml->documentsComplete(); }, 15000);
+        QTest::qWait(50);
+        return eml;
+    }
+
+    QList<int> answers;
+    QStringList refusals, contacts, rules;
+};
+
+TEST_F(MessageWindowPages, PageShowsMessageAndAnswersUntilTheFolderIsCompacted)
+{
+    const qint32 gone = add(textMail("Alt", "weg"));
+    const qint32 pos = add(textMail("Angebot & mehr", "Hallo Bob",
+                                    "\"<b>Chef</b> <img src=x>\" <chef@example.org>"));
+    TfmMainFormEML *eml = open(pos);
+    ASSERT_TRUE(eml);
+    EXPECT_EQ(window->PagerShow->count(), 2);
+    EXPECT_EQ(window->PagerShow->tabText(1), QStringLiteral("Angebot && mehr"));
+    // The display name is text: its markup shows as written.
+    EXPECT_TRUE(eml->HeaderLFrom->text().contains(QStringLiteral("&lt;b&gt;Chef&lt;/b&gt; &lt;img src=x&gt;")));
+    EXPECT_FALSE(eml->HeaderLFrom->text().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(eml->HeaderLTo->text().contains(QStringLiteral("     Datum: ").toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("Hallo Bob")));
+    eml->grab().save(QStringLiteral("/tmp/tolvar_message_window.png"));
+
+    // Opening the same record again activates its page.
+    window->PagerShow->setCurrentIndex(0);
+    EXPECT_EQ(ShowMailInPage(window.get(), NodeInbox, itemAt(pos)), eml);
+    EXPECT_EQ(window->PagerShow->count(), 2);
+    EXPECT_EQ(window->PagerShow->currentIndex(), 1);
+
+    eml->cAnswer->trigger();
+    eml->cWeiterleiten->trigger();
+    EXPECT_EQ(answers, (QList<int>{1, 3}));
+
+    // The folder is rewritten under the page: the record has moved, answering is refused.
+    ASSERT_TRUE(DeleteMailItem(inbox(), gone, false));
+    ASSERT_TRUE(CompressFile(NodeInbox, false));
+    eml->cAnswerAll->trigger();
+    EXPECT_EQ(answers, (QList<int>{1, 3}));
+    ASSERT_EQ(refusals.size(), 1);
+
+    // Escape closes the page; a second Escape on the mail page does nothing.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->PagerShow->count(), 1);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->PagerShow->count(), 1);
+}
+
+TEST_F(MessageWindowPages, AddressActionsTakeTheRealAddressOfHostileNames)
+{
+    QTemporaryDir dir;
+    HRules = std::make_unique<THRules>();
+    HRules->JunkListPath = dir.filePath(QStringLiteral("JunkList.txt"));
+    HRules->WhiteListPath = dir.filePath(QStringLiteral("WhiteList.txt"));
+    struct Case {
+        const char *from;
+        const char *junk;
+        const char *white;
+        const char *contact;
+    } cases[] = {
+        {"\"a@bank.com\" <x@evil.net>", "@evil.net", "x@evil.net", "a@bank.com|x@evil.net"},
+        {"\"Bank <service@bank.com>\" <y@EVIL.org>", "@evil.org", "y@EVIL.org", "Bank <service@bank.com>|y@EVIL.org"},
+        {"=?utf-8?q?z=40bank=2Ecom?= <z@phish.example>", "@phish.example", "z@phish.example", "z@bank.com|z@phish.example"},
+        {"plain@example.com", "@example.com", "plain@example.com", "|plain@example.com"},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(HRules->JunkListPath);
+        QFile::remove(HRules->WhiteListPath);
+        contacts.clear();
+        rules.clear();
+        list().model().clear();
+        const qint32 pos = add(textMail("Konto", "Bitte bestätigen", c.from));
+        TfmMainFormEML *eml = open(pos);
+        ASSERT_TRUE(eml) << c.from;
+        eml->cToJunkListExecute(1);
+        eml->cToWhitelistExecute(1);
+        eml->cAddAddrExecute(1);
+        eml->cAddRuleExecute(1);
+        QFile junk(HRules->JunkListPath), white(HRules->WhiteListPath);
+        ASSERT_TRUE(junk.open(QIODevice::ReadOnly)) << c.from;
+        ASSERT_TRUE(white.open(QIODevice::ReadOnly)) << c.from;
+        EXPECT_TRUE(junk.readAll().startsWith(QByteArray(c.junk) + "=0 ")) << c.from;
+        EXPECT_EQ(white.readAll().trimmed(), QByteArray(c.white)) << c.from;
+        EXPECT_EQ(contacts, QStringList{QString::fromUtf8(c.contact)}) << c.from;
+        EXPECT_EQ(rules, QStringList{QString::fromUtf8(c.white)}) << c.from;
+        CloseAllMessagePages(window.get());
+    }
+}
+
+TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            ++connections;
+            s->close();
+        }
+    });
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
+    const qint32 pos = add(htmlMail("Gewinn",
+                                    "<img src=\"" + base + "/bug.gif\"><link rel=stylesheet href=\"" + base + "/s.css\">"
+                                    "<iframe src=\"" + base + "/f\"></iframe><p style=\"background:url(" + base + "/bg)\">Text</p>"
+                                    "<script>fetch('" + base + "/js')</script>"));
+    TfmMainFormEML *eml = open(pos);
+    ASSERT_TRUE(eml);
+    eml->cShowAsHTMLOrPlain->trigger();
+    QTest::qWait(500);
+    EXPECT_EQ(connections, 0);
+    // The page did load (the hostile parts were there to be requested).
+    EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Text")));
+}
+
+} // namespace
