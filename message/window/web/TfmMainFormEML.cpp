@@ -366,15 +366,18 @@ void TfmMainFormEML::ShowHeader(bool accountFolder)
 void TfmMainFormEML::ShowAttachments()
 {
     if (lvAttach->count() == 0) {
+        Btnsmime->hide();
         ShowAttachPanel(true, false);
         return;
     }
     ShowAttachPanel(false, CheckAttachmentsForVirus(lvAttach));
+    cSMimeIcon->setVisible(false);
     for (int i = 0; i < lvAttach->count(); ++i) {
         const QString text = lvAttach->item(i)->text();
         if (text == QLatin1String("smime.p7m") || text == QLatin1String("smime.p7s"))
             cSMimeIcon->setVisible(true);
     }
+    Btnsmime->setVisible(cSMimeIcon->isVisible());
 }
 
 void TfmMainFormEML::ShowAttachPanel(bool hide, bool warn)

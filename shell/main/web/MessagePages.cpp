@@ -8,6 +8,8 @@
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
+#include "shell/main/SearchResults.h"
+#include "shell/main/SenderActions.h"
 #include "store/MailList.h"
 
 #include <QAction>
@@ -113,6 +115,7 @@ TfmMainFormEML *ShowMailInPage(TfmBrisel *window, TTreeNode *node, THeadersData 
 
 void InstallMessagePages(TfmBrisel *window)
 {
+    InstallSenderActions(window);
     QTabWidget *pager = window->PagerShow;
     pager->setTabsClosable(true);
     pager->setDocumentMode(true);
@@ -133,8 +136,9 @@ void InstallMessagePages(TfmBrisel *window)
             TMailListPane *pane = window->listPane();
             if (!MailList || !pane || pane->currentRow() < 0)
                 return;
-            if (THeadersData *item = MailList->item(pane->currentRow()))
-                ShowMailInPage(window, MailList->folder(), item);
+            THeadersData *item = MailList->item(pane->currentRow());
+            if (TTreeNode *source = SearchHitSource(MailList->folder(), item); item && source)
+                ShowMailInPage(window, source, item);
         });
 
     window->hub()->on(WM_MAINCOMMAND, 703, [window](const Message &m) {
