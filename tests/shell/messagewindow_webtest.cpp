@@ -4,11 +4,20 @@
 
 #include "message/window/web/TfmMainFormEML.h"
 #include "shell/main/web/MessagePages.h"
+#include "shell/tree/FolderTreePane.h"
+#include "core/ListViewGroups.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/SearchResults.h"
+#include "store/AdvancedSearch.h"
+#include "core/TextHtml.h"
 #include "store/Compaction.h"
 #include "store/MailFolder.h"
 #include "transport/HRules.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QTreeView>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -158,6 +167,79 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
     EXPECT_EQ(connections, 0);
     // The page did load (the hostile parts were there to be requested).
     EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Text")));
+}
+
+TEST_F(MessageWindowPages, SearchResultsListTheStoreHitsAndOpenThem)
+{
+    add(textMail("Rechnung Maerz", "Betrag offen"));
+    add(textMail("Urlaub", "Strand"));
+    add(textMail("Re: Rechnung Maerz", "Betrag bezahlt"));
+    TAdvancedSearch search;
+    search.Criteria.Subject = QStringLiteral("rechnung");
+    ASSERT_EQ(search.StartFind(), 2);
+    TTreeNode *result = search.ResultNode;
+    ASSERT_TRUE(IsSearchResultFolder(result));
+    FolderTree->setSelected(result);
+    QTest::qWait(50);
+    if (MailList->folder() != result)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(MailList->folder(), result);
+    ASSERT_EQ(list().count(), 2);
+    QStringList subjects;
+    int reRow = -1;
+    for (int row = 0; row < list().count(); ++row) {
+        subjects << HeaderBytesToText(list().model().entryAt(row)->text(TMIdx::Subject));
+        if (subjects.last().startsWith(QStringLiteral("Re:")))
+            reRow = row;
+    }
+    subjects.sort();
+    EXPECT_EQ(subjects, (QStringList{QStringLiteral("Re: Rechnung Maerz"), QStringLiteral("Rechnung Maerz")}));
+    ASSERT_GE(reRow, 0);
+
+    // The preview reads the hit from the folder it was found in.
+    THeadersData *hit = list().item(reRow);
+    ASSERT_EQ(SearchHitSource(result, hit), NodeInbox);
+    ASSERT_TRUE(pane->ShowSelectedMail(result, hit));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Betrag bezahlt")));
+
+    // And it opens in a page of its own, referring to the source folder's record.
+    window->listPane()->view()->setCurrentIndex(window->listPane()->view()->model()->index(0, 0));
+    TfmMainFormEML *eml = ShowMailInPage(window.get(), SearchHitSource(result, hit), hit);
+    ASSERT_TRUE(eml);
+    pumpUntil([eml] { return eml->documentsComplete(); }, 15000);
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("Betrag bezahlt")));
+    EXPECT_EQ(eml->messageRef().folderFile, inbox()->sFileName);
+    DeleteSearchResultFiles();
+}
+
+TEST_F(MessageWindowPages, SenderActionsOnTheListSelection)
+{
+    QTemporaryDir dir;
+    HRules = std::make_unique<THRules>();
+    HRules->JunkListPath = dir.filePath(QStringLiteral("JunkList.txt"));
+    for (int i = 0; i < 3; ++i)
+        add(textMail("Post " + QByteArray::number(i), "x", "\"service@bank.com\" <x@evil.net>"));
+    FolderTree->setSelected(NodeInbox);
+    QTest::qWait(20);
+    if (MailList->folder() != NodeInbox || list().count() != 3)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(list().count(), 3);
+    QItemSelectionModel *sel = window->listPane()->view()->selectionModel();
+    for (int row = 0; row < 3; ++row)
+        sel->setCurrentIndex(window->listPane()->proxy()->mapFromSource(list().model().index(row, 0)),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::qWait(20);
+    window->findChild<QAction *>(QStringLiteral("cCopyAddress"))->trigger();
+    // The same sender three times, as the list holds it.
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char(','));
+    ASSERT_EQ(copied.size(), 3);
+    for (const QString &c : copied)
+        EXPECT_TRUE(c.contains(QStringLiteral("x@evil.net"))) << c.toStdString();
+    window->findChild<QAction *>(QStringLiteral("cToJunkList"))->trigger();
+    QFile junk(HRules->JunkListPath);
+    ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(junk.readAll().startsWith("@evil.net=0 "));
 }
 
 } // namespace
