@@ -14,6 +14,7 @@
 #include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/main/web/MessagePages.h"
+#include "shell/main/AppEvents.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -50,6 +51,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         break;
     }
     InstallTrayIcon(&w);
+    InstallAppEvents(&w);
     InstallUpdateCheck(&w);
     InstallCalendarPage(&w);
     InstallNotesPage(&w);
