@@ -7,6 +7,8 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/TrayIcon.h"
@@ -75,7 +77,7 @@ void TAppEvents::HandleException(const QString &className, const QString &messag
     WriteLog(LogGeneral, QString(), className + QStringLiteral(": ") + message);
     if (message == QLatin1String("Not Connected") || message == QLatin1String("Disconnected.")
         || message.contains(QStringLiteral("Connection reset by peer."))) {
-        ShowStatusText(0, message, false);
+        Platform::postMessage(m_window->handle(), Platform::WM_MAINCOMMAND, 106, message); // status text
         return;
     }
     // Opened after the failing handler has returned, never inside it.
