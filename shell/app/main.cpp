@@ -15,6 +15,8 @@
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/main/web/MessagePages.h"
 #include "shell/main/AppEvents.h"
+#include "shell/main/SenderActions.h"
+#include "shell/main/ViewOptions.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -52,6 +54,8 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     }
     InstallTrayIcon(&w);
     InstallAppEvents(&w);
+    InstallSenderActions(&w);
+    InstallViewOptions(&w);
     InstallUpdateCheck(&w);
     InstallCalendarPage(&w);
     InstallNotesPage(&w);

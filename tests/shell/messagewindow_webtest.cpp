@@ -8,6 +8,7 @@
 #include "core/ListViewGroups.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/SearchResults.h"
+#include "shell/main/SenderActions.h"
 #include "store/AdvancedSearch.h"
 #include "core/TextHtml.h"
 #include "store/Compaction.h"
@@ -33,6 +34,7 @@ protected:
     {
         PreviewFixture::SetUp();
         InstallMessagePages(window.get());
+        InstallSenderActions(window.get());
         TMessageWindowServices s = MessageWindowServices();
         s.openAnswer = [this](const TMessageWindowAnswer &a) { answers << a.kind; };
         s.refuse = [this](QWidget *, const QString &text) { refusals << text; };

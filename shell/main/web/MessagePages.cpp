@@ -9,7 +9,6 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/SearchResults.h"
-#include "shell/main/SenderActions.h"
 #include "store/MailList.h"
 
 #include <QAction>
@@ -115,7 +114,6 @@ TfmMainFormEML *ShowMailInPage(TfmBrisel *window, TTreeNode *node, THeadersData 
 
 void InstallMessagePages(TfmBrisel *window)
 {
-    InstallSenderActions(window);
     QTabWidget *pager = window->PagerShow;
     pager->setTabsClosable(true);
     pager->setDocumentMode(true);
