@@ -8,7 +8,6 @@
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
-#include "shell/preview/web/PreviewPane.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -65,8 +64,6 @@ void InstallViewOptions(TfmBrisel *window)
             States.PreviewWindow = on;
             writeOption(CurrentUser, QStringLiteral("PreviewWindow"), on, true);
             window->InitPnlMail();
-            if (window->Preview)
-                window->Preview->ForgetShownMail();
             if (on)
                 reloadList(window);
         });

@@ -112,3 +112,38 @@ TEST_F(AppEventsLock, HandlerErrorsArePostedNotOpenedInside)
 }
 
 } // namespace
+
+#include "shell/main/ViewOptions.h"
+#include <QAction>
+
+namespace {
+
+TEST(ViewOptionsSwitches, EachSwitchWritesItsOptionAtOnce)
+{
+    ShellTestEnv env;
+    env.writeOptions("PreviewWindow=1\r\nDetailView=1");
+    env.openOptions();
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallViewOptions(w.get());
+    auto act = [&](const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly); };
+    ASSERT_TRUE(act("cNoPreview") && act("avfLarger") && act("aGroupView"));
+    act("cNoPreview")->trigger();
+    EXPECT_FALSE(w->PnlPreview->isVisible());
+    act("avfLarger")->trigger();
+    EXPECT_TRUE(act("avfLarger")->isChecked());
+    EXPECT_FALSE(act("avfNormal")->isChecked());
+    const bool grouped = States.Grouped;
+    act("aGroupView")->trigger();
+    // The file as written, read as text.
+    const QByteArray ini = env.readFile(QStringLiteral("Options9.ini"));
+    EXPECT_TRUE(ini.contains("PreviewWindow=0")) << ini.constData();
+    const qsizetype vista = ini.indexOf("[Vista Style]");
+    ASSERT_GE(vista, 0);
+    EXPECT_TRUE(ini.mid(vista).contains("DefaultFontSize=3"));
+    const qsizetype style = ini.indexOf("[Style 2003]");
+    ASSERT_GE(style, 0);
+    EXPECT_TRUE(ini.mid(style).contains(grouped ? "Grouped=0" : "Grouped=1"));
+}
+
+} // namespace
