@@ -9,6 +9,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/SearchResults.h"
+#include "shell/main/web/MessageOutput.h"
 #include "store/MailList.h"
 
 #include <QAction>
@@ -114,6 +115,7 @@ TfmMainFormEML *ShowMailInPage(TfmBrisel *window, TTreeNode *node, THeadersData 
 
 void InstallMessagePages(TfmBrisel *window)
 {
+    InstallMessageOutput(window);
     QTabWidget *pager = window->PagerShow;
     pager->setTabsClosable(true);
     pager->setDocumentMode(true);
@@ -153,7 +155,7 @@ void InstallMessagePages(TfmBrisel *window)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, window, [window] {
-        if (window->currentContentPage() == 0)
-            CloseActiveMessagePage(window);
+        if (window->currentContentPage() == 0 && !CloseActiveMessagePage(window) && FullImageVisible())
+            ToggleFullImage(window);
     });
 }
