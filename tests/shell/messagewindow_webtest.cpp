@@ -9,6 +9,8 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/SearchResults.h"
 #include "shell/main/SenderActions.h"
+#include "shell/main/web/MessageOutput.h"
+#include <QProcess>
 #include "store/AdvancedSearch.h"
 #include "core/TextHtml.h"
 #include "store/Compaction.h"
@@ -164,11 +166,23 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
                                     "<script>fetch('" + base + "/js')</script>"));
     TfmMainFormEML *eml = open(pos);
     ASSERT_TRUE(eml);
-    eml->cShowAsHTMLOrPlain->trigger();
     QTest::qWait(500);
     EXPECT_EQ(connections, 0);
     // The page did load (the hostile parts were there to be requested).
     EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Text")));
+
+    // Its PDF is laid out with the same blocks.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("gewinn.pdf"));
+    ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
+    QTest::qWait(300);
+    EXPECT_EQ(connections, 0);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Gewinn"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Text"))) << printed.toStdString();
 }
 
 TEST_F(MessageWindowPages, SearchResultsListTheStoreHitsAndOpenThem)
@@ -242,6 +256,27 @@ TEST_F(MessageWindowPages, SenderActionsOnTheListSelection)
     QFile junk(HRules->JunkListPath);
     ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
     EXPECT_TRUE(junk.readAll().startsWith("@evil.net=0 "));
+}
+
+TEST_F(MessageWindowPages, PrintedSelectionStaysText)
+{
+    const qint32 pos = add(textMail("Preisliste", "Preis <b>99</b> & <img src=x> Euro"));
+    TfmMainFormEML *eml = open(pos);
+    ASSERT_TRUE(eml);
+    eml->EWBText->runScriptAndWait(QStringLiteral("getSelection().selectAllChildren(document.body); true"));
+    const QString doc = BuildPrintDocument(window.get());
+    EXPECT_TRUE(doc.contains(QStringLiteral("Preis &lt;b&gt;99&lt;/b&gt; &amp; &lt;img src=x&gt; Euro"))) << doc.toStdString();
+    // The header shows the message's fields.
+    EXPECT_TRUE(doc.contains(QStringLiteral("Preisliste")));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("auswahl.pdf"));
+    ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Preis <b>99</b> & <img src=x> Euro"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();
 }
 
 } // namespace
