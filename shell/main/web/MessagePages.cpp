@@ -128,6 +128,11 @@ void InstallMessagePages(TfmBrisel *window)
             TTreeNode *selected = FolderTree ? FolderTree->selected() : nullptr;
             return selected && (selected == NodeOutbox || selected == NodeSent || selected == NodeDrafts);
         };
+    if (!services.openAnswer)
+        services.openAnswer = [](const TMessageWindowAnswer &) {
+            // The editor's openers take this over where the program has them.
+            ShowStatusText(0, QStringLiteral("Der Editor ist nicht verfügbar."), false);
+        };
     SetMessageWindowServices(services);
 
     // A double click on a message opens it in a page of its own.
