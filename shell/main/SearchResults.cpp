@@ -5,6 +5,11 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "shell/TfmBrisel.h"
+#include "shell/tree/FolderTreePane.h"
+
+#include <QTimer>
 
 bool IsSearchResultFolder(const TTreeNode *node)
 {
@@ -21,4 +26,22 @@ TTreeNode *SearchHitSource(TTreeNode *listed, const THeadersData *item)
         return nullptr;
     TTreeNode *node = FindNodeByFileName(FolderTree, Platform::fromAnsi(source), false);
     return node && !IsSearchResultFolder(node) ? node : nullptr;
+}
+
+void InstallSearchResults(TfmBrisel *window)
+{
+    TFolderTree *tree = FolderTree ? FolderTree : window->folderTree();
+    if (!tree)
+        return;
+    QObject::connect(tree, &TFolderTree::selectionChanged, window, [window](TTreeNode *node) {
+        if (!IsSearchResultFolder(node))
+            return;
+        QTimer::singleShot(0, window, [window, node] {
+            TFolderTreePane *pane = window->treePane();
+            if (!pane || !FolderTree || FolderTree->selected() != node || (MailList && MailList->folder() == node))
+                return;
+            pane->OrdnerChange(node);
+            pane->selectNode(node); // the view shows it selected
+        });
+    });
 }

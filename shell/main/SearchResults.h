@@ -8,3 +8,8 @@ class TTreeNode;
 bool IsSearchResultFolder(const TTreeNode *node);
 // The folder a listed hit comes from while it lies in the tree; the folder itself for any other row.
 TTreeNode *SearchHitSource(TTreeNode *listed, const THeadersData *item);
+
+class TfmBrisel;
+// The result folder a search selects in the tree is listed at once (the tree pane follows only the
+// user's own selection).
+void InstallSearchResults(TfmBrisel *window);

@@ -116,6 +116,7 @@ TfmMainFormEML *ShowMailInPage(TfmBrisel *window, TTreeNode *node, THeadersData 
 void InstallMessagePages(TfmBrisel *window)
 {
     InstallMessageOutput(window);
+    InstallSearchResults(window);
     QTabWidget *pager = window->PagerShow;
     pager->setTabsClosable(true);
     pager->setDocumentMode(true);
