@@ -9,6 +9,9 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/SearchResults.h"
 #include "shell/main/SenderActions.h"
+#include "core/MessageCipher.h"
+#include "core/ServiceHook.h"
+#include "platform/CodePage.h"
 #include "shell/main/web/MessageOutput.h"
 #include <QProcess>
 #include "store/AdvancedSearch.h"
@@ -277,6 +280,20 @@ TEST_F(MessageWindowPages, PrintedSelectionStaysText)
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Preis <b>99</b> & <img src=x> Euro"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();
+}
+
+TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
+{
+    ScopedHeadlessServices services;
+    QByteArray cipher = Platform::toAnsi(QStringLiteral("<b>Geheim</b> & <img src=x> für dich"));
+    EncryptText(cipher, QStringLiteral("geheim"));
+    const QByteArray body = QByteArray(kCipherFrameStart) + "\r\n\r\n" + cipher + "\r\n\r\n" + kCipherFrameEnd;
+    services->addPasswordAnswer(QStringLiteral("geheim"));
+    TfmMainFormEML *eml = open(add(textMail("Verschluesselt", body)));
+    ASSERT_TRUE(eml);
+    ASSERT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Geheim")); }, 10000)) << text(eml->EWBText).toStdString();
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("<b>Geheim</b> & <img src=x> für dich")));
+    EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
 }
 
 } // namespace
