@@ -282,6 +282,33 @@ TEST_F(MessageWindowPages, PrintedSelectionStaysText)
     EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();
 }
 
+TEST_F(MessageWindowPages, DoubleClickInTheListOpensAPageAndAllPagesClose)
+{
+    add(textMail("Erste", "eins"));
+    add(textMail("Zweite", "zwei"));
+    FolderTree->setSelected(NodeInbox);
+    QTest::qWait(20);
+    if (MailList->folder() != NodeInbox || list().count() != 2)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(list().count(), 2);
+    QTreeView *view = window->listPane()->view();
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = window->listPane()->proxy()->mapFromSource(list().model().index(row, 1));
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        window->PagerShow->setCurrentIndex(0);
+    }
+    ASSERT_EQ(window->PagerShow->count(), 3);
+    QStringList captions{window->PagerShow->tabText(1), window->PagerShow->tabText(2)};
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Erste"), QStringLiteral("Zweite")}));
+    window->findChild<QAction *>(QStringLiteral("aPLCloseAll"))->trigger();
+    EXPECT_EQ(window->PagerShow->count(), 1);
+}
+
 TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
 {
     ScopedHeadlessServices services;
