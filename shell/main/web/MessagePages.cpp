@@ -142,6 +142,9 @@ void InstallMessagePages(TfmBrisel *window)
             TMailListPane *pane = window->listPane();
             if (!MailList || !pane || pane->currentRow() < 0)
                 return;
+            // Drafts and the outbox open in the editor, not in a page.
+            if (MailList->folder() == NodeOutbox || MailList->folder() == NodeDrafts)
+                return;
             THeadersData *item = MailList->item(pane->currentRow());
             if (TTreeNode *source = SearchHitSource(MailList->folder(), item); item && source)
                 ShowMailInPage(window, source, item);
