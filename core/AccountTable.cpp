@@ -225,10 +225,10 @@ void TestKontoConnection(const QString &accountName)
     bool ok = false;
     test.receivePort = (imap ? k.HostIMAPPort : k.HostPop3Port).toInt(&ok);
     if (!ok)
-        test.receivePort = 143;
+        test.receivePort = imap ? 143 : 110;
     test.smtpPort = k.HostSMTPPort.toInt(&ok);
     if (!ok)
-        test.smtpPort = 110; // as the account dialogs have always done
+        test.smtpPort = 25; // SMTP's own port: the old fallback 110 was POP3's
     test.receiveHost = imap ? k.HostIMAP : k.HostPop3;
     test.address = k.Address;
     Services().testAccount(test);

@@ -30,6 +30,29 @@ public:
     virtual bool pickRecipients(QWidget *owner, QString &to, QString &cc, QString &bcc) = 0;
     // Adds a contact (asking nothing); false when the book cannot be written.
     virtual bool addContact(const QString &name, const QString &email) = 0;
+    // "Namen prüfen": the book's entries matching the typed text in a dialog; the chosen one as an address
+    // list text, empty when none was chosen.
+    virtual QString checkNames(QWidget *owner, const QString &typed)
+    {
+        Q_UNUSED(owner);
+        Q_UNUSED(typed);
+        return {};
+    }
+    // "Hinzufügen": the addresses of the list text into groups the user ticks; false when cancelled.
+    virtual bool addAddresses(QWidget *owner, const QString &addressList)
+    {
+        Q_UNUSED(owner);
+        Q_UNUSED(addressList);
+        return false;
+    }
+    // Shows a vCard file (a message's attachment) and offers to copy it into the book; false when the
+    // book cannot show it.
+    virtual bool openVCard(QWidget *owner, const QString &file)
+    {
+        Q_UNUSED(owner);
+        Q_UNUSED(file);
+        return false;
+    }
 };
 
 // nullptr until the address book installed itself.

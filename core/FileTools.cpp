@@ -1,4 +1,5 @@
 #include "core/FileTools.h"
+#include "core/UnitMainIni.h"
 
 #include "core/SystemTools.h"
 #include "core/ToolsDeps.h"
@@ -843,6 +844,7 @@ QString downloadToTemp(const QUrl &url, const QString &extension)
     if (file.isEmpty())
         return QString();
     QNetworkAccessManager manager;
+    manager.setProxy(ConfiguredProxy());
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);

@@ -242,6 +242,33 @@ QString OpenLogFiles(int kind)
     return logOf(kind, env)->text();
 }
 
+QString LogFilePath(int kind)
+{
+    if (kind < LogGeneral || kind > LogSpam)
+        return {};
+    std::lock_guard lock(s_lock);
+    if (s_logs[kind])
+        return s_logs[kind]->FilePath;
+    const QString name = QString::fromLatin1(kFileNames[kind]);
+    return s_env.filePath ? s_env.filePath(name) : GetMailFilePath(name);
+}
+
+bool ClearLog(int kind)
+{
+    if (kind < LogGeneral || kind > LogSpam)
+        return false;
+    std::lock_guard lock(s_lock);
+    const QString path = LogFilePath(kind);
+    bool had = QFile::exists(path);
+    if (s_logs[kind]) {
+        had = had || !s_logs[kind]->Lines.isEmpty();
+        s_logs[kind]->Lines.clear();
+        s_logs[kind].reset();
+    }
+    QFile::remove(path);
+    return had;
+}
+
 void FlushLogs()
 {
     std::lock_guard lock(s_lock);

@@ -45,6 +45,11 @@ enum LogKind { LogGeneral = 0, LogFilter = 1, LogSpam = 2 };
 void WriteLog(int kind, const QString &first, const QString &second, int ruleIndex = -1);
 // Frees the log of kind 0 or 1 (saving it), reads it again from its file and returns its whole text.
 QString OpenLogFiles(int kind);
+// Deletes the log's file and drops the lines it holds in memory, under the logs' lock, so that no line
+// of a writer lands in between. True when there was a file or a line to delete.
+bool ClearLog(int kind);
+// The file of a log kind.
+QString LogFilePath(int kind);
 // Writes every pending line of the three logs to their files.
 void FlushLogs();
 // Frees the three logs (each saves or deletes its file); runs by itself when the application object

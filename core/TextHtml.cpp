@@ -374,6 +374,42 @@ MailAddressList ParseAddressList(const QString &text)
     return out;
 }
 
+QString FormatMailbox(const MailAddress &item)
+{
+    const QString name = item.name.trimmed();
+    if (name.isEmpty())
+        return item.address;
+    static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+    bool quote = name.contains(QLatin1String("  "));
+    for (const QChar ch : name)
+        quote = quote || specials.contains(ch) || ch.unicode() < 0x20;
+    if (!quote)
+        return name + QStringLiteral(" <") + item.address + QLatin1Char('>');
+    QString escaped;
+    escaped.reserve(name.size() + 2);
+    for (const QChar ch : name) {
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += ch.unicode() < 0x20 ? QChar(QLatin1Char(' ')) : ch;
+    }
+    return QLatin1Char('"') + escaped + QStringLiteral("\" <") + item.address + QLatin1Char('>');
+}
+
+QString FormatAddressList(const MailAddressList &list)
+{
+    QStringList parts;
+    parts.reserve(list.size());
+    for (const MailAddress &item : list)
+        if (!item.address.isEmpty())
+            parts.append(FormatMailbox(item));
+    return parts.join(QStringLiteral(", "));
+}
+
+bool SameMailAddress(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 QString StripAngleBrackets(const QString &text)
 {
     const qsizetype open = text.indexOf(QLatin1Char('<'));

@@ -57,6 +57,13 @@ using MailAddressList = QList<MailAddress>;
 
 // Parses an address list (RFC 5322, encoded words decoded) into its mailboxes; groups are flattened.
 MailAddressList ParseAddressList(const QString &text);
+// The one writer of address lists (recipient lines, distribution lists): a mailbox as "name <address>",
+// the name in double quotes (with \ and " escaped) when it holds a character a bare name may not; the
+// mailboxes joined by ", ". ParseAddressList reads the text back into the same list.
+QString FormatMailbox(const MailAddress &item);
+QString FormatAddressList(const MailAddressList &list);
+// Two addresses are the same when their whole texts match, ignoring case.
+bool SameMailAddress(const QString &a, const QString &b);
 
 QString StripAngleBrackets(const QString &text);
 QString AddressNamePart(const QString &text);

@@ -267,6 +267,15 @@ void ReadProxySettings(const QString &iniFile)
     ProxyPassword = UnprotectUserText(ini.readString(section, QStringLiteral("ProxyPassword")));
 }
 
+QNetworkProxy ConfiguredProxy()
+{
+    bool ok = false;
+    const int port = ProxyPort.toInt(&ok);
+    if (ProxyServer.trimmed().isEmpty() || !ok || port < 1 || port > 65535)
+        return QNetworkProxy(QNetworkProxy::DefaultProxy);
+    return QNetworkProxy(QNetworkProxy::HttpProxy, ProxyServer.trimmed(), quint16(port), ProxyUsername, ProxyPassword);
+}
+
 void WriteProxySettings(const QString &iniFile)
 {
     Platform::IniFile ini(iniFile);

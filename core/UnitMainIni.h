@@ -10,6 +10,7 @@
 // Paths use '/' and folders end with '/'. All functions run on the main thread, except
 // GetMailRootFolder and GetMailFilePath, which workers call too (they only read the identity globals).
 #include <QList>
+#include <QNetworkProxy>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,9 @@ void DeleteUserFolder(const QString &userName);
 void ReadUserSettings();
 void WriteUserSettings();
 void ReadProxySettings(const QString &iniFile);
+// The stored HTTP proxy for one network manager (never set for the whole program); DefaultProxy when
+// none is stored or its port is not 1 to 65535.
+QNetworkProxy ConfiguredProxy();
 void WriteProxySettings(const QString &iniFile);
 void ReadSymbolSettings(const QString &iniFile);
 void WriteSymbolSettings(const QString &iniFile);

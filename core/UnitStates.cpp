@@ -98,8 +98,7 @@ void LoadStates(Platform::IniFile &ini)
 {
     LoadMarkNames();
 
-    // Every key with its default, in the order of the tables. "WebBugInfo" feeds two options: blocking
-    // (default off) and the notice (default on); the file keeps its one key.
+    // Every key with its default, in the order of the tables.
     const QString user = CurrentUser;
 #define TOLVAR_READ(type, field, key, def) read(ini, user, key, States.field, def);
 #define TOLVAR_SECTION_READ(section, type, field, key, def) \
@@ -108,6 +107,11 @@ void LoadStates(Platform::IniFile &ini)
     TOLVAR_SECTION_OPTIONS(TOLVAR_SECTION_READ)
 #undef TOLVAR_READ
 #undef TOLVAR_SECTION_READ
+
+    // Blocking web bugs has its own key; files written before it carry only the notice's key, which
+    // then stood for both.
+    if (!ini.valueExists(user, QStringLiteral("WebBugBlock")))
+        States.WebBugBlock = ini.readBool(user, QStringLiteral("WebBugInfo"), false);
 
     const double defaultNext = dayNumber(QDate::currentDate()) + 28;
     States.BackUpNextDate = ini.readInteger(QStringLiteral("Backup"), QStringLiteral("BackUp Next Date"),

@@ -954,9 +954,14 @@ void BindListViewColumns(QAbstractItemView *view, const QString &iniFile, const 
         return;
     }
     for (int i = 0; i < header->count(); ++i) {
+        // A stored width of 0 is a hidden column and stays hidden; a missing key keeps the default.
         const int width = ini.readInteger(section, QStringLiteral("Column%1").arg(i), -1);
-        if (width > 0)
+        if (width == 0)
+            header->hideSection(i);
+        else if (width > 0) {
+            header->showSection(i);
             header->resizeSection(i, width);
+        }
     }
 }
 

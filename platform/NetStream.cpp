@@ -30,6 +30,43 @@ using Clock = std::chrono::steady_clock;
 
 QMutex caMutex;
 QString extraCa;
+QHash<QString, QString> hostAliases;
+
+QString x509Name(X509_NAME *name)
+{
+    if (!name)
+        return QString();
+    BIO *bio = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(bio, name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+    char *data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    QString text = QString::fromUtf8(data, int(n));
+    BIO_free(bio);
+    return text;
+}
+
+QString asn1Time(const ASN1_TIME *t)
+{
+    if (!t)
+        return QString();
+    BIO *bio = BIO_new(BIO_s_mem());
+    ASN1_TIME_print(bio, t);
+    char *data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    QString text = QString::fromLatin1(data, int(n));
+    BIO_free(bio);
+    return text;
+}
+
+// What the user needs to judge a refused certificate.
+QString certificateSummary(X509 *cert)
+{
+    if (!cert)
+        return QString();
+    return QStringLiteral("Zertifikat für: %1\nAusgestellt von: %2\nGültig von %3 bis %4")
+        .arg(x509Name(X509_get_subject_name(cert)), x509Name(X509_get_issuer_name(cert)),
+             asn1Time(X509_get0_notBefore(cert)), asn1Time(X509_get0_notAfter(cert)));
+}
 
 QString osError(int err)
 {
@@ -70,6 +107,7 @@ struct NetStream::Private
     quint16 port = 0;
     Error error = Error::None;
     QString errorText;
+    QString peerCert; // summary of a refused certificate
     std::function<bool()> cancel;
     // The command deadline (startDeadline); cmdMs 0: none.
     Clock::time_point cmdStart;
@@ -283,6 +321,7 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
     aborted_ = false;
     d->error = Error::None;
     d->errorText.clear();
+    d->peerCert.clear();
     d->host = host;
     d->port = port;
     const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
@@ -292,7 +331,12 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *list = nullptr;
     const QByteArray service = QByteArray::number(port);
-    const int rc = getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &list);
+    QString target = host;
+    {
+        QMutexLocker lock(&caMutex);
+        target = hostAliases.value(host.toLower(), host);
+    }
+    const int rc = getaddrinfo(target.toUtf8().constData(), service.constData(), &hints, &list);
     if (rc != 0 || !list)
         return fail(Error::HostNotFound,
                     QStringLiteral("Der Server \"%1\" wurde nicht gefunden (%2).")
@@ -404,10 +448,18 @@ bool NetStream::startTls()
             continue;
         }
         const long verify = SSL_get_verify_result(d->ssl);
-        if (verify != X509_V_OK)
-            return fail(Error::Certificate,
-                        QStringLiteral("Das Zertifikat des Servers \"%1\" wurde abgelehnt: %2")
-                            .arg(name, QString::fromLatin1(X509_verify_cert_error_string(verify))));
+        if (verify != X509_V_OK) {
+            // The chain is kept even when the check refused it; its first entry is the server's own.
+            X509 *cert = SSL_get0_peer_certificate(d->ssl);
+            if (STACK_OF(X509) *chain = SSL_get_peer_cert_chain(d->ssl); !cert && chain && sk_X509_num(chain) > 0)
+                cert = sk_X509_value(chain, 0);
+            d->peerCert = certificateSummary(cert);
+            QString text = QStringLiteral("Das Zertifikat des Servers \"%1\" wurde abgelehnt: %2")
+                               .arg(name, QString::fromLatin1(X509_verify_cert_error_string(verify)));
+            if (!d->peerCert.isEmpty())
+                text += QLatin1Char('\n') + d->peerCert;
+            return fail(Error::Certificate, text);
+        }
         if (cancelled())
             return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
         const QString detail = sslErrors();
@@ -597,6 +649,19 @@ bool NetStream::write(const QByteArray &data)
                         QStringLiteral("Zeitüberschreitung beim Senden an %1.").arg(d->host));
     }
     return true;
+}
+
+QString NetStream::peerCertificateSummary() const
+{
+    return d->peerCert;
+}
+
+void NetStream::setHostAliases(const QHash<QString, QString> &aliases)
+{
+    QMutexLocker lock(&caMutex);
+    hostAliases.clear();
+    for (auto it = aliases.begin(); it != aliases.end(); ++it)
+        hostAliases.insert(it.key().toLower(), it.value());
 }
 
 bool NetStream::waitForData(int ms)

@@ -8,6 +8,7 @@
 // to plain text.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <chrono>
@@ -82,6 +83,13 @@ public:
     // TOLVAR_EXTRA_CA, if set.
     static void setExtraCaFile(const QString &path);
     static QString extraCaFile();
+
+    // Names connected to at another address, the name still being the one the certificate must
+    // carry (keys compared ignoring case). For test set-ups that give loopback servers host names.
+    static void setHostAliases(const QHash<QString, QString> &aliases);
+
+    // After a refused certificate: its subject, issuer and validity, one per line (empty otherwise).
+    QString peerCertificateSummary() const;
 
 private:
     bool fail(Error e, const QString &text);

@@ -13,6 +13,7 @@ PACKAGES=(
   libhunspell-dev hunspell-de-de libc-ares-dev libburn-dev libisofs-dev libytnef0-dev xorriso
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dovecot-core dovecot-imapd dovecot-pop3d dnsmasq-base python3 python3-aiosmtpd python3-vobject python3-ldap3
+  desktop-file-utils xdg-utils
   xvfb xauth fonts-dejavu-core fonts-crosextra-carlito procps poppler-utils unzip
 )
 

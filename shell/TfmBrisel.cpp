@@ -11,6 +11,7 @@
 #include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/main/ImapAccountPage.h"
+#include "shell/main/RulesActions.h"
 #include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
 #include "shell/list/MailListPane.h"
@@ -176,6 +177,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     m_handle = registerWindow(this, [this](const Message &m) { return handleMessage(m); }, QStringLiteral("TfmBrisel"));
     m_road = new TMailRoad(this);
     InstallImapAccountPage(*m_hub, this);
+    InstallRulesActions(*m_hub, this);
 }
 
 TfmBrisel::~TfmBrisel()
@@ -253,14 +255,16 @@ void TfmBrisel::buildActions()
     }
 
     // Settings pages of the settings hub.
-    const struct { const char *name; const char *caption; int code; } settings[] = {
-        {"aShowSettings", "Einstellungen", 151}, {"aShowAccounts", "Konten", 152},
-        {"aShowUsers", "Benutzer", 153},         {"aShowTextBlocks", "Textbausteine", 154},
-        {"aShowSignature", "Signatur", 155},     {"aShowRules", "Filterregeln", 156},
-        {"aShowTemplates", "Vorlagen", 157},     {"aShowLogs", "Protokolle", 158},
+    // Each with a picture of its own, so that the Extras page never shows a row of equal buttons.
+    const struct { const char *name; const char *caption; int code; int image; } settings[] = {
+        {"aShowSettings", "Einstellungen", 151, 8}, {"aShowAccounts", "Konten", 152, 9},
+        {"aShowUsers", "Benutzer", 153, 7},         {"aShowTextBlocks", "Textbausteine", 154, 266},
+        {"aShowSignature", "Signatur", 155, 4},     {"aShowRules", "Filterregeln", 156, 155},
+        {"aShowTemplates", "Vorlagen", 157, 260},   {"aShowLogs", "Protokolle", 158, 11},
     };
     for (const auto &s : settings) {
-        QAction *a = addAction(QString::fromLatin1(s.name), QString::fromUtf8(s.caption), 8, hasContentPage(4));
+        QAction *a = addAction(QString::fromLatin1(s.name), QString::fromUtf8(s.caption), s.image, hasContentPage(4));
+        a->setToolTip(QString::fromUtf8(s.caption));
         connect(a, &QAction::triggered, this, [this, code = s.code] { sendMessage(m_handle, WM_SHOWPAGE, quintptr(code), 0); });
     }
 

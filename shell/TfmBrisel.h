@@ -215,6 +215,10 @@ public:
 
 signals:
     void contentPageChanged(int number);
+    // Files dropped on the window that are no messages: they go to a new mail as attachments.
+    void otherFilesDropped(const QStringList &files);
+    // The window is closing: every open editor closes now.
+    void closingEditors();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

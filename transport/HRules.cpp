@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -576,7 +578,11 @@ QString THRules::GetRuleDescription(int index)
     std::lock_guard guard(m_lock);
     if (index < 0 || index >= int(Rules.size()))
         return {};
-    const TRules &rule = Rules[size_t(index)];
+    return DescribeRule(Rules[size_t(index)]);
+}
+
+QString THRules::DescribeRule(const TRules &rule)
+{
     const QStringList lines = textLines(rule.Text);
     const QString content = rule.MatchedLine >= 0 && rule.MatchedLine < lines.size()
         ? lines.at(rule.MatchedLine)
@@ -586,4 +592,74 @@ QString THRules::GetRuleDescription(int index)
     if (!rule.FolderName.isEmpty())
         return QStringLiteral("TEXT IN:%1 INHALT:%2 AKTION:%3 ORDNER:%4").arg(kind, content, action, rule.FolderName);
     return QStringLiteral("TEXT IN:%1 INHALT:%2 AKTION:%3").arg(kind, content, action);
+}
+
+namespace {
+
+// Three-way merge of a list dialog's edit by entry (case ignored).
+QStringList mergeListEdit(const QStringList &opened, const QStringList &edited, const QStringList &current,
+                          const std::function<QString(const QString &)> &key)
+{
+    QSet<QString> openedKeys, editedKeys;
+    for (const QString &line : opened)
+        openedKeys.insert(key(line).toLower());
+    QHash<QString, QString> currentByKey;
+    for (const QString &line : current)
+        currentByKey.insert(key(line).toLower(), line);
+    QStringList result;
+    for (const QString &line : edited) {
+        const QString k = key(line).toLower();
+        if (editedKeys.contains(k))
+            continue;
+        editedKeys.insert(k);
+        // Unchanged by the dialog: the engine's line, with the hits it counted meanwhile.
+        result.append(openedKeys.contains(k) && opened.contains(line) && currentByKey.contains(k) ? currentByKey.value(k)
+                                                                                                  : line);
+    }
+    for (const QString &line : current) {
+        const QString k = key(line).toLower();
+        if (!openedKeys.contains(k) && !editedKeys.contains(k)) {
+            result.append(line);
+            editedKeys.insert(k);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QStringList THRules::CurrentJunkListLines()
+{
+    std::lock_guard guard(m_lock);
+    return JunkListChanged ? JunkList : readLines(JunkListPath);
+}
+
+QStringList THRules::CurrentWhiteListLines()
+{
+    std::lock_guard guard(m_lock);
+    return readLines(WhiteListPath);
+}
+
+bool THRules::ApplyJunkListEdit(const QStringList &opened, const QStringList &edited)
+{
+    std::lock_guard guard(m_lock);
+    const QStringList current = JunkListChanged ? JunkList : readLines(JunkListPath);
+    const QStringList merged = mergeListEdit(opened, edited, current, junkEntry);
+    if (!writeLines(JunkListPath, merged))
+        return false;
+    JunkList = merged;
+    JunkListChanged = false;
+    RulesChanged = true;
+    return true;
+}
+
+bool THRules::ApplyWhiteListEdit(const QStringList &opened, const QStringList &edited)
+{
+    std::lock_guard guard(m_lock);
+    const QStringList merged =
+        mergeListEdit(opened, edited, readLines(WhiteListPath), [](const QString &line) { return line; });
+    if (!writeLines(WhiteListPath, merged))
+        return false;
+    RulesChanged = true;
+    return true;
 }

@@ -60,6 +60,23 @@ public:
     void AddToJunkList(const QString &sender);
     void AddToWhiteList(const QString &address);
     QString GetRuleDescription(int index);
+    static QString DescribeRule(const TRules &rule);
+
+    // The rule editors read and write the rule file only inside this, so that no receive run or other
+    // editor writes in between.
+    template <class F> auto Locked(F &&f)
+    {
+        std::lock_guard guard(m_lock);
+        return f();
+    }
+    // The lists as their files hold them now (the junk list with counters the engine has not yet saved).
+    QStringList CurrentJunkListLines();
+    QStringList CurrentWhiteListLines();
+    // A list dialog's changes, from the lines it opened with to the lines it closes with, merged into
+    // the current list and written: entries it removed go, entries it added come, and whatever the
+    // engine counted or added meanwhile stays.
+    bool ApplyJunkListEdit(const QStringList &opened, const QStringList &edited);
+    bool ApplyWhiteListEdit(const QStringList &opened, const QStringList &edited);
     // 0 when an entry used as a file-name mask matches the sender's "@domain" part, else -1.
     int MatchJunkMask(const QString &sender);
     // Writes the junk list with its hit counters when it changed.

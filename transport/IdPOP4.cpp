@@ -54,7 +54,7 @@ bool TIdPOP4::command(const QByteArray &cmd, const QByteArray &masked)
     return setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
 }
 
-bool TIdPOP4::Connect()
+bool TIdPOP4::Connect(bool login)
 {
     if (!openStream())
         return false;
@@ -76,13 +76,13 @@ bool TIdPOP4::Connect()
             setError(QStringLiteral("Der POP3-Server bietet keine verschlüsselte Verbindung (STLS) an."));
         ok = ok && startTls();
     }
-    if (ok && AuthType == patAPOP) {
+    if (ok && login && AuthType == patAPOP) {
         if (FTimestamp.isEmpty())
             ok = setError(QStringLiteral("Der POP3-Server unterstützt keine APOP-Anmeldung."));
         else
             ok = command("APOP " + Username.toUtf8() + ' ' + md5Hex(FTimestamp + Password.toUtf8()),
                          "APOP " + Username.toUtf8() + " XXX");
-    } else if (ok) {
+    } else if (ok && login) {
         ok = command("USER " + Username.toUtf8()) && command("PASS " + Password.toUtf8(), "PASS XXX");
     }
     if (!ok) {

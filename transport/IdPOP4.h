@@ -23,8 +23,8 @@ public:
     void SetupFromAccount(int accountIndex, TProtocolLog *log);
     void SetupFromAccount(const TKonto &account, TProtocolLog *log);
 
-    // Connects, reads the greeting and logs in.
-    bool Connect();
+    // Connects, reads the greeting, upgrades as the TLS mode says and, when asked, logs in.
+    bool Connect(bool login = true);
     // QUIT and close.
     void Disconnect();
 

@@ -81,7 +81,8 @@ void TProtocolLog::TlsStatus(const QString &text)
 bool TProtocolLog::openAppend()
 {
     FFile.setFileName(FFilename);
-    if (!FFile.open(QIODevice::ReadWrite | QIODevice::Append)) {
+    // Created owner-only, not narrowed after the fact.
+    if (!FFile.open(QIODevice::ReadWrite | QIODevice::Append, ownerOnly)) {
         FLastError = FFile.errorString();
         return false;
     }

@@ -3,16 +3,20 @@
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/main/CheckPrevious.h"
+#include "shell/main/AccountActions.h"
 #include "shell/main/CommandLine.h"
 #include "shell/main/SessionEvents.h"
+#include "shell/main/SettingsPage.h"
 #include "shell/main/ShellServices.h"
 #include "core/unitGlobal.h"
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
+#include "shell/pages/ContactsPage.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/main/web/EditorOpeners.h"
 #include "shell/main/web/MessagePages.h"
 #include "shell/main/AppEvents.h"
 #include "shell/main/SenderActions.h"
@@ -57,8 +61,10 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     InstallSenderActions(&w);
     InstallViewOptions(&w);
     InstallUpdateCheck(&w);
+    InstallContactsPage(&w);
     InstallCalendarPage(&w);
     InstallNotesPage(&w);
+    InstallSettingsPage(&w);
     QObject::connect(&session, &TSessionEvents::sessionEnding, &w, &TfmBrisel::SessionEnd);
     QObject::connect(&session, &TSessionEvents::suspending, &w, &TfmBrisel::Suspend);
     QObject::connect(&session, &TSessionEvents::resuming, &w, &TfmBrisel::Resume);
@@ -66,11 +72,14 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         guard.clearOwnCommandLinePending();
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
+    InstallEditorOpeners(&w);
     w.show();
+    OfferAccountWizardAtStart(&w);
     // The browser engine starts with the preview, once the window runs: a start stays quick and an end
     // signal meanwhile is served by the window.
     QTimer::singleShot(0, &w, [&w] {
         InstallPreviewPane(&w);
+        ConnectEditorOpenersToPreview(&w);
         InstallMessagePages(&w);
     });
     QApplication::restoreOverrideCursor();

@@ -79,8 +79,11 @@ bool AppendDroppedToImap(TTreeNode *node, const QByteArray &text)
 
 void TfmBrisel::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    if (!droppedFiles(event->mimeData()).isEmpty()) {
+        // Always a copy: a "move" answered as such makes the file manager delete the user's file.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
 }
 
 void TfmBrisel::dropEvent(QDropEvent *event)
@@ -88,8 +91,11 @@ void TfmBrisel::dropEvent(QDropEvent *event)
     const QStringList files = droppedFiles(event->mimeData());
     if (files.isEmpty())
         return;
-    event->acceptProposedAction();
-    DropFiles(files);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QStringList rest = DropFiles(files);
+    if (!rest.isEmpty())
+        emit otherFilesDropped(rest);
 }
 
 QStringList TfmBrisel::DropFiles(QStringList files)
@@ -119,6 +125,6 @@ QStringList TfmBrisel::DropFiles(QStringList files)
         }
         files.removeAt(i);
     }
-    // What remains would be attached to a new message; there is no editor yet.
+    // What remains goes to a new message as attachments (otherFilesDropped).
     return files;
 }

@@ -407,6 +407,8 @@ bool TfmBrisel::AskCloseConfirm()
 
 bool TfmBrisel::CheckBeforeCloseQuery()
 {
+    // Editors first: each asks (Yes and No only) while the options and folders are still there.
+    emit closingEditors();
     DoBeforFormClose();
     return true;
 }

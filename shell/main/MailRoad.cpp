@@ -19,6 +19,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/ReceiveSend.h"
+#include "shell/main/AccountActions.h"
 #include "shell/main/ArchiveActions.h"
 #include "shell/main/DeleteActions.h"
 #include "shell/main/ReceiveSendActions.h"
@@ -410,6 +411,7 @@ void TMailRoad::installActions()
     new TReceiveSendActions(w);
     new TDeleteActions(w);
     new TArchiveActions(w);
+    new TAccountActions(w);
 }
 
 void TMailRoad::installHandlers()
@@ -423,6 +425,7 @@ void TMailRoad::installHandlers()
         return 0;
     });
     hub->on(WM_MAINCOMMAND, 128, [this](const Message &) {
+        TAccountActions::CreatePendingImapAccountNodes();
         AddPopOneThreadMenu();
         return 0;
     });

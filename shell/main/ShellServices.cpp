@@ -1,5 +1,7 @@
 #include "shell/main/ShellServices.h"
 
+#include "transport/accounts/TfmAccountCheck.h"
+
 #include "core/DataFilePaths.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
@@ -55,6 +57,24 @@ std::optional<QString> TShellServices::askAccountPassword(const QString &label)
         if (w->objectName() == QStringLiteral("fmBrisel"))
             main = w;
     return AskAccountPassword(label, main);
+}
+
+void TShellServices::testAccount(const AccountTest &t)
+{
+    TAccountCheckParams p;
+    p.smtpHost = t.smtpHost;
+    p.username = t.username;
+    p.password = t.password;
+    p.imap = t.imap;
+    p.tlsReceive = t.tlsReceive;
+    p.tlsSmtp = t.tlsSmtp;
+    p.auth = t.auth;
+    p.apop = t.apop;
+    p.receivePort = t.receivePort;
+    p.smtpPort = t.smtpPort;
+    p.receiveHost = t.receiveHost;
+    p.address = t.address;
+    ShowAccountCheck(p);
 }
 
 std::optional<QString> TShellServices::askNewPassword()

@@ -17,6 +17,7 @@ public:
     std::optional<QString> askNewPassword() override;
     bool chooseUser() override;
     qintptr mainCommand(int code, qintptr param, bool send) override;
+    void testAccount(const AccountTest &test) override;
     void fatalStop(const QString &text) override;
 
 private:

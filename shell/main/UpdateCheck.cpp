@@ -14,6 +14,8 @@
 #include "transport/OnlineState.h"
 
 #include <QDialog>
+#include "shell/settings/ProxySettings.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -139,6 +141,7 @@ bool TUpdateCheck::get(const QString &path, Done done)
     if (!m_user.isEmpty())
         request.setRawHeader("Authorization", "Basic " + (m_user + u':' + m_password).toUtf8().toBase64());
     ++m_requests;
+    ApplyProxySettings(m_net); // the proxy dialog may have changed it since the last check
     QNetworkReply *reply = m_net->get(request);
     auto body = std::make_shared<QByteArray>();
     connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {

@@ -112,5 +112,5 @@ TEST(AccountTable, AccountTestGetsTheAccountsValues)
     EXPECT_TRUE(tests[0].imap);
     EXPECT_EQ(tests[0].receiveHost, QStringLiteral("imap.firma.de"));
     EXPECT_EQ(tests[0].receivePort, 143);
-    EXPECT_EQ(tests[0].smtpPort, 110);
+    EXPECT_EQ(tests[0].smtpPort, 25); // SMTP's own port when the field holds none
 }

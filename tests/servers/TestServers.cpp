@@ -61,6 +61,9 @@ void load()
         i.inboxPrefixUsers << u.toString();
     i.caFile = s("ca_file");
     i.otherHost = s("other_host");
+    i.dovecotLog = s("dovecot_log");
+    for (const QJsonValue &d : o.value(QStringLiteral("alias_domains")).toArray())
+        i.aliasDomains << d.toString();
     i.mailRoot = s("mail_root");
     i.mailUid = o.value(QStringLiteral("mail_uid")).toInt(65534);
     i.smtpStore = s("smtp_store");

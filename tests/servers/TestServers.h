@@ -14,7 +14,8 @@ struct Info
     QString root;      // the run folder of the servers
     QString address;   // loopback address all servers listen on
     QString addressNoTls; // Dovecot's IMAP and POP3 (ports 143, 110) without STARTTLS or STLS
-    QString addressNoMove; // Dovecot's IMAP (port 143, STARTTLS) announcing no MOVE, no NAMESPACE after login
+    QString addressNoMove; // Dovecot's IMAP (port 143, STARTTLS) announcing no MOVE, no NAMESPACE after login,
+                           // and its POP3 (port 110, STLS); no implicit-TLS ports there
     quint16 imap = 0, imaps = 0, pop3 = 0, pop3s = 0;
     quint16 smtp = 0, submission = 0, smtps = 0;
     quint16 wrongCert = 0; // implicit TLS with a certificate for otherHost
@@ -25,6 +26,8 @@ struct Info
     QStringList inboxPrefixUsers; // personal namespace "INBOX." with separator "."
     QString caFile;         // the run's test CA (PEM)
     QString otherHost;      // the name the wrong certificate is made out for
+    QStringList aliasDomains; // the server certificate also holds "*." + each of them
+    QString dovecotLog;
     QString mailRoot;       // <mailRoot>/<user>/Maildir
     int mailUid = 65534;
     QString smtpStore;

@@ -38,6 +38,9 @@ DNS_ZONE = "bl.tolvar.test"
 DNS_ZONE2 = "bl2.tolvar.test"
 DNS_SILENT_ZONE = "silent.tolvar.test"  # forwarded to the discard port: never answered
 OTHER_HOST = "other.tolvar.test"
+# Host names the server certificate also carries, for tests that give the loopback servers names
+# (the account detection finds "imap.<domain>" and the like through a name-to-address map).
+ALIAS_DOMAINS = ["tls.tolvar.test", "starttls.tolvar.test"]
 REFUSED_RCPT = "abgelehnt@tolvar.test"
 WATCHDOG_SECONDS = 45 * 60
 PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
@@ -132,7 +135,8 @@ def make_certificates(ca_dir, addr, extra_ips=()):
     run(["openssl", "req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
          "-subj", "/CN=Tolvar Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
          "-addext", "keyUsage=critical,keyCertSign,cRLSign"], cwd=ca_dir)
-    server_san = ",".join(["IP:%s" % a for a in (addr, *extra_ips)] + ["DNS:localhost"])
+    server_san = ",".join(["IP:%s" % a for a in (addr, *extra_ips)] + ["DNS:localhost"]
+                          + ["DNS:*.%s" % d for d in ALIAS_DOMAINS])
     for name, cn, san in (("server", addr, server_san),
                           ("other", OTHER_HOST, "DNS:%s" % OTHER_HOST)):
         run(["openssl", "req", *ec, "-keyout", name + ".key", "-out", name + ".csr",
@@ -218,6 +222,11 @@ service pop3-login {{
   }}
   inet_listener pop3_no_tls {{
     address = {plain}
+    port = {PORTS['pop3']}
+  }}
+  # STLS only, no POP3S, on the third address.
+  inet_listener pop3_no_move {{
+    address = {no_move}
     port = {PORTS['pop3']}
   }}
 }}
@@ -332,6 +341,7 @@ def start(info_dir):
     checks["imap_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["imap"])
     checks["pop3_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["pop3"])
     checks["imap_no_move"] = lambda: tcp_ready(no_move_addr, PORTS["imap"])
+    checks["pop3_no_move"] = lambda: tcp_ready(no_move_addr, PORTS["pop3"])
     pending = set(checks)
     deadline = time.time() + 20
     while pending and time.time() < deadline:
@@ -363,7 +373,8 @@ def start(info_dir):
         "lock_folder": os.path.join(root, "locks"),
         "dns_zone": DNS_ZONE, "dns_zone2": DNS_ZONE2, "dns_silent_zone": DNS_SILENT_ZONE,
         "dns_listed_ip": "127.0.0.2", "dns_listed_ip2": "192.0.2.99", "dns_error_ip": "192.0.2.254",
-        "dns_zone2_listed_ip": "192.0.2.98",
+        "dns_zone2_listed_ip": "192.0.2.98", "alias_domains": ALIAS_DOMAINS,
+        "dovecot_log": os.path.join(root, "dovecot", "dovecot.log"),
     }
     tmp = os.path.join(info_dir, "servers.json.tmp")
     with open(os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:

@@ -13,6 +13,8 @@
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "platform/IniFile.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/TfmBrisel.h"
@@ -345,19 +347,47 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     });
     page->UpdateActions();
     ASSERT_TRUE(page->aNewMailbox->isEnabled());
-    page->aNewMailbox->trigger();
+    // The ribbon's "Mailbox" group reaches the page while it is shown.
+    QAction *ribbonNew = w->findChild<QAction *>(QStringLiteral("aImapMailboxNew"));
+    ASSERT_TRUE(ribbonNew);
+    ASSERT_TRUE(ribbonNew->isEnabled());
+    ribbonNew->trigger();
     ASSERT_TRUE(Platform::waitWithMessages([this] { return serverMailboxes().contains(QStringLiteral("Reise2026")); }, 15000))
         << serverMailboxes().join(u',').toStdString();
     // The server's answer refreshes the page from the server.
     ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Reise2026")) != nullptr; }, 15000));
     ASSERT_TRUE(settled());
 
+    // A rename the server refuses (the name is taken) tells the user the server's own text.
+    page->LV_IMAP->setCurrentItem(row(QStringLiteral("Reise2026")));
+    whenShown<TfmXEAdvNodeName>([](TfmXEAdvNodeName *d) {
+        EXPECT_EQ(d->eOrdner->text(), QStringLiteral("Reise2026")); // starts from the current name
+        d->eOrdner->setText(QStringLiteral("Projekte"));
+        d->aOk->click();
+    });
+    asked.clear();
+    Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 200, 0);
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return !asked.isEmpty(); }, 15000));
+    EXPECT_TRUE(asked.value(0).startsWith(QStringLiteral("Kann Mailbox-Name nicht ändern\n\nDer IMAP-Server meldet: ")))
+        << asked.value(0).toStdString();
+    EXPECT_TRUE(asked.value(0).contains(QStringLiteral("NO"))) << asked.value(0).toStdString();
+    ASSERT_TRUE(settled());
+
+    // INBOX cannot be deleted: refused before anything is asked of the server.
+    page->LV_IMAP->setCurrentItem(row(QStringLiteral("INBOX")));
+    asked.clear();
+    answer = mrYes;
+    page->aDeleteMailbox->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Der Posteingang (INBOX) kann nicht gelöscht werden.")});
+    QTest::qWait(300);
+    EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("INBOX")));
+
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Reise2026")));
     whenShown<TfmXEAdvNodeName>([](TfmXEAdvNodeName *d) {
         d->eOrdner->setText(QStringLiteral("Urlaub"));
         d->aOk->click();
     });
-    Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 200, 0);
+    w->findChild<QAction *>(QStringLiteral("aImapMailboxRename"))->trigger();
     ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Urlaub")) != nullptr; }, 15000));
     EXPECT_EQ(serverMailboxes(), (QStringList{"INBOX", "Projekte", "Urlaub"}));
     ASSERT_TRUE(settled());
@@ -420,6 +450,29 @@ TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
     }
     EXPECT_FALSE(connection()->LocalSent);
     EXPECT_TRUE(connection()->Protocol);
+    // The naming options are in the options file, so a new start reads them back.
+    {
+        TfmXEDialogPropertiesMainEdit9 d(account(), {}, w.get());
+        d.cbRename->setChecked(false);
+        d.eLngSent->setText(QStringLiteral("Gesendet"));
+        answer = mrYes;
+        d.aOk->click();
+    }
+    EXPECT_EQ(runPython(QStringLiteral("import sys, configparser\n"
+                                       "c = configparser.ConfigParser(interpolation=None, strict=False)\n"
+                                       "c.optionxform = str\n"
+                                       "c.read(sys.argv[1], encoding='cp1252')\n"
+                                       "print(c['IMAP']['Rename'], c['IMAP']['SENT'])\n"),
+                        {OptionsIni->fileName()}),
+              QStringLiteral("0 Gesendet"));
+    States.ImapRename = true;
+    States.ImapSent.clear();
+    {
+        Platform::IniFile restarted(OptionsIni->fileName());
+        LoadStates(restarted);
+    }
+    EXPECT_FALSE(States.ImapRename);
+    EXPECT_EQ(States.ImapSent, QStringLiteral("Gesendet"));
 
     // Mailbox dialog on the inbox.
     {

@@ -423,7 +423,8 @@ bool ImapCanClose()
             QThread::msleep(200);
         }
     } catch (...) {
-        return true;
+        // Whether an account still works is unknown: closing now could cut it mid-sync.
+        return false;
     }
     return true;
 }

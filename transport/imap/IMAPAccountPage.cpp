@@ -524,8 +524,8 @@ void TfmXEDialogIMAPMain8::RenameMailbox()
     TIMAPConnection *connection = connectionOf(m_accountNode);
     if (!row || !connection)
         return;
-    const QString name = AskFolderName(QString());
-    if (!name.isEmpty())
+    const QString name = AskFolderName(row->text(kColMailbox));
+    if (!name.isEmpty() && name != row->text(kColMailbox))
         IMAPStartRenameMailbox(connection, m_accountNode, row->text(kColServerName), name);
 }
 
@@ -535,6 +535,10 @@ void TfmXEDialogIMAPMain8::DeleteMailbox()
     TIMAPConnection *connection = connectionOf(m_accountNode);
     if (!row || !connection)
         return;
+    if (row->text(kColServerName).compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0) {
+        NkDlg::Msg(QStringLiteral("Der Posteingang (INBOX) kann nicht gelöscht werden."), MsgDlgType::Warning, mbOK);
+        return;
+    }
     if (NkDlg::Msg(QStringLiteral("Wollen Sie den IMAP Ordner wirklich löschen?"), MsgDlgType::Confirmation, mbYesNo)
         == mrYes)
         IMAPStartDeleteMailbox(connection, m_accountNode, row->text(kColServerName));

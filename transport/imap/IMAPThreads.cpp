@@ -296,6 +296,14 @@ void TIMAPLISTAndStatusThread::run()
         Client->Disconnect();
 }
 
+namespace {
+// The user sees why the server refused, not only that it did.
+QString withServerText(const QString &text, const QString &serverText)
+{
+    return serverText.isEmpty() ? text : text + QStringLiteral("\n\n") + serverText;
+}
+} // namespace
+
 void TIMAPCreateMBoxThread::run()
 {
     if (!Connect(false))
@@ -305,6 +313,8 @@ void TIMAPCreateMBoxThread::run()
         ok = IMAPCheck(Client, Client->CreateMailBox(QStringLiteral("INBOX.") + MailboxName));
     if (ok)
         postImap(kImapMailboxListChanged, qintptr(1));
+    else
+        sendMain(kMainShowMessageBox, withServerText(QStringLiteral("Kann Mailbox nicht anlegen"), Client->ErrorText()));
 }
 
 void TIMAPRenameMBoxThread::run()
@@ -321,7 +331,7 @@ void TIMAPRenameMBoxThread::run()
             sendImap(kImapRenamed, TIMAPRename{node, NewName});
         postImap(kImapMailboxListChanged, qintptr(1));
     } else {
-        sendMain(kMainShowMessageBox, QStringLiteral("Kann Mailbox-Name nicht ändern"));
+        sendMain(kMainShowMessageBox, withServerText(QStringLiteral("Kann Mailbox-Name nicht ändern"), Client->ErrorText()));
     }
 }
 
@@ -332,7 +342,7 @@ void TIMAPDeleteMBoxThread::run()
     if (IMAPCheck(Client, Client->DeleteMailBox(MailboxName)))
         postImap(kImapMailboxListChanged, qintptr(1));
     else
-        sendMain(kMainShowMessageBox, QStringLiteral("Kann Mailbox nicht löschen"));
+        sendMain(kMainShowMessageBox, withServerText(QStringLiteral("Kann Mailbox nicht löschen"), Client->ErrorText()));
 }
 
 void TIMAPAppendMsgThreadSent::run()

@@ -243,6 +243,12 @@ bool TXMLConfig::WriteFloat(const QString &section, const QString &group, double
     return WriteString(section, group, QString::number(value, 'g', 17), attribute, element);
 }
 
+bool TXMLConfig::SectionExists(const QString &section) const
+{
+    std::lock_guard lock(m_lock);
+    return bool(findSection(section));
+}
+
 void TXMLConfig::EraseSection(const QString &section)
 {
     std::lock_guard lock(m_lock);

@@ -49,6 +49,7 @@ public:
                      const QString &element) const;
     bool WriteFloat(const QString &section, const QString &group, double value, const QString &attribute,
                     const QString &element);
+    bool SectionExists(const QString &section) const;
     void EraseSection(const QString &section);
     // Saves when modified; false when the file could not be written (the document stays modified).
     bool Flush();

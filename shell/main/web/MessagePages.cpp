@@ -6,6 +6,12 @@
 #include "platform/MessageNumbers.h"
 #include "platform/web/WebView.h"
 #include "shell/TfmBrisel.h"
+#include "contacts/page/TfmMainContacts8.h"
+#include "core/uToolsCompStyle.h"
+#include "message/write/web/TfmMainWrite7.h"
+#include "transport/HRules.h"
+#include "transport/rules/RuleDialogs.h"
+#include <QApplication>
 #include "shell/list/MailListPane.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/SearchResults.h"
@@ -129,10 +135,43 @@ void InstallMessagePages(TfmBrisel *window)
             TTreeNode *selected = FolderTree ? FolderTree->selected() : nullptr;
             return selected && (selected == NodeOutbox || selected == NodeSent || selected == NodeDrafts);
         };
+    if (!services.checkAccountsExist)
+        services.checkAccountsExist = [] {
+            if (!Konten.empty())
+                return true;
+            NkDlg::Msg(QStringLiteral("Es ist noch kein Konto eingerichtet.\nBitte legen Sie zuerst ein Konto an."),
+                       MsgDlgType::Information, mbOK);
+            return false;
+        };
     if (!services.openAnswer)
-        services.openAnswer = [](const TMessageWindowAnswer &) {
-            // The editor's openers take this over where the program has them.
-            ShowStatusText(0, QStringLiteral("Der Editor ist nicht verfügbar."), false);
+        services.openAnswer = [](const TMessageWindowAnswer &a) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            auto *editor = new TfmMainWrite7(nullptr);
+            editor->SourceRef.stored = false;
+            editor->SourceRef.recordPosition = a.ref.position;
+            editor->SourceRef.listEntry = nullptr;
+            editor->SourceRef.folderNode = a.node;
+            editor->SourceRef.mode = a.kind;
+            editor->SourceRef.listImage = a.kind == 3 ? 49 : 36;
+            editor->LoadReply(a.rawLines, a.activePage != 0, QString(), a.ref.account);
+            editor->InitWindow(false, true);
+            editor->show();
+            editor->raise();
+            editor->activateWindow();
+            QApplication::restoreOverrideCursor();
+        };
+    if (!services.addContact)
+        services.addContact = [](const QString &name, const QString &address) {
+            if (TfmMainContacts8 *contacts = ShowContactsWindow(false)) {
+                const MailAddress item{name, address};
+                contacts->AddContactFromAddress(&item);
+            }
+        };
+    if (!services.addRule)
+        services.addRule = [window](const QString &address) {
+            TfmXEDialogRuleAdd wizard(-2, true, address, window);
+            if (wizard.exec() == QDialog::Accepted)
+                RulesChanged = true; // the next receive run reads the rules again
         };
     SetMessageWindowServices(services);
 

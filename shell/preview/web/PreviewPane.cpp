@@ -670,6 +670,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         }
         UpdateFormatButton();
         m_imagesOnceAction->setEnabled(m_display->htmlShown());
+        emit messageShowing(node, item);
         markRead(node, item);
         postMessage(m_window->handle(), WM_MAINCOMMAND, 711, item);
         emit messageShown(item);

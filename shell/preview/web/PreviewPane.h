@@ -105,6 +105,8 @@ public:
 
 signals:
     void idleChanged(bool idle);
+    // A message is about to be marked read by its display (its status is still the one the list had).
+    void messageShowing(TTreeNode *node, THeadersData *item);
     // A message was rendered (both views asked to load).
     void messageShown(THeadersData *item);
 

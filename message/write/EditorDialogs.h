@@ -1,0 +1,67 @@
+#pragma once
+// The small dialogs of the mail editor and of the preview: hyperlink, picture, HTML code, the password
+// of the body encryption and the read-receipt question. Each is made for one use by its caller.
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QButtonGroup;
+class QLabel;
+
+// The anchor of a link; empty when the address is empty or of a kind that runs or carries content
+// ("javascript:", "vbscript:", "data:", "file:").
+QString BuildHyperlinkTag(const QString &address, const QString &name);
+// The picture tag of the picture dialog: percent 100 gives no width.
+QString BuildImageTag(const QString &alt, const QString &url, int percent);
+
+class TfmInsertHyperlink : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmInsertHyperlink(QWidget *parent = nullptr);
+    QString result() const;
+    QComboBox *cbTyp;
+    QLineEdit *eLink;
+    QLineEdit *eName;
+};
+// The anchor HTML, or empty (cancelled or refused).
+QString InsertHyperlinkDialog(QWidget *parent);
+
+class TfmXEDialogHTMLCode : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmXEDialogHTMLCode(QWidget *parent = nullptr);
+    QPlainTextEdit *RichEdit1;
+};
+
+class TfmXEDialogPassWordSynchron : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmXEDialogPassWordSynchron(QWidget *parent = nullptr);
+    void accept() override; // "Ok" with nothing typed does not close
+    QLineEdit *editPasswort;
+    QCheckBox *showPlain;
+};
+// The password (1 to 56 characters), or empty.
+QString AskSyncPassword(QWidget *parent);
+
+class TfmXEDialogAnswerAsk : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmXEDialogAnswerAsk(const QString &sender, QWidget *parent = nullptr);
+    int choice() const;
+    QButtonGroup *rgAsk;
+    QLabel *label;
+};
+// 0 none, 1 send now, 2 into the outbox, 3 never ask again; -1 cancelled.
+using TAnswerAskQuestion = int (*)(const QString &sender, QWidget *parent);
+int AskReadReceipt(const QString &sender, QWidget *parent);
+
+// The picture dialog: chooses a file, then the size; the picture tag or empty.
+QString InsertImageDialog(QWidget *parent, const QString &file = QString());

@@ -1,0 +1,16 @@
+#pragma once
+// Scripts the editor runs in its document (beside the page, never as page scripts). One cleaning
+// routine serves every way markup comes in (a loaded draft or quote, pasted or inserted HTML) and the
+// snapshot that is stored or sent, so nothing active survives in a message.
+#include <QString>
+
+// Defines tlvClean(root, ownPrefix): removes scripts, frames, objects, forms, <base>, meta refresh,
+// every on* attribute, script and data links, and pictures that are neither embedded (cid:, data:image)
+// nor files under ownPrefix (the editor's own folder as a file URL).
+QString EditorCleanScript();
+// Cleans the loaded document in place; sets the paragraph separator so that Enter makes a paragraph.
+QString EditorPrepareScript(const QString &ownPrefix);
+// Inserts markup at the caret, or at the end of the body when there is no caret in it.
+QString EditorInsertScript(const QString &html, const QString &ownPrefix);
+// One round trip: {ready, html, text, background} of a cleaned copy of the document.
+QString EditorSnapshotScript(const QString &ownPrefix);

@@ -1,0 +1,1507 @@
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/AccountTable.h"
+#include "core/AddressBookService.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "platform/IniFile.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/compose/EditorStore.h"
+#include "message/compose/Signatures.h"
+#include "message/compose/SpellCheck.h"
+#include "message/write/SettingsDialogs.h"
+#include "message/compose/TextBlocks.h"
+#include "message/render/DisplayGuards.h"
+#include "platform/MessageNumbers.h"
+#include "store/MailFolder.h"
+#include "transport/SharpHandOver.h"
+#include "message/write/EditorDialogs.h"
+#include "message/write/EditorScripts.h"
+#include "message/write/EditorText.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+#include "platform/web/WebView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+int TfmMainWrite7::MailWriteCount = 0;
+
+namespace {
+
+int g_openEditors = 0;
+QPoint g_firstPosition(-1, -1);
+constexpr qint64 kMaxMessageFile = 64 * 1024 * 1024;
+
+QList<QPointer<TfmMainWrite7>> &editors()
+{
+    static QList<QPointer<TfmMainWrite7>> list;
+    return list;
+}
+
+QString htmlToText(const QString &html)
+{
+    return QTextDocumentFragment::fromHtml(html).toPlainText();
+}
+
+// Options are written key by key the moment they change.
+void writeOption(const QString &section, const QString &key, const QVariant &value)
+{
+    if (!OptionsIni)
+        return;
+    if (value.typeId() == QMetaType::Bool)
+        OptionsIni->writeBool(section, key, value.toBool());
+    else if (value.typeId() == QMetaType::Int)
+        OptionsIni->writeInteger(section, key, value.toInt());
+    else
+        OptionsIni->writeString(section, key, value.toString());
+    OptionsIni->updateFile();
+}
+
+void writeUserBool(const QString &key, bool value)
+{
+    writeOption(CurrentUser, key, value);
+}
+void writeUserInt(const QString &key, int value)
+{
+    writeOption(CurrentUser, key, value);
+}
+void writeUserString(const QString &key, const QString &value)
+{
+    writeOption(CurrentUser, key, value);
+}
+void writeSectionBool(const QString &section, const QString &key, bool value)
+{
+    writeOption(section, key, value);
+}
+bool readSectionBool(const QString &section, const QString &key, bool def)
+{
+    return OptionsIni ? OptionsIni->readBool(section, key, def) : def;
+}
+int readSectionInt(const QString &section, const QString &key, int def)
+{
+    return OptionsIni ? OptionsIni->readInteger(section, key, def) : def;
+}
+
+} // namespace
+
+// ---- creation ----
+
+TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    ++MailWriteCount;
+    ++g_openEditors;
+    m_number = MailWriteCount;
+    setObjectName(QStringLiteral("fmMainWrite7") + QString::number(m_number));
+    setWindowTitle(QStringLiteral("Nachricht bearbeiten"));
+    setAcceptDrops(true);
+    editors().append(this);
+    // The sending library answers this window (copy-data 100); the main window restores it by handle.
+    m_handle = Platform::registerWindow(
+        this,
+        [this](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_COPYDATA && m.code() == quintptr(kReplyWriteSend)) {
+                if (m_store)
+                    ApplySendAction(m_store->HandleSendResult(int(m.wParam), m.bytes()));
+                return 1;
+            }
+            return 0;
+        },
+        QStringLiteral("TfmMainWrite7"));
+
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    setCentralWidget(central);
+
+    buildActions();
+    buildRibbon();
+    outer->addWidget(MenuPager);
+
+    m_split = new QSplitter(Qt::Horizontal, central);
+    m_split->setObjectName(QStringLiteral("SplitterContact"));
+    buildContactPanel(m_split);
+    auto *right = new QWidget(m_split);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(4, 4, 4, 4);
+    buildHeader(right);
+
+    FindBar = new QWidget(right);
+    FindBar->setObjectName(QStringLiteral("FindBar"));
+    auto *findLayout = new QHBoxLayout(FindBar);
+    findLayout->setContentsMargins(0, 0, 0, 0);
+    findLayout->addWidget(new QLabel(QStringLiteral("Suchen:"), FindBar));
+    FindEdit = new QLineEdit(FindBar);
+    FindEdit->setObjectName(QStringLiteral("FindEdit"));
+    findLayout->addWidget(FindEdit);
+    auto *closeFind = new QToolButton(FindBar);
+    closeFind->setText(QStringLiteral("x"));
+    findLayout->addWidget(closeFind);
+    FindBar->hide();
+    connect(FindEdit, &QLineEdit::returnPressed, this, [this] {
+        if (BodyPages->currentWidget() == EWB)
+            EWB->findText(FindEdit->text());
+        else
+            PlainEdit->find(FindEdit->text());
+    });
+    connect(closeFind, &QToolButton::clicked, FindBar, &QWidget::hide);
+    rightLayout->addWidget(FindBar);
+
+    BodyPages = new QStackedWidget(right);
+    BodyPages->setObjectName(QStringLiteral("BodyPages"));
+    EWB = new Platform::WebView(BodyPages, Platform::WebView::Mode::Edit);
+    EWB->setObjectName(QStringLiteral("EWB"));
+    EWB->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Big documents load from a private file: far quicker in the engine than an inline page.
+    EWB->setInlineLimit(64 * 1024);
+    // In edit mode nothing navigates: a clicked link stays a link of the text.
+    EWB->setLinkHandler([](const QUrl &, bool) { return true; });
+    PlainEdit = new QPlainTextEdit(BodyPages);
+    PlainEdit->setObjectName(QStringLiteral("PlainEdit"));
+    BodyPages->addWidget(EWB);
+    BodyPages->addWidget(PlainEdit);
+    rightLayout->addWidget(BodyPages, 1);
+    m_split->addWidget(right);
+    m_split->setStretchFactor(1, 1);
+    outer->addWidget(m_split, 1);
+
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    ModifiedLabel = new QLabel(this);
+    ModifiedLabel->setObjectName(QStringLiteral("ModifiedLabel"));
+    statusBar()->addWidget(StatusLabel, 1);
+    statusBar()->addPermanentWidget(ModifiedLabel);
+
+    connect(EWB, &Platform::WebView::documentLoaded, this, [this](bool ok) {
+        m_bodyLoaded = ok;
+        m_bodyFailed = !ok;
+        if (ok) {
+            EWB->runScript(EditorPrepareScript(ownPrefix()));
+            watchBodyInput();
+            if (!m_pendingInsert.isEmpty()) {
+                const QString pending = m_pendingInsert;
+                m_pendingInsert.clear();
+                EWB->runScript(EditorInsertScript(pending, ownPrefix()));
+            }
+        }
+        emit bodyLoaded(ok);
+    });
+    connect(EWB, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QMenu *menu = findChild<QMenu *>(QStringLiteral("AdvPMBody")))
+            menu->popup(EWB->mapToGlobal(pos));
+    });
+    connect(PlainEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (BodyPages->currentWidget() == PlainEdit)
+            SetModified(true);
+    });
+
+    TimerLatching = new QTimer(this);
+    TimerLatching->setObjectName(QStringLiteral("TimerLatching"));
+    // "Latching Minutes" of 0 or less: no automatic draft (a zero interval would store without end).
+    if (States.Latching && States.LatchingMinutes > 0)
+        TimerLatching->setInterval(States.LatchingMinutes * 60000);
+    connect(TimerLatching, &QTimer::timeout, this, [this] { autosave(); });
+
+    if (QAction *receipt = act("cCheckReturnReciept"))
+        receipt->setChecked(States.ReceiptRecipient);
+    ToggleBcc(States.ShowBCC);
+    FillFromAccounts();
+    resize(900, 680);
+    loadBody(QString(), false);
+}
+
+TfmMainWrite7::~TfmMainWrite7()
+{
+    Platform::unregisterWindow(m_handle);
+    if (m_store)
+        m_store->onSendEnded = nullptr;
+    if (m_sending)
+        EditorSendEnded();
+    --g_openEditors;
+}
+
+int TfmMainWrite7::OpenEditorCount()
+{
+    return g_openEditors;
+}
+
+TfmMainWrite7 *TfmMainWrite7::FindMailWriteWindow(int n)
+{
+    const QString name = QStringLiteral("fmMainWrite7") + QString::number(n);
+    for (const QPointer<TfmMainWrite7> &e : editors())
+        if (e && e->objectName() == name)
+            return e;
+    return nullptr;
+}
+
+void TfmMainWrite7::CloseAllEditors()
+{
+    const QList<QPointer<TfmMainWrite7>> list = editors();
+    for (const QPointer<TfmMainWrite7> &e : list) {
+        if (!e)
+            continue;
+        try {
+            e->closingAll = true;
+            e->close();
+        } catch (...) {
+            break;
+        }
+    }
+}
+
+QAction *TfmMainWrite7::makeAction(const char *name, const QString &caption, const std::function<void()> &run)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (run)
+        connect(a, &QAction::triggered, this, [run] { run(); });
+    return a;
+}
+
+QAction *TfmMainWrite7::act(const char *name) const
+{
+    return findChild<QAction *>(QString::fromLatin1(name));
+}
+
+void TfmMainWrite7::buildActions()
+{
+    // Message.
+    makeAction("cMsgSendTread", QStringLiteral("Senden"), [this] {
+        if (StoreTo(TEditorTarget::Send)) {
+            m_sending = true;
+            EditorSendStarted();
+            showMinimized();
+        }
+    });
+    makeAction("cSaveInAusgang", QStringLiteral("Ausgang"), [this] {
+        if (StoreTo(TEditorTarget::Outbox))
+            close();
+    });
+    makeAction("cSave", QStringLiteral("Speichern"), [this] {
+        TimerLatching->stop();
+        if (IsModified() || m_sendFormat == 2)
+            StoreTo(TEditorTarget::Drafts);
+        if (TimerLatching->interval() > 0)
+            TimerLatching->start();
+    });
+    makeAction("cSaveEntWurf", QStringLiteral("Entwurf"), [this] {
+        if (StoreTo(TEditorTarget::Drafts))
+            close();
+    });
+
+    // Style.
+    const struct { const char *name; const char *caption; const char *command; } commands[] = {
+        {"cBold", "Fett", "bold"},
+        {"cItalic", "&Kursiv", "italic"},
+        {"cUnderline", "&Unterstrichen", "underline"},
+        {"cStrikeOut", "&Durchstreichen", "strikethrough"},
+        {"cBullets", "&Aufzählungszeichen", "insertUnorderedList"},
+        {"cMSHTMLSortedList", "Nummerierte Liste", "insertOrderedList"},
+        {"cAlignLeft", "&Links ausrichten", "justifyLeft"},
+        {"cAlignCenter", "&Zentriert", "justifyCenter"},
+        {"cAlignRight", "&Rechts ausrichten", "justifyRight"},
+    };
+    for (const auto &c : commands) {
+        const QString command = QString::fromLatin1(c.command);
+        makeAction(c.name, QString::fromUtf8(c.caption), [this, command] { ExecCommand(command); });
+    }
+    makeAction("aCarriageReturn", QStringLiteral("Absatzwechsel ( Eingabetaste )"), [this] { ExecCommand(QStringLiteral("insertParagraph")); });
+    makeAction("aCarriageReturnShift", QStringLiteral("Zeilenvorschub ( Shift + Eingabe )"),
+               [this] { ExecCommand(QStringLiteral("insertLineBreak")); });
+
+    // Edit.
+    makeAction("EditPaste1", QStringLiteral("&Einfügen"), [this] { PasteFromClipboard(); });
+    makeAction("EditUndo1", QStringLiteral("Rückgängig"), [this] {
+        if (BodyPages->currentWidget() == PlainEdit)
+            PlainEdit->undo();
+        else
+            ExecCommand(QStringLiteral("undo"));
+    });
+    makeAction("cCopy", QStringLiteral("&Kopieren"), [this] {
+        if (BodyPages->currentWidget() == PlainEdit)
+            PlainEdit->copy();
+        else
+            EWB->triggerPageAction(QWebEnginePage::Copy);
+    });
+    makeAction("EditCut1", QStringLiteral("&Ausschneiden"), [this] {
+        if (BodyPages->currentWidget() == PlainEdit)
+            PlainEdit->cut();
+        else
+            EWB->triggerPageAction(QWebEnginePage::Cut);
+    });
+    makeAction("cSelectAll", QStringLiteral("Alles markieren"), [this] {
+        if (BodyPages->currentWidget() == PlainEdit)
+            PlainEdit->selectAll();
+        else
+            ExecCommand(QStringLiteral("selectAll"));
+    });
+
+    // Search and view.
+    makeAction("cSearch", QStringLiteral("Suchen..."), [this] {
+        FindBar->show();
+        FindEdit->setFocus();
+    });
+    makeAction("cReplace", QStringLiteral("Ersetzen..."));
+    makeAction("cNamenSuch", QStringLiteral("Namen überprüfen"), [this] {
+        for (QLineEdit *field : {edtCC, edtTo->lineEdit(), edtBCC}) {
+            if (!field || !field->hasSelectedText())
+                continue;
+            if (AddressBookService *book = GetAddressBookService()) {
+                const QList<TBookEntry> found = book->find(field->selectedText().trimmed(), 1);
+                if (!found.isEmpty() && !found.first().emails.isEmpty())
+                    field->insert(FormatRecipient({found.first().name, found.first().emails.first()}));
+            }
+            return;
+        }
+    });
+    QAction *bcc = makeAction("cWithBCC", QStringLiteral("Alle Kopfzeilen (BCC)"));
+    bcc->setCheckable(true);
+    connect(bcc, &QAction::triggered, this, [this](bool on) {
+        ToggleBcc(on);
+        States.ShowBCC = on;
+        writeUserBool(QStringLiteral("Show BCC"), on);
+    });
+    QAction *contacts = makeAction("cContactWindow", QStringLiteral("Kontaktfenster"));
+    contacts->setCheckable(true);
+    connect(contacts, &QAction::triggered, this, [this](bool on) { ToggleContactPanel(on); });
+
+    // Insert.
+    makeAction("cInsertFile", QStringLiteral("Durchsuchen..."), [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), States.PathInsertText,
+                                                          QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"));
+        if (file.isEmpty())
+            return;
+        QFile f(file);
+        if (f.size() > kMaxMessageFile || !f.open(QIODevice::ReadOnly))
+            return;
+        // Text stays text, also when it holds "<BR>" or other markup.
+        InsertText(QString::fromLocal8Bit(f.readAll()));
+    });
+    makeAction("cInsertHTMLFile", QStringLiteral("HTML Datei"), [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), States.PathInsertText,
+                                                          QStringLiteral("HTML-Datei (*.html *.htm)"));
+        QFile f(file);
+        if (file.isEmpty() || f.size() > kMaxMessageFile || !f.open(QIODevice::ReadOnly))
+            return;
+        SetHtmlOnlyMode();
+        loadBody(QString::fromUtf8(f.readAll()), true);
+        SetModified(true);
+    });
+    makeAction("cInsertHyperLink", QStringLiteral("Hyperlink"), [this] {
+        const QString tag = InsertHyperlinkDialog(this);
+        if (!tag.isEmpty())
+            InsertHtml(tag);
+    });
+    makeAction("cInsertImage", QStringLiteral("Bild"), [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Bild einfügen"), QString(),
+                                                          QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp)"));
+        if (file.isEmpty())
+            return;
+        // The picture goes into the editor's folder: the message only carries pictures the editor placed.
+        const QString placed = m_folder.copyFile(file);
+        if (placed.isEmpty())
+            return;
+        const QString tag = InsertImageDialog(this, placed);
+        if (!tag.isEmpty())
+            InsertHtml(QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped()));
+    });
+    makeAction("cInsertCode", QStringLiteral("HTML Code"), [this] {
+        TfmXEDialogHTMLCode d(this);
+        if (d.exec() == QDialog::Accepted && !d.RichEdit1->toPlainText().isEmpty())
+            InsertHtml(d.RichEdit1->toPlainText());
+    });
+    makeAction("cTasteDate", QStringLiteral("Datum Uhrzeit"), [this] {
+        const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget())) {
+            field->setText(field->text() + now);
+            SetModified(true);
+        } else {
+            InsertText(now);
+        }
+    });
+    makeAction("cAttachMentInsert", QStringLiteral("Anhang"), [this] {
+        const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Öffnen"), States.PathInsertText,
+                                                                QStringLiteral("Alle Dateien (*);;Textdatei (*.txt)"));
+        if (!files.isEmpty())
+            States.PathInsertText = QFileInfo(files.first()).absolutePath();
+        for (const QString &f : files)
+            AddAttachment(f);
+        LayoutAttachments();
+    });
+    makeAction("aOpenAttach", QStringLiteral("Öffnen"), [this] {
+        QListWidgetItem *item = lvAttach->currentItem();
+        if (!item)
+            return;
+        const QString path = item->data(Qt::UserRole).toString();
+        const QString ext = FileExtension(path).toLower();
+        if (ext == QLatin1String(".eml") || path.isEmpty())
+            return;
+        // A file that runs code is never started from here.
+        if (IsDangerousExtension(ext)) {
+            NkDlg::Msg(QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden."),
+                       MsgDlgType::Warning, mbOK);
+            return;
+        }
+        if (ext == QLatin1String(".vcs")) {
+            Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 411, path);
+            return;
+        }
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            NkDlg::Msg(QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden."),
+                       MsgDlgType::Warning, mbOK);
+    });
+    makeAction("aDeleteAttach", QStringLiteral("Anhang entfernen"), [this] { RemoveSelectedAttachment(true); });
+    makeAction("aShowSource", QStringLiteral("Quelltext"), [this] { EWB->viewSource(); });
+    makeAction("cInsertSignatur", QStringLiteral("Signatur"), [this] {
+        ReadSignatureInfo(false);
+        InsertSignature(false);
+    });
+    makeAction("cInsertSignUnformatted", QStringLiteral("Signatur nur Text"), [this] {
+        ReadSignatureInfo(false);
+        InsertSignature(true);
+    });
+    makeAction("aSpellSymbol", QStringLiteral("Prüfen"), [this] { SpellCheck(false); });
+    makeAction("aSpellOptions", QStringLiteral("Einstellungen"), [this] {
+        if (OptionsIni)
+            RunSpellOptionsDialog(this, *OptionsIni);
+    });
+    auto *blocks = new QMenu(QStringLiteral("Textbaustein"), this);
+    blocks->setObjectName(QStringLiteral("AdvPMBauStein"));
+    blocks->menuAction()->setObjectName(QStringLiteral("cpmBaustein"));
+
+    // Format.
+    makeAction("cFormatText", QStringLiteral("Nur Text"), [this] {
+        States.SendformatIndex = 0;
+        writeUserInt(QStringLiteral("Sendformat Index"), 0);
+        SetPlainMode();
+    });
+    makeAction("cFormatTextAndHTML", QStringLiteral("Text und HTML"), [this] {
+        States.SendformatIndex = 1;
+        writeUserInt(QStringLiteral("Sendformat Index"), 1);
+        SetHtmlMode();
+    });
+    makeAction("cFormatHTML", QStringLiteral("nur HTML"), [this] { SetHtmlOnlyMode(); });
+    const struct { const char *name; const char *caption; int value; } priorities[] = {
+        {"cPriorityNormal", "Normal", 1}, {"cPriorityHigh", "Hoch", 2}, {"cPriorityLow", "Niedrig", 0}};
+    for (const auto &p : priorities) {
+        QAction *a = makeAction(p.name, QString::fromUtf8(p.caption));
+        a->setCheckable(true);
+        a->setChecked(p.value == 1);
+        connect(a, &QAction::triggered, this, [this, value = p.value] {
+            m_priority = value;
+            for (const char *n : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
+                act(n)->setChecked(false);
+            act(value == 1 ? "cPriorityNormal" : value == 2 ? "cPriorityHigh" : "cPriorityLow")->setChecked(true);
+            SetModified(true);
+        });
+    }
+    QAction *receipt = makeAction("cCheckReturnReciept", QStringLiteral("Lesebestätigung anfordern"));
+    receipt->setCheckable(true);
+    connect(receipt, &QAction::triggered, this, [this] { SetModified(true); });
+    QAction *encrypt = makeAction("cEncrypt", QStringLiteral("Verschlüsseln"));
+    encrypt->setCheckable(true);
+    connect(encrypt, &QAction::triggered, this, [this, encrypt](bool on) {
+        SetModified(true);
+        if (on) {
+            m_syncPassword = AskSyncPassword(this);
+            encrypt->setChecked(!m_syncPassword.isEmpty());
+        } else {
+            m_syncPassword.clear();
+        }
+        NkDlg::Msg(encrypt->isChecked() ? QStringLiteral("Nachricht wird beim Versand verschlüsselt")
+                                        : QStringLiteral("Nachricht wird nicht verschlüsselt"),
+                   MsgDlgType::Information, mbOK);
+    });
+    QAction *zip = makeAction("cZipAttach", QStringLiteral("Anlage packen"));
+    zip->setCheckable(true);
+    connect(zip, &QAction::triggered, this, [this] { SetModified(true); });
+    makeAction("aPreviewNewmail", QStringLiteral("Nachricht"), [] {
+        Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 622, 0);
+    });
+
+    // The document's context menu.
+    auto *body = new QMenu(this);
+    body->setObjectName(QStringLiteral("AdvPMBody"));
+    for (const char *n : {"EditUndo1", "EditCut1", "cCopy", "EditPaste1", "cSelectAll"})
+        body->addAction(act(n));
+    body->addSeparator();
+    body->addAction(act("cInsertFile"));
+    body->addMenu(blocks);
+    for (const char *n : {"cInsertHyperLink", "cInsertSignatur", "cAttachMentInsert"})
+        body->addAction(act(n));
+    body->addSeparator();
+    body->addAction(act("aShowSource"));
+}
+
+void TfmMainWrite7::buildRibbon()
+{
+    MenuPager = new QTabWidget(this);
+    MenuPager->setObjectName(QStringLiteral("MenuPager"));
+    MenuPager->setDocumentMode(true);
+    // A page is one or more rows of tool bars; a tool bar keeps its full width (no hidden actions).
+    auto page = [this](const QString &caption, const QList<QList<QPair<QString, QList<const char *>>>> &rows) {
+        auto *w = new QWidget(MenuPager);
+        auto *v = new QVBoxLayout(w);
+        v->setContentsMargins(2, 2, 2, 2);
+        v->setSpacing(0);
+        for (const auto &row : rows) {
+            auto *l = new QHBoxLayout;
+            l->setSpacing(8);
+            for (const auto &bar : row) {
+                auto *tb = new QToolBar(bar.first, w);
+                tb->setObjectName(QStringLiteral("Bar") + bar.first);
+                tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                tb->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+                for (const char *name : bar.second)
+                    if (QAction *a = act(name))
+                        tb->addAction(a);
+                l->addWidget(tb);
+            }
+            l->addStretch(1);
+            v->addLayout(l);
+        }
+        MenuPager->addTab(w, caption);
+        return w;
+    };
+    QWidget *start = page(QStringLiteral("Start"),
+                          {{{QStringLiteral("Nachricht"), {"cMsgSendTread", "cSaveInAusgang", "cSave", "cSaveEntWurf"}},
+                            {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
+                            {QStringLiteral("Einfügen"), {"cInsertImage", "cInsertSignatur", "cAttachMentInsert"}}},
+                           {{QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
+                                                      "cAlignLeft", "cAlignCenter", "cAlignRight"}}},
+                           {{QStringLiteral("Texte"), {"cpmBaustein", "aSpellSymbol"}}}});
+    // Fonts: size, paragraph and name boxes on the start page.
+    auto *fonts = new QToolBar(QStringLiteral("Schriftart"), start);
+    fonts->setObjectName(QStringLiteral("BarSchriftart"));
+    auto *size = new QComboBox(fonts);
+    size->setObjectName(QStringLiteral("FontSize"));
+    size->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("18"),
+                    QStringLiteral("24"), QStringLiteral("48")});
+    size->setCurrentIndex(2);
+    connect(size, &QComboBox::textActivated, this, [this](const QString &t) {
+        ExecCommand(QStringLiteral("fontSize"), QString::number(HtmlFontSize(t)));
+    });
+    auto *block = new QComboBox(fonts);
+    block->setObjectName(QStringLiteral("BlockFormatComboBox"));
+    block->addItem(QStringLiteral("Normal"), QStringLiteral("p"));
+    for (int i = 1; i <= 6; ++i)
+        block->addItem(QStringLiteral("Überschrift %1").arg(i), QStringLiteral("h%1").arg(i));
+    connect(block, &QComboBox::activated, this, [this, block](int i) {
+        ExecCommand(QStringLiteral("formatBlock"), block->itemData(i).toString());
+    });
+    auto *name = new QFontComboBox(fonts);
+    name->setObjectName(QStringLiteral("FontName"));
+    connect(name, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
+        if (m_bodyLoaded)
+            ExecCommand(QStringLiteral("fontName"), f.family());
+    });
+    fonts->addWidget(size);
+    fonts->addWidget(block);
+    fonts->addWidget(name);
+    fonts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    if (auto *rows = qobject_cast<QVBoxLayout *>(start->layout()))
+        if (auto *third = qobject_cast<QHBoxLayout *>(rows->itemAt(2)->layout()))
+            third->insertWidget(1, fonts);
+
+    page(QStringLiteral("Suchen"), {{{QStringLiteral("Suchen"), {"cSearch", "cReplace", "cNamenSuch"}}}});
+    page(QStringLiteral("Ansicht"), {{{QStringLiteral("Ansicht"), {"cWithBCC", "cContactWindow"}}}});
+    page(QStringLiteral("Einfügen"),
+         {{{QStringLiteral("Einfügen"), {"cInsertFile", "cInsertImage", "cInsertSignUnformatted", "cTasteDate",
+                                         "cInsertHyperLink", "cAttachMentInsert", "cInsertHTMLFile", "cInsertCode",
+                                         "cInsertSignatur"}},
+           {QStringLiteral("Textbausteine"), {"cpmBaustein"}}}});
+    QWidget *format = page(QStringLiteral("Format"), {{{QStringLiteral("Format"), {"cFormatText", "cFormatTextAndHTML", "cFormatHTML"}}}});
+    auto *formatRow = qobject_cast<QHBoxLayout *>(format->layout()->itemAt(0)->layout());
+    auto *charsetButton = new QToolButton(format);
+    charsetButton->setObjectName(QStringLiteral("GlowBtnCharSet2"));
+    charsetButton->setText(QStringLiteral("Zeichensatz"));
+    charsetButton->setPopupMode(QToolButton::InstantPopup);
+    auto *charsets = new QMenu(charsetButton);
+    charsets->setObjectName(QStringLiteral("PMCharSet"));
+    int group = 0;
+    for (const TCharsetEntry &c : EditorCharsets()) {
+        if (c.group != group) {
+            charsets->addSeparator();
+            group = c.group;
+        }
+        QAction *a = charsets->addAction(c.display);
+        a->setCheckable(true);
+        a->setData(c.mime);
+        a->setChecked(c.mime.compare(EditorCharset(), Qt::CaseInsensitive) == 0);
+        connect(a, &QAction::triggered, this, [this, mime = c.mime] { SelectCharset(mime); });
+    }
+    charsetButton->setMenu(charsets);
+    formatRow->insertWidget(1, charsetButton);
+    auto *priorityButton = new QToolButton(format);
+    priorityButton->setObjectName(QStringLiteral("GlowBtnPriority2"));
+    priorityButton->setText(QStringLiteral("Priorität"));
+    priorityButton->setPopupMode(QToolButton::InstantPopup);
+    auto *priorities = new QMenu(priorityButton);
+    for (const char *n : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
+        priorities->addAction(act(n));
+    priorityButton->setMenu(priorities);
+    formatRow->insertWidget(2, priorityButton);
+    page(QStringLiteral("Nachricht"), {{{QStringLiteral("Nachricht"), {"cCheckReturnReciept", "cEncrypt", "cZipAttach"}}}});
+    page(QStringLiteral("Extra"), {{{QStringLiteral("Texte"), {"aSpellOptions", "aSpellSymbol", "aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}}});
+    MenuPager->setMaximumHeight(MenuPager->sizeHint().height());
+}
+
+void TfmMainWrite7::buildHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("PnlHeader"));
+    auto *outer = new QHBoxLayout(header);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *send = new QToolButton(header);
+    send->setObjectName(QStringLiteral("BtnSend"));
+    send->setDefaultAction(act("cMsgSendTread"));
+    send->setMinimumSize(64, 64);
+    outer->addWidget(send, 0, Qt::AlignTop);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid, 1);
+
+    grid->addWidget(new QLabel(QStringLiteral("Von:"), header), 0, 0);
+    EdtFrom = new QComboBox(header);
+    EdtFrom->setObjectName(QStringLiteral("EdtFrom"));
+    grid->addWidget(EdtFrom, 0, 1);
+    connect(EdtFrom, &QComboBox::activated, this, [this] { SetModified(true); });
+
+    auto *to = new QPushButton(QStringLiteral("&An:"), header);
+    to->setObjectName(QStringLiteral("BtnAn"));
+    grid->addWidget(to, 1, 0);
+    edtTo = new QComboBox(header);
+    edtTo->setObjectName(QStringLiteral("edtTo"));
+    edtTo->setEditable(true);
+    edtTo->setInsertPolicy(QComboBox::NoInsert);
+    grid->addWidget(edtTo, 1, 1);
+    connect(edtTo, &QComboBox::editTextChanged, this, [this] { SetModified(true); });
+
+    auto *cc = new QPushButton(QStringLiteral("&CC:"), header);
+    cc->setObjectName(QStringLiteral("BtnKopie"));
+    grid->addWidget(cc, 2, 0);
+    edtCC = new QLineEdit(header);
+    edtCC->setObjectName(QStringLiteral("edtCC"));
+    grid->addWidget(edtCC, 2, 1);
+    connect(edtCC, &QLineEdit::textEdited, this, [this] { SetModified(true); });
+
+    PnlBCCSend = new QWidget(header);
+    PnlBCCSend->setObjectName(QStringLiteral("PnlBCCSend"));
+    auto *bccRow = new QHBoxLayout(PnlBCCSend);
+    bccRow->setContentsMargins(0, 0, 0, 0);
+    auto *bcc = new QPushButton(QStringLiteral("&BCC:"), PnlBCCSend);
+    bcc->setObjectName(QStringLiteral("BtnBCC"));
+    edtBCC = new QLineEdit(PnlBCCSend);
+    edtBCC->setObjectName(QStringLiteral("edtBCC"));
+    bccRow->addWidget(bcc);
+    bccRow->addWidget(edtBCC, 1);
+    grid->addWidget(PnlBCCSend, 3, 0, 1, 2);
+    connect(edtBCC, &QLineEdit::textEdited, this, [this] { SetModified(true); });
+
+    auto *subjectLabel = new QLabel(QStringLiteral("&Betreff:"), header);
+    grid->addWidget(subjectLabel, 4, 0);
+    edtSubject = new QLineEdit(header);
+    subjectLabel->setBuddy(edtSubject);
+    edtSubject->setObjectName(QStringLiteral("edtSubject"));
+    grid->addWidget(edtSubject, 4, 1);
+    connect(edtSubject, &QLineEdit::textEdited, this, [this] { SetModified(true); });
+    connect(edtSubject, &QLineEdit::editingFinished, this, [this] { UpdateCaption(); });
+
+    pnlAttachSend = new QWidget(header);
+    pnlAttachSend->setObjectName(QStringLiteral("pnlAttachSend"));
+    auto *attachRow = new QHBoxLayout(pnlAttachSend);
+    attachRow->setContentsMargins(0, 0, 0, 0);
+    attachRow->addWidget(new QLabel(QStringLiteral("Anhang:"), pnlAttachSend), 0, Qt::AlignTop);
+    lvAttach = new QListWidget(pnlAttachSend);
+    lvAttach->setObjectName(QStringLiteral("lvAttach"));
+    lvAttach->setContextMenuPolicy(Qt::ActionsContextMenu);
+    lvAttach->addAction(act("aOpenAttach"));
+    lvAttach->addAction(act("aDeleteAttach"));
+    attachRow->addWidget(lvAttach, 1);
+    grid->addWidget(pnlAttachSend, 5, 0, 1, 2);
+    pnlAttachSend->hide();
+    connect(lvAttach, &QListWidget::itemDoubleClicked, this, [this] { act("aOpenAttach")->trigger(); });
+
+    // The recipient picker of the address book fills all three lines at once.
+    for (QPushButton *button : {to, cc, bcc})
+        connect(button, &QPushButton::clicked, this, [this] {
+            AddressBookService *book = GetAddressBookService();
+            if (!book)
+                return;
+            QString t = edtTo->currentText(), c = edtCC->text(), b = edtBCC->text();
+            if (!book->pickRecipients(this, t, c, b))
+                return;
+            edtTo->setEditText(t);
+            edtCC->setText(c);
+            edtBCC->setText(b);
+            SetModified(true);
+            if (!b.isEmpty() && !PnlBCCSend->isVisible())
+                act("cWithBCC")->trigger();
+        });
+
+    if (parent->layout())
+        parent->layout()->addWidget(header);
+}
+
+void TfmMainWrite7::buildContactPanel(QWidget *parent)
+{
+    PanelLeft = new QWidget(parent);
+    PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
+    auto *l = new QVBoxLayout(PanelLeft);
+    l->setContentsMargins(2, 2, 2, 2);
+    cbSendContactGroups = new QComboBox(PanelLeft);
+    cbSendContactGroups->setObjectName(QStringLiteral("cbSendContactGroups"));
+    EditBtnSearch = new QLineEdit(PanelLeft);
+    EditBtnSearch->setObjectName(QStringLiteral("EditBtnSearch"));
+    EditBtnSearch->setPlaceholderText(QStringLiteral("Suchen"));
+    LVSendContacts = new QTreeWidget(PanelLeft);
+    LVSendContacts->setObjectName(QStringLiteral("LVSendContacts"));
+    LVSendContacts->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Adresse")});
+    LVSendContacts->setRootIsDecorated(false);
+    LVSendContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    l->addWidget(cbSendContactGroups);
+    l->addWidget(EditBtnSearch);
+    l->addWidget(LVSendContacts, 1);
+    connect(EditBtnSearch, &QLineEdit::returnPressed, this, [this] { SearchContact(EditBtnSearch->text()); });
+    connect(LVSendContacts, &QTreeWidget::itemDoubleClicked, this, [this] { AddSelectedContactsTo(edtTo->lineEdit()); });
+    connect(cbSendContactGroups, &QComboBox::activated, this, [this] {
+        States.ContactGroup = cbSendContactGroups->currentIndex() <= 0 ? QString() : cbSendContactGroups->currentText();
+        writeUserString(QStringLiteral("Contact Group"), States.ContactGroup);
+        FillContacts();
+    });
+    const bool shown = readSectionBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window"), true);
+    act("cContactWindow")->setChecked(shown);
+    PanelLeft->setVisible(shown);
+    PanelLeft->resize(readSectionInt(QStringLiteral("Style 2003"), QStringLiteral("Splitter Width Contact"), 200), 10);
+    if (auto *split = qobject_cast<QSplitter *>(parent))
+        split->addWidget(PanelLeft);
+}
+
+// ---- accounts ----
+
+void TfmMainWrite7::FillFromAccounts()
+{
+    EdtFrom->clear();
+    QStringList addresses;
+    for (const TKonto &k : Konten)
+        addresses << k.Address;
+    std::sort(addresses.begin(), addresses.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    int standard = 0;
+    for (const QString &address : addresses) {
+        TKonto k;
+        const int index = GetKontoByAddress(address, k);
+        if (index < 0)
+            continue;
+        EdtFrom->addItem(k.SignOn.isEmpty() ? k.Address : k.SignOn + QStringLiteral(" <") + k.Address + QLatin1Char('>'),
+                         index);
+        if (k.Standard)
+            standard = EdtFrom->count() - 1;
+    }
+    if (EdtFrom->count() > 0)
+        EdtFrom->setCurrentIndex(standard);
+}
+
+int TfmMainWrite7::FindFromEntry(const QString &address)
+{
+    const QString a = address.trimmed();
+    for (int i = 0; i < EdtFrom->count(); ++i) {
+        const QString caption = EdtFrom->itemText(i);
+        if (StripAngleBrackets(caption).compare(a, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    for (int i = 0; i < EdtFrom->count(); ++i)
+        if (!a.isEmpty() && EdtFrom->itemText(i).toLower().contains(a.toLower()))
+            return i;
+    FillFromAccounts();
+    return EdtFrom->currentIndex();
+}
+
+// ---- start ----
+
+void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
+{
+    SetModified(false);
+    act("cEncrypt")->setChecked(false);
+    m_syncPassword.clear();
+    act("cZipAttach")->setChecked(false);
+    LoadTextBlocks();
+    // The signature after the body has loaded; inserting marks nothing as changed by the user.
+    QTimer::singleShot(0, this, [self = QPointer<TfmMainWrite7>(this)] {
+        if (!self)
+            return;
+        const bool was = self->IsModified();
+        self->ReadSignatureInfo(true);
+        self->SetModified(was);
+    });
+    ApplyFontDefaults();
+    FillContacts();
+    // Loading the history of the To line.
+    if (States.HistoryTo) {
+        QFile history(GetHistoryFile());
+        if (history.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const QString current = edtTo->currentText();
+            const QStringList lines = QString::fromUtf8(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            edtTo->blockSignals(true);
+            for (const QString &line : lines.mid(0, qMax(0, States.HistoryMaxCount)))
+                edtTo->addItem(line.trimmed());
+            edtTo->setEditText(current);
+            edtTo->blockSignals(false);
+        }
+    }
+    if (focusStep)
+        QTimer::singleShot(0, this, [this, focusRecipient] {
+            if (focusRecipient)
+                edtTo->setFocus();
+            else if (BodyPages->currentWidget() == PlainEdit)
+                PlainEdit->setFocus();
+            else
+                EWB->setFocus();
+        });
+}
+
+void TfmMainWrite7::ApplyFontDefaults()
+{
+    if (auto *name = findChild<QFontComboBox *>(QStringLiteral("FontName"))) {
+        name->blockSignals(true);
+        name->setCurrentFont(QFont(States.FontNameNew));
+        name->blockSignals(false);
+    }
+    if (auto *size = findChild<QComboBox *>(QStringLiteral("FontSize")))
+        size->setCurrentIndex(States.FontSizeNew >= 0 && States.FontSizeNew < size->count() ? States.FontSizeNew : 2);
+}
+
+void TfmMainWrite7::ReadSignatureInfo(bool insert)
+{
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    if (index < 0 || index >= int(Konten.size()))
+        return;
+    const TSignatureInfo info = GetSignatureInfo(Konten[size_t(index)].AccountName);
+    m_signatureSeparator = info.separator;
+    if (insert && info.insertPosition > 0)
+        InsertSignature(false);
+}
+
+void TfmMainWrite7::InsertSignature(bool plainOnly)
+{
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    if (index < 0 || index >= int(Konten.size()))
+        return;
+    const QString account = Konten[size_t(index)].AccountName;
+    const TSignature sig = LoadSignature(account);
+    if (!sig.found) {
+        NkDlg::Msg(QStringLiteral("Die Signaturdatei \n%1 \nist nicht vorhanden").arg(SignatureFile(account)),
+                   MsgDlgType::Information, mbOK);
+        return;
+    }
+    QString plain = sig.plain, html = sig.html;
+    if (m_signatureSeparator) {
+        if (!plain.isEmpty())
+            plain = QStringLiteral("\r\n-- \r\n") + plain;
+        if (!html.isEmpty())
+            html = QStringLiteral("<p>-- <p>") + html;
+    }
+    if (plainOnly || m_sendFormat == 0 || html.isEmpty()) {
+        InsertText(plain);
+        return;
+    }
+    // Pictures of the signature are taken into the editor's folder: only those may go out.
+    static const QRegularExpression local(QStringLiteral("src=\"(file:[^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = local.globalMatch(html); it.hasNext();) {
+        const QString url = it.next().captured(1);
+        const QString copy = m_folder.copyFile(QUrl(url).toLocalFile());
+        if (!copy.isEmpty())
+            html.replace(url, QUrl::fromLocalFile(copy).toString());
+    }
+    InsertHtml(html);
+}
+
+void TfmMainWrite7::LoadTextBlocks()
+{
+    QMenu *menu = findChild<QMenu *>(QStringLiteral("AdvPMBauStein"));
+    if (!menu)
+        return;
+    menu->clear();
+    QStringList names;
+    for (const TTextBlock &b : TTextBlocks().Load())
+        names << b.name;
+    names.sort(Qt::CaseInsensitive);
+    const int max = qMax(0, States.MaxMenuItems) + 1;
+    for (const QString &name : names.mid(0, max)) {
+        QAction *a = menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(a, &QAction::triggered, this, [this, name] { InsertTextBlock(name); });
+    }
+    menu->menuAction()->setEnabled(!names.isEmpty());
+}
+
+void TfmMainWrite7::InsertTextBlock(const QString &caption)
+{
+    const QString name = QString(caption).remove(QLatin1Char('&'));
+    for (const TTextBlock &b : TTextBlocks().Load())
+        if (QString(b.name).remove(QLatin1Char('&')) == name) {
+            InsertText(b.text);
+            return;
+        }
+}
+
+bool TfmMainWrite7::SpellCheck(bool sending)
+{
+    if (!OptionsIni)
+        return true;
+    TSpellChecker checker;
+    if (!checker.Apply(LoadSpellOptions(*OptionsIni)))
+        return true; // no dictionary: said once, nothing to check
+    const TMailDocument doc = Snapshot();
+    if (!doc.valid)
+        return true;
+    static const QRegularExpression wordPattern(QStringLiteral("[\\p{L}\\p{N}'-]+"));
+    QStringList unknown;
+    for (auto it = wordPattern.globalMatch(doc.plainText); it.hasNext();) {
+        const QString word = it.next().captured(0);
+        if (!unknown.contains(word) && !checker.Check(word))
+            unknown << word;
+    }
+    if (unknown.isEmpty()) {
+        if (!sending)
+            NkDlg::Msg(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."), MsgDlgType::Information, mbOK);
+        return true;
+    }
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("fmSpellDialog"));
+    d.setWindowTitle(QStringLiteral("Rechtschreibprüfung"));
+    auto *layout = new QGridLayout(&d);
+    auto *words = new QListWidget(&d);
+    words->setObjectName(QStringLiteral("lbWords"));
+    words->addItems(unknown);
+    auto *suggestions = new QListWidget(&d);
+    suggestions->setObjectName(QStringLiteral("lbSuggestions"));
+    auto *replaceButton = new QPushButton(QStringLiteral("Ersetzen"), &d);
+    auto *addButton = new QPushButton(QStringLiteral("Hinzufügen"), &d);
+    auto *ignoreButton = new QPushButton(QStringLiteral("Ignorieren"), &d);
+    auto *doneButton = new QPushButton(QStringLiteral("Fertig"), &d);
+    auto *cancelButton = new QPushButton(QStringLiteral("Abbrechen"), &d);
+    layout->addWidget(new QLabel(QStringLiteral("Nicht im Wörterbuch:"), &d), 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Vorschläge:"), &d), 0, 1);
+    layout->addWidget(words, 1, 0, 5, 1);
+    layout->addWidget(suggestions, 1, 1, 5, 1);
+    int row = 1;
+    for (QPushButton *b : {replaceButton, addButton, ignoreButton, doneButton, cancelButton})
+        layout->addWidget(b, row++, 2);
+    auto next = [words] {
+        delete words->currentItem();
+        if (words->count() > 0)
+            words->setCurrentRow(0);
+    };
+    connect(words, &QListWidget::currentTextChanged, &d, [&checker, suggestions](const QString &w) {
+        suggestions->clear();
+        suggestions->addItems(checker.Suggest(w));
+        if (suggestions->count() > 0)
+            suggestions->setCurrentRow(0);
+    });
+    connect(replaceButton, &QPushButton::clicked, &d, [this, words, suggestions, next] {
+        if (words->currentItem() && suggestions->currentItem())
+            ReplaceWord(words->currentItem()->text(), suggestions->currentItem()->text());
+        next();
+    });
+    connect(addButton, &QPushButton::clicked, &d, [&checker, words, next] {
+        if (words->currentItem())
+            checker.AddToUserDictionary(words->currentItem()->text());
+        next();
+    });
+    connect(ignoreButton, &QPushButton::clicked, &d, next);
+    connect(doneButton, &QPushButton::clicked, &d, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, &d, &QDialog::reject);
+    words->setCurrentRow(0);
+    const bool ok = d.exec() == QDialog::Accepted;
+    if (!ok && sending && States.Automatic)
+        NkDlg::Msg(QStringLiteral("Senden der Nachricht abgebrochen. Kein Versand"), MsgDlgType::Information, mbOK);
+    return ok;
+}
+
+void TfmMainWrite7::ReplaceWord(const QString &word, const QString &replacement)
+{
+    if (word.isEmpty())
+        return;
+    SetModified(true);
+    if (BodyPages->currentWidget() == PlainEdit) {
+        QString text = PlainEdit->toPlainText();
+        text.replace(QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(word) + QStringLiteral("\\b")), replacement);
+        PlainEdit->setPlainText(text);
+        return;
+    }
+    EWB->runScript(QStringLiteral(R"JS((function (word, rep) {
+        var esc = word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+        var re = new RegExp('(^|[^\\p{L}\\p{N}])' + esc + '(?![\\p{L}\\p{N}])', 'gu');
+        var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+        for (var n = walker.nextNode(); n; n = walker.nextNode())
+            n.nodeValue = n.nodeValue.replace(re, function (m, pre) { return pre + rep; });
+    })(%1, %2);)JS").arg(Platform::WebView::jsString(word), Platform::WebView::jsString(replacement)));
+}
+
+void TfmMainWrite7::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (TimerLatching->interval() > 0)
+        TimerLatching->start();
+    if (!m_firstActivation)
+        return;
+    m_firstActivation = false;
+    QWidget *main = QApplication::activeWindow() && QApplication::activeWindow() != this ? QApplication::activeWindow() : nullptr;
+    if (g_firstPosition.x() < 0) {
+        const QPoint origin = main ? main->pos() : QPoint(0, 0);
+        g_firstPosition = origin + QPoint(48, 48);
+        move(g_firstPosition);
+    } else {
+        // The last free serial number below this one gives the cascade's place.
+        int slot = -1;
+        for (int i = 0; i < MailWriteCount; ++i)
+            if (!FindMailWriteWindow(i + 1))
+                slot = i;
+        const int step = slot >= 0 ? slot : MailWriteCount - 1;
+        QPoint p = g_firstPosition + QPoint(step * 24, step * 24);
+        if (p.x() < 0)
+            p.setX(72);
+        if (p.y() < 0)
+            p.setY(72);
+        move(p);
+    }
+}
+
+void TfmMainWrite7::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (!isMinimized())
+        TimerLatching->stop();
+}
+
+// ---- body ----
+
+QString TfmMainWrite7::ownPrefix()
+{
+    const QString path = m_folder.path();
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path + QLatin1Char('/')).toString();
+}
+
+void TfmMainWrite7::loadBody(const QString &html, bool isPage)
+{
+    m_bodyLoaded = false;
+    m_bodyFailed = false;
+    BodyPages->setCurrentWidget(m_sendFormat == 0 ? static_cast<QWidget *>(PlainEdit) : EWB);
+    const QString page = isPage ? html : BuildHTMLPageCharset(html);
+    // Pictures of a draft lie in the editor's folder: relative names resolve there.
+    const QString folder = m_folder.path();
+    EWB->loadHtml(page, folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + QLatin1Char('/')));
+}
+
+bool TfmMainWrite7::bodyReady() const
+{
+    return m_bodyLoaded && EWB->isDocumentLoaded();
+}
+
+bool TfmMainWrite7::waitForBody(int timeoutMs)
+{
+    if (bodyReady())
+        return true;
+    EWB->waitForLoad(timeoutMs);
+    // The prepare script was queued by the load signal; a round trip makes sure it ran.
+    EWB->runScriptAndWait(QStringLiteral("1"), timeoutMs);
+    return bodyReady();
+}
+
+void TfmMainWrite7::watchBodyInput()
+{
+    QObject *proxy = EWB->focusProxy();
+    if (!proxy || proxy == m_watchedProxy)
+        return;
+    proxy->installEventFilter(this);
+    m_watchedProxy = proxy;
+}
+
+bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedProxy) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Paste)) {
+                PasteFromClipboard();
+                return true;
+            }
+            if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+                SetModified(true);
+            break;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData()->hasUrls()) {
+                // A "move" from a file manager is answered as a copy, so the user's file stays.
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->mimeData()->hasUrls()) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                dropFiles(drop->mimeData()->urls());
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMainWrite7::ExecCommand(const QString &command, const QString &value)
+{
+    if (BodyPages->currentWidget() != EWB || !bodyReady())
+        return;
+    EWB->execCommand(command, value);
+    SetModified(true);
+}
+
+void TfmMainWrite7::InsertHtml(const QString &html)
+{
+    if (html.isEmpty())
+        return;
+    if (BodyPages->currentWidget() == PlainEdit) {
+        PlainEdit->insertPlainText(htmlToText(html));
+        SetModified(true);
+        return;
+    }
+    SetModified(true);
+    if (!bodyReady()) {
+        m_pendingInsert += html;
+        return;
+    }
+    EWB->runScript(EditorInsertScript(html, ownPrefix()));
+}
+
+void TfmMainWrite7::InsertText(const QString &text)
+{
+    if (BodyPages->currentWidget() == PlainEdit) {
+        PlainEdit->insertPlainText(text);
+        SetModified(true);
+        return;
+    }
+    InsertHtml(PlainTextToHtml(text));
+}
+
+void TfmMainWrite7::PasteFromClipboard()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    const QMimeData *data = clipboard->mimeData();
+    if (!data)
+        return;
+    if (BodyPages->currentWidget() == PlainEdit) {
+        PlainEdit->paste();
+        return;
+    }
+    if (data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.isNull() && image.save(&buffer, "PNG")) {
+            const QString file = m_folder.writeFile(QStringLiteral("Bild.png"), png);
+            if (!file.isEmpty()) {
+                clipboard->clear();
+                InsertHtml(QStringLiteral("<img border=\"0\" alt=\"\" src=\"") + QUrl::fromLocalFile(file).toString().toHtmlEscaped()
+                           + QStringLiteral("\">"));
+                return;
+            }
+        }
+    }
+    if (data->hasHtml())
+        InsertHtml(data->html());
+    else if (data->hasText())
+        InsertText(data->text());
+}
+
+// ---- modes ----
+
+void TfmMainWrite7::SetPlainMode()
+{
+    if (m_sendFormat != 0 && bodyReady()) {
+        const TMailDocument doc = Snapshot();
+        PlainEdit->blockSignals(true);
+        PlainEdit->setPlainText(doc.valid ? doc.plainText : QString());
+        PlainEdit->blockSignals(false);
+    }
+    m_sendFormat = 0;
+    BodyPages->setCurrentWidget(PlainEdit);
+    for (const char *n : {"cInsertImage", "cInsertHTMLFile", "cInsertCode"})
+        act(n)->setVisible(false);
+    if (auto *bar = findChild<QToolBar *>(QStringLiteral("BarStil")))
+        bar->setVisible(false);
+    if (auto *bar = findChild<QToolBar *>(QStringLiteral("BarSchriftart")))
+        bar->setVisible(false);
+    act("cFormatHTML")->setEnabled(false);
+    act("cEncrypt")->setEnabled(true);
+    act("cFormatTextAndHTML")->setEnabled(true);
+    act("cFormatText")->setEnabled(false);
+}
+
+void TfmMainWrite7::SetHtmlMode()
+{
+    const bool fromPlain = m_sendFormat == 0;
+    m_sendFormat = 1;
+    for (const char *n : {"cInsertImage", "cInsertHTMLFile", "cInsertCode"})
+        act(n)->setVisible(true);
+    if (auto *bar = findChild<QToolBar *>(QStringLiteral("BarStil")))
+        bar->setVisible(true);
+    if (auto *bar = findChild<QToolBar *>(QStringLiteral("BarSchriftart")))
+        bar->setVisible(true);
+    act("cEncrypt")->setEnabled(false);
+    act("cFormatText")->setEnabled(true);
+    act("cFormatTextAndHTML")->setEnabled(false);
+    act("cFormatHTML")->setEnabled(true);
+    if (fromPlain)
+        loadBody(PlainTextToHtml(PlainEdit->toPlainText()), false);
+    BodyPages->setCurrentWidget(EWB);
+}
+
+void TfmMainWrite7::SetHtmlOnlyMode()
+{
+    if (m_sendFormat == 0)
+        SetHtmlMode();
+    m_sendFormat = 2;
+    act("cFormatText")->setEnabled(false);
+    act("cFormatTextAndHTML")->setEnabled(false);
+    act("cEncrypt")->setEnabled(false);
+    SetModified(true);
+}
+
+void TfmMainWrite7::SelectCharset(const QString &mime)
+{
+    SetEditorCharset(mime);
+    if (auto *menu = findChild<QMenu *>(QStringLiteral("PMCharSet")))
+        for (QAction *a : menu->actions())
+            a->setChecked(a->data().toString() == mime);
+    SetModified(true);
+}
+
+// ---- modified ----
+
+bool TfmMainWrite7::IsModified() const
+{
+    return m_modified;
+}
+
+void TfmMainWrite7::SetModified(bool on)
+{
+    if (on == m_modified)
+        return;
+    m_modified = on;
+    ModifiedLabel->setText(on ? QStringLiteral(" geändert") : QString());
+}
+
+void TfmMainWrite7::UpdateCaption()
+{
+    const QString subject = edtSubject->text().trimmed();
+    setWindowTitle(subject.isEmpty() ? QStringLiteral("Nachricht bearbeiten") : subject);
+}
+
+// ---- attachments ----
+
+void TfmMainWrite7::AddAttachment(const QString &file, const QString &contentId)
+{
+    auto *item = new QListWidgetItem(QFileInfo(file).fileName(), lvAttach);
+    item->setData(Qt::UserRole, QFileInfo(file).absoluteFilePath());
+    item->setData(Qt::UserRole + 1, contentId);
+    static QFileIconProvider icons;
+    item->setIcon(icons.icon(QFileInfo(file)));
+    SetModified(true);
+    LayoutAttachments();
+}
+
+void TfmMainWrite7::RemoveSelectedAttachment(bool ask)
+{
+    QListWidgetItem *item = lvAttach->currentItem();
+    if (!item)
+        return;
+    if (ask && NkDlg::Msg(QStringLiteral("Sollen die markierten Anhänge entfernt werden?"), MsgDlgType::Warning, mbYesNo) != mrYes)
+        return;
+    delete item;
+    LayoutAttachments();
+    SetModified(true);
+}
+
+void TfmMainWrite7::LayoutAttachments()
+{
+    const int count = lvAttach->count();
+    pnlAttachSend->setVisible(count > 0);
+    if (count < 3) {
+        lvAttach->setViewMode(QListView::ListMode);
+        lvAttach->setFlow(QListView::LeftToRight);
+        lvAttach->setFixedHeight(logicalDpiY() * 28 / 96);
+    } else {
+        lvAttach->setViewMode(QListView::IconMode);
+        lvAttach->setFixedHeight(logicalDpiY() * 80 / 96);
+    }
+}
+
+void TfmMainWrite7::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void TfmMainWrite7::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    dropFiles(event->mimeData()->urls());
+}
+
+void TfmMainWrite7::dropFiles(const QList<QUrl> &urls)
+{
+    bool added = false;
+    for (const QUrl &url : urls) {
+        const QString file = url.toLocalFile();
+        // Folders and vanished files are left out; the user's own files are attached where they lie.
+        if (!file.isEmpty() && QFileInfo(file).isFile()) {
+            AddAttachment(file);
+            added = true;
+        }
+    }
+    if (added)
+        SetModified(true);
+}
+
+// ---- header ----
+
+void TfmMainWrite7::ToggleBcc(bool on)
+{
+    PnlBCCSend->setVisible(on);
+    if (QAction *a = act("cWithBCC"))
+        a->setChecked(on);
+}
+
+void TfmMainWrite7::ToggleContactPanel(bool on)
+{
+    PanelLeft->setVisible(on);
+    act("cContactWindow")->setChecked(on);
+    writeSectionBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window"), on);
+    if (on)
+        FillContacts();
+}
+
+void TfmMainWrite7::FillContacts()
+{
+    LVSendContacts->clear();
+    AddressBookService *book = GetAddressBookService();
+    if (!book)
+        return;
+    const QList<TBookEntry> entries = book->entries();
+    const QString group = States.ContactGroup;
+    cbSendContactGroups->blockSignals(true);
+    cbSendContactGroups->clear();
+    cbSendContactGroups->addItem(QStringLiteral("Alle Kontakte"));
+    QStringList groups;
+    for (const TBookEntry &e : entries)
+        if (!e.group.isEmpty() && !groups.contains(e.group))
+            groups << e.group;
+    groups.sort(Qt::CaseInsensitive);
+    cbSendContactGroups->addItems(groups);
+    cbSendContactGroups->setCurrentIndex(qMax(0, cbSendContactGroups->findText(group)));
+    cbSendContactGroups->blockSignals(false);
+    for (const TBookEntry &e : entries) {
+        if (!group.isEmpty() && e.group != group)
+            continue;
+        auto *item = new QTreeWidgetItem(LVSendContacts, {e.name, e.isList ? QString() : e.emails.value(0)});
+        item->setData(0, Qt::UserRole, e.id);
+        item->setData(0, Qt::UserRole + 1, e.emails);
+    }
+}
+
+void TfmMainWrite7::SearchContact(const QString &text)
+{
+    const QString wanted = text.trimmed().toUpper();
+    if (wanted.isEmpty())
+        return;
+    LVSendContacts->clearSelection();
+    for (int i = 0; i < LVSendContacts->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = LVSendContacts->topLevelItem(i);
+        if (item->text(0).toUpper().contains(wanted) || item->text(1).toUpper().contains(wanted)) {
+            item->setSelected(true);
+            LVSendContacts->scrollToItem(item);
+        }
+    }
+}
+
+void TfmMainWrite7::AddSelectedContactsTo(QLineEdit *field)
+{
+    if (!field)
+        return;
+    QString text = field->text();
+    for (QTreeWidgetItem *item : LVSendContacts->selectedItems()) {
+        const QStringList emails = item->data(0, Qt::UserRole + 1).toStringList();
+        if (emails.isEmpty())
+            continue;
+        // A distribution list adds its members; a contact its first address.
+        const bool list = item->text(1).isEmpty() && emails.size() > 1;
+        for (const QString &email : list ? emails : QStringList{emails.first()})
+            text = AddRecipientToText(text, {list ? QString() : item->text(0), email});
+    }
+    field->setText(text);
+    LVSendContacts->clearSelection();
+    SetModified(true);
+}
+

@@ -1,0 +1,196 @@
+#pragma once
+// The mail editor: one top-level window per message being written. Other parts create it, fill it
+// through one entry operation, start it with InitWindow and show it. The HTML body is edited in the
+// program's browser view in edit mode, the plain-text body in a plain text field; storing and sending
+// hand one snapshot of the window to the message assembly (EditorStore.h).
+#include "message/compose/MailDocument.h"
+#include "message/write/EditorFill.h"
+#include "message/write/EditorStoreHook.h"
+#include "platform/WindowMessages.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class TEditorStore;
+enum class TSendReplyAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+namespace Platform {
+class WebView;
+}
+
+class TfmMainWrite7 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfmMainWrite7(QWidget *owner = nullptr);
+    ~TfmMainWrite7() override;
+
+    // Serial of editors made in this run (never decremented) and the editors open now.
+    static int MailWriteCount;
+    static int OpenEditorCount();
+    static TfmMainWrite7 *FindMailWriteWindow(int n);
+    // Program end: every editor asks with Yes and No only, then closes.
+    static void CloseAllEditors();
+
+    void InitWindow(bool focusRecipient, bool focusStep);
+
+    // ---- entry operations ----
+    void NewMailTo(const QString &recipient);
+    // Answer family; the caller set SourceRef (mode, list image, source) before.
+    bool LoadReply(const QByteArray &raw, bool htmlPage, const QString &templateText, const QString &accountName);
+    bool LoadMessageForEdit(const QByteArray &raw, bool stored, THeadersData *entry, TTreeNode *node);
+    // Read receipt: sent at once, or with later into the outbox; the window closes itself on success.
+    bool SendReadReceipt(const QString &accountName, const QByteArray &raw, bool later);
+    void FillNewMail(const QString &to, const QString &subject, const QStringList &files, const QString &body);
+    void AddAttachments(const QStringList &files);
+    void LoadMailtoUrl(const QString &url);
+    // A file another part hands in; it is deleted after reading only when it lies in the hand-over folder.
+    void AttachFile(const QString &file);
+    bool LoadMessageFile(const QString &path);
+    void SetBodyHtml(const QString &html);
+    void SetBodyFromFile(const QString &path);
+    void AttachMailsAsFiles(const QList<QByteArray> &messages);
+
+    TEditorSourceRef SourceRef;
+
+    // ---- state ----
+    bool IsModified() const;
+    void SetModified(bool on);
+    int SendFormat() const { return m_sendFormat; }
+    void SetPlainMode();
+    void SetHtmlMode();
+    void SetHtmlOnlyMode();
+    int Priority() const { return m_priority; }
+    void UpdateCaption();
+    // True once the body finished loading.
+    bool bodyReady() const;
+    bool waitForBody(int timeoutMs = 15000);
+    // The editor's own folder (parts of the source, pasted and inserted pictures).
+    TEditorFolder &folder() { return m_folder; }
+
+    // One snapshot of the whole window; valid false when the body could not be read.
+    TMailDocument Snapshot(int timeoutMs = 5000);
+    // Stores or sends through the message assembly; false when nothing was stored.
+    bool StoreTo(TEditorTarget target, bool askSubject = true);
+    bool closingAll = false;
+    Platform::WindowHandle handle() const { return m_handle; }
+    // The sending library's reply or the end of the send thread: close, or show the text again.
+    void ApplySendAction(TSendReplyAction action);
+    // The checks before storing or sending, with their questions; false stops.
+    bool CheckAttachmentsExist();
+    bool CheckAttachmentsReadable();
+    bool CheckRecipients(bool askSubject, bool forOutbox);
+    bool CheckOnline();
+
+    // ---- body tools ----
+    void InsertHtml(const QString &html);
+    void InsertText(const QString &text);
+    void PasteFromClipboard();
+    void ExecCommand(const QString &command, const QString &value = QString());
+    void AddAttachment(const QString &file, const QString &contentId = QString());
+    void RemoveSelectedAttachment(bool ask = true);
+    void LayoutAttachments();
+    void ToggleBcc(bool on);
+    void ToggleContactPanel(bool on);
+    void FillContacts();
+    void SearchContact(const QString &text);
+    void AddSelectedContactsTo(QLineEdit *field);
+    void SelectCharset(const QString &mime);
+    // Signatures of the sender account (automatic insert at start, or by hand; plainOnly: "Signatur nur Text").
+    void ReadSignatureInfo(bool insert);
+    void InsertSignature(bool plainOnly);
+    // The text-block menus; inserting one by its menu caption.
+    void LoadTextBlocks();
+    void InsertTextBlock(const QString &caption);
+    void ApplyFontDefaults();
+    // The spelling check of the body: unknown words one after the other with suggestions; false when
+    // the user cancelled. A hook lets tests answer the dialog.
+    bool SpellCheck(bool sending);
+    // Replaces a whole word everywhere in the body.
+    void ReplaceWord(const QString &word, const QString &replacement);
+
+    // ---- widgets by their design names ----
+    QTabWidget *MenuPager = nullptr;
+    QComboBox *EdtFrom = nullptr;
+    QComboBox *edtTo = nullptr;
+    QLineEdit *edtCC = nullptr;
+    QLineEdit *edtBCC = nullptr;
+    QLineEdit *edtSubject = nullptr;
+    QWidget *PnlBCCSend = nullptr;
+    QWidget *pnlAttachSend = nullptr;
+    QListWidget *lvAttach = nullptr;
+    QWidget *PanelLeft = nullptr;
+    QComboBox *cbSendContactGroups = nullptr;
+    QTreeWidget *LVSendContacts = nullptr;
+    QLineEdit *EditBtnSearch = nullptr;
+    QStackedWidget *BodyPages = nullptr;
+    Platform::WebView *EWB = nullptr;
+    QPlainTextEdit *PlainEdit = nullptr;
+    QWidget *FindBar = nullptr;
+    QLineEdit *FindEdit = nullptr;
+    QLabel *StatusLabel = nullptr;
+    QLabel *ModifiedLabel = nullptr;
+    QTimer *TimerLatching = nullptr;
+
+signals:
+    void bodyLoaded(bool ok);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *makeAction(const char *name, const QString &caption, const std::function<void()> &run = {});
+    QAction *act(const char *name) const;
+    void buildActions();
+    void buildRibbon();
+    void buildHeader(QWidget *parent);
+    void buildContactPanel(QWidget *parent);
+    void FillFromAccounts();
+    int FindFromEntry(const QString &address);
+    void loadBody(const QString &html, bool isPage);
+    void setBodyPlainText(const QString &text);
+    void applyFill(const TEditorFill &fill);
+    void watchBodyInput();
+    bool FormCloseQuery();
+    void autosave();
+    void dropFiles(const QList<QUrl> &urls);
+    QString ownPrefix();
+
+    int m_number = 0;
+    bool m_firstActivation = true;
+    bool m_modified = false;
+    int m_sendFormat = 1;
+    int m_priority = 1;
+    bool m_sending = false;
+    bool m_signatureSeparator = false;
+    QString m_syncPassword;
+    bool m_bodyLoaded = false;
+    bool m_bodyFailed = false;
+    QString m_pendingInsert;
+    TEditorFolder m_folder;
+    QSplitter *m_split = nullptr;
+    QPointer<QObject> m_watchedProxy;
+    Platform::WindowHandle m_handle = 0;
+    std::unique_ptr<TEditorStore> m_store;
+    TEditorStore &store();
+    bool storeThroughAssembly(TEditorTarget target, const TMailDocument &doc, bool askSubject);
+};

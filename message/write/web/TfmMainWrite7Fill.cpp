@@ -1,0 +1,598 @@
+// The mail editor: filling from messages and links, the snapshot, storing and sending, the close question.
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/AccountTable.h"
+#include "core/AddressBookService.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "platform/IniFile.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/compose/EditorStore.h"
+#include "message/compose/Templates.h"
+#include "message/render/DisplayGuards.h"
+#include "platform/MessageNumbers.h"
+#include "store/MailFolder.h"
+#include "transport/SharpHandOver.h"
+#include "message/write/EditorDialogs.h"
+#include "message/write/EditorScripts.h"
+#include "message/write/EditorText.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+#include "platform/web/WebView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr qint64 kMaxMessageFile = 64 * 1024 * 1024;
+
+QString htmlToText(const QString &html)
+{
+    return QTextDocumentFragment::fromHtml(html).toPlainText();
+}
+
+QString outboxName()
+{
+    return QStringLiteral("Postausgang");
+}
+
+} // namespace
+
+// ---- entry operations ----
+
+void TfmMainWrite7::applyFill(const TEditorFill &fill)
+{
+    if (!fill.fromAddress.isEmpty())
+        EdtFrom->setCurrentIndex(FindFromEntry(fill.fromAddress));
+    edtTo->setEditText(fill.to);
+    edtCC->setText(fill.cc);
+    edtBCC->setText(fill.bcc);
+    if (!fill.bcc.isEmpty())
+        ToggleBcc(true);
+    edtSubject->setText(fill.subject);
+    UpdateCaption();
+    if (fill.receipt)
+        act("cCheckReturnReciept")->setChecked(true);
+    for (const TFillAttachment &a : fill.attachments)
+        AddAttachment(a.path, a.contentId);
+    if (fill.plain) {
+        m_sendFormat = 1;
+        SetPlainMode();
+        PlainEdit->setPlainText(fill.body.contains(QLatin1Char('<')) ? htmlToText(fill.body) : fill.body);
+    } else {
+        if (m_sendFormat == 0)
+            SetHtmlMode();
+        if (fill.htmlOnly)
+            SetHtmlOnlyMode();
+        loadBody(fill.body, false);
+    }
+}
+
+void TfmMainWrite7::NewMailTo(const QString &recipient)
+{
+    edtTo->setEditText(CleanHeaderLine(recipient));
+    if (States.SendformatIndex == 0)
+        SetPlainMode();
+}
+
+bool TfmMainWrite7::LoadReply(const QByteArray &raw, bool htmlPage, const QString &templateText, const QString &accountName)
+{
+    const QString own = KontoAddress(accountName).isEmpty() ? StandardKontoAddress(true) : KontoAddress(accountName);
+    if (!own.isEmpty())
+        EdtFrom->setCurrentIndex(FindFromEntry(own));
+    TReplyOptions o;
+    o.mode = SourceRef.mode;
+    o.htmlPage = htmlPage;
+    o.availReplyTo = States.AvailReplyTo;
+    o.ownAddress = StripAngleBrackets(EdtFrom->currentText());
+    o.firstLine = templateText;
+    if (o.firstLine.isEmpty() && States.TemplateAnswer)
+        o.firstLine = FillAnswerTemplate(raw);
+    const TEditorFill fill = FillReply(raw, o, m_folder);
+    if (!fill.ok)
+        return false;
+    applyFill(fill);
+    return true;
+}
+
+bool TfmMainWrite7::LoadMessageForEdit(const QByteArray &raw, bool stored, THeadersData *entry, TTreeNode *node)
+{
+    SourceRef.stored = stored;
+    SourceRef.recordPosition = entry ? entry->Position : -1;
+    SourceRef.listEntry = entry;
+    SourceRef.folderNode = node;
+    const TEditorFill fill = FillForEdit(raw, m_folder);
+    if (!fill.ok)
+        return false;
+    act("cCheckReturnReciept")->setChecked(fill.receipt);
+    applyFill(fill);
+    return true;
+}
+
+bool TfmMainWrite7::SendReadReceipt(const QString &accountName, const QByteArray &raw, bool later)
+{
+    const QString own = KontoAddress(accountName).isEmpty() ? StandardKontoAddress(true) : KontoAddress(accountName);
+    if (!own.isEmpty())
+        EdtFrom->setCurrentIndex(FindFromEntry(own));
+    const TEditorFill probe = FillReadReceipt(raw, QString());
+    if (!probe.ok)
+        return false;
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    const TKonto account = index >= 0 && index < int(Konten.size()) ? Konten[size_t(index)] : TKonto{};
+    const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
+    QString receipt = GenerateReceiptText(headerEnd < 0 ? raw : raw.left(headerEnd + 2), account);
+    receipt.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
+    TEditorFill fill = FillReadReceipt(raw, QString());
+    fill.body = receipt;
+    applyFill(fill);
+    act("cCheckReturnReciept")->setChecked(false);
+    waitForBody();
+    if (later) {
+        if (!StoreTo(TEditorTarget::Outbox, false))
+            return false;
+        SetModified(false);
+        close();
+        return true;
+    }
+    if (!StoreTo(TEditorTarget::Send, false))
+        return false;
+    m_sending = true;
+    EditorSendStarted();
+    showMinimized();
+    return true;
+}
+
+void TfmMainWrite7::FillNewMail(const QString &to, const QString &subject, const QStringList &files, const QString &body)
+{
+    edtTo->setEditText(CleanHeaderLine(to));
+    edtSubject->setText(CleanHeaderLine(subject));
+    UpdateCaption();
+    for (const QString &f : files)
+        if (QFileInfo(f).isFile())
+            AddAttachment(f);
+    loadBody(PlainTextToHtml(body), false);
+    SetModified(true);
+}
+
+void TfmMainWrite7::AddAttachments(const QStringList &files)
+{
+    for (const QString &f : files)
+        if (!f.trimmed().isEmpty() && QFileInfo(f.trimmed()).isFile())
+            AddAttachment(f.trimmed());
+}
+
+void TfmMainWrite7::LoadMailtoUrl(const QString &url)
+{
+    const TMailtoFields f = ParseMailtoLink(url);
+    if (!f.valid)
+        return;
+    edtTo->setEditText(f.to);
+    edtCC->setText(f.cc);
+    edtBCC->setText(f.bcc);
+    if (!f.bcc.isEmpty())
+        ToggleBcc(true);
+    edtSubject->setText(f.subject);
+    UpdateCaption();
+    if (!f.body.isEmpty()) {
+        // The body of a link is text, never markup.
+        if (m_sendFormat == 0)
+            PlainEdit->setPlainText(f.body);
+        else
+            loadBody(PlainTextToHtml(f.body), false);
+        SetModified(true);
+    }
+}
+
+void TfmMainWrite7::AttachFile(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return;
+    // A hand-over file is taken into the editor's folder and removed; a file of the user stays his.
+    if (Platform::isInsideFolder(file, HandOverFolder())) {
+        const QString copy = m_folder.copyFile(file);
+        DeleteHandOverFile(file);
+        if (!copy.isEmpty())
+            AddAttachment(copy);
+    } else {
+        AddAttachment(file);
+    }
+}
+
+bool TfmMainWrite7::LoadMessageFile(const QString &path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SourceRef = TEditorSourceRef();
+    SetEditorCharset(QStringLiteral("utf-8"));
+    lvAttach->clear();
+    bool ok = false;
+    QFile file(path);
+    if (QFileInfo(path).isFile() && file.size() <= kMaxMessageFile && file.open(QIODevice::ReadOnly)) {
+        const TEditorFill fill = FillFromMessageFile(file.readAll(), m_folder);
+        file.close();
+        if (fill.ok) {
+            applyFill(fill);
+            ok = true;
+        }
+    }
+    DeleteHandOverFile(path);
+    QApplication::restoreOverrideCursor();
+    SetModified(true);
+    return ok;
+}
+
+void TfmMainWrite7::SetBodyHtml(const QString &html)
+{
+    loadBody(html, html.contains(QStringLiteral("<html"), Qt::CaseInsensitive));
+}
+
+void TfmMainWrite7::SetBodyFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() == 0 || file.size() > kMaxMessageFile || !file.open(QIODevice::ReadOnly))
+        return;
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    edtSubject->setText(CleanHeaderLine(text.section(QLatin1Char('\n'), 0, 0)));
+    UpdateCaption();
+    loadBody(PlainTextToHtml(text.section(QLatin1Char('\n'), 1)), false);
+    if (Platform::isInsideFolder(path, Platform::privateTempFolder()) && TempFileList)
+        TempFileList->append(path);
+}
+
+void TfmMainWrite7::AttachMailsAsFiles(const QList<QByteArray> &messages)
+{
+    for (const QByteArray &raw : messages) {
+        if (raw.isEmpty())
+            continue;
+        const QString file = m_folder.writeFile(QStringLiteral("Attach.eml"), raw);
+        if (!file.isEmpty())
+            AddAttachment(file);
+    }
+    LayoutAttachments();
+}
+
+// ---- snapshot, store, close ----
+
+TMailDocument TfmMainWrite7::Snapshot(int timeoutMs)
+{
+    TMailDocument doc;
+    doc.valid = false;
+    doc.charset = EditorCharset();
+    doc.format = m_sendFormat == 0 ? TMailDocument::Format::Plain
+               : m_sendFormat == 2 ? TMailDocument::Format::Html
+                                   : TMailDocument::Format::Both;
+    if (m_sendFormat == 0) {
+        doc.plainText = PlainEdit->toPlainText();
+    } else {
+        // Only a finished load is read: a page still loading would give an empty message.
+        if (!bodyReady())
+            return doc;
+        bool ok = false;
+        const QVariantMap map = EWB->runScriptAndWait(EditorSnapshotScript(ownPrefix()), timeoutMs, &ok).toMap();
+        if (!ok || !map.value(QStringLiteral("ready")).toBool())
+            return doc;
+        doc.html = map.value(QStringLiteral("html")).toString();
+        doc.plainText = map.value(QStringLiteral("text")).toString();
+        const QString background = map.value(QStringLiteral("background")).toString();
+        if (!background.isEmpty()) {
+            const QString file = QUrl(background).toLocalFile();
+            doc.background = file.isEmpty() ? background : file;
+        }
+        static const QRegularExpression pictures(QStringLiteral("(?:src|background)=\"(file:[^\"]+)\""),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        for (auto it = pictures.globalMatch(doc.html); it.hasNext();) {
+            const QString file = QUrl(it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))).toLocalFile();
+            if (!file.isEmpty() && m_folder.contains(file) && !doc.placedPictures.contains(file))
+                doc.placedPictures << file;
+        }
+    }
+    doc.from = EdtFrom->currentText();
+    doc.accountIndex = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    doc.to = CleanHeaderLine(edtTo->currentText());
+    doc.cc = CleanHeaderLine(edtCC->text());
+    doc.bcc = CleanHeaderLine(edtBCC->text());
+    doc.subject = CleanHeaderLine(edtSubject->text());
+    doc.priority = m_priority == 2 ? 1 : m_priority == 0 ? 5 : 3;
+    doc.requestReceipt = act("cCheckReturnReciept")->isChecked();
+    doc.packAttachments = act("cZipAttach")->isChecked();
+    for (int i = 0; i < lvAttach->count(); ++i) {
+        const QListWidgetItem *item = lvAttach->item(i);
+        TMailAttachment a;
+        a.file = item->data(Qt::UserRole).toString();
+        a.displayName = item->text();
+        a.contentId = item->data(Qt::UserRole + 1).toString();
+        a.inlinePart = !a.contentId.isEmpty();
+        doc.attachments << a;
+    }
+    doc.encryptBody = act("cEncrypt")->isChecked() && !m_syncPassword.isEmpty();
+    doc.bodyPassword = doc.encryptBody ? m_syncPassword : QString();
+    doc.valid = true;
+    return doc;
+}
+
+bool TfmMainWrite7::StoreTo(TEditorTarget target, bool askSubject)
+{
+    TEditorStoreRequest request;
+    request.document = Snapshot();
+    request.source = &SourceRef;
+    request.target = target;
+    request.window = this;
+    request.askSubject = askSubject;
+    if (!request.document.valid) {
+        NkDlg::Msg(QStringLiteral("Der Text der Nachricht konnte nicht gelesen werden.\nDie Nachricht wurde nicht gespeichert."),
+                   MsgDlgType::Error, mbOK);
+        return false;
+    }
+    if (!HasEditorStoreHandler())
+        return storeThroughAssembly(target, request.document, askSubject);
+    TEditorStoreResult result = TEditorStoreResult::Failed;
+    try {
+        result = StoreEditorDocument(request);
+    } catch (const std::exception &e) {
+        request.error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        request.error.clear();
+    }
+    if (result == TEditorStoreResult::Failed) {
+        NkDlg::Msg(request.error.isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gespeichert werden.") : request.error,
+                   MsgDlgType::Error, mbOK);
+        return false;
+    }
+    if (result == TEditorStoreResult::Refused)
+        return false;
+    if (target != TEditorTarget::Send)
+        SetModified(false);
+    return true;
+}
+
+TEditorStore &TfmMainWrite7::store()
+{
+    if (!m_store) {
+        m_store = std::make_unique<TEditorStore>(m_handle, Platform::findWindow(QStringLiteral("TfmBrisel")));
+        TMailOrigin origin;
+        if (SourceRef.folderNode && OrdnerDataOf(SourceRef.folderNode) && SourceRef.recordPosition >= 0) {
+            const quint8 mode = SourceRef.mode == 4 ? 0 : quint8(SourceRef.mode); // template answers are not marked
+            origin = MakeMailOrigin(OrdnerDataOf(SourceRef.folderNode), SourceRef.recordPosition, SourceRef.stored ? 0 : mode);
+        }
+        m_store->SetOrigin(origin, SourceRef.stored);
+        m_store->onSendEnded = [self = QPointer<TfmMainWrite7>(this)](TSendReplyAction action) {
+            if (self)
+                self->ApplySendAction(action);
+        };
+    }
+    return *m_store;
+}
+
+bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocument &doc, bool askSubject)
+{
+    if (!CheckAttachmentsExist())
+        return false;
+    if (target == TEditorTarget::Send) {
+        if (!CheckAttachmentsReadable())
+            return false;
+        if (askSubject && States.Automatic && !SpellCheck(true))
+            return false;
+        if (!CheckRecipients(askSubject, false) || !CheckOnline())
+            return false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TEditorStore::SendStart started = store().StartSend(doc);
+        QApplication::restoreOverrideCursor();
+        return started == TEditorStore::SendStart::Started;
+    }
+    if (target == TEditorTarget::Outbox) {
+        if (!CheckRecipients(askSubject, true))
+            return false;
+        if (askSubject && m_sendFormat != 2 && States.Automatic && !SpellCheck(false))
+            return false;
+    }
+    if (!CheckAttachmentsReadable())
+        return false;
+    // Errors were shown by the assembly itself.
+    const TStoreOutcome outcome = store().SaveToFolder(doc, target == TEditorTarget::Outbox ? TStoreTarget::Outbox : TStoreTarget::Drafts);
+    if (!outcome.ok)
+        return false;
+    SourceRef.stored = true;
+    SourceRef.folderNode = target == TEditorTarget::Outbox ? NodeOutbox : NodeDrafts;
+    SourceRef.mode = 0;
+    SetModified(false);
+    return true;
+}
+
+void TfmMainWrite7::ApplySendAction(TSendReplyAction action)
+{
+    if (action == TSendReplyAction::None)
+        return;
+    if (m_sending) {
+        m_sending = false;
+        EditorSendEnded();
+    }
+    if (action == TSendReplyAction::Close) {
+        SetModified(false);
+        close();
+    } else {
+        showNormal();
+        setEnabled(true);
+        raise();
+        activateWindow();
+    }
+}
+
+bool TfmMainWrite7::CheckAttachmentsExist()
+{
+    for (int i = 0; i < lvAttach->count(); ++i) {
+        const QString path = lvAttach->item(i)->data(Qt::UserRole).toString();
+        if (!QFileInfo(path).isFile()) {
+            NkDlg::Msg(QStringLiteral("Der Anhang %1 ist nicht vorhanden.\nDie Nachricht kann nicht versendet werden.").arg(path),
+                       MsgDlgType::Warning, mbOK);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TfmMainWrite7::CheckAttachmentsReadable()
+{
+    bool ok = true;
+    for (int i = 0; i < lvAttach->count(); ++i) {
+        QFile f(lvAttach->item(i)->data(Qt::UserRole).toString());
+        if (!f.open(QIODevice::ReadOnly)) {
+            NkDlg::Msg(QStringLiteral("Warnung\r\n%1").arg(f.errorString()), MsgDlgType::Warning, mbOK);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool TfmMainWrite7::CheckRecipients(bool askSubject, bool forOutbox)
+{
+    if (edtTo->currentText().trimmed().isEmpty() && edtCC->text().trimmed().isEmpty() && edtBCC->text().trimmed().isEmpty()) {
+        NkDlg::Msg(QStringLiteral("Empfänger fehlt."), MsgDlgType::Information, mbOK);
+        edtTo->setFocus();
+        return false;
+    }
+    if (HasBadAddress(edtTo->currentText())
+        && NkDlg::Msg(QStringLiteral("Mailadressformat ist vermutlich falsch.\nGültige Adressen sind zum Beispiel: "
+                                     "Max Muster <max.muster@example.de>\nKommata dienen als Trennzeichen zwischen mehreren "
+                                     "E-Mail-Adressen\nund dürfen deshalb nicht Bestandteil des Names sein.\nWollen Sie den "
+                                     "Eintrag korrigieren?"),
+                      MsgDlgType::Warning, mbYesNo) == mrYes) {
+        showNormal();
+        edtTo->setFocus();
+        return false;
+    }
+    if (askSubject && States.Subject && edtSubject->text().trimmed().isEmpty()
+        && NkDlg::Msg(QStringLiteral("Kein Betreff eingetragen. Trotzdem ")
+                          + (forOutbox ? QStringLiteral("in den Postausgang schieben?") : QStringLiteral("senden?")),
+                      MsgDlgType::Confirmation, mbYesNo) == mrNo) {
+        edtSubject->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TfmMainWrite7::CheckOnline()
+{
+    const Platform::WindowHandle main = Platform::findWindow(QStringLiteral("TfmBrisel"));
+    if (!main || Platform::sendMessage(main, Platform::WM_MAINCOMMAND, 425, 0) != 0)
+        return true;
+    if (NkDlg::Msg(QStringLiteral("Die Nachricht kann nicht übertragen werden.\nMöglicherweise steht Ihr Internetexplorer auf "
+                                  "\"Offline\".\n\nSoll die Nachricht im Postausgang gespeichert werden?"),
+                   MsgDlgType::Confirmation, mbYesNo) == mrYes) {
+        if (StoreTo(TEditorTarget::Outbox))
+            close();
+    }
+    return false;
+}
+
+void TfmMainWrite7::autosave()
+{
+    if (m_store && m_store->SendRunning())
+        return;
+    if (IsModified())
+        StoreTo(TEditorTarget::Drafts);
+}
+
+bool TfmMainWrite7::FormCloseQuery()
+{
+    if (!IsModified())
+        return true;
+    if (isMinimized() || !isVisible())
+        showNormal();
+    raise();
+    activateWindow();
+    const bool outbox = SourceRef.folderNode && SourceRef.folderNode == NodeOutbox;
+    const QString text = QStringLiteral("Die Nachricht \"%1\" ist geändert worden.\n\nNachricht in den Ordner %2 speichern?")
+                             .arg(windowTitle(), outbox ? outboxName() : QStringLiteral("Entwurf"));
+    const int answer = NkDlg::Msg(text, MsgDlgType::Confirmation, closingAll ? mbYesNo : mbYesNoCancel);
+    if (answer == mrYes)
+        // A store that fails keeps the window and its text.
+        return StoreTo(outbox ? TEditorTarget::Outbox : TEditorTarget::Drafts, false);
+    if (answer == mrNo)
+        return true;
+    // Cancel (or the box closed): the window stays, still modified.
+    return false;
+}
+
+void TfmMainWrite7::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = false;
+    try {
+        mayClose = FormCloseQuery();
+    } catch (...) {
+        mayClose = false;
+    }
+    if (!mayClose) {
+        closingAll = false;
+        event->ignore();
+        return;
+    }
+    TimerLatching->stop();
+    // The To line goes into the history only when every address in it is well-formed.
+    const QString to = edtTo->currentText().trimmed();
+    if (States.HistoryTo && !to.isEmpty()) {
+        const MailAddressList list = ParseAddressList(to);
+        bool good = !list.isEmpty();
+        for (const MailAddress &a : list)
+            good = good && !IsInvalidMailAddress(a.address);
+        const QString historyFile = GetHistoryFile();
+        if (good && !historyFile.isEmpty()) {
+            QStringList lines;
+            QFile in(historyFile);
+            if (in.open(QIODevice::ReadOnly | QIODevice::Text))
+                lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            in.close();
+            lines.removeAll(to);
+            lines.prepend(to);
+            lines = lines.mid(0, qMax(0, States.HistoryMaxCount));
+            QFile out(historyFile);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+                out.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        }
+    }
+    event->accept();
+}

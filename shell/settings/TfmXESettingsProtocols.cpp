@@ -1,0 +1,277 @@
+#include "shell/settings/TfmXESettingsProtocols.h"
+
+#include "core/AccountsFile.h"
+#include "core/Protocol.h"
+#include "core/RichEditEx.h"
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/Folders.h"
+#include "platform/SaveFile.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+class InputFind : public RichEditFindDialog
+{
+public:
+    explicit InputFind(QString text) : m_text(std::move(text)) {}
+    QString findText() const override { return m_text; }
+    bool matchCase() const override { return false; }
+    bool wholeWord() const override { return false; }
+    void closeDialog() override {}
+
+private:
+    QString m_text;
+};
+
+QString readTail(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = f.size();
+    if (size > TfmXESettingsProtocols::kMaxShownBytes)
+        f.seek(size - TfmXESettingsProtocols::kMaxShownBytes);
+    QByteArray bytes = f.read(TfmXESettingsProtocols::kMaxShownBytes);
+    if (size > TfmXESettingsProtocols::kMaxShownBytes) {
+        const int firstBreak = int(bytes.indexOf('\n'));
+        bytes = bytes.mid(firstBreak + 1);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QString boundedText(const QString &text)
+{
+    constexpr qsizetype kMaxChars = TfmXESettingsProtocols::kMaxShownBytes;
+    return text.size() > kMaxChars ? text.right(kMaxChars) : text;
+}
+
+} // namespace
+
+TfmXESettingsProtocols::TfmXESettingsProtocols(QWidget *parent) : QDialog(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("fmXESettingsProtocols"));
+    setWindowTitle(QStringLiteral("Protokolle"));
+    resize(900, 600);
+    auto *column = new QVBoxLayout(this);
+    auto *caption = new QLabel(QStringLiteral("<b>Protokolle</b><br>diverse Protokolle ansehen, speichern, drucken oder löschen"), this);
+    column->addWidget(caption);
+    auto *bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    column->addWidget(bar);
+    QAction *find = bar->addAction(QStringLiteral("Suchen..."), this, &TfmXESettingsProtocols::Find);
+    find->setObjectName(QStringLiteral("aFind"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    bar->addAction(QStringLiteral("Speichern unter..."), this, &TfmXESettingsProtocols::SaveAs)->setObjectName(QStringLiteral("aSaveAs"));
+    bar->addAction(QStringLiteral("Protokoll löschen"), this, &TfmXESettingsProtocols::DeleteLog)->setObjectName(QStringLiteral("aDeleteLog"));
+
+    AdvOP = new QTabWidget(this);
+    AdvOP->setObjectName(QStringLiteral("AdvOP"));
+    column->addWidget(AdvOP, 1);
+    const char *captions[] = {"Allgemein Protokoll", "Empfangsprotokoll", "Sendeprotokoll", "Protokoll Filterregeln"};
+    for (int page = 0; page < 4; ++page) {
+        AOPMemo[page] = new QTextEdit(this);
+        AOPMemo[page]->setObjectName(QStringLiteral("AOPMemo%1").arg(page));
+        AOPMemo[page]->setReadOnly(true);
+        AOPMemo[page]->setAcceptRichText(false);
+        AOPMemo[page]->setLineWrapMode(QTextEdit::NoWrap);
+        QWidget *content = AOPMemo[page];
+        if (page == 1 || page == 2) {
+            auto *split = new QSplitter(Qt::Horizontal, this);
+            auto *list = new QTreeWidget(split);
+            list->setObjectName(page == 1 ? QStringLiteral("lvAccountsReceive") : QStringLiteral("lvAccountsSend"));
+            list->setHeaderLabels({QStringLiteral("Konto")});
+            list->setColumnWidth(0, 160);
+            list->setRootIsDecorated(false);
+            split->addWidget(list);
+            split->addWidget(AOPMemo[page]);
+            split->setSizes({200, 700});
+            (page == 1 ? lvAccountsReceive : lvAccountsSend) = list;
+            connect(list, &QTreeWidget::currentItemChanged, this, [this, page] { ShowAccountLog(page); });
+            connect(list, &QTreeWidget::itemChanged, this, [this, page](QTreeWidgetItem *item, int) { accountChecked(item, page); });
+            content = split;
+        }
+        AdvOP->addTab(content, QString::fromUtf8(captions[page]));
+    }
+    connect(AdvOP, &QTabWidget::currentChanged, this, &TfmXESettingsProtocols::ShowPage);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Schließen"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    TranslateForm(this);
+    ShowPage(0);
+}
+
+QString TfmXESettingsProtocols::NotActivatedText()
+{
+    return QStringLiteral("--- Das Protokoll für dieses Konto ist nicht aktiviert ---\n\nDas Protokoll wird mit dem Haken "
+                          "am Kontonamen zukünftig aktiviert\n");
+}
+
+QString TfmXESettingsProtocols::AccountLogFile(const QString &accountName, int page)
+{
+    const QString root = GetMailRootFolder();
+    if (root.isEmpty() || accountName.isEmpty())
+        return QString();
+    const QString file = QDir(root).filePath((page == 2 ? QStringLiteral("SMTP.") : QString()) + accountName + QStringLiteral(".log"));
+    return Platform::isInsideFolder(file, root) && QFileInfo(file).path() == QDir(root).path() ? file : QString();
+}
+
+void TfmXESettingsProtocols::showLogText(int page, const QString &text)
+{
+    QTextEdit *memo = AOPMemo[page];
+    memo->setPlainText(boundedText(text));
+    memo->document()->setModified(false);
+    memo->moveCursor(QTextCursor::End);
+}
+
+void TfmXESettingsProtocols::showLogFile(int page, const QString &file)
+{
+    showLogText(page, QFileInfo(file).isFile() ? readTail(file) : QString());
+}
+
+void TfmXESettingsProtocols::ShowPage(int page)
+{
+    if (page == 0 || page == 3) {
+        showLogText(page, OpenLogFiles(page == 0 ? LogGeneral : LogFilter));
+    } else if (page == 1 || page == 2) {
+        FillAccountList(page == 1 ? lvAccountsReceive : lvAccountsSend);
+        ShowAccountLog(page);
+    }
+}
+
+void TfmXESettingsProtocols::FillAccountList(QTreeWidget *list)
+{
+    m_filling = true;
+    list->clear();
+    QTreeWidgetItem *select = nullptr;
+    for (const TKonto &k : Konten) {
+        auto *item = new QTreeWidgetItem(list, {k.AccountName});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, k.DoProtocol ? Qt::Checked : Qt::Unchecked);
+        if (k.Standard && !select)
+            select = item;
+    }
+    if (!select)
+        select = list->topLevelItem(0);
+    if (select)
+        list->setCurrentItem(select);
+    m_filling = false;
+}
+
+int TfmXESettingsProtocols::accountIndex(QTreeWidgetItem *item) const
+{
+    if (!item)
+        return -1;
+    const int index = item->treeWidget()->indexOfTopLevelItem(item);
+    return index >= 0 && size_t(index) < Konten.size() ? index : -1;
+}
+
+void TfmXESettingsProtocols::ShowAccountLog(int page)
+{
+    if (m_filling)
+        return;
+    QTreeWidget *list = page == 1 ? lvAccountsReceive : lvAccountsSend;
+    const int index = accountIndex(list->currentItem());
+    if (index < 0)
+        return;
+    const TKonto &k = Konten[size_t(index)];
+    showLogFile(page, AccountLogFile(k.AccountName, page));
+    if (!k.DoProtocol && AOPMemo[page]->document()->isEmpty())
+        showLogText(page, NotActivatedText());
+}
+
+void TfmXESettingsProtocols::accountChecked(QTreeWidgetItem *item, int page)
+{
+    if (m_filling)
+        return;
+    const int index = accountIndex(item);
+    if (index < 0)
+        return;
+    TKonto &k = Konten[size_t(index)];
+    const bool on = item->checkState(0) == Qt::Checked;
+    if (on == k.DoProtocol)
+        return;
+    const QString question = on ? QStringLiteral("Empfangs- und Versandprotokoll\nSoll das Protokoll aktiviert werden?\nFür das "
+                                                 "markierte Konto wird zukünftig der Empfang und Versand protokolliert")
+                                : QStringLiteral("Empfangs- und Versandprotokoll\nSoll das Protokoll deaktiviert werden?\nFür "
+                                                 "das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert");
+    if (NkDlg::Msg(question, MsgDlgType::Information, mbYesNo) != mrYes) {
+        m_filling = true;
+        item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);
+        m_filling = false;
+        return;
+    }
+    k.DoProtocol = on;
+    if (on) {
+        showLogText(page, QString());
+    } else {
+        const QString file = AccountLogFile(k.AccountName, page);
+        if (!file.isEmpty())
+            QFile::remove(file);
+        showLogText(page, NotActivatedText());
+    }
+    SaveAccountXML(k);
+}
+
+void TfmXESettingsProtocols::DeleteLog()
+{
+    const int page = AdvOP->currentIndex();
+    if (page == 0 || page == 3) {
+        // Under the logs' own lock: a line written meanwhile neither survives nor is lost half-way.
+        if (ClearLog(page == 0 ? LogGeneral : LogFilter))
+            showLogText(page, QString());
+        return;
+    }
+    QTreeWidget *list = page == 1 ? lvAccountsReceive : lvAccountsSend;
+    const int index = accountIndex(list->currentItem());
+    if (index < 0)
+        return;
+    const QString file = AccountLogFile(Konten[size_t(index)].AccountName, page);
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        QFile::remove(file);
+        showLogText(page, QString());
+    }
+}
+
+void TfmXESettingsProtocols::SaveAs()
+{
+    const int page = AdvOP->currentIndex();
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter..."),
+                                                      QDir(States.PathInsertText).filePath(QStringLiteral("Tolvar-RAW.txt")),
+                                                      QStringLiteral("Textdatei (*.txt)"));
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!Platform::saveFileAtomically(file, AOPMemo[page]->toPlainText().toUtf8(), {}, &error))
+        NkDlg::Msg(QStringLiteral("Die Datei konnte nicht gespeichert werden.\n") + error, MsgDlgType::Error, mbOK);
+}
+
+void TfmXESettingsProtocols::Find()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Suchen"), QStringLiteral("Suchen nach:"), QLineEdit::Normal,
+                                               QString(), &ok);
+    if (!ok || text.isEmpty())
+        return;
+    InputFind dialog(text);
+    RichEditFindNext(dialog, AOPMemo[AdvOP->currentIndex()]);
+}

@@ -1,0 +1,555 @@
+#include "contacts/page/BookService.h"
+#include "contacts/page/ContactDialogs.h"
+#include "contacts/page/ContactEditor.h"
+#include "contacts/page/PickerDialogs.h"
+#include "contacts/page/TfmMainContacts8.h"
+
+#include "contacts/AddrDataBase.h"
+#include "contacts/ContactFill.h"
+#include "contacts/VCard.h"
+#include "core/CoreTestEnv.h"
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString runPython(const QString &script, const QStringList &args)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    py.waitForFinished(30000);
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+}
+
+// Rows of the book's file as Python's ElementTree reads them.
+QStringList bookRows(const QString &file, const QString &fields = "ID,GROUP,FN,EMAIL1,IMAGELINK")
+{
+    const QString out = runPython(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                 "keys = sys.argv[2].split(',')\n"
+                                                 "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
+                                                 "    print('|'.join(r.get(k, '') for k in keys))\n"),
+                                  {file, fields});
+    return out.isEmpty() ? QStringList() : out.split('\n');
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+// Runs the action on the next dialog of type D that shows (a modal dialog blocks the caller).
+template <typename D>
+void onNextDialog(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<D *>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(d);
+                return;
+            }
+    });
+    timer->start();
+}
+
+void settle(TfmMainContacts8 *page)
+{
+    for (int i = 0; i < 50 && (page->Model->fillPending() || i < 2); ++i)
+        QApplication::processEvents();
+}
+
+void writeJpeg(const QString &path, QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(path, "JPEG");
+}
+
+class ContactsPageGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        States.GlobalAddressBook = false;
+        States.SortAddrColumn = 0;
+        States.SortAddrDirection = true;
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text;
+            DialogAnswer a;
+            a.result = q.text.contains(QStringLiteral("korrigieren")) ? mrNo : mrYes;
+            a.text = inputText;
+            return a;
+        });
+        host.resize(1100, 640);
+        page = ShowContactsWindow(true, &host, &nav);
+        page->resize(1100, 640);
+        host.show();
+        settle(page);
+        file = GetOwnContactsFile();
+    }
+    void TearDown() override
+    {
+        delete page;
+        NkDlg::setTestHook({});
+        FreeAddressBook();
+    }
+    qint32 addContact(const QString &fn, const QString &mail, const QString &group, const QString &phone = {})
+    {
+        TAddrItem item;
+        item.FN = fn;
+        item.SAVEAS = fn;
+        item.EMAIL1 = mail;
+        item.GROUP = group;
+        item.HOMEVOICE = phone;
+        item.HOMECELL = phone.isEmpty() ? QString() : "0171 " + phone.right(4);
+        const qint32 id = NextContactId(AddrDataBase);
+        WriteContactRecord(AddrDataBase, &item, true, true);
+        return id;
+    }
+    void selectIds(const QList<qint32> &ids)
+    {
+        page->lvAddresses->clearSelection();
+        for (qint32 id : ids)
+            page->lvAddresses->selectionModel()->select(page->Model->index(page->Model->rowOfId(id), 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        page->lvAddresses->selectionModel()->setCurrentIndex(page->Model->index(page->Model->rowOfId(ids.first()), 0),
+                                                             QItemSelectionModel::NoUpdate);
+    }
+
+    CoreTestEnv env;
+    QWidget host, nav;
+    TfmMainContacts8 *page = nullptr;
+    QString file;
+    QStringList questions;
+    QString inputText;
+};
+
+} // namespace
+
+TEST_F(ContactsPageGui, CreateEditPictureGroupAndDeleteReadBackByElementTree)
+{
+    QTemporaryDir pictures;
+    const QString red = pictures.filePath("rot.jpg"), blue = pictures.filePath("blau.jpg");
+    writeJpeg(red, Qt::red, {400, 200});
+    writeJpeg(blue, Qt::blue, {300, 300});
+
+    // A new contact with a picture: nothing is written before OK.
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->eMail->setText("anna@x.de");
+        d->FirstName->setText("Anna");
+        d->N1->setText("Weber");
+        d->BuildDisplayName();
+        d->ChangePicture(red);
+        EXPECT_FALSE(QFile::exists(GetContactImageFile(1, "92x92", ".jpg")));
+        d->OkBtn->click();
+    });
+    page->cNeu->trigger();
+    settle(page);
+    const QString picture = GetContactImageFile(1, "92x92", ".jpg");
+    EXPECT_EQ(bookRows(file), QStringList{"1|Allgemein|Anna Weber|anna@x.de|" + picture});
+    EXPECT_EQ(QImage(picture).size(), QSize(92, 46));
+    ASSERT_EQ(page->Model->rowCount(), 1);
+    const QByteArray redDigest = digest(picture);
+
+    // Another picture, then Cancel: the stored one stays as it was.
+    selectIds({1});
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->ChangePicture(blue);
+        d->CancelBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_EQ(digest(picture), redDigest);
+
+    // "Bild entfernen" with Cancel keeps the file; with OK the file and the link go.
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->RemovePicture();
+        d->CancelBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_TRUE(QFile::exists(picture));
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->RemovePicture();
+        d->HOMEVOICE->setText("030 1234");
+        d->OkBtn->click();
+    });
+    page->cProperty->trigger();
+    settle(page);
+    EXPECT_FALSE(QFile::exists(picture));
+    EXPECT_EQ(bookRows(file, "ID,FN,HOMEVOICE,IMAGELINK"), QStringList{"1|Anna Weber|030 1234|"});
+
+    // Groups: from "Allgemein" to "Verein" and "Privat".
+    addContact("Bernd", "bernd@x.de", "Privat");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({1});
+    onNextDialog<TfmXEDialogAddrBookGroup>([&](TfmXEDialogAddrBookGroup *d) {
+        EXPECT_EQ(d->Assigned(), QStringList{"Allgemein"});
+        d->MoveAll(false);
+        d->Edit1->setText("Verein");
+        d->InsertGroup();
+        d->SrcList->clearSelection();
+        for (QListWidgetItem *i : d->SrcList->findItems("Privat", Qt::MatchExactly))
+            i->setSelected(true);
+        d->MoveSelected(true);
+        d->OkBtn->click();
+    });
+    page->cGroups->trigger();
+    settle(page);
+    EXPECT_EQ(bookRows(file, "ID,GROUP,FN"), (QStringList{"2|Privat|Bernd", "3|Verein|Anna Weber", "4|Privat|Anna Weber"}));
+    QStringList tree;
+    for (int i = 0; i < page->tvGruppe->topLevelItemCount(); ++i)
+        tree << page->tvGruppe->topLevelItem(i)->text(0);
+    EXPECT_EQ(tree, (QStringList{"(Alle)", "Privat", "Verein"}));
+
+    // Deleting needs the list's focus; then every selected row goes in one step.
+    page->setCardPage(false);
+    selectIds({2, 3});
+    page->cDelete->trigger();
+    EXPECT_EQ(bookRows(file, "ID").size(), 3); // the list had no focus
+    QApplication::setActiveWindow(&host);
+    page->lvAddresses->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->DeleteSelected());
+    settle(page);
+    EXPECT_EQ(bookRows(file, "ID,GROUP,FN"), QStringList{"4|Privat|Anna Weber"});
+    EXPECT_EQ(page->Model->rowCount(), 1);
+    EXPECT_EQ(page->tvGruppe->topLevelItemCount(), 2); // "Verein" has gone with its last contact
+}
+
+TEST_F(ContactsPageGui, ActionsFollowSelectionAndFills)
+{
+    const qint32 a = addContact("Anna", "anna@x.de", "Privat");
+    addContact("Team", "anna@x.de, b@x.de", "Privat");
+    page->XML_ReadAddresses({}, true);
+    EXPECT_FALSE(page->cNeu->isEnabled()); // a fill is pending
+    settle(page);
+    EXPECT_TRUE(page->cNeu->isEnabled());
+    EXPECT_FALSE(page->cProperty->isEnabled());
+    selectIds({a});
+    EXPECT_TRUE(page->cProperty->isEnabled());
+    EXPECT_TRUE(page->cGroups->isEnabled());
+    EXPECT_FALSE(page->cPropertyAddrList->isEnabled());
+    EXPECT_FALSE(page->aEditColumns->isEnabled()); // cards shown
+    page->setCardPage(false);
+    EXPECT_TRUE(page->aEditColumns->isEnabled());
+}
+
+TEST_F(ContactsPageGui, ExportedVCardReadsInVobject)
+{
+    TAddrItem item;
+    item.FN = "Jörg Müller";
+    item.N = "Müller";
+    item.FIRSTNAME = "Jörg";
+    item.EMAIL1 = "jm@x.de";
+    item.HOMEVOICE = "030 123";
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    const TmsVCard card = CardFromContact(*FindContactById(AddrDataBase, 1, false));
+    QTemporaryDir dir;
+    const QString vcf = dir.filePath("jm.vcf");
+    ASSERT_TRUE(card.SaveToFile(vcf));
+    const QString out = runPython(QStringLiteral("import sys, vobject\n"
+                                                 "c = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
+                                                 "print(c.fn.value, c.email.value, c.tel.value, sep='|')\n"),
+                                  {vcf});
+    EXPECT_EQ(out, "Jörg Müller|jm@x.de|030 123");
+}
+
+TEST_F(ContactsPageGui, HiddenColumnStaysHiddenAfterRestartAndChooserShowsItAgain)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Columns7.ini");
+    page->setCardPage(false);
+    onNextDialog<TfmColumns>([](TfmColumns *d) {
+        d->clb->setCurrentRow(2); // "Name"
+        d->aListHide->click();
+        d->aOk->click();
+    });
+    ASSERT_TRUE(ShowColumnsDialog(page->lvAddresses, page));
+    EXPECT_TRUE(page->lvAddresses->header()->isSectionHidden(2));
+    BindListViewColumns(page->lvAddresses, ini, "ContactColumns", true);
+
+    QTreeView again;
+    TContactListModel model(TContactLayout::PageList);
+    again.setModel(&model);
+    BindListViewColumns(&again, ini, "ContactColumns", false);
+    EXPECT_TRUE(again.header()->isSectionHidden(2));
+    onNextDialog<TfmColumns>([](TfmColumns *d) {
+        d->aResetExecute();
+        d->aOk->click();
+    });
+    ASSERT_TRUE(ShowColumnsDialog(&again));
+    EXPECT_FALSE(again.header()->isSectionHidden(2));
+    EXPECT_EQ(again.header()->sectionSize(2), 100);
+}
+
+TEST_F(ContactsPageGui, RecipientPickerJoinsWithTheOneFormatter)
+{
+    addContact("Weber, Anna", "anna@x.de", "Privat");
+    addContact("Bernd", "", "Privat");
+    TfmXEDialogAddrFromBook picker;
+    picker.SetList(0, "c@x.de");
+    picker.show();
+    QApplication::processEvents();
+    ASSERT_EQ(picker.Book->rowCount(), 2);
+    picker.lv0->selectAll();
+    picker.Move(0);
+    EXPECT_EQ(questions.count("Die E-Mail-Adresse fehlt. Kein Eintrag."), 1);
+    picker.lv0->selectAll();
+    picker.Move(0); // already there: nothing more
+    EXPECT_EQ(picker.setAdress(0), "c@x.de, \"Weber  Anna\" <anna@x.de>");
+    picker.close();
+}
+
+TEST_F(ContactsPageGui, ScreenshotsOfBothViews)
+{
+    const QStringList names{"Anna Weber", "Bernd Krüger", "Carla Öztürk", "Dieter Schäfer", "Eva Lang", "Familie Brandt",
+                            "Günther Maier", "Hanna Zeller"};
+    for (int i = 0; i < names.size(); ++i)
+        addContact(names[i], names[i].section(' ', 0, 0).toLower() + "@beispiel.de", i % 3 == 0 ? "Privat" : i % 3 == 1 ? "Geschäft" : "Verein",
+                   QStringLiteral("030 55%1").arg(1000 + i * 37));
+    TAddrItem list;
+    list.FN = "Skatrunde";
+    list.EMAIL1 = "anna@beispiel.de, bernd@beispiel.de";
+    list.DLIST = 1;
+    list.GROUP = "Verein";
+    WriteContactRecord(AddrDataBase, &list, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({2});
+    auto shot = [&](const QString &path) {
+        QWidget frame;
+        frame.resize(1300, 640);
+        nav.setParent(&frame);
+        nav.setGeometry(0, 0, 200, 640);
+        nav.show();
+        page->PanelLeft->setParent(&nav);
+        page->PanelLeft->setGeometry(0, 0, 200, 640);
+        page->PanelLeft->show();
+        host.setParent(&frame);
+        host.setGeometry(200, 0, 1100, 640);
+        host.show();
+        frame.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(frame.grab().save(path));
+        host.setParent(nullptr);
+        nav.setParent(nullptr);
+    };
+    shot("/tmp/contacts_cards.png");
+    page->setCardPage(false);
+    shot("/tmp/contacts_list.png");
+    TfmXEDialogAddrBookAdd editor;
+    editor.SetDialogAddr(*FindContactById(AddrDataBase, 2, false));
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.grab().save("/tmp/contacts_editor.png"));
+}
+
+TEST_F(ContactsPageGui, EditorNamesSlotsChecksAndDates)
+{
+    struct NameCase {
+        QString title, first, family;
+        int choice;
+        QString fn, saveas;
+    };
+    const QList<NameCase> cases = {
+        {"Dr.", "Eva", "Lang", 0, "Dr. Eva Lang", "Lang Eva"},
+        {"", "Eva", "Lang", 1, "Eva Lang", "Eva Lang"},
+        {"", "Eva", "", 0, "Eva", "eva@x.de"},
+        {"", "", "Lang", 0, "Lang", "Lang"},
+    };
+    for (const NameCase &c : cases) {
+        TfmXEDialogAddrBookAdd editor;
+        editor.NameDialog->Title->setText(c.title);
+        editor.FirstName->setText(c.first);
+        editor.N1->setText(c.family);
+        editor.eMail->setText("eva@x.de");
+        editor.BuildDisplayName();
+        editor.cbSaveAs->setCurrentIndex(c.choice);
+        TAddrItem item;
+        editor.SetAdrBookString(item);
+        EXPECT_EQ(item.FN, c.fn);
+        EXPECT_EQ(item.SAVEAS, c.saveas) << c.fn.toStdString();
+    }
+
+    // An address typed in "Mail 2" is stored there without switching back; a comma puts the name in
+    // parentheses; an emptied date keeps the stored one.
+    TAddrItem stored;
+    stored.FN = "Lang, Eva";
+    stored.EMAIL1 = "eva@x.de";
+    stored.BIRTHDAY = QDateTime(QDate(1980, 2, 3), QTime(0, 0));
+    TfmXEDialogAddrBookAdd editor;
+    editor.SetDialogAddr(stored);
+    editor.SelectSlot(1);
+    editor.eMail->setText("eva@privat.de");
+    editor.DTPBirthday->setDate(editor.DTPBirthday->minimumDate());
+    ASSERT_TRUE(editor.CheckAccept());
+    TAddrItem out = stored;
+    editor.SetAdrBookString(out);
+    EXPECT_EQ(out.EMAIL1, "eva@x.de");
+    EXPECT_EQ(out.EMAIL2, "eva@privat.de");
+    EXPECT_EQ(out.FN, "(Lang, Eva)");
+    EXPECT_EQ(out.BIRTHDAY, stored.BIRTHDAY);
+
+    // A new contact whose address is in the chosen group already is refused; another group is fine.
+    addContact("Eva", "eva@x.de", "Privat");
+    TfmXEDialogAddrBookAdd fresh;
+    fresh.NewContact = true;
+    fresh.ResetDialogAddr({"Privat"});
+    fresh.eMail->setText("EVA@x.de");
+    fresh.cbGruppe->setCurrentText("Privat");
+    EXPECT_FALSE(fresh.CheckAccept());
+    fresh.cbGruppe->setCurrentText("Geschäft");
+    EXPECT_TRUE(fresh.CheckAccept());
+    // A doubtful address asks; "No" (do not correct) keeps it.
+    fresh.eMail->setText("eva müller@x.de");
+    questions.clear();
+    EXPECT_TRUE(fresh.CheckAccept());
+    EXPECT_EQ(questions.size(), 1);
+}
+
+TEST_F(ContactsPageGui, PicturesAreBoundedAndForeignFilesNeverDeleted)
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath("riesig.png");
+    QImage wide(13000, 4, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    ASSERT_TRUE(wide.save(huge, "PNG"));
+    EXPECT_TRUE(LoadContactPicture(huge, ContactPictureSide).isNull());
+    const QString notAPicture = dir.filePath("text.jpg");
+    QFile text(notAPicture);
+    text.open(QIODevice::WriteOnly);
+    text.write("kein Bild");
+    text.close();
+
+    const QString foreign = dir.filePath("mein.jpg");
+    writeJpeg(foreign, Qt::yellow, {50, 50});
+    TAddrItem item;
+    item.FN = "Eva";
+    item.EMAIL1 = "eva@x.de";
+    item.IMAGELINK = foreign;
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({1});
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        EXPECT_TRUE(d->Image1->property("hasPicture").toBool());
+        d->ChangePicture(notAPicture); // refused: the old picture stays
+        EXPECT_EQ(d->Picture.state(), TContactPictureStage::State::Unchanged);
+        d->RemovePicture();
+        d->OkBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_EQ(bookRows(file, "ID,IMAGELINK"), QStringList{"1|"});
+}
+
+TEST_F(ContactsPageGui, ServiceDialogsAnswerTheMailCode)
+{
+    addContact("Anna Weber", "anna@x.de", "Privat");
+    addContact("Bernd", "bernd@web.de", "Geschäft");
+    TContactsBookService service;
+
+    QString to = "c@x.de", cc, bcc = "\"Weber, Anna\" <ANNA@x.de>";
+    onNextDialog<TfmXEDialogAddrFromBook>([](TfmXEDialogAddrFromBook *d) {
+        ASSERT_EQ(d->Book->rowCount(), 2);
+        d->lv0->selectAll();
+        d->Move(1);
+        d->aOk->click();
+    });
+    ASSERT_TRUE(service.pickRecipients(nullptr, to, cc, bcc));
+    EXPECT_EQ(to, "c@x.de");
+    EXPECT_EQ(cc, "Anna Weber <anna@x.de>, Bernd <bernd@web.de>");
+    EXPECT_EQ(bcc, "\"Weber, Anna\" <ANNA@x.de>");
+
+    onNextDialog<TfmXEDialogAddrSearch>([](TfmXEDialogAddrSearch *d) {
+        EXPECT_EQ(d->lvSuch->topLevelItemCount(), 2); // "web" in a name and in an address
+        d->lvSuch->setCurrentItem(d->lvSuch->topLevelItem(1));
+        d->aOk->click();
+    });
+    EXPECT_EQ(service.checkNames(nullptr, "WEB"), "Bernd <bernd@web.de>");
+
+    onNextDialog<TfmXEDialogAddrToBook>([](TfmXEDialogAddrToBook *d) {
+        ASSERT_EQ(d->LV->topLevelItemCount(), 3); // "(Alle)", "Geschäft", "Privat"
+        EXPECT_FALSE(d->aOk->isEnabled());
+        d->LV->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        d->LV->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        d->aOk->click();
+    });
+    ASSERT_TRUE(service.addAddresses(nullptr, "Neu <neu@x.de>, anna@x.de, \"Zwei, Z\" <z@x.de>"));
+    EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1").mid(2), (QStringList{"Geschäft|Neu|neu@x.de", "Geschäft|Zwei, Z|z@x.de"}));
+    EXPECT_EQ(service.find("zwe", 5).size(), 1);
+}
+
+TEST_F(ContactsPageGui, NewDistributionListAndSearchFromThePage)
+{
+    addContact("Anna Weber", "anna@x.de", "Privat", "030 1111");
+    addContact("Bernd", "bernd@x.de", "Verein", "030 2222");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+
+    // "Neue Liste" with two members chosen in the member chooser (the second pick of Anna adds nothing).
+    onNextDialog<TfmXEDialogAddrListAdd>([](TfmXEDialogAddrListAdd *d) {
+        EXPECT_FALSE(d->ButtonAdd->isEnabled());
+        d->eListName->setText("Skat");
+        d->SetGroup("Verein");
+        onNextDialog<TfmXEDialogAddrList>([](TfmXEDialogAddrList *chooser) {
+            ASSERT_EQ(chooser->Source->rowCount(), 2);
+            chooser->lvSource->selectAll();
+            chooser->AddSelected();
+            chooser->lvSource->selectAll();
+            chooser->AddSelected();
+            EXPECT_EQ(chooser->lvDest->topLevelItemCount(), 2);
+            chooser->OkBtn->click();
+        });
+        d->ButtonAddClick();
+        EXPECT_TRUE(d->OkBtn->isEnabled());
+        d->OkBtn->click();
+    });
+    page->cNeuAddrList->trigger();
+    settle(page);
+    EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1,DLIST").last(), "Verein|Skat|Anna Weber <anna@x.de>, Bernd <bernd@x.de>|1");
+
+    // The search form finds by the private phone only and the page selects the row it opened.
+    onNextDialog<TfmXEDialogAddrBookFinder>([](TfmXEDialogAddrBookFinder *f) {
+        f->cbVoice->setEditText("2222");
+        f->aStartExecute();
+        ASSERT_EQ(f->lvFindAdr->topLevelItemCount(), 1);
+        EXPECT_EQ(f->lOrdner->text(), "Suche beendet. Adressen gefunden: 1");
+        f->lvFindAdr->setCurrentItem(f->lvFindAdr->topLevelItem(0));
+        f->aOpenExecute();
+    });
+    page->cSearchExecute();
+    settle(page);
+    EXPECT_EQ(page->Model->group(), "Verein");
+    EXPECT_EQ(page->currentId(), 2);
+}

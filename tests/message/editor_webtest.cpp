@@ -1,0 +1,571 @@
+// The mail editor window, driven as a user drives it: type, paste, store a draft (built into a message
+// file by Python's email package), close, open the draft again; the close question's three answers
+// with a store that fails; pasted markup loses everything active; a screenshot of the window.
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "MessageFixtures.h"
+#include "core/AddressBookService.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/compose/EditorStore.h"
+#include "message/write/EditorText.h"
+#include "platform/web/WebView.h"
+#include "store/MailRootFixture.h"
+#include "store/StoreTestTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+template <typename Done>
+bool waitUntil(Done done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+// Builds a message file from a snapshot with Python's email package: the placed pictures become
+// related parts named by cid.
+bool buildWithPython(const TMailDocument &doc, const QString &target)
+{
+    QJsonArray pictures;
+    for (const QString &p : doc.placedPictures)
+        pictures.append(QJsonObject{{QStringLiteral("path"), p}, {QStringLiteral("url"), QUrl::fromLocalFile(p).toString()}});
+    const QJsonObject json{{QStringLiteral("html"), doc.html}, {QStringLiteral("text"), doc.plainText},
+                           {QStringLiteral("to"), doc.to}, {QStringLiteral("subject"), doc.subject},
+                           {QStringLiteral("pictures"), pictures}};
+    QFile in(target + QStringLiteral(".json"));
+    if (!in.open(QIODevice::WriteOnly))
+        return false;
+    in.write(QJsonDocument(json).toJson());
+    in.close();
+    const QString code = QStringLiteral(R"PY(
+import sys, json, os
+from email.message import EmailMessage
+d = json.load(open(sys.argv[1] + '.json'))
+m = EmailMessage()
+m['From'] = 'ich@example.org'; m['To'] = d['to']; m['Subject'] = d['subject']
+html = d['html']
+for i, p in enumerate(d['pictures']):
+    html = html.replace(p['url'], 'cid:bild%d' % i)
+m.set_content(d['text'])
+m.add_alternative(html, subtype='html')
+part = m.get_payload()[1]
+for i, p in enumerate(d['pictures']):
+    part.add_related(open(p['path'], 'rb').read(), 'image', 'png', cid='<bild%d>' % i, filename=os.path.basename(p['path']))
+open(sys.argv[1], 'wb').write(bytes(m))
+)PY");
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), code, target}) == 0;
+}
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        States = TStates{};
+        States.SendformatIndex = 1;
+        States.HistoryTo = false;
+        Konten.clear();
+        TKonto k;
+        k.AccountName = QStringLiteral("Privat");
+        k.Address = QStringLiteral("ich@example.org");
+        k.SignOn = QStringLiteral("Ich Selbst");
+        k.Standard = true;
+        Konten.push_back(k);
+    }
+    void TearDown() override
+    {
+        SetEditorStoreHandler({});
+        NkDlg::setTestHook({});
+        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
+                e->SetModified(false);
+                e->close();
+            }
+        QTest::qWait(20);
+        Konten.clear();
+    }
+
+    TfmMainWrite7 *openEditor(const QString &to = QString())
+    {
+        auto *e = new TfmMainWrite7;
+        e->NewMailTo(to);
+        e->InitWindow(true, false);
+        e->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        EXPECT_TRUE(e->waitForBody());
+        return e;
+    }
+    void typeIntoBody(TfmMainWrite7 *e, const QString &text)
+    {
+        e->EWB->setFocus();
+        QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
+        QTest::qWait(50);
+        QTest::keyClicks(target, text);
+        QTest::qWait(100);
+    }
+    QString bodyText(TfmMainWrite7 *e)
+    {
+        return e->EWB->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
+
+    ScopedMailRoot mail;
+};
+
+} // namespace
+
+TEST_F(EditorWindowTest, TypeStoreDraftCloseAndOpenAgain)
+{
+    QString stored;
+    int stores = 0;
+    SetEditorStoreHandler([&](TEditorStoreRequest &r) {
+        ++stores;
+        EXPECT_EQ(r.target, TEditorTarget::Drafts);
+        stored = mail.root + QStringLiteral("draft%1.eml").arg(stores);
+        return buildWithPython(r.document, stored) ? TEditorStoreResult::Done : TEditorStoreResult::Failed;
+    });
+    QPointer<TfmMainWrite7> e = openEditor(QStringLiteral("bob@example.org"));
+    EXPECT_EQ(e->EdtFrom->currentText(), QStringLiteral("Ich Selbst <ich@example.org>"));
+    EXPECT_FALSE(e->IsModified());
+    typeIntoBody(e, QStringLiteral("Hallo Bob"));
+    ASSERT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("Hallo Bob")); }));
+    EXPECT_TRUE(e->IsModified());
+    EXPECT_EQ(e->ModifiedLabel->text(), QStringLiteral(" geändert"));
+
+    // A picture pasted from the clipboard (Ctrl+V in the body) becomes a PNG the editor placed.
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QApplication::clipboard()->setImage(red);
+    QTest::keyClick(e->EWB->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] {
+        return e->EWB->runScriptAndWait(QStringLiteral("document.images.length")).toInt() == 1;
+    }));
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull()); // emptied
+    QTest::keyClicks(e->edtSubject, QStringLiteral("Entwurf eins"));
+
+    const TMailDocument doc = e->Snapshot();
+    ASSERT_TRUE(doc.valid);
+    EXPECT_EQ(doc.to, QStringLiteral("bob@example.org"));
+    EXPECT_EQ(doc.subject, QStringLiteral("Entwurf eins"));
+    ASSERT_EQ(doc.placedPictures.size(), 1);
+    EXPECT_TRUE(doc.placedPictures.first().endsWith(QStringLiteral(".png")));
+
+    e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+    ASSERT_EQ(stores, 1);
+    EXPECT_FALSE(e->IsModified());
+    EXPECT_TRUE(e->isVisible()); // "Speichern" keeps the window
+    const QString folder = e->folder().path();
+    e->close(); // not modified: no question
+    ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
+
+    // The private temp folder emptied meanwhile: the draft brings its picture along.
+    QDir(folder).removeRecursively();
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    QPointer<TfmMainWrite7> again = new TfmMainWrite7;
+    ASSERT_TRUE(again->LoadMessageForEdit(raw, true, nullptr, nullptr));
+    again->InitWindow(false, false);
+    again->show();
+    ASSERT_TRUE(again->waitForBody());
+    EXPECT_EQ(again->edtTo->currentText(), QStringLiteral("bob@example.org"));
+    EXPECT_EQ(again->edtSubject->text(), QStringLiteral("Entwurf eins"));
+    EXPECT_EQ(again->windowTitle(), QStringLiteral("Entwurf eins"));
+    EXPECT_TRUE(bodyText(again).contains(QStringLiteral("Hallo Bob")));
+    EXPECT_TRUE(again->SourceRef.stored);
+    const TMailDocument back = again->Snapshot();
+    ASSERT_TRUE(back.valid);
+    ASSERT_EQ(back.placedPictures.size(), 1);
+    QImage picture(back.placedPictures.first());
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(1, 1), QColor(Qt::red));
+    // The picture shows (it loaded from the editor's folder through the base address).
+    EXPECT_TRUE(waitUntil([&] {
+        return again->EWB->runScriptAndWait(QStringLiteral("document.images[0] ? document.images[0].naturalWidth : 0")).toInt() == 4;
+    }));
+}
+
+TEST_F(EditorWindowTest, CloseQuestionAnswersWithAFailingStore)
+{
+    int stores = 0;
+    bool fail = true;
+    SetEditorStoreHandler([&](TEditorStoreRequest &r) {
+        ++stores;
+        if (fail) {
+            r.error = QStringLiteral("Die Platte ist voll.");
+            return TEditorStoreResult::Failed;
+        }
+        return TEditorStoreResult::Done;
+    });
+    QStringList questions;
+    int answer = mrCancel;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        questions << q.text;
+        DialogAnswer a;
+        a.result = q.buttons & mbYes ? answer : mrOk;
+        return a;
+    });
+    QPointer<TfmMainWrite7> e = openEditor(QStringLiteral("bob@example.org"));
+    QTest::keyClicks(e->edtSubject, QStringLiteral("Wichtig"));
+    e->UpdateCaption();
+    typeIntoBody(e, QStringLiteral("Nicht verlieren"));
+    ASSERT_TRUE(e->IsModified());
+
+    // Cancel: the window stays, still modified, nothing stored.
+    answer = mrCancel;
+    EXPECT_FALSE(e->close());
+    ASSERT_FALSE(e.isNull());
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(e->IsModified());
+    EXPECT_EQ(stores, 0);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first(), QStringLiteral("Die Nachricht \"Wichtig\" ist geändert worden.\n\nNachricht in den Ordner Entwurf speichern?"));
+
+    // Yes with a store that fails: an error, the window stays with its text.
+    answer = mrYes;
+    EXPECT_FALSE(e->close());
+    QTest::qWait(50);
+    ASSERT_FALSE(e.isNull());
+    EXPECT_EQ(stores, 1);
+    EXPECT_TRUE(questions.last().contains(QStringLiteral("Die Platte ist voll.")));
+    EXPECT_TRUE(e->IsModified());
+    EXPECT_TRUE(bodyText(e).contains(QStringLiteral("Nicht verlieren")));
+
+    // Yes with a store that works: closed.
+    fail = false;
+    EXPECT_TRUE(e->close());
+    EXPECT_EQ(stores, 2);
+    ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
+
+    // No: closed without storing.
+    QPointer<TfmMainWrite7> other = openEditor();
+    typeIntoBody(other, QStringLiteral("x"));
+    ASSERT_TRUE(other->IsModified());
+    answer = mrNo;
+    EXPECT_TRUE(other->close());
+    EXPECT_EQ(stores, 2);
+    ASSERT_TRUE(waitUntil([&] { return other.isNull(); }));
+
+    // At program end only Yes and No are offered.
+    QPointer<TfmMainWrite7> last = openEditor();
+    typeIntoBody(last, QStringLiteral("y"));
+    questions.clear();
+    DialogQuestion seen;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        seen = q;
+        DialogAnswer a;
+        a.result = mrNo;
+        return a;
+    });
+    TfmMainWrite7::CloseAllEditors();
+    EXPECT_EQ(seen.buttons, MsgDlgButtons(mbYesNo));
+    ASSERT_TRUE(waitUntil([&] { return last.isNull(); }));
+}
+
+TEST_F(EditorWindowTest, SnapshotOnlyFromAFinishedLoad)
+{
+    int stores = 0;
+    SetEditorStoreHandler([&](TEditorStoreRequest &) {
+        ++stores;
+        return TEditorStoreResult::Done;
+    });
+    NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+    QPointer<TfmMainWrite7> e = openEditor();
+    e->SetBodyHtml(QStringLiteral("<p>neu</p>"));
+    // The new page is still loading: no snapshot, and the store refuses instead of writing an empty message.
+    EXPECT_FALSE(e->Snapshot().valid);
+    EXPECT_FALSE(e->StoreTo(TEditorTarget::Drafts));
+    EXPECT_EQ(stores, 0);
+    ASSERT_TRUE(e->waitForBody());
+    EXPECT_TRUE(e->Snapshot().valid);
+    // Without a handler nothing is stored and the window says so.
+    SetEditorStoreHandler({});
+    EXPECT_FALSE(e->StoreTo(TEditorTarget::Drafts));
+}
+
+// Pasted or inserted markup loses everything active; text and ordinary formatting stay.
+TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
+{
+    QPointer<TfmMainWrite7> e = openEditor();
+    const struct { const char *html; const char *gone; } cases[] = {
+        {"<p>A1</p><script>document.title='x'</script>", "<script"},
+        {"<p>A2</p><img src=\"x.png\" onerror=\"alert(1)\"><b onmouseover=\"alert(2)\">fett</b>", "onmouseover"},
+        {"<p>A3</p><iframe src=\"https://example.org/\"></iframe>", "<iframe"},
+        {"<p>A4</p><a href=\" JaVa&#x09;script:alert(3)\">klick</a>", "script:"},
+        {"<p>A5</p><meta http-equiv=\"refresh\" content=\"0;url=https://example.org/\">", "refresh"},
+        {"<p>A6</p><base href=\"https://example.org/\">", "<base"},
+        {"<p>A7</p><object data=\"x.swf\"></object><embed src=\"y.swf\">", "<object"},
+        {"<p>A8</p><a href=\"data:text/html,<script>alert(4)</script>\">d</a>", "data:text"},
+        {"<p>A9</p><img src=\"https://tracker.example/pixel.gif\">", "tracker.example"},
+        {"<p>A10</p><form action=\"https://example.org\"><input></form>", "<form"},
+    };
+    for (const auto &c : cases) {
+        auto *data = new QMimeData;
+        data->setHtml(QString::fromUtf8(c.html));
+        QApplication::clipboard()->setMimeData(data);
+        e->PasteFromClipboard();
+    }
+    QTest::qWait(200);
+    const TMailDocument doc = e->Snapshot();
+    ASSERT_TRUE(doc.valid);
+    for (const auto &c : cases) {
+        EXPECT_FALSE(doc.html.contains(QString::fromUtf8(c.gone), Qt::CaseInsensitive)) << c.gone;
+        // The live document is clean too, not only the stored copy.
+    }
+    const QString live = e->EWB->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML")).toString();
+    for (const auto &c : cases)
+        EXPECT_FALSE(live.contains(QString::fromUtf8(c.gone), Qt::CaseInsensitive)) << c.gone;
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_TRUE(doc.plainText.contains(QStringLiteral("A%1").arg(i))) << i;
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<b>fett</b>")));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral(">klick</a>")));
+    EXPECT_NE(e->windowTitle(), QStringLiteral("x"));
+}
+
+TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
+{
+    auto *e = new TfmMainWrite7;
+    e->LoadMailtoUrl(QStringLiteral("mailto:a@example.org?cc=c@example.org&subject=Hallo%20Welt&body=%3Cb%3Ekein%20Fett%3C%2Fb%3E%0D%0AZeile%202"));
+    e->InitWindow(true, false);
+    e->show();
+    ASSERT_TRUE(e->waitForBody());
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("a@example.org"));
+    EXPECT_EQ(e->edtCC->text(), QStringLiteral("c@example.org"));
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Hallo Welt"));
+    EXPECT_TRUE(bodyText(e).contains(QStringLiteral("<b>kein Fett</b>\nZeile 2")));
+    // No caret anywhere (the focus is in the To line): the text goes to the end of the body.
+    e->edtTo->setFocus();
+    e->InsertText(QStringLiteral("Ende"));
+    ASSERT_TRUE(waitUntil([&] { return bodyText(e).trimmed().endsWith(QStringLiteral("Ende")); }));
+    // Typing goes on where the user puts the caret afterwards, also after an insert at the caret.
+    typeIntoBody(e, QStringLiteral("Weiter"));
+    EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("Weiter")); }));
+    e->InsertText(QStringLiteral("Mitte"));
+    EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("WeiterMitte")); })) << bodyText(e).toStdString();
+    typeIntoBody(e, QStringLiteral("Schluss"));
+    EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("MitteSchluss")); })) << bodyText(e).toStdString();
+    // A clicked link does not navigate away from the message.
+    e->InsertHtml(QStringLiteral("<a id=\"l\" href=\"https://example.org/\">Link</a>"));
+    QTest::qWait(100);
+    e->EWB->runScriptAndWait(QStringLiteral("document.getElementById('l').click()"));
+    QTest::qWait(300);
+    EXPECT_TRUE(bodyText(e).contains(QStringLiteral("Ende")));
+    EXPECT_NE(e->EWB->url().host(), QStringLiteral("example.org"));
+}
+
+TEST_F(EditorWindowTest, ScreenshotOfTheEditor)
+{
+    auto *e = new TfmMainWrite7;
+    e->FillNewMail(QStringLiteral("Bob Beispiel <bob@example.org>"), QStringLiteral("Angebot für nächste Woche"), {},
+                   QStringLiteral("Hallo Bob,\r\n\r\nanbei das Angebot.\r\n\r\nViele Grüße"));
+    const QString attachment = QDir::temp().filePath(QStringLiteral("Angebot.pdf"));
+    QFile f(attachment);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4");
+    f.close();
+    e->AddAttachment(attachment);
+    e->InitWindow(false, false);
+    e->resize(1000, 700);
+    e->show();
+    ASSERT_TRUE(e->waitForBody());
+    QTest::qWait(500);
+    const QString out = QDir::temp().filePath(QStringLiteral("editor-window.png"));
+    ASSERT_TRUE(e->grab().save(out));
+    const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
+    if (!keep.isEmpty())
+        e->grab().save(keep + QStringLiteral("/editor-window.png"));
+    EXPECT_TRUE(e->pnlAttachSend->isVisible());
+    EXPECT_EQ(e->lvAttach->count(), 1);
+}
+
+namespace {
+
+class EditorAssemblyTest : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        States = TStates{};
+        States.SendformatIndex = 1;
+        States.HistoryTo = false;
+        TKonto k;
+        k.AccountName = QStringLiteral("Privat");
+        k.Address = QStringLiteral("ich@example.org");
+        k.Standard = true;
+        Konten = {k};
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text;
+            return DialogAnswer{mrOk, false, {}};
+        });
+    }
+    void TearDown() override
+    {
+        NkDlg::setTestHook({});
+        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
+                e->SetModified(false);
+                e->close();
+            }
+        QTest::qWait(20);
+        Konten.clear();
+        StoreTestTree::TearDown();
+    }
+    std::vector<QByteArray> live(TTreeNode *node) const
+    {
+        std::vector<QByteArray> out;
+        for (const MailRecord &r : records(node))
+            if (!r.deleted)
+                out.push_back(r.text);
+        return out;
+    }
+    QStringList questions;
+};
+
+} // namespace
+
+// The real store: "Speichern" files a draft whose picture lives in the mail folder; the draft opened
+// again after the temp folder was emptied shows text and picture, and storing it again replaces it.
+TEST_F(EditorAssemblyTest, DraftThroughTheAssemblyComesBackWithItsPicture)
+{
+    QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+    e->NewMailTo(QStringLiteral("bob@example.org"));
+    e->InitWindow(true, false);
+    e->show();
+    ASSERT_TRUE(e->waitForBody());
+    e->edtSubject->setText(QStringLiteral("Mit Bild"));
+    e->InsertText(QStringLiteral("Siehe Bild"));
+    QImage blue(3, 3, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QApplication::clipboard()->setImage(blue);
+    e->PasteFromClipboard();
+    ASSERT_TRUE(waitUntil([&] { return e->EWB->runScriptAndWait(QStringLiteral("document.images.length")).toInt() == 1; }));
+    e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+    ASSERT_EQ(live(NodeDrafts).size(), 1u) << questions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(e->IsModified());
+    const QString folder = e->folder().path();
+    e->close();
+    ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
+    QDir(folder).removeRecursively();
+
+    const QByteArray draft = live(NodeDrafts).front();
+    QPointer<TfmMainWrite7> again = new TfmMainWrite7;
+    ASSERT_TRUE(again->LoadMessageForEdit(draft, true, nullptr, NodeDrafts));
+    again->SourceRef.recordPosition = records(NodeDrafts).front().position;
+    again->InitWindow(false, false);
+    again->show();
+    ASSERT_TRUE(again->waitForBody());
+    EXPECT_EQ(again->edtSubject->text(), QStringLiteral("Mit Bild"));
+    const TMailDocument doc = again->Snapshot();
+    ASSERT_TRUE(doc.valid);
+    EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Siehe Bild")));
+    ASSERT_EQ(doc.placedPictures.size(), 1);
+    EXPECT_EQ(QImage(doc.placedPictures.first()).pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_TRUE(waitUntil([&] {
+        return again->EWB->runScriptAndWait(QStringLiteral("document.images[0] ? document.images[0].naturalWidth : 0")).toInt() == 3;
+    }));
+    // Stored again: the old draft goes, one draft remains.
+    again->InsertText(QStringLiteral(" und mehr"));
+    again->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+    const auto after = live(NodeDrafts);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.front().contains("und mehr"));
+}
+
+namespace {
+
+// The address book as the contacts side offers it (an in-memory book for the test).
+class TestBook : public AddressBookService
+{
+public:
+    QList<TBookEntry> entries() override { return book; }
+    QList<TBookEntry> find(const QString &prefix, int max) override
+    {
+        QList<TBookEntry> out;
+        for (const TBookEntry &e : book)
+            if (out.size() < max && (e.name.startsWith(prefix, Qt::CaseInsensitive) || e.emails.value(0).startsWith(prefix, Qt::CaseInsensitive)))
+                out << e;
+        return out;
+    }
+    bool pickRecipients(QWidget *, QString &, QString &, QString &) override { return false; }
+    bool addContact(const QString &, const QString &) override { return false; }
+    QList<TBookEntry> book;
+};
+
+} // namespace
+
+TEST_F(EditorWindowTest, ContactPanelAddsWholeAddressesAndAutosaveNeedsMinutes)
+{
+    TestBook book;
+    book.book = {{QStringLiteral("1"), QStringLiteral("Ann Meier"), {QStringLiteral("ann@x.de")}, QStringLiteral("Privat"), false},
+                 {QStringLiteral("2"), QStringLiteral("Jo Ann"), {QStringLiteral("joann@x.de")}, QStringLiteral("Arbeit"), false},
+                 {QStringLiteral("3"), QStringLiteral("Müller, Jörg"), {QStringLiteral("jm@x.de")}, QStringLiteral("Arbeit"), false}};
+    SetAddressBookService(&book);
+    States.Latching = true;
+    States.LatchingMinutes = 0;
+    TfmMainWrite7 *e = openEditor(QStringLiteral("Jo Ann <JOANN@x.de>"));
+    // "Latching Minutes" 0: no automatic draft at all.
+    EXPECT_FALSE(e->TimerLatching->isActive());
+    ASSERT_EQ(e->LVSendContacts->topLevelItemCount(), 3);
+    e->SearchContact(QStringLiteral("mei"));
+    ASSERT_EQ(e->LVSendContacts->selectedItems().size(), 1);
+    EXPECT_EQ(e->LVSendContacts->selectedItems().first()->text(0), QStringLiteral("Ann Meier"));
+    e->AddSelectedContactsTo(e->edtTo->lineEdit());
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Jo Ann <JOANN@x.de>, Ann Meier <ann@x.de>"));
+    // Jo Ann is there already (case ignored); a name with a comma is quoted.
+    for (int i = 0; i < e->LVSendContacts->topLevelItemCount(); ++i)
+        e->LVSendContacts->topLevelItem(i)->setSelected(i != 0);
+    e->AddSelectedContactsTo(e->edtTo->lineEdit());
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Jo Ann <JOANN@x.de>, Ann Meier <ann@x.de>, \"Müller, Jörg\" <jm@x.de>"));
+    SetAddressBookService(nullptr);
+    e->FillContacts();
+    EXPECT_EQ(e->LVSendContacts->topLevelItemCount(), 0); // without the book the panel stays empty
+}
+
+// Closing one editor while another sends leaves the other's send counted.
+TEST_F(EditorWindowTest, SendsAreCountedPerEditor)
+{
+    SetEditorStoreHandler([](TEditorStoreRequest &r) {
+        EXPECT_EQ(r.target, TEditorTarget::Send);
+        return TEditorStoreResult::Done;
+    });
+    const int before = EditorSendsRunning();
+    QPointer<TfmMainWrite7> sending = openEditor(QStringLiteral("bob@example.org"));
+    sending->findChild<QAction *>(QStringLiteral("cMsgSendTread"))->trigger();
+    EXPECT_EQ(EditorSendsRunning(), before + 1);
+    EXPECT_TRUE(sending->isMinimized());
+    QPointer<TfmMainWrite7> other = openEditor();
+    other->close();
+    ASSERT_TRUE(waitUntil([&] { return other.isNull(); }));
+    EXPECT_EQ(EditorSendsRunning(), before + 1);
+    // The library's success closes the sending editor and ends its send.
+    sending->ApplySendAction(TSendReplyAction::Close);
+    ASSERT_TRUE(waitUntil([&] { return sending.isNull(); }));
+    EXPECT_EQ(EditorSendsRunning(), before);
+}

@@ -1,0 +1,241 @@
+// The editor's small and settings dialogs, driven offscreen: links, password, template editor and its
+// placeholders, spelling options, text blocks.
+#include "message/write/EditorDialogs.h"
+#include "message/write/SettingsDialogs.h"
+
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+#include "message/compose/SpellCheck.h"
+#include "message/compose/Templates.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(EditorDialogs, HyperlinkTagsRefuseScriptAndDataTargets)
+{
+    const struct { const char *address, *name, *tag; } cases[] = {
+        {"https://example.org/a?b=1&c=2", "", "<a href=\"https://example.org/a?b=1&amp;c=2\">https://example.org/a?b=1&amp;c=2</a>"},
+        {"mailto:bob@example.org", "Bob <b>", "<a href=\"mailto:bob@example.org\">Bob &lt;b&gt;</a>"},
+        {"javascript:alert(1)", "x", ""},
+        {" JavaScript:alert(1)", "x", ""},
+        {"java\tscript:alert(1)", "x", ""},
+        {"data:text/html,<script>alert(1)</script>", "x", ""},
+        {"vbscript:msgbox", "x", ""},
+        {"\" onmouseover=\"alert(1)", "x", "<a href=\"&quot; onmouseover=&quot;alert(1)\">x</a>"},
+        {"", "x", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BuildHyperlinkTag(QString::fromUtf8(c.address), QString::fromUtf8(c.name)), QString::fromUtf8(c.tag)) << c.address;
+
+    TfmInsertHyperlink d;
+    EXPECT_EQ(d.eLink->text(), QStringLiteral("http://"));
+    d.eLink->setText(QStringLiteral("http://example.org"));
+    d.cbTyp->setCurrentIndex(1); // "mailto:" replaces what was typed
+    EXPECT_EQ(d.eLink->text(), QStringLiteral("mailto:"));
+    EXPECT_EQ(BuildImageTag(QStringLiteral("a\"b"), QStringLiteral("file:///x.png"), 100), QStringLiteral("<img alt=\"a&quot;b\" src=\"file:///x.png\">"));
+    EXPECT_EQ(BuildImageTag(QStringLiteral("a"), QStringLiteral("file:///x.png"), 30),
+              QStringLiteral("<img alt=\"a\" src=\"file:///x.png\" width=\"30%\" height=\"auto\">"));
+}
+
+TEST(EditorDialogs, PasswordDialogNeedsOneToFiftySixCharacters)
+{
+    TfmXEDialogPassWordSynchron d;
+    d.show();
+    d.accept(); // "Ok" with nothing typed
+    EXPECT_TRUE(d.isVisible());
+    QTest::keyClicks(d.editPasswort, QString(60, QLatin1Char('x')));
+    EXPECT_EQ(d.editPasswort->text().size(), 56);
+    EXPECT_EQ(d.editPasswort->echoMode(), QLineEdit::Password);
+    d.showPlain->setChecked(true);
+    EXPECT_EQ(d.editPasswort->echoMode(), QLineEdit::Normal);
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST(EditorDialogs, ReadReceiptQuestionCancelGivesMinusOne)
+{
+    TfmXEDialogAnswerAsk d(QStringLiteral("eva@example.org"));
+    EXPECT_TRUE(d.label->text().contains(QStringLiteral("Der Absender eva@example.org möchte")));
+    d.rgAsk->button(2)->setChecked(true);
+    d.reject();
+    EXPECT_EQ(d.choice(), -1);
+    TfmXEDialogAnswerAsk ok(QStringLiteral("eva@example.org"));
+    ok.rgAsk->button(1)->setChecked(true);
+    ok.accept();
+    EXPECT_EQ(ok.choice(), 1);
+}
+
+class TemplateDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ini = dir.filePath(QStringLiteral("NkTemplate.ini"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // The ini file is in the 8-bit code page.
+        f.write("[DEFAULT]\r\nBETREFF=Betreff der Nachricht\r\n[CUSTOM]\r\nGRUSS=Viele Gr\xfc\xdf" "e\r\nFIRMA=Beispiel GmbH\r\n");
+    }
+    void TearDown() override { NkDlg::setTestHook({}); }
+    QTemporaryDir dir;
+    QString ini;
+};
+
+TEST_F(TemplateDialogs, EditorMarksPlaceholdersPreviewsAndAsksOnClose)
+{
+    TPatterns patterns(ini, "From: a@example.org\r\nSubject: Hallo\r\n\r\n");
+    TfmXEDialogTemplateAdd d(patterns);
+    ASSERT_GE(d.lvTemplate->topLevelItemCount(), 3);
+    d.setText(QStringLiteral("Text %GRUSS% und %UNBEKANNT%"));
+    d.show();
+    // "%GRUSS%" red, "%UNBEKANNT%" black and unchanged in the preview.
+    auto colourAt = [&](int pos) {
+        QTextCursor c(d.re->document());
+        c.setPosition(pos + 1);
+        return c.charFormat().foreground().color();
+    };
+    EXPECT_EQ(colourAt(5), QColor(Qt::red));
+    EXPECT_NE(colourAt(16), QColor(Qt::red));
+    d.pages->setCurrentIndex(1);
+    EXPECT_EQ(d.reView->toPlainText(), QStringLiteral("Text Viele Grüße und %UNBEKANNT%"));
+    // Inserting a variable works on the edit page only.
+    d.pages->setCurrentIndex(0);
+    for (int i = 0; i < d.lvTemplate->topLevelItemCount(); ++i)
+        if (d.lvTemplate->topLevelItem(i)->text(1) == QLatin1String("FIRMA"))
+            d.lvTemplate->setCurrentItem(d.lvTemplate->topLevelItem(i));
+    d.re->moveCursor(QTextCursor::End);
+    d.InsertVariable();
+    EXPECT_TRUE(d.text().endsWith(QStringLiteral("%FIRMA%")));
+    EXPECT_EQ(d.statusText(), QStringLiteral("Z 1   S %1 -%2").arg(d.text().size() + 1, -3).arg(d.text().size()));
+    EXPECT_TRUE(d.isModified());
+
+    int answer = mrCancel;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        EXPECT_EQ(q.text, QStringLiteral("Wollen Sie die Änderungen speichern?"));
+        return DialogAnswer{answer, false, {}};
+    });
+    d.reject();
+    EXPECT_TRUE(d.isVisible()); // Cancel: still open with its text
+    EXPECT_TRUE(d.text().contains(QStringLiteral("%FIRMA%")));
+    answer = mrYes;
+    d.reject();
+    EXPECT_EQ(d.result(), QDialog::Accepted); // Yes: the caller saves
+}
+
+TEST_F(TemplateDialogs, TemplateTextReplacesTheOldFileOnlyWhenWritten)
+{
+    const QString file = dir.filePath(QStringLiteral("Antwort.txt"));
+    ASSERT_TRUE(SaveTemplateText(file, QStringLiteral("alt")));
+    ASSERT_TRUE(SaveTemplateText(file, QStringLiteral("neu äö")));
+    EXPECT_EQ(QString::fromUtf8(readAll(file)), QStringLiteral("neu äö"));
+    // A target that cannot be written leaves the old file whole.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QString error;
+    const bool written = SaveTemplateText(file, QStringLiteral("kaputt"), &error);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!written) { // (root may write anyway)
+        EXPECT_EQ(QString::fromUtf8(readAll(file)), QStringLiteral("neu äö"));
+    }
+}
+
+TEST_F(TemplateDialogs, PlaceholderDialogRewritesCustomOnlyOnOk)
+{
+    const QByteArray before = readAll(ini);
+    EXPECT_FALSE(RunTemplateKeysDialog(nullptr, ini, [](TfmXEDialogTemplateKeys &d) {
+        d.VLECustom->item(0, 1)->setText(QStringLiteral("geändert"));
+        return false;
+    }));
+    EXPECT_EQ(readAll(ini), before);
+    EXPECT_TRUE(RunTemplateKeysDialog(nullptr, ini, [](TfmXEDialogTemplateKeys &d) {
+        EXPECT_EQ(d.VLEConst->rowCount(), 1);
+        EXPECT_FALSE(d.VLEConst->isEnabled());
+        EXPECT_EQ(d.VLECustom->rowCount(), 2);
+        d.VLECustom->item(1, 0)->setText(QString()); // FIRMA's key cleared
+        const int row = d.VLECustom->rowCount();
+        d.VLECustom->insertRow(row);
+        d.VLECustom->setItem(row, 0, new QTableWidgetItem(QStringLiteral("ORT")));
+        d.VLECustom->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Köln")));
+        return true;
+    }));
+    Platform::IniFile back(ini);
+    EXPECT_EQ(back.readSectionValues(QStringLiteral("CUSTOM")),
+              (QStringList{QStringLiteral("GRUSS=Viele Grüße"), QStringLiteral("ORT=Köln")}));
+    EXPECT_EQ(back.readSectionValues(QStringLiteral("DEFAULT")), QStringList{QStringLiteral("BETREFF=Betreff der Nachricht")});
+}
+
+TEST(EditorDialogs, SpellingOptionsFromAnEmptySectionAndBeyondTheList)
+{
+    QTemporaryDir dir;
+    Platform::IniFile ini(dir.filePath(QStringLiteral("Options9.ini")));
+    States = TStates{};
+    TfmXEDialogHunSpellOptions d;
+    d.LoadSpellOptions(ini);
+    EXPECT_EQ(d.CBDictionary->currentIndex(), 0); // German interface: "de_de_frami"
+    EXPECT_EQ(d.CBDictionary->count(), 23);
+    EXPECT_TRUE(d.IgnoreCaps->isChecked());
+    EXPECT_TRUE(d.IgnoreNumbers->isChecked());
+    EXPECT_TRUE(d.CustomDic->isChecked());
+    EXPECT_FALSE(d.Automatic->isChecked());
+    ini.writeInteger(QStringLiteral("HUNSPELL"), QStringLiteral("SelectedIndex"), 30);
+    d.LoadSpellOptions(ini);
+    EXPECT_EQ(d.CBDictionary->currentIndex(), -1);
+    d.CBDictionary->setCurrentIndex(5);
+    d.Automatic->setChecked(true);
+    d.SaveSpellOptions(ini);
+    Platform::IniFile back(dir.filePath(QStringLiteral("Options9.ini")));
+    EXPECT_EQ(back.readInteger(QStringLiteral("HUNSPELL"), QStringLiteral("SelectedIndex"), -1), 5);
+    EXPECT_TRUE(States.Automatic);
+}
+
+TEST(EditorDialogs, TextBlockDialogRefusesEmptyAndDropsAmpersands)
+{
+    QStringList warnings;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        warnings << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    TfmXEDialogFreeTextAdd d;
+    d.show();
+    d.accept();
+    EXPECT_TRUE(d.isVisible());
+    d.eBezeichnung->setText(QStringLiteral("Gruß & Dank"));
+    d.accept();
+    EXPECT_TRUE(d.isVisible());
+    d.reFreeText->setPlainText(QStringLiteral("Danke!"));
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.eBezeichnung->text(), QStringLiteral("Gruß  Dank"));
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("Der Textbaustein muss eine Bezeichnung haben."),
+                                     QStringLiteral("Kein Text im Baustein.")}));
+    NkDlg::setTestHook({});
+}

@@ -1,0 +1,372 @@
+// Every way the main window opens a mail editor, driven from the window (its actions, message codes,
+// drops and the preview), each checked on the editor's snapshot: recipients, subject prefix, quoted
+// text, attachments.
+#include "ShellTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "../store/MailRootFixture.h"
+
+#include "core/FolderTree.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/write/EditorStoreHook.h"
+#include "message/write/EditorText.h"
+#include "message/write/web/TfmMainWrite7.h"
+#include "platform/WindowMessages.h"
+#include "platform/web/WebView.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/web/EditorOpeners.h"
+#include "shell/preview/web/PreviewPane.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailFolder.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QTest>
+#include <QTreeView>
+
+using namespace Platform;
+
+namespace {
+
+template <typename Done>
+bool waitFor(Done done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+QByteArray sourceMail()
+{
+    return "From: Anna Berg <anna@example.org>\r\n"
+           "To: Ich <ICH@example.org>, Bob <bob@example.org>\r\n"
+           "Cc: carl@example.net\r\n"
+           "Subject: Quartalsbericht\r\n"
+           "Message-ID: <q1@example.org>\r\n"
+           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n"
+           "--XX\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nDer Bericht <liegt> bei.\r\n"
+           "--XX\r\nContent-Type: application/pdf\r\n"
+           "Content-Disposition: attachment; filename*=UTF-8''Q3%20%C3%9Cbersicht.pdf\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" + QByteArray("%PDF-Q3").toBase64() + "\r\n--XX--\r\n";
+}
+
+QByteArray ownMail()
+{
+    return "From: Ich <ich@example.org>\r\nTo: Dora <dora@example.org>\r\nSubject: Einladung\r\n"
+           "Message-ID: <own1@example.org>\r\nDate: Mon, 14 Dec 2026 11:00:00 +0100\r\n\r\nKommst du?\r\n";
+}
+
+QByteArray receiptMail()
+{
+    return "From: Eva <eva@example.org>\r\nTo: ich@example.org\r\nSubject: Bitte lesen\r\n"
+           "Disposition-Notification-To: eva@example.org\r\n"
+           "Message-ID: <r1@example.org>\r\nDate: Mon, 14 Dec 2026 12:00:00 +0100\r\n\r\nWichtig.\r\n";
+}
+
+class EditorOpeners : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text;
+            return DialogAnswer{answer, false, {}};
+        });
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
+        ASSERT_TRUE(NodeInbox && NodeDrafts);
+        TKonto k;
+        k.AccountName = QStringLiteral("K");
+        k.Address = QStringLiteral("ich@example.org");
+        k.SignOn = QStringLiteral("Ich");
+        k.Standard = true;
+        Konten = {k};
+        States.SendformatIndex = 1;
+        States.HistoryTo = false;
+        source = add(NodeInbox, sourceMail());
+        own = add(NodeInbox, ownMail());
+        InstallEditorOpeners(w.get());
+        ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+        SetEditorStoreHandler([this](TEditorStoreRequest &r) {
+            stored.append({r.target, r.document});
+            return TEditorStoreResult::Done;
+        });
+    }
+    void TearDown() override
+    {
+        SetEditorStoreHandler({});
+        SetReadReceiptQuestion({});
+        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
+                e->SetModified(false);
+                e->close();
+            }
+        QTest::qWait(20);
+        detachTree(w.get());
+        tree.reset();
+        w.reset();
+        Konten.clear();
+        NkDlg::setTestHook({});
+    }
+
+    qint32 add(TTreeNode *node, const QByteArray &mail)
+    {
+        return AddMailToOrdner(OrdnerDataOf(node), mail, QStringLiteral("K"), -1, nullptr, 0);
+    }
+    void select(qint32 position)
+    {
+        w->listPane()->ReadMailsInFolder();
+        const int row = MailList->model().rowOfPosition(position);
+        ASSERT_GE(row, 0);
+        QItemSelectionModel *sel = w->listPane()->view()->selectionModel();
+        sel->clearSelection();
+        sel->setCurrentIndex(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_EQ(w->listPane()->currentRow(), row);
+    }
+    QAction *action(const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+    // The editor the last opener made, once its body has loaded; its snapshot.
+    TMailDocument opened(TfmMainWrite7 *before)
+    {
+        TfmMainWrite7 *e = LastOpenedEditor();
+        EXPECT_TRUE(e && e != before) << "no new editor";
+        if (!e || e == before)
+            return TMailDocument{};
+        EXPECT_TRUE(e->waitForBody());
+        QTest::qWait(50);
+        return e->Snapshot();
+    }
+
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+public:
+    qint32 source = -1, own = -1;
+
+protected:
+    QStringList questions;
+    int answer = mrYes;
+    QList<QPair<TEditorTarget, TMailDocument>> stored;
+};
+
+} // namespace
+
+// The answer family and the other ribbon actions, one row each.
+TEST_F(EditorOpeners, RibbonActionsFillTheEditor)
+{
+    struct Case {
+        const char *action;
+        qint32 EditorOpeners::*message;
+        const char *to, *cc, *subject, *quoteHas;
+        QStringList attachments;
+    };
+    const QList<Case> cases = {
+        {"cAnswer", &EditorOpeners::source, "Anna Berg <anna@example.org>", "", "Re: Quartalsbericht",
+         "Der Bericht &lt;liegt&gt; bei.", {}},
+        {"cAnswerAll1", &EditorOpeners::source, "Anna Berg <anna@example.org>, Bob <bob@example.org>", "carl@example.net",
+         "Re: Quartalsbericht", "&lt;&lt;&lt; Q3 Übersicht.pdf &gt;&gt;&gt;", {}},
+        {"cWeiterleiten", &EditorOpeners::source, "", "", "Fw: Quartalsbericht", "Der Bericht", {QStringLiteral("Q3 Übersicht.pdf")}},
+        {"aSendAsAttachment", &EditorOpeners::source, "", "", "", "", {QStringLiteral("Attach.eml")}},
+        {"aReMail", &EditorOpeners::own, "Dora <dora@example.org>", "", "Einladung", "Kommst du?", {}},
+        {"cSend", &EditorOpeners::source, "", "", "", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        select(this->*c.message);
+        TfmMainWrite7 *before = LastOpenedEditor();
+        QAction *a = action(c.action);
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        const TMailDocument doc = opened(before);
+        ASSERT_TRUE(doc.valid);
+        EXPECT_EQ(doc.to, QString::fromUtf8(c.to));
+        EXPECT_EQ(doc.cc, QString::fromUtf8(c.cc));
+        EXPECT_EQ(doc.subject, QString::fromUtf8(c.subject));
+        EXPECT_TRUE((doc.html + doc.plainText).contains(QString::fromUtf8(c.quoteHas))) << doc.html.toStdString();
+        EXPECT_EQ(doc.from, QStringLiteral("Ich <ich@example.org>"));
+        QStringList names;
+        for (const TMailAttachment &att : doc.attachments) {
+            names << att.displayName;
+            EXPECT_TRUE(QFileInfo(att.file).isFile());
+        }
+        EXPECT_EQ(names, c.attachments);
+        if (QString::fromLatin1(c.action) == QLatin1String("cWeiterleiten")) {
+            QFile f(doc.attachments.first().file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("%PDF-Q3"));
+        }
+        TfmMainWrite7 *e = LastOpenedEditor();
+        EXPECT_EQ(e->SourceRef.mode, QString::fromLatin1(c.action).startsWith(QLatin1String("cAnswer")) ? (c.cc[0] ? 2 : 1)
+                                     : QString::fromLatin1(c.action) == QLatin1String("cWeiterleiten") ? 3 : 0);
+        EXPECT_FALSE(e->SourceRef.stored);
+    }
+}
+
+// A draft opened from the list is the stored copy that storing replaces.
+TEST_F(EditorOpeners, DraftOpensForEditing)
+{
+    const qint32 draft = add(NodeDrafts, "From: ich@example.org\r\nTo: bob@example.org\r\nBcc: geheim@example.org\r\n"
+                                         "Subject: Halbfertig\r\nDisposition-Notification-To: ich@example.org\r\n\r\nNoch nicht fertig\r\n");
+    ASSERT_TRUE(w->treePane()->selectNode(NodeDrafts));
+    select(draft);
+    TfmMainWrite7 *before = LastOpenedEditor();
+    action("aEditStoredMail")->trigger();
+    const TMailDocument doc = opened(before);
+    ASSERT_TRUE(doc.valid);
+    EXPECT_EQ(doc.to, QStringLiteral("bob@example.org"));
+    EXPECT_EQ(doc.bcc, QStringLiteral("geheim@example.org"));
+    EXPECT_TRUE(doc.requestReceipt);
+    EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Noch nicht fertig")));
+    EXPECT_TRUE(LastOpenedEditor()->SourceRef.stored);
+    EXPECT_EQ(LastOpenedEditor()->SourceRef.folderNode, NodeDrafts);
+    EXPECT_EQ(LastOpenedEditor()->SourceRef.recordPosition, draft);
+    EXPECT_TRUE(LastOpenedEditor()->PnlBCCSend->isVisible());
+}
+
+// Codes other parts and other programs send: mail links, files to attach, Simple MAPI requests, drops.
+TEST_F(EditorOpeners, MessageCodesAndDropsOpenEditors)
+{
+    const WindowHandle main = w->handle();
+    // A mail link: decoded once, the body is text.
+    TfmMainWrite7 *before = LastOpenedEditor();
+    sendMessage(main, WM_MAINCOMMAND, 119, QStringLiteral("mailto:bob@example.org?subject=Gru%C3%9F&body=%3Cb%3Ex%3C%2Fb%3E%2540"));
+    TMailDocument doc = opened(before);
+    EXPECT_EQ(doc.to, QStringLiteral("bob@example.org"));
+    EXPECT_EQ(doc.subject, QStringLiteral("Gruß"));
+    EXPECT_TRUE(doc.plainText.contains(QStringLiteral("<b>x</b>%40")));
+
+    // A file to attach ("-attach" of the command line).
+    const QString users = QDir::temp().filePath(QStringLiteral("Vertrag.pdf"));
+    {
+        QFile f(users);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF");
+    }
+    before = LastOpenedEditor();
+    w->SendMailToExecute(QStringLiteral("-attach") + users);
+    doc = opened(before);
+    ASSERT_EQ(doc.attachments.size(), 1);
+    EXPECT_EQ(doc.attachments.first().file, users);
+    EXPECT_TRUE(QFile::exists(users)); // the user's file is attached where it lies, never deleted
+
+    // A Simple MAPI request file: only one inside the hand-over folder is read, and then deleted.
+    const QByteArray request = "To: Dora <dora@example.org>\r\nSubject: Von einem anderen Programm\r\n"
+                               "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                               + QByteArray("Anbei die Datei.").toBase64() + "\r\n";
+    auto item = [](const QString &path) {
+        return QStringLiteral("-tlvmapi") + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(path.utf16()),
+                                                                             path.size() * 2).toBase64());
+    };
+    const QString outside = QDir::temp().filePath(QStringLiteral("mapi-request.eml"));
+    const QString inside = HandOverFolder() + QStringLiteral("/mapi-request.eml");
+    for (const QString &path : {outside, inside}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(request);
+    }
+    before = LastOpenedEditor();
+    w->SendMailToExecute(item(outside));
+    QTest::qWait(100);
+    EXPECT_EQ(LastOpenedEditor(), before); // refused
+    EXPECT_TRUE(QFile::exists(outside));   // and kept
+    w->SendMailToExecute(item(inside));
+    doc = opened(before);
+    EXPECT_EQ(doc.to, QStringLiteral("Dora <dora@example.org>"));
+    EXPECT_EQ(doc.subject, QStringLiteral("Von einem anderen Programm"));
+    EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Anbei die Datei.")));
+    EXPECT_FALSE(QFile::exists(inside));
+
+    // Files that are no messages dropped on the main window: a new mail with them; a move is answered as a copy.
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(users)});
+    w->setAcceptDrops(true); // as the window's start does
+    // A file manager offers copy and move and proposes the move (Shift held).
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+    QCoreApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::ShiftModifier);
+    before = LastOpenedEditor();
+    QCoreApplication::sendEvent(w.get(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    doc = opened(before);
+    ASSERT_EQ(doc.attachments.size(), 1);
+    EXPECT_EQ(doc.attachments.first().displayName, QStringLiteral("Vertrag.pdf"));
+    EXPECT_TRUE(QFile::exists(users));
+    delete mime;
+}
+
+// A message asking for a read receipt: the question's answers, the receipt on the snapshot.
+TEST_F(EditorOpeners, ReadReceiptsFromThePreview)
+{
+    TPreviewPane *pane = InstallPreviewPane(w.get());
+    ConnectEditorOpenersToPreview(w.get());
+    const qint32 asked = add(NodeInbox, receiptMail());
+    w->listPane()->ReadMailsInFolder();
+    QStringList senders;
+    int choice = 2;
+    SetReadReceiptQuestion([&](const QString &sender) {
+        senders << sender;
+        return choice;
+    });
+    THeadersData *item = MailList->item(MailList->model().rowOfPosition(asked));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(pane->ShowSelectedMail(NodeInbox, item));
+    const bool got = waitFor([&] { return !stored.isEmpty(); });
+    ASSERT_TRUE(got) << senders.size() << " questions; new " << IsMailNew(item) << " editor " << (LastOpenedEditor() != nullptr);
+    ASSERT_EQ(senders, QStringList{QStringLiteral("eva@example.org")});
+    EXPECT_EQ(stored.first().first, TEditorTarget::Outbox);
+    EXPECT_EQ(stored.first().second.to, QStringLiteral("Eva <eva@example.org>"));
+    EXPECT_EQ(stored.first().second.subject, QStringLiteral("Gelesen Bitte lesen"));
+    EXPECT_FALSE(stored.first().second.requestReceipt);
+    EXPECT_TRUE(waitFor([] { return !LastOpenedEditor(); })); // "Later": stored in the outbox and closed
+    // A message without the header, or shown again, asks nothing.
+    pane->ShowSelectedMail(NodeInbox, item, true);
+    QTest::qWait(300);
+    EXPECT_EQ(senders.size(), 1);
+}
+
+// Templates go through the assembly's picker; without one the user is told.
+TEST_F(EditorOpeners, TemplatesThroughThePicker)
+{
+    select(source);
+    TfmMainWrite7 *before = LastOpenedEditor();
+    action("cAnswerTemplate")->trigger();
+    EXPECT_EQ(LastOpenedEditor(), before);
+    ASSERT_FALSE(questions.isEmpty());
+    EXPECT_EQ(questions.last(), QStringLiteral("Es sind keine Vorlagen verfügbar."));
+    QByteArray seen;
+    SetEditorTemplatePicker([&](QWidget *, const QByteArray &lines) {
+        seen = lines;
+        return QStringLiteral("<p>Vorlage für Anna</p>");
+    });
+    action("cAnswerTemplate")->trigger();
+    const TMailDocument doc = opened(before);
+    EXPECT_TRUE(seen.contains("Quartalsbericht"));
+    EXPECT_EQ(doc.subject, QStringLiteral("Re: Quartalsbericht"));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("Vorlage für Anna")));
+    EXPECT_EQ(LastOpenedEditor()->SourceRef.mode, 4);
+    before = LastOpenedEditor();
+    action("cTemplateNewMail")->trigger();
+    const TMailDocument fresh = opened(before);
+    EXPECT_TRUE(seen.startsWith("From: ich@example.org"));
+    EXPECT_TRUE(fresh.html.contains(QStringLiteral("Vorlage für Anna")));
+    SetEditorTemplatePicker({});
+}

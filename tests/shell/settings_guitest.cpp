@@ -1,0 +1,470 @@
+// The settings hub in the main window and its dialogs, driven as a user would: the options dialog
+// (load quirks, what a save writes, the question on close), the log viewer, the user list and the
+// information dialog. A picture of the options dialog goes to /tmp for a look.
+#include "ShellTestEnv.h"
+#include "support/Eventually.h"
+
+#include "calendar/CalDM.h"
+#include "core/Protocol.h"
+#include "core/uToolsCompStyle.h"
+#include "core/unitGlobal.h"
+#include "shell/frame/NavBar.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/main/SettingsPage.h"
+#include "shell/settings/OptionsBinding.h"
+#include "shell/settings/ProxySettings.h"
+#include "shell/settings/TfmXEDialogInfo.h"
+#include "shell/settings/TfmXEProxyDlg.h"
+#include "shell/settings/TfmXEMainSettings.h"
+#include "shell/settings/TfmXESettingsOptions.h"
+#include "shell/settings/TfmXESettingsProtocols.h"
+#include "shell/settings/TfmXESettingsUser.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Platform;
+
+namespace {
+
+// Answers every question of NkDlg with the given result and keeps the texts asked.
+class Answers
+{
+public:
+    explicit Answers(int result = mrNo)
+    {
+        NkDlg::setTestHook([this, result](const DialogQuestion &q) {
+            asked << q.text;
+            return DialogAnswer{result, false, QString()};
+        });
+    }
+    ~Answers() { NkDlg::setTestHook({}); }
+    QStringList asked;
+};
+
+int count(TfmBrisel &w, quintptr code, int *counter)
+{
+    w.hub()->replace(WM_MAINCOMMAND, code, [counter](const Message &) {
+        ++*counter;
+        return MessageResult(0);
+    });
+    return 0;
+}
+
+} // namespace
+
+TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallSettingsPage(w.get());
+    QAction *nav = w->findChild<QAction *>(QStringLiteral("aMainWindowSettings"));
+    ASSERT_TRUE(nav);
+    EXPECT_TRUE(nav->isVisible() && nav->isEnabled());
+    QAction *extras = w->findChild<QAction *>(QStringLiteral("aShowSettings"));
+    ASSERT_TRUE(extras && extras->isEnabled());
+    EXPECT_GE(w->AdvNavBar1->positionOfPage(4), 0);
+
+    extras->trigger(); // "Einstellungen" of the ribbon's "Extras" page
+    ASSERT_EQ(w->currentContentPage(), 4);
+    TfmXEMainSettings *hub = SettingsHub();
+    ASSERT_TRUE(hub);
+    EXPECT_TRUE(hub->isVisible());
+    EXPECT_TRUE(hub->MenuPager->isVisible());
+    EXPECT_FALSE(w->MenuPager->isVisible());
+    EXPECT_TRUE(hub->PanelLeft->isVisible());
+    EXPECT_FALSE(w->PnlFolder->isVisible());
+    QStringList entries;
+    for (int i = 0; i < hub->AdvPL->count(); ++i)
+        entries << hub->AdvPL->item(i)->text();
+    EXPECT_EQ(entries, QStringList({"Benutzer", "E-Mail Konten", "Textbausteine", "Signaturen", "Filterregeln", "Vorlagen",
+                                    "Optionen", "Protokolle"}));
+    // Areas of parts not wired yet are offered only once their opener is there.
+    EXPECT_FALSE(hub->areaAction(THubArea::Accounts)->isEnabled());
+    int opened = -1;
+    SetAccountSettingsOpener([&opened](int page) {
+        opened = page;
+        return false;
+    });
+    EXPECT_TRUE(hub->areaAction(THubArea::Accounts)->isEnabled());
+    hub->areaAction(THubArea::Signatures)->trigger();
+    EXPECT_EQ(opened, 1);
+    SetAccountSettingsOpener({});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/tolvar-settings-hub.png")));
+
+    // Creating again changes nothing; back to the mail page restores the mail ribbon and folder pane.
+    EXPECT_EQ(ShowSettingsHub(false, nullptr, nullptr, nullptr), hub);
+    EXPECT_EQ(ShowSettingsHub(false, nullptr, nullptr, nullptr), hub);
+    w->SetContentPage(0);
+    EXPECT_FALSE(hub->MenuPager->isVisible());
+    EXPECT_FALSE(hub->PanelLeft->isVisible());
+    EXPECT_TRUE(w->PnlFolder->isVisible());
+    EXPECT_TRUE(w->MenuPager->isVisible());
+}
+
+TEST(SettingsOptions, CancelWithoutChangesAsksNothingAndStillSendsTheReload)
+{
+    ShellTestEnv env;
+    env.writeOptions("Interval=17\r\n", "[Page]\r\nOptionsIndex=4\r\n[JunkList]\r\nCount=2\r\n");
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    int reloads = 0;
+    count(*w, 654, &reloads);
+    Answers answers;
+    const QByteArray before = env.readFile(QStringLiteral("Options9.ini"));
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TfmXESettingsOptions *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->PC->currentIndex(), 4); // the page shown last
+        EXPECT_FALSE(dialog->BtnU->isEnabled());
+        dialog->AdvPL->setCurrentRow(6);
+        dialog->BtnCancel->click();
+    });
+    ShowOptionsDialog(w.get());
+    EXPECT_TRUE(answers.asked.isEmpty());
+    EXPECT_EQ(reloads, 1);
+    // Only the page index changed.
+    QByteArray expected = before;
+    expected.replace("OptionsIndex=4", "OptionsIndex=6");
+    EXPECT_EQ(env.readFile(QStringLiteral("Options9.ini")), expected);
+}
+
+TEST(SettingsOptions, LoadQuirksEditingAndWhatASaveWrites)
+{
+    ShellTestEnv env;
+    env.writeOptions("MainReceiptPosition=9\r\nThumbNails=1\r\nAutoShowImage=1\r\nWebBugInfo=0\r\n",
+                     "[Backup]\r\nBackup After Days=7\r\nBackUp Next Date=46400\r\n[Calendar]\r\nMonthStartDay=1\r\n");
+    env.openOptions();
+    LoadCalendarSettings(OptionsIni);
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    int applied = 0;
+    count(*w, 525, &applied);
+    Answers answers(mrYes);
+
+    TfmXESettingsOptions dialog;
+    dialog.LoadOptions();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto value = [&dialog](const char *control) { return dialog.controlValue(*FindOptionBinding(QString::fromLatin1(control))); };
+    EXPECT_EQ(value("ORGMainReceiptPosition"), 2); // "Unten links"
+    EXPECT_EQ(States.MainReceiptPosition, 2);
+    EXPECT_EQ(value("cbAutoShowImage"), false); // shown unchecked while thumbnails are on
+    EXPECT_EQ(value("cbWebBugsIgnore"), false);
+    EXPECT_EQ(value("cbWebBugInfo"), false);
+    EXPECT_EQ(value("cbMonthStartDay"), 1); // a stored 1 opens as "Sonntag"
+    EXPECT_EQ(value("rbAfterXDays"), 1);
+    EXPECT_FALSE(dialog.BtnU->isEnabled());
+
+    // Typing into the time-out enables OK; the box of blocking has its own key.
+    QLineEdit *timeout = dialog.findChild<QLineEdit *>(QStringLiteral("eMaxTimeOut"));
+    timeout->clear();
+    QTest::keyClicks(timeout, QStringLiteral("45a"));
+    EXPECT_EQ(timeout->text(), QStringLiteral("45"));
+    EXPECT_TRUE(dialog.BtnU->isEnabled());
+    dialog.findChild<QCheckBox *>(QStringLiteral("cbWebBugsIgnore"))->setChecked(true);
+    dialog.BtnU->click();
+    EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(dialog.isVisible());
+
+    const QString file = env.mailFile(QStringLiteral("Options9.ini"));
+    auto ini = [&file](const char *section, const char *key) {
+        return ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser(interpolation=None,"
+                                                   "strict=False)\nc.optionxform=str\nc.read(sys.argv[1],encoding='cp1252')\n"
+                                                   "print(c.get('%1','%2',fallback='<none>'))")
+                                        .arg(QString::fromLatin1(section), QString::fromLatin1(key)),
+                                    file);
+    };
+    EXPECT_EQ(ini("Hauptbenutzer", "TimeOut"), QStringLiteral("45"));
+    EXPECT_EQ(ini("Hauptbenutzer", "AutoShowImage"), QStringLiteral("0"));
+    EXPECT_EQ(ini("Hauptbenutzer", "WebBugBlock"), QStringLiteral("1"));
+    EXPECT_EQ(ini("Hauptbenutzer", "WebBugInfo"), QStringLiteral("0"));
+    // Mended in the record only: the control matches the record, so the key is not rewritten.
+    EXPECT_EQ(ini("Hauptbenutzer", "MainReceiptPosition"), QStringLiteral("9"));
+    // The interval did not change: the next backup date stays.
+    EXPECT_EQ(ini("Backup", "BackUp Next Date"), QStringLiteral("46400"));
+    EXPECT_EQ(ini("Calendar", "MonthStartDay"), QStringLiteral("7"));
+
+    // A changed interval moves it; closing with a change asks, and Yes saves.
+    TfmXESettingsOptions second;
+    second.LoadOptions();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    second.setControlValue(*FindOptionBinding(QStringLiteral("rbAfterXDays")), 2); // "täglich"
+    EXPECT_TRUE(second.LBackUpNextDate->text().contains(QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"))));
+    second.close();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked.first().startsWith(QStringLiteral("Sie haben die Optionen geändert.")));
+    EXPECT_EQ(ini("Backup", "Backup After Days"), QStringLiteral("1"));
+    EXPECT_EQ(ini("Backup", "BackUp Next Date"),
+              QString::number(QDate(1899, 12, 30).daysTo(QDate::currentDate()) + 1));
+    EXPECT_EQ(applied, 1); // the close question's save sends no 525
+}
+
+TEST(SettingsOptions, PictureOfThePages)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    TfmXESettingsOptions dialog;
+    dialog.LoadOptions();
+    dialog.resize(900, 640);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (int page : {0, 1, 2, 5}) {
+        dialog.AdvPL->setCurrentRow(page);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/tolvar-options-page%1.png").arg(page)));
+    }
+    dialog.AdvPL->setCurrentRow(0);
+}
+
+TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWithoutLogging)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    WriteLog(LogGeneral, QStringLiteral("Test"), QStringLiteral("erste Zeile <b>fett</b>"));
+    Konten.clear();
+    TKonto a, b;
+    a.AccountName = QStringLiteral("Ohne");
+    b.AccountName = QStringLiteral("Mit");
+    b.DoProtocol = true;
+    b.Standard = true;
+    Konten.push_back(a);
+    Konten.push_back(b);
+
+    TfmXESettingsProtocols viewer;
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    EXPECT_TRUE(viewer.AOPMemo[0]->toPlainText().contains(QStringLiteral("erste Zeile <b>fett</b>"))); // plain text
+    const QString log = env.mailFile(QStringLiteral("Protocol.log"));
+    ASSERT_TRUE(QFileInfo::exists(log));
+
+    viewer.DeleteLog();
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_TRUE(viewer.AOPMemo[0]->toPlainText().isEmpty());
+    WriteLog(LogGeneral, QStringLiteral("Test"), QStringLiteral("danach"));
+    FlushLogs();
+    EXPECT_FALSE(OpenLogFiles(LogGeneral).contains(QStringLiteral("erste Zeile")));
+    // Without a file nothing changes on the page.
+    ClearLog(LogGeneral);
+    viewer.AOPMemo[0]->setPlainText(QStringLiteral("bleibt"));
+    viewer.DeleteLog();
+    EXPECT_EQ(viewer.AOPMemo[0]->toPlainText(), QStringLiteral("bleibt"));
+
+    // Receive page: the standard account is selected; an account without logging shows the notice.
+    viewer.AdvOP->setCurrentIndex(1);
+    EXPECT_EQ(viewer.lvAccountsReceive->currentItem()->text(0), QStringLiteral("Mit"));
+    EXPECT_TRUE(viewer.AOPMemo[1]->toPlainText().isEmpty());
+    viewer.lvAccountsReceive->setCurrentItem(viewer.lvAccountsReceive->topLevelItem(0));
+    EXPECT_EQ(viewer.AOPMemo[1]->toPlainText(), TfmXESettingsProtocols::NotActivatedText());
+    // A name that would leave the mail folder names no file.
+    EXPECT_TRUE(TfmXESettingsProtocols::AccountLogFile(QStringLiteral("../../etc/x"), 1).isEmpty());
+    Konten.clear();
+}
+
+TEST(SettingsUsers, WithoutAUsersFileTheMainUserAloneAndNotDeletable)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    TfmXESettingsUser dialog;
+    ASSERT_EQ(dialog.lvUser->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.lvUser->topLevelItem(0)->text(0), QStringLiteral("Hauptbenutzer"));
+    EXPECT_EQ(dialog.lvUser->topLevelItem(0)->text(1), QStringLiteral("Mails"));
+    EXPECT_FALSE(dialog.aDelete->isEnabled());
+    EXPECT_TRUE(dialog.aPassword->isEnabled());
+    EXPECT_FALSE(dialog.aPasswordRemove->isEnabled());
+}
+
+TEST(SettingsInfo, ShowingTheDialogChangesNothing)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    States.ArchiveDir.clear();
+    const QString calendar = GetCalendarFile(QString(), false);
+    const bool calendarBefore = QFileInfo::exists(calendar);
+    const QByteArray options = env.readFile(QStringLiteral("Options9.ini"));
+    TfmXEDialogInfo dialog;
+    dialog.setSendButtonVisible(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(States.ArchiveDir.isEmpty());
+    EXPECT_EQ(QFileInfo::exists(calendar), calendarBefore);
+    EXPECT_EQ(env.readFile(QStringLiteral("Options9.ini")), options);
+    ASSERT_EQ(dialog.LVFolder->topLevelItemCount(), 20);
+    QTreeWidgetItem *archive = dialog.LVFolder->topLevelItem(19);
+    EXPECT_EQ(archive->text(0), QStringLiteral("Ordnerarchiv"));
+    EXPECT_TRUE(archive->text(1).endsWith(QStringLiteral("Folder Archive/*.txt"))) << archive->text(1).toStdString();
+
+    // Without an account the support mail is refused.
+    Konten.clear();
+    Answers answers;
+    dialog.BtnSend->click();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked.first(), QStringLiteral("Fehler: Kann Konto nicht finden."));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(SettingsProxy, PortRangeKeysAndTheDesktopProposalWithoutCredentials)
+{
+    ShellTestEnv env;
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://hans:wurst@proxy.example.org:8080/");
+    {
+        TfmXEProxyDlg dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.Server->text(), QStringLiteral("proxy.example.org"));
+        EXPECT_EQ(dialog.Port->text(), QStringLiteral("8080"));
+        EXPECT_TRUE(dialog.UserName->text().isEmpty());
+        EXPECT_TRUE(dialog.Password->text().isEmpty());
+        EXPECT_EQ(dialog.Password->echoMode(), QLineEdit::Password);
+
+        // Backspace and letters are refused, Delete works.
+        dialog.Port->setFocus();
+        dialog.Port->end(false);
+        QTest::keyClick(dialog.Port, Qt::Key_Backspace);
+        QTest::keyClicks(dialog.Port, QStringLiteral("x"));
+        EXPECT_EQ(dialog.Port->text(), QStringLiteral("8080"));
+        dialog.Port->home(false);
+        QTest::keyClick(dialog.Port, Qt::Key_Delete);
+        EXPECT_EQ(dialog.Port->text(), QStringLiteral("080"));
+
+        // 0 and 70000 are refused, 1 to 65535 accepted.
+        dialog.Port->setText(QStringLiteral("70000"));
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.LError->text().isEmpty());
+        dialog.Port->setText(QStringLiteral("0"));
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.Port->setText(QStringLiteral("65535"));
+        dialog.accept();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    {
+        // Stored values are shown as they are.
+        TfmXEProxyDlg dialog;
+        dialog.setValues(QStringLiteral("intern"), QStringLiteral("3128"), QStringLiteral("u"), QStringLiteral("p"));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.Server->text(), QStringLiteral("intern"));
+    }
+    if (saved.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", saved);
+
+    QString host;
+    int port = 0;
+    EXPECT_TRUE(ProposeProxy(QStringLiteral("ftp=f:21;http=web:3128;https=s:443"), &host, &port));
+    EXPECT_EQ(host, QStringLiteral("web"));
+    EXPECT_EQ(port, 3128);
+    EXPECT_FALSE(ProposeProxy(QStringLiteral("nurhost"), &host, &port));
+
+    // The stored proxy goes to a network manager, with its password (stored protected, never plain).
+    ProxyServer = QStringLiteral("proxy.tolvar.test");
+    ProxyPort = QStringLiteral("3128");
+    ProxyUsername = QStringLiteral("u");
+    ProxyPassword = QStringLiteral("Geheim-9");
+    WriteProxySettings(GetMainIniName());
+    QFile mainIni(GetMainIniName());
+    ASSERT_TRUE(mainIni.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mainIni.readAll().contains("Geheim-9"));
+    ProxyPassword.clear();
+    ReadProxySettings(GetMainIniName());
+    EXPECT_EQ(ProxyPassword, QStringLiteral("Geheim-9"));
+    QNetworkAccessManager manager;
+    ApplyProxySettings(&manager);
+    EXPECT_EQ(manager.proxy().hostName(), QStringLiteral("proxy.tolvar.test"));
+    EXPECT_EQ(manager.proxy().port(), 3128);
+    EXPECT_EQ(manager.proxy().password(), QStringLiteral("Geheim-9"));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy); // never for the whole program
+    ProxyPassword.clear();
+    ProxyServer.clear();
+}
+
+TEST(SettingsUsers, NewUserRefusesBadNamesThenBecomesCurrentAndEndsTheProgram)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Answers answers(mrOk);
+    TfmXESettingsUser dialog;
+    int ended = 0;
+    dialog.setTerminate([&ended] { ++ended; });
+    QStringList tried;
+    // The name dialog: first " .. " (refused, stays open), then "mails" (the main user's folder), then "Carla".
+    std::function<void()> type = [&] {
+        auto *add = qobject_cast<TfmXEDialogUserAdd *>(QApplication::activeModalWidget());
+        if (!add) {
+            QTimer::singleShot(10, type);
+            return;
+        }
+        for (const char *name : {" .. ", "mails", "Ca:rla"}) {
+            add->eBenutzer->setText(QString::fromUtf8(name));
+            add->accept();
+            tried << QString::number(add->isVisible());
+        }
+    };
+    QTimer::singleShot(0, type);
+    dialog.NewUser();
+    EXPECT_EQ(tried, QStringList({"1", "1", "0"}));
+    EXPECT_EQ(answers.asked.size(), 3); // two refusals and the note that the program ends
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(CurrentUser, QStringLiteral("Carla"));
+    EXPECT_EQ(UserFolderName, QStringLiteral("Carla"));
+    const QList<TUserRow> rows = LoadUserRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).name, QStringLiteral("Carla"));
+    EXPECT_TRUE(QFileInfo(GetMailRootFolder()).isDir());
+    EXPECT_TRUE(GetMailRootFolder().endsWith(QStringLiteral("/Carla/")));
+}
+
+TEST(SettingsLogViewer, SwitchingAnAccountsLoggingAsksAndNoPutsTheBoxBack)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Konten.clear();
+    TKonto k;
+    k.AccountName = QStringLiteral("Konto");
+    k.Address = QStringLiteral("k@tolvar.test");
+    k.DoProtocol = true;
+    Konten.push_back(k);
+    env.writeFile(QStringLiteral("Konto.log"), "empfangen\n");
+    env.writeFile(QStringLiteral("SMTP.Konto.log"), "gesendet\n");
+    TfmXESettingsProtocols viewer;
+    viewer.AdvOP->setCurrentIndex(2);
+    QTreeWidgetItem *row = viewer.lvAccountsSend->topLevelItem(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(viewer.AOPMemo[2]->toPlainText(), QStringLiteral("gesendet\n"));
+    {
+        Answers no(mrNo);
+        row->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(no.asked.size(), 1);
+        EXPECT_EQ(row->checkState(0), Qt::Checked);
+        EXPECT_TRUE(Konten.front().DoProtocol);
+    }
+    {
+        Answers yes(mrYes);
+        row->setCheckState(0, Qt::Unchecked);
+        EXPECT_FALSE(Konten.front().DoProtocol);
+        // Only the send log goes; the receive log stays.
+        EXPECT_FALSE(QFileInfo::exists(env.mailFile(QStringLiteral("SMTP.Konto.log"))));
+        EXPECT_TRUE(QFileInfo::exists(env.mailFile(QStringLiteral("Konto.log"))));
+        EXPECT_EQ(viewer.AOPMemo[2]->toPlainText(), TfmXESettingsProtocols::NotActivatedText());
+    }
+    Konten.clear();
+}

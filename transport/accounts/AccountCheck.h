@@ -1,0 +1,86 @@
+#pragma once
+// The account test: a whole test message from the account's address to itself through its SMTP
+// server, and a login on its incoming server (IMAP or POP3). Runs blocking on a worker thread; each
+// test passes only when it got through to the end, so a cancel, a refusal or a missing TLS upgrade is
+// a failure, never a pass.
+#include "transport/ProtocolLog.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct TAccountCheckParams
+{
+    QString smtpHost;
+    QString username;
+    QString password;
+    bool imap = false;
+    bool tlsReceive = false;
+    bool tlsSmtp = false; // the test logs in, so it always upgrades (implicit TLS on 465)
+    bool auth = true;
+    bool apop = false;
+    int receivePort = 0;
+    int smtpPort = 0;
+    QString receiveHost;
+    QString address;
+};
+
+struct TAccountCheckResult
+{
+    bool smtpPassed = false;
+    bool incomingPassed = false;
+    bool cancelled = false;
+    QString smtpError;     // "SMTP ERROR: ..." when the send failed
+    int smtpCode = 0;      // the SMTP server's last reply code
+    QString smtpReply;     // and its text
+    QString incomingError; // "POP3 ERROR: ..." or "IMAP ERROR: ..."
+    bool passed() const { return smtpPassed && incomingPassed && !cancelled; }
+};
+
+// The protocol lines of the test window: "<time> < data", "<time> > data", "<time> * status".
+class TAccountCheckLog : public TProtocolLog
+{
+public:
+    using LineSink = std::function<void(const QString &line)>;
+    explicit TAccountCheckLog(LineSink sink);
+    ~TAccountCheckLog() override;
+    void Line(const QString &text); // a line of the test itself, with the time
+
+protected:
+    bool OpenLog() override { return true; }
+    void CloseLog() override {}
+    void LogReceivedData(const QString &time, const QString &data) override;
+    void LogSentData(const QString &time, const QString &data) override;
+    void LogStatus(const QString &text) override;
+    void LogTlsStatus(const QString &text) override;
+
+private:
+    LineSink FSink;
+};
+
+class TAccountCheckRun
+{
+public:
+    TAccountCheckRun(const TAccountCheckParams &params, TAccountCheckLog::LineSink sink);
+    ~TAccountCheckRun();
+
+    // Both tests in the order of the account's kind (IMAP: incoming first); blocking.
+    TAccountCheckResult Run();
+    // From any thread: the running command ends at once, the tests not yet begun are skipped.
+    void Cancel();
+    bool Cancelled() const { return FCancel; }
+
+    // The report lines shown after the tests.
+    static QString SmtpLine(const TAccountCheckResult &r);
+    static QString IncomingLine(const TAccountCheckParams &p, const TAccountCheckResult &r);
+
+private:
+    void checkSmtp(TAccountCheckResult &r);
+    void checkIncoming(TAccountCheckResult &r);
+
+    TAccountCheckParams FParams;
+    TAccountCheckLog FLog;
+    std::atomic<bool> FCancel{false};
+};

@@ -1,0 +1,216 @@
+#include "transport/accounts/ServerDetection.h"
+
+#include "core/unitGlobal.h"
+#include "transport/IdIMAP5.h"
+#include "transport/IdPOP4.h"
+#include "transport/IdSMTP1.h"
+
+namespace {
+
+QString certificateOf(const QString &error)
+{
+    const qsizetype at = error.indexOf(QStringLiteral("\nZertifikat für: "));
+    return at < 0 ? QString() : error.mid(at + 1);
+}
+
+template <class Client> void prepare(Client &c, int timeout, std::atomic<bool> &cancel, TProtocolLog *log)
+{
+    c.ConnectTimeout = timeout;
+    c.ReadTimeout = timeout;
+    c.SetCancelCheck([&cancel] { return cancel.load(); });
+    c.SetIntercept(log);
+}
+
+} // namespace
+
+TServerDetection::TServerDetection(LineSink progress) : FProgress(std::move(progress)) {}
+
+QList<quint16> TServerDetection::Ports(TServerKind kind)
+{
+    switch (kind) {
+    case TServerKind::Imap:
+        return {993, 143};
+    case TServerKind::Pop3:
+        return {995, 110};
+    case TServerKind::Smtp:
+        return {465, 587, 25};
+    }
+    return {};
+}
+
+// "mx." names the domain's receiving relay, not a mailbox server: never asked.
+QStringList TServerDetection::Prefixes(TServerKind kind)
+{
+    switch (kind) {
+    case TServerKind::Imap:
+        return {QStringLiteral("imap."), QStringLiteral("mail.")};
+    case TServerKind::Pop3:
+        return {QStringLiteral("pop3."), QStringLiteral("pop."), QStringLiteral("mail.")};
+    case TServerKind::Smtp:
+        return {QStringLiteral("smtp."), QStringLiteral("mail.")};
+    }
+    return {};
+}
+
+QString TServerDetection::KindName(TServerKind kind)
+{
+    static const char *const names[] = {"IMAP", "POP3", "SMTP"};
+    return QString::fromLatin1(names[int(kind)]);
+}
+
+bool TServerDetection::ImplicitTlsPort(TServerKind kind, quint16 port)
+{
+    switch (kind) {
+    case TServerKind::Imap:
+        return port == 993;
+    case TServerKind::Pop3:
+        return port > 110; // as the POP3 client decides
+    case TServerKind::Smtp:
+        return port == 465;
+    }
+    return false;
+}
+
+void TServerDetection::progress(const QString &text)
+{
+    if (FProgress)
+        FProgress(text);
+}
+
+TProbeResult TServerDetection::Probe(TServerKind kind, const QString &host, quint16 port)
+{
+    TProbeResult r;
+    r.host = host;
+    r.port = port;
+    if (FCancel) {
+        r.error = QStringLiteral("Abgebrochen.");
+        return r;
+    }
+    progress(QStringLiteral("Prüfe Hostname %1, Port %2. Bitte warten...").arg(host).arg(port));
+    switch (kind) {
+    case TServerKind::Imap: {
+        TIdIMAP5 c;
+        prepare(c, FTimeout, FCancel, FLog);
+        c.SetupConnection(host, QString(), QString(), port, true); // 993 implicit, else STARTTLS required
+        r.found = c.Connect(false);
+        r.capabilities = c.Capabilities();
+        r.error = c.ErrorText();
+        c.Disconnect();
+        break;
+    }
+    case TServerKind::Pop3: {
+        TIdPOP4 c;
+        prepare(c, FTimeout, FCancel, FLog);
+        c.SetupConnection(host, QString(), QString(), port, false, FLog);
+        if (c.UseTLS == utNoTLSSupport)
+            c.UseTLS = utUseRequireTLS;
+        r.found = c.Connect(false);
+        QList<QByteArray> caps;
+        if (r.found && c.Capabilities(caps))
+            for (const QByteArray &line : caps)
+                r.capabilities << QString::fromUtf8(line);
+        r.error = c.ErrorText();
+        c.Disconnect();
+        break;
+    }
+    case TServerKind::Smtp: {
+        TIdSMTP1 c;
+        prepare(c, FTimeout, FCancel, FLog);
+        c.SetupConnection(GetTitleText(), host, QString(), QString(), port, true, FLog);
+        r.found = c.Connect();
+        r.capabilities = c.Capabilities();
+        r.error = c.ErrorText();
+        c.Disconnect();
+        break;
+    }
+    }
+    if (FCancel) {
+        r.found = false;
+        r.error = QStringLiteral("Abgebrochen.");
+    }
+    if (!r.found)
+        r.certificate = certificateOf(r.error);
+    return r;
+}
+
+TProbeResult TServerDetection::Detect(TServerKind kind, const QString &domain, const QString &host, quint16 port)
+{
+    TProbeResult last;
+    if (!host.trimmed().isEmpty()) {
+        const QList<quint16> ports = port ? QList<quint16>{port} : Ports(kind);
+        for (quint16 p : ports) {
+            last = Probe(kind, host.trimmed(), p);
+            if (last.found || FCancel)
+                return last;
+        }
+    }
+    // A refused certificate is kept for the report: it tells the user more than a later "not found".
+    TProbeResult refused = last.certificate.isEmpty() ? TProbeResult{} : last;
+    if (!domain.isEmpty()) {
+        for (quint16 p : Ports(kind)) {
+            for (const QString &prefix : Prefixes(kind)) {
+                if (FCancel)
+                    return last;
+                const QString name = prefix + domain;
+                if (name.compare(host.trimmed(), Qt::CaseInsensitive) == 0 && (!port || port == p))
+                    continue;
+                last = Probe(kind, name, p);
+                if (last.found)
+                    return last;
+                if (!last.certificate.isEmpty() && refused.certificate.isEmpty())
+                    refused = last;
+            }
+        }
+    }
+    if (!refused.certificate.isEmpty()) {
+        refused.found = false;
+        return refused;
+    }
+    return last;
+}
+
+bool TServerDetection::login(TServerKind kind, const TProbeResult &server, const QString &user, const QString &password,
+                             QString *error)
+{
+    bool ok = false;
+    if (kind == TServerKind::Imap) {
+        TIdIMAP5 c;
+        prepare(c, FTimeout, FCancel, FLog);
+        c.SetupConnection(server.host, user, password, server.port, true);
+        ok = c.Connect(true);
+        *error = c.ErrorText();
+        c.Disconnect();
+    } else if (kind == TServerKind::Pop3) {
+        TIdPOP4 c;
+        prepare(c, FTimeout, FCancel, FLog);
+        c.SetupConnection(server.host, user, password, server.port, false, FLog);
+        if (c.UseTLS == utNoTLSSupport)
+            c.UseTLS = utUseRequireTLS;
+        ok = c.Connect(true);
+        *error = c.ErrorText();
+        c.Disconnect();
+    }
+    return ok && !FCancel;
+}
+
+bool TServerDetection::VerifyLogin(TServerKind kind, const TProbeResult &server, const QString &user, const QString &password,
+                                   QString *workingUser, QString *error)
+{
+    QString why;
+    if (!server.found || FCancel || kind == TServerKind::Smtp) {
+        if (error)
+            *error = FCancel ? QStringLiteral("Abgebrochen.") : QString();
+        return false;
+    }
+    bool ok = login(kind, server, user, password, &why);
+    QString used = user;
+    if (!ok && !FCancel && user.contains(QLatin1Char('@'))) {
+        used = user.section(QLatin1Char('@'), 0, 0);
+        ok = login(kind, server, used, password, &why);
+    }
+    if (ok && workingUser)
+        *workingUser = used;
+    if (error)
+        *error = ok ? QString() : why;
+    return ok;
+}
