@@ -41,6 +41,7 @@ protected:
         InstallMessagePages(window.get());
         InstallSenderActions(window.get());
         TMessageWindowServices s = MessageWindowServices();
+        s.checkAccountsExist = [] { return true; };
         s.openAnswer = [this](const TMessageWindowAnswer &a) { answers << a.kind; };
         s.refuse = [this](QWidget *, const QString &text) { refusals << text; };
         s.addContact = [this](const QString &name, const QString &address) { contacts << name + QLatin1Char('|') + address; };
