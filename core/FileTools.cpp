@@ -879,7 +879,10 @@ bool SaveImageFromUrl(const QString &address, const QString &initialFolder)
         downloaded = downloadToTemp(url, ext);
         local = downloaded;
     } else if (scheme == QLatin1String("file")) {
-        local = url.toLocalFile();
+        // Only the program's own pictures (written to the private temp folder) are local addresses.
+        const QString path = url.toLocalFile();
+        if (Platform::isInsideFolder(path, Platform::privateTempFolder()))
+            local = path;
     }
     if (local.isEmpty() || !QFileInfo(local).isFile()) {
         ShowMessageBox(res("Kann Bild nicht finden"), 0, 0);

@@ -18,6 +18,10 @@
 #include "shell/pages/NotesPage.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/main/web/EditorOpeners.h"
+#include "shell/main/web/MessagePages.h"
+#include "shell/main/AppEvents.h"
+#include "shell/main/SenderActions.h"
+#include "shell/main/ViewOptions.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -54,6 +58,9 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         break;
     }
     InstallTrayIcon(&w);
+    InstallAppEvents(&w);
+    InstallSenderActions(&w);
+    InstallViewOptions(&w);
     InstallUpdateCheck(&w);
     InstallContactsPage(&w);
     InstallCalendarPage(&w);
@@ -75,6 +82,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         InstallPreviewPane(&w);
         ConnectEditorOpenersToPreview(&w);
         InstallOutputActions(&w);
+        InstallMessagePages(&w);
     });
     QApplication::restoreOverrideCursor();
     return QApplication::exec();

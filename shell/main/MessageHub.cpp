@@ -17,6 +17,7 @@
 #include "transport/SharpIMAPThread.h"
 
 #include <QApplication>
+#include <typeinfo>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,6 +30,12 @@
 using namespace Platform;
 
 namespace {
+
+TMessageHub::ExceptionHook &exceptionHook()
+{
+    static TMessageHub::ExceptionHook hook;
+    return hook;
+}
 
 // Codes whose work belongs to parts still to come; their entries do nothing until those parts set them.
 // 640 and 710 belong to the receive and send actions, which also switch the send actions.
@@ -119,11 +126,18 @@ void TMessageHub::install(unsigned id, quintptr code, Handler handler, Kind kind
         } catch (const std::exception &e) {
             WriteLog(LogGeneral, QStringLiteral("Fehler"),
                      QStringLiteral("Nachricht %1, Code %2: %3").arg(id).arg(code).arg(QString::fromLocal8Bit(e.what())));
+            if (exceptionHook())
+                exceptionHook()(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
         } catch (...) {
             WriteLog(LogGeneral, QStringLiteral("Fehler"), QStringLiteral("Nachricht %1, Code %2").arg(id).arg(code));
         }
         return 0;
     });
+}
+
+void TMessageHub::setExceptionHook(ExceptionHook hook)
+{
+    exceptionHook() = std::move(hook);
 }
 
 TTreeNode *TMessageHub::liveNode(const Message &message)

@@ -36,6 +36,9 @@ public:
     // Called on every such replacement, in every hub (tests make it a failure); empty: only the warning.
     using ReplacementHook = std::function<void(unsigned id, quintptr code)>;
     static void setReplacementHook(ReplacementHook hook);
+    // Told of every exception a handler let out (after the log line): class name and message.
+    using ExceptionHook = std::function<void(const QString &className, const QString &message)>;
+    static void setExceptionHook(ExceptionHook hook);
 
     // The node a message carries when it still lies in the folder tree, else null.
     static TTreeNode *liveNode(const Platform::Message &message);

@@ -3,7 +3,11 @@
 #include "core/SystemTools.h"
 #include "core/uToolsCompStyle.h"
 
+#include "platform/Folders.h"
+
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -333,9 +337,18 @@ TEST(SaveImageFromUrl, SavesWhatWasFetchedAndReportsFailure)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, QStringLiteral("Kann Bild nicht finden"));
 
-    // A local file, and a target that cannot be written.
-    const QString local = dir.filePath(QStringLiteral("local.jpg"));
+    // A local file outside the private temp folder (where the program's own pictures lie) is refused.
+    const QString outside = dir.filePath(QStringLiteral("outside.jpg"));
+    QImage(4, 4, QImage::Format_RGB32).save(outside, "JPEG");
+    asked.clear();
+    EXPECT_FALSE(SaveImageFromUrl(QUrl::fromLocalFile(outside).toString(), QString()));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QStringLiteral("Kann Bild nicht finden"));
+
+    // A picture of the temp folder, and a target that cannot be written.
+    const QString local = Platform::privateTempFolder() + QStringLiteral("/local.jpg");
     QImage(4, 4, QImage::Format_RGB32).save(local, "JPEG");
+    const auto removeLocal = qScopeGuard([local] { QFile::remove(local); });
     asked.clear();
     answerPath = dir.filePath(QStringLiteral("no/such/folder/x.jpg"));
     EXPECT_FALSE(SaveImageFromUrl(QUrl::fromLocalFile(local).toString(), QString()));

@@ -1,4 +1,5 @@
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/main/SearchResults.h"
 
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -626,6 +627,10 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
     const bool canShow = m_window->currentContentPage() == 0 && !m_window->listBusy();
     if (!canShow)
         return false;
+    // A hit of the advanced search is read from (or fetched into) the folder it was found in.
+    node = SearchHitSource(node, item);
+    if (!node)
+        return false;
     bool shown = false;
     TOrdnerData *data = OrdnerDataOf(node);
     // A copy fetched meanwhile (while another message was selected) is taken from the index entry.
@@ -753,7 +758,9 @@ void TPreviewPane::fetchEnded(TTreeNode *node, const QString &uid)
 THeadersData *TPreviewPane::selectedItemOf(TTreeNode *node, const QString &uid) const
 {
     TMailListPane *pane = m_window->listPane();
-    if (!pane || !MailList || MailList->folder() != node || uid.isEmpty())
+    if (!pane || !MailList || uid.isEmpty())
+        return nullptr;
+    if (MailList->folder() != node && SearchHitSource(MailList->folder(), MailList->item(pane->currentRow())) != node)
         return nullptr;
     THeadersData *item = MailList->item(pane->currentRow());
     return item && item == m_item && item->Uid == uid ? item : nullptr;
@@ -789,6 +796,8 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
     // the item keeps the state the server gave until that mark runs.
     const bool unread = !(item->Flags & msRead);
     item->Position = entry->Position;
+    if (item->IndexEntry && item->IndexEntry != entry)
+        item->IndexEntry->Position = entry->Position; // a search hit's copy of the entry
     item->Flags = FlagsFromWord(quint16(entry->Status & 0xFF));
     if (unread)
         item->Flags = quint16(item->Flags & ~msRead);

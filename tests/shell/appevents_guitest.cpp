@@ -1,0 +1,149 @@
+// The user lock while minimised and the report of errors that reached a message handler.
+#include "ShellTestEnv.h"
+#include "core/unitGlobal.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
+#include "shell/TfmBrisel.h"
+#include "shell/main/AppEvents.h"
+#include "shell/main/MessageHub.h"
+#include "shell/main/TrayIcon.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace Platform;
+
+namespace {
+
+class AppEventsLock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.openOptions();
+        w = env.openWindow();
+        ASSERT_TRUE(w);
+        w->show();
+        events = InstallAppEvents(w.get());
+        events->setDialog([this](const QString &text) { dialogs << text; });
+        other = std::make_unique<QWidget>();
+        other->setWindowTitle(QStringLiteral("Editor"));
+        other->show();
+    }
+    void TearDown() override
+    {
+        TTrayIcon::setTrayAvailableForTest({});
+        MasterPassword.clear();
+        other.reset();
+        w.reset();
+    }
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<QWidget> other;
+    TAppEvents *events = nullptr;
+    QStringList dialogs;
+};
+
+TEST_F(AppEventsLock, LockHidesEveryWindowAndAsksThePasswordBack)
+{
+    const struct {
+        bool tray;
+        bool mainHidden;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto &c : cases) {
+        TTrayIcon::setTrayAvailableForTest([c] { return c.tray; });
+        States.ShowTrayIcon = true;
+        MasterPassword = QStringLiteral("geheim");
+        other->show();
+        w->show();
+        dialogs.clear();
+        events->Minimize();
+        EXPECT_TRUE(events->userLock());
+        EXPECT_TRUE(States.MinimizeToTray);
+        EXPECT_FALSE(other->isVisible()) << c.tray;
+        // Without a tray the window stays (minimised) so that it can be brought back.
+        EXPECT_EQ(!w->isVisible(), c.mainHidden) << c.tray;
+
+        events->setPasswordCheck([] { return false; });
+        EXPECT_FALSE(events->CheckRestore());
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("Sie haben das falsche Passwort eingegeben.\nDas Programm wird nicht geöffnet.")});
+        EXPECT_TRUE(events->userLock());
+        EXPECT_FALSE(other->isVisible());
+
+        events->setPasswordCheck([] { return true; });
+        EXPECT_TRUE(events->CheckRestore());
+        EXPECT_FALSE(events->userLock());
+        EXPECT_TRUE(other->isVisible());
+        EXPECT_TRUE(w->isVisible());
+    }
+}
+
+TEST_F(AppEventsLock, NoPasswordNoLock)
+{
+    TTrayIcon::setTrayAvailableForTest([] { return false; });
+    events->Minimize();
+    EXPECT_FALSE(events->userLock());
+    EXPECT_TRUE(other->isVisible());
+}
+
+TEST_F(AppEventsLock, HandlerErrorsArePostedNotOpenedInside)
+{
+    bool dialogInside = false;
+    w->hub()->replace(WM_MAINCOMMAND, 703, [&](const Message &m) -> MessageResult {
+        const QString text = m.text();
+        QTimer::singleShot(0, [] {}); // the handler's own work
+        throw std::runtime_error(text.toStdString());
+    });
+    events->setDialog([&](const QString &text) { dialogs << text; });
+    for (const char *message : {"Platte voll", "Not Connected", "Connection reset by peer. (10054)"}) {
+        sendMessage(w->handle(), WM_MAINCOMMAND, 703, QString::fromLatin1(message));
+        dialogInside |= !dialogs.isEmpty();
+    }
+    EXPECT_FALSE(dialogInside);
+    QTest::qWait(20);
+    // Only the error that is no connection end gets a dialog; the others show in the status text.
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("Platte voll")});
+    EXPECT_EQ(w->StatusLabel1->text(), QStringLiteral("Connection reset by peer. (10054)"));
+}
+
+} // namespace
+
+#include "shell/main/ViewOptions.h"
+#include <QAction>
+
+namespace {
+
+TEST(ViewOptionsSwitches, EachSwitchWritesItsOptionAtOnce)
+{
+    ShellTestEnv env;
+    env.writeOptions("PreviewWindow=1\r\nDetailView=1");
+    env.openOptions();
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallViewOptions(w.get());
+    auto act = [&](const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly); };
+    ASSERT_TRUE(act("cNoPreview") && act("avfLarger") && act("aGroupView"));
+    act("cNoPreview")->trigger();
+    EXPECT_FALSE(w->PnlPreview->isVisible());
+    act("avfLarger")->trigger();
+    EXPECT_TRUE(act("avfLarger")->isChecked());
+    EXPECT_FALSE(act("avfNormal")->isChecked());
+    const bool grouped = States.Grouped;
+    act("aGroupView")->trigger();
+    // The file as written, read as text.
+    const QByteArray ini = env.readFile(QStringLiteral("Options9.ini"));
+    EXPECT_TRUE(ini.contains("PreviewWindow=0")) << ini.constData();
+    const qsizetype vista = ini.indexOf("[Vista Style]");
+    ASSERT_GE(vista, 0);
+    EXPECT_TRUE(ini.mid(vista).contains("DefaultFontSize=3"));
+    const qsizetype style = ini.indexOf("[Style 2003]");
+    ASSERT_GE(style, 0);
+    EXPECT_TRUE(ini.mid(style).contains(grouped ? "Grouped=0" : "Grouped=1"));
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+// Message pages of the content pager: a message opened in a page, answering refused once its folder was
+// rewritten, the address actions with hostile display names, and no remote request from a hostile mail.
+#include "PreviewFixture.h"
+
+#include "message/window/web/TfmMainFormEML.h"
+#include "shell/main/web/MessagePages.h"
+#include "shell/tree/FolderTreePane.h"
+#include "core/ListViewGroups.h"
+#include "shell/list/MailListPane.h"
+#include "shell/main/SearchResults.h"
+#include "shell/main/SenderActions.h"
+#include "core/MessageCipher.h"
+#include "core/ServiceHook.h"
+#include "platform/CodePage.h"
+#include "shell/main/web/MessageOutput.h"
+#include <QProcess>
+#include "store/AdvancedSearch.h"
+#include "core/TextHtml.h"
+#include "store/Compaction.h"
+#include "store/MailFolder.h"
+#include "transport/HRules.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QTreeView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace {
+
+class MessageWindowPages : public PreviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreviewFixture::SetUp();
+        InstallMessagePages(window.get());
+        InstallSenderActions(window.get());
+        TMessageWindowServices s = MessageWindowServices();
+        s.checkAccountsExist = [] { return true; };
+        s.openAnswer = [this](const TMessageWindowAnswer &a) { answers << a.kind; };
+        s.refuse = [this](QWidget *, const QString &text) { refusals << text; };
+        s.addContact = [this](const QString &name, const QString &address) { contacts << name + QLatin1Char('|') + address; };
+        s.addRule = [this](const QString &address) { rules << address; };
+        SetMessageWindowServices(s);
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrYes, false, {}}; });
+    }
+    void TearDown() override
+    {
+        if (window)
+            CloseAllMessagePages(window.get());
+        SetMessageWindowServices({});
+        HRules.reset();
+        PreviewFixture::TearDown();
+    }
+    TfmMainFormEML *open(qint32 position)
+    {
+        EXPECT_GE(fill(), 1);
+        TfmMainFormEML *eml = ShowMailInPage(window.get(), NodeInbox, itemAt(position));
+        if (eml)
+            pumpUntil([eml] { return eml->documentsComplete(); }, 15000);
+        QTest::qWait(50);
+        return eml;
+    }
+
+    QList<int> answers;
+    QStringList refusals, contacts, rules;
+};
+
+TEST_F(MessageWindowPages, PageShowsMessageAndAnswersUntilTheFolderIsCompacted)
+{
+    const qint32 gone = add(textMail("Alt", "weg"));
+    const qint32 pos = add(textMail("Angebot & mehr", "Hallo Bob",
+                                    "\"<b>Chef</b> <img src=x>\" <chef@example.org>"));
+    TfmMainFormEML *eml = open(pos);
+    ASSERT_TRUE(eml);
+    EXPECT_EQ(window->PagerShow->count(), 2);
+    EXPECT_EQ(window->PagerShow->tabText(1), QStringLiteral("Angebot && mehr"));
+    // The display name is text: its markup shows as written.
+    EXPECT_TRUE(eml->HeaderLFrom->text().contains(QStringLiteral("&lt;b&gt;Chef&lt;/b&gt; &lt;img src=x&gt;")));
+    EXPECT_FALSE(eml->HeaderLFrom->text().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(eml->HeaderLTo->text().contains(QStringLiteral("     Datum: ").toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("Hallo Bob")));
+    eml->grab().save(QStringLiteral("/tmp/tolvar_message_window.png"));
+
+    // Opening the same record again activates its page.
+    window->PagerShow->setCurrentIndex(0);
+    EXPECT_EQ(ShowMailInPage(window.get(), NodeInbox, itemAt(pos)), eml);
+    EXPECT_EQ(window->PagerShow->count(), 2);
+    EXPECT_EQ(window->PagerShow->currentIndex(), 1);
+
+    eml->cAnswer->trigger();
+    eml->cWeiterleiten->trigger();
+    EXPECT_EQ(answers, (QList<int>{1, 3}));
+
+    // The folder is rewritten under the page: the record has moved, answering is refused.
+    ASSERT_TRUE(DeleteMailItem(inbox(), gone, false));
+    ASSERT_TRUE(CompressFile(NodeInbox, false));
+    eml->cAnswerAll->trigger();
+    EXPECT_EQ(answers, (QList<int>{1, 3}));
+    ASSERT_EQ(refusals.size(), 1);
+
+    // Escape closes the page; a second Escape on the mail page does nothing.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->PagerShow->count(), 1);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->PagerShow->count(), 1);
+}
+
+TEST_F(MessageWindowPages, AddressActionsTakeTheRealAddressOfHostileNames)
+{
+    QTemporaryDir dir;
+    HRules = std::make_unique<THRules>();
+    HRules->JunkListPath = dir.filePath(QStringLiteral("JunkList.txt"));
+    HRules->WhiteListPath = dir.filePath(QStringLiteral("WhiteList.txt"));
+    struct Case {
+        const char *from;
+        const char *junk;
+        const char *white;
+        const char *contact;
+    } cases[] = {
+        {"\"a@bank.com\" <x@evil.net>", "@evil.net", "x@evil.net", "a@bank.com|x@evil.net"},
+        {"\"Bank <service@bank.com>\" <y@EVIL.org>", "@evil.org", "y@EVIL.org", "Bank <service@bank.com>|y@EVIL.org"},
+        {"=?utf-8?q?z=40bank=2Ecom?= <z@phish.example>", "@phish.example", "z@phish.example", "z@bank.com|z@phish.example"},
+        {"plain@example.com", "@example.com", "plain@example.com", "|plain@example.com"},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(HRules->JunkListPath);
+        QFile::remove(HRules->WhiteListPath);
+        contacts.clear();
+        rules.clear();
+        list().model().clear();
+        const qint32 pos = add(textMail("Konto", "Bitte bestätigen", c.from));
+        TfmMainFormEML *eml = open(pos);
+        ASSERT_TRUE(eml) << c.from;
+        eml->cToJunkListExecute(1);
+        eml->cToWhitelistExecute(1);
+        eml->cAddAddrExecute(1);
+        eml->cAddRuleExecute(1);
+        QFile junk(HRules->JunkListPath), white(HRules->WhiteListPath);
+        ASSERT_TRUE(junk.open(QIODevice::ReadOnly)) << c.from;
+        ASSERT_TRUE(white.open(QIODevice::ReadOnly)) << c.from;
+        EXPECT_TRUE(junk.readAll().startsWith(QByteArray(c.junk) + "=0 ")) << c.from;
+        EXPECT_EQ(white.readAll().trimmed(), QByteArray(c.white)) << c.from;
+        EXPECT_EQ(contacts, QStringList{QString::fromUtf8(c.contact)}) << c.from;
+        EXPECT_EQ(rules, QStringList{QString::fromUtf8(c.white)}) << c.from;
+        CloseAllMessagePages(window.get());
+    }
+}
+
+TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            ++connections;
+            s->close();
+        }
+    });
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
+    const qint32 pos = add(htmlMail("Gewinn",
+                                    "<img src=\"" + base + "/bug.gif\"><link rel=stylesheet href=\"" + base + "/s.css\">"
+                                    "<iframe src=\"" + base + "/f\"></iframe><p style=\"background:url(" + base + "/bg)\">Text</p>"
+                                    "<script>fetch('" + base + "/js')</script>"));
+    TfmMainFormEML *eml = open(pos);
+    ASSERT_TRUE(eml);
+    QTest::qWait(500);
+    EXPECT_EQ(connections, 0);
+    // The page did load (the hostile parts were there to be requested).
+    EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Text")));
+
+    // Its PDF is laid out with the same blocks.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("gewinn.pdf"));
+    ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
+    QTest::qWait(300);
+    EXPECT_EQ(connections, 0);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Gewinn"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Text"))) << printed.toStdString();
+}
+
+TEST_F(MessageWindowPages, SearchResultsListTheStoreHitsAndOpenThem)
+{
+    add(textMail("Rechnung Maerz", "Betrag offen"));
+    add(textMail("Urlaub", "Strand"));
+    add(textMail("Re: Rechnung Maerz", "Betrag bezahlt"));
+    TAdvancedSearch search;
+    search.Criteria.Subject = QStringLiteral("rechnung");
+    ASSERT_EQ(search.StartFind(), 2);
+    TTreeNode *result = search.ResultNode;
+    ASSERT_TRUE(IsSearchResultFolder(result));
+    FolderTree->setSelected(result);
+    QTest::qWait(50);
+    if (MailList->folder() != result)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(MailList->folder(), result);
+    ASSERT_EQ(list().count(), 2);
+    QStringList subjects;
+    int reRow = -1;
+    for (int row = 0; row < list().count(); ++row) {
+        subjects << HeaderBytesToText(list().model().entryAt(row)->text(TMIdx::Subject));
+        if (subjects.last().startsWith(QStringLiteral("Re:")))
+            reRow = row;
+    }
+    subjects.sort();
+    EXPECT_EQ(subjects, (QStringList{QStringLiteral("Re: Rechnung Maerz"), QStringLiteral("Rechnung Maerz")}));
+    ASSERT_GE(reRow, 0);
+
+    // The preview reads the hit from the folder it was found in.
+    THeadersData *hit = list().item(reRow);
+    ASSERT_EQ(SearchHitSource(result, hit), NodeInbox);
+    ASSERT_TRUE(pane->ShowSelectedMail(result, hit));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Betrag bezahlt")));
+
+    // And it opens in a page of its own, referring to the source folder's record.
+    window->listPane()->view()->setCurrentIndex(window->listPane()->view()->model()->index(0, 0));
+    TfmMainFormEML *eml = ShowMailInPage(window.get(), SearchHitSource(result, hit), hit);
+    ASSERT_TRUE(eml);
+    pumpUntil([eml] { return eml->documentsComplete(); }, 15000);
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("Betrag bezahlt")));
+    EXPECT_EQ(eml->messageRef().folderFile, inbox()->sFileName);
+    DeleteSearchResultFiles();
+}
+
+TEST_F(MessageWindowPages, SenderActionsOnTheListSelection)
+{
+    QTemporaryDir dir;
+    HRules = std::make_unique<THRules>();
+    HRules->JunkListPath = dir.filePath(QStringLiteral("JunkList.txt"));
+    for (int i = 0; i < 3; ++i)
+        add(textMail("Post " + QByteArray::number(i), "x", "\"service@bank.com\" <x@evil.net>"));
+    FolderTree->setSelected(NodeInbox);
+    QTest::qWait(20);
+    if (MailList->folder() != NodeInbox || list().count() != 3)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(list().count(), 3);
+    QItemSelectionModel *sel = window->listPane()->view()->selectionModel();
+    for (int row = 0; row < 3; ++row)
+        sel->setCurrentIndex(window->listPane()->proxy()->mapFromSource(list().model().index(row, 0)),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::qWait(20);
+    window->findChild<QAction *>(QStringLiteral("cCopyAddress"))->trigger();
+    // The same sender three times, as the list holds it.
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char(','));
+    ASSERT_EQ(copied.size(), 3);
+    for (const QString &c : copied)
+        EXPECT_TRUE(c.contains(QStringLiteral("x@evil.net"))) << c.toStdString();
+    window->findChild<QAction *>(QStringLiteral("cToJunkList"))->trigger();
+    QFile junk(HRules->JunkListPath);
+    ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(junk.readAll().startsWith("@evil.net=0 "));
+}
+
+TEST_F(MessageWindowPages, PrintedSelectionStaysText)
+{
+    const qint32 pos = add(textMail("Preisliste", "Preis <b>99</b> & <img src=x> Euro"));
+    TfmMainFormEML *eml = open(pos);
+    ASSERT_TRUE(eml);
+    eml->EWBText->runScriptAndWait(QStringLiteral("getSelection().selectAllChildren(document.body); true"));
+    const QString doc = BuildPrintDocument(window.get());
+    EXPECT_TRUE(doc.contains(QStringLiteral("Preis &lt;b&gt;99&lt;/b&gt; &amp; &lt;img src=x&gt; Euro"))) << doc.toStdString();
+    // The header shows the message's fields.
+    EXPECT_TRUE(doc.contains(QStringLiteral("Preisliste")));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("auswahl.pdf"));
+    ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Preis <b>99</b> & <img src=x> Euro"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();
+}
+
+TEST_F(MessageWindowPages, DoubleClickInTheListOpensAPageAndAllPagesClose)
+{
+    add(textMail("Erste", "eins"));
+    add(textMail("Zweite", "zwei"));
+    FolderTree->setSelected(NodeInbox);
+    QTest::qWait(20);
+    if (MailList->folder() != NodeInbox || list().count() != 2)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(list().count(), 2);
+    QTreeView *view = window->listPane()->view();
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = window->listPane()->proxy()->mapFromSource(list().model().index(row, 1));
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        window->PagerShow->setCurrentIndex(0);
+    }
+    ASSERT_EQ(window->PagerShow->count(), 3);
+    QStringList captions{window->PagerShow->tabText(1), window->PagerShow->tabText(2)};
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Erste"), QStringLiteral("Zweite")}));
+    window->findChild<QAction *>(QStringLiteral("aPLCloseAll"))->trigger();
+    EXPECT_EQ(window->PagerShow->count(), 1);
+}
+
+TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
+{
+    ScopedHeadlessServices services;
+    QByteArray cipher = Platform::toAnsi(QStringLiteral("<b>Geheim</b> & <img src=x> für dich"));
+    EncryptText(cipher, QStringLiteral("geheim"));
+    const QByteArray body = QByteArray(kCipherFrameStart) + "\r\n\r\n" + cipher + "\r\n\r\n" + kCipherFrameEnd;
+    services->addPasswordAnswer(QStringLiteral("geheim"));
+    TfmMainFormEML *eml = open(add(textMail("Verschluesselt", body)));
+    ASSERT_TRUE(eml);
+    ASSERT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Geheim")); }, 10000)) << text(eml->EWBText).toStdString();
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("<b>Geheim</b> & <img src=x> für dich")));
+    EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
+}
+
+} // namespace
