@@ -70,10 +70,5 @@ void InstallSettingsPage(TfmBrisel *w)
         }
         return 0;
     });
-    hub->on(WM_MAINCOMMAND, 524, [](const Message &m) {
-        LanguageIndex = qint32(m.value());
-        SaveLanguage();
-        RetranslateAllForms();
-        return 0;
-    });
+    // 524 (the language switch) is the store windows' menu's, which also renames the special folders.
 }
