@@ -109,6 +109,9 @@ void OfferAccountWizardAtStart(TfmBrisel *window)
 {
     // After the first idle call, when the window and its tree are complete.
     QTimer::singleShot(window->firstIdleDone() ? 0 : 100, window, [window] {
+        // Never a question while the program ends (a session end processes pending events first).
+        if (ShuttingDown || window->EndSessionRequested)
+            return;
         if (!window->firstIdleDone())
             OfferAccountWizardAtStart(window);
         else

@@ -6,6 +6,8 @@
 #include "shell/frame/ToolbarPager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -248,7 +250,9 @@ TEST(Frame, ColumnLayoutsAndPreviewSizes)
         EXPECT_EQ(h->sectionSize(1), 90);
         EXPECT_EQ(h->sectionResizeMode(0), QHeaderView::Stretch);
         EXPECT_EQ(w->SplitterHeader->orientation(), Qt::Horizontal);
-        EXPECT_EQ(w->SplitterHeader->sizes().first(), 380); // a stored 60 is too narrow
+        // A stored 60 is too narrow: the default 380, as far as the preview's minimum width leaves room.
+        const int room = w->SplitterHeader->width() - w->SplitterHeader->handleWidth() - w->PnlPreview->minimumWidth();
+        EXPECT_EQ(w->SplitterHeader->sizes().first(), std::min(380, room));
         // 643 stores the widths under the layout's keys.
         h->resizeSection(1, 133);
         QTest::qWait(10);

@@ -92,8 +92,11 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
         entries << hub->AdvPL->item(i)->text();
     EXPECT_EQ(entries, QStringList({"Benutzer", "E-Mail Konten", "Textbausteine", "Signaturen", "Filterregeln", "Vorlagen",
                                     "Optionen", "Protokolle"}));
-    // Areas of parts not wired yet are offered only once their opener is there.
-    EXPECT_FALSE(hub->areaAction(THubArea::Accounts)->isEnabled());
+    // Areas are offered only with an opener: the account list and the rule window are installed with the
+    // page, the text-block list is not built.
+    EXPECT_TRUE(hub->areaAction(THubArea::Accounts)->isEnabled());
+    EXPECT_TRUE(hub->areaAction(THubArea::Rules)->isEnabled());
+    EXPECT_FALSE(hub->areaAction(THubArea::TextBlocks)->isEnabled());
     int opened = -1;
     SetAccountSettingsOpener([&opened](int page) {
         opened = page;

@@ -78,7 +78,10 @@ TEST_F(ImapEngineTest, CreateRenameDeleteWithSpaceAndUmlaut)
 
     ASSERT_TRUE(IMAPStartDeleteMailbox(connection(), account, QStringLiteral("Gibt es nicht")));
     ASSERT_TRUE(waitFor(WM_MAINCOMMAND, kMainShowMessageBox));
-    EXPECT_EQ(messagesOf(WM_MAINCOMMAND, kMainShowMessageBox)[0].msg.text(), QStringLiteral("Kann Mailbox nicht löschen"));
+    // The box names the failure and then the server's own reason.
+    const QString shown = messagesOf(WM_MAINCOMMAND, kMainShowMessageBox)[0].msg.text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Kann Mailbox nicht löschen"))) << shown.toStdString();
+    EXPECT_GT(shown.size(), QStringLiteral("Kann Mailbox nicht löschen").size()) << "the server's text follows";
     EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 0); // a refused command is no connection error
 }
 

@@ -37,10 +37,11 @@ namespace {
 
 const QString kSizeSection = QStringLiteral("TfmXEDialogShowText");
 
-// FormSize9.ini of the mail folder; empty while no user is signed in and no folder is set.
+// FormSize9.ini of the mail folder; empty while no user's folder is set (never a guess in the program
+// folder, which would make a mail folder there).
 QString formSizeFile()
 {
-    if (CurrentUser.isEmpty() && UserBaseFolder.isEmpty())
+    if (CurrentUser.isEmpty() || UserBaseFolder.isEmpty())
         return {};
     return GetMailFilePath(QStringLiteral("FormSize9.ini"));
 }
