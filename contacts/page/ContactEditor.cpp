@@ -54,6 +54,31 @@ QPixmap defaultPicture()
     return ContactGlyph(false, 64);
 }
 
+struct AddressField {
+    QLineEdit **field;
+    const char *name;
+};
+
+// Street, postcode, town, state, website, country: the same rows for the home and the work address.
+QGroupBox *addressBox(QWidget *page, const QString &title, const AddressField (&fields)[6])
+{
+    auto *box = new QGroupBox(title, page);
+    auto *form = new QFormLayout(box);
+    for (const AddressField &f : fields)
+        *f.field = edit(box, f.name);
+    QLineEdit *plz = *fields[1].field;
+    auto *town = new QHBoxLayout;
+    plz->setMaximumWidth(80);
+    town->addWidget(plz);
+    town->addWidget(*fields[2].field, 1);
+    form->addRow(QStringLiteral("Strasse"), *fields[0].field);
+    form->addRow(QStringLiteral("Plz/Ort"), town);
+    form->addRow(QStringLiteral("Bundesland"), *fields[3].field);
+    form->addRow(QStringLiteral("Website"), *fields[4].field);
+    form->addRow(QStringLiteral("Land"), *fields[5].field);
+    return box;
+}
+
 } // namespace
 
 TfmXEDialogAddrBookAddName::TfmXEDialogAddrBookAddName(QWidget *parent) : QDialog(parent)
@@ -192,43 +217,14 @@ TfmXEDialogAddrBookAdd::TfmXEDialogAddrBookAdd(QWidget *parent) : QDialog(parent
     auto *page2 = new QWidget;
     page2->setObjectName(QStringLiteral("AdvOP2"));
     auto *col2 = new QVBoxLayout(page2);
-    auto *homeBox = new QGroupBox(QStringLiteral("Privatadresse"), page2);
-    auto *homeAddr = new QFormLayout(homeBox);
-    HomeStrasse = edit(homeBox, "HomeStrasse");
-    HomePLZ = edit(homeBox, "HomePLZ");
-    Homeort = edit(homeBox, "Homeort");
-    HomeBundesLand = edit(homeBox, "HomeBundesLand");
-    URL = edit(homeBox, "URL");
-    HomeLand = edit(homeBox, "HomeLand");
-    auto *homeTown = new QHBoxLayout;
-    HomePLZ->setMaximumWidth(80);
-    homeTown->addWidget(HomePLZ);
-    homeTown->addWidget(Homeort, 1);
-    homeAddr->addRow(QStringLiteral("Strasse"), HomeStrasse);
-    homeAddr->addRow(QStringLiteral("Plz/Ort"), homeTown);
-    homeAddr->addRow(QStringLiteral("Bundesland"), HomeBundesLand);
-    homeAddr->addRow(QStringLiteral("Website"), URL);
-    homeAddr->addRow(QStringLiteral("Land"), HomeLand);
-    col2->addWidget(homeBox);
-    auto *workBox = new QGroupBox(QStringLiteral("Informationen zum Kontakt"), page2);
-    auto *workAddr = new QFormLayout(workBox);
-    WorkStrasse = edit(workBox, "WorkStrasse");
-    WorkPLZ = edit(workBox, "WorkPLZ");
-    WorkOrt = edit(workBox, "WorkOrt");
-    WorkBundesland = edit(workBox, "WorkBundesland");
-    WORKURL = edit(workBox, "WORKURL");
-    WorkLand = edit(workBox, "WorkLand");
+    col2->addWidget(addressBox(page2, QStringLiteral("Privatadresse"),
+                               {{&HomeStrasse, "HomeStrasse"}, {&HomePLZ, "HomePLZ"}, {&Homeort, "Homeort"},
+                                {&HomeBundesLand, "HomeBundesLand"}, {&URL, "URL"}, {&HomeLand, "HomeLand"}}));
+    QGroupBox *workBox = addressBox(page2, QStringLiteral("Informationen zum Kontakt"),
+                                    {{&WorkStrasse, "WorkStrasse"}, {&WorkPLZ, "WorkPLZ"}, {&WorkOrt, "WorkOrt"},
+                                     {&WorkBundesland, "WorkBundesland"}, {&WORKURL, "WORKURL"}, {&WorkLand, "WorkLand"}});
     ORG = edit(workBox, "ORG");
-    auto *workTown = new QHBoxLayout;
-    WorkPLZ->setMaximumWidth(80);
-    workTown->addWidget(WorkPLZ);
-    workTown->addWidget(WorkOrt, 1);
-    workAddr->addRow(QStringLiteral("Strasse"), WorkStrasse);
-    workAddr->addRow(QStringLiteral("Plz/Ort"), workTown);
-    workAddr->addRow(QStringLiteral("Bundesland"), WorkBundesland);
-    workAddr->addRow(QStringLiteral("Website"), WORKURL);
-    workAddr->addRow(QStringLiteral("Land"), WorkLand);
-    workAddr->addRow(QStringLiteral("Firma"), ORG);
+    static_cast<QFormLayout *>(workBox->layout())->addRow(QStringLiteral("Firma"), ORG);
     col2->addWidget(workBox);
     col2->addStretch();
     AdvOP->addTab(page2, QStringLiteral("Adressen"));
