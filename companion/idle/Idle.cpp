@@ -118,7 +118,11 @@ void run(Watch *w)
             w->client = &client;
         }
         bool worked = false;
-        if (!w->stop && client.Connect() && client.HasCapability(QStringLiteral("IDLE"))
+        bool offered = true;
+        // The capabilities after login, asked anew: the greeting's may not be the logged-in session's.
+        if (!w->stop && client.Connect() && client.Capability())
+            offered = client.HasCapability(QStringLiteral("IDLE"));
+        if (offered && client.Connected() && !w->stop
             && client.SelectMailBox(f.value(QStringLiteral("imboxname"), QStringLiteral("INBOX")))) {
             qint64 known = client.MailBox.TotalMsgs;
             worked = true;
@@ -130,12 +134,15 @@ void run(Watch *w)
             })) {
             }
         }
+        if (!offered)
+            client.Disconnect(); // with LOGOUT, while a stop can still cut it
         {
             std::lock_guard lock(w->lock);
             w->client = nullptr;
         }
         client.CloseConnection();
-        if (w->stop)
+        // A server without IDLE is not asked again in this run.
+        if (w->stop || !offered)
             break;
         // Back off before trying again; a stop wakes the wait at once.
         std::unique_lock lock(w->lock);
