@@ -3,7 +3,7 @@
 // UIDVALIDITY; the second start in the same mail folder finds its mailbox nodes with their server names,
 // a message delivered in between arrives on selection and on "Alle empfangen", and the cache file only
 // grows by the new message (no refetch of the old ones). An account's node the start adds lists the
-// account's mailboxes at once.
+// account's mailboxes at once, asking for the password where none is kept.
 // The settings file, the cache files and the server are read by Python, apart from the program's code.
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
@@ -326,4 +326,37 @@ TEST_F(ImapRestart, AccountNodeSelectedAtStartConnects)
     EXPECT_EQ(FolderTree->selected(), account());
     EXPECT_TRUE(page->isVisible());
     ASSERT_TRUE(Platform::waitWithMessages([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
+}
+
+// The same start for an account that keeps no password: the password is asked for once, and the
+// account page lists the server's mailboxes with what was typed.
+TEST_F(ImapRestart, AccountWithoutPasswordAsksAtStart)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(user + QStringLiteral("@tolvar.test"), "Neu P1"), QStringLiteral("Projekte")));
+    TKonto imap = testImapKonto(srv, user);
+    imap.Password.clear();
+    imap.Include = true;
+    imap.Address = user + QStringLiteral("@tolvar.test");
+    Konten = {imap};
+    ASSERT_TRUE(SaveAccountsXML());
+    Konten.clear();
+    {
+        TFolderTree local;
+        addLocalFolders(local);
+        ASSERT_TRUE(SaveTreeToXml(&local, mails + QStringLiteral("Folder7.xml")));
+    }
+    // The program's prompt is the service hook's here (the window's dialog in the program).
+    core.services().addPasswordAnswer(srv->password);
+
+    start();
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return account() != nullptr; }, 5000));
+    QTreeWidget *boxes = fmXEDialogIMAPMain8->LV_IMAP;
+    ASSERT_TRUE(Platform::waitWithMessages([boxes] { return boxes->topLevelItemCount() == 2; }, 20000));
+    EXPECT_EQ(FolderTree->selected(), account());
+    const QList<HeadlessServices::Call> asked = core.services().callsOf(QStringLiteral("askAccountPassword"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().text, QStringLiteral("Passwort für Konto: Imap Konto"));
 }
