@@ -1,6 +1,7 @@
 // Stand-in for the IMAP IDLE companion library: one connection per hand-over file, each in IDLE on its
 // mailbox, reporting new mail by copy-data to the window the file names. A dropped connection is opened
-// again after a growing pause; ImapIdleDone9 ends every connection within a second.
+// again after a growing pause; a server whose capabilities after login lack IDLE is left alone for the
+// run. ImapIdleDone9 ends every connection within a second.
 #include "platform/CodePage.h"
 #include "platform/CompanionHost.h"
 #include "platform/NetStream.h"
