@@ -1,5 +1,5 @@
-// A hit of the advanced search in an IMAP mailbox, against the test servers: listed in the result folder and
-// fetched from the mailbox it was found in when clicked.
+// Hits of the advanced search against the test servers: listed in the result folder; clicked, a hit in an
+// IMAP mailbox is fetched from the mailbox it was found in, a hit in a local folder read from its file.
 #include "RoadWebFixture.h"
 
 namespace {
@@ -14,13 +14,14 @@ class SearchHitRoad : public RoadWebFixture
 #include "store/AdvancedSearch.h"
 #include "store/MailIndex.h"
 
-TEST_F(SearchHitRoad, ImapHitFetchedFromItsMailbox)
+TEST_F(SearchHitRoad, HitsShowFromTheirSourceFolders)
 {
     SERVERS_OR_SKIP();
     const QString popUser = TestServers::reserveUser(), imapUser = TestServers::reserveUser();
     ASSERT_FALSE(popUser.isEmpty() || imapUser.isEmpty());
     ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser + "@tolvar.test", "Neu Treffer", "Gruss vom Treffer")));
     ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser + "@tolvar.test", "Neu Anderes", "Nichts")));
+    ASSERT_TRUE(TestServers::putMessage(popUser, mail(popUser + "@tolvar.test", "Neu Lokal Treffer", "Gruss aus dem Posteingang")));
     writeAccountsAndTree(popUser, imapUser);
 
     w = std::make_unique<TfmBrisel>();
@@ -46,10 +47,10 @@ TEST_F(SearchHitRoad, ImapHitFetchedFromItsMailbox)
 
     TAdvancedSearch search;
     search.Criteria.Subject = QStringLiteral("treffer");
-    ASSERT_EQ(search.StartFind(), 1);
+    ASSERT_EQ(search.StartFind(), 2);
     ASSERT_TRUE(IsSearchResultFolder(search.ResultNode));
     // The search selected its result folder; the list follows.
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 1; }, 5000))
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 2; }, 5000))
         << listed().join(u'|').toStdString() << " rows " << MailList->count() << " folder " << (MailList->folder() == search.ResultNode)
         << " entries " << MailIndexOf(OrdnerDataOf(search.ResultNode))->withEntries([](const auto &all) { return all.size(); });
     ASSERT_TRUE(clickRow(QStringLiteral("Neu Treffer")));
@@ -60,5 +61,10 @@ TEST_F(SearchHitRoad, ImapHitFetchedFromItsMailbox)
     const QStringList records = folderRecords(GetFolderFilePath(mailbox));
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records.first().endsWith(QStringLiteral("Neu Treffer")));
+
+    // A hit in a local folder shows from that folder's file.
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu Lokal Treffer")));
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return shownText().contains(QStringLiteral("Gruss aus dem Posteingang")); }, 15000))
+        << shownText().toStdString();
     DeleteSearchResultFiles();
 }
