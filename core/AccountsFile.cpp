@@ -352,38 +352,8 @@ bool loadRecordFile()
         TKonto k;
         k.LegacyText1 = f(2);
         k.LegacyText2 = f(3);
-        k.AccountName = f(4);
-        k.HostSMTP = f(5);
-        k.HostSMTPPort = f(6);
-        k.HostPop3 = f(7);
-        k.HostPop3Port = f(8);
-        k.Address = f(9);
-        k.SignOn = f(10);
-        k.Username = f(11);
-        k.Password = DecodeIniPassword(f(12));
-        k.Standard = f(13) == QLatin1String("1");
-        k.Include = f(14) == QLatin1String("1");
-        k.DoAuth = f(15) == QLatin1String("1");
-        k.DoAuthOther = f(16) == QLatin1String("1");
-        k.AuthUsername = f(17);
-        k.AuthPassword = DecodeIniPassword(f(18));
-        k.AddressReplyTo = f(19);
-        const int bits = f(20).toInt();
-        k.LeaveOnServer = bits & 1;
-        k.DoAPOP = bits & 2;
-        k.DoTLS_SMTP = bits & 4;
-        k.DoTLS_POP = bits & 8;
-        k.DoProtocol = bits & 16;
-        k.ServerType = f(21) == QLatin1String("1") ? 1 : 0;
+        ReadLegacyAccountFields(k, [&](int i) { return f(4 + i); }, [](const QString &s) { return DecodeIniPassword(s); });
         k.SessionPassword.clear();
-        if (k.ServerType == 1 && k.HostIMAP.isEmpty()) {
-            k.HostIMAP = k.HostPop3;
-            k.HostPop3.clear();
-            if (k.HostIMAPPort.isEmpty()) {
-                k.HostIMAPPort = k.HostPop3Port;
-                k.HostPop3Port.clear();
-            }
-        }
         Konten.push_back(k);
     }
     if (!Konten.empty())
@@ -435,6 +405,42 @@ bool attrBool(const pugi::xml_node &n, const char *name, bool def)
 }
 
 } // namespace
+
+void ReadLegacyAccountFields(TKonto &k, const std::function<QString(int)> &field,
+                             const std::function<QString(const QString &)> &decodePassword)
+{
+    k.AccountName = field(0);
+    k.HostSMTP = field(1);
+    k.HostSMTPPort = field(2);
+    k.HostPop3 = field(3);
+    k.HostPop3Port = field(4);
+    k.Address = field(5);
+    k.SignOn = field(6);
+    k.Username = field(7);
+    k.Password = decodePassword(field(8));
+    k.Standard = field(9) == QLatin1String("1");
+    k.Include = field(10) == QLatin1String("1");
+    k.DoAuth = field(11) == QLatin1String("1");
+    k.DoAuthOther = field(12) == QLatin1String("1");
+    k.AuthUsername = field(13);
+    k.AuthPassword = decodePassword(field(14));
+    k.AddressReplyTo = field(15);
+    const int bits = field(16).trimmed().toInt();
+    k.LeaveOnServer = bits & 1;
+    k.DoAPOP = bits & 2;
+    k.DoTLS_SMTP = bits & 4;
+    k.DoTLS_POP = bits & 8;
+    k.DoProtocol = bits & 16;
+    k.ServerType = field(17) == QLatin1String("1") ? 1 : 0;
+    if (k.ServerType == 1 && k.HostIMAP.isEmpty()) {
+        k.HostIMAP = k.HostPop3;
+        k.HostPop3.clear();
+        if (k.HostIMAPPort.isEmpty()) {
+            k.HostIMAPPort = k.HostPop3Port;
+            k.HostPop3Port.clear();
+        }
+    }
+}
 
 AccountsLoad LoadAccountsXML()
 {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Damaged: the file (deciphered, when enciphered) does not parse and no numbered copy does.
 enum class AccountsLoad { Loaded, Missing, Refused, Damaged };
 
@@ -26,6 +28,12 @@ bool AdoptAccountsFile(const QString &path, QString *why = nullptr);
 // (another account that shares the address stays).
 bool SaveAccountsXMLWithout(const QString &address, const QString &accountName = QString());
 bool SaveAccountXML(const TKonto &account);
+// One account of the older record and line formats, from the account name to the server type (the
+// record file's fields 4 to 21, the line format's lines 3 to 20): field(0) is the account name. The two
+// formats scramble passwords differently: decodePassword reads them. An IMAP account's server stands in
+// the POP3 fields there and moves to the IMAP ones.
+void ReadLegacyAccountFields(TKonto &k, const std::function<QString(int)> &field,
+                             const std::function<QString(const QString &)> &decodePassword);
 bool AccountXMLExists(const QString &address);
 bool ExportAccountXML(const TKonto &account, const QString &filePath);
 bool ImportAccountXML(const QString &filePath);

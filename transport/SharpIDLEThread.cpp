@@ -6,6 +6,7 @@
 #include "core/unitGlobal.h"
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
+#include "transport/imap/IMAPSettings.h"
 
 #include <QFile>
 #include <QMutex>
@@ -37,7 +38,10 @@ const TKonto *idleAccount(const TTreeNode *node, const CanIdleFn &canIdle)
     if (index < 0)
         return nullptr;
     const TKonto &account = Konten[size_t(index)];
-    if (account.ServerType != 1 || !account.Idle || (canIdle && !canIdle(account.AccountName)))
+    if (account.ServerType != 1 || !account.Idle)
+        return nullptr;
+    // What the server said of IDLE at its last mailbox listing; the library asks again before IDLE.
+    if (canIdle ? !canIdle(account.AccountName) : !IMAPReadCanIdle(account.AccountName, true))
         return nullptr;
     return &account;
 }

@@ -20,7 +20,8 @@ protected:
     void execute() override;
 };
 
-// Whether an account's server offers IDLE (the IMAP settings' CanIdle, true when never written).
+// Whether an account's server offers IDLE; without one, the IMAP settings' CanIdle (written by each
+// mailbox listing from the server's capabilities, true when never written).
 using CanIdleFn = std::function<bool(const QString &accountName)>;
 
 // Starts IDLE unless the library is loaded already; the files name mainWindow for the notices.

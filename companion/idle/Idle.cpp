@@ -1,6 +1,7 @@
 // Stand-in for the IMAP IDLE companion library: one connection per hand-over file, each in IDLE on its
 // mailbox, reporting new mail by copy-data to the window the file names. A dropped connection is opened
-// again after a growing pause; ImapIdleDone9 ends every connection within a second.
+// again after a growing pause; a server whose capabilities after login lack IDLE is left alone for the
+// run. ImapIdleDone9 ends every connection within a second.
 #include "platform/CodePage.h"
 #include "platform/CompanionHost.h"
 #include "platform/NetStream.h"
@@ -118,7 +119,11 @@ void run(Watch *w)
             w->client = &client;
         }
         bool worked = false;
-        if (!w->stop && client.Connect() && client.HasCapability(QStringLiteral("IDLE"))
+        bool offered = true;
+        // The capabilities after login, asked anew: the greeting's may not be the logged-in session's.
+        if (!w->stop && client.Connect() && client.Capability())
+            offered = client.HasCapability(QStringLiteral("IDLE"));
+        if (offered && client.Connected() && !w->stop
             && client.SelectMailBox(f.value(QStringLiteral("imboxname"), QStringLiteral("INBOX")))) {
             qint64 known = client.MailBox.TotalMsgs;
             worked = true;
@@ -130,12 +135,15 @@ void run(Watch *w)
             })) {
             }
         }
+        if (!offered)
+            client.Disconnect(); // with LOGOUT, while a stop can still cut it
         {
             std::lock_guard lock(w->lock);
             w->client = nullptr;
         }
         client.CloseConnection();
-        if (w->stop)
+        // A server without IDLE is not asked again in this run.
+        if (w->stop || !offered)
             break;
         // Back off before trying again; a stop wakes the wait at once.
         std::unique_lock lock(w->lock);

@@ -158,6 +158,17 @@ void TDeleteActions::DeleteExecute()
         return;
     TTreeNode *node = selectedNode();
     if (IsImapMailboxNode(node)) {
+        // The same question as a local delete, before anything reaches the server; it runs an event
+        // loop, so the selection is taken as references and found again after it.
+        TMailListPane *list = m_window->listPane();
+        if (!list || !MailList || MailList->folder() != node || list->selectedRows().isEmpty())
+            return;
+        const TSelectionRefs refs = CaptureSelection(list);
+        if (!DeleteDlgExit())
+            return;
+        if (ResolveFolder(refs) != node || selectedNode() != node || !MailList || MailList->folder() != node
+            || ReselectRows(list, refs) == 0)
+            return;
         sendMessage(m_window->handle(), WM_IMAPCOMMAND, 211);
         return;
     }

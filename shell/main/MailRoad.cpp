@@ -347,11 +347,21 @@ void TMailRoad::doActionMainIMAP(const QString &caption)
     if (m_firstImapBuild && !k.Include)
         return;
     k.Include = true;
-    if (FindKontoFolderNode(FolderTree, name, 0))
+    TTreeNode *node = FindKontoFolderNode(FolderTree, name, 0);
+    if (node && m_firstImapBuild)
+        return; // the start keeps its own selection
+    if (!node) {
+        TTreeNode *root = NodeLocalFolders ? NodeLocalFolders : FolderTree->getFirstNode();
+        node = FindOrAddChildNode(FolderTree, root, name, true, name);
+    }
+    // Selected as a click selects it: the account page shows and the account connects.
+    TFolderTreePane *pane = m_window->treePane();
+    if (!node || !pane)
         return;
-    TTreeNode *root = NodeLocalFolders ? NodeLocalFolders : FolderTree->getFirstNode();
-    if (TTreeNode *node = FindOrAddChildNode(FolderTree, root, name, true, name))
-        FolderTree->setSelected(node);
+    if (FolderTree->selected() == node)
+        IMAP_FOLDER_CHANGE(node);
+    else
+        pane->selectNode(node);
 }
 
 void TMailRoad::installActions()

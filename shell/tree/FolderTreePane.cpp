@@ -390,6 +390,10 @@ void TFolderTreePane::OrdnerClick()
 {
     if (ForcedReload && m_tree && m_tree->selected())
         OrdnerChange(m_tree->selected());
+    else if (TTreeNode *node = m_tree ? m_tree->selected() : nullptr; m_pressOnSelected && node && node->level() == 0
+             && OrdnerDataOf(node) && OrdnerDataOf(node)->bImap)
+        IMAP_FOLDER_CHANGE(node); // a click on the shown account lists its mailboxes again
+    m_pressOnSelected = false;
     if (m_window->StatusLabel1)
         m_window->StatusLabel1->clear();
 }
@@ -598,6 +602,8 @@ bool TFolderTreePane::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint();
+        m_pressOnSelected = m_tree && m_tree->selected()
+                            && TFolderTreeModel::nodeOf(m_view->indexAt(m_dragStart)) == m_tree->selected();
         if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
             if (TTreeNode *n = TFolderTreeModel::nodeOf(m_view->indexAt(m_dragStart)))
                 selectNode(n);

@@ -14,7 +14,7 @@ struct Info
     QString root;      // the run folder of the servers
     QString address;   // loopback address all servers listen on
     QString addressNoTls; // Dovecot's IMAP and POP3 (ports 143, 110) without STARTTLS or STLS
-    QString addressNoMove; // Dovecot's IMAP (port 143, STARTTLS) announcing no MOVE, no NAMESPACE after login,
+    QString addressNoMove; // Dovecot's IMAP (port 143, STARTTLS) announcing no MOVE, NAMESPACE or IDLE after login,
                            // and its POP3 (port 110, STLS); no implicit-TLS ports there
     quint16 imap = 0, imaps = 0, pop3 = 0, pop3s = 0;
     quint16 smtp = 0, submission = 0, smtps = 0;

@@ -27,9 +27,9 @@ PASSWORD = "tolvar-geheim"
 USERS = ["tolvar"] + ["user%02d" % i for i in range(1, 41)]
 # Users whose personal mailboxes lie below "INBOX." (separator "."), set by userdb fields of their own.
 INBOX_PREFIX_USERS = ["nsuser%02d" % i for i in range(1, 5)]
-# What Dovecot's IMAP announces after login on the third address: its usual list without MOVE and
-# NAMESPACE (the commands themselves still work), for clients that must do without them.
-NO_MOVE_CAPS = ("IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES "
+# What Dovecot's IMAP announces after login on the third address: its usual list without MOVE,
+# NAMESPACE and IDLE (the commands themselves still work), for clients that must do without them.
+NO_MOVE_CAPS = ("IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE SORT SORT=DISPLAY THREAD=REFERENCES "
                 "THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN "
                 "UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES "
                 "WITHIN CONTEXT=SEARCH LIST-STATUS BINARY SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE "
@@ -234,7 +234,7 @@ service pop3-login {{
 local {plain} {{
   ssl = no
 }}
-# The third address: IMAP without MOVE and NAMESPACE in its capabilities.
+# The third address: IMAP without MOVE, NAMESPACE and IDLE in its capabilities.
 local {no_move} {{
   protocol imap {{
     imap_capability = {NO_MOVE_CAPS}

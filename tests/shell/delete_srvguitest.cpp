@@ -1,5 +1,6 @@
-// "Löschen" in an IMAP mailbox ends in the expunge of the selected message on the test Dovecot; the
-// mailbox is read back with Python's imaplib.
+// "Löschen" in an IMAP mailbox asks as a local delete does; "Nein" leaves the mailbox as it is, "Ja" ends
+// in the expunge of the selected message on the test Dovecot. The mailbox is read back with Python's
+// imaplib.
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
@@ -42,10 +43,11 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
     SERVERS_OR_SKIP();
     const QString user = TestServers::reserveUser();
     ASSERT_FALSE(user.isEmpty());
-    int asked = 0;
-    NkDlg::setTestHook([&asked](const DialogQuestion &) {
-        ++asked;
-        return DialogAnswer{mrYes, false, {}};
+    QStringList asked;
+    int answer = mrNo;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        asked << q.text;
+        return DialogAnswer{answer, false, {}};
     });
     ShellTestEnv env;
     std::unique_ptr<TfmBrisel> w;
@@ -84,22 +86,36 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
     ASSERT_TRUE(del->isEnabled());
     EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("cDeleteDirect"))->isEnabled());
     EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("cWiderrufen"))->isVisible());
+    const auto serverSubjects = [&] {
+        return ShellTestEnv::python(
+            QStringLiteral("import imaplib,sys,email\n"
+                           "a=sys.argv[1].split('|')\n"
+                           "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select('INBOX')\n"
+                           "out=[]\n"
+                           "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
+                           "  out.append(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"
+                           "print('|'.join(sorted(out)))\n"),
+            QStringList{srv->addressNoTls, user, srv->password}.join(u'|'));
+    };
+
+    // "Nein": nothing leaves, on the server or in the list.
+    del->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Wollen Sie die Nachricht(en) löschen?")});
+    Platform::waitWithMessages([] { return false; }, 500);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(MailList->count(), 3);
+    EXPECT_FALSE(DeletingMails.load());
+    EXPECT_EQ(serverSubjects(), QStringLiteral("Brief 1|Brief 2|Brief 3"));
+    EXPECT_EQ(list->selectedRows().size(), 1);
+
+    answer = mrYes;
     del->trigger();
     ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 2; }, 20000));
     ASSERT_TRUE(Platform::waitWithMessages([] { return !DeletingMails.load(); }, 10000));
     ASSERT_TRUE(idle());
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(asked.size(), 2);
 
-    const QString subjects = ShellTestEnv::python(
-        QStringLiteral("import imaplib,sys,email\n"
-                       "a=sys.argv[1].split('|')\n"
-                       "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select('INBOX')\n"
-                       "out=[]\n"
-                       "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
-                       "  out.append(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"
-                       "print('|'.join(sorted(out)))\n"),
-        QStringList{srv->addressNoTls, user, srv->password}.join(u'|'));
-    EXPECT_EQ(subjects, QStringLiteral("Brief 1|Brief 3"));
+    EXPECT_EQ(serverSubjects(), QStringLiteral("Brief 1|Brief 3"));
     // The expunged message is kept in "gelöschte Mails", as a local delete keeps it.
     ASSERT_TRUE(NodeDeleted);
     const QString trashed = ShellTestEnv::python(

@@ -2,7 +2,8 @@
 // mailboxes into the tree and synchronises them; after closing, IMAPOpt.xml holds their server names and
 // UIDVALIDITY; the second start in the same mail folder finds its mailbox nodes with their server names,
 // a message delivered in between arrives on selection and on "Alle empfangen", and the cache file only
-// grows by the new message (no refetch of the old ones).
+// grows by the new message (no refetch of the old ones). An account's node the start adds lists the
+// account's mailboxes at once, asking for the password where none is kept.
 // The settings file, the cache files and the server are read by Python, apart from the program's code.
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
@@ -24,6 +25,7 @@
 #include "store/FolderTreeFile.h"
 #include "store/MailListModel.h"
 #include "store/SpoolStore.h"
+#include "transport/imap/IMAPAccountPage.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPThreads.h"
@@ -32,7 +34,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QSplitter>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -257,4 +262,101 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
     EXPECT_EQ(storedMailboxes(),
               (QStringList{"Posteingang INBOX " + serverUidValidity(user, QStringLiteral("INBOX")) + " 1",
                            "Projekte Projekte " + serverUidValidity(user, QStringLiteral("Projekte")) + " 1"}));
+}
+
+// An account of the accounts file whose node the tree lacks (set up before its node was saved): the
+// start adds the node and selects it as a click does, so the account page shows and lists the server's
+// mailboxes at once. A click on the shown account lists them again; "IMAP Konto aktivieren" takes the
+// user from another folder back to the account. Dovecot's log shows the logins.
+TEST_F(ImapRestart, AccountNodeSelectedAtStartConnects)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QString to = user + QStringLiteral("@tolvar.test");
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu 1")));
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu P1"), QStringLiteral("Projekte")));
+    writeAccountAndTree(user);
+    {
+        TFolderTree local;
+        addLocalFolders(local);
+        ASSERT_TRUE(SaveTreeToXml(&local, mails + QStringLiteral("Folder7.xml")));
+    }
+    const auto logins = [this, &user] {
+        QFile f(srv->dovecotLog);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("Login: user=<" + user.toUtf8() + ">")) : -1;
+    };
+    const int before = logins();
+
+    start();
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return account() != nullptr; }, 5000));
+    TfmXEDialogIMAPMain8 *page = fmXEDialogIMAPMain8;
+    ASSERT_NE(page, nullptr);
+    const auto shownBoxes = [page] {
+        QStringList out;
+        for (int i = 0; i < page->LV_IMAP->topLevelItemCount(); ++i)
+            out << page->LV_IMAP->topLevelItem(i)->text(kColServerName);
+        out.sort();
+        return out;
+    };
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
+    EXPECT_EQ(FolderTree->selected(), account());
+    EXPECT_EQ(w->Ordner->currentIndex().data().toString(), QStringLiteral("Imap Konto"));
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(w->SplitterHeader->isVisible());
+    EXPECT_EQ(shownBoxes(), (QStringList{"INBOX", "Projekte"}));
+    EXPECT_GT(logins(), before);
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return OrdnerDataOf(account())->Connection->BusyCount == 0; }, 10000));
+
+    // A click on the selected account shows its list again.
+    page->LV_IMAP->clear();
+    const QRect row = w->Ordner->visualRect(w->Ordner->currentIndex());
+    QTest::mouseClick(w->Ordner->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
+
+    // From the local inbox, the account's entry of "IMAP Konto aktivieren" goes back to the account.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    EXPECT_FALSE(page->isVisible());
+    auto *menu = w->findChild<QMenu *>(QStringLiteral("aImapConnect"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Imap Konto"));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(FolderTree->selected(), account());
+    EXPECT_TRUE(page->isVisible());
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
+}
+
+// The same start for an account that keeps no password: the password is asked for once, and the
+// account page lists the server's mailboxes with what was typed.
+TEST_F(ImapRestart, AccountWithoutPasswordAsksAtStart)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(user + QStringLiteral("@tolvar.test"), "Neu P1"), QStringLiteral("Projekte")));
+    TKonto imap = testImapKonto(srv, user);
+    imap.Password.clear();
+    imap.Include = true;
+    imap.Address = user + QStringLiteral("@tolvar.test");
+    Konten = {imap};
+    ASSERT_TRUE(SaveAccountsXML());
+    Konten.clear();
+    {
+        TFolderTree local;
+        addLocalFolders(local);
+        ASSERT_TRUE(SaveTreeToXml(&local, mails + QStringLiteral("Folder7.xml")));
+    }
+    // The program's prompt is the service hook's here (the window's dialog in the program).
+    core.services().addPasswordAnswer(srv->password);
+
+    start();
+    ASSERT_TRUE(Platform::waitWithMessages([this] { return account() != nullptr; }, 5000));
+    QTreeWidget *boxes = fmXEDialogIMAPMain8->LV_IMAP;
+    ASSERT_TRUE(Platform::waitWithMessages([boxes] { return boxes->topLevelItemCount() == 2; }, 20000));
+    EXPECT_EQ(FolderTree->selected(), account());
+    const QList<HeadlessServices::Call> asked = core.services().callsOf(QStringLiteral("askAccountPassword"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().text, QStringLiteral("Passwort für Konto: Imap Konto"));
 }

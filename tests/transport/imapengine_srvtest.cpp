@@ -2,7 +2,11 @@
 // create/rename/delete, one operation at a time on a connection, and a connection cut mid-reply.
 #include "ImapEngineFixture.h"
 
+#include "transport/SharpIDLEThread.h"
+#include "transport/SharpLibrary.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 
 using Platform::WM_IMAPCOMMAND;
 using Platform::WM_MAINCOMMAND;
@@ -47,6 +51,40 @@ TEST_F(ImapEngineTest, ListAndStatusNamesAndSettings)
                              "<gesendete_Mails Mailbox=\"Sent\"", "<Entwürfe Mailbox=\"Entwürfe\"",
                              "<Eltern.Kind Mailbox=\"Eltern.Kind\"", "<_NUMAFFIX_2024_Belege Mailbox=\"2024 Belege\""})
         EXPECT_TRUE(xml.contains(part)) << part << "\n" << xml.constData();
+}
+
+// A server that does not offer IDLE after login (the test Dovecot's third address): the mailbox listing
+// records it, the IDLE start leaves the account out, and the IDLE library, handed the account all the
+// same, logs in once, finds no IDLE and does not come back (the Dovecot log counts the logins).
+TEST_F(ImapEngineTest, ServerWithoutIdleGetsNoIdle)
+{
+    SERVERS_OR_SKIP();
+    Konten[0].HostIMAP = srv->addressNoMove;
+    OrdnerDataOf(account)->bImap = true;
+    IMAPEnsureConnection(account);
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, true));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone));
+    ASSERT_TRUE(waitIdle());
+    const QByteArray xml = fileBytes(IMAPOptionsFileName());
+    EXPECT_TRUE(xml.contains("<CanIdle>0</CanIdle>")) << xml.constData();
+
+    QStringList files;
+    ASSERT_TRUE(StartImapIdle(window, {}, &files));
+    EXPECT_TRUE(files.isEmpty());
+
+    const auto logins = [this] {
+        QFile f(srv->dovecotLog);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("Login: user=<" + user.toUtf8() + ">")) : -1;
+    };
+    const int before = logins();
+    ASSERT_TRUE(StartImapIdle(window, [](const QString &) { return true; }, &files));
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return logins() > before; }, 10000));
+    // A client that tries again does so after one, two and four seconds.
+    Platform::waitWithMessages([] { return false; }, 4500);
+    EXPECT_EQ(logins(), before + 1);
+    UnloadIdleLibrary();
+    EXPECT_FALSE(IdleLibraryLoaded());
 }
 
 TEST_F(ImapEngineTest, CreateRenameDeleteWithSpaceAndUmlaut)

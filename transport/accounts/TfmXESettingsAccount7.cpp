@@ -573,37 +573,8 @@ void TfmXESettingsAccount7::importLineFormat(const QString &path)
     TKonto k = NewAccountRecord();
     k.LegacyText1 = CurrentUser;
     k.LegacyText2 = GetMailRootFolder();
-    k.AccountName = line(3);
-    k.HostSMTP = line(4);
-    k.HostSMTPPort = line(5);
-    k.HostPop3 = line(6);
-    k.HostPop3Port = line(7);
-    k.Address = line(8);
-    k.SignOn = line(9);
-    k.Username = line(10);
-    k.Password = Platform::fromAnsi(DecodeAccountPassword(line(11), key));
-    k.Standard = line(12) == QLatin1String("1");
-    k.Include = line(13) == QLatin1String("1");
-    k.DoAuth = line(14) == QLatin1String("1");
-    k.DoAuthOther = line(15) == QLatin1String("1");
-    k.AuthUsername = line(16);
-    k.AuthPassword = Platform::fromAnsi(DecodeAccountPassword(line(17), key));
-    k.AddressReplyTo = line(18);
-    const int bits = line(19).trimmed().toInt();
-    k.LeaveOnServer = bits & 1;
-    k.DoAPOP = bits & 2;
-    k.DoTLS_SMTP = bits & 4;
-    k.DoTLS_POP = bits & 8;
-    k.DoProtocol = bits & 16;
-    k.ServerType = line(20) == QLatin1String("1") ? 1 : 0;
-    if (k.ServerType == 1 && k.HostIMAP.isEmpty()) {
-        k.HostIMAP = k.HostPop3;
-        k.HostPop3.clear();
-        if (k.HostIMAPPort.isEmpty()) {
-            k.HostIMAPPort = k.HostPop3Port;
-            k.HostPop3Port.clear();
-        }
-    }
+    ReadLegacyAccountFields(k, [&line](int i) { return line(3 + i); },
+                            [key](const QString &s) { return Platform::fromAnsi(DecodeAccountPassword(s, key)); });
     for (const TKonto &other : Konten) {
         if (other.Address.toLower() == k.Address.toLower()) {
             NkDlg::Msg(QStringLiteral("Die Mail-Adresse %1 existiert schon in der Kontenliste. Dieses Konto wird nicht importiert.").arg(k.Address),
