@@ -10,6 +10,7 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   GET  /stats      JSON counts of token requests granted and refused
   GET  /contacts?page=N  the contacts, three a page (bearer token needed); "next" names the next page
   GET  /control?fail_page=N  from now on page N answers 500 (0: none)
+  GET  /calendars  the calendars (id and summary)
   GET  /calendars/ID/events, POST /calendars/ID/events, PUT /calendars/ID/events/EID  (bearer token
        needed); times must be RFC 3339 with an offset, whole days dates with an exclusive end date
 """
@@ -124,6 +125,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                      for c in CONTACTS[(page - 1) * 3:page * 3]]
             more = page * 3 < len(CONTACTS)
             return self.reply(200, {"contacts": chunk, "next": page + 1 if more else None})
+        if url.path == "/calendars":
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            with lock:
+                return self.reply(200, {"items": [{"id": k, "summary": k.capitalize()} for k in calendars]})
         if url.path.startswith("/calendars/"):
             if not self.known_token():
                 return self.reply(401, {"error": "invalid_token"})
