@@ -182,10 +182,7 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     });
     connect(bConnect, &QPushButton::clicked, this, [this] { Connect(); });
     connect(bDisconnect, &QPushButton::clicked, this, &TfmXEDialogCloud::Disconnect);
-    connect(bUpload, &QPushButton::clicked, this, [this] {
-        Upload();
-        close();
-    });
+    connect(bUpload, &QPushButton::clicked, this, &TfmXEDialogCloud::UploadAndClose);
     connect(bClose, &QPushButton::clicked, this, &QDialog::close);
     updateEnabling();
 }
@@ -229,7 +226,7 @@ void TfmXEDialogCloud::updateEnabling()
     // The local folder needs no connection; a service is usable only once it is set up for this installation.
     bConnect->setEnabled(service && !m_connected && Platform::onlineService(tokenSection()).configured());
     bDisconnect->setEnabled(service && m_connected);
-    bUpload->setEnabled(local || (service && m_connected) || (service && !GetDropBoxFolder().isEmpty() && m_provider == kCloudDropBox));
+    bUpload->setEnabled(!m_upload && (local || (service && m_connected) || (service && !GetDropBoxFolder().isEmpty() && m_provider == kCloudDropBox)));
     lLocalFolder->setVisible(local);
     eLocalFolder->setVisible(local);
     bLocalFolder->setVisible(local);
@@ -289,18 +286,62 @@ void TfmXEDialogCloud::Disconnect()
 
 QString TfmXEDialogCloud::Upload()
 {
+    if (m_upload)
+        return QString();
     QString target;
     if (m_provider == kCloudLocalFolder)
         target = eLocalFolder->text();
     else if (m_provider == kCloudDropBox && !GetDropBoxFolder().isEmpty())
         target = QDir(GetDropBoxFolder()).filePath(CleanCloudServerFolder(eServerFolder->text()));
+    const bool service = m_provider >= kCloudDropBox && m_provider <= kCloudBox;
+    if (target.isEmpty() && service) {
+        const Platform::OnlineService online = Platform::onlineService(tokenSection());
+        const QString token = Platform::loadTokens(online.section).accessToken;
+        if (online.configured() && online.apiUrl.isValid() && !token.isEmpty()) {
+            m_upload = new TCloudUpload(online.apiUrl, token, eServerFolder->text(), this);
+            connect(m_upload, &TCloudUpload::fileStarted, this, [this](const QString &path) { showStatus(path); });
+            connect(m_upload, &TCloudUpload::traffic, this, [this](qint64 sent, qint64 total) {
+                showStatus(QStringLiteral("Traffic %1 von %2").arg(sent).arg(total));
+            });
+            connect(m_upload, &TCloudUpload::finished, this, [this](const QString &error) {
+                const TCloudTransferResult result = m_upload->result();
+                m_upload->deleteLater();
+                m_upload = nullptr;
+                QString text = CloudResultText(result);
+                if (!error.isEmpty())
+                    text += QStringLiteral(". ") + error;
+                showStatus(text);
+                if (!result.ok())
+                    NkDlg::Msg(text, MsgDlgType::Warning, mbOK);
+                updateEnabling();
+                emit uploadFinished(text);
+            });
+            showStatus(QStringLiteral("Hochladen zu %1").arg(CloudProviderName(m_provider)));
+            m_upload->start(GetTempCloudFolder());
+            updateEnabling();
+            return QString();
+        }
+    }
     TCloudTransferResult result = MoveCloudFiles(GetTempCloudFolder(), target);
     QString text = CloudResultText(result);
-    if (!result.hasTarget && m_provider != kCloudLocalFolder)
+    if (!result.hasTarget && service)
         text = QStringLiteral("Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner \"Temp Cloud\".")
                    .arg(CloudProviderName(m_provider));
     showStatus(text);
     if (!result.ok())
         NkDlg::Msg(text, MsgDlgType::Warning, mbOK);
+    emit uploadFinished(text);
     return text;
+}
+
+void TfmXEDialogCloud::UploadAndClose()
+{
+    Upload();
+    if (!m_upload) {
+        close();
+        deleteLater();
+        return;
+    }
+    hide();
+    connect(this, &TfmXEDialogCloud::uploadFinished, this, [this] { close(); deleteLater(); }, Qt::SingleShotConnection);
 }
