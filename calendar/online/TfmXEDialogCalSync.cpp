@@ -67,6 +67,7 @@ TfmXEDialogCalSync::TfmXEDialogCalSync(int kind, QWidget *parent)
     AdvDateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
     AdvDateTimePicker1->setObjectName(QStringLiteral("AdvDateTimePicker1"));
     AdvDateTimePicker1->setCalendarPopup(true);
+    AdvDateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     left->addWidget(AdvDateTimePicker1);
     auto *days = new QGroupBox(QStringLiteral("Nächsten Termine"), this);
     auto *daysLayout = new QVBoxLayout(days);
@@ -349,6 +350,7 @@ void TfmXEDialogCalSync::LoadLocalPeriod()
     m_localItems = TOnlineCalendarSync::localPeriod(periodStart(), periodEnd());
     std::stable_sort(m_localItems.begin(), m_localItems.end(), [](const TPlannerItem &a, const TPlannerItem &b) { return a.Start < b.Start; });
     fillList(lvLocal, m_localItems);
+    lInfo->setText(QStringLiteral("%1 Termin(e) im lokalen Kalender").arg(m_localItems.size()));
     L1->setText(QLocale(QLocale::German, QLocale::Germany).toString(periodStart(), QLocale::ShortFormat));
     L2->setText(QLocale(QLocale::German, QLocale::Germany).toString(periodEnd(), QLocale::ShortFormat));
     updateEnabling();
