@@ -105,6 +105,9 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     lInfo = new QLabel(this);
     lInfo->setObjectName(QStringLiteral("lInfo"));
     lInfo->setWordWrap(true);
+    // Room for a result that names the files left behind.
+    lInfo->setMinimumHeight(lInfo->fontMetrics().lineSpacing() * 4);
+    lInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(lInfo);
 
     auto *buttons = new QHBoxLayout;
@@ -123,6 +126,7 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     buttons->addWidget(bUpload);
     buttons->addWidget(bClose);
     layout->addLayout(buttons);
+    setMinimumWidth(460);
 
     // The stored choice; none yet: the first installed client found.
     if (States.CloudID < 0) {
