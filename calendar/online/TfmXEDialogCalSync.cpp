@@ -33,6 +33,24 @@ QString notesColumn(const QString &notes)
     return lines.at(0) + QStringLiteral("\r\n") + lines.at(1) + QStringLiteral("...");
 }
 
+// A row that sorts "LfdNr" as a number and "Datum"/"Uhrzeit" by the appointment's start.
+class TCalSyncRow : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
+        if (c == 0)
+            return text(0).toInt() < other.text(0).toInt();
+        if (c == 1)
+            return data(1, Qt::UserRole).toDateTime() < other.data(1, Qt::UserRole).toDateTime();
+        if (c == 2)
+            return data(1, Qt::UserRole).toDateTime().time() < other.data(1, Qt::UserRole).toDateTime().time();
+        return QString::localeAwareCompare(text(c), other.text(c)) < 0;
+    }
+};
+
 } // namespace
 
 QString TfmXEDialogCalSync::tokenSectionOf(int kind)
@@ -110,6 +128,8 @@ TfmXEDialogCalSync::TfmXEDialogCalSync(int kind, QWidget *parent)
         list->setHeaderLabels({QStringLiteral("LfdNr"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit"), QStringLiteral("Termin"),
                                QStringLiteral("Notiz")});
         list->header()->setSectionResizeMode(3, QHeaderView::Stretch);
+        list->setSortingEnabled(true);
+        list->sortByColumn(1, Qt::AscendingOrder);
         return list;
     };
     lvCloud = makeList("lvCloud");
@@ -298,10 +318,11 @@ void TfmXEDialogCalSync::Reset()
 void TfmXEDialogCalSync::fillList(QTreeWidget *list, const QList<TPlannerItem> &items)
 {
     list->clear();
+    list->setSortingEnabled(false); // rows are filled whole, then sorted
     const QLocale german(QLocale::German, QLocale::Germany);
     for (int i = 0; i < items.size(); ++i) {
         const TPlannerItem &item = items.at(i);
-        auto *row = new QTreeWidgetItem(list);
+        auto *row = new TCalSyncRow(list);
         row->setText(0, QString::number(i + 1));
         row->setText(1, german.toString(item.Start.date(), QLocale::ShortFormat));
         row->setText(2, german.toString(item.Start.time(), QStringLiteral("HH:mm")));
@@ -311,6 +332,7 @@ void TfmXEDialogCalSync::fillList(QTreeWidget *list, const QList<TPlannerItem> &
         row->setData(0, Qt::UserRole, i);
         row->setData(1, Qt::UserRole, item.Start);
     }
+    list->setSortingEnabled(true);
     list->resizeColumnToContents(0);
     list->resizeColumnToContents(1);
 }
