@@ -174,6 +174,14 @@ TfmXEDialogCalSync::TfmXEDialogCalSync(int kind, QWidget *parent)
         m_sync = new TOnlineCalendarSync(m_section, Platform::onlineService(m_section).apiUrl, token, QString(), this);
         connect(m_sync, &TOnlineCalendarSync::calendarsListed, this, [this](const QList<QPair<QString, QString>> &calendars, const QString &error) {
             m_running = false;
+            if (error == QLatin1String("Zugriff verweigert") && !m_renewed) {
+                // The stored token was refused: ask again once, by refresh or a new sign-in.
+                m_renewed = true;
+                m_connected = false;
+                updateEnabling();
+                m_access->renew();
+                return;
+            }
             ListBox1->clear();
             for (const auto &[id, name] : calendars) {
                 auto *item = new QListWidgetItem(name, ListBox1);

@@ -71,6 +71,7 @@ private:
     bool m_connected = false;
     bool m_running = false;
     bool m_shownOnce = false;
+    bool m_renewed = false;
     QList<TPlannerItem> m_cloudItems, m_localItems;
     QString m_lastMessage;
 };

@@ -258,25 +258,28 @@ bool TfmXEDialogCloud::Connect()
         b->setEnabled(false);
     const QString name = CloudProviderName(m_provider);
     showStatus(QStringLiteral("Verbinde mit %1").arg(name));
-    if (!Platform::loadTokens(service.section).accessToken.isEmpty()) {
+    // A stored sign-in still valid for a minute is used at once; otherwise it is refreshed, or the
+    // browser sign-in starts.
+    const Platform::OnlineTokens stored = Platform::loadTokens(service.section);
+    if (!stored.accessToken.isEmpty() && (!stored.expires.isValid() || stored.expires > QDateTime::currentDateTimeUtc().addSecs(60))) {
         m_connected = true;
         showStatus(QStringLiteral("%1 verbunden").arg(name));
         updateEnabling();
         return true;
     }
-    delete m_signIn;
-    m_signIn = new Platform::OAuthSignIn(service, this);
-    connect(m_signIn, &Platform::OAuthSignIn::tokensReceived, this, [this, name] {
+    if (m_access)
+        m_access->deleteLater();
+    m_access = new Platform::OnlineAccess(service, this);
+    connect(m_access, &Platform::OnlineAccess::ready, this, [this, name] {
         m_connected = true;
         showStatus(QStringLiteral("Verbunden mit %1").arg(name));
         updateEnabling();
     });
-    connect(m_signIn, &Platform::OAuthSignIn::failed, this, [this, name](const QString &) {
+    connect(m_access, &Platform::OnlineAccess::failed, this, [this, name](const QString &) {
         NkDlg::Msg(name + QStringLiteral(" Zugriff verweigert"), MsgDlgType::Error, mbOK);
         Disconnect();
     });
-    if (!m_signIn->start())
-        Disconnect();
+    m_access->connectService();
     return m_connected;
 }
 

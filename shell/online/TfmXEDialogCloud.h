@@ -12,7 +12,7 @@ class QToolButton;
 class QWidget;
 class TCloudUpload;
 namespace Platform {
-class OAuthSignIn;
+class OnlineAccess;
 }
 
 class TfmXEDialogCloud : public QDialog
@@ -58,7 +58,7 @@ private:
 
     int m_provider = -1;
     bool m_connected = false;
-    Platform::OAuthSignIn *m_signIn = nullptr;
+    Platform::OnlineAccess *m_access = nullptr;
     TCloudUpload *m_upload = nullptr;
 };
 

@@ -1,5 +1,5 @@
 // "Kalender Synchronisieren" as a user drives it against the stand-in service (tests/servers/oauthserver.py):
-// only the checked online events are imported, the export of a period twice leaves each event once
+// a refused stored token refreshed once, only the checked online events are imported, the export of a period twice leaves each event once
 // online, an event the service refuses stops the export with the count written and a German message,
 // and a service without settings leaves its actions off.
 #include <gtest/gtest.h>
@@ -160,6 +160,10 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
     ASSERT_TRUE(dm->SaveAll());
     dm->OpenAll();
 
+    // The stored access token is no longer known to the service: the dialog refreshes it once and goes on.
+    OnlineTokens stale = loadTokens(QStringLiteral("GTokens"));
+    stale.accessToken = QStringLiteral("AT-abgelaufen");
+    ASSERT_TRUE(saveTokens(QStringLiteral("GTokens"), stale));
     {
         // The service's calendar is listed and chosen; its two events come checked; one is left out.
         TfmXEDialogCalSync dialog(1);
@@ -172,6 +176,7 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
         dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync.png"));
         dialog.lvCloud->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         ASSERT_TRUE(dialog.bImport->isEnabled());
+        EXPECT_NE(loadTokens(QStringLiteral("GTokens")).accessToken, stale.accessToken);
         dialog.bImport->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.lastMessage(), QStringLiteral("1 Termin(e) neu importiert, 0 aktualisiert"));
