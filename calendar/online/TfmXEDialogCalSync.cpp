@@ -428,7 +428,8 @@ void TfmXEDialogCalSync::ExportPeriod()
         const TOnlineCalendarCount &c = m_sync->count();
         const QString counts = QStringLiteral("%1 von %2 Termin(en) exportiert (%3 neu, %4 aktualisiert)")
                                    .arg(c.added + c.updated).arg(m_sync->exportTotal()).arg(c.added).arg(c.updated);
-        report(error.isEmpty() ? counts : counts + QStringLiteral(". ") + error, !error.isEmpty());
+        // A cancel by the user needs no error box.
+        report(error.isEmpty() ? counts : counts + QStringLiteral(". ") + error, !error.isEmpty() && error != QLatin1String("Abgebrochen."));
         updateEnabling();
     }, Qt::SingleShotConnection);
     m_sync->exportPeriod(periodStart(), periodEnd());

@@ -248,7 +248,9 @@ bool TOnlineContactsImport::stopWhenCancelled()
 {
     if (!m_cancelled)
         return false;
-    emit finished(QStringLiteral("Abgebrochen. %1 Kontakte übertragen.").arg(m_count.written()));
+    // A chosen list's caller reports "n von m" itself.
+    emit finished(m_chosenTotal > 0 ? QStringLiteral("Abgebrochen.")
+                                    : QStringLiteral("Abgebrochen. %1 Kontakte übertragen.").arg(m_count.written()));
     return true;
 }
 

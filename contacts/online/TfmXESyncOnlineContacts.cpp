@@ -286,7 +286,8 @@ void TfmXESyncOnlineContacts::ImportChecked()
             accept();
             return;
         }
-        report(OnlineImportResultText(written, total) + QLatin1Char(' ') + error, true);
+        // A cancel by the user needs no error box.
+        report(OnlineImportResultText(written, total) + QLatin1Char(' ') + error, error != QLatin1String("Abgebrochen."));
     });
     m_import->startChosen(chosen);
 }

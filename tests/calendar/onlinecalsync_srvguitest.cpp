@@ -203,6 +203,15 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
         }
         EXPECT_EQ(onlineSubjects(net, base, token), (QStringList{"Frühstück in Taschkent", "Urlaub", "Zahnarzt"}));
 
+        // "Abbrechen" while the first event is on its way: that one is counted, the rest waits; no error box.
+        services->clear();
+        dialog.bExport->click();
+        ASSERT_TRUE(dialog.bCancel->isEnabled());
+        dialog.bCancel->click();
+        ASSERT_TRUE(calSyncWait([&] { return !dialog.busy(); }));
+        EXPECT_EQ(dialog.lastMessage(), QStringLiteral("1 von 2 Termin(en) exportiert (0 neu, 1 aktualisiert). Abgebrochen."));
+        EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+
         // An appointment the service refuses (its end before its start): the export stops there, says how many
         // went and why; nothing twice online.
         TPlannerItem broken = calSyncItem(QStringLiteral("Kaputt"), QDateTime(QDate(2026, 6, 5), QTime(10, 0)), QDateTime(QDate(2026, 6, 5), QTime(9, 0)));

@@ -152,6 +152,16 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
         // The six listed ones, less one unchecked, are imported; the dialog says how many were written.
         dialog.lvContacts->item(1)->setCheckState(Qt::Unchecked);
         ASSERT_TRUE(dialog.bImport->isEnabled());
+        // "Abbrechen" before the first batch is written: nothing in the book, the dialog stays, no error box.
+        services->clear();
+        dialog.bImport->click();
+        ASSERT_TRUE(dialog.bCancel->isEnabled());
+        dialog.bCancel->click();
+        ASSERT_TRUE(waitUntil([&] { return !dialog.busy(); }));
+        EXPECT_EQ(dialog.lastMessage(), QStringLiteral("0 von 5 Kontakten übertragen. Abgebrochen."));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+        EXPECT_EQ(contactsDialogBook(), before);
         services->clear();
         dialog.bImport->click();
         ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
