@@ -19,7 +19,7 @@ QString captionOf(TOnlineContactService s)
     case TOnlineContactService::Facebook: return QStringLiteral("Tolvar Kontakte mit Facebook Kontakten synchronisieren");
     case TOnlineContactService::Live: break;
     }
-    return QStringLiteral("Tolvar Kontakte mit Windows Live Kontakten synchronisieren");
+    return QStringLiteral("Tolvar Kontakte mit Live Kontakten synchronisieren");
 }
 
 QString listCaptionOf(TOnlineContactService s)
