@@ -325,4 +325,63 @@ void OAuthSignIn::requestTokens(const QList<QPair<QString, QString>> &form)
     });
 }
 
+QString onlineNotConfiguredText()
+{
+    return QStringLiteral("Kann mit der Anwendungs-IDs keine Verbindung vornehmen");
+}
+
+OnlineAccess::OnlineAccess(OnlineService service, QObject *parent) : QObject(parent), m_service(std::move(service))
+{
+}
+
+void OnlineAccess::connectService()
+{
+    if (!m_service.configured()) {
+        QMetaObject::invokeMethod(this, [this] { emit failed(onlineNotConfiguredText()); }, Qt::QueuedConnection);
+        return;
+    }
+    const OnlineTokens stored = loadTokens(m_service.section);
+    // A token that ends within the next minute is refreshed first.
+    if (!stored.accessToken.isEmpty() && (!stored.expires.isValid() || stored.expires > QDateTime::currentDateTimeUtc().addSecs(60))) {
+        const QString token = stored.accessToken;
+        QMetaObject::invokeMethod(this, [this, token] { emit ready(token); }, Qt::QueuedConnection);
+        return;
+    }
+    if (stored.refreshToken.isEmpty()) {
+        startSignIn();
+        return;
+    }
+    if (m_auth)
+        m_auth->deleteLater();
+    m_auth = new OAuthSignIn(m_service, this);
+    connect(m_auth, &OAuthSignIn::tokensReceived, this, [this](const OnlineTokens &t) { emit ready(t.accessToken); });
+    connect(m_auth, &OAuthSignIn::failed, this, [this] { startSignIn(); });
+    if (!m_auth->refresh())
+        startSignIn();
+}
+
+void OnlineAccess::renew()
+{
+    OnlineTokens stored = loadTokens(m_service.section);
+    stored.accessToken.clear();
+    saveTokens(m_service.section, stored);
+    connectService();
+}
+
+void OnlineAccess::startSignIn()
+{
+    // The old sign-in object may be the sender of the signal that led here.
+    if (m_auth)
+        m_auth->deleteLater();
+    m_auth = new OAuthSignIn(m_service, this);
+    if (m_opener)
+        m_auth->setBrowserOpener(m_opener);
+    connect(m_auth, &OAuthSignIn::tokensReceived, this, [this](const OnlineTokens &t) { emit ready(t.accessToken); });
+    connect(m_auth, &OAuthSignIn::failed, this, &OnlineAccess::failed);
+    m_signInStarted = true;
+    if (!m_auth->start())
+        QMetaObject::invokeMethod(this, [this] { emit failed(QStringLiteral("Die Anmeldung konnte nicht gestartet werden.")); },
+                                  Qt::QueuedConnection);
+}
+
 } // namespace Platform

@@ -88,5 +88,35 @@ private:
     QString m_redirect;
 };
 
+// Gets a usable access token for a service: the stored one while it is valid, else a refresh with the
+// stored refresh token, else an interactive sign-in. ready or failed follows every connectService().
+class OnlineAccess : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OnlineAccess(OnlineService service, QObject *parent = nullptr);
+    void setBrowserOpener(OAuthSignIn::BrowserOpener opener) { m_opener = std::move(opener); }
+    void connectService();
+    // After a refused token: forget it and ask again (refresh, then sign-in).
+    void renew();
+    bool signInStarted() const { return m_signInStarted; }
+    const OnlineService &service() const { return m_service; }
+
+signals:
+    void ready(const QString &accessToken);
+    void failed(const QString &message); // German
+
+private:
+    void startSignIn();
+
+    OnlineService m_service;
+    OAuthSignIn::BrowserOpener m_opener;
+    OAuthSignIn *m_auth = nullptr;
+    bool m_signInStarted = false;
+};
+
+// The message shown when a service is not set up for this installation.
+QString onlineNotConfiguredText();
+
 } // namespace Platform
 Q_DECLARE_METATYPE(Platform::OnlineTokens)

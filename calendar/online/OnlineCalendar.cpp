@@ -138,15 +138,26 @@ QString TOnlineCalendarSync::httpError(QNetworkReply *reply) const
     return QStringLiteral("Der Kalenderdienst meldet einen Fehler (HTTP %1).").arg(status);
 }
 
-void TOnlineCalendarSync::exportPeriod(const QDateTime &from, const QDateTime &to)
+QList<TPlannerItem> TOnlineCalendarSync::localPeriod(const QDateTime &from, const QDateTime &to)
 {
-    m_pending.clear();
+    QList<TPlannerItem> items;
     TCalDM *dm = EnsureCalDM();
+    if (!dm->plannerOpen())
+        dm->OpenPlanner();
     for (int row = 0; dm->plannerOpen() && row < dm->CDSPlanner.rowCount(); ++row) {
         const TPlannerItem item = dm->ReadAppointment(row);
         if (item.Start >= from && item.Start < to)
-            m_pending << item;
+            items << item;
     }
+    return items;
+}
+
+void TOnlineCalendarSync::exportPeriod(const QDateTime &from, const QDateTime &to)
+{
+    m_pending = localPeriod(from, to);
+    m_exportTotal = int(m_pending.size());
+    m_count = {};
+    m_cancelled = false;
     exportNext();
 }
 
@@ -154,6 +165,10 @@ void TOnlineCalendarSync::exportNext()
 {
     if (m_pending.isEmpty()) {
         emit finished(QString());
+        return;
+    }
+    if (m_cancelled) {
+        emit finished(QStringLiteral("Abgebrochen."));
         return;
     }
     const TPlannerItem item = m_pending.takeFirst();
@@ -196,11 +211,35 @@ void TOnlineCalendarSync::exportNext()
         } else {
             ++m_count.updated;
         }
+        emit progress(m_count.added + m_count.updated, m_exportTotal);
         exportNext();
     });
 }
 
-void TOnlineCalendarSync::importPeriod(const QDateTime &from, const QDateTime &to)
+void TOnlineCalendarSync::listCalendars()
+{
+    QNetworkRequest r = request(QString());
+    QUrl url = m_api;
+    url.setPath(url.path() + QStringLiteral("/calendars"));
+    r.setUrl(url);
+    QNetworkReply *reply = m_net->get(r);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        QList<QPair<QString, QString>> calendars;
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+            emit calendarsListed(calendars, httpError(reply));
+            return;
+        }
+        for (const QJsonValue &v : QJsonDocument::fromJson(reply->read(kMaxReply)).object().value(QStringLiteral("items")).toArray()) {
+            const QString id = v[QStringLiteral("id")].toString();
+            if (!id.isEmpty())
+                calendars.append({id, v[QStringLiteral("summary")].toString().isEmpty() ? id : v[QStringLiteral("summary")].toString()});
+        }
+        emit calendarsListed(calendars, QString());
+    });
+}
+
+void TOnlineCalendarSync::loadPeriod(const QDateTime &from, const QDateTime &to)
 {
     QNetworkRequest r = request(QStringLiteral("/events"));
     QUrl url = r.url();
@@ -211,52 +250,80 @@ void TOnlineCalendarSync::importPeriod(const QDateTime &from, const QDateTime &t
     QNetworkReply *reply = m_net->get(r);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
+        QList<TPlannerItem> events;
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-            emit finished(httpError(reply));
+            emit loaded(events, httpError(reply));
             return;
         }
-        const QJsonArray events = QJsonDocument::fromJson(reply->read(kMaxReply)).object().value(QStringLiteral("items")).toArray();
-        TCalDM *dm = EnsureCalDM();
-        if (!dm->plannerOpen() && !dm->OpenPlanner()) {
-            emit finished(QStringLiteral("Der Kalender konnte nicht geöffnet werden."));
-            return;
-        }
-        const QString mapKey = m_service + QLatin1Char('/') + m_calendar;
-        QJsonObject map = readMap();
-        QJsonObject ids = map.value(mapKey).toObject();
-        QHash<QString, QString> localOf; // online ID -> local key
-        for (auto it = ids.begin(); it != ids.end(); ++it)
-            localOf.insert(it.value().toString(), it.key());
-        for (const QJsonValue &v : events) {
+        for (const QJsonValue &v : QJsonDocument::fromJson(reply->read(kMaxReply)).object().value(QStringLiteral("items")).toArray()) {
             TPlannerItem online;
-            if (!EventFromJson(v.toObject(), online) || online.UID.isEmpty())
-                continue;
-            const QString key = localOf.value(online.UID);
-            const int row = key.isEmpty() ? -1 : dm->FindAppointment(key);
-            TPlannerItem item = row >= 0 ? dm->ReadAppointment(row) : TPlannerItem{};
-            if (row < 0)
-                item.CaptionType = StatesCal.CaptionType;
-            item.Start = online.Start;
-            item.End = online.End;
-            item.Subject = online.Subject;
-            item.Notes = online.Notes;
-            item.Location = online.Location;
-            item.Recurrency = online.Recurrency;
-            item.UID = online.UID;
-            if (dm->StoreAppointment(item) < 0)
-                continue;
-            ids.insert(item.Key, online.UID);
-            localOf.insert(online.UID, item.Key);
-            ++(row >= 0 ? m_count.updated : m_count.added);
+            if (EventFromJson(v.toObject(), online) && !online.UID.isEmpty())
+                events << online;
         }
-        map.insert(mapKey, ids);
-        dm->Modified = true;
-        if (!dm->SaveAll()) {
-            emit finished(QStringLiteral("Der Kalender konnte nicht gespeichert werden."));
-            return;
-        }
-        dm->OpenAll();
-        writeMap(map);
-        emit finished(QString());
+        emit loaded(events, QString());
     });
+}
+
+bool TOnlineCalendarSync::importItems(const QList<TPlannerItem> &events, QString *error)
+{
+    TCalDM *dm = EnsureCalDM();
+    if (!dm->plannerOpen() && !dm->OpenPlanner()) {
+        if (error)
+            *error = QStringLiteral("Der Kalender konnte nicht geöffnet werden.");
+        return false;
+    }
+    const QString mapKey = m_service + QLatin1Char('/') + m_calendar;
+    QJsonObject map = readMap();
+    QJsonObject ids = map.value(mapKey).toObject();
+    QHash<QString, QString> localOf; // online ID -> local key
+    for (auto it = ids.begin(); it != ids.end(); ++it)
+        localOf.insert(it.value().toString(), it.key());
+    TOnlineCalendarCount batch;
+    for (const TPlannerItem &online : events) {
+        const QString key = localOf.value(online.UID);
+        const int row = key.isEmpty() ? -1 : dm->FindAppointment(key);
+        TPlannerItem item = row >= 0 ? dm->ReadAppointment(row) : TPlannerItem{};
+        if (row < 0)
+            item.CaptionType = StatesCal.CaptionType;
+        item.Start = online.Start;
+        item.End = online.End;
+        item.Subject = online.Subject;
+        item.Notes = online.Notes;
+        item.Location = online.Location;
+        item.Recurrency = online.Recurrency;
+        item.UID = online.UID;
+        if (dm->StoreAppointment(item) < 0)
+            continue;
+        ids.insert(item.Key, online.UID);
+        localOf.insert(online.UID, item.Key);
+        ++(row >= 0 ? batch.updated : batch.added);
+    }
+    map.insert(mapKey, ids);
+    dm->Modified = true;
+    if (!dm->SaveAll()) {
+        if (error)
+            *error = QStringLiteral("Der Kalender konnte nicht gespeichert werden.");
+        return false;
+    }
+    dm->OpenAll();
+    writeMap(map);
+    m_count.added += batch.added;
+    m_count.updated += batch.updated;
+    return true;
+}
+
+QString OnlineImportCountText(const TOnlineCalendarCount &count)
+{
+    return QStringLiteral("%1 Termin(e) neu importiert, %2 aktualisiert").arg(count.added).arg(count.updated);
+}
+
+void TOnlineCalendarSync::importPeriod(const QDateTime &from, const QDateTime &to)
+{
+    connect(this, &TOnlineCalendarSync::loaded, this, [this](const QList<TPlannerItem> &events, const QString &error) {
+        QString why = error;
+        if (why.isEmpty())
+            importItems(events, &why);
+        emit finished(why);
+    }, Qt::SingleShotConnection);
+    loadPeriod(from, to);
 }

@@ -32,13 +32,28 @@ class TOnlineCalendarSync : public QObject
 public:
     TOnlineCalendarSync(const QString &service, const QUrl &api, const QString &accessToken, const QString &calendarId,
                         QObject *parent = nullptr);
+    void setCalendar(const QString &calendarId) { m_calendar = calendarId; }
+    // The service's calendars (GET <api>/calendars); calendarsListed follows.
+    void listCalendars();
+    // The local appointments starting in [from, to), in the calendar's order.
+    static QList<TPlannerItem> localPeriod(const QDateTime &from, const QDateTime &to);
     // Writes every local appointment starting in [from, to) into the online calendar.
     void exportPeriod(const QDateTime &from, const QDateTime &to);
     // Reads the online events of [from, to) into the local calendar and saves it.
     void importPeriod(const QDateTime &from, const QDateTime &to);
+    // Reads the online events of [from, to) without storing them; loaded follows.
+    void loadPeriod(const QDateTime &from, const QDateTime &to);
+    // Stores online events (as loaded) in the local calendar, matched by their online ID, and saves it.
+    bool importItems(const QList<TPlannerItem> &events, QString *error);
+    // Stops an export before its next event; what was written stays linked.
+    void cancel() { m_cancelled = true; }
     const TOnlineCalendarCount &count() const { return m_count; }
+    int exportTotal() const { return m_exportTotal; }
 
 signals:
+    void calendarsListed(const QList<QPair<QString, QString>> &idAndName, const QString &error);
+    void loaded(const QList<TPlannerItem> &events, const QString &error);
+    void progress(int done, int total);
     void finished(const QString &error); // German; empty on success
 
 private:
@@ -51,4 +66,9 @@ private:
     QNetworkAccessManager *m_net = nullptr;
     QList<TPlannerItem> m_pending;
     TOnlineCalendarCount m_count;
+    int m_exportTotal = 0;
+    bool m_cancelled = false;
 };
+
+// "%d Termin(e) neu importiert, %d aktualisiert"
+QString OnlineImportCountText(const TOnlineCalendarCount &count);

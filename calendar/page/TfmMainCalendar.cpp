@@ -6,6 +6,7 @@
 #include "calendar/VCalendar.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
 #include "calendar/editor/TfmXEDialogCalAddToDo.h"
+#include "calendar/online/TfmXEDialogCalSync.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
 #include "core/FileTools.h"
@@ -13,6 +14,7 @@
 #include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
+#include "platform/OnlineAuth.h"
 
 #include <QAction>
 #include <QApplication>
@@ -371,6 +373,27 @@ void TfmMainCalendar::buildActions()
                                   MsgKind::Information, mbOK);
         }
     });
+    for (auto [name, caption, kind] : {std::tuple{"cSyncGoogle", "Google", 1}, std::tuple{"cSyncWindowsLive", "Windows Live", 0}}) {
+        QAction *sync = addAction(QString::fromLatin1(name), QString::fromLatin1(caption), extra);
+        // A service not set up for this installation leaves its action off, saying why.
+        if (!TfmXEDialogCalSync::serviceConfigured(kind)) {
+            sync->setEnabled(false);
+            sync->setToolTip(Platform::onlineNotConfiguredText());
+            sync->setStatusTip(Platform::onlineNotConfiguredText());
+        }
+        connect(sync, &QAction::triggered, this, [this, kind = kind] {
+            if (!TfmXEDialogCalSync::serviceConfigured(kind)) {
+                Services().messageBox(Platform::onlineNotConfiguredText(), MsgKind::Warning, mbOK, 0, this);
+                return;
+            }
+            TfmXEDialogCalSync dialog(kind, this);
+            dialog.exec();
+            if (dialog.Imported) {
+                m_queryStale = true;
+                RefreshAll();
+            }
+        });
+    }
     QAction *exportFile = addAction(QStringLiteral("cExportExchange"), QStringLiteral("In Datei"), extra);
     exportFile->setToolTip(QStringLiteral("im Format vcs"));
     connect(exportFile, &QAction::triggered, this, [this] { cExportExchangeExecute(); });
@@ -401,6 +424,7 @@ void TfmMainCalendar::buildActions()
         {QStringLiteral("Auswahl Kalender"), {"cModeActiveDay", "cModeDay", "cModeDay5", "cModeWeek", "cModeMonth"}},
         {QStringLiteral("Import"), {"cImportFile", "cImportOutlook"}},
         {QStringLiteral("Export"), {"cCalMail", "cExportExchange", "cExportHTML", "cExportBMP"}},
+        {QStringLiteral("Online"), {"cSyncGoogle", "cSyncWindowsLive"}},
         {QStringLiteral("Hilfe"), {"aPreviewHelpFAQ"}}};
     for (const auto &g : groups) {
         PMMainMenu->addSection(g.first);

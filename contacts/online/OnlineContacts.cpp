@@ -23,6 +23,51 @@ namespace {
 
 constexpr qint64 kMaxPage = 4 * 1024 * 1024;
 constexpr int kMaxPages = 1000;
+constexpr int kBatch = 25;
+
+QNetworkRequest contactsPageRequest(const QUrl &api, const QString &token, int page)
+{
+    QUrl url = api;
+    url.setPath(url.path() + QStringLiteral("/contacts"));
+    url.setQuery(QStringLiteral("page=%1").arg(page));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setTransferTimeout(30000);
+    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
+    return request;
+}
+
+// One page's contacts and the next page's number (0: none); false with a German error otherwise.
+bool readContactsPage(QNetworkReply *reply, int page, QList<TOnlineContact> &contacts, int &next, QString &error, bool &denied)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    denied = status == 401 || status == 403;
+    if (denied) {
+        error = QStringLiteral("Zugriff verweigert");
+        return false;
+    }
+    if (status != 200) {
+        error = status == 0 ? QStringLiteral("Keine Verbindung zum Dienst (Seite %1): %2").arg(page).arg(reply->errorString())
+                            : QStringLiteral("Die Kontakte von Seite %1 konnten nicht geladen werden (HTTP %2).").arg(page).arg(status);
+        return false;
+    }
+    const QByteArray bytes = reply->read(kMaxPage + 1);
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    if (bytes.size() > kMaxPage || o.isEmpty()) {
+        error = QStringLiteral("Ungültige Antwort des Dienstes auf Seite %1.").arg(page);
+        return false;
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("contacts")).toArray())
+        contacts << OnlineContactFromJson(v.toObject());
+    next = o.value(QStringLiteral("next")).toInt();
+    if (next <= page || next > kMaxPages)
+        next = 0;
+    return true;
+}
 
 QJsonObject readIdMap()
 {
@@ -199,50 +244,113 @@ void TOnlineContactsImport::start()
     fetch(1);
 }
 
+bool TOnlineContactsImport::stopWhenCancelled()
+{
+    if (!m_cancelled)
+        return false;
+    // A chosen list's caller reports "n von m" itself.
+    emit finished(m_chosenTotal > 0 ? QStringLiteral("Abgebrochen.")
+                                    : QStringLiteral("Abgebrochen. %1 Kontakte übertragen.").arg(m_count.written()));
+    return true;
+}
+
 void TOnlineContactsImport::fetch(int page)
 {
-    QUrl url = m_api;
-    url.setPath(url.path() + QStringLiteral("/contacts"));
-    url.setQuery(QStringLiteral("page=%1").arg(page));
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-    request.setTransferTimeout(30000);
-    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(ssl);
-    }
-    QNetworkReply *reply = m_net->get(request);
+    if (stopWhenCancelled())
+        return;
+    QNetworkReply *reply = m_net->get(contactsPageRequest(m_api, m_token, page));
     connect(reply, &QNetworkReply::finished, this, [this, reply, page] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200) {
-            emit finished(status == 401 || status == 403
-                              ? QStringLiteral("Zugriff verweigert")
-                              : QStringLiteral("Die Kontakte von Seite %1 konnten nicht geladen werden (HTTP %2). %3 Kontakte übertragen.")
-                                    .arg(page).arg(status).arg(m_count.written()));
-            return;
-        }
-        const QByteArray bytes = reply->read(kMaxPage + 1);
-        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-        if (bytes.size() > kMaxPage || o.isEmpty()) {
-            emit finished(QStringLiteral("Ungültige Antwort des Dienstes auf Seite %1. %2 Kontakte übertragen.").arg(page).arg(m_count.written()));
-            return;
-        }
         QList<TOnlineContact> contacts;
-        for (const QJsonValue &v : o.value(QStringLiteral("contacts")).toArray())
-            contacts << OnlineContactFromJson(v.toObject());
+        int next = 0;
+        QString error;
+        bool denied = false;
+        if (!readContactsPage(reply, page, contacts, next, error, denied)) {
+            emit finished(denied ? error : error + QStringLiteral(" %1 Kontakte übertragen.").arg(m_count.written()));
+            return;
+        }
         if (!ImportOnlineContacts(m_service, m_group, contacts, m_count, &m_photos)) {
             emit finished(QStringLiteral("Das Adressbuch konnte nicht geschrieben werden."));
             return;
         }
-        const int next = o.value(QStringLiteral("next")).toInt();
-        fetchPhotos(next > page && next <= kMaxPages ? next : 0);
+        fetchPhotos(next);
+    });
+}
+
+void TOnlineContactsImport::startChosen(const QList<TOnlineContact> &contacts)
+{
+    m_chosen = contacts;
+    m_chosenTotal = int(contacts.size());
+    m_count = {};
+    QMetaObject::invokeMethod(this, &TOnlineContactsImport::writeNextBatch, Qt::QueuedConnection);
+}
+
+void TOnlineContactsImport::writeNextBatch()
+{
+    if (stopWhenCancelled())
+        return;
+    if (m_chosen.isEmpty()) {
+        fetchPhotos(0);
+        return;
+    }
+    const QList<TOnlineContact> batch = m_chosen.mid(0, kBatch);
+    m_chosen.remove(0, batch.size());
+    if (!ImportOnlineContacts(m_service, m_group, batch, m_count, &m_photos)) {
+        emit finished(QStringLiteral("Das Adressbuch konnte nicht geschrieben werden. %1 von %2 Kontakten übertragen.")
+                          .arg(m_count.written()).arg(m_chosenTotal));
+        return;
+    }
+    emit progress(m_chosenTotal - int(m_chosen.size()), m_chosenTotal);
+    // Back to the event loop between batches: the window stays responsive and can cancel.
+    QMetaObject::invokeMethod(this, &TOnlineContactsImport::writeNextBatch, Qt::QueuedConnection);
+}
+
+QString OnlineImportResultText(int written, int chosen)
+{
+    if (written == chosen)
+        return QStringLiteral("%1 Kontakte übertragen.Import-Dialog wird geschlossen").arg(written);
+    return QStringLiteral("%1 von %2 Kontakten übertragen.").arg(written).arg(chosen);
+}
+
+TOnlineContactsList::TOnlineContactsList(const QUrl &api, const QString &accessToken, QObject *parent)
+    : QObject(parent), m_token(accessToken), m_api(api)
+{
+    m_net = new QNetworkAccessManager(this);
+}
+
+void TOnlineContactsList::start()
+{
+    m_cancelled = false;
+    fetch(1);
+}
+
+void TOnlineContactsList::fetch(int page)
+{
+    QNetworkReply *reply = m_net->get(contactsPageRequest(m_api, m_token, page));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, page] {
+        reply->deleteLater();
+        QList<TOnlineContact> contacts;
+        int next = 0;
+        QString error;
+        bool denied = false;
+        if (!readContactsPage(reply, page, contacts, next, error, denied)) {
+            emit finished(error, denied);
+            return;
+        }
+        emit pageRead(page, contacts);
+        if (m_cancelled)
+            emit finished(QStringLiteral("Abgebrochen."), false);
+        else if (next > 0)
+            fetch(next);
+        else
+            emit finished(QString(), false);
     });
 }
 
 void TOnlineContactsImport::fetchPhotos(int nextPage)
 {
+    if (stopWhenCancelled())
+        return;
     if (m_photos.isEmpty()) {
         if (nextPage > 0)
             fetch(nextPage);

@@ -44,8 +44,32 @@ constexpr qint64 kMaxOnlinePicture = 1024 * 1024;
 // picture or the contact is gone.
 bool StoreOnlineContactPicture(qint32 contactId, const QByteArray &bytes);
 
-// Reads the service's contacts page by page (GET <api>/contacts?page=n with the access token) and
-// writes each page as soon as it is read, so an error on a later page keeps what was written.
+// Lists the service's contacts page by page (GET <api>/contacts?page=n with the access token) without
+// writing anything; an error on a later page keeps the pages read before.
+class TOnlineContactsList : public QObject
+{
+    Q_OBJECT
+public:
+    TOnlineContactsList(const QUrl &api, const QString &accessToken, QObject *parent = nullptr);
+    void start();
+    void cancel() { m_cancelled = true; }
+
+signals:
+    void pageRead(int page, const QList<TOnlineContact> &contacts);
+    // error empty on success; German otherwise. denied: the service refused the token.
+    void finished(const QString &error, bool denied);
+
+private:
+    void fetch(int page);
+
+    QString m_token;
+    QUrl m_api;
+    QNetworkAccessManager *m_net = nullptr;
+    bool m_cancelled = false;
+};
+
+// Reads the service's contacts page by page and writes each page as soon as it is read, so an error on a
+// later page keeps what was written; or writes a chosen list in small batches. Pictures follow.
 class TOnlineContactsImport : public QObject
 {
     Q_OBJECT
@@ -53,19 +77,31 @@ public:
     TOnlineContactsImport(const QString &service, const QString &group, const QUrl &api, const QString &accessToken,
                           QObject *parent = nullptr);
     void start();
+    void startChosen(const QList<TOnlineContact> &contacts);
+    // Stops before the next page, batch or picture; what was written stays.
+    void cancel() { m_cancelled = true; }
     const TOnlineImportCount &count() const { return m_count; }
 
 signals:
+    void progress(int done, int total); // chosen contacts written so far
     // error empty on success; German otherwise. count holds what was written either way.
     void finished(const QString &error);
 
 private:
     void fetch(int page);
+    void writeNextBatch();
     void fetchPhotos(int nextPage);
+    bool stopWhenCancelled();
 
     QString m_service, m_group, m_token;
     QUrl m_api;
     QNetworkAccessManager *m_net = nullptr;
     TOnlineImportCount m_count;
     QList<QPair<qint32, QUrl>> m_photos;
+    QList<TOnlineContact> m_chosen;
+    int m_chosenTotal = 0;
+    bool m_cancelled = false;
 };
+
+// The German message for an import that wrote fewer contacts than chosen, or the full count.
+QString OnlineImportResultText(int written, int chosen);

@@ -8,6 +8,8 @@
 #include "contacts/page/ContactCards.h"
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/ContactEditor.h"
+#include "contacts/online/TfmXESyncOnlineContacts.h"
+#include "platform/OnlineAuth.h"
 #include "core/ServiceHook.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -253,6 +255,9 @@ void TfmMainContacts8::buildRibbon()
     action(cNewMail, "cNewMail", QStringLiteral("Neue Mail"), QStringLiteral("Neue Mail an den Kontakt"), QStyle::SP_MessageBoxQuestion);
     action(cHelp, "cHelp", QStringLiteral("Hilfe Online"), {}, QStyle::SP_DialogHelpButton);
     action(aPreviewHelpFAQ, "aPreviewHelpFAQ", QStringLiteral("FAQ"), {}, QStyle::SP_DialogHelpButton);
+    action(cSyncGoogleContacts, "cSyncGoogleContacts", QStringLiteral("Google Kontakte"), {}, QStyle::SP_DriveNetIcon);
+    action(cSyncLiveContacts, "cSyncLiveContacts", QStringLiteral("Windows Live Kontakte"), {}, QStyle::SP_DriveNetIcon);
+    action(cSyncFaceBookContacts, "cSyncFaceBookContacts", QStringLiteral("Facebook Kontakte"), {}, QStyle::SP_DriveNetIcon);
     cBookOwn->setCheckable(true);
     cBookGlobal->setCheckable(true);
     cDelete->setShortcut(QKeySequence::Delete);
@@ -274,7 +279,9 @@ void TfmMainContacts8::buildRibbon()
     page("Start", QStringLiteral("Start"), {cNeu, cProperty, cDelete, cNewMail, cSearch, cNeuAddrList, cPropertyAddrList});
     page("Kontakt", QStringLiteral("Kontakt"), {cGroups, cAddrCopy, cAddrMove, cCopyAdress, cShowProperty});
     page("Ansicht", QStringLiteral("Ansicht"), {aViewStyle, aEditColumns, cBookOwn, cBookGlobal});
-    page("Import", QStringLiteral("Import"), {cImportCVS, cImportvCard, cImportOutlook});
+    page("Import", QStringLiteral("Import"), {cImportCVS, cImportvCard, cImportOutlook, cSyncGoogleContacts, cSyncLiveContacts,
+                                              cSyncFaceBookContacts});
+    cSyncFaceBookContacts->setVisible(false); // the ribbon keeps its Facebook button hidden
     page("Extra", QStringLiteral("Extra"), {cHelp, aPreviewHelpFAQ});
     MenuPager->setCurrentIndex(1);
 
@@ -303,6 +310,17 @@ void TfmMainContacts8::buildRibbon()
         XML_ReadAddresses(dialog.Imported ? QStringLiteral("OutLook") : QString(), true);
     });
     connect(cImportvCard, &QAction::triggered, this, &TfmMainContacts8::importVCards);
+    for (auto [a, service] : {std::pair{cSyncGoogleContacts, TOnlineContactService::Google},
+                              std::pair{cSyncLiveContacts, TOnlineContactService::Live},
+                              std::pair{cSyncFaceBookContacts, TOnlineContactService::Facebook}}) {
+        // A service not set up for this installation leaves its action off, saying why.
+        if (!TfmXESyncOnlineContacts::serviceConfigured(service)) {
+            a->setEnabled(false);
+            a->setToolTip(Platform::onlineNotConfiguredText());
+            a->setStatusTip(Platform::onlineNotConfiguredText());
+        }
+        connect(a, &QAction::triggered, this, [this, service = service] { syncOnlineContacts(int(service)); });
+    }
     connect(cPrint, &QAction::triggered, this, [this] { printTable(false); });
     connect(cPrintPreview, &QAction::triggered, this, [this] { printTable(true); });
     connect(cAddrCopy, &QAction::triggered, this, [this] { CopyMove(true); });
@@ -711,6 +729,19 @@ void TfmMainContacts8::OpenVCard(const QString &file)
         return;
     dialog.exec();
     XML_ReadAddresses({}, true);
+}
+
+void TfmMainContacts8::syncOnlineContacts(int which)
+{
+    const auto service = TOnlineContactService(which);
+    if (!TfmXESyncOnlineContacts::serviceConfigured(service)) {
+        Services().messageBox(Platform::onlineNotConfiguredText(), MsgKind::Warning, mbOK, 0, this);
+        return;
+    }
+    TfmXESyncOnlineContacts dialog(service, this);
+    dialog.exec();
+    if (dialog.Imported)
+        XML_ReadAddresses(TfmXESyncOnlineContacts::groupOf(service), true);
 }
 
 void TfmMainContacts8::importVCards()

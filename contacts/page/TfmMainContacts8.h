@@ -66,7 +66,7 @@ public:
     QAction *cNeu, *cProperty, *cDelete, *cSearch, *cSelectAll, *cCopyAdress, *cExport, *cImportCVS, *cImportvCard,
         *cImportOutlook, *cPrint, *cPrintPreview, *cAddrCopy, *cAddrMove, *cBookOwn, *cBookGlobal, *cGroups,
         *cNeuAddrList, *cPropertyAddrList, *cShowProperty, *aViewStyle, *aEditColumns, *cNewMail, *cHelp,
-        *aPreviewHelpFAQ;
+        *aPreviewHelpFAQ, *cSyncGoogleContacts, *cSyncLiveContacts, *cSyncFaceBookContacts;
 
     // "Neue Mail": hands the recipient text to whoever opens the mail editor (the shell sets it).
     static void setNewMailHandler(std::function<void(const QString &to)> handler);
@@ -85,6 +85,7 @@ private:
     void groupsOfContact();
     void printTable(bool preview);
     void importVCards();
+    void syncOnlineContacts(int service);
     void switchBook(bool global);
     void moveDropped(const QList<qint32> &ids, const QString &group);
     QString selectedGroupText() const;

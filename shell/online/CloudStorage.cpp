@@ -2,11 +2,19 @@
 
 #include "core/FileTools.h"
 #include "core/UnitMainIni.h"
+#include "platform/NetStream.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrlQuery>
 
 namespace {
 
@@ -19,6 +27,29 @@ QByteArray fileMd5(const QString &path)
     if (!hash.addData(&file))
         return {};
     return hash.result();
+}
+
+QNetworkRequest storageRequest(QUrl url, const QString &token)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setTransferTimeout(120000);
+    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
+    return request;
+}
+
+QString storageError(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 401 || status == 403)
+        return QStringLiteral("Zugriff verweigert");
+    if (status == 0)
+        return QStringLiteral("Keine Verbindung zum Cloud Speicher: %1").arg(reply->errorString());
+    return QStringLiteral("Der Cloud Speicher meldet einen Fehler (HTTP %1).").arg(status);
 }
 
 } // namespace
@@ -126,4 +157,102 @@ QString CloudResultText(const TCloudTransferResult &result)
     if (!result.failed.isEmpty())
         text += QStringLiteral(", nicht übertragen: %1").arg(result.failed.join(QStringLiteral(", ")));
     return text;
+}
+
+TCloudUpload::TCloudUpload(const QUrl &api, const QString &accessToken, const QString &serverFolder, QObject *parent)
+    : QObject(parent), m_api(api), m_token(accessToken), m_folder(CleanCloudServerFolder(serverFolder))
+{
+    m_net = new QNetworkAccessManager(this);
+}
+
+void TCloudUpload::start(const QString &sourceFolder)
+{
+    m_result = {};
+    m_result.hasTarget = true;
+    for (const QFileInfo &file : QDir(sourceFolder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        m_pending << file.filePath();
+    m_result.total = int(m_pending.size());
+    if (m_pending.isEmpty() || m_folder.isEmpty()) {
+        QMetaObject::invokeMethod(this, &TCloudUpload::uploadNext, Qt::QueuedConnection);
+        return;
+    }
+    QUrl url = m_api;
+    url.setPath(url.path() + QStringLiteral("/folders"));
+    QNetworkRequest request = storageRequest(url, m_token);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = m_net->post(request, QJsonDocument(QJsonObject{{QStringLiteral("name"), m_folder}}).toJson(QJsonDocument::Compact));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200 && status != 201) {
+            const QString error = storageError(reply);
+            for (const QString &path : std::as_const(m_pending))
+                m_result.failed << QFileInfo(path).fileName();
+            m_pending.clear();
+            finish(error);
+            return;
+        }
+        uploadNext();
+    });
+}
+
+void TCloudUpload::finish(const QString &error)
+{
+    emit finished(error.isEmpty() && !m_result.failed.isEmpty() ? m_lastError : error);
+}
+
+void TCloudUpload::uploadNext()
+{
+    if (m_cancelled) {
+        for (const QString &path : std::as_const(m_pending))
+            m_result.failed << QFileInfo(path).fileName();
+        m_pending.clear();
+        finish(QStringLiteral("Abgebrochen."));
+        return;
+    }
+    if (m_pending.isEmpty()) {
+        finish(QString());
+        return;
+    }
+    const QString path = m_pending.takeFirst();
+    const QString name = QFileInfo(path).fileName();
+    auto *file = new QFile(path, this);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        m_result.failed << name;
+        m_lastError = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(name);
+        uploadNext();
+        return;
+    }
+    emit fileStarted(path);
+    const qint64 size = file->size();
+    QUrl url = m_api;
+    url.setPath(url.path() + QStringLiteral("/upload"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("folder"), QString::fromLatin1(QUrl::toPercentEncoding(m_folder)));
+    query.addQueryItem(QStringLiteral("name"), QString::fromLatin1(QUrl::toPercentEncoding(name)));
+    url.setQuery(query);
+    QNetworkRequest request = storageRequest(url, m_token);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, size);
+    // The body is read from the file as it is sent.
+    QNetworkReply *reply = m_net->post(request, file);
+    file->setParent(reply);
+    connect(reply, &QNetworkReply::uploadProgress, this, &TCloudUpload::traffic);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, path, name, size] {
+        reply->deleteLater();
+        file->close();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QJsonObject item = QJsonDocument::fromJson(reply->read(64 * 1024)).object();
+        const bool stored = (status == 200 || status == 201) && !item.value(QStringLiteral("id")).toString().isEmpty()
+                            && (!item.contains(QStringLiteral("size")) || item.value(QStringLiteral("size")).toInteger() == size);
+        if (stored && QFile::remove(path)) {
+            ++m_result.transferred;
+        } else {
+            m_result.failed << name;
+            m_lastError = stored ? QStringLiteral("%1 wurde hochgeladen, bleibt aber im Ordner \"Temp Cloud\".").arg(name)
+                                 : storageError(reply);
+        }
+        uploadNext();
+    });
 }

@@ -1,8 +1,13 @@
 #pragma once
 // The cloud storage's logic without widgets: provider names, the folder "Temp Cloud" that collects the
 // files to keep, the server folder name and the move of the collected files into a local folder.
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+class QFile;
+class QNetworkAccessManager;
 
 // Provider indexes of the option "CloudID"; kCloudLocalFolder needs no service.
 enum : int { kCloudDropBox = 0, kCloudGoogleDrive = 1, kCloudSkyDrive = 2, kCloudBox = 3, kCloudLocalFolder = 4 };
@@ -35,3 +40,35 @@ struct TCloudTransferResult
 TCloudTransferResult MoveCloudFiles(const QString &source, const QString &target);
 // The German result line: "n von m Datei(en) erfolgreich übertragen" and the names of those left.
 QString CloudResultText(const TCloudTransferResult &result);
+
+// Uploads every file of a folder to a storage service (POST <api>/folders to make the server folder,
+// then POST <api>/upload?folder=..&name=.. with the file's bytes streamed). A file is removed locally
+// only after the service answered with an item of the same size; every other file stays for the next
+// attempt and is named in the result.
+class TCloudUpload : public QObject
+{
+    Q_OBJECT
+public:
+    TCloudUpload(const QUrl &api, const QString &accessToken, const QString &serverFolder, QObject *parent = nullptr);
+    void start(const QString &sourceFolder);
+    void cancel() { m_cancelled = true; }
+    const TCloudTransferResult &result() const { return m_result; }
+
+signals:
+    void fileStarted(const QString &path);
+    void traffic(qint64 sent, qint64 total);
+    // error: German, empty when every file went (the result names the ones that did not).
+    void finished(const QString &error);
+
+private:
+    void uploadNext();
+    void finish(const QString &error);
+
+    QUrl m_api;
+    QString m_token, m_folder;
+    QNetworkAccessManager *m_net = nullptr;
+    QStringList m_pending;
+    TCloudTransferResult m_result;
+    QString m_lastError;
+    bool m_cancelled = false;
+};

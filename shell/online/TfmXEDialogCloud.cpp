@@ -105,6 +105,9 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     lInfo = new QLabel(this);
     lInfo->setObjectName(QStringLiteral("lInfo"));
     lInfo->setWordWrap(true);
+    // Room for a result that names the files left behind.
+    lInfo->setMinimumHeight(lInfo->fontMetrics().lineSpacing() * 4);
+    lInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(lInfo);
 
     auto *buttons = new QHBoxLayout;
@@ -123,6 +126,7 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     buttons->addWidget(bUpload);
     buttons->addWidget(bClose);
     layout->addLayout(buttons);
+    setMinimumWidth(460);
 
     // The stored choice; none yet: the first installed client found.
     if (States.CloudID < 0) {
@@ -182,10 +186,7 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     });
     connect(bConnect, &QPushButton::clicked, this, [this] { Connect(); });
     connect(bDisconnect, &QPushButton::clicked, this, &TfmXEDialogCloud::Disconnect);
-    connect(bUpload, &QPushButton::clicked, this, [this] {
-        Upload();
-        close();
-    });
+    connect(bUpload, &QPushButton::clicked, this, &TfmXEDialogCloud::UploadAndClose);
     connect(bClose, &QPushButton::clicked, this, &QDialog::close);
     updateEnabling();
 }
@@ -229,7 +230,7 @@ void TfmXEDialogCloud::updateEnabling()
     // The local folder needs no connection; a service is usable only once it is set up for this installation.
     bConnect->setEnabled(service && !m_connected && Platform::onlineService(tokenSection()).configured());
     bDisconnect->setEnabled(service && m_connected);
-    bUpload->setEnabled(local || (service && m_connected) || (service && !GetDropBoxFolder().isEmpty() && m_provider == kCloudDropBox));
+    bUpload->setEnabled(!m_upload && (local || (service && m_connected) || (service && !GetDropBoxFolder().isEmpty() && m_provider == kCloudDropBox)));
     lLocalFolder->setVisible(local);
     eLocalFolder->setVisible(local);
     bLocalFolder->setVisible(local);
@@ -257,25 +258,28 @@ bool TfmXEDialogCloud::Connect()
         b->setEnabled(false);
     const QString name = CloudProviderName(m_provider);
     showStatus(QStringLiteral("Verbinde mit %1").arg(name));
-    if (!Platform::loadTokens(service.section).accessToken.isEmpty()) {
+    // A stored sign-in still valid for a minute is used at once; otherwise it is refreshed, or the
+    // browser sign-in starts.
+    const Platform::OnlineTokens stored = Platform::loadTokens(service.section);
+    if (!stored.accessToken.isEmpty() && (!stored.expires.isValid() || stored.expires > QDateTime::currentDateTimeUtc().addSecs(60))) {
         m_connected = true;
         showStatus(QStringLiteral("%1 verbunden").arg(name));
         updateEnabling();
         return true;
     }
-    delete m_signIn;
-    m_signIn = new Platform::OAuthSignIn(service, this);
-    connect(m_signIn, &Platform::OAuthSignIn::tokensReceived, this, [this, name] {
+    if (m_access)
+        m_access->deleteLater();
+    m_access = new Platform::OnlineAccess(service, this);
+    connect(m_access, &Platform::OnlineAccess::ready, this, [this, name] {
         m_connected = true;
         showStatus(QStringLiteral("Verbunden mit %1").arg(name));
         updateEnabling();
     });
-    connect(m_signIn, &Platform::OAuthSignIn::failed, this, [this, name](const QString &) {
+    connect(m_access, &Platform::OnlineAccess::failed, this, [this, name](const QString &) {
         NkDlg::Msg(name + QStringLiteral(" Zugriff verweigert"), MsgDlgType::Error, mbOK);
         Disconnect();
     });
-    if (!m_signIn->start())
-        Disconnect();
+    m_access->connectService();
     return m_connected;
 }
 
@@ -289,18 +293,62 @@ void TfmXEDialogCloud::Disconnect()
 
 QString TfmXEDialogCloud::Upload()
 {
+    if (m_upload)
+        return QString();
     QString target;
     if (m_provider == kCloudLocalFolder)
         target = eLocalFolder->text();
     else if (m_provider == kCloudDropBox && !GetDropBoxFolder().isEmpty())
         target = QDir(GetDropBoxFolder()).filePath(CleanCloudServerFolder(eServerFolder->text()));
+    const bool service = m_provider >= kCloudDropBox && m_provider <= kCloudBox;
+    if (target.isEmpty() && service) {
+        const Platform::OnlineService online = Platform::onlineService(tokenSection());
+        const QString token = Platform::loadTokens(online.section).accessToken;
+        if (online.configured() && online.apiUrl.isValid() && !token.isEmpty()) {
+            m_upload = new TCloudUpload(online.apiUrl, token, eServerFolder->text(), this);
+            connect(m_upload, &TCloudUpload::fileStarted, this, [this](const QString &path) { showStatus(path); });
+            connect(m_upload, &TCloudUpload::traffic, this, [this](qint64 sent, qint64 total) {
+                showStatus(QStringLiteral("Traffic %1 von %2").arg(sent).arg(total));
+            });
+            connect(m_upload, &TCloudUpload::finished, this, [this](const QString &error) {
+                const TCloudTransferResult result = m_upload->result();
+                m_upload->deleteLater();
+                m_upload = nullptr;
+                QString text = CloudResultText(result);
+                if (!error.isEmpty())
+                    text += QStringLiteral(". ") + error;
+                showStatus(text);
+                if (!result.ok())
+                    NkDlg::Msg(text, MsgDlgType::Warning, mbOK);
+                updateEnabling();
+                emit uploadFinished(text);
+            });
+            showStatus(QStringLiteral("Hochladen zu %1").arg(CloudProviderName(m_provider)));
+            m_upload->start(GetTempCloudFolder());
+            updateEnabling();
+            return QString();
+        }
+    }
     TCloudTransferResult result = MoveCloudFiles(GetTempCloudFolder(), target);
     QString text = CloudResultText(result);
-    if (!result.hasTarget && m_provider != kCloudLocalFolder)
+    if (!result.hasTarget && service)
         text = QStringLiteral("Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner \"Temp Cloud\".")
                    .arg(CloudProviderName(m_provider));
     showStatus(text);
     if (!result.ok())
         NkDlg::Msg(text, MsgDlgType::Warning, mbOK);
+    emit uploadFinished(text);
     return text;
+}
+
+void TfmXEDialogCloud::UploadAndClose()
+{
+    Upload();
+    if (!m_upload) {
+        close();
+        deleteLater();
+        return;
+    }
+    hide();
+    connect(this, &TfmXEDialogCloud::uploadFinished, this, [this] { close(); deleteLater(); }, Qt::SingleShotConnection);
 }

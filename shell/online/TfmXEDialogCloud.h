@@ -10,8 +10,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class TCloudUpload;
 namespace Platform {
-class OAuthSignIn;
+class OnlineAccess;
 }
 
 class TfmXEDialogCloud : public QDialog
@@ -23,8 +24,13 @@ public:
 
     bool Connect();
     void Disconnect();
-    // Moves the files of "Temp Cloud"; the result line is shown and returned.
+    // Moves the files of "Temp Cloud" to the sync or local folder; the result line is shown and returned.
+    // Without such a folder a signed-in service gets them through its upload: that runs on, returns an
+    // empty text and reports through uploadFinished.
     QString Upload();
+    bool uploading() const { return m_upload != nullptr; }
+    // Upload, then close (and free) the dialog once the result is known.
+    void UploadAndClose();
     int provider() const { return m_provider; }
     bool connected() const { return m_connected; }
 
@@ -40,6 +46,9 @@ public:
     QPushButton *bUpload = nullptr;
     QLabel *lInfo = nullptr;
 
+signals:
+    void uploadFinished(const QString &result);
+
 private:
     void chooseProvider(int id);
     void SetupProvider();
@@ -49,7 +58,8 @@ private:
 
     int m_provider = -1;
     bool m_connected = false;
-    Platform::OAuthSignIn *m_signIn = nullptr;
+    Platform::OnlineAccess *m_access = nullptr;
+    TCloudUpload *m_upload = nullptr;
 };
 
 // The token section of a provider ("GTokens" for Google Drive ...); empty for the local folder.

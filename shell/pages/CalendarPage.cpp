@@ -3,6 +3,7 @@
 #include "calendar/CalDM.h"
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "calendar/page/TfmMainCalendar.h"
+#include "core/ServiceHook.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/main/MessageHub.h"
@@ -72,6 +73,21 @@ void InstallCalendarPage(TfmBrisel *window)
         ensurePage(window);
         return ImportVcsToCalendar(m.text()) ? 1 : 0;
     });
+
+    // The main window's online calendar actions run the page's own, the page made but not shown.
+    for (auto [code, name] : {std::pair{679, "cSyncGoogle"}, std::pair{680, "cSyncWindowsLive"}})
+        window->hub()->on(Platform::WM_SHOWPAGE, quintptr(code), [window, name = QString::fromLatin1(name)](const Platform::Message &) -> Platform::MessageResult {
+            TfmMainCalendar *page = ensurePage(window);
+            QAction *action = page ? page->action(name) : nullptr;
+            if (!action)
+                return 0;
+            if (!action->isEnabled()) {
+                Services().messageBox(action->toolTip(), MsgKind::Warning, mbOK);
+                return 0;
+            }
+            action->trigger();
+            return 1;
+        });
 
     // The main window's calendar actions.
     auto *newEntry = new QAction(QStringLiteral("Neuer Kalendereintrag"), window);

@@ -2,12 +2,31 @@
 
 #include "contacts/page/BookService.h"
 #include "contacts/page/TfmMainContacts8.h"
+#include "core/ServiceHook.h"
+#include "platform/OnlineAuth.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
+#include "shell/main/MessageHub.h"
 
 #include <QBoxLayout>
 #include <QPointer>
 #include <QUrl>
+
+namespace {
+
+// The page made (not shown) once.
+TfmMainContacts8 *ensureContactsPage(TfmBrisel *window)
+{
+    if (!window->contentPage(1)) {
+        const int current = window->currentContentPage();
+        window->SetContentPage(1);
+        if (current != 1)
+            window->SetContentPage(current);
+    }
+    return fmMainContacts8;
+}
+
+} // namespace
 
 void InstallContactsPage(TfmBrisel *w)
 {
@@ -41,4 +60,19 @@ void InstallContactsPage(TfmBrisel *w)
         });
         return page;
     });
+    // The main window's online and Outlook contact actions run the page's own, the page made but not shown.
+    for (auto [code, name] : {std::pair{675, "cSyncGoogleContacts"}, std::pair{676, "cImportOutlook"},
+                              std::pair{677, "cSyncLiveContacts"}, std::pair{678, "cSyncFaceBookContacts"}})
+        w->hub()->on(Platform::WM_SHOWPAGE, quintptr(code), [w, name = QString::fromLatin1(name)](const Platform::Message &) -> Platform::MessageResult {
+            TfmMainContacts8 *page = ensureContactsPage(w);
+            QAction *action = page ? page->findChild<QAction *>(name) : nullptr;
+            if (!action)
+                return 0;
+            if (!action->isEnabled()) {
+                Services().messageBox(action->toolTip(), MsgKind::Warning, mbOK);
+                return 0;
+            }
+            action->trigger();
+            return 1;
+        });
 }

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -267,4 +268,56 @@ TEST_F(OnlineAuthStandIn, WrongStateOrWrongVerifierIsRefused)
     EXPECT_EQ(stats().value(QStringLiteral("refused")).toInt(), 1);
     EXPECT_EQ(stats().value(QStringLiteral("granted")).toInt(), 0);
     EXPECT_TRUE(loadTokens(QStringLiteral("GTokens")).isEmpty());
+}
+
+TEST_F(OnlineAuthStandIn, AccessUsesTheStoredTokenRefreshesWhenExpiredAndSignsInWhenRefused)
+{
+    OnlineTokens tokens;
+    ASSERT_EQ(signIn({}, &tokens), QString());
+    const auto connectOnce = [](OnlineAccess &access, QString *token) {
+        QSignalSpy ready(&access, &OnlineAccess::ready);
+        QSignalSpy failed(&access, &OnlineAccess::failed);
+        access.connectService();
+        QElapsedTimer t;
+        t.start();
+        while (ready.isEmpty() && failed.isEmpty() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!ready.isEmpty())
+            *token = ready.at(0).at(0).toString();
+        return !ready.isEmpty();
+    };
+    int browserOpened = 0;
+    const auto noBrowser = [&](const QUrl &) { ++browserOpened; };
+
+    // Still valid: the stored token, no request.
+    const int before = stats().value(QStringLiteral("granted")).toInt();
+    OnlineAccess stored(onlineService(QStringLiteral("GTokens")));
+    stored.setBrowserOpener(noBrowser);
+    QString token;
+    ASSERT_TRUE(connectOnce(stored, &token));
+    EXPECT_EQ(token, tokens.accessToken);
+    EXPECT_EQ(stats().value(QStringLiteral("granted")).toInt(), before);
+
+    // Ending within the minute: refreshed, the new token stored.
+    OnlineTokens expiring = tokens;
+    expiring.expires = QDateTime::currentDateTimeUtc().addSecs(30);
+    ASSERT_TRUE(saveTokens(QStringLiteral("GTokens"), expiring));
+    OnlineAccess refresh(onlineService(QStringLiteral("GTokens")));
+    refresh.setBrowserOpener(noBrowser);
+    ASSERT_TRUE(connectOnce(refresh, &token));
+    EXPECT_NE(token, tokens.accessToken);
+    EXPECT_EQ(loadTokens(QStringLiteral("GTokens")).accessToken, token);
+    EXPECT_EQ(browserOpened, 0);
+
+    // A refresh token the service refuses: the interactive sign-in starts in the browser.
+    ASSERT_TRUE(saveTokens(QStringLiteral("GTokens"), {QString(), QStringLiteral("RT-unbekannt"), {}}));
+    OnlineAccess refused(onlineService(QStringLiteral("GTokens")));
+    refused.setBrowserOpener(noBrowser);
+    refused.connectService();
+    QElapsedTimer t;
+    t.start();
+    while (browserOpened == 0 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(browserOpened, 1);
+    EXPECT_TRUE(refused.signInStarted());
 }

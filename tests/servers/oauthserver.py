@@ -10,8 +10,13 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   GET  /stats      JSON counts of token requests granted and refused
   GET  /contacts?page=N  the contacts, three a page (bearer token needed); "next" names the next page
   GET  /control?fail_page=N  from now on page N answers 500 (0: none)
+  GET  /calendars  the calendars (id and summary)
   GET  /calendars/ID/events, POST /calendars/ID/events, PUT /calendars/ID/events/EID  (bearer token
        needed); times must be RFC 3339 with an offset, whole days dates with an exclusive end date
+  POST /folders  {"name": F} makes a storage folder (201, 200 when it exists; 400 for "." or ".." parts)
+  POST /upload?folder=F&name=N  the body is the file (simple upload, bearer token needed); 201 with id, size and md5
+  GET  /files?folder=F  the stored files of F with size and md5
+  GET  /control?fail_upload=N  from now on uploads of the file N answer 500 (empty: none)
 """
 import datetime
 import base64
@@ -30,6 +35,8 @@ codes = {}  # code -> (client_id, redirect_uri, challenge)
 refresh_tokens = set()
 access_tokens = set()
 fail_page = [0]
+fail_upload = [""]
+folders = {}  # folder -> {name: bytes}
 calendars = {"privat": {
     "e-seed-1": {"id": "e-seed-1", "summary": "Frühstück in Taschkent", "description": "Seed",
                  "start": {"dateTime": "2026-06-01T09:00:00+05:00"}, "end": {"dateTime": "2026-06-01T10:30:00+05:00"},
@@ -111,8 +118,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         q = dict(urllib.parse.parse_qsl(url.query))
         if url.path == "/control":
-            fail_page[0] = int(q.get("fail_page", "0"))
+            if "fail_page" in q:
+                fail_page[0] = int(q["fail_page"])
+            if "fail_upload" in q:
+                fail_upload[0] = q["fail_upload"]
             return self.reply(200, {})
+        if url.path == "/files":
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            with lock:
+                files = folders.get(q.get("folder", ""), {})
+                return self.reply(200, {"items": [{"name": n, "size": len(b), "md5": hashlib.md5(b).hexdigest()}
+                                                  for n, b in sorted(files.items())]})
         if url.path == "/contacts":
             if not self.known_token():
                 return self.reply(401, {"error": "invalid_token"})
@@ -124,6 +141,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                      for c in CONTACTS[(page - 1) * 3:page * 3]]
             more = page * 3 < len(CONTACTS)
             return self.reply(200, {"contacts": chunk, "next": page + 1 if more else None})
+        if url.path == "/calendars":
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            with lock:
+                return self.reply(200, {"items": [{"id": k, "summary": k.capitalize()} for k in calendars]})
         if url.path.startswith("/calendars/"):
             if not self.known_token():
                 return self.reply(401, {"error": "invalid_token"})
@@ -157,7 +179,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
-        path = urllib.parse.urlsplit(self.path).path
+        url = urllib.parse.urlsplit(self.path)
+        path = url.path
+        if path in ("/folders", "/upload"):
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            if path == "/folders":
+                try:
+                    name = json.loads(body)["name"]
+                except (ValueError, KeyError, TypeError):
+                    return self.reply(400, {"error": "invalid_request"})
+                if not name or any(part in ("", ".", "..") for part in name.split("/")):
+                    return self.reply(400, {"error": "invalid_name"})
+                with lock:
+                    existed = name in folders
+                    folders.setdefault(name, {})
+                return self.reply(200 if existed else 201, {"id": "folder-" + name, "name": name})
+            q = dict(urllib.parse.parse_qsl(url.query))
+            folder, name = q.get("folder", ""), q.get("name", "")
+            if not name or "/" in name or name in (".", ".."):
+                return self.reply(400, {"error": "invalid_name"})
+            if name == fail_upload[0]:
+                return self.reply(500, {"error": "internal"})
+            with lock:
+                if folder and folder not in folders:
+                    return self.reply(404, {"error": "no_folder"})
+                folders.setdefault(folder, {})[name] = body
+            return self.reply(201, {"id": "file-" + secrets.token_hex(6), "name": name, "size": len(body),
+                                    "md5": hashlib.md5(body).hexdigest()})
         if path.startswith("/calendars/"):
             parts = path.split("/")
             if not self.known_token():

@@ -38,8 +38,7 @@ void InstallCloudUpload(TfmBrisel *window, TPreviewPane *pane)
         CopyToTempCloud(files);
         auto *dialog = new TfmXEDialogCloud(true, window);
         if (States.CloudIsInstalled) {
-            dialog->Upload();
-            dialog->deleteLater();
+            dialog->UploadAndClose();
             return;
         }
         dialog->show();

@@ -1,0 +1,253 @@
+// "Kalender Synchronisieren" as a user drives it against the stand-in service (tests/servers/oauthserver.py):
+// a refused stored token refreshed once, only the checked online events are imported, the export of a period twice leaves each event once
+// online, an event the service refuses stops the export with the count written and a German message,
+// and a service without settings leaves its actions off.
+#include <gtest/gtest.h>
+
+#include "calendar/CalDM.h"
+#include "calendar/online/TfmXEDialogCalSync.h"
+#include "calendar/page/TfmMainCalendar.h"
+#include "core/CoreTestEnv.h"
+#include "core/UnitStates.h"
+#include "platform/NetStream.h"
+#include "platform/OnlineAuth.h"
+#include "servers/TestServers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Platform;
+
+namespace {
+
+QNetworkReply *calSyncGet(QNetworkAccessManager &net, const QUrl &url, const QString &token = {})
+{
+    QNetworkRequest request(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
+    request.setSslConfiguration(ssl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply *reply = net.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply;
+}
+
+QString calSyncSignIn()
+{
+    OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
+    QNetworkAccessManager browser;
+    auth.setBrowserOpener([&](const QUrl &url) {
+        QTimer::singleShot(0, &browser, [&, url] {
+            QNetworkReply *consent = calSyncGet(browser, url);
+            const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
+            consent->deleteLater();
+            calSyncGet(browser, back)->deleteLater();
+        });
+    });
+    QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
+    if (!auth.start() || !received.wait(20000))
+        return {};
+    return received.at(0).at(0).value<OnlineTokens>().accessToken;
+}
+
+bool calSyncWait(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+QStringList column(const QTreeWidget *list, int c)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
+// Subjects of the online calendar as the service lists them, sorted.
+QStringList onlineSubjects(QNetworkAccessManager &net, const QString &base, const QString &token)
+{
+    QNetworkReply *reply = calSyncGet(net, QUrl(base + QStringLiteral("/calendars/privat/events")), token);
+    QStringList out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("items")).toArray())
+        out << v[QStringLiteral("summary")].toString();
+    reply->deleteLater();
+    out.sort();
+    return out;
+}
+
+QStringList localSubjects()
+{
+    TCalDM *dm = EnsureCalDM();
+    QStringList out;
+    for (int row = 0; dm->plannerOpen() && row < dm->CDSPlanner.rowCount(); ++row)
+        out << dm->ReadAppointment(row).Subject;
+    out.sort();
+    return out;
+}
+
+TPlannerItem calSyncItem(const QString &subject, const QDateTime &start, const QDateTime &end)
+{
+    TPlannerItem item;
+    item.Subject = subject;
+    item.Start = start;
+    item.End = end;
+    return item;
+}
+
+} // namespace
+
+TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReportsRefusals)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    CoreTestEnv env;
+    ScopedHeadlessServices services;
+    QTemporaryDir dir;
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/python3"),
+               {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/oauthserver.py")), info->address,
+                info->root + QStringLiteral("/ca/server.pem"), info->root + QStringLiteral("/ca/server.key")});
+    ASSERT_TRUE(proc.waitForStarted(5000) && proc.waitForReadyRead(10000));
+    const QString base = QStringLiteral("https://%1:%2").arg(info->address).arg(proc.readLine().trimmed().toUInt());
+    NetStream::setExtraCaFile(info->caFile);
+    {
+        QFile f(dir.filePath(QStringLiteral("Online.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[GTokens]\r\nClientId=tolvar-test\r\nAuthorizeUrl=%1/authorize\r\nTokenUrl=%1/token\r\nApiUrl=%1\r\n")
+                    .arg(base).toUtf8());
+    }
+    setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
+    setTokenFolder(dir.filePath(QStringLiteral("tokens")));
+    const QString token = calSyncSignIn();
+    ASSERT_FALSE(token.isEmpty());
+
+    TCalDM *dm = EnsureCalDM();
+    ASSERT_TRUE(dm->plannerOpen());
+    TPlannerItem dentist = calSyncItem(QStringLiteral("Zahnarzt"), QDateTime(QDate(2026, 6, 3), QTime(14, 0)), QDateTime(QDate(2026, 6, 3), QTime(15, 0)));
+    TPlannerItem later = calSyncItem(QStringLiteral("Später"), QDateTime(QDate(2026, 6, 20), QTime(8, 0)), QDateTime(QDate(2026, 6, 20), QTime(9, 0)));
+    ASSERT_GE(dm->StoreAppointment(dentist), 0);
+    ASSERT_GE(dm->StoreAppointment(later), 0);
+    ASSERT_TRUE(dm->SaveAll());
+    dm->OpenAll();
+
+    // The stored access token is no longer known to the service: the dialog refreshes it once and goes on.
+    OnlineTokens stale = loadTokens(QStringLiteral("GTokens"));
+    stale.accessToken = QStringLiteral("AT-abgelaufen");
+    ASSERT_TRUE(saveTokens(QStringLiteral("GTokens"), stale));
+    {
+        // The service's calendar is listed and chosen; its two events come checked; one is left out.
+        TfmXEDialogCalSync dialog(1);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kalender Synchronisieren"));
+        dialog.show();
+        ASSERT_TRUE(calSyncWait([&] { return dialog.connected() && !dialog.busy() && dialog.lvCloud->topLevelItemCount() == 2; }));
+        ASSERT_EQ(dialog.ListBox1->count(), 1);
+        EXPECT_EQ(dialog.ListBox1->currentItem()->text(), QStringLiteral("Privat"));
+        EXPECT_EQ(column(dialog.lvCloud, 3), (QStringList{"Frühstück in Taschkent", "Urlaub"}));
+        dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync.png"));
+        dialog.lvCloud->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        ASSERT_TRUE(dialog.bImport->isEnabled());
+        EXPECT_NE(loadTokens(QStringLiteral("GTokens")).accessToken, stale.accessToken);
+        dialog.bImport->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.lastMessage(), QStringLiteral("1 Termin(e) neu importiert, 0 aktualisiert"));
+    }
+    EXPECT_EQ(localSubjects(), (QStringList{"Frühstück in Taschkent", "Später", "Zahnarzt"}));
+
+    QNetworkAccessManager net;
+    {
+        // Export of 1 to 8 June, twice: the new one is created once, the imported one updated in place.
+        TfmXEDialogCalSync dialog(1);
+        dialog.show();
+        ASSERT_TRUE(calSyncWait([&] { return dialog.connected() && !dialog.busy(); }));
+        dialog.AdvDateTimePicker1->setDate(QDate(2026, 6, 1));
+        dialog.RadioGroup1->button(1)->click();
+        EXPECT_TRUE(dialog.bExport->isVisible());
+        EXPECT_FALSE(dialog.bImport->isVisible());
+        EXPECT_EQ(column(dialog.lvLocal, 3), (QStringList{"Frühstück in Taschkent", "Zahnarzt"}));
+        dialog.lvLocal->topLevelItem(0)->setCheckState(0, Qt::Unchecked); // check marks do not restrict the export
+        dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync_export.png"));
+        for (const char *expected : {"2 von 2 Termin(en) exportiert (1 neu, 1 aktualisiert)", "2 von 2 Termin(en) exportiert (0 neu, 2 aktualisiert)"}) {
+            dialog.bExport->click();
+            ASSERT_TRUE(calSyncWait([&] { return !dialog.busy(); }));
+            EXPECT_EQ(dialog.lastMessage(), QString::fromUtf8(expected));
+        }
+        EXPECT_EQ(onlineSubjects(net, base, token), (QStringList{"Frühstück in Taschkent", "Urlaub", "Zahnarzt"}));
+
+        // "Abbrechen" while the first event is on its way: that one is counted, the rest waits; no error box.
+        services->clear();
+        dialog.bExport->click();
+        ASSERT_TRUE(dialog.bCancel->isEnabled());
+        dialog.bCancel->click();
+        ASSERT_TRUE(calSyncWait([&] { return !dialog.busy(); }));
+        EXPECT_EQ(dialog.lastMessage(), QStringLiteral("1 von 2 Termin(en) exportiert (0 neu, 1 aktualisiert). Abgebrochen."));
+        EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+
+        // An appointment the service refuses (its end before its start): the export stops there, says how many
+        // went and why; nothing twice online.
+        TPlannerItem broken = calSyncItem(QStringLiteral("Kaputt"), QDateTime(QDate(2026, 6, 5), QTime(10, 0)), QDateTime(QDate(2026, 6, 5), QTime(9, 0)));
+        ASSERT_GE(EnsureCalDM()->StoreAppointment(broken), 0);
+        services->clear();
+        dialog.bRefresh->click();
+        ASSERT_EQ(dialog.lvLocal->topLevelItemCount(), 3);
+        dialog.bExport->click();
+        ASSERT_TRUE(calSyncWait([&] { return !dialog.busy(); }));
+        EXPECT_EQ(dialog.lastMessage(),
+                  QStringLiteral("2 von 3 Termin(en) exportiert (0 neu, 2 aktualisiert). Der Kalenderdienst meldet einen Fehler (HTTP 400)."));
+        EXPECT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+        EXPECT_EQ(onlineSubjects(net, base, token), (QStringList{"Frühstück in Taschkent", "Urlaub", "Zahnarzt"}));
+    }
+
+    // Windows Live has no settings here: the dialog stays off with the German reason, and so do the page's actions.
+    {
+        TfmXEDialogCalSync live(0);
+        live.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(live.bConnect->isEnabled());
+        EXPECT_FALSE(live.bImport->isEnabled());
+        EXPECT_EQ(live.lInfo->text(), QStringLiteral("Kann mit der Anwendungs-IDs keine Verbindung vornehmen"));
+    }
+    TfmMainCalendar *page = ShowCalendar();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->action(QStringLiteral("cSyncGoogle"))->isEnabled());
+    EXPECT_FALSE(page->action(QStringLiteral("cSyncWindowsLive"))->isEnabled());
+    EXPECT_EQ(page->action(QStringLiteral("cSyncWindowsLive"))->toolTip(), QStringLiteral("Kann mit der Anwendungs-IDs keine Verbindung vornehmen"));
+    delete page;
+
+    FreeCalDM();
+    setOnlineSettingsFile({});
+    setTokenFolder({});
+    NetStream::setExtraCaFile({});
+    proc.closeWriteChannel();
+    if (!proc.waitForFinished(5000))
+        proc.kill();
+}

@@ -1,0 +1,169 @@
+// The cloud storage's upload through a signed-in service (the stand-in of tests/servers/oauthserver.py)
+// when no sync folder is there: the server folder cleaned of "..", every file streamed, a file the
+// service refuses kept in "Temp Cloud" and named in the result "n von m".
+#include "ShellTestEnv.h"
+
+#include "core/uToolsCompStyle.h"
+#include "platform/NetStream.h"
+#include "platform/OnlineAuth.h"
+#include "servers/TestServers.h"
+#include "shell/online/CloudStorage.h"
+#include "shell/online/TfmXEDialogCloud.h"
+
+#include <QButtonGroup>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace Platform;
+
+namespace {
+
+QNetworkReply *cloudStandInGet(QNetworkAccessManager &net, const QUrl &url, const QString &token = {})
+{
+    QNetworkRequest request(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
+    request.setSslConfiguration(ssl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply *reply = net.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply;
+}
+
+QString cloudStandInSignIn()
+{
+    OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
+    QNetworkAccessManager browser;
+    auth.setBrowserOpener([&](const QUrl &url) {
+        QTimer::singleShot(0, &browser, [&, url] {
+            QNetworkReply *consent = cloudStandInGet(browser, url);
+            const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
+            consent->deleteLater();
+            cloudStandInGet(browser, back)->deleteLater();
+        });
+    });
+    QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
+    if (!auth.start() || !received.wait(20000))
+        return {};
+    return received.at(0).at(0).value<OnlineTokens>().accessToken;
+}
+
+void putCloudFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    ShellTestEnv env;
+    QTemporaryDir dir, home;
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/python3"),
+               {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/oauthserver.py")), info->address,
+                info->root + QStringLiteral("/ca/server.pem"), info->root + QStringLiteral("/ca/server.key")});
+    ASSERT_TRUE(proc.waitForStarted(5000) && proc.waitForReadyRead(10000));
+    const QString base = QStringLiteral("https://%1:%2").arg(info->address).arg(proc.readLine().trimmed().toUInt());
+    NetStream::setExtraCaFile(info->caFile);
+    {
+        QFile f(dir.filePath(QStringLiteral("Online.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[GTokens]\r\nClientId=tolvar-test\r\nAuthorizeUrl=%1/authorize\r\nTokenUrl=%1/token\r\nApiUrl=%1\r\n")
+                    .arg(base).toUtf8());
+    }
+    setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
+    setTokenFolder(dir.filePath(QStringLiteral("tokens")));
+    const QString token = cloudStandInSignIn();
+    ASSERT_FALSE(token.isEmpty());
+    QStringList messages;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        messages << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+
+    // Google Drive chosen, a server folder typed with "../", three files waiting; the service refuses one.
+    env.writeOptions("CloudID=1\r\nCloudServerFolder=../Ablage/./Rechnungen\r\n");
+    env.openOptions();
+    const QByteArray big(3 * 1024 * 1024 + 17, 'x');
+    putCloudFile(GetTempCloudFolder() + QStringLiteral("/rechnung.pdf"), "%PDF-1.4 Rechnung");
+    putCloudFile(GetTempCloudFolder() + QStringLiteral("/fehler.txt"), "bleibt hier");
+    putCloudFile(GetTempCloudFolder() + QStringLiteral("/groß.bin"), big);
+    QNetworkAccessManager net;
+    cloudStandInGet(net, QUrl(base + QStringLiteral("/control?fail_upload=fehler.txt")))->deleteLater();
+
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8()); // no sync client installed
+    auto *dialog = new TfmXEDialogCloud(true);
+    qputenv("HOME", oldHome);
+    dialog->show();
+    ASSERT_TRUE(dialog->bConnect->isEnabled());
+    EXPECT_TRUE(dialog->Connect()); // the stored sign-in
+    ASSERT_TRUE(dialog->bUpload->isEnabled());
+    QSignalSpy done(dialog, &TfmXEDialogCloud::uploadFinished);
+    EXPECT_EQ(dialog->Upload(), QString()); // runs on
+    EXPECT_TRUE(dialog->uploading());
+    ASSERT_TRUE(done.wait(30000));
+    const QString result = done.at(0).at(0).toString();
+    EXPECT_EQ(result, QStringLiteral("2 von 3 Datei(en) erfolgreich übertragen, nicht übertragen: fehler.txt. "
+                                     "Der Cloud Speicher meldet einen Fehler (HTTP 500)."));
+    EXPECT_EQ(dialog->lInfo->text(), result);
+    EXPECT_EQ(messages, QStringList{result});
+    dialog->grab().save(QStringLiteral("/tmp/tolvar_cloud_service.png"));
+
+    // What the service holds, by its own MD5: the two files whole, in the cleaned folder only.
+    QNetworkReply *listed = cloudStandInGet(net, QUrl(base + QStringLiteral("/files?folder=Ablage/Rechnungen")), token);
+    const QJsonArray items = QJsonDocument::fromJson(listed->readAll()).object().value(QStringLiteral("items")).toArray();
+    listed->deleteLater();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0][QStringLiteral("name")].toString(), QStringLiteral("groß.bin"));
+    EXPECT_EQ(items[0][QStringLiteral("md5")].toString(), QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(items[1][QStringLiteral("name")].toString(), QStringLiteral("rechnung.pdf"));
+    EXPECT_EQ(items[1][QStringLiteral("md5")].toString(),
+              QString::fromLatin1(QCryptographicHash::hash("%PDF-1.4 Rechnung", QCryptographicHash::Md5).toHex()));
+    // Only the refused file stays for the next attempt.
+    EXPECT_EQ(QDir(GetTempCloudFolder()).entryList(QDir::Files), QStringList{QStringLiteral("fehler.txt")});
+
+    // A token the service no longer knows: nothing leaves "Temp Cloud", the German reason is given.
+    saveTokens(QStringLiteral("GTokens"), {QStringLiteral("AT-falsch"), QString(), {}});
+    QSignalSpy refused(dialog, &TfmXEDialogCloud::uploadFinished);
+    dialog->Upload();
+    ASSERT_TRUE(refused.wait(10000));
+    EXPECT_EQ(refused.at(0).at(0).toString(),
+              QStringLiteral("0 von 1 Datei(en) erfolgreich übertragen, nicht übertragen: fehler.txt. Zugriff verweigert"));
+    EXPECT_EQ(QDir(GetTempCloudFolder()).entryList(QDir::Files), QStringList{QStringLiteral("fehler.txt")});
+
+    dialog->close();
+    QApplication::processEvents();
+    NkDlg::setTestHook({});
+    setOnlineSettingsFile({});
+    setTokenFolder({});
+    NetStream::setExtraCaFile({});
+    proc.closeWriteChannel();
+    if (!proc.waitForFinished(5000))
+        proc.kill();
+}
