@@ -18,7 +18,6 @@
 #include <QThread>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace Platform;
 
@@ -29,6 +28,8 @@ namespace {
 constexpr int kBodyBatch = 1000;
 // The index is a cache of the folder file: written at the end, and meanwhile at most this often.
 constexpr qint64 kIndexFlushMs = 2000;
+// Written bodies are handed to the disk in steps of this size while a batch is fetched.
+constexpr qint64 kWritebackBytes = 1 << 20;
 
 QString text(const TImapToken &t)
 {
@@ -62,7 +63,7 @@ QList<QByteArray> flagList(const TImapToken *t)
 
 bool syncFd(QFile &file)
 {
-    return file.flush() && ::fdatasync(file.handle()) == 0;
+    return file.flush() && Platform::syncDescriptorData(file.handle());
 }
 
 } // namespace
@@ -314,12 +315,18 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                 m_writeFailed = true;
                 return false;
             }
+            qint64 written = file->size(); // up to here handed to the disk's writeback
             const bool ok = Client->UIDFetch(imapSequenceSet(batch), "UID FLAGS BODY.PEEK[]", [&](TImapFetch &f) {
                 TImapToken *body = f.item("BODY[]");
                 const QByteArray uid = f.uid();
                 if (!body || uid.isEmpty() || !fileOk)
                     return;
                 const qint64 position = file->size();
+                // The disk writes while the next messages arrive, so the batch's barrier finds little left.
+                if (position - written >= kWritebackBytes) {
+                    Platform::startWriteback(file->handle(), written, position - written);
+                    written = position;
+                }
                 // An opened message counts as read here; a cached one keeps the server's \Seen.
                 const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0);
                 const QByteArray &m = body->text;
