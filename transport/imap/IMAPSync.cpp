@@ -82,9 +82,18 @@ int ImapFlagsToStatus(const QList<QByteArray> &flags)
     return status;
 }
 
+// The line names whole seconds: made once a second, not once a message (the local time's zone costs
+// more than the rest of storing a small message).
 QByteArray receivedLine()
 {
-    return "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+    thread_local qint64 second = -1;
+    thread_local QByteArray line;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        line = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::fromSecsSinceEpoch(now)).toLatin1() + "\r\n";
+    }
+    return line;
 }
 
 QByteArray AddReceivedHeader(const QByteArray &message)
@@ -315,13 +324,14 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                 m_writeFailed = true;
                 return false;
             }
-            qint64 written = file->size(); // up to here handed to the disk's writeback
+            qint64 next = file->size();    // where the next record goes
+            qint64 written = next;         // up to here handed to the disk's writeback
             const bool ok = Client->UIDFetch(imapSequenceSet(batch), "UID FLAGS BODY.PEEK[]", [&](TImapFetch &f) {
                 TImapToken *body = f.item("BODY[]");
                 const QByteArray uid = f.uid();
                 if (!body || uid.isEmpty() || !fileOk)
                     return;
-                const qint64 position = file->size();
+                const qint64 position = next;
                 // The disk writes while the next messages arrive, so the batch's barrier finds little left.
                 if (position - written >= kWritebackBytes) {
                     Platform::startWriteback(file->handle(), written, position - written);
@@ -341,6 +351,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                     fileOk = false;
                     return;
                 }
+                next = file->pos();
                 body->text.clear(); // one message in memory at a time
                 stored.push_back({QString::fromLatin1(uid), qint32(position), size, status});
             });
