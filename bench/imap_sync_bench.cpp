@@ -12,6 +12,7 @@
 #include "core/FolderNodes.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
+#include "platform/Durability.h"
 #include "platform/NetStream.h"
 #include "store/MailIndex.h"
 #include "transport/OnlineState.h"
@@ -87,6 +88,7 @@ struct Ours
     double headers = 0, bodies = 0;
     qint64 headersPeakKb = 0, bodiesPeakKb = 0;
     int entries = 0, stored = 0;
+    quint64 headerSyncs = 0, bodySyncs = 0;
 };
 
 // One run of ours in a fresh mail folder: headers first, then the whole messages.
@@ -117,7 +119,8 @@ bool runOurs(const TestServers::Info &srv, const QString &user, bool tls, Ours &
     IMAPEnsureConnection(inbox);
     TIMAPConnection *c = OrdnerDataOf(account)->Connection;
 
-    auto timed = [&](int syncStatus, qint64 &peak) {
+    auto timed = [&](int syncStatus, qint64 &peak, quint64 &syncs) {
+        const quint64 syncsBefore = Platform::syncCount();
         OrdnerDataOf(inbox)->SyncStatus = quint8(syncStatus);
         resetPeak();
         QElapsedTimer t;
@@ -127,11 +130,12 @@ bool runOurs(const TestServers::Info &srv, const QString &user, bool tls, Ours &
         Platform::waitWithMessages([c] { return c->BusyCount <= 0; }, 600000);
         const double s = double(t.nsecsElapsed()) / 1e9;
         peak = procKb("VmHWM:");
+        syncs = Platform::syncCount() - syncsBefore;
         return s;
     };
-    out.headers = timed(0, out.headersPeakKb);
+    out.headers = timed(0, out.headersPeakKb, out.headerSyncs);
     out.entries = MailIndexOf(OrdnerDataOf(inbox))->count();
-    out.bodies = timed(1, out.bodiesPeakKb);
+    out.bodies = timed(1, out.bodiesPeakKb, out.bodySyncs);
     MailIndexOf(OrdnerDataOf(inbox))->forEachEntry([&](const TMIdx &e) { out.stored += e.Position >= 0; });
     const bool ok = c->Client->ErrorText().isEmpty() || c->Client->Connected();
     IMAPFreeConnection(account);
@@ -218,7 +222,8 @@ int main(int argc, char **argv)
         bodies.peakKb = qMax(bodies.peakKb, o.bodiesPeakKb);
         last = o;
     }
-    std::printf("index entries %d, stored messages %d\n", last.entries, last.stored);
+    std::printf("index entries %d, stored messages %d; barriers counted: (a) %llu, (b) %llu\n", last.entries, last.stored,
+                qulonglong(last.headerSyncs), qulonglong(last.bodySyncs));
     std::printf("%-34s %8s %8s %10s\n", "", "best s", "median s", "peak MB");
     std::printf("%-34s %8.2f %8.2f %10s\n", "floor imap-env raw", floorEnv.best(), floorEnv.median(), "-");
     std::printf("%-34s %8.2f %8.2f %10.0f\n", "(a) header sync into empty folder", headers.best(), headers.median(), double(headers.peakKb) / 1024);

@@ -37,6 +37,28 @@ bool syncDescriptor(int fd)
     return rc == 0;
 }
 
+bool syncDescriptorData(int fd)
+{
+    ++s_count;
+    if (fd < 0)
+        return false;
+    int rc;
+    do
+        rc = ::fdatasync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+void startWriteback(int fd, qint64 offset, qint64 length)
+{
+#ifdef __linux__
+    if (fd >= 0 && length > 0)
+        ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd) Q_UNUSED(offset) Q_UNUSED(length)
+#endif
+}
+
 bool syncFilePath(const QString &path)
 {
     return syncOpened(path, O_RDONLY);

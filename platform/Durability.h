@@ -8,6 +8,12 @@ namespace Platform {
 
 // fsync of an open descriptor. False on an error.
 bool syncDescriptor(int fd);
+// fdatasync of an open descriptor: the data and what is needed to read it back (the size of an
+// appended file), without the time stamps. False on an error.
+bool syncDescriptorData(int fd);
+// Starts writing a range of a file to the disk and returns without waiting: a later barrier then
+// has less left to wait for. No barrier itself (nothing is durable by it), so not counted.
+void startWriteback(int fd, qint64 offset, qint64 length);
 // fsync of a file by path.
 bool syncFilePath(const QString &path);
 // fsync of a folder, which makes its entries (new names, renames, removals) durable.

@@ -8,6 +8,7 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/Durability.h"
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -168,7 +168,7 @@ int TFolderSync::CopyMissingRecords(const QString &sourceFile, const TSyncList &
                                  qint32(Platform::fromAnsi(record->text).size()), 0, account);
     }
     // One barrier for the whole folder.
-    const bool durable = dest->flush() && ::fsync(dest->handle()) == 0;
+    const bool durable = dest->flush() && Platform::syncDescriptor(dest->handle());
     dest.reset();
     if (index)
         index->Flush();

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -157,20 +158,21 @@ int localOffsetAt(qint64 msecs)
 }
 
 // The local zone's offset from UTC at a moment. Asking the zone costs much more than the rest of a
-// date's conversion, and an index rebuild converts one date per message: the offset is kept per hour
-// (per thread), unless the offset changes inside that hour.
+// date's conversion, and an index rebuild or a header sync converts one date per message, in no
+// order of time: the offset is kept per UTC day (per thread), unless it changes inside that day.
 int localOffset(qint64 msecs)
 {
-    thread_local qint64 cachedHour = std::numeric_limits<qint64>::min();
-    thread_local int cachedOffset = 0;
-    thread_local bool uniform = false;
-    const qint64 hour = floorDiv(msecs, 3600000);
-    if (hour != cachedHour) {
-        cachedHour = hour;
-        cachedOffset = localOffsetAt(hour * 3600000);
-        uniform = localOffsetAt(hour * 3600000 + 3599999) == cachedOffset;
+    constexpr int kNotUniform = std::numeric_limits<int>::min();
+    thread_local std::unordered_map<qint64, int> days;
+    const qint64 day = floorDiv(msecs, 86400000);
+    auto it = days.find(day);
+    if (it == days.end()) {
+        if (days.size() > 20000) // decades of mail; a stray far date does not grow it for ever
+            days.clear();
+        const int start = localOffsetAt(day * 86400000);
+        it = days.emplace(day, localOffsetAt(day * 86400000 + 86399999) == start ? start : kNotUniform).first;
     }
-    return uniform ? cachedOffset : localOffsetAt(msecs);
+    return it->second != kNotUniform ? it->second : localOffsetAt(msecs);
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -456,6 +457,75 @@ private:
     QFile m_file;
 };
 
+// What follows a batch's barrier: its notes appended, its spool files removed, then its journal, and
+// its claims released. The feed's filer hands this to a thread of its own, so the next batch is filed
+// meanwhile (removing thousands of small files costs about as much as filing them); every step keeps
+// its order, so a kill leaves what a kill in the middle of the filer's own clean-up would.
+struct BatchCleanup
+{
+    std::unique_ptr<Journal> journal;
+    QStringList filed;
+    QStringList claimed;
+    bool sendKind = false;
+    void run()
+    {
+        appendNotes(filed, sendKind);
+        for (const QString &path : std::as_const(filed))
+            removeSpoolFile(path, sendKind);
+        journal.reset(); // once every stored spool file is gone
+        for (const QString &key : std::as_const(claimed))
+            release(key);
+    }
+};
+
+// Runs the clean-ups of a feed's batches in order, in a thread of its own; waits for all of them when
+// it goes.
+class CleanupQueue
+{
+public:
+    CleanupQueue() : m_thread([this] { loop(); }) {}
+    ~CleanupQueue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void push(BatchCleanup &&cleanup)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(cleanup));
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            BatchCleanup next;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_closing || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            next.run();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<BatchCleanup> m_queue;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
 // Appends the items of one folder; false for all of them when the folder cannot be written.
 void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode *sent, Journal &journal,
                     bool sendKind)
@@ -507,7 +577,8 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
 }
 
 QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &contents, TFolderTree *tree, bool sendKind,
-                         QList<TTreeNode *> *touched, const std::function<void(const QString &, TTreeNode *)> &onStored)
+                         QList<TTreeNode *> *touched, const std::function<void(const QString &, TTreeNode *)> &onStored,
+                         const std::function<void(BatchCleanup &&)> &deferCleanup = {})
 {
     const bool given = contents.size() == files.size();
     std::vector<BatchItem> items;
@@ -554,18 +625,17 @@ QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &cont
             order << item.node;
         byNode[item.node].push_back(&item);
     }
-    {
-        Journal journal(GetSpoolFolder());
-        for (TTreeNode *node : std::as_const(order))
-            appendToFolder(node, byNode[node], sent, journal, sendKind);
-        QStringList filed;
-        for (const BatchItem &item : items)
-            if (item.stored)
-                filed << item.path;
-        appendNotes(filed, sendKind);
-        for (const QString &path : std::as_const(filed))
-            removeSpoolFile(path, sendKind);
-    } // the journal goes once every stored spool file is gone
+    BatchCleanup cleanup;
+    cleanup.journal = std::make_unique<Journal>(GetSpoolFolder());
+    cleanup.sendKind = sendKind;
+    cleanup.claimed = claimed;
+    for (TTreeNode *node : std::as_const(order))
+        appendToFolder(node, byNode[node], sent, *cleanup.journal, sendKind);
+    for (const BatchItem &item : items)
+        if (item.stored)
+            cleanup.filed << item.path;
+    if (!deferCleanup)
+        cleanup.run();
     QStringList stored;
     for (const BatchItem &item : items) {
         if (!item.stored)
@@ -578,8 +648,8 @@ QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &cont
         else if (item.node != sent)
             postMain(kMainOneMoreMail, item.node);
     }
-    for (const QString &key : std::as_const(claimed))
-        release(key);
+    if (deferCleanup)
+        deferCleanup(std::move(cleanup));
     return stored;
 }
 
@@ -808,6 +878,7 @@ void TLocckFilesThread::execute()
 {
     const bool sendKind = m_kind == kSend;
     if (m_feed) {
+        CleanupQueue cleanups; // done before the folders' indexes are written and the run is reported ended
         for (;;) {
             SpoolFeed::State::Queued batch;
             {
@@ -819,7 +890,10 @@ void TLocckFilesThread::execute()
                 m_feed->queue.pop_front();
             }
             QStringList stored;
-            if (batch.contents.size() == batch.files.size()) {
+            if (!batch.contents.isEmpty() && batch.contents.size() == batch.files.size()) {
+                stored = storeBatchIn(batch.files, batch.contents, m_tree, sendKind, &m_touched, {},
+                                      [&](BatchCleanup &&c) { cleanups.push(std::move(c)); });
+            } else if (batch.contents.size() == batch.files.size()) {
                 stored = storeBatch(batch.files, batch.contents);
             } else {
                 QStringList present;

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <cstdlib>
+#include <iterator>
 #include <ctime>
 
 TEST(IndexDates, LocalDaysAcrossClockChanges)
@@ -25,8 +26,14 @@ TEST(IndexDates, LocalDaysAcrossClockChanges)
         {"2026-10-25T01:30:00Z", 46320.104166666664}, // 02:30 CET, the second time
         {"1969-12-31T23:00:00Z", 25569.0},
         {"2026-12-14T23:30:00Z", 46371.020833333336}, // already the next local day
+        {"2026-03-29T23:30:00Z", 46111.0625},         // 01:30 CEST on the day after
+        {"2026-03-28T23:30:00Z", 46110.020833333336}, // 00:30 CET on the day of the change
     };
-    for (const auto &c : cases) {
+    // Twice, the second time backwards: a value kept for a day or an hour must not leak onto its
+    // neighbours, above all across the clock changes.
+    for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[pass == 0 ? i : std::size(cases) - 1 - i];
         const QDateTime utc = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate);
         ASSERT_TRUE(utc.isValid()) << c.utc;
         EXPECT_DOUBLE_EQ(DateTimeToDays(utc), c.days) << c.utc;

@@ -5,6 +5,7 @@
 #include "ImapEngineFixture.h"
 
 #include "core/ServiceHook.h"
+#include "platform/Durability.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 #include "transport/imap/IMAPSync.h"
@@ -206,6 +207,46 @@ TEST_F(ImapSyncTest, WholeMessagesCachedWithoutSeen)
     for (const auto &flags : serverFlags(*other, QStringLiteral("INBOX")))
         EXPECT_FALSE(flags.contains("\\Seen"));
     other->Disconnect();
+}
+
+// Bodies of several megabytes go to the disk in steps while they arrive; what is stored is still the
+// message byte for byte, and the batch's barrier is one the durability helper counts.
+TEST_F(ImapSyncTest, LargeBodiesStoredWholeWithACountedBarrier)
+{
+    SERVERS_OR_SKIP();
+    QList<QByteArray> sent;
+    for (int i = 1; i <= 4; ++i) {
+        QByteArray extra;
+        const QByteArray line = QByteArray(76, char('a' + i)) + "\r\n";
+        while (extra.size() < 700 * 1024)
+            extra += line;
+        sent << mail(i, extra);
+        ASSERT_TRUE(TestServers::putMessage(user, sent.last()));
+    }
+    // The headers first, then the bodies alone, so the count holds the bodies' barrier and the
+    // index's save.
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"), 0);
+    ASSERT_TRUE(sync(inbox));
+    OrdnerDataOf(inbox)->SyncStatus = 1;
+    const quint64 syncsBefore = Platform::syncCount();
+    ASSERT_TRUE(sync(inbox));
+    const quint64 barriers = Platform::syncCount() - syncsBefore;
+    EXPECT_GE(barriers, 2u) << "the bodies' barrier goes through the counting helper, beside the index's save";
+    EXPECT_LE(barriers, 5u) << "one barrier for the batch, not one per message";
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    QFile file(GetFolderFilePath(OrdnerDataOf(inbox)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (int i = 1; i <= 4; ++i) {
+        const TMIdx *e = index->FindEntryByUid(QString::number(i));
+        ASSERT_TRUE(e);
+        ASSERT_GE(e->Position, 0);
+        const auto rec = ReadMailRecord(file, e->Position, true);
+        ASSERT_TRUE(rec);
+        const QByteArray &m = sent[i - 1];
+        const qsizetype end = m.indexOf("\r\n\r\n") + 2;
+        EXPECT_TRUE(rec->text.startsWith(m.left(end) + "X-TOLVAR-RECEIVED: "));
+        EXPECT_TRUE(rec->text.endsWith(m.mid(end))) << i;
+    }
 }
 
 TEST_F(ImapSyncTest, ReadAndUnreadKeepAnsweredAndKeywords)

@@ -18,7 +18,6 @@
 #include <QThread>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace Platform;
 
@@ -29,6 +28,8 @@ namespace {
 constexpr int kBodyBatch = 1000;
 // The index is a cache of the folder file: written at the end, and meanwhile at most this often.
 constexpr qint64 kIndexFlushMs = 2000;
+// Written bodies are handed to the disk in steps of this size while a batch is fetched.
+constexpr qint64 kWritebackBytes = 1 << 20;
 
 QString text(const TImapToken &t)
 {
@@ -62,7 +63,7 @@ QList<QByteArray> flagList(const TImapToken *t)
 
 bool syncFd(QFile &file)
 {
-    return file.flush() && ::fdatasync(file.handle()) == 0;
+    return file.flush() && Platform::syncDescriptorData(file.handle());
 }
 
 } // namespace
@@ -81,9 +82,18 @@ int ImapFlagsToStatus(const QList<QByteArray> &flags)
     return status;
 }
 
+// The line names whole seconds: made once a second, not once a message (the local time's zone costs
+// more than the rest of storing a small message).
 QByteArray receivedLine()
 {
-    return "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
+    thread_local qint64 second = -1;
+    thread_local QByteArray line;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        line = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::fromSecsSinceEpoch(now)).toLatin1() + "\r\n";
+    }
+    return line;
 }
 
 QByteArray AddReceivedHeader(const QByteArray &message)
@@ -314,12 +324,19 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                 m_writeFailed = true;
                 return false;
             }
+            qint64 next = file->size();    // where the next record goes
+            qint64 written = next;         // up to here handed to the disk's writeback
             const bool ok = Client->UIDFetch(imapSequenceSet(batch), "UID FLAGS BODY.PEEK[]", [&](TImapFetch &f) {
                 TImapToken *body = f.item("BODY[]");
                 const QByteArray uid = f.uid();
                 if (!body || uid.isEmpty() || !fileOk)
                     return;
-                const qint64 position = file->size();
+                const qint64 position = next;
+                // The disk writes while the next messages arrive, so the batch's barrier finds little left.
+                if (position - written >= kWritebackBytes) {
+                    Platform::startWriteback(file->handle(), written, position - written);
+                    written = position;
+                }
                 // An opened message counts as read here; a cached one keeps the server's \Seen.
                 const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0);
                 const QByteArray &m = body->text;
@@ -334,6 +351,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                     fileOk = false;
                     return;
                 }
+                next = file->pos();
                 body->text.clear(); // one message in memory at a time
                 stored.push_back({QString::fromLatin1(uid), qint32(position), size, status});
             });

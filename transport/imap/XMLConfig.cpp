@@ -2,9 +2,9 @@
 
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -303,8 +303,8 @@ bool TXMLConfig::flushLocked()
     std::ostringstream out;
     m_doc->save(out, "  ", pugi::format_default, pugi::encoding_utf8);
     const std::string text = out.str();
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()) || !f.commit())
+    // Through the counted barrier, every write checked.
+    if (!Platform::saveFileAtomically(m_fileName, QByteArray(text.data(), qsizetype(text.size()))))
         return false;
     m_modified = false;
     return true;
