@@ -202,8 +202,7 @@ bool CopySelected(TTreeNode *source, TTreeNode *destination, bool move)
         TOrdnerData *data = OrdnerDataOf(source);
         moved = [source, data](const std::vector<qint32> &done) {
             if (MailList && MailList->folder() == source)
-                for (const qint32 position : done)
-                    MailList->removeItemAt(position);
+                MailList->removeItemsAt(done);
             if (!done.empty())
                 LastDeletedMail = {true, done.back(), data, FolderGeneration(data)};
         };

@@ -1,5 +1,7 @@
 #include "store/MailListModel.h"
 
+#include <unordered_set>
+
 #include "core/AccountTable.h"
 #include "core/TextHtml.h"
 #include "core/UnitStates.h"
@@ -13,6 +15,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -222,7 +225,10 @@ int TMailListModel::fillDeleted(TMailIndex *index)
 
 TMIdx *TMailListModel::entryAt(int row) const
 {
-    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+    if (row < 0)
+        return nullptr;
+    const size_t at = size_t(row) < m_gapBegin ? size_t(row) : size_t(row) + (m_gapEnd - m_gapBegin);
+    return at < m_rows.size() ? m_rows[at] : nullptr;
 }
 
 int TMailListModel::rowOfPosition(qint32 position) const
@@ -247,6 +253,53 @@ void TMailListModel::removeRowOf(const TMIdx *entry)
     endRemoveRows();
 }
 
+int TMailListModel::removePositions(const std::vector<qint32> &positions)
+{
+    if (positions.empty() || m_rows.empty())
+        return 0;
+    const std::unordered_set<qint32> gone(positions.begin(), positions.end());
+    std::vector<std::pair<size_t, size_t>> runs; // [first, last] rows, top to bottom
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!gone.count(m_rows[i]->Position))
+            continue;
+        if (!runs.empty() && runs.back().second + 1 == i)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
+    }
+    if (runs.empty())
+        return 0;
+    const bool many = runs.size() > 1;
+    if (many)
+        emit manyRowsAboutToBeRemoved();
+    // The rows that stay move down behind the runs already gone, so the whole pass moves each row
+    // once; between the signals the model shows the rows before the gap and those after it.
+    size_t write = 0, read = 0;
+    int removed = 0;
+    for (const auto &[first, last] : runs) {
+        while (read < first)
+            m_rows[write++] = m_rows[read++];
+        m_gapBegin = write;
+        m_gapEnd = read;
+        beginRemoveRows(QModelIndex(), int(write), int(write + (last - first)));
+        for (size_t i = first; i <= last; ++i) {
+            m_texts.remove(m_rows[i]);
+            m_items.erase(m_rows[i]);
+        }
+        read = last + 1;
+        m_gapEnd = read;
+        removed += int(last - first + 1);
+        endRemoveRows();
+    }
+    while (read < m_rows.size())
+        m_rows[write++] = m_rows[read++];
+    m_rows.resize(write);
+    m_gapBegin = m_gapEnd = 0;
+    if (many)
+        emit manyRowsRemoved();
+    return removed;
+}
+
 THeadersData *TMailListModel::headersData(int row)
 {
     TMIdx *e = entryAt(row);
@@ -255,7 +308,9 @@ THeadersData *TMailListModel::headersData(int row)
     auto &slot = m_items[e];
     if (!slot) {
         slot = std::make_unique<THeadersData>();
-        const QString subject = textsOf(e).subject;
+        // Only the subject is needed: decoding the whole row (dates) for thousands of selected rows shows.
+        const auto cached = m_texts.constFind(e);
+        const QString subject = cached != m_texts.constEnd() ? (*cached)->subject : decodeRaw(e->Texts[TMIdx::Subject]);
         slot->Key = subject.left(10) + e->textString(TMIdx::MsgId);
         slot->Uid = e->textString(TMIdx::Uid);
         slot->Position = e->Position;
@@ -293,12 +348,12 @@ void TMailListModel::setFollowUpImage(const TMIdx *entry, int image)
 void TMailListModel::refreshAll()
 {
     if (!m_rows.empty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+        emit rowsRestyled();
 }
 
 int TMailListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size() - (m_gapEnd - m_gapBegin));
 }
 
 int TMailListModel::columnCount(const QModelIndex &parent) const

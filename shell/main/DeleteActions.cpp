@@ -284,10 +284,8 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
             // a single message that fails is skipped
         }
     }
-    for (const qint32 position : gone)
-        MailList->removeItemAt(position);
-    for (const qint32 position : positions)
-        MailList->removeItemAt(position);
+    MailList->removeItemsAt(gone);
+    MailList->removeItemsAt(positions);
     if (TMailIndex *index = MailIndexOf(data); index && !gone.empty())
         index->Flush();
 
@@ -316,8 +314,7 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
                     return;
                 if (guardList && MailList && MailList->folder() == node) {
                     // Rows listed again meanwhile (the folder was shown anew) go now.
-                    for (const qint32 position : done)
-                        MailList->removeItemAt(position);
+                    MailList->removeItemsAt(done);
                     if (failed)
                         guardList->ReadMailsInFolder(); // the messages that stayed come back
                     guardList->RecountFolder(node);
