@@ -127,11 +127,13 @@ void TCopyToDeleteFolderThread::execute()
             break; // the copies so far stay; nothing more is moved
         if (destinationIndex)
             destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,
-                                            qint32(Platform::fromAnsi(record->text).size()), record->status,
+                                            qint32(record->text.size()), record->status,
                                             record->accountName);
         copied.push_back(position);
-        Platform::sendMessage(mainWindow(), Platform::WM_MAINCOMMAND, kMainOneMoreMail, m_destination.node);
     }
+    // One notice for the whole batch: a waiting call per message made the job wait on the window.
+    if (!copied.empty())
+        Platform::postMessage(mainWindow(), Platform::WM_MAINCOMMAND, kMainOneMoreMail, m_destination.node);
     if (!m_move || copied.empty())
         return;
 
@@ -149,6 +151,9 @@ void TCopyToDeleteFolderThread::execute()
     source->close();
     if (ownDestination)
         ownDestination->close();
+    // The index is written here, not by the window when it hears of the move.
+    if (sourceIndex && !moved.empty())
+        sourceIndex->Flush();
 }
 
 int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::vector<qint32> positions,

@@ -104,6 +104,7 @@ void TMailListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_rowsByPositionValid = false;
     m_texts.clear();
     m_items.clear();
     m_itemImages.clear();
@@ -116,6 +117,7 @@ int TMailListModel::fill(TMailIndex *index, bool showAll, int periodDays, bool s
 {
     beginResetModel();
     m_rows.clear();
+    m_rowsByPositionValid = false;
     m_texts.clear();
     m_items.clear();
     m_itemImages.clear();
@@ -166,6 +168,7 @@ int TMailListModel::appendNewEntries()
     const int first = int(m_rows.size());
     beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
     m_rows.insert(m_rows.end(), added.begin(), added.end());
+    m_rowsByPositionValid = false;
     endInsertRows();
     return int(added.size());
 }
@@ -178,6 +181,7 @@ void TMailListModel::reorder(const std::function<void(std::vector<TMIdx *> &rows
     if (!before.isEmpty())
         oldRows = m_rows;
     arrange(m_rows);
+    m_rowsByPositionValid = false;
     if (!before.isEmpty()) {
         QModelIndexList after;
         after.reserve(before.size());
@@ -204,6 +208,7 @@ int TMailListModel::fillDeleted(TMailIndex *index)
 {
     beginResetModel();
     m_rows.clear();
+    m_rowsByPositionValid = false;
     m_texts.clear();
     m_items.clear();
     m_itemImages.clear();
@@ -233,11 +238,17 @@ TMIdx *TMailListModel::entryAt(int row) const
 
 int TMailListModel::rowOfPosition(qint32 position) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i]->Position == position)
-            return int(i);
+    // One map of the rows, made at the first look-up after a change: the message commands look up
+    // thousands of positions.
+    if (!m_rowsByPositionValid) {
+        m_rowsByPosition.clear();
+        m_rowsByPosition.reserve(m_rows.size());
+        for (size_t i = m_rows.size(); i-- > 0;)
+            m_rowsByPosition[m_rows[i]->Position] = int(i); // the first row wins
+        m_rowsByPositionValid = true;
     }
-    return -1;
+    const auto it = m_rowsByPosition.find(position);
+    return it == m_rowsByPosition.end() ? -1 : it->second;
 }
 
 void TMailListModel::removeRowOf(const TMIdx *entry)
@@ -248,10 +259,15 @@ void TMailListModel::removeRowOf(const TMIdx *entry)
     const int row = int(it - m_rows.begin());
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(it);
+    m_rowsByPositionValid = false;
     m_texts.remove(entry);
     m_items.erase(entry);
     endRemoveRows();
 }
+
+namespace {
+constexpr size_t kMaxRemovalSignals = 32;
+} // namespace
 
 int TMailListModel::removePositions(const std::vector<qint32> &positions)
 {
@@ -269,6 +285,26 @@ int TMailListModel::removePositions(const std::vector<qint32> &positions)
     }
     if (runs.empty())
         return 0;
+    if (runs.size() > kMaxRemovalSignals) {
+        // Thousands of scattered rows: one reset. A removal signal costs a pass over the model's table
+        // of persistent indexes, which keeps the size it once had, however few it holds now.
+        beginResetModel();
+        size_t write = 0;
+        for (size_t read = 0; read < m_rows.size(); ++read) {
+            TMIdx *e = m_rows[read];
+            if (gone.count(e->Position)) {
+                m_texts.remove(e);
+                m_items.erase(e);
+            } else {
+                m_rows[write++] = e;
+            }
+        }
+        const int removed = int(m_rows.size() - write);
+        m_rows.resize(write);
+        m_rowsByPositionValid = false;
+        endResetModel();
+        return removed;
+    }
     const bool many = runs.size() > 1;
     if (many)
         emit manyRowsAboutToBeRemoved();
@@ -294,6 +330,7 @@ int TMailListModel::removePositions(const std::vector<qint32> &positions)
     while (read < m_rows.size())
         m_rows[write++] = m_rows[read++];
     m_rows.resize(write);
+    m_rowsByPositionValid = false;
     m_gapBegin = m_gapEnd = 0;
     if (many)
         emit manyRowsRemoved();
@@ -520,6 +557,7 @@ void TMailListModel::sort(int column, Qt::SortOrder order)
     std::vector<TMIdx *> oldRows = m_rows;
     for (size_t i = 0; i < keyed.size(); ++i)
         m_rows[i] = keyed[i].e;
+    m_rowsByPositionValid = false;
     if (!before.isEmpty()) {
         QHash<const TMIdx *, int> newRow;
         for (size_t i = 0; i < m_rows.size(); ++i)

@@ -46,7 +46,8 @@ public:
     void removeRowOf(const TMIdx *entry);
     // Removes the rows of the entries at those record positions in one pass, one removal signal per
     // run of neighbouring rows, between manyRowsAboutToBeRemoved and manyRowsRemoved when there are
-    // several runs; the number of rows removed.
+    // several runs, or one reset for very many runs (the texts of the rows that stay are kept); the
+    // number of rows removed.
     int removePositions(const std::vector<qint32> &positions);
     // The item data the message commands work on, made for a row the first time it is asked for.
     THeadersData *headersData(int row);
@@ -92,6 +93,8 @@ private:
     std::vector<TMIdx *> m_rows;
     // While removePositions runs, m_rows[m_gapBegin, m_gapEnd) are rows already gone.
     size_t m_gapBegin = 0, m_gapEnd = 0;
+    mutable std::unordered_map<qint32, int> m_rowsByPosition;
+    mutable bool m_rowsByPositionValid = false;
     size_t m_seenEntries = 0; // index entries looked at by the fill and the appends
     bool m_showAll = true;
     int m_periodDays = -1;

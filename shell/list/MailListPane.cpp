@@ -66,12 +66,13 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
         const auto *view = qobject_cast<const QAbstractItemView *>(parent());
         const int height = view ? view->property("itemHeight").toInt() : 0;
+        // Rows of a set height need no measuring of their texts: the view asks for every row it
+        // passes when it lays out or scrolls far.
         if (height > 0 && !index.data(TGroupedListModel::GroupHeaderRole).toBool())
-            s.setHeight(height);
-        return s;
+            return QSize(option.rect.width(), height);
+        return QStyledItemDelegate::sizeHint(option, index);
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
@@ -296,10 +297,12 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
         const quint64 generation = FolderGeneration(data);
         // Runs when the copies are on disk and the originals marked (or nothing could be done).
         auto moved = [node, data, forget, wanted, generation, guardList, self](const std::vector<qint32> &done) {
+            QHash<qint32, const ServerForget *> byPosition;
+            for (const ServerForget &f : forget)
+                byPosition.insert(f.position, &f);
             for (const qint32 position : done)
-                for (const ServerForget &f : forget)
-                    if (f.position == position)
-                        forgetOnServer(f);
+                if (const auto it = byPosition.constFind(position); it != byPosition.cend())
+                    forgetOnServer(**it);
             // The folder may have been removed from the tree while the job ran.
             if (!NodeInTree(node) || OrdnerDataOf(node) != data)
                 return;
