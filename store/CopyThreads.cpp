@@ -116,15 +116,21 @@ void TCopyToDeleteFolderThread::execute()
     }
 
     std::vector<qint32> copied;
+    // Into another file the end is followed by the writes: size() empties the write buffer each time.
+    qint64 end = destination->size();
+    if (!sameFolder && !destination->seek(end))
+        return;
     for (const qint32 position : m_positions) {
         const std::optional<MailRecord> record = ReadMailRecordAt(*source, position, m_source.password);
         if (!record || record->text.isEmpty())
             continue;
-        const qint64 newPosition = destination->size();
+        const qint64 newPosition = sameFolder ? destination->size() : end;
         // Enciphered with the password taken when the job began, never the node's current one.
         if (!WriteMailRecordWith(*destination, record->text, record->status, record->accountName,
                                  m_destination.encrypted, m_destination.password))
             break; // the copies so far stay; nothing more is moved
+        if (!sameFolder)
+            end = destination->pos();
         if (destinationIndex)
             destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,
                                             qint32(record->text.size()), record->status,

@@ -285,7 +285,7 @@ bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg)
     return true;
 }
 
-void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags)
+void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags, bool indexSet)
 {
     if (!node)
         return;
@@ -321,6 +321,8 @@ void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags)
             }
         }
     }
+    if (indexSet)
+        return;
     std::vector<TMailIndex::FlagUpdate> updates;
     updates.reserve(flags.size());
     for (const TWriteFlagRec &f : flags)
