@@ -23,7 +23,7 @@ std::vector<qint32> CopyMailPositions;
 
 namespace {
 
-constexpr int kMainOneMoreMail = 132;
+constexpr int kMainRecountFolder = 712;
 
 Platform::WindowHandle mainWindow()
 {
@@ -137,9 +137,10 @@ void TCopyToDeleteFolderThread::execute()
                                             record->accountName);
         copied.push_back(position);
     }
-    // One notice for the whole batch: a waiting call per message made the job wait on the window.
+    // One notice for the whole batch (the target counts itself again): a waiting call per message
+    // made the job wait on the window.
     if (!copied.empty())
-        Platform::postMessage(mainWindow(), Platform::WM_MAINCOMMAND, kMainOneMoreMail, m_destination.node);
+        Platform::postMessage(mainWindow(), Platform::WM_MAINCOMMAND, kMainRecountFolder, m_destination.node);
     if (!m_move || copied.empty())
         return;
 

@@ -331,7 +331,7 @@ TEST(TreePane, MoveAndCopyBetweenLocalFolders)
     EXPECT_EQ(copies.count("Subject: Nachricht 2\r\n"), 1);
     EXPECT_EQ(copies.count("Subject: Nachricht 3\r\n"), 1);
     EXPECT_EQ(t.list()->model().text(0, 2), QStringLiteral("Nachricht 1"));
-    // The target counts its new messages (132 from the copy job).
+    // The target counts its new messages (one notice from the copy job).
     EXPECT_EQ(OrdnerDataOf(target)->iCount, 3);
 }
 
