@@ -243,12 +243,13 @@ int TMailListModel::rowOfPosition(qint32 position) const
     if (!m_rowsByPositionValid) {
         m_rowsByPosition.clear();
         m_rowsByPosition.reserve(m_rows.size());
-        for (size_t i = m_rows.size(); i-- > 0;)
-            m_rowsByPosition[m_rows[i]->Position] = int(i); // the first row wins
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_rowsByPosition.emplace_back(m_rows[i]->Position, int(i));
+        std::sort(m_rowsByPosition.begin(), m_rowsByPosition.end()); // equal positions: the first row first
         m_rowsByPositionValid = true;
     }
-    const auto it = m_rowsByPosition.find(position);
-    return it == m_rowsByPosition.end() ? -1 : it->second;
+    const auto it = std::lower_bound(m_rowsByPosition.begin(), m_rowsByPosition.end(), std::pair{position, -1});
+    return it != m_rowsByPosition.end() && it->first == position ? it->second : -1;
 }
 
 void TMailListModel::removeRowOf(const TMIdx *entry)

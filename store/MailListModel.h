@@ -93,7 +93,7 @@ private:
     std::vector<TMIdx *> m_rows;
     // While removePositions runs, m_rows[m_gapBegin, m_gapEnd) are rows already gone.
     size_t m_gapBegin = 0, m_gapEnd = 0;
-    mutable std::unordered_map<qint32, int> m_rowsByPosition;
+    mutable std::vector<std::pair<qint32, int>> m_rowsByPosition; // sorted
     mutable bool m_rowsByPositionValid = false;
     size_t m_seenEntries = 0; // index entries looked at by the fill and the appends
     bool m_showAll = true;
