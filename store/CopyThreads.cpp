@@ -1,5 +1,7 @@
 #include "store/CopyThreads.h"
 
+#include <csignal>
+
 #include "platform/Durability.h"
 
 #include "core/unitGlobal.h"
@@ -24,6 +26,15 @@ std::vector<qint32> CopyMailPositions;
 namespace {
 
 constexpr int kMainRecountFolder = 712;
+
+// The crash tests end the process at a named step of a move (TOLVAR_KILL_AT) to show that no message is
+// lost between the steps.
+void killPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
 
 Platform::WindowHandle mainWindow()
 {
@@ -131,6 +142,10 @@ void TCopyToDeleteFolderThread::execute()
             break; // the copies so far stay; nothing more is moved
         if (!sameFolder)
             end = destination->pos();
+        if (copied.size() == m_positions.size() / 2) {
+            destination->flush();
+            killPoint("copy-half");
+        }
         if (destinationIndex)
             destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,
                                             qint32(record->text.size()), record->status,
@@ -147,7 +162,12 @@ void TCopyToDeleteFolderThread::execute()
     // The copies reach the disk before any original is marked deleted.
     if (!destination->flush() || !Platform::syncDescriptor(destination->handle()))
         return;
+    killPoint("copy-synced");
     for (const qint32 position : copied) {
+        if (moved.size() == copied.size() / 2) {
+            source->flush();
+            killPoint("mark-half");
+        }
         if (position < 0 || position >= source->size() || !source->seek(position) || source->write("\x01", 1) != 1)
             continue;
         if (sourceIndex)
@@ -155,6 +175,7 @@ void TCopyToDeleteFolderThread::execute()
         moved.push_back(position);
     }
     source->flush();
+    killPoint("marked");
     source->close();
     if (ownDestination)
         ownDestination->close();
