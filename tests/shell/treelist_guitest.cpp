@@ -722,8 +722,9 @@ print(' '.join('%s=%d' % kv for kv in sorted(ids.items())))
                 EXPECT_EQ(inTarget.size(), 150);
                 EXPECT_TRUE(inSource.isEmpty());
             }
-            if (step == QStringLiteral("copy-half") || step == QStringLiteral("copy-synced"))
+            if (step == QStringLiteral("copy-half") || step == QStringLiteral("copy-synced")) {
                 EXPECT_EQ(inSource.size(), 150) << "no original is marked before its copy is on disk";
+            }
             QDir top(QFileInfo(paths[0]).absolutePath());
             if (top.cdUp() && top.cdUp() && top.absolutePath().startsWith(QDir::tempPath()))
                 top.removeRecursively();
