@@ -778,6 +778,38 @@ TEST(MessageList, CheckBoxesMirrorTheSelection)
     EXPECT_EQ(second.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 }
 
+// Many scattered rows selected at once (more ranges than are announced one by one): each box shows its
+// row's state, and after the selected rows left the list none of the rows that moved up shows a check.
+TEST(MessageList, CheckBoxesFollowManyRangesAndRowsLeaving)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 80; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QAbstractItemModel *shown = t.list()->view()->model();
+    const QModelIndex group = shown->index(0, 0);
+    ASSERT_EQ(shown->rowCount(group), 80);
+    QItemSelection every2nd;
+    for (int r = 0; r < 80; r += 2)
+        every2nd.select(shown->index(r, 0, group), shown->index(r, 0, group));
+    t.list()->view()->selectionModel()->select(every2nd, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int r = 0; r < 80; ++r)
+        EXPECT_EQ(shown->index(r, 0, group).data(Qt::CheckStateRole).toInt(), r % 2 == 0 ? int(Qt::Checked) : int(Qt::Unchecked))
+            << r;
+    std::vector<qint32> positions;
+    for (const int row : t.list()->selectedRows())
+        positions.push_back(t.list()->list().model().entryAt(row)->Position);
+    ASSERT_EQ(positions.size(), 40u);
+    EXPECT_EQ(t.list()->list().removeItemsAt(positions), 40);
+    const QModelIndex after = shown->index(0, 0);
+    ASSERT_EQ(shown->rowCount(after), 40);
+    for (int r = 0; r < 40; ++r)
+        EXPECT_EQ(shown->index(r, 0, after).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked)) << r;
+}
+
 TEST(MessageList, ClickOnACheckBoxAddsTheRowToTheSelection)
 {
     TreeEnv t;
