@@ -394,6 +394,18 @@ void TGroupedListModel::sourceDataChanged(const QModelIndex &topLeft, const QMod
     }
 }
 
+void TGroupedListModel::sourceRowsRestyled()
+{
+    if (!isGrouped() || !sourceModel())
+        return;
+    const int rows = sourceModel()->rowCount();
+    for (int row = 0; row < rows; ++row)
+        if (size_t(row) >= m_rowId.size() || m_groupOf(row) != m_rowId[size_t(row)]) {
+            regroup();
+            return;
+        }
+}
+
 void TGroupedListModel::sourceLayoutAboutToBeChanged()
 {
     emit layoutAboutToBeChanged();

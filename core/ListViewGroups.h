@@ -66,6 +66,9 @@ public:
     bool isGrouped() const;
 
     bool isGroupHeader(const QModelIndex &index) const;
+    // The source's rows changed what they show but not their texts: rows that changed their group
+    // are regrouped; the views only need to repaint.
+    void sourceRowsRestyled();
     // The identifier of the group shown at a top row (group view only), else -1.
     int groupIdAt(int topRow) const;
 

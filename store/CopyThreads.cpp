@@ -1,5 +1,7 @@
 #include "store/CopyThreads.h"
 
+#include <csignal>
+
 #include "platform/Durability.h"
 
 #include "core/unitGlobal.h"
@@ -23,7 +25,16 @@ std::vector<qint32> CopyMailPositions;
 
 namespace {
 
-constexpr int kMainOneMoreMail = 132;
+constexpr int kMainRecountFolder = 712;
+
+// The crash tests end the process at a named step of a move (TOLVAR_KILL_AT) to show that no message is
+// lost between the steps.
+void killPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
 
 Platform::WindowHandle mainWindow()
 {
@@ -116,29 +127,47 @@ void TCopyToDeleteFolderThread::execute()
     }
 
     std::vector<qint32> copied;
+    // Into another file the end is followed by the writes: size() empties the write buffer each time.
+    qint64 end = destination->size();
+    if (!sameFolder && !destination->seek(end))
+        return;
     for (const qint32 position : m_positions) {
         const std::optional<MailRecord> record = ReadMailRecordAt(*source, position, m_source.password);
         if (!record || record->text.isEmpty())
             continue;
-        const qint64 newPosition = destination->size();
+        const qint64 newPosition = sameFolder ? destination->size() : end;
         // Enciphered with the password taken when the job began, never the node's current one.
         if (!WriteMailRecordWith(*destination, record->text, record->status, record->accountName,
                                  m_destination.encrypted, m_destination.password))
             break; // the copies so far stay; nothing more is moved
+        if (!sameFolder)
+            end = destination->pos();
+        if (copied.size() == m_positions.size() / 2) {
+            destination->flush();
+            killPoint("copy-half");
+        }
         if (destinationIndex)
             destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,
-                                            qint32(Platform::fromAnsi(record->text).size()), record->status,
+                                            qint32(record->text.size()), record->status,
                                             record->accountName);
         copied.push_back(position);
-        Platform::sendMessage(mainWindow(), Platform::WM_MAINCOMMAND, kMainOneMoreMail, m_destination.node);
     }
+    // One notice for the whole batch (the target counts itself again): a waiting call per message
+    // made the job wait on the window.
+    if (!copied.empty())
+        Platform::postMessage(mainWindow(), Platform::WM_MAINCOMMAND, kMainRecountFolder, m_destination.node);
     if (!m_move || copied.empty())
         return;
 
     // The copies reach the disk before any original is marked deleted.
     if (!destination->flush() || !Platform::syncDescriptor(destination->handle()))
         return;
+    killPoint("copy-synced");
     for (const qint32 position : copied) {
+        if (moved.size() == copied.size() / 2) {
+            source->flush();
+            killPoint("mark-half");
+        }
         if (position < 0 || position >= source->size() || !source->seek(position) || source->write("\x01", 1) != 1)
             continue;
         if (sourceIndex)
@@ -146,9 +175,13 @@ void TCopyToDeleteFolderThread::execute()
         moved.push_back(position);
     }
     source->flush();
+    killPoint("marked");
     source->close();
     if (ownDestination)
         ownDestination->close();
+    // The index is written here, not by the window when it hears of the move.
+    if (sourceIndex && !moved.empty())
+        sourceIndex->Flush();
 }
 
 int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::vector<qint32> positions,
@@ -202,8 +235,7 @@ bool CopySelected(TTreeNode *source, TTreeNode *destination, bool move)
         TOrdnerData *data = OrdnerDataOf(source);
         moved = [source, data](const std::vector<qint32> &done) {
             if (MailList && MailList->folder() == source)
-                for (const qint32 position : done)
-                    MailList->removeItemAt(position);
+                MailList->removeItemsAt(done);
             if (!done.empty())
                 LastDeletedMail = {true, done.back(), data, FolderGeneration(data)};
         };

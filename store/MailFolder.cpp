@@ -20,6 +20,8 @@
 #include <functional>
 #include <mutex>
 #include <sys/file.h>
+#include <unistd.h>
+#include <algorithm>
 
 TLastDeletedMail LastDeletedMail;
 
@@ -283,7 +285,7 @@ bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg)
     return true;
 }
 
-void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags)
+void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags, bool indexSet)
 {
     if (!node)
         return;
@@ -294,15 +296,33 @@ void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags)
     {
         QFile file(path);
         if (file.open(QIODevice::ReadWrite) && ::flock(file.handle(), LOCK_EX) == 0) {
-            for (const TWriteFlagRec &f : flags) {
-                if (f.Position < 0 || !recordStartsAt(file, f.Position))
+            // Straight to the descriptor in file order: thousands of flags are thousands of small reads.
+            const int fd = file.handle();
+            const qint64 size = file.size();
+            const qint64 start = path.endsWith(QStringLiteral(".msc")) ? OrdnerFile::kCheckBlockSize : 0;
+            std::vector<const TWriteFlagRec *> order;
+            order.reserve(flags.size());
+            for (const TWriteFlagRec &f : flags)
+                order.push_back(&f);
+            std::sort(order.begin(), order.end(), [](auto *a, auto *b) { return a->Position < b->Position; });
+            const qsizetype headSize = 5 + OrdnerFile::StartMarker.size();
+            QByteArray head(headSize, Qt::Uninitialized);
+            for (const TWriteFlagRec *f : order) {
+                const qint64 position = f->Position;
+                if (position < start || position + OrdnerFile::kRecordOverhead > size
+                    || ::pread(fd, head.data(), size_t(headSize), position) != headSize
+                    || !head.endsWith(OrdnerFile::StartMarker))
                     continue;
-                const char value = char(f.Status);
-                if (file.seek(f.Position + OrdnerFile::kStatusOffset))
-                    file.write(&value, 1);
+                const qint32 n = qFromLittleEndian<qint32>(head.constData() + 1);
+                if (n < 0 || qint64(n) + OrdnerFile::kAfterLength > size - position - 5)
+                    continue;
+                const char value = char(f->Status);
+                (void)::pwrite(fd, &value, 1, position + OrdnerFile::kStatusOffset);
             }
         }
     }
+    if (indexSet)
+        return;
     std::vector<TMailIndex::FlagUpdate> updates;
     updates.reserve(flags.size());
     for (const TWriteFlagRec &f : flags)

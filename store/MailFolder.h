@@ -75,7 +75,8 @@ std::optional<QByteArray> ReadMailToStringStream(TOrdnerData *node, qint32 posit
 bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg);
 
 // Status and deleted byte. Each takes the busy mark and writes only where a record starts.
-void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags);
+// indexSet: the caller has given the index entries their status already.
+void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags, bool indexSet = false);
 bool SetMailStatusFlag(const TMailOrigin &origin);
 bool SetMailStatusFlagAt(TOrdnerData *node, qint32 position, quint8 answerMode);
 // Marks the record deleted; remembers it as LastDeletedMail when asked. False when nothing was done.

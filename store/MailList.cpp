@@ -63,6 +63,15 @@ void TMailList::removeItemAt(qint32 position)
         m_model.removeRowOf(entry);
 }
 
+int TMailList::removeItemsAt(const std::vector<qint32> &positions)
+{
+    if (positions.size() > 1) {
+        // Each removal would make the selection pass over all its ranges: the rows go anyway.
+        m_selection.clearSelection();
+    }
+    return m_model.removePositions(positions);
+}
+
 namespace {
 
 bool isSentLike(const TOrdnerData *data)

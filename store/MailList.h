@@ -35,6 +35,8 @@ public:
     THeadersData *item(int row) { return m_model.headersData(row); }
     // Takes the row of the message at that position out of the list (its entry stays in the index).
     void removeItemAt(qint32 position);
+    // The same for many messages in one pass; the number of rows removed.
+    int removeItemsAt(const std::vector<qint32> &positions);
 
 private:
     TMailListModel m_model;

@@ -1,5 +1,7 @@
 #include "store/MailListModel.h"
 
+#include <unordered_set>
+
 #include "core/AccountTable.h"
 #include "core/TextHtml.h"
 #include "core/UnitStates.h"
@@ -13,6 +15,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -101,6 +104,7 @@ void TMailListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_rowsByPositionValid = false;
     m_texts.clear();
     m_items.clear();
     m_itemImages.clear();
@@ -113,6 +117,7 @@ int TMailListModel::fill(TMailIndex *index, bool showAll, int periodDays, bool s
 {
     beginResetModel();
     m_rows.clear();
+    m_rowsByPositionValid = false;
     m_texts.clear();
     m_items.clear();
     m_itemImages.clear();
@@ -163,6 +168,7 @@ int TMailListModel::appendNewEntries()
     const int first = int(m_rows.size());
     beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
     m_rows.insert(m_rows.end(), added.begin(), added.end());
+    m_rowsByPositionValid = false;
     endInsertRows();
     return int(added.size());
 }
@@ -175,6 +181,7 @@ void TMailListModel::reorder(const std::function<void(std::vector<TMIdx *> &rows
     if (!before.isEmpty())
         oldRows = m_rows;
     arrange(m_rows);
+    m_rowsByPositionValid = false;
     if (!before.isEmpty()) {
         QModelIndexList after;
         after.reserve(before.size());
@@ -201,6 +208,7 @@ int TMailListModel::fillDeleted(TMailIndex *index)
 {
     beginResetModel();
     m_rows.clear();
+    m_rowsByPositionValid = false;
     m_texts.clear();
     m_items.clear();
     m_itemImages.clear();
@@ -222,16 +230,26 @@ int TMailListModel::fillDeleted(TMailIndex *index)
 
 TMIdx *TMailListModel::entryAt(int row) const
 {
-    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+    if (row < 0)
+        return nullptr;
+    const size_t at = size_t(row) < m_gapBegin ? size_t(row) : size_t(row) + (m_gapEnd - m_gapBegin);
+    return at < m_rows.size() ? m_rows[at] : nullptr;
 }
 
 int TMailListModel::rowOfPosition(qint32 position) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i]->Position == position)
-            return int(i);
+    // One map of the rows, made at the first look-up after a change: the message commands look up
+    // thousands of positions.
+    if (!m_rowsByPositionValid) {
+        m_rowsByPosition.clear();
+        m_rowsByPosition.reserve(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_rowsByPosition.emplace_back(m_rows[i]->Position, int(i));
+        std::sort(m_rowsByPosition.begin(), m_rowsByPosition.end()); // equal positions: the first row first
+        m_rowsByPositionValid = true;
     }
-    return -1;
+    const auto it = std::lower_bound(m_rowsByPosition.begin(), m_rowsByPosition.end(), std::pair{position, -1});
+    return it != m_rowsByPosition.end() && it->first == position ? it->second : -1;
 }
 
 void TMailListModel::removeRowOf(const TMIdx *entry)
@@ -242,9 +260,82 @@ void TMailListModel::removeRowOf(const TMIdx *entry)
     const int row = int(it - m_rows.begin());
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(it);
+    m_rowsByPositionValid = false;
     m_texts.remove(entry);
     m_items.erase(entry);
     endRemoveRows();
+}
+
+namespace {
+constexpr size_t kMaxRemovalSignals = 32;
+} // namespace
+
+int TMailListModel::removePositions(const std::vector<qint32> &positions)
+{
+    if (positions.empty() || m_rows.empty())
+        return 0;
+    const std::unordered_set<qint32> gone(positions.begin(), positions.end());
+    std::vector<std::pair<size_t, size_t>> runs; // [first, last] rows, top to bottom
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!gone.count(m_rows[i]->Position))
+            continue;
+        if (!runs.empty() && runs.back().second + 1 == i)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
+    }
+    if (runs.empty())
+        return 0;
+    if (runs.size() > kMaxRemovalSignals) {
+        // Thousands of scattered rows: one reset. A removal signal costs a pass over the model's table
+        // of persistent indexes, which keeps the size it once had, however few it holds now.
+        beginResetModel();
+        size_t write = 0;
+        for (size_t read = 0; read < m_rows.size(); ++read) {
+            TMIdx *e = m_rows[read];
+            if (gone.count(e->Position)) {
+                m_texts.remove(e);
+                m_items.erase(e);
+            } else {
+                m_rows[write++] = e;
+            }
+        }
+        const int removed = int(m_rows.size() - write);
+        m_rows.resize(write);
+        m_rowsByPositionValid = false;
+        endResetModel();
+        return removed;
+    }
+    const bool many = runs.size() > 1;
+    if (many)
+        emit manyRowsAboutToBeRemoved();
+    // The rows that stay move down behind the runs already gone, so the whole pass moves each row
+    // once; between the signals the model shows the rows before the gap and those after it.
+    size_t write = 0, read = 0;
+    int removed = 0;
+    for (const auto &[first, last] : runs) {
+        while (read < first)
+            m_rows[write++] = m_rows[read++];
+        m_gapBegin = write;
+        m_gapEnd = read;
+        beginRemoveRows(QModelIndex(), int(write), int(write + (last - first)));
+        for (size_t i = first; i <= last; ++i) {
+            m_texts.remove(m_rows[i]);
+            m_items.erase(m_rows[i]);
+        }
+        read = last + 1;
+        m_gapEnd = read;
+        removed += int(last - first + 1);
+        endRemoveRows();
+    }
+    while (read < m_rows.size())
+        m_rows[write++] = m_rows[read++];
+    m_rows.resize(write);
+    m_rowsByPositionValid = false;
+    m_gapBegin = m_gapEnd = 0;
+    if (many)
+        emit manyRowsRemoved();
+    return removed;
 }
 
 THeadersData *TMailListModel::headersData(int row)
@@ -255,7 +346,9 @@ THeadersData *TMailListModel::headersData(int row)
     auto &slot = m_items[e];
     if (!slot) {
         slot = std::make_unique<THeadersData>();
-        const QString subject = textsOf(e).subject;
+        // Only the subject is needed: decoding the whole row (dates) for thousands of selected rows shows.
+        const auto cached = m_texts.constFind(e);
+        const QString subject = cached != m_texts.constEnd() ? (*cached)->subject : decodeRaw(e->Texts[TMIdx::Subject]);
         slot->Key = subject.left(10) + e->textString(TMIdx::MsgId);
         slot->Uid = e->textString(TMIdx::Uid);
         slot->Position = e->Position;
@@ -293,12 +386,12 @@ void TMailListModel::setFollowUpImage(const TMIdx *entry, int image)
 void TMailListModel::refreshAll()
 {
     if (!m_rows.empty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+        emit rowsRestyled();
 }
 
 int TMailListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size() - (m_gapEnd - m_gapBegin));
 }
 
 int TMailListModel::columnCount(const QModelIndex &parent) const
@@ -465,6 +558,7 @@ void TMailListModel::sort(int column, Qt::SortOrder order)
     std::vector<TMIdx *> oldRows = m_rows;
     for (size_t i = 0; i < keyed.size(); ++i)
         m_rows[i] = keyed[i].e;
+    m_rowsByPositionValid = false;
     if (!before.isEmpty()) {
         QHash<const TMIdx *, int> newRow;
         for (size_t i = 0; i < m_rows.size(); ++i)

@@ -44,6 +44,11 @@ public:
     int rowOfPosition(qint32 position) const;
     // Removes one row (a deleted message); the entry stays in the index.
     void removeRowOf(const TMIdx *entry);
+    // Removes the rows of the entries at those record positions in one pass, one removal signal per
+    // run of neighbouring rows, between manyRowsAboutToBeRemoved and manyRowsRemoved when there are
+    // several runs, or one reset for very many runs (the texts of the rows that stay are kept); the
+    // number of rows removed.
+    int removePositions(const std::vector<qint32> &positions);
     // The item data the message commands work on, made for a row the first time it is asked for.
     THeadersData *headersData(int row);
     // Forgets the decoded texts of an entry whose values changed.
@@ -52,7 +57,8 @@ public:
     // -1 takes the image away. The caller refreshes the rows (refreshEntry, or refreshAll after many).
     void setItemImage(const TMIdx *entry, int image);
     void setFollowUpImage(const TMIdx *entry, int image);
-    // Every row shows its data anew (statuses and images changed; the texts stay).
+    // Every row shows its data anew (statuses and images changed; the texts stay). Announced by
+    // rowsRestyled, not by dataChanged over all rows: a tree view measures every row it is told of.
     void refreshAll();
 
     // The shown entries in row order.
@@ -72,6 +78,11 @@ public:
     // The texts of a row as the list shows them (decoded on demand).
     QString text(int row, int column) const;
 
+signals:
+    void rowsRestyled();
+    void manyRowsAboutToBeRemoved();
+    void manyRowsRemoved();
+
 private:
     struct RowTexts;
     const RowTexts &textsOf(const TMIdx *entry) const;
@@ -80,6 +91,10 @@ private:
 
     TMailIndex *m_index = nullptr;
     std::vector<TMIdx *> m_rows;
+    // While removePositions runs, m_rows[m_gapBegin, m_gapEnd) are rows already gone.
+    size_t m_gapBegin = 0, m_gapEnd = 0;
+    mutable std::vector<std::pair<qint32, int>> m_rowsByPosition; // sorted
+    mutable bool m_rowsByPositionValid = false;
     size_t m_seenEntries = 0; // index entries looked at by the fill and the appends
     bool m_showAll = true;
     int m_periodDays = -1;

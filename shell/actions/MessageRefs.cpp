@@ -118,13 +118,19 @@ int ReselectRows(TMailListPane *list, const TSelectionRefs &refs)
     QItemSelectionModel *sel = list->view()->selectionModel();
     if (!sel)
         return 0;
+    const int current = RowOfRef(refs.current);
+    // Nothing moved meanwhile: selecting the same thousands of rows again costs the view seconds.
+    QList<int> sortedRows = rows, selected = list->selectedRows();
+    std::sort(sortedRows.begin(), sortedRows.end());
+    std::sort(selected.begin(), selected.end());
+    if (!rows.isEmpty() && sortedRows == selected && (current < 0 || list->currentRow() == current))
+        return int(rows.size());
     QItemSelection selection;
     for (const int row : rows) {
         const QModelIndex idx = list->proxy()->mapFromSource(MailList->model().index(row, 0));
         if (idx.isValid())
             selection.select(idx, idx);
     }
-    const int current = RowOfRef(refs.current);
     const QModelIndex currentIdx = list->proxy()->mapFromSource(
         MailList->model().index(rows.contains(current) ? current : rows.value(0, -1), 0));
     sel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

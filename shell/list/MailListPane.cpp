@@ -66,12 +66,13 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
         const auto *view = qobject_cast<const QAbstractItemView *>(parent());
         const int height = view ? view->property("itemHeight").toInt() : 0;
+        // Rows of a set height need no measuring of their texts: the view asks for every row it
+        // passes when it lays out or scrolls far.
         if (height > 0 && !index.data(TGroupedListModel::GroupHeaderRole).toBool())
-            s.setHeight(height);
-        return s;
+            return QSize(option.rect.width(), height);
+        return QStyledItemDelegate::sizeHint(option, index);
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -154,7 +155,7 @@ public:
             return sourceText(index, 2);
         if (role == Qt::CheckStateRole)
             return index.column() == 0 && !isGroupHeader(index) && selection
-                       ? QVariant(selection->isRowSelected(index.row(), index.parent()) ? Qt::Checked : Qt::Unchecked)
+                       ? QVariant(isSourceRowSelected(mapToSource(index).row()) ? Qt::Checked : Qt::Unchecked)
                        : QVariant();
         if (role == Qt::FontRole && !isGroupHeader(index)) {
             const int status = TGroupedListModel::data(index, TMailListModel::StatusRole).toInt();
@@ -196,12 +197,41 @@ public:
                                      | QItemSelectionModel::Rows);
         return true;
     }
-    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+    // Whether the source row is selected in the view, from one flag a row made again after a change:
+    // asking the selection model passes over all its ranges, for each row painted or measured.
+    bool isSourceRowSelected(int sourceRow) const
     {
+        if (m_selectedDirty) {
+            m_selected.assign(size_t(sourceModel() ? std::max(0, sourceModel()->rowCount()) : 0), 0);
+            if (selection)
+                for (const QItemSelectionRange &range : selection->selection())
+                    for (int row = range.top(); row <= range.bottom(); ++row)
+                        if (const QModelIndex s = mapToSource(index(row, 0, range.parent()));
+                            s.isValid() && size_t(s.row()) < m_selected.size())
+                            m_selected[size_t(s.row())] = 1;
+            m_selectedDirty = false;
+        }
+        return sourceRow >= 0 && size_t(sourceRow) < m_selected.size() && m_selected[size_t(sourceRow)];
+    }
+    void forgetSelected() { m_selectedDirty = true; }
+    // The check boxes follow a selection change; true when the view must repaint them all instead
+    // (a signal per range makes the tree view find each range's place, row by row).
+    bool selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+    {
+        m_selectedDirty = true;
+        if (selected.size() + deselected.size() > 32)
+            return true;
         for (const QItemSelection *s : {&selected, &deselected})
             for (const QItemSelectionRange &r : *s)
                 emit dataChanged(index(r.top(), 0, r.parent()), index(r.bottom(), 0, r.parent()), {Qt::CheckStateRole});
+        return false;
     }
+
+private:
+    mutable std::vector<char> m_selected;
+    mutable bool m_selectedDirty = true;
+
+public:
     QString sourceText(const QModelIndex &index, int column) const
     {
         const QModelIndex s = mapToSource(index.siblingAtColumn(0));
@@ -258,6 +288,20 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
     connect(rows, &QAbstractItemModel::rowsRemoved, countTimer, recount);
     connect(rows, &QAbstractItemModel::rowsInserted, countTimer, recount);
     connect(rows, &QAbstractItemModel::modelReset, countTimer, recount);
+    const auto forget = [this] { m_proxy->forgetSelected(); };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, forget);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(rows, &TMailListModel::manyRowsAboutToBeRemoved, this, [this] { m_removing = std::make_unique<Quiet>(this); });
+    connect(rows, &TMailListModel::manyRowsRemoved, this, [this] { m_removing.reset(); });
+    // Flags of many rows changed: what the view shows is painted again, nothing is measured.
+    connect(rows, &TMailListModel::rowsRestyled, this, [this] {
+        if (m_quiet)
+            return;
+        m_proxy->sourceRowsRestyled();
+        m_view->viewport()->update();
+    });
     m_cacheTimer = new QTimer(this);
     m_cacheTimer->setSingleShot(true);
     m_cacheTimer->setInterval(100);
@@ -300,7 +344,8 @@ void TMailListPane::ensureModel()
     m_view->setUniformRowHeights(false);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
-                m_proxy->selectionChanged(selected, deselected);
+                if (m_proxy->selectionChanged(selected, deselected))
+                    m_view->viewport()->update();
                 syncSelection();
             });
     m_proxy->selection = m_view->selectionModel();

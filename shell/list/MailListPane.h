@@ -110,6 +110,7 @@ private:
     class Quiet;
     Proxy *m_proxy;
     int m_quiet = 0;
+    std::unique_ptr<Quiet> m_removing; // while many scattered rows leave: the view lays out once
     TFolderTreePane *m_tree = nullptr;
     TListSortKeys m_keys;
     QStringList m_captions;

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
@@ -295,10 +296,8 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
             // a single message that fails is skipped
         }
     }
-    for (const qint32 position : gone)
-        MailList->removeItemAt(position);
-    for (const qint32 position : positions)
-        MailList->removeItemAt(position);
+    MailList->removeItemsAt(gone);
+    MailList->removeItemsAt(positions);
     if (TMailIndex *index = MailIndexOf(data); index && !gone.empty())
         index->Flush();
 
@@ -309,10 +308,12 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
         const quint64 generation = FolderGeneration(data);
         // Runs when the copies are on disk and the originals marked (or nothing could be done).
         auto moved = [node, data, forget, wanted, generation, guardList, self](const std::vector<qint32> &done) {
+            QHash<qint32, const ServerForget *> byPosition;
+            for (const ServerForget &f : forget)
+                byPosition.insert(f.position, &f);
             for (const qint32 position : done)
-                for (const ServerForget &f : forget)
-                    if (f.position == position)
-                        forgetOnServer(f);
+                if (const auto it = byPosition.constFind(position); it != byPosition.cend())
+                    forgetOnServer(**it);
             // The folder may have been removed from the tree while the job ran.
             if (!NodeInTree(node) || OrdnerDataOf(node) != data)
                 return;
@@ -327,8 +328,7 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
                     return;
                 if (guardList && MailList && MailList->folder() == node) {
                     // Rows listed again meanwhile (the folder was shown anew) go now.
-                    for (const qint32 position : done)
-                        MailList->removeItemAt(position);
+                    MailList->removeItemsAt(done);
                     if (failed)
                         guardList->ReadMailsInFolder(); // the messages that stayed come back
                     guardList->RecountFolder(node);

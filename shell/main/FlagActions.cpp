@@ -292,7 +292,7 @@ void TFlagActions::SetFlag(TMailList *list, int kind, bool all)
     }
     list->model().refreshAll();
     if (!records.empty())
-        WriteMailFlags(data, records);
+        WriteMailFlags(data, records, true); // applyFlag gave the entries their status
     postMessage(m_window->handle(), WM_MAINCOMMAND, 426, node);
     UpdateActions();
 }

@@ -28,7 +28,11 @@
 #include "transport/imap/XMLConfig.h"
 
 #include <QAction>
+#include <QFile>
+#include <QItemSelection>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -206,4 +210,62 @@ TEST_F(FlagActionsImap, AStoreThatDoesNotReachTheServerTakesTheRowsBack)
     SetSystemOnlineOverride(true);
     EXPECT_EQ(serverFlags(), QStringLiteral("1: 2:"));
     EXPECT_TRUE(OrdnerDataOf(account)->NeedsSync);
+}
+
+// 10,000 scattered messages marked read: one UID STORE with ranges in the protocol log, and the server
+// holds \Seen on exactly those (imaplib).
+TEST_F(FlagActionsImap, TenThousandFlagsGoInOneStoreWithRanges)
+{
+    SERVERS_OR_SKIP();
+    constexpr int kCount = 20000;
+    ASSERT_TRUE(IMAPXMLConfig->WriteBool(QStringLiteral("Imap Konto"), QString(), true, QStringLiteral("Protocol"),
+                                         QStringLiteral("Protocol")));
+    OrdnerDataOf(inbox)->SyncStatus = 0; // headers are enough here
+    IMAPWriteMailboxSettings(inbox);
+    for (int i = 1; i <= kCount; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject("m" + QByteArray::number(i))));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList && MailList->count() == kCount; }, 120000))
+        << (MailList ? MailList->count() : -1);
+
+    // UIDs 1-2, 5-6, 9-10 ...: 10,000 rows in 5,000 ranges.
+    QItemSelection selection;
+    QStringList expected;
+    for (int row = 0; row < MailList->count(); ++row) {
+        const TMIdx *e = MailList->model().entryAt(row);
+        const QString uid = e ? e->textString(TMIdx::Uid) : QString();
+        if ((uid.toInt() - 1) % 4 < 2) {
+            const QModelIndex idx = w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0));
+            selection.select(idx, idx);
+            expected << uid;
+        }
+    }
+    ASSERT_EQ(expected.size(), kCount / 2);
+    w->listPane()->view()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect
+                                                                   | QItemSelectionModel::Rows);
+    action("cSetFlagRead")->trigger();
+
+    const QString seen = QStringLiteral("import imaplib,sys\n"
+                                        "a=sys.argv[1].split('|')\n"
+                                        "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select('INBOX')\n"
+                                        "print(' '.join(sorted(m.uid('SEARCH',None,'SEEN')[1][0].decode().split(),key=int)))\n");
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    const QString want = expected.join(u' ');
+    const QString args = QStringList{srv->addressNoTls, user, srv->password}.join(u'|');
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return ShellTestEnv::python(seen, args) == want; }, 60000));
+
+    QFile log(GetMailRootFolder() + QStringLiteral("Imap Konto.log"));
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return log.exists() && log.size() > 0; }, 10000));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    int stores = 0;
+    QByteArray storeLine;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        if (line.contains("UID STORE")) {
+            ++stores;
+            storeLine = line;
+        }
+    EXPECT_EQ(stores, 1);
+    EXPECT_TRUE(storeLine.contains("UID STORE 1:2,5:6,9:10,")) << storeLine.left(200).constData();
+    EXPECT_TRUE(storeLine.contains(",19993:19994,19997:19998 +FLAGS.SILENT (\\Seen)")) << storeLine.right(200).constData();
+    EXPECT_EQ(storeLine.mid(storeLine.indexOf("UID STORE")).count(':'), kCount / 4) << "one range a pair";
 }

@@ -331,7 +331,7 @@ TEST(TreePane, MoveAndCopyBetweenLocalFolders)
     EXPECT_EQ(copies.count("Subject: Nachricht 2\r\n"), 1);
     EXPECT_EQ(copies.count("Subject: Nachricht 3\r\n"), 1);
     EXPECT_EQ(t.list()->model().text(0, 2), QStringLiteral("Nachricht 1"));
-    // The target counts its new messages (132 from the copy job).
+    // The target counts its new messages (one notice from the copy job).
     EXPECT_EQ(OrdnerDataOf(target)->iCount, 3);
 }
 
@@ -626,6 +626,112 @@ TEST(TreePane, MoveKilledMidwayLosesNothing)
     }
 }
 
+// The process of the test below: 150 messages moved from the inbox to "Ziel" or to "gelöschte Mails"
+// (the job a delete to the trash runs), killed by the job itself at the step TOLVAR_KILL_AT names.
+TEST(TreePane, StepKillChildProcess)
+{
+    if (!qEnvironmentVariableIsSet("TOLVAR_STEPKILL_CHILD"))
+        GTEST_SKIP() << "run by KilledAtEachStepOfAMoveLosesNothing";
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *target = qEnvironmentVariable("TOLVAR_STEPKILL_CHILD") == QStringLiteral("trash")
+                            ? NodeDeleted
+                            : userFolder(QStringLiteral("Ziel"));
+    ASSERT_TRUE(target);
+    const QByteArray filler(2000, 'x');
+    for (int i = 0; i < 150; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "M" + QByteArray::number(i), 1, i) + filler,
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    t.list()->view()->selectAll();
+    std::printf("FILES:%s|%s\n", qPrintable(GetFolderFilePath(NodeInbox)), qPrintable(GetFolderFilePath(target)));
+    std::fflush(stdout);
+    ASSERT_TRUE(t.pane()->MoveMails(NodeInbox, target, false));
+    EXPECT_EVENTUALLY_EQ_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    QTest::qWait(60000); // the files stay for the parent to read until it ends this process
+}
+
+TEST(TreePane, KilledAtEachStepOfAMoveLosesNothing)
+{
+    if (qEnvironmentVariableIsSet("TOLVAR_STEPKILL_CHILD"))
+        GTEST_SKIP();
+    // Live Message-IDs of folder files, by Python: "id count" lines.
+    static const char *const liveIds = R"(
+import collections, email, os, struct, sys
+ids = collections.Counter()
+for path in sys.argv[1].split('|'):
+    b = open(path, 'rb').read() if os.path.exists(path) else b''
+    pos = 0
+    while pos + 60 <= len(b):
+        n = struct.unpack('<i', b[pos+1:pos+5])[0]
+        if b[pos] == 0:
+            ids[email.message_from_bytes(b[pos+45:pos+45+n])['Message-ID']] += 1
+        pos += n + 60
+print(' '.join('%s=%d' % kv for kv in sorted(ids.items())))
+)";
+    const QStringList modes{QStringLiteral("folder"), QStringLiteral("trash")};
+    const QStringList steps{QStringLiteral("copy-half"), QStringLiteral("copy-synced"), QStringLiteral("mark-half"),
+                            QStringLiteral("marked"), QString()};
+    for (const QString &mode : modes) {
+        for (const QString &step : steps) {
+            SCOPED_TRACE((mode + u' ' + step).toStdString());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TOLVAR_STEPKILL_CHILD"), mode);
+            env.insert(QStringLiteral("TOLVAR_KILL_AT"), step);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TreePane.StepKillChildProcess")});
+            ASSERT_TRUE(child.waitForStarted());
+            QByteArray out;
+            const auto line = [&out](const char *key) {
+                const qsizetype at = out.indexOf(key);
+                return at >= 0 && out.indexOf('\n', at) > 0;
+            };
+            while (!line("FILES:") && child.waitForReadyRead(20000))
+                out += child.readAllStandardOutput();
+            const qsizetype at = out.indexOf("FILES:") + 6;
+            ASSERT_GE(at, 6);
+            const QString files = QString::fromLocal8Bit(out.mid(at, out.indexOf('\n', at) - at));
+            if (step.isEmpty()) {
+                while (!out.contains("DONE") && child.waitForReadyRead(30000))
+                    out += child.readAllStandardOutput();
+                child.kill();
+            } else {
+                // The job ends the process itself at the step.
+                EXPECT_TRUE(child.waitForFinished(30000));
+                EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+            }
+            child.waitForFinished(10000);
+            const QStringList paths = files.split(u'|');
+            QStringList inSource, inTarget;
+            for (const QString &kv : ShellTestEnv::python(QString::fromLatin1(liveIds), paths[0]).split(u' ', Qt::SkipEmptyParts))
+                inSource << kv.section(u'=', 0, 0);
+            const QStringList all =
+                ShellTestEnv::python(QString::fromLatin1(liveIds), files).split(u' ', Qt::SkipEmptyParts);
+            for (const QString &kv : ShellTestEnv::python(QString::fromLatin1(liveIds), paths[1]).split(u' ', Qt::SkipEmptyParts))
+                inTarget << kv.section(u'=', 0, 0);
+            QSet<QString> live;
+            for (const QString &kv : all)
+                live.insert(kv.section(u'=', 0, 0));
+            EXPECT_EQ(live.size(), 150) << "every message lives in one of the two files";
+            if (step.isEmpty() || step == QStringLiteral("marked")) {
+                EXPECT_EQ(inTarget.size(), 150);
+                EXPECT_TRUE(inSource.isEmpty());
+            }
+            if (step == QStringLiteral("copy-half") || step == QStringLiteral("copy-synced")) {
+                EXPECT_EQ(inSource.size(), 150) << "no original is marked before its copy is on disk";
+            }
+            QDir top(QFileInfo(paths[0]).absolutePath());
+            if (top.cdUp() && top.cdUp() && top.absolutePath().startsWith(QDir::tempPath()))
+                top.removeRecursively();
+        }
+    }
+}
+
 TEST(MessageList, ActivateFirstMailShowsTheTopRowAtTheNextIdle)
 {
     TreeEnv t;
@@ -670,6 +776,38 @@ TEST(MessageList, CheckBoxesMirrorTheSelection)
     shown->setData(second, Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_EQ(t.list()->selectedRows().size(), 1);
     EXPECT_EQ(second.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+// Many scattered rows selected at once (more ranges than are announced one by one): each box shows its
+// row's state, and after the selected rows left the list none of the rows that moved up shows a check.
+TEST(MessageList, CheckBoxesFollowManyRangesAndRowsLeaving)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 80; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), 0, i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QAbstractItemModel *shown = t.list()->view()->model();
+    const QModelIndex group = shown->index(0, 0);
+    ASSERT_EQ(shown->rowCount(group), 80);
+    QItemSelection every2nd;
+    for (int r = 0; r < 80; r += 2)
+        every2nd.select(shown->index(r, 0, group), shown->index(r, 0, group));
+    t.list()->view()->selectionModel()->select(every2nd, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int r = 0; r < 80; ++r)
+        EXPECT_EQ(shown->index(r, 0, group).data(Qt::CheckStateRole).toInt(), r % 2 == 0 ? int(Qt::Checked) : int(Qt::Unchecked))
+            << r;
+    std::vector<qint32> positions;
+    for (const int row : t.list()->selectedRows())
+        positions.push_back(t.list()->list().model().entryAt(row)->Position);
+    ASSERT_EQ(positions.size(), 40u);
+    EXPECT_EQ(t.list()->list().removeItemsAt(positions), 40);
+    const QModelIndex after = shown->index(0, 0);
+    ASSERT_EQ(shown->rowCount(after), 40);
+    for (int r = 0; r < 40; ++r)
+        EXPECT_EQ(shown->index(r, 0, after).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked)) << r;
 }
 
 TEST(MessageList, ClickOnACheckBoxAddsTheRowToTheSelection)

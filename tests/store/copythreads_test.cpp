@@ -52,14 +52,14 @@ TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
     const qint32 p2 = append(NodeInbox, "drei\r\n");
     const qint32 p3 = append(NodeInbox, "bleibt\r\n");
 
-    // At every "one more mail" no source record is marked deleted yet.
+    // At the target's count notice no source record is marked deleted yet.
     int deletedSeenEarly = 0;
     std::vector<qint32> removedItems;
     Platform::unregisterWindow(window);
     window = Platform::registerWindow(
         nullptr,
         [&](const Platform::Message &m) -> Platform::MessageResult {
-            if (m.wParam == 132)
+            if (m.wParam == 712)
                 for (const MailRecord &r : records(NodeInbox))
                     deletedSeenEarly += r.deleted;
             messages.emplace_back(int(m.wParam), m.pointer<TTreeNode>());
@@ -85,9 +85,10 @@ TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(archive))->count(), 3);
     ASSERT_NE(MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(p0), nullptr);
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(NodeInbox))->FindEntryByPosition(p0)->Deleted, 1);
-    EXPECT_EQ(messages.size(), 3u);
-    for (const auto &[code, node] : messages)
-        EXPECT_TRUE(code == 132 && node == archive);
+    // One notice for the batch, not one a message.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, 712);
+    EXPECT_EQ(messages[0].second, archive);
     (void)p3;
 }
 
@@ -102,8 +103,8 @@ TEST_F(Copy, SecondJobStartedMeanwhileKeepsItsOwnList)
     window = Platform::registerWindow(
         nullptr,
         [&](const Platform::Message &m) -> Platform::MessageResult {
-            if (m.wParam == 132 && !started) {
-                started = true; // the first job is in the middle of its list
+            if (m.wParam == 712 && !started) {
+                started = true; // the first job has copied its list and not yet marked it
                 StartCopyThread(NodeInbox, NodeAblage, false, {positions[3]});
             }
             return 0;
@@ -111,6 +112,8 @@ TEST_F(Copy, SecondJobStartedMeanwhileKeepsItsOwnList)
         "TfmBrisel");
 
     StartCopyThread(NodeInbox, archive, true, {positions[0], positions[1], positions[2]});
+    waitForCopyThreads();
+    Platform::waitWithMessages([&] { return started; }, 5000);
     waitForCopyThreads();
 
     EXPECT_TRUE(started);
@@ -158,7 +161,7 @@ TEST_F(Copy, KeptPasswordClearedWhileMovingStillEnciphersRight)
     window = Platform::registerWindow(
         nullptr,
         [&](const Platform::Message &m) -> Platform::MessageResult {
-            if (m.wParam == 132)
+            if (m.wParam == 712)
                 OrdnerDataOf(archive)->FolderPassword.clear(); // as filling the list does
             return 0;
         },

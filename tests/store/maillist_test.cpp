@@ -8,6 +8,8 @@
 #include "StoreTestTree.h"
 
 #include <QPalette>
+#include <QSignalSpy>
+#include <set>
 #include "core/GMimeInclude.h"
 #include "store/IdMessage.h"
 
@@ -198,3 +200,65 @@ TEST_F(MailListTest, CopyJobTakesOverTheCollectedPositions)
 }
 
 } // namespace
+
+// Rows leave by record position: one removal signal per run of neighbouring rows while the runs are
+// few, one reset for very many; the rows that stay keep their order and are found by position after.
+TEST_F(MailListTest, RowsLeaveByPositionInRunsOrOneReset)
+{
+    std::vector<qint32> positions;
+    for (int i = 0; i < 100; ++i)
+        positions.push_back(AddMailToOrdner(inbox(), mail(QByteArray::number(i).constData()), "K", -1, nullptr, 0));
+    ASSERT_EQ(LoadOrdnerMailList(NodeInbox, true, -1), 100);
+    std::vector<QString> before;
+    for (int r = 0; r < 100; ++r)
+        before.push_back(list.model().text(r, 2));
+    auto keptOf = [&](const std::set<int> &gone) {
+        std::vector<QString> kept;
+        for (int r = 0; r < int(before.size()); ++r)
+            if (!gone.count(r))
+                kept.push_back(before[size_t(r)]);
+        return kept;
+    };
+    auto rows = [&] {
+        std::vector<QString> out;
+        for (int r = 0; r < list.count(); ++r)
+            out.push_back(list.model().text(r, 2));
+        return out;
+    };
+    QSignalSpy removedSpy(&list.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resetSpy(&list.model(), &QAbstractItemModel::modelReset);
+
+    // Rows 3-5, 10 and 98-99 by their positions, in any order, one unknown: three runs.
+    const std::set<int> first{3, 4, 5, 10, 98, 99};
+    std::vector<qint32> gone{-5};
+    for (int r : {99, 4, 10, 3, 98, 5})
+        gone.push_back(list.model().entryAt(r)->Position);
+    EXPECT_EQ(list.removeItemsAt(gone), 6);
+    ASSERT_EQ(removedSpy.size(), 3);
+    EXPECT_EQ(resetSpy.size(), 0);
+    // Each signal names the rows as they were numbered when it came: 3-5, then 10 as 7, then 98-99 as 94-95.
+    EXPECT_EQ(removedSpy[0][1].toInt(), 3);
+    EXPECT_EQ(removedSpy[0][2].toInt(), 5);
+    EXPECT_EQ(removedSpy[1][1].toInt(), 7);
+    EXPECT_EQ(removedSpy[2][1].toInt(), 94);
+    EXPECT_EQ(removedSpy[2][2].toInt(), 95);
+    before = keptOf(first);
+    EXPECT_EQ(rows(), before);
+
+    // Every second row: one reset, no row signals.
+    removedSpy.clear();
+    std::set<int> second;
+    gone.clear();
+    for (int r = 0; r < list.count(); r += 2) {
+        second.insert(r);
+        gone.push_back(list.model().entryAt(r)->Position);
+    }
+    EXPECT_EQ(list.removeItemsAt(gone), int(second.size()));
+    EXPECT_EQ(removedSpy.size(), 0);
+    EXPECT_EQ(resetSpy.size(), 1);
+    before = keptOf(second);
+    EXPECT_EQ(rows(), before);
+    for (int r = 0; r < list.count(); ++r)
+        EXPECT_EQ(list.model().rowOfPosition(list.model().entryAt(r)->Position), r);
+    EXPECT_EQ(list.model().rowOfPosition(positions[0]), -1) << "row 0 went with every second row";
+}
