@@ -20,11 +20,15 @@
 #include "shell/main/web/EditorOpeners.h"
 #include "shell/main/web/MessagePages.h"
 #include "shell/main/AppEvents.h"
+#include "shell/main/FirstPaintTrigger.h"
+#include "shell/main/web/TimingProbe.h"
+#include "shell/list/MailListPane.h"
 #include "shell/main/SenderActions.h"
 #include "shell/main/ViewOptions.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cxxabi.h>
 #include <exception>
@@ -74,12 +78,14 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
     InstallEditorOpeners(&w);
+    TimingProbe::install(&w);
     w.show();
     OfferAccountWizardAtStart(&w);
     // The browser engine starts with the preview, once the window runs: a start stays quick and an end
     // signal meanwhile is served by the window.
     QTimer::singleShot(0, &w, [&w] {
-        InstallPreviewPane(&w);
+        TPreviewPane *pane = InstallPreviewPane(&w);
+        TimingProbe::attachPreview(&w, pane);
         ConnectEditorOpenersToPreview(&w);
         InstallOutputActions(&w);
         InstallMessagePages(&w);
