@@ -38,7 +38,9 @@ ap.add_argument("--imap-messages", type=int, default=20000)
 ap.add_argument("--runs", type=int, default=3)
 ap.add_argument("--steps", type=int, default=200)
 ap.add_argument("--pause", type=int, default=150, help="ms between a painted preview and the next key")
+ap.add_argument("--imap-timeout", type=int, default=300, help="s for the IMAP list to fill")
 ap.add_argument("--no-imap", action="store_true")
+ap.add_argument("--reuse", action="store_true", help="keep the inbox (and its index) of the last run")
 ap.add_argument("--no-rebuild", action="store_true", help="leave out the first starts that build the index")
 a = ap.parse_args()
 build = os.path.abspath(a.build)
@@ -77,6 +79,7 @@ display = start_xvfb()
 
 # ---- the servers and the IMAP mailbox ----
 imap = None
+ca_file = None
 if not a.no_imap:
     info_dir = os.path.join(build, "bench-servers-walk")
     HARNESS = os.path.join(HERE, "..", "tests", "servers", "harness.py")
@@ -101,9 +104,12 @@ if not a.no_imap:
             os.chown(os.path.join(root, n), uid, uid)
     os.chown(os.path.join(info["mail_root"], user), uid, uid)
     imap = [info["address"], "143", user, info["password"]]
+    ca_file = info["ca_file"]
 
-shutil.rmtree(data, ignore_errors=True)
-out = subprocess.run([os.path.join(build, "bin", "bench_real_walk_setup"), data, str(a.messages)] + (imap or []),
+reuse = a.reuse and os.path.exists(os.path.join(data, "base", "Mails", "Posteingang.idx"))
+if not reuse:
+    shutil.rmtree(data, ignore_errors=True)
+out = subprocess.run([os.path.join(build, "bin", "bench_real_walk_setup"), data, str(-1 if reuse else a.messages)] + (imap or []),
                      check=True, capture_output=True, text=True).stdout
 mails = out.strip().splitlines()[-1]
 private = tempfile.mkdtemp(prefix="realwalk-")
@@ -123,6 +129,8 @@ class Run:
             os.makedirs(env[k], mode=0o700, exist_ok=True)
         env.update(TOLVAR_DATA_DIR=data, TOLVAR_TIMING_LOG=self.log_path, DISPLAY=display,
                    QT_QPA_PLATFORM=platform, LANG="de_DE.UTF-8")
+        if ca_file:  # STARTTLS to the test Dovecot: its certificate comes from the run's own CA
+            env["TOLVAR_EXTRA_CA"] = ca_file
         if os.geteuid() == 0:  # the engine refuses its sandbox as root
             env.setdefault("QTWEBENGINE_DISABLE_SANDBOX", "1")
         os.sync()
@@ -158,11 +166,21 @@ class Run:
     def walk(self, steps):
         start = len(self.events())
         self.send("walk %d %d" % (steps, a.pause))
-        self.wait("walk-done", timeout=60 + steps * 5, after=start)
+        try:
+            self.wait("walk-done", timeout=60 + steps * 5, after=start)
+        except SystemExit:
+            n = len(self.events())
+            self.send("grab " + os.path.join(build, "realwalk-failure.png"))
+            self.wait("grab", after=n, timeout=20)
+            if os.environ.get("REALWALK_STACK"):
+                subprocess.run(["gdb", "-p", str(self.p.pid), "-batch", "-ex", "thread apply all bt 30"],
+                               stdout=open(os.path.join(work, "stack.txt"), "w"), stderr=subprocess.DEVNULL)
+            self.quit()
+            raise
         ev = self.events()[start:]
         times, key = [], None
         for e in ev:
-            if e[0] == "key":
+            if e[0] == "key" and key is None:  # a step over a group header is one step
                 key = int(e[1])
             elif e[0] == "preview-painted" and key is not None:
                 times.append((int(e[1]) - key) / 1e6)
@@ -170,7 +188,8 @@ class Run:
         return times
 
     def quit(self):
-        self.send("quit")
+        # As at a session end: the program saves and ends without questions (a big folder asks one).
+        self.p.send_signal(signal.SIGTERM)
         try:
             self.p.wait(60)
         except subprocess.TimeoutExpired:
@@ -184,10 +203,17 @@ def stats(times):
     return "median %.0f ms, p95 %.0f ms, max %.0f ms (n=%d)" % (statistics.median(s), p95, s[-1], len(s))
 
 
+imap_settings = open(os.path.join(mails, "IMAPOpt.xml"), "rb").read() if imap else None
+
+
 def remove_imap_cache():
+    """The account as freshly set up: no header cache, no local copies."""
+    if not imap:
+        return
     for f in os.listdir(mails):
-        if f.startswith("INBOX") or f.startswith("Imap Konto") or f == "IMAPOpt.xml":
+        if f.startswith("INBOX") or f.startswith("Imap Konto"):
             os.remove(os.path.join(mails, f))
+    open(os.path.join(mails, "IMAPOpt.xml"), "wb").write(imap_settings)
 
 
 log("load at start: %s" % " ".join(load()))
@@ -226,8 +252,12 @@ for run in range(a.runs):
             _, t_rows, count = r.wait("rows", after=n1)
             if int(count) >= a.imap_messages:
                 break
-            if (t_rows - t_sel) / 1e9 > 300:
-                raise SystemExit("the IMAP list stopped at %s rows" % count)
+            if (t_rows - t_sel) / 1e9 > a.imap_timeout:
+                n2 = len(r.events())
+                r.send("grab " + os.path.join(build, "realwalk-failure.png"))
+                r.wait("grab", after=n2)
+                r.quit()
+                raise SystemExit("the IMAP list stopped at %s rows (window in realwalk-failure.png)" % count)
             time.sleep(0.05)
         half = a.steps // 2
         walk1 = r.walk(half)

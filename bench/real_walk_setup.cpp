@@ -3,6 +3,7 @@
 // and one account, either an IMAP account with its INBOX node on the given server or, without one, a
 // POP3 account that takes no part in receiving (so no account question comes at the start).
 //   bench_real_walk_setup <data-folder> <count> [<host> <port> <user> <password>]
+// A negative count keeps an inbox made before.
 #include "bench/BenchFolder.h"
 #include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
@@ -10,6 +11,8 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "store/FolderTreeFile.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,13 +89,26 @@ int main(int argc, char **argv)
     }
     if (argc == 7) {
         TTreeNode *account = AddAccountFolderNode(&tree, nullptr, k.AccountName, k.AccountName);
-        AddAccountFolderNode(&tree, account, QStringLiteral("INBOX"), QStringLiteral("INBOX"));
+        TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("INBOX"), QStringLiteral("INBOX"));
+        // Checked for synchronisation, as the account page marks a mailbox the user picks.
+        TOrdnerData *d = OrdnerDataOf(inbox);
+        d->Mailbox = QStringLiteral("INBOX");
+        d->Active = true;
+        d->FirstSync = true;
+        TXMLConfig config(IMAPOptionsFileName());
+        IMAPXMLConfig = &config;
+        IMAPWriteMailboxSettings(inbox);
+        IMAPXMLConfig = nullptr;
     }
     if (!SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml"))) {
         std::fprintf(stderr, "cannot write the folder tree\n");
         return 1;
     }
     const QString inbox = mails + QStringLiteral("Posteingang.ms1");
+    if (count < 0 && QFileInfo::exists(inbox)) { // the inbox and its index kept from an earlier setup
+        std::printf("%s\n", qPrintable(mails));
+        return 0;
+    }
     QFile::remove(mails + QStringLiteral("Posteingang.idx"));
     const qint64 size = Bench::WriteSyntheticFolder(inbox, count);
     if (size < 0) {

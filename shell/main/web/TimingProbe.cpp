@@ -85,8 +85,9 @@ public:
             m_waitPaint = false;
         });
         for (Platform::WebView *view : {pane->EWBText, pane->EWBMSHTML}) {
-            connect(view, &Platform::WebView::documentLoaded, this, [this, view] {
-                if (!m_waitLoad || !m_pane || m_pane->pctext->currentWidget() != view)
+            connect(view, &Platform::WebView::documentLoaded, this, [this, view](bool ok) {
+                // An earlier page replaced by the message's reports a failed load: not the message's.
+                if (!ok || !m_waitLoad || !m_pane || m_pane->pctext->currentWidget() != view)
                     return;
                 m_waitLoad = false;
                 m_waitPaint = true;
@@ -167,9 +168,17 @@ private:
             return;
         --m_walkLeft;
         QWidget *target = list->view();
-        mark("key");
-        QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
-        QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+        // A step onto a group header shows no message: the next key follows at once, as a user holds on.
+        const int before = list->currentRow();
+        for (int tries = 0; tries < 3; ++tries) {
+            mark("key");
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+            if (list->currentRow() != before && list->currentRow() >= 0)
+                break;
+        }
     }
 
     void command(const QString &line)
