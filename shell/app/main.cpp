@@ -53,6 +53,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     TfmDataModule48 dataModule48;
     ScopedShellServices services;
     TfmBrisel w;
+    TimingProbe::mark("form-create");
     switch (w.FormCreate(arguments)) {
     case TfmBrisel::StartResult::Cancelled:
         return 0;
@@ -79,17 +80,22 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     }
     InstallEditorOpeners(&w);
     TimingProbe::install(&w);
-    w.show();
-    OfferAccountWizardAtStart(&w);
-    // The browser engine starts with the preview, once the window runs: a start stays quick and an end
-    // signal meanwhile is served by the window.
-    QTimer::singleShot(0, &w, [&w] {
+    // The browser engine starts with the preview once the list has painted: its start takes longer than
+    // everything before the first paint together, and an end signal meanwhile is served by the window.
+    // A window that does not paint (started into the tray) gets it a little later all the same.
+    auto *engineStart = new TFirstPaintTrigger(&w, [&w] {
+        TimingProbe::mark("engine-start");
         TPreviewPane *pane = InstallPreviewPane(&w);
         TimingProbe::attachPreview(&w, pane);
+        TimingProbe::mark("engine-started");
         ConnectEditorOpenersToPreview(&w);
         InstallOutputActions(&w);
         InstallMessagePages(&w);
     });
+    engineStart->watch(w.listPane() ? static_cast<QWidget *>(w.listPane()->view()->viewport()) : &w, 1500);
+    TimingProbe::mark("show");
+    w.show();
+    OfferAccountWizardAtStart(&w);
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
@@ -98,6 +104,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
 
 int main(int argc, char **argv)
 {
+    TimingProbe::mark("main");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's browser views
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvar"));

@@ -766,6 +766,29 @@ bool TMailListPane::tryHeaderCache()
     return true;
 }
 
+bool TMailListPane::FetchAheadOfCurrent(int count)
+{
+    TTreeNode *node = folder();
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data || !data->bImap || !data->Connection || data->SyncStatus == 1 || m_list->folder() != node
+        || data->Connection->BusyCount > 0)
+        return false;
+    const QList<int> shown = shownRows();
+    const qsizetype at = shown.indexOf(currentRow());
+    if (at < 0)
+        return false;
+    const TMailListModel &model = m_list->model();
+    QList<quint32> uids;
+    for (qsizetype i = at + 1; i < shown.size() && uids.size() < count; ++i) {
+        const TMIdx *e = model.entryAt(shown[i]);
+        bool ok = false;
+        const quint32 uid = e ? e->Texts[TMIdx::Uid].toUInt(&ok) : 0;
+        if (ok && e->Position == -1)
+            uids << uid;
+    }
+    return !uids.isEmpty() && IMAPStartHeaderCache(data->Connection, node, uids);
+}
+
 // ---- rows and selection ----
 
 int TMailListPane::currentRow() const

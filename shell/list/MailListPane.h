@@ -70,6 +70,10 @@ public:
     // 668 (a synchronisation brought new mail): the shown mailbox's rows without a local copy, from the
     // first of them on, are fetched in the background. True when there was such a row.
     bool StartHeaderCache();
+    // The next rows below the current one (as shown) that have no local copy, up to count, fetched in
+    // the background while the account's connection is free: the arrow key then finds them on disk.
+    // False when nothing was started (also while the connection is busy).
+    bool FetchAheadOfCurrent(int count);
 
     // Finding and selecting rows (rows of MailList).
     int FindMailFromFilePos(const QString &folderFile, qint32 position);
