@@ -23,6 +23,7 @@
 #include "shell/main/FirstPaintTrigger.h"
 #include "shell/main/web/TimingProbe.h"
 #include "shell/list/MailListPane.h"
+#include "store/MailListModel.h"
 #include "shell/main/SenderActions.h"
 #include "shell/main/ViewOptions.h"
 
@@ -79,7 +80,6 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
     InstallEditorOpeners(&w);
-    TimingProbe::install(&w);
     // The browser engine starts with the preview once the list has painted: its start takes longer than
     // everything before the first paint together, and an end signal meanwhile is served by the window.
     // A window that does not paint (started into the tray) gets it a little later all the same.
@@ -92,7 +92,13 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         InstallOutputActions(&w);
         InstallMessagePages(&w);
     });
-    engineStart->watch(w.listPane() ? static_cast<QWidget *>(w.listPane()->view()->viewport()) : &w, 1500);
+    if (TMailListPane *list = w.listPane())
+        engineStart->watch(list->view()->viewport(), 3000,
+                           [list] { return list->view()->model() && !list->model().rows().empty(); });
+    else
+        engineStart->watch(&w, 3000);
+    // Its stamp of the list's paint comes before the engine's start (filters installed later run first).
+    TimingProbe::install(&w);
     TimingProbe::mark("show");
     w.show();
     OfferAccountWizardAtStart(&w);

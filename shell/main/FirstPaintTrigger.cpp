@@ -9,9 +9,10 @@ TFirstPaintTrigger::TFirstPaintTrigger(QObject *owner, std::function<void()> wor
 {
 }
 
-void TFirstPaintTrigger::watch(QWidget *widget, int limitMs)
+void TFirstPaintTrigger::watch(QWidget *widget, int limitMs, std::function<bool()> ready)
 {
     m_widget = widget;
+    m_ready = std::move(ready);
     if (widget)
         widget->installEventFilter(this);
     QTimer::singleShot(limitMs, this, [this] { fire(); });
@@ -19,7 +20,7 @@ void TFirstPaintTrigger::watch(QWidget *widget, int limitMs)
 
 bool TFirstPaintTrigger::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_widget && event->type() == QEvent::Paint && !m_armed) {
+    if (watched == m_widget && event->type() == QEvent::Paint && !m_armed && (!m_ready || m_ready())) {
         m_armed = true;
         // After the paint has been flushed: the work may block the thread for a while.
         QTimer::singleShot(0, this, [this] { fire(); });
