@@ -766,12 +766,14 @@ bool TMailListPane::tryHeaderCache()
     return true;
 }
 
-bool TMailListPane::FetchAheadOfCurrent(int count)
+bool TMailListPane::FetchAheadOfCurrent(int step, int count)
 {
     TTreeNode *node = folder();
     TOrdnerData *data = OrdnerDataOf(node);
     if (!data || !data->bImap || !data->Connection || data->SyncStatus == 1 || m_list->folder() != node
         || data->Connection->BusyCount > 0)
+        return false;
+    if (step == 0)
         return false;
     const QList<int> shown = shownRows();
     const qsizetype at = shown.indexOf(currentRow());
@@ -779,7 +781,7 @@ bool TMailListPane::FetchAheadOfCurrent(int count)
         return false;
     const TMailListModel &model = m_list->model();
     QList<quint32> uids;
-    for (qsizetype i = at + 1; i < shown.size() && uids.size() < count; ++i) {
+    for (qsizetype i = at + step; i >= 0 && i < shown.size() && uids.size() < count; i += step) {
         const TMIdx *e = model.entryAt(shown[i]);
         bool ok = false;
         const quint32 uid = e ? e->Texts[TMIdx::Uid].toUInt(&ok) : 0;
@@ -957,7 +959,9 @@ bool TMailListPane::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_End:
         case Qt::Key_Home:
             if (!(key->modifiers() & Qt::ShiftModifier) && currentRow() >= 0) {
+                m_stepDirection = key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
                 announceCurrent();
+                m_stepDirection = 0;
                 return true;
             }
             break;

@@ -629,6 +629,9 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
         m_window->requestIdle();
         return false;
     }
+    // Only a step with the arrow key fetches the mailbox's next messages ahead.
+    if (!force)
+        m_fetchAheadStep = m_window->listPane() ? m_window->listPane()->stepDirection() : 0;
     const QWidget *active = pctext->currentWidget();
     if (!force && item == m_item && item->Serial > 0 && active && active->property("tag").toInt() == item->Serial)
         return true;
@@ -698,7 +701,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         markRead(node, item);
         postMessage(m_window->handle(), WM_MAINCOMMAND, 711, item);
         emit messageShown(item);
-        if (data->bImap) {
+        if (data->bImap && m_fetchAheadStep != 0) {
             m_fetchAheadTries = 0;
             m_fetchAhead->start();
         }
@@ -714,7 +717,7 @@ void TPreviewPane::fetchAhead()
     TMailListPane *list = m_window->listPane();
     if (!list || !m_node || !m_item || !NodeInTree(m_node) || list->list().folder() != m_node)
         return;
-    if (list->FetchAheadOfCurrent(kFetchAheadCount))
+    if (list->FetchAheadOfCurrent(m_fetchAheadStep, kFetchAheadCount))
         return;
     // The fetch of the shown message is still ending (or another operation runs): asked again shortly.
     const TOrdnerData *root = OrdnerDataOf(GetRootNode(m_node));

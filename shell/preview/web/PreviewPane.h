@@ -174,6 +174,7 @@ private:
     void fetchAhead();
     QTimer *m_fetchAhead = nullptr;
     int m_fetchAheadTries = 0;
+    int m_fetchAheadStep = 0;
     TTreeNode *m_fetchNode = nullptr;
     QString m_fetchUid;
     bool m_fetchStarting = false;
