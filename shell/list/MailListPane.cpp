@@ -766,19 +766,19 @@ bool TMailListPane::tryHeaderCache()
     return true;
 }
 
-QList<quint32> TMailListPane::FetchAheadOfCurrent(int step, int count)
+bool TMailListPane::FetchAheadOfCurrent(int step, int count)
 {
     TTreeNode *node = folder();
     TOrdnerData *data = OrdnerDataOf(node);
     if (!data || !data->bImap || !data->Connection || data->SyncStatus == 1 || m_list->folder() != node
         || data->Connection->BusyCount > 0)
-        return {};
+        return false;
     if (step == 0)
-        return {};
+        return false;
     const QList<int> shown = shownRows();
     const qsizetype at = shown.indexOf(currentRow());
     if (at < 0)
-        return {};
+        return false;
     const TMailListModel &model = m_list->model();
     QList<quint32> uids;
     for (qsizetype i = at + step; i >= 0 && i < shown.size() && uids.size() < count; i += step) {
@@ -788,9 +788,7 @@ QList<quint32> TMailListPane::FetchAheadOfCurrent(int step, int count)
         if (ok && e->Position == -1)
             uids << uid;
     }
-    if (uids.isEmpty() || !IMAPStartHeaderCache(data->Connection, node, uids))
-        return {};
-    return uids;
+    return !uids.isEmpty() && IMAPStartHeaderCache(data->Connection, node, uids);
 }
 
 // ---- rows and selection ----

@@ -72,9 +72,9 @@ public:
     bool StartHeaderCache();
     // After a step with the arrow key (step +1 down, -1 up, see stepDirection): the next rows in that
     // direction (as shown) that have no local copy, up to count, fetched in the background while the
-    // account's connection is free, so that the next step finds them on disk. The UIDs asked for; none
-    // when nothing was started (also while the connection is busy, or for step 0).
-    QList<quint32> FetchAheadOfCurrent(int step, int count);
+    // account's connection is free, so that the next step finds them on disk. False when nothing was
+    // started (also while the connection is busy, or for step 0).
+    bool FetchAheadOfCurrent(int step, int count);
     // +1 (down) or -1 (up) while the selection of an arrow-key step is announced, else 0 (a click).
     int stepDirection() const { return m_stepDirection; }
 

@@ -89,7 +89,6 @@ constexpr int kLoadTimeoutMs = 10000;
 constexpr int kFetchAheadCount = 2;
 constexpr int kFetchAheadRetryMs = 30;
 constexpr int kFetchAheadTries = 20;
-constexpr int kFetchAheadWaitMs = 1000;
 constexpr int kMaxReceivers = 26;
 constexpr int kAttachPanelHeight = 72;
 // Index position of a message whose fetch from the server is under way.
@@ -648,24 +647,7 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
     // A copy fetched meanwhile (while another message was selected) is taken from the index entry.
     if (item->IndexEntry && item->Position < 0 && item->IndexEntry->Position >= 0)
         item->Position = item->IndexEntry->Position;
-    qint32 position = item->IndexEntry ? item->IndexEntry->Position : item->Position;
-    // A message the fetch-ahead is bringing: waited for (briefly, events flowing) rather than stopping
-    // that fetch and asking again.
-    if (position < 0 && data && data->bImap && !m_fetchStarting && m_fetchedAhead.contains(item->Uid.toUInt())) {
-        const TOrdnerData *root = OrdnerDataOf(GetRootNode(node));
-        if (TIMAPConnection *c = root ? root->Connection : nullptr; c && c->BusyCount > 0) {
-            m_fetchStarting = true;
-            Platform::waitWithMessages([c] { return c->BusyCount <= 0; }, kFetchAheadWaitMs);
-            m_fetchStarting = false;
-            // Another row selected meanwhile (its own show ran): this one is no longer wanted.
-            TMailListPane *list = m_window->listPane();
-            if (!NodeInTree(node) || !list || list->currentRow() < 0 || list->list().item(list->currentRow()) != item)
-                return false;
-            if (item->IndexEntry && item->IndexEntry->Position >= 0)
-                item->Position = item->IndexEntry->Position;
-            position = item->IndexEntry ? item->IndexEntry->Position : item->Position;
-        }
-    }
+    const qint32 position = item->IndexEntry ? item->IndexEntry->Position : item->Position;
     if (position < 0) {
         // No local copy: a mailbox message is fetched (the read mark waits for it), offline says so.
         ClearPreview();
@@ -735,8 +717,7 @@ void TPreviewPane::fetchAhead()
     TMailListPane *list = m_window->listPane();
     if (!list || !m_node || !m_item || !NodeInTree(m_node) || list->list().folder() != m_node)
         return;
-    m_fetchedAhead = list->FetchAheadOfCurrent(m_fetchAheadStep, kFetchAheadCount);
-    if (!m_fetchedAhead.isEmpty())
+    if (list->FetchAheadOfCurrent(m_fetchAheadStep, kFetchAheadCount))
         return;
     // The fetch of the shown message is still ending (or another operation runs): asked again shortly.
     const TOrdnerData *root = OrdnerDataOf(GetRootNode(m_node));

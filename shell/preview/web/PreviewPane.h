@@ -175,7 +175,6 @@ private:
     QTimer *m_fetchAhead = nullptr;
     int m_fetchAheadTries = 0;
     int m_fetchAheadStep = 0;
-    QList<quint32> m_fetchedAhead; // the UIDs the last fetch-ahead asked for
     TTreeNode *m_fetchNode = nullptr;
     QString m_fetchUid;
     bool m_fetchStarting = false;
