@@ -11,6 +11,7 @@
 #include "store/OrdnerFile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -567,10 +568,14 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
     qint64 pos = 0;
     qint32 n = 0;
     int count = 0;
+    QElapsedTimer progressClock;
     while (scan.next(pos, n)) {
         const quint8 deleted = map[pos];
         ++count;
-        if (count % 20 == 0) {
+        // Progress at most ten times a second: each update repaints, which under X costs more than
+        // indexing the records between two of them.
+        if (count % 20 == 0 && (!progressClock.isValid() || progressClock.elapsed() >= 100)) {
+            progressClock.start();
             ShowStatusText(0, statusFormat.arg(count), false);
             if (mainThread)
                 QCoreApplication::processEvents();

@@ -20,11 +20,16 @@
 #include "shell/main/web/EditorOpeners.h"
 #include "shell/main/web/MessagePages.h"
 #include "shell/main/AppEvents.h"
+#include "shell/main/FirstPaintTrigger.h"
+#include "shell/main/web/TimingProbe.h"
+#include "shell/list/MailListPane.h"
+#include "store/MailListModel.h"
 #include "shell/main/SenderActions.h"
 #include "shell/main/ViewOptions.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cxxabi.h>
 #include <exception>
@@ -49,6 +54,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     TfmDataModule48 dataModule48;
     ScopedShellServices services;
     TfmBrisel w;
+    TimingProbe::mark("form-create");
     switch (w.FormCreate(arguments)) {
     case TfmBrisel::StartResult::Cancelled:
         return 0;
@@ -74,16 +80,28 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
     InstallEditorOpeners(&w);
-    w.show();
-    OfferAccountWizardAtStart(&w);
-    // The browser engine starts with the preview, once the window runs: a start stays quick and an end
-    // signal meanwhile is served by the window.
-    QTimer::singleShot(0, &w, [&w] {
-        InstallPreviewPane(&w);
+    // The browser engine starts with the preview once the list has painted: its start takes longer than
+    // everything before the first paint together, and an end signal meanwhile is served by the window.
+    // A window that does not paint (started into the tray) gets it a little later all the same.
+    auto *engineStart = new TFirstPaintTrigger(&w, [&w] {
+        TimingProbe::mark("engine-start");
+        TPreviewPane *pane = InstallPreviewPane(&w);
+        TimingProbe::attachPreview(&w, pane);
+        TimingProbe::mark("engine-started");
         ConnectEditorOpenersToPreview(&w);
         InstallOutputActions(&w);
         InstallMessagePages(&w);
     });
+    if (TMailListPane *list = w.listPane())
+        engineStart->watch(list->view()->viewport(), 3000,
+                           [list] { return list->view()->model() && !list->model().rows().empty(); });
+    else
+        engineStart->watch(&w, 3000);
+    // Its stamp of the list's paint comes before the engine's start (filters installed later run first).
+    TimingProbe::install(&w);
+    TimingProbe::mark("show");
+    w.show();
+    OfferAccountWizardAtStart(&w);
     QApplication::restoreOverrideCursor();
     return QApplication::exec();
 }
@@ -92,6 +110,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
 
 int main(int argc, char **argv)
 {
+    TimingProbe::mark("main");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's browser views
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvar"));

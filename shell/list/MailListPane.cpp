@@ -811,6 +811,31 @@ bool TMailListPane::tryHeaderCache()
     return true;
 }
 
+bool TMailListPane::FetchAheadOfCurrent(int step, int count)
+{
+    TTreeNode *node = folder();
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data || !data->bImap || !data->Connection || data->SyncStatus == 1 || m_list->folder() != node
+        || data->Connection->BusyCount > 0)
+        return false;
+    if (step == 0)
+        return false;
+    const QList<int> shown = shownRows();
+    const qsizetype at = shown.indexOf(currentRow());
+    if (at < 0)
+        return false;
+    const TMailListModel &model = m_list->model();
+    QList<quint32> uids;
+    for (qsizetype i = at + step; i >= 0 && i < shown.size() && uids.size() < count; i += step) {
+        const TMIdx *e = model.entryAt(shown[i]);
+        bool ok = false;
+        const quint32 uid = e ? e->Texts[TMIdx::Uid].toUInt(&ok) : 0;
+        if (ok && e->Position == -1)
+            uids << uid;
+    }
+    return !uids.isEmpty() && IMAPStartHeaderCache(data->Connection, node, uids);
+}
+
 // ---- rows and selection ----
 
 int TMailListPane::currentRow() const
@@ -979,7 +1004,9 @@ bool TMailListPane::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_End:
         case Qt::Key_Home:
             if (!(key->modifiers() & Qt::ShiftModifier) && currentRow() >= 0) {
+                m_stepDirection = key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
                 announceCurrent();
+                m_stepDirection = 0;
                 return true;
             }
             break;

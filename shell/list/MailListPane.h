@@ -70,6 +70,13 @@ public:
     // 668 (a synchronisation brought new mail): the shown mailbox's rows without a local copy, from the
     // first of them on, are fetched in the background. True when there was such a row.
     bool StartHeaderCache();
+    // After a step with the arrow key (step +1 down, -1 up, see stepDirection): the next rows in that
+    // direction (as shown) that have no local copy, up to count, fetched in the background while the
+    // account's connection is free, so that the next step finds them on disk. False when nothing was
+    // started (also while the connection is busy, or for step 0).
+    bool FetchAheadOfCurrent(int step, int count);
+    // +1 (down) or -1 (up) while the selection of an arrow-key step is announced, else 0 (a click).
+    int stepDirection() const { return m_stepDirection; }
 
     // Finding and selecting rows (rows of MailList).
     int FindMailFromFilePos(const QString &folderFile, qint32 position);
@@ -104,6 +111,7 @@ private:
 
     TfmBrisel *m_window;
     QTreeView *m_view;
+    int m_stepDirection = 0;
     QWidget *m_viewport = nullptr;
     std::unique_ptr<TMailList> m_list;
     class Proxy;

@@ -289,6 +289,47 @@ TEST_F(ImapActionsTest, WaitingPageWhileSynchronisingThenTheMessageAgain)
     SetImapPreview(real);
 }
 
+// Headers only: a message without a local copy reached with the arrow key is fetched, and the two rows
+// below it (as shown) follow in the background, so that the next step finds them on disk; the row after
+// stays on the server, and a click fetches nothing ahead. The message shown is the one on the server
+// (its text read by the view).
+TEST_F(ImapActionsTest, ShownMessageFetchesTheNextTwoAhead)
+{
+    SERVERS_OR_SKIP();
+    OrdnerDataOf(inbox)->SyncStatus = 0;
+    IMAPWriteMailboxSettings(inbox);
+    selectSynced(16);
+    TMailListPane *list = w->listPane();
+    // The first ten rows came with the synchronisation's background fetch; from the eleventh on none.
+    const QList<int> shown = list->shownRows();
+    ASSERT_EQ(shown.size(), 16);
+    auto local = [&](int at) { return MailList->model().entryAt(shown[at])->Position >= 0; };
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return local(9); }, 10000));
+    ASSERT_FALSE(local(11));
+    ASSERT_FALSE(local(12));
+
+    // A click on the eleventh row: fetched, nothing ahead of it.
+    list->SelectMailItem(shown[10]);
+    ASSERT_TRUE(pumpUntil([&] { return local(10) && pane->isIdle() && pane->currentItem(); }, 15000));
+    ASSERT_TRUE(idleConnection());
+    QTest::qWait(300);
+    EXPECT_FALSE(local(11));
+
+    list->view()->setFocus();
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), shown[11]);
+    ASSERT_TRUE(pumpUntil([&] { return local(11) && pane->isIdle() && pane->currentItem(); }, 15000));
+    const QString subject = MailList->model().entryAt(shown[11])->textString(TMIdx::Subject);
+    const QString number = subject.section(u' ', -1);
+    QString text;
+    EXPECT_TRUE(pumpUntil([&] { return (text = visibleText()).contains(QStringLiteral("Text der Nachricht ") + number); }, 10000))
+        << subject.toStdString() << ": " << text.toStdString();
+    EXPECT_TRUE(Platform::waitWithMessages([&] { return local(12) && local(13); }, 10000));
+    ASSERT_TRUE(idleConnection());
+    EXPECT_FALSE(local(14));
+    EXPECT_FALSE(local(15));
+}
+
 TEST_F(ImapActionsTest, ResourcePagesAsTheUserSeesThem)
 {
     SERVERS_OR_SKIP();

@@ -144,8 +144,9 @@ bool IMAPWaitForIdle(TIMAPConnection *connection)
 {
     if (!connection || !connection->OwnerNode)
         return true;
-    if (IMAPStopNodeWorker(connection->OwnerNode, true))
-        QThread::msleep(500);
+    // A background fetch asked to stop ends at its next read: waited for only as long as it takes.
+    if (IMAPStopAccountWorkers(connection->OwnerNode, true))
+        Platform::waitWithMessages([connection] { return connection->BusyCount <= 0; }, 500);
     if (connection->StopRequested)
         return false;
     if (connection->BusyCount <= 0)

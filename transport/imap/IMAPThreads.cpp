@@ -189,6 +189,20 @@ void IMAPUnregisterNodeWorker(TTreeNode *node)
     nodeWorkers().remove(node);
 }
 
+bool IMAPStopAccountWorkers(TTreeNode *accountNode, bool cancelEndHandler)
+{
+    bool asked = false;
+    if (nodeWorkers().isEmpty())
+        return false;
+    // The account's own subtree, walked in tree order up to the next account.
+    for (TTreeNode *n = accountNode; n; n = n->getNext()) {
+        if (n != accountNode && n->level() == 0)
+            break;
+        asked = IMAPStopNodeWorker(n, cancelEndHandler) || asked;
+    }
+    return asked;
+}
+
 bool IMAPStopNodeWorker(TTreeNode *node, bool cancelEndHandler)
 {
     auto it = nodeWorkers().find(node);

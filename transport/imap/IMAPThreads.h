@@ -67,6 +67,9 @@ void IMAPUnregisterNodeWorker(TTreeNode *node);
 // Asks the node's worker to stop (its end handler cancelled when asked); true when one was running
 // and had not been asked before.
 bool IMAPStopNodeWorker(TTreeNode *node, bool cancelEndHandler);
+// The same for the workers of every mailbox of the account (the background fetch runs on a mailbox's
+// node); true when one was asked now.
+bool IMAPStopAccountWorkers(TTreeNode *accountNode, bool cancelEndHandler);
 
 // Error report of a failed operation: disconnect request (203), the text "Error: <account> <state>
 // <error>" as the client's last reply when the server gave none, the client disconnected.

@@ -85,6 +85,10 @@ void rememberSaveFolder(const QString &savedFile)
 namespace {
 
 constexpr int kLoadTimeoutMs = 10000;
+// The rows below a shown mailbox message fetched ahead, and how often a busy connection is asked again.
+constexpr int kFetchAheadCount = 2;
+constexpr int kFetchAheadRetryMs = 30;
+constexpr int kFetchAheadTries = 20;
 constexpr int kMaxReceivers = 26;
 constexpr int kAttachPanelHeight = 72;
 // Index position of a message whose fetch from the server is under way.
@@ -252,6 +256,10 @@ TPreviewPane::TPreviewPane(TfmBrisel *window) : QWidget(window->PnlPreview), m_w
     m_loadTimeout->setInterval(kLoadTimeoutMs);
     // A view that never reports must not keep the list's actions off.
     connect(m_loadTimeout, &QTimer::timeout, this, [this] { setIdle(true); });
+    m_fetchAhead = new QTimer(this);
+    m_fetchAhead->setSingleShot(true);
+    m_fetchAhead->setInterval(kFetchAheadRetryMs);
+    connect(m_fetchAhead, &QTimer::timeout, this, &TPreviewPane::fetchAhead);
 
     // Keys inside the views: refresh is refused, Ctrl+N writes a new mail.
     auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this, [] {}, Qt::WidgetWithChildrenShortcut);
@@ -621,6 +629,9 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
         m_window->requestIdle();
         return false;
     }
+    // Only a step with the arrow key fetches the mailbox's next messages ahead.
+    if (!force)
+        m_fetchAheadStep = m_window->listPane() ? m_window->listPane()->stepDirection() : 0;
     const QWidget *active = pctext->currentWidget();
     if (!force && item == m_item && item->Serial > 0 && active && active->property("tag").toInt() == item->Serial)
         return true;
@@ -690,11 +701,28 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         markRead(node, item);
         postMessage(m_window->handle(), WM_MAINCOMMAND, 711, item);
         emit messageShown(item);
+        if (data->bImap && m_fetchAheadStep != 0) {
+            m_fetchAheadTries = 0;
+            m_fetchAhead->start();
+        }
         return true;
     } catch (...) {
         showLoadFailure();
         return false;
     }
+}
+
+void TPreviewPane::fetchAhead()
+{
+    TMailListPane *list = m_window->listPane();
+    if (!list || !m_node || !m_item || !NodeInTree(m_node) || list->list().folder() != m_node)
+        return;
+    if (list->FetchAheadOfCurrent(m_fetchAheadStep, kFetchAheadCount))
+        return;
+    // The fetch of the shown message is still ending (or another operation runs): asked again shortly.
+    const TOrdnerData *root = OrdnerDataOf(GetRootNode(m_node));
+    if (root && root->Connection && root->Connection->BusyCount > 0 && ++m_fetchAheadTries < kFetchAheadTries)
+        m_fetchAhead->start();
 }
 
 void TPreviewPane::showLoadFailure()

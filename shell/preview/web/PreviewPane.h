@@ -170,6 +170,11 @@ private:
     QAction *m_quickPrintAction = nullptr;
     QString m_contextImage;
     QString m_webBugFile;
+    // After a mailbox message is shown: the next ones fetched once the connection is free.
+    void fetchAhead();
+    QTimer *m_fetchAhead = nullptr;
+    int m_fetchAheadTries = 0;
+    int m_fetchAheadStep = 0;
     TTreeNode *m_fetchNode = nullptr;
     QString m_fetchUid;
     bool m_fetchStarting = false;

@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""Drives the built program as a user would, under an X server of its own (Xvfb).
+
+    real_walk.py BUILD_DIR [--messages 100000] [--imap-messages 20000] [--runs 3] [--steps 200]
+
+Makes a data folder (bench_real_walk_setup: the inbox holds --messages synthetic messages, an IMAP
+account on the test Dovecot whose INBOX holds --imap-messages messages of gen_corpus.py), then:
+  1. the first start, which builds the inbox's index, under X and offscreen: exec -> list painted;
+  2. --runs warm starts, each a fresh process: exec -> list painted; the arrow key through --steps
+     inbox messages (key -> preview painted; the first step is sent as soon as the list has painted);
+     the IMAP INBOX selected (selection -> all rows listed) and the arrow key through --steps of its
+     messages, none of them with a local copy (the account's cache is removed before each run).
+Times come from the program's own log (TOLVAR_TIMING_LOG: monotonic stamps at "list painted" and
+"preview painted") against the driver's monotonic clock at exec. The machine's load is printed with
+the figures. A window grab from the middle of the IMAP walk of the first run goes to BUILD_DIR.
+"""
+import argparse
+import atexit
+import glob
+import json
+import os
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = [os.path.join(HERE, *[".."] * up, "shared", "tools") for up in (2, 3)]
+ap = argparse.ArgumentParser()
+ap.add_argument("build")
+ap.add_argument("--tools", default=next((t for t in TOOLS if os.path.isdir(t)), TOOLS[0]))
+ap.add_argument("--messages", type=int, default=100000)
+ap.add_argument("--imap-messages", type=int, default=20000)
+ap.add_argument("--runs", type=int, default=3)
+ap.add_argument("--steps", type=int, default=200)
+ap.add_argument("--pause", type=int, default=150, help="ms between a painted preview and the next key")
+ap.add_argument("--imap-timeout", type=int, default=300, help="s for the IMAP list to fill")
+ap.add_argument("--no-imap", action="store_true")
+ap.add_argument("--reuse", action="store_true", help="keep the inbox (and its index) of the last run")
+ap.add_argument("--no-rebuild", action="store_true", help="leave out the first starts that build the index")
+a = ap.parse_args()
+build = os.path.abspath(a.build)
+program = os.path.join(build, "bin", "tolvar")
+work = os.path.join(build, "bench-data", "realwalk")
+data = os.path.join(work, "data")
+os.makedirs(work, exist_ok=True)
+
+
+def load():
+    return open("/proc/loadavg").read().split()[:3]
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+# ---- the X server ----
+def start_xvfb():
+    r, w = os.pipe()
+    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    num = b""
+    while not num.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        num += chunk
+    os.close(r)
+    atexit.register(lambda: (x.terminate(), x.wait()))
+    return ":" + num.decode().strip()
+
+
+display = start_xvfb()
+
+# ---- the servers and the IMAP mailbox ----
+imap = None
+ca_file = None
+if not a.no_imap:
+    info_dir = os.path.join(build, "bench-servers-walk")
+    HARNESS = os.path.join(HERE, "..", "tests", "servers", "harness.py")
+    subprocess.run(["/usr/bin/python3", HARNESS, "stop", info_dir], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["/usr/bin/python3", HARNESS, "start", info_dir], check=True, stdout=subprocess.DEVNULL)
+    atexit.register(lambda: subprocess.run(["/usr/bin/python3", HARNESS, "stop", info_dir], stdout=subprocess.DEVNULL))
+    info = json.load(open(os.path.join(info_dir, "servers.json")))
+    corpus = os.path.join(build, "bench-data", "corpus%d" % a.imap_messages)
+    if not os.path.isdir(os.path.join(corpus, "cur")):
+        subprocess.run(["/usr/bin/python3", os.path.join(a.tools, "gen_corpus.py"), corpus, str(a.imap_messages)],
+                       check=True, stdout=subprocess.DEVNULL)
+    user = info["users"][-2]
+    maildir = os.path.join(info["mail_root"], user, "Maildir")
+    shutil.rmtree(os.path.join(info["mail_root"], user), ignore_errors=True)
+    for sub in ("cur", "new", "tmp"):
+        os.makedirs(os.path.join(maildir, sub))
+    for f in sorted(glob.glob(os.path.join(corpus, "cur", "*"))):
+        shutil.copy(f, os.path.join(maildir, "cur"))
+    uid = info.get("mail_uid", 65534)
+    for root, dirs, names in os.walk(os.path.join(info["mail_root"], user)):
+        for n in dirs + names:
+            os.chown(os.path.join(root, n), uid, uid)
+    os.chown(os.path.join(info["mail_root"], user), uid, uid)
+    imap = [info["address"], "143", user, info["password"]]
+    ca_file = info["ca_file"]
+
+reuse = a.reuse and os.path.exists(os.path.join(data, "base", "Mails", "Posteingang.idx"))
+if not reuse:
+    shutil.rmtree(data, ignore_errors=True)
+out = subprocess.run([os.path.join(build, "bin", "bench_real_walk_setup"), data, str(-1 if reuse else a.messages)] + (imap or []),
+                     check=True, capture_output=True, text=True).stdout
+mails = out.strip().splitlines()[-1]
+private = tempfile.mkdtemp(prefix="realwalk-")
+atexit.register(lambda: shutil.rmtree(private, ignore_errors=True))
+
+
+class Run:
+    """One process of the program with its log and command pipe."""
+
+    def __init__(self, platform="xcb"):
+        self.log_path = os.path.join(work, "timing.log")
+        if os.path.exists(self.log_path):
+            os.remove(self.log_path)
+        env = dict(os.environ)
+        for k, sub in (("XDG_RUNTIME_DIR", "run"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache")):
+            env[k] = os.path.join(private, sub)
+            os.makedirs(env[k], mode=0o700, exist_ok=True)
+        env.update(TOLVAR_DATA_DIR=data, TOLVAR_TIMING_LOG=self.log_path, DISPLAY=display,
+                   QT_QPA_PLATFORM=platform, LANG="de_DE.UTF-8")
+        if ca_file:  # STARTTLS to the test Dovecot: its certificate comes from the run's own CA
+            env["TOLVAR_EXTRA_CA"] = ca_file
+        if os.geteuid() == 0:  # the engine refuses its sandbox as root
+            env.setdefault("QTWEBENGINE_DISABLE_SANDBOX", "1")
+        os.sync()
+        self.t0 = time.monotonic_ns()
+        self.p = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=open(os.path.join(work, "program.out"), "wb"),
+                                  stderr=subprocess.STDOUT, env=env)
+        self.seen = 0
+
+    def events(self):
+        try:
+            lines = open(self.log_path).read().splitlines()
+        except FileNotFoundError:
+            return []
+        return [l.split(" ", 2) for l in lines]
+
+    def wait(self, name, timeout=120, after=0):
+        """The first event of that name after index `after`; returns (index, ns, detail)."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            ev = self.events()
+            for i, e in enumerate(ev[after:], after):
+                if e[0] == name:
+                    return i, int(e[1]), (e[2] if len(e) > 2 else "")
+            if self.p.poll() is not None:
+                raise SystemExit("the program ended (%s); see %s" % (self.p.returncode, os.path.join(work, "program.out")))
+            time.sleep(0.01)
+        raise SystemExit("no %s within %d s" % (name, timeout))
+
+    def send(self, line):
+        self.p.stdin.write((line + "\n").encode())
+        self.p.stdin.flush()
+
+    def walk(self, steps):
+        start = len(self.events())
+        self.send("walk %d %d" % (steps, a.pause))
+        try:
+            self.wait("walk-done", timeout=60 + steps * 5, after=start)
+        except SystemExit:
+            n = len(self.events())
+            self.send("grab " + os.path.join(build, "realwalk-failure.png"))
+            self.wait("grab", after=n, timeout=20)
+            if os.environ.get("REALWALK_STACK"):
+                subprocess.run(["gdb", "-p", str(self.p.pid), "-batch", "-ex", "thread apply all bt 30"],
+                               stdout=open(os.path.join(work, "stack.txt"), "w"), stderr=subprocess.DEVNULL)
+            self.quit()
+            raise
+        ev = self.events()[start:]
+        times, key = [], None
+        for e in ev:
+            if e[0] == "key" and key is None:  # a step over a group header is one step
+                key = int(e[1])
+            elif e[0] == "preview-painted" and key is not None:
+                times.append((int(e[1]) - key) / 1e6)
+                key = None
+        return times
+
+    def quit(self):
+        # As at a session end: the program saves and ends without questions (a big folder asks one).
+        self.p.send_signal(signal.SIGTERM)
+        try:
+            self.p.wait(60)
+        except subprocess.TimeoutExpired:
+            self.p.kill()
+            self.p.wait()
+
+
+def stats(times):
+    s = sorted(times)
+    p95 = s[min(len(s) - 1, int(round(0.95 * (len(s) - 1))))]
+    return "median %.0f ms, p95 %.0f ms, max %.0f ms (n=%d)" % (statistics.median(s), p95, s[-1], len(s))
+
+
+imap_settings = open(os.path.join(mails, "IMAPOpt.xml"), "rb").read() if imap else None
+
+
+def remove_imap_cache():
+    """The account as freshly set up: no header cache, no local copies."""
+    if not imap:
+        return
+    for f in os.listdir(mails):
+        if f.startswith("INBOX") or f.startswith("Imap Konto"):
+            os.remove(os.path.join(mails, f))
+    open(os.path.join(mails, "IMAPOpt.xml"), "wb").write(imap_settings)
+
+
+log("load at start: %s" % " ".join(load()))
+if not a.no_rebuild:
+    for platform in ("xcb", "offscreen"):
+        for f in glob.glob(os.path.join(mails, "Posteingang.idx")):
+            os.remove(f)
+        r = Run(platform)
+        _, t, rows = r.wait("list-painted", timeout=300)
+        log("first start building the index (%s): exec -> list painted %.2f s, %s rows; load %s"
+            % ("X" if platform == "xcb" else "offscreen", (t - r.t0) / 1e9, rows, " ".join(load())))
+        r.quit()
+
+results = {"start": [], "first": [], "local": [], "imap_select": [], "imap_first": [], "imap": []}
+for run in range(a.runs):
+    remove_imap_cache()
+    r = Run()
+    _, t, rows = r.wait("list-painted")
+    start_ms = (t - r.t0) / 1e6
+    # Where the start went: exec -> main() -> window made -> shown -> list painted; the browser engine.
+    phases = {}
+    for e in r.events():
+        if e[0] in ("main", "form-create", "show", "list-painted", "engine-start", "engine-started") and e[0] not in phases:
+            phases[e[0]] = (int(e[1]) - r.t0) / 1e6
+    local = r.walk(a.steps)
+    phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0].startswith("engine") and e[0] not in phases})
+    log("run %d start: %s" % (run + 1, ", ".join("%s %.0f" % kv for kv in sorted(phases.items(), key=lambda kv: kv[1]))))
+    line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms; local walk %s" % (
+        run + 1, start_ms, rows, local[0], stats(local[1:]))
+    results["start"].append(start_ms)
+    results["first"].append(local[0])
+    results["local"] += local[1:]
+    if imap:
+        n0 = len(r.events())
+        r.send("folder Imap Konto/INBOX")
+        _, t_sel, ok = r.wait("folder", after=n0)
+        if ok != "ok":
+            raise SystemExit("the IMAP INBOX node was not found")
+        # All rows listed: polled.
+        while True:
+            n1 = len(r.events())
+            r.send("rows")
+            _, t_rows, count = r.wait("rows", after=n1)
+            if int(count) >= a.imap_messages:
+                break
+            if (t_rows - t_sel) / 1e9 > a.imap_timeout:
+                n2 = len(r.events())
+                r.send("grab " + os.path.join(build, "realwalk-failure.png"))
+                r.wait("grab", after=n2)
+                r.quit()
+                raise SystemExit("the IMAP list stopped at %s rows (window in realwalk-failure.png)" % count)
+            time.sleep(0.05)
+        half = a.steps // 2
+        walk1 = r.walk(half)
+        if run == 0:
+            n2 = len(r.events())
+            r.send("grab " + os.path.join(build, "realwalk-midwalk.png"))
+            r.wait("grab", after=n2)
+        walk2 = r.walk(a.steps - half)
+        iw = walk1 + walk2
+        line += "; IMAP: select -> %d rows %.2f s, first message %.0f ms, walk %s" % (
+            int(count), (t_rows - t_sel) / 1e9, iw[0], stats(iw[1:]))
+        results["imap_select"].append((t_rows - t_sel) / 1e9)
+        results["imap_first"].append(iw[0])
+        results["imap"] += iw[1:]
+    r.quit()
+    log(line + "; load %s" % " ".join(load()))
+
+log("all runs: exec -> list painted %s ms; first message %s ms; local %s" % (
+    "/".join("%.0f" % x for x in results["start"]), "/".join("%.0f" % x for x in results["first"]), stats(results["local"])))
+if imap:
+    log("all runs IMAP: first message %s ms; walk %s" % (
+        "/".join("%.0f" % x for x in results["imap_first"]), stats(results["imap"])))

@@ -1,0 +1,25 @@
+#pragma once
+// An off-by-default timing log for measuring the running program as a user feels it. With
+// TOLVAR_TIMING_LOG=<file> set, the program writes "<event> <monotonic ns> [detail]" lines there: when the
+// message list first paints with rows ("list-painted"), when a message shown in the preview has painted
+// after its load ("preview-painted"). With it, commands read line by line from standard input drive the
+// window the way keys would: "walk <n> [pause ms]" (arrow down n times, each after the last preview
+// painted), "folder <path>" (select a folder by its names, separated by "/"), "rows", "grab <png>",
+// "quit". Off, nothing of this exists.
+#include <QString>
+
+class TfmBrisel;
+class TPreviewPane;
+
+namespace TimingProbe {
+
+// True when the log is switched on.
+bool enabled();
+// Writes one line with the current monotonic time.
+void mark(const char *event, const QString &detail = {});
+// Watches the list and reads commands; call before the window is shown.
+void install(TfmBrisel *window);
+// Watches the preview once it exists.
+void attachPreview(TfmBrisel *window, TPreviewPane *pane);
+
+} // namespace TimingProbe
