@@ -146,6 +146,10 @@ void TCopyToDeleteFolderThread::execute()
         moved.push_back(position);
     }
     source->flush();
+    // The marks reach the index file too: a folder file of unchanged size is otherwise listed from the
+    // old index after a crash, the moved messages as rows once more.
+    if (sourceIndex && !moved.empty())
+        sourceIndex->Flush();
     source->close();
     if (ownDestination)
         ownDestination->close();
