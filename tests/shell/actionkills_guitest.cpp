@@ -1,8 +1,9 @@
 // Moves, deletes to "gelöschte Mails", "Entschlüsselt sichern" and compactions of local folders, each run
 // by a child window process that the test kills (SIGKILL) at spread times. After every run a fresh child
 // starts as the program does (leftovers recovered, lost folders looked for) and opens every folder; the
-// Message-IDs of the folder files are then counted by Python: not one message may be lost, and what a
-// kill duplicated is reported.
+// Message-IDs of the folder files are then counted by Python: not one message may be lost, the lists show
+// what the files hold, and what a kill duplicated (a job copies before it marks the originals) is
+// reported and stays below one more copy per message and kill.
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 
@@ -244,6 +245,9 @@ TEST(ActionKillChild, Step)
     KillChildWindow c;
     ASSERT_TRUE(c.open(args[0]));
     const QString step = args[1];
+    // The parent tells kills in the step from kills in the start by this file.
+    if (step != QLatin1String("prepare") && step != QLatin1String("recover"))
+        QFile(args[0] + QStringLiteral("/started")).open(QIODevice::WriteOnly);
     if (step == QLatin1String("prepare")) {
         for (int i = 0; i < kKillPlain; ++i)
             ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), killPlainMessage(i), QStringLiteral("K"), 0, nullptr, 1), 0);
@@ -274,6 +278,7 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     const QString root = dir.path() + QStringLiteral("/Mails/");
     // Starts the child on a step; true when it was killed before it ended.
     auto runChild = [&](const QString &step, int killAfterMs) {
+        QFile::remove(dir.path() + QStringLiteral("/started"));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kKillChildVar), dir.path() + u'|' + step);
@@ -295,6 +300,7 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     };
     // A recovering start, then the count; what the lists show must be what the files hold.
     int maxExtra = 0;
+    std::map<QString, int> before;
     auto check = [&](const QString &after) {
         runChild(QStringLiteral("recover"), -1);
         const KillCensus c = killCensus(root);
@@ -302,11 +308,18 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         EXPECT_TRUE(c.torn.isEmpty()) << where << ": records cut short: " << c.torn.join(u' ').toStdString();
         int lost = 0, extra = 0;
         for (int i = 0; i < kKillPlain; ++i) {
-            const auto it = c.live.find(QStringLiteral("<p%1@tolvar.test>").arg(i));
+            const QString id = QStringLiteral("<p%1@tolvar.test>").arg(i);
+            const auto it = c.live.find(id);
             const int n = it == c.live.end() ? 0 : it->second;
             lost += n == 0;
             extra += qMax(0, n - 1);
+            // A job copies before it marks: one cut short leaves at most one more copy of each message.
+            const auto was = before.find(id);
+            if (was != before.end()) {
+                EXPECT_LE(n, 2 * was->second) << where << ": " << id.toStdString() << " copied more than once";
+            }
         }
+        before = c.live;
         for (int i = 0; i < kKillEncrypted; ++i)
             lost += c.live.count(QStringLiteral("<e%1@tolvar.test>").arg(i)) == 0;
         EXPECT_EQ(lost, 0) << where << ": messages lost";
@@ -317,7 +330,11 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         for (const auto &[id, n] : c.liveEncrypted)
             encryptedLive += n;
         maxExtra = qMax(maxExtra, extra);
-        std::cout << "[ActionKill] " << where << ": " << total << " live records, " << extra
+        QStringList folders;
+        for (const auto &[base, n] : c.folderLive)
+            folders << QStringLiteral("%1 %2").arg(base).arg(n);
+        std::cout << "[ActionKill] " << where << ": " << folders.join(QStringLiteral(", ")).toStdString() << "; "
+                  << total << " live records, " << extra
                   << " duplicated plain messages, " << encryptedLive << " still encrypted, "
                   << (total - kKillPlain - extra) << " encrypted or decrypted records\n";
         QFile f(dir.path() + QStringLiteral("/listcounts.txt"));
@@ -330,9 +347,6 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
             const int shown = line.mid(eq + 1).toInt();
             const int stored = c.folderLive.count(base) ? c.folderLive.at(base) : 0;
             EXPECT_EQ(shown, stored) << where << ": the list of " << base.toStdString() << " shows another count";
-            if (getenv("ACTIONKILL_KEEP") && shown != stored) {
-                QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), dir.path(), QStringLiteral("/tmp/ak51_keep")});
-            }
         }
     };
 
@@ -341,6 +355,7 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         const KillCensus c = killCensus(root);
         ASSERT_EQ(c.live.size(), size_t(kKillPlain + kKillEncrypted)) << "the Python reader sees every message";
         ASSERT_EQ(c.liveEncrypted.size(), size_t(kKillEncrypted));
+        before = c.live;
     }
     const QStringList steps = {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("compact"),
                                QStringLiteral("delete"),  QStringLiteral("compact"), QStringLiteral("move-back")};
@@ -360,20 +375,20 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     }
     // Kills spread from late in the start to just past the step's end.
     QRandomGenerator random(5151);
-    int kills = 0;
-    for (int run = 0; kills < 20 && run < 60; ++run) {
+    int kills = 0, inStep = 0;
+    for (int run = 0; inStep < 20 && run < 90; ++run) {
         const QString step = steps[run % steps.size()];
         const int from = startMs * 3 / 4;
         const int delay = from + int(random.bounded(qMax(1, fullMs[step] * 11 / 10 - from)));
         const bool killed = runChild(step, delay);
+        const bool started = QFile::exists(dir.path() + QStringLiteral("/started"));
         kills += killed;
-        check(QStringLiteral("%1 %2 after %3 ms").arg(step, killed ? QStringLiteral("killed") : QStringLiteral("ended")).arg(delay));
+        inStep += killed && started;
+        check(QStringLiteral("%1 %2 after %3 ms").arg(step, !killed ? QStringLiteral("ended") : started ? QStringLiteral("killed in the step") : QStringLiteral("killed in the start")).arg(delay));
         if (HasFailure())
             return;
     }
-    EXPECT_GE(kills, 10);
-    std::cout << "[ActionKill] " << kills << " kills, at most " << maxExtra << " duplicated messages\n";
-    // A move copies before it marks: a kill between the two leaves copies in both folders, no more than
-    // the messages there were.
-    EXPECT_LE(maxExtra, kKillPlain);
+    EXPECT_GE(inStep, 10);
+    std::cout << "[ActionKill] " << kills << " kills, " << inStep << " of them in a step; at most " << maxExtra
+              << " duplicated messages\n";
 }
