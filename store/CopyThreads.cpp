@@ -175,13 +175,14 @@ void TCopyToDeleteFolderThread::execute()
         moved.push_back(position);
     }
     source->flush();
+    // The marks reach the index file too, under the lock: a folder file of unchanged size is otherwise listed
+    // from the old index after a crash, the moved messages as rows once more.
+    if (sourceIndex && !moved.empty())
+        sourceIndex->Flush();
     killPoint("marked");
     source->close();
     if (ownDestination)
         ownDestination->close();
-    // The index is written here, not by the window when it hears of the move.
-    if (sourceIndex && !moved.empty())
-        sourceIndex->Flush();
 }
 
 int StartCopyThread(TTreeNode *source, TTreeNode *destination, bool move, std::vector<qint32> positions,

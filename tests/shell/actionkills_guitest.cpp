@@ -1,0 +1,394 @@
+// Moves, deletes to "gelöschte Mails", "Entschlüsselt sichern" and compactions of local folders, each run
+// by a child window process that the test kills (SIGKILL) at spread times. After every run a fresh child
+// starts as the program does (leftovers recovered, lost folders looked for) and opens every folder; the
+// Message-IDs of the folder files are then counted by Python: not one message may be lost, the lists show
+// what the files hold, and what a kill duplicated (a job copies before it marks the originals) is
+// reported and stays below one more copy per message and kill.
+#include "ShellTestEnv.h"
+#include "ShellRoadFixture.h"
+
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/actions/DecryptedCopy.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/Compaction.h"
+#include "store/CopyThreads.h"
+#include "store/FolderConversion.h"
+#include "store/FolderTreeFile.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MailListModel.h"
+#include "store/SpoolStore.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <iostream>
+
+namespace {
+
+const char *const kKillChildVar = "TOLVAR_ACTIONKILL_CHILD";
+constexpr int kKillPlain = 500;
+constexpr int kKillEncrypted = 12;
+
+QByteArray killPlainMessage(int i)
+{
+    return "From: Anna Berg <anna@tolvar.test>\r\nTo: ich@tolvar.test\r\nSubject: Nachricht " + QByteArray::number(i)
+        + "\r\nMessage-ID: <p" + QByteArray::number(i) + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\n"
+        + QByteArray("Text der Nachricht ").repeated(1 + i % 40) + "\r\n";
+}
+
+// An S/MIME enveloped message as a sender's program writes it; its body is never really decrypted here.
+QByteArray killEncryptedMessage(int i)
+{
+    QByteArray body;
+    for (int k = 0; k < 900; ++k)
+        body.append(char((k * 31 + i * 7) & 0xff));
+    QByteArray b64 = body.toBase64();
+    QByteArray lines;
+    for (int k = 0; k < b64.size(); k += 76)
+        lines += b64.mid(k, 76) + "\r\n";
+    return "From: Bernd <bernd@tolvar.test>\r\nTo: ich@tolvar.test\r\nSubject: Geheim " + QByteArray::number(i)
+        + "\r\nMessage-ID: <e" + QByteArray::number(i)
+        + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 11:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: application/pkcs7-mime; smime-type=enveloped-data; name=\"smime.p7m\"\r\n"
+          "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"smime.p7m\"\r\n\r\n"
+        + lines;
+}
+
+// What Python finds in the folder files of the mail folder: per folder its live records, per Message-ID
+// its live records (and for the encrypted ones how many are still encrypted), and records cut short.
+struct KillCensus
+{
+    std::map<QString, int> folderLive;
+    std::map<QString, int> live;
+    std::map<QString, int> liveEncrypted;
+    QStringList torn;
+};
+
+KillCensus killCensus(const QString &root)
+{
+    static const char *code = R"(
+import json, os, re, struct, sys
+root = sys.argv[1]
+res = {'folders': {}, 'ids': {}, 'enc': {}, 'torn': []}
+for name in sorted(os.listdir(root)):
+    if not name.endswith('.ms1'):
+        continue
+    b = open(os.path.join(root, name), 'rb').read()
+    shown = name[:-4].encode('utf-8', 'surrogateescape').decode('utf-8', 'replace')
+    pos, live = 0, 0
+    while pos < len(b):
+        if pos + 60 > len(b):
+            res['torn'].append('%s@%d' % (shown, pos)); break
+        n = struct.unpack('<i', b[pos+1:pos+5])[0]
+        if n < 0 or pos + 60 + n > len(b):
+            res['torn'].append('%s@%d' % (shown, pos)); break
+        deleted, text = b[pos], b[pos+45:pos+45+n]
+        pos += n + 60
+        if deleted:
+            continue
+        live += 1
+        head = text.split(b'\r\n\r\n', 1)[0]
+        m = re.search(rb'(?im)^message-id:[ \t]*(<[^>\r\n]*>)', head)
+        mid = m.group(1).decode('latin-1') if m else '?'
+        res['ids'][mid] = res['ids'].get(mid, 0) + 1
+        if b'pkcs7-mime' in head.lower():
+            res['enc'][mid] = res['enc'].get(mid, 0) + 1
+    res['folders'][shown] = live
+print(json.dumps(res))
+)";
+    KillCensus c;
+    const QJsonObject o = QJsonDocument::fromJson(ShellTestEnv::python(QString::fromLatin1(code), root).toUtf8()).object();
+    const QJsonObject folders = o["folders"].toObject(), ids = o["ids"].toObject(), enc = o["enc"].toObject();
+    for (auto it = folders.begin(); it != folders.end(); ++it)
+        c.folderLive[it.key()] = it.value().toInt();
+    for (auto it = ids.begin(); it != ids.end(); ++it)
+        c.live[it.key()] = it.value().toInt();
+    for (auto it = enc.begin(); it != enc.end(); ++it)
+        c.liveEncrypted[it.key()] = it.value().toInt();
+    for (const QJsonValue &v : o["torn"].toArray())
+        c.torn << v.toString();
+    return c;
+}
+
+// The child's window: the user's folders read from the mail folder, every question answered "Ja".
+class KillChildWindow
+{
+public:
+    bool open(const QString &base)
+    {
+        UserBaseFolder = base + u'/';
+        UserFolderName = QStringLiteral("Mails");
+        QDir().mkpath(GetMailRootFolder());
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrYes, false, {}}; });
+        if (!openWindowOnTree(env, "DoLastNode=0\r\n", w, tree))
+            return false;
+        // What the program's start does about leftovers of an earlier run.
+        RecoverSpoolFiles(tree.get());
+        CheckLostFolders(tree.get());
+        return NodeInbox && NodeDeleted && NodeAblage;
+    }
+    ~KillChildWindow()
+    {
+        waitForCopies();
+        detachTree(w.get());
+        tree.reset();
+        w.reset();
+        NkDlg::setTestHook({});
+        TDecryptedCopy::setDecryptor({});
+    }
+    void waitForCopies()
+    {
+        Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 60000);
+        QTest::qWait(30);
+    }
+    void selectAll(TTreeNode *node)
+    {
+        ASSERT_TRUE(w->treePane()->selectNode(node));
+        QItemSelectionModel *sel = w->listPane()->view()->selectionModel();
+        sel->clearSelection();
+        QItemSelection all;
+        const int rows = MailList->model().rowCount();
+        if (rows == 0)
+            return;
+        all.select(w->listPane()->proxy()->mapFromSource(MailList->model().index(0, 0)),
+                   w->listPane()->proxy()->mapFromSource(MailList->model().index(rows - 1, 0)));
+        sel->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->setCurrentIndex(all.indexes().value(0), QItemSelectionModel::NoUpdate);
+    }
+    void move(TTreeNode *from, TTreeNode *to)
+    {
+        selectAll(from);
+        if (MailList->count() > 0)
+            w->treePane()->MoveMails(from, to, false);
+        waitForCopies();
+    }
+    void deleteAll(TTreeNode *from)
+    {
+        selectAll(from);
+        if (MailList->count() > 0)
+            w->findChild<QAction *>(QStringLiteral("cDelete"))->trigger();
+        waitForCopies();
+    }
+    // "Entschlüsselt sichern" on every encrypted message of the folder, one after the other.
+    void decryptAll(TTreeNode *node)
+    {
+        TDecryptedCopy::setDecryptor([](const QByteArray &raw) {
+            return raw.contains("pkcs7-mime") ? QByteArray("Content-Type: text/plain; charset=utf-8\r\n\r\nKlartext\r\n")
+                                              : QByteArray();
+        });
+        ASSERT_TRUE(w->treePane()->selectNode(node));
+        QList<qint32> encrypted;
+        for (int row = 0; row < MailList->model().rowCount(); ++row) {
+            const qint32 p = MailList->model().entryAt(row)->Position;
+            if (ReadMailTextLocked(OrdnerDataOf(node), p).contains("pkcs7-mime"))
+                encrypted << p;
+        }
+        QAction *a = w->findChild<QAction *>(QStringLiteral("cDecryptMailSaveLocal"));
+        ASSERT_TRUE(a);
+        for (const qint32 p : encrypted) {
+            const int row = MailList->model().rowOfPosition(p);
+            if (row < 0)
+                continue;
+            w->listPane()->view()->selectionModel()->setCurrentIndex(
+                w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            a->trigger();
+            waitForCopies();
+        }
+    }
+    void compactAll()
+    {
+        for (TTreeNode *n : {NodeInbox, NodeAblage, NodeDeleted})
+            CompressFile(n, false);
+    }
+    // The number of rows each folder's list shows, as "<file base>=<rows>" lines.
+    QByteArray listCounts()
+    {
+        QByteArray out;
+        for (TTreeNode *n : {NodeInbox, NodeAblage, NodeDeleted}) {
+            EXPECT_TRUE(w->treePane()->selectNode(n));
+            // An empty folder hands the list over to "Ablage".
+            const int rows = MailList->folder() == n ? MailList->count() : 0;
+            out += OrdnerDataOf(n)->sFileName.toUtf8() + '=' + QByteArray::number(rows) + '\n';
+        }
+        return out;
+    }
+
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+};
+
+} // namespace
+
+// The child of the killed-step test: one step on the mail folder it is given.
+TEST(ActionKillChild, Step)
+{
+    const QStringList args = qEnvironmentVariable(kKillChildVar).split(u'|');
+    if (args.size() != 2)
+        GTEST_SKIP() << "started by the killed-step test only";
+    KillChildWindow c;
+    ASSERT_TRUE(c.open(args[0]));
+    const QString step = args[1];
+    // The parent tells kills in the step from kills in the start by this file.
+    if (step != QLatin1String("prepare") && step != QLatin1String("recover"))
+        QFile(args[0] + QStringLiteral("/started")).open(QIODevice::WriteOnly);
+    if (step == QLatin1String("prepare")) {
+        for (int i = 0; i < kKillPlain; ++i)
+            ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), killPlainMessage(i), QStringLiteral("K"), 0, nullptr, 1), 0);
+        for (int i = 0; i < kKillEncrypted; ++i)
+            ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), killEncryptedMessage(i), QStringLiteral("K"), 0, nullptr, 1), 0);
+        ASSERT_TRUE(SaveTreeToXml(FolderTree));
+    } else if (step == QLatin1String("move-in")) {
+        c.move(NodeInbox, NodeAblage);
+    } else if (step == QLatin1String("move-back")) {
+        c.move(NodeDeleted, NodeInbox);
+    } else if (step == QLatin1String("delete")) {
+        c.deleteAll(NodeAblage);
+    } else if (step == QLatin1String("decrypt")) {
+        c.decryptAll(NodeInbox);
+    } else if (step == QLatin1String("compact")) {
+        c.compactAll();
+    } else if (step == QLatin1String("recover")) {
+        QFile f(args[0] + QStringLiteral("/listcounts.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.listCounts());
+    }
+}
+
+TEST(ActionKillRun, KilledStepsLoseNoMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + QStringLiteral("/Mails/");
+    // Starts the child on a step; true when it was killed before it ended.
+    auto runChild = [&](const QString &step, int killAfterMs) {
+        QFile::remove(dir.path() + QStringLiteral("/started"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKillChildVar), dir.path() + u'|' + step);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ActionKillChild.Step")});
+        EXPECT_TRUE(child.waitForStarted());
+        if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
+            child.kill();
+            child.waitForFinished();
+            return true;
+        }
+        EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(180000)) << step.toStdString();
+        const QByteArray out = child.readAllStandardOutput();
+        EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            << step.toStdString() << " failed:\n" << out.toStdString();
+        return false;
+    };
+    // A recovering start, then the count; what the lists show must be what the files hold.
+    int maxExtra = 0;
+    std::map<QString, int> before;
+    auto check = [&](const QString &after) {
+        runChild(QStringLiteral("recover"), -1);
+        const KillCensus c = killCensus(root);
+        const std::string where = after.toStdString();
+        EXPECT_TRUE(c.torn.isEmpty()) << where << ": records cut short: " << c.torn.join(u' ').toStdString();
+        int lost = 0, extra = 0;
+        for (int i = 0; i < kKillPlain; ++i) {
+            const QString id = QStringLiteral("<p%1@tolvar.test>").arg(i);
+            const auto it = c.live.find(id);
+            const int n = it == c.live.end() ? 0 : it->second;
+            lost += n == 0;
+            extra += qMax(0, n - 1);
+            // A job copies before it marks: one cut short leaves at most one more copy of each message.
+            const auto was = before.find(id);
+            if (was != before.end()) {
+                EXPECT_LE(n, 2 * was->second) << where << ": " << id.toStdString() << " copied more than once";
+            }
+        }
+        before = c.live;
+        for (int i = 0; i < kKillEncrypted; ++i)
+            lost += c.live.count(QStringLiteral("<e%1@tolvar.test>").arg(i)) == 0;
+        EXPECT_EQ(lost, 0) << where << ": messages lost";
+        int total = 0;
+        for (const auto &[id, n] : c.live)
+            total += n;
+        int encryptedLive = 0;
+        for (const auto &[id, n] : c.liveEncrypted)
+            encryptedLive += n;
+        maxExtra = qMax(maxExtra, extra);
+        QStringList folders;
+        for (const auto &[base, n] : c.folderLive)
+            folders << QStringLiteral("%1 %2").arg(base).arg(n);
+        std::cout << "[ActionKill] " << where << ": " << folders.join(QStringLiteral(", ")).toStdString() << "; "
+                  << total << " live records, " << extra
+                  << " duplicated plain messages, " << encryptedLive << " still encrypted, "
+                  << (total - kKillPlain - extra) << " encrypted or decrypted records\n";
+        QFile f(dir.path() + QStringLiteral("/listcounts.txt"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const int eq = line.lastIndexOf('=');
+            if (eq < 0)
+                continue;
+            const QString base = QString::fromUtf8(line.left(eq));
+            const int shown = line.mid(eq + 1).toInt();
+            const int stored = c.folderLive.count(base) ? c.folderLive.at(base) : 0;
+            EXPECT_EQ(shown, stored) << where << ": the list of " << base.toStdString() << " shows another count";
+        }
+    };
+
+    ASSERT_FALSE(runChild(QStringLiteral("prepare"), -1));
+    {
+        const KillCensus c = killCensus(root);
+        ASSERT_EQ(c.live.size(), size_t(kKillPlain + kKillEncrypted)) << "the Python reader sees every message";
+        ASSERT_EQ(c.liveEncrypted.size(), size_t(kKillEncrypted));
+        before = c.live;
+    }
+    const QStringList steps = {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("compact"),
+                               QStringLiteral("delete"),  QStringLiteral("compact"), QStringLiteral("move-back")};
+    // One whole round without kills gives each step's time, and a start's.
+    QElapsedTimer timer;
+    timer.start();
+    runChild(QStringLiteral("recover"), -1);
+    const int startMs = int(timer.elapsed());
+    std::map<QString, int> fullMs;
+    for (const QString &step : steps) {
+        timer.restart();
+        ASSERT_FALSE(runChild(step, -1));
+        fullMs[step] = qMax(fullMs[step], int(timer.elapsed()));
+        check(step + QStringLiteral(" (whole)"));
+        if (HasFailure())
+            return;
+    }
+    // Kills spread from late in the start to just past the step's end.
+    QRandomGenerator random(5151);
+    int kills = 0, inStep = 0;
+    for (int run = 0; inStep < 20 && run < 90; ++run) {
+        const QString step = steps[run % steps.size()];
+        const int from = startMs * 3 / 4;
+        const int delay = from + int(random.bounded(qMax(1, fullMs[step] * 11 / 10 - from)));
+        const bool killed = runChild(step, delay);
+        const bool started = QFile::exists(dir.path() + QStringLiteral("/started"));
+        kills += killed;
+        inStep += killed && started;
+        check(QStringLiteral("%1 %2 after %3 ms").arg(step, !killed ? QStringLiteral("ended") : started ? QStringLiteral("killed in the step") : QStringLiteral("killed in the start")).arg(delay));
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GE(inStep, 10);
+    std::cout << "[ActionKill] " << kills << " kills, " << inStep << " of them in a step; at most " << maxExtra
+              << " duplicated messages\n";
+}
