@@ -8,6 +8,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/Durability.h"
+#include "platform/IniFile.h"
 #include "shell/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/actions/SafeNames.h"
