@@ -1,6 +1,7 @@
 #include "shell/actions/TextExport.h"
 
 #include "core/FolderTree.h"
+#include "core/TextHtml.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/TfmBrisel.h"
@@ -104,7 +105,7 @@ void TTextExport::ExportTextExecute()
     }
     QString proposal = QStringLiteral("Tolvar Text");
     if (const TMIdx *e = refs.current.position >= 0 && MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(refs.current.position) : nullptr)
-        proposal = SafeAttachmentFileName(e->textString(TMIdx::Subject), proposal);
+        proposal = SafeAttachmentFileName(HeaderBytesToText(e->Texts[TMIdx::Subject]), proposal);
     TMySaveDialog dialog(m_window);
     dialog.setNameFilter(QStringLiteral("Textdatei (*.txt)"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
@@ -155,10 +156,10 @@ void TTextExport::ExportTextExecute()
         collect(*decoder.top(), parts);
         QStringList lines;
         lines << QString(70, QLatin1Char('='));
-        lines << QStringLiteral("Von    : ") + e->textString(TMIdx::From);
-        lines << QStringLiteral("An     : ") + e->textString(TMIdx::To);
-        lines << QStringLiteral("Kopie  : ") + e->textString(TMIdx::Cc);
-        lines << QStringLiteral("Betreff: ") + e->textString(TMIdx::Subject);
+        lines << QStringLiteral("Von    : ") + HeaderBytesToText(e->Texts[TMIdx::From]);
+        lines << QStringLiteral("An     : ") + HeaderBytesToText(e->Texts[TMIdx::To]);
+        lines << QStringLiteral("Kopie  : ") + HeaderBytesToText(e->Texts[TMIdx::Cc]);
+        lines << QStringLiteral("Betreff: ") + HeaderBytesToText(e->Texts[TMIdx::Subject]);
         lines << QStringLiteral("Datum  : ") + QLocale().toString(DaysToDateTime(e->Date), QLocale::ShortFormat);
         lines << QString();
         lines << linesOf(decoder.top()->isContainer() ? parts.plain : parts.text);

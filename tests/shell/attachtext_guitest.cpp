@@ -100,8 +100,8 @@ print('|'.join([m['Subject'], m['Message-ID'], m['From'], m['X-Marke'], m['Date'
     EXPECT_EQ(parsed, QStringLiteral("Unterlagen|<unterlagen@tolvar.test>|Anna <anna@tolvar.test>|bleibt|"
                                      "Mon, 14 Dec 2026 11:00:00 +0100|2|None=Hallo Welt|b.bin=0001020304"));
     // The removed attachment went beside the older file under a new name.
-    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import os,sys; print(sorted(os.listdir(sys.argv[1])), open(os.path.join(sys.argv[1],'a_1.txt')).read().strip() if os.path.exists(os.path.join(sys.argv[1],'a_1.txt')) else '')"), saveDir),
-              QStringLiteral("['a.txt', 'a_1.txt'] Inhalt A"));
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import os,sys; print(sorted(os.listdir(sys.argv[1])), open(os.path.join(sys.argv[1],'a(1).txt')).read().strip() if os.path.exists(os.path.join(sys.argv[1],'a(1).txt')) else '')"), saveDir),
+              QStringLiteral("['a(1).txt', 'a.txt'] Inhalt A"));
     // The list shows the copy.
     const int row = list()->currentRow();
     ASSERT_GE(row, 0);
@@ -190,13 +190,13 @@ TEST_F(AttachTextWindow, TextFileHoldsHeaderLinesBodyAndAttachmentNames)
         QString(), QStringLiteral("Zeile eins"), QStringLiteral("Zeile zwölf"), QString(), QString(), QString(),
         eq, QStringLiteral("Von    : Anna <anna@tolvar.test>"), QStringLiteral("An     : ich@example.org"),
         QStringLiteral("Kopie  : "), QStringLiteral("Betreff: Anlage"), QStringLiteral("Datum  : 14.12.26 11:00"),
-        QString(), QStringLiteral("Nur Text"), QString(), QStringLiteral("plan_1.txt"), QString(), QString(), QString()};
+        QString(), QStringLiteral("Nur Text"), QString(), QStringLiteral("plan(1).txt"), QString(), QString(), QString()};
     const QString read = ShellTestEnv::python(QStringLiteral("import sys, json; print(json.dumps(open(sys.argv[1], encoding='utf-8').read().split('\\n')))"), target);
     QStringList lines;
     for (const QJsonValue &v : QJsonDocument::fromJson(read.toUtf8()).array())
         lines << v.toString();
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys; print(open(sys.argv[1]).read().strip())"), dir.filePath(QStringLiteral("out/plan_1.txt"))),
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys; print(open(sys.argv[1]).read().strip())"), dir.filePath(QStringLiteral("out/plan(1).txt"))),
               QStringLiteral("Geheimplan"));
 
     // A second run into the same file appends after "Ja"; "Nein" leaves it alone.
