@@ -178,6 +178,12 @@ TEST_F(AttachTextWindow, TextFileHoldsHeaderLinesBodyAndAttachmentNames)
     savePath = target;
     answer = mrYes;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // Offered in the tree's popup of the folder.
+    QMenu *popup = menu("PMFolder");
+    ASSERT_TRUE(popup);
+    emit popup->aboutToShow();
+    ASSERT_TRUE(popup->actions().contains(action("cExportText")));
+    ASSERT_TRUE(action("cExportText")->isEnabled());
     action("cExportText")->trigger();
     QLocale::setDefault(QLocale::c());
     ASSERT_GE(questions.size(), 2u);
