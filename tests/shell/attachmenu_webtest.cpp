@@ -1,6 +1,7 @@
 // The preview's attachment menu offers the main window's "Löschen" for local folders only.
 #include "PreviewFixture.h"
 
+#include "message/render/MessageAttachments.h"
 #include "shell/actions/AttachDelete.h"
 
 #include <QAction>
