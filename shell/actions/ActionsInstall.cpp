@@ -1,7 +1,9 @@
 #include "shell/actions/ActionsInstall.h"
 
 #include "shell/TfmBrisel.h"
+#include "shell/actions/AttachDelete.h"
 #include "shell/actions/DecryptedCopy.h"
+#include "shell/actions/TextExport.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/History.h"
 #include "shell/actions/ListPopup.h"
@@ -10,9 +12,12 @@
 
 void InstallMailActions(TfmBrisel *window)
 {
+    // Before the folder actions, which put "In Textdatei" into their menus.
+    new TTextExport(window);
     auto *folders = new TFolderActions(window);
     new TStoreWindows(window);
     new TDecryptedCopy(window);
+    new TAttachDelete(window);
     auto *messages = new TMessageActions(window);
     InstallListPopup(window, messages, folders);
     new THistory(window);

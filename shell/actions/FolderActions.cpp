@@ -145,7 +145,7 @@ void TFolderActions::buildMenus()
                                      "cIdxRefresh", "cUndeleteNode"})
                 page->addAction(act(name));
             page->addSeparator();
-            for (const char *name : {"cSperren", "cEntsperren", "cProperty", "cExportMail"})
+            for (const char *name : {"cSperren", "cEntsperren", "cProperty", "cExportMail", "cExportText"})
                 page->addAction(act(name));
         }
     }
@@ -154,7 +154,7 @@ void TFolderActions::buildMenus()
     local->setObjectName(QStringLiteral("PMFolder"));
     for (const char *name : std::initializer_list<const char *>{"cAddnode", "cRenameNode", "cRemoveNode", "cSortNode", "cExpandnode", nullptr,
                              "cOrdnerRefresh", "cOrdnerLeeren", "cLeerenDelete", "cCompressDlg", "cRestore",
-                             "cIdxRefresh", "cUndeleteNode", nullptr, "cSperren", "cEntsperren", "cExportMail", nullptr,
+                             "cIdxRefresh", "cUndeleteNode", nullptr, "cSperren", "cEntsperren", "cExportMail", "cExportText", nullptr,
                              "cProperty"}) {
         if (!name)
             local->addSeparator();
@@ -234,6 +234,7 @@ void TFolderActions::UpdateActions()
         {"cEntsperren", deep && !imap && !special && data && data->bEnCrypted, !imap},
         {"cProperty", imap || node != nullptr || message, true},
         {"cExportMail", mailFolder && !imap && listed, !imap},
+        {"cExportText", node != nullptr && listed, true},
     };
     for (const State &s : states)
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(s.name))) {

@@ -557,6 +557,14 @@ void TPreviewPane::buildAttachPanel(QWidget *parent)
         // The quick print needs a printer service and a type the printer takes.
         const bool printable = item && isPrintableFile(item->text()) && !QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty();
         m_quickPrintAction->setVisible(printable);
+        // The main window's "Löschen" rewrites the message; server mailboxes do not offer it.
+        if (QAction *remove = m_window->findChild<QAction *>(QStringLiteral("cAttachDelete"))) {
+            if (!PMAttach->actions().contains(remove))
+                PMAttach->addAction(remove);
+            const TOrdnerData *data = OrdnerDataOf(m_node);
+            remove->setVisible(!data || !data->bImap);
+            remove->setEnabled(item != nullptr);
+        }
         PMAttach->popup(lvAttach->mapToGlobal(pos + QPoint(0, 14)));
     });
     layout->addWidget(PanelAttachWarning);
