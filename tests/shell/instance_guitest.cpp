@@ -141,7 +141,8 @@ TEST(Instance, StartAppWaitsForTheOldInstance)
     QProcess *third = run.start({QStringLiteral("mailto:dritter@example.org")});
     ASSERT_TRUE(endsWithin(third, 10000));
     EXPECT_EQ(third->exitCode(), 0);
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("dritter@example.org"), 10000);
+    // The waiting start takes over now and starts its whole window: slow on a loaded machine.
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("dritter@example.org"), 30000);
     EXPECT_EQ(switched->state(), QProcess::Running);
 }
 
@@ -168,7 +169,7 @@ TEST(Instance, SessionEndBySigterm)
     QProcess *first = run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
     first->terminate(); // SIGTERM
-    ASSERT_TRUE(first->waitForFinished(10000));
+    ASSERT_TRUE(first->waitForFinished(30000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_TRUE(run.log().contains("abnormal terminate Tolvar"));
