@@ -29,6 +29,7 @@ function(tolvar_subsystem)
     add_library(tolvar_${ARG_NAME} STATIC ${srcs})
     target_include_directories(tolvar_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(tolvar_${ARG_NAME} PUBLIC ${ARG_DEPENDS})
+    tolvar_pch(tolvar_${ARG_NAME})
   else() # nothing written yet: dependents still link
     add_library(tolvar_${ARG_NAME} INTERFACE)
     target_include_directories(tolvar_${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -38,8 +39,27 @@ function(tolvar_subsystem)
   if(websrcs)
     add_library(tolvar_${ARG_NAME}_web STATIC ${websrcs})
     target_link_libraries(tolvar_${ARG_NAME}_web PUBLIC tolvar_${ARG_NAME} Qt6::WebEngineWidgets)
+    tolvar_pch(tolvar_${ARG_NAME}_web)
     if(TARGET tolvar_platform_web AND NOT ARG_NAME STREQUAL "platform")
       target_link_libraries(tolvar_${ARG_NAME}_web PUBLIC tolvar_platform_web)
     endif()
+  endif()
+endfunction()
+
+# Precompiled headers: parsing the Qt and standard headers is most of a file's compile time, so each
+# library and each test program with several files parses them once. Only outside headers go in: a
+# change to our own headers rebuilds no more than it did.
+option(TOLVAR_PCH "Build with precompiled headers" ON)
+set(TOLVAR_PCH_HEADERS
+    <algorithm> <atomic> <functional> <map> <memory> <mutex> <optional> <vector>
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject>
+    <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QApplication> <QWidget> <QDialog>
+    <QLabel> <QLineEdit> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QTreeWidget>)
+function(tolvar_pch target)
+  get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs n)
+  if(TOLVAR_PCH AND n GREATER 2)
+    target_precompile_headers(${target} PRIVATE ${TOLVAR_PCH_HEADERS} ${ARGN})
   endif()
 endfunction()

@@ -26,15 +26,32 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 namespace {
 
-// A zone with clock changes, for every test of this program.
-const bool berlinTime = [] {
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    return true;
-}();
+// A zone with clock changes for these tests; the other files of this test program keep theirs.
+class BerlinTime
+{
+public:
+    BerlinTime() : hadZone(qEnvironmentVariableIsSet("TZ")), saved(qgetenv("TZ"))
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    ~BerlinTime()
+    {
+        if (hadZone)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool hadZone;
+    QByteArray saved;
+};
 
 QDateTime at(int y, int m, int d, int h = 0, int min = 0)
 {
@@ -65,7 +82,7 @@ class CalendarPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(berlinTime);
+        berlin.emplace();
         States.AskDelete = false;
         page = ShowCalendar();
         ASSERT_NE(page, nullptr);
@@ -112,6 +129,7 @@ protected:
     CoreTestEnv env;
     TfmMainCalendar *page = nullptr;
     int answer = mrNo;
+    std::optional<BerlinTime> berlin;
 };
 
 } // namespace

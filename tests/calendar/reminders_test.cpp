@@ -8,17 +8,31 @@
 
 namespace {
 
-// Every case runs in one fixed time zone with a clock change in March.
-class FixedZone : public ::testing::Environment
+// Every case runs in one fixed time zone with a clock change in March. A fixture, not a global
+// environment: the other files of this test program keep the zone they were given.
+class Reminders : public ::testing::Test
 {
-public:
+protected:
     void SetUp() override
     {
+        saved = qgetenv("TZ");
+        hadZone = qEnvironmentVariableIsSet("TZ");
         qputenv("TZ", "Europe/Berlin");
         ::tzset();
     }
+    void TearDown() override
+    {
+        if (hadZone)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    QByteArray saved;
+    bool hadZone = false;
 };
-const auto *const zone = ::testing::AddGlobalTestEnvironment(new FixedZone);
 
 QDateTime at(int y, int m, int d, int h, int min = 0)
 {
@@ -48,7 +62,7 @@ QStringList keys(const QList<TAlarmItem> &items)
 
 } // namespace
 
-TEST(Reminders, DueScanTable)
+TEST_F(Reminders, DueScanTable)
 {
     const QDateTime now = at(2026, 12, 14, 10);
     AlarmSnapshot s;
@@ -79,7 +93,7 @@ TEST(Reminders, DueScanTable)
 }
 
 // On the day the clocks go forward, an occurrence keeps its wall-clock time and its lead time.
-TEST(Reminders, OccurrenceOnTheClockChangeDay)
+TEST_F(Reminders, OccurrenceOnTheClockChangeDay)
 {
     AlarmSnapshot s;
     s.appointments << appointment("täglich", at(2026, 3, 20, 9), 30, "RRULE:FREQ=DAILY");
@@ -89,7 +103,7 @@ TEST(Reminders, OccurrenceOnTheClockChangeDay)
     EXPECT_EQ(due[0].Moment.toUTC(), QDateTime(QDate(2026, 3, 29), QTime(7, 0), Qt::UTC));
 }
 
-TEST(Reminders, RelativeTimeTexts)
+TEST_F(Reminders, RelativeTimeTexts)
 {
     const QDateTime now = at(2026, 12, 14, 10);
     EXPECT_EQ(RelativeTimeText(now.addSecs(2 * 86400 + 5), now), "In 2 Tage, ");
@@ -102,7 +116,7 @@ TEST(Reminders, RelativeTimeTexts)
     EXPECT_EQ(RememberAgainSeconds(-1), 300); // none chosen: not at once
 }
 
-TEST(Reminders, WindowActionsChangeTheData)
+TEST_F(Reminders, WindowActionsChangeTheData)
 {
     CoreTestEnv env;
     EnsureCalDM();
@@ -131,7 +145,7 @@ TEST(Reminders, WindowActionsChangeTheData)
 
 // "Erneut erinnern" on a date of a weekly series postpones that date only: the series keeps its lead
 // time in the data, the postponed date comes back after the interval, and the next date comes as usual.
-TEST(Reminders, RememberAgainOnASeriesPostponesOneDate)
+TEST_F(Reminders, RememberAgainOnASeriesPostponesOneDate)
 {
     CoreTestEnv env;
     EnsureCalDM();

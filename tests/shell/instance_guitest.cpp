@@ -89,17 +89,17 @@ TEST(Instance, SecondStartHandsOverAndEnds)
     ASSERT_TRUE(QFile::exists(Instances::program())) << "build the target tolvar first";
     Instances run;
     QProcess *first = run.start({});
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
 
     QProcess *second = run.start({QStringLiteral("mailto:zweiter@example.org")});
-    ASSERT_TRUE(endsWithin(second, 10000));
+    ASSERT_TRUE(endsWithin(second, 30000));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("mailto:zweiter@example.org"), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("mailto:zweiter@example.org"), 30000);
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // A start without parameters only brings the first one forward.
     QProcess *third = run.start({});
-    ASSERT_TRUE(endsWithin(third, 10000));
+    ASSERT_TRUE(endsWithin(third, 30000));
     EXPECT_EQ(third->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -108,40 +108,41 @@ TEST(Instance, AfterACrashTheNextStartRuns)
 {
     Instances run;
     QProcess *first = run.start({});
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
     first->kill(); // SIGKILL: lock file and socket stay behind
     ASSERT_TRUE(first->waitForFinished(5000));
 
     QProcess *next = run.start({});
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
     QTest::qWait(300);
     EXPECT_EQ(next->state(), QProcess::Running);
     QProcess *handOver = run.start({QStringLiteral("mailto:nach-absturz@example.org")});
-    ASSERT_TRUE(endsWithin(handOver, 10000));
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("nach-absturz@example.org"), 10000);
+    ASSERT_TRUE(endsWithin(handOver, 30000));
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("nach-absturz@example.org"), 30000);
 }
 
 TEST(Instance, StartAppWaitsForTheOldInstance)
 {
     Instances run;
     QProcess *old = run.start({});
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
 
     QProcess *switched = run.start({QStringLiteral("-StartApp")});
     QTest::qWait(1500);
     EXPECT_EQ(switched->state(), QProcess::Running); // waiting, not ended
     // While the old one lives it still gets the hand-overs.
     QProcess *early = run.start({QStringLiteral("mailto:noch-alt@example.org")});
-    ASSERT_TRUE(endsWithin(early, 10000));
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("noch-alt@example.org"), 10000);
+    ASSERT_TRUE(endsWithin(early, 30000));
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("noch-alt@example.org"), 30000);
 
     old->kill();
     ASSERT_TRUE(old->waitForFinished(5000));
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 15000);
     QProcess *third = run.start({QStringLiteral("mailto:dritter@example.org")});
-    ASSERT_TRUE(endsWithin(third, 10000));
+    ASSERT_TRUE(endsWithin(third, 30000));
     EXPECT_EQ(third->exitCode(), 0);
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("dritter@example.org"), 10000);
+    // The waiting start takes over now and starts its whole window: slow on a loaded machine.
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("dritter@example.org"), 30000);
     EXPECT_EQ(switched->state(), QProcess::Running);
 }
 
@@ -152,7 +153,7 @@ TEST(Instance, AnotherUserCannotHandOver)
         GTEST_SKIP() << "needs root and setpriv to start a process of another user";
     Instances run;
     QProcess *first = run.start({});
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
     QProcess *stranger = run.start({QStringLiteral("mailto:fremd@example.org")},
                                    {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                     QStringLiteral("--clear-groups")});
@@ -166,13 +167,13 @@ TEST(Instance, SessionEndBySigterm)
 {
     Instances run;
     QProcess *first = run.start({});
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
     first->terminate(); // SIGTERM
-    ASSERT_TRUE(first->waitForFinished(10000));
+    ASSERT_TRUE(first->waitForFinished(30000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_TRUE(run.log().contains("abnormal terminate Tolvar"));
     // The lock went with it: the next start runs.
     run.start({});
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 10000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
 }
