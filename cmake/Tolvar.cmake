@@ -49,7 +49,7 @@ endfunction()
 # Precompiled headers: parsing the Qt and standard headers is most of a file's compile time, so each
 # library and each test program with several files parses them once. Only outside headers go in: a
 # change to our own headers rebuilds no more than it did.
-option(TOLVAR_PCH "Build with precompiled headers" ON)
+option(TOLVAR_PCH "Build with precompiled headers" OFF)
 set(TOLVAR_PCH_HEADERS
     <algorithm> <atomic> <functional> <map> <memory> <mutex> <optional> <vector>
     <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject>
