@@ -163,6 +163,8 @@ void TCopyToDeleteFolderThread::execute()
     if (!destination->flush() || !Platform::syncDescriptor(destination->handle()))
         return;
     killPoint("copy-synced");
+    if (sourceIndex)
+        sourceIndex->DropFileUntilFlush();
     for (const qint32 position : copied) {
         if (moved.size() == copied.size() / 2) {
             source->flush();

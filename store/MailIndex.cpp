@@ -377,6 +377,14 @@ bool TMailIndex::Flush()
     return true;
 }
 
+void TMailIndex::DropFileUntilFlush()
+{
+    if (m_indexPath.isEmpty())
+        return;
+    QFile::remove(m_indexPath);
+    m_changed = true;
+}
+
 QByteArray TMailIndex::SaveToStream() const
 {
     std::shared_lock lock(m_lock);

@@ -107,6 +107,9 @@ public:
 
     // Writes all entries atomically (temporary file, then rename) when changed. False on a write error.
     bool Flush();
+    // Removes the index file until the next Flush: marks written to the folder file meanwhile cannot be
+    // read back through an old index after a crash, the next load rebuilds from the folder file.
+    void DropFileUntilFlush();
     QByteArray SaveToStream() const;
     // Replaces the entries by those of the image; false (entries cleared) when the image is damaged.
     bool LoadFromStream(const QByteArray &image);
