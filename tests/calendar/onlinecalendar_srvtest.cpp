@@ -8,6 +8,7 @@
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
 #include "servers/TestServers.h"
+#include "support/StandInService.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -28,41 +29,6 @@
 using namespace Platform;
 
 namespace {
-
-QNetworkReply *calendarStandInGet(QNetworkAccessManager &net, const QUrl &url, const QString &token = {})
-{
-    QNetworkRequest request(url);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = net.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return reply;
-}
-
-QString calendarStandInSignIn()
-{
-    OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
-    QNetworkAccessManager browser;
-    auth.setBrowserOpener([&](const QUrl &url) {
-        QTimer::singleShot(0, &browser, [&, url] {
-            QNetworkReply *consent = calendarStandInGet(browser, url);
-            const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
-            consent->deleteLater();
-            calendarStandInGet(browser, back)->deleteLater();
-        });
-    });
-    QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
-    if (!auth.start() || !received.wait(20000))
-        return {};
-    return received.at(0).at(0).value<OnlineTokens>().accessToken;
-}
 
 TPlannerItem appointment(const QString &subject, const QDateTime &start, const QDateTime &end)
 {
@@ -97,7 +63,7 @@ TEST(OnlineCalendarStandIn, ExportTwiceAddsNoDuplicatesAndImportKeepsOffsetsAndW
     }
     setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
     setTokenFolder(dir.filePath(QStringLiteral("tokens")));
-    const QString token = calendarStandInSignIn();
+    const QString token = standInSignIn();
     ASSERT_FALSE(token.isEmpty());
 
     TCalDM *dm = EnsureCalDM();
@@ -127,7 +93,7 @@ TEST(OnlineCalendarStandIn, ExportTwiceAddsNoDuplicatesAndImportKeepsOffsetsAndW
 
     // What the service holds: three events, the offsets of summer and winter time, an exclusive end date.
     QNetworkAccessManager net;
-    QNetworkReply *listed = calendarStandInGet(net, QUrl(base + QStringLiteral("/calendars/arbeit/events")), token);
+    QNetworkReply *listed = standInGet(net, QUrl(base + QStringLiteral("/calendars/arbeit/events")), token);
     const QJsonArray items = QJsonDocument::fromJson(listed->readAll()).object().value(QStringLiteral("items")).toArray();
     listed->deleteLater();
     ASSERT_EQ(items.size(), 3);

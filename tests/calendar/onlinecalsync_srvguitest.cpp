@@ -12,6 +12,7 @@
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
 #include "servers/TestServers.h"
+#include "support/StandInService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,41 +43,6 @@ using namespace Platform;
 
 namespace {
 
-QNetworkReply *calSyncGet(QNetworkAccessManager &net, const QUrl &url, const QString &token = {})
-{
-    QNetworkRequest request(url);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = net.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return reply;
-}
-
-QString calSyncSignIn()
-{
-    OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
-    QNetworkAccessManager browser;
-    auth.setBrowserOpener([&](const QUrl &url) {
-        QTimer::singleShot(0, &browser, [&, url] {
-            QNetworkReply *consent = calSyncGet(browser, url);
-            const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
-            consent->deleteLater();
-            calSyncGet(browser, back)->deleteLater();
-        });
-    });
-    QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
-    if (!auth.start() || !received.wait(20000))
-        return {};
-    return received.at(0).at(0).value<OnlineTokens>().accessToken;
-}
-
 bool calSyncWait(const std::function<bool()> &done, int ms = 20000)
 {
     QElapsedTimer t;
@@ -97,7 +63,7 @@ QStringList column(const QTreeWidget *list, int c)
 // Subjects of the online calendar as the service lists them, sorted.
 QStringList onlineSubjects(QNetworkAccessManager &net, const QString &base, const QString &token)
 {
-    QNetworkReply *reply = calSyncGet(net, QUrl(base + QStringLiteral("/calendars/privat/events")), token);
+    QNetworkReply *reply = standInGet(net, QUrl(base + QStringLiteral("/calendars/privat/events")), token);
     QStringList out;
     for (const QJsonValue &v : QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("items")).toArray())
         out << v[QStringLiteral("summary")].toString();
@@ -148,7 +114,7 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
     }
     setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
     setTokenFolder(dir.filePath(QStringLiteral("tokens")));
-    const QString token = calSyncSignIn();
+    const QString token = standInSignIn();
     ASSERT_FALSE(token.isEmpty());
 
     TCalDM *dm = EnsureCalDM();

@@ -10,6 +10,7 @@
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
 #include "servers/TestServers.h"
+#include "support/StandInService.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -26,40 +27,6 @@
 using namespace Platform;
 
 namespace {
-
-QNetworkReply *fetchFromStandIn(QNetworkAccessManager &net, const QUrl &url)
-{
-    QNetworkRequest request(url);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = net.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return reply;
-}
-
-// A real sign-in at the stand-in; the "browser" follows its consent. The access token, or empty.
-QString signInToStandIn()
-{
-    OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
-    QNetworkAccessManager browser;
-    auth.setBrowserOpener([&](const QUrl &url) {
-        QTimer::singleShot(0, &browser, [&, url] {
-            QNetworkReply *consent = fetchFromStandIn(browser, url);
-            const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
-            consent->deleteLater();
-            fetchFromStandIn(browser, back)->deleteLater();
-        });
-    });
-    QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
-    if (!auth.start() || !received.wait(20000))
-        return {};
-    return received.at(0).at(0).value<OnlineTokens>().accessToken;
-}
 
 struct BookRow
 {
@@ -114,7 +81,7 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
     }
     setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
     setTokenFolder(dir.filePath(QStringLiteral("tokens")));
-    const QString token = signInToStandIn();
+    const QString token = standInSignIn();
     ASSERT_FALSE(token.isEmpty());
 
     // The book before: an unrelated "Anna Alt" in another group, a "Bernd Berg" in the service's group.
@@ -144,7 +111,7 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
 
     // Page 3 fails: the error names it, pages 1 and 2 are in the book and counted.
     QNetworkAccessManager net;
-    fetchFromStandIn(net, QUrl(base + QStringLiteral("/control?fail_page=3")))->deleteLater();
+    standInGet(net, QUrl(base + QStringLiteral("/control?fail_page=3")))->deleteLater();
     TOnlineImportCount first;
     const QString error = runImport(&first);
     EXPECT_TRUE(error.contains(QLatin1String("Seite 3")) && error.contains(QLatin1String("HTTP 500"))) << error.toStdString();
@@ -185,7 +152,7 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
     }
 
     // Again without the error: the six known ones are updated by their IDs, only page 3's two are new.
-    fetchFromStandIn(net, QUrl(base + QStringLiteral("/control?fail_page=0")))->deleteLater();
+    standInGet(net, QUrl(base + QStringLiteral("/control?fail_page=0")))->deleteLater();
     TOnlineImportCount second;
     EXPECT_EQ(runImport(&second), QString());
     EXPECT_EQ(second.added, 2);

@@ -12,6 +12,7 @@
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
 #include "servers/TestServers.h"
+#include "support/StandInService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,38 +34,6 @@
 using namespace Platform;
 
 namespace {
-
-QNetworkReply *contactsDialogGet(QNetworkAccessManager &net, const QUrl &url)
-{
-    QNetworkRequest request(url);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = net.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return reply;
-}
-
-// A real sign-in at the stand-in, the "browser" following its consent; the tokens land in the store.
-bool contactsDialogSignIn()
-{
-    OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
-    QNetworkAccessManager browser;
-    auth.setBrowserOpener([&](const QUrl &url) {
-        QTimer::singleShot(0, &browser, [&, url] {
-            QNetworkReply *consent = contactsDialogGet(browser, url);
-            const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
-            consent->deleteLater();
-            contactsDialogGet(browser, back)->deleteLater();
-        });
-    });
-    QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
-    return auth.start() && received.wait(20000);
-}
 
 bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 {
@@ -122,7 +91,7 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
     }
     setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
     setTokenFolder(dir.filePath(QStringLiteral("tokens")));
-    ASSERT_TRUE(contactsDialogSignIn());
+    ASSERT_FALSE(standInSignIn().isEmpty());
 
     States.GlobalAddressBook = false;
     EnsureAddressBook();
@@ -134,7 +103,7 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
     ASSERT_EQ(before, QStringList{QStringLiteral("Familie|Anna Alt")});
 
     QNetworkAccessManager net;
-    contactsDialogGet(net, QUrl(base + QStringLiteral("/control?fail_page=3")))->deleteLater();
+    standInGet(net, QUrl(base + QStringLiteral("/control?fail_page=3")))->deleteLater();
     {
         // Page 3 fails while listing: the message names it, the two pages read stay listed, the book is untouched.
         TfmXESyncOnlineContacts dialog(TOnlineContactService::Google);
@@ -172,7 +141,7 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
     EXPECT_EQ(contactsDialogBook(), (QStringList{"Familie|Anna Alt", "Google|Anna Alt", "Google|Clara Chen", "Google|Dora Dahl",
                                                  "Google|Emil Eck", "Google|Emil Eck"}));
 
-    contactsDialogGet(net, QUrl(base + QStringLiteral("/control?fail_page=0")))->deleteLater();
+    standInGet(net, QUrl(base + QStringLiteral("/control?fail_page=0")))->deleteLater();
     {
         // All eight now: the five known ones are found again by their IDs, nothing twice.
         TfmXESyncOnlineContacts dialog(TOnlineContactService::Google);

@@ -9,6 +9,7 @@
 #include "servers/TestServers.h"
 #include "shell/online/CloudStorage.h"
 #include "shell/online/TfmXEDialogCloud.h"
+#include "support/StandInService.h"
 
 #include <QButtonGroup>
 #include <QCryptographicHash>
@@ -32,41 +33,6 @@
 using namespace Platform;
 
 namespace {
-
-QNetworkReply *cloudStandInGet(QNetworkAccessManager &net, const QUrl &url, const QString &token = {})
-{
-    QNetworkRequest request(url);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = net.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return reply;
-}
-
-QString cloudStandInSignIn()
-{
-    OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
-    QNetworkAccessManager browser;
-    auth.setBrowserOpener([&](const QUrl &url) {
-        QTimer::singleShot(0, &browser, [&, url] {
-            QNetworkReply *consent = cloudStandInGet(browser, url);
-            const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
-            consent->deleteLater();
-            cloudStandInGet(browser, back)->deleteLater();
-        });
-    });
-    QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
-    if (!auth.start() || !received.wait(20000))
-        return {};
-    return received.at(0).at(0).value<OnlineTokens>().accessToken;
-}
 
 void putCloudFile(const QString &path, const QByteArray &bytes)
 {
@@ -98,7 +64,7 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
     }
     setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
     setTokenFolder(dir.filePath(QStringLiteral("tokens")));
-    const QString token = cloudStandInSignIn();
+    const QString token = standInSignIn();
     ASSERT_FALSE(token.isEmpty());
     QStringList messages;
     NkDlg::setTestHook([&](const DialogQuestion &q) {
@@ -114,7 +80,7 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
     putCloudFile(GetTempCloudFolder() + QStringLiteral("/fehler.txt"), "bleibt hier");
     putCloudFile(GetTempCloudFolder() + QStringLiteral("/groß.bin"), big);
     QNetworkAccessManager net;
-    cloudStandInGet(net, QUrl(base + QStringLiteral("/control?fail_upload=fehler.txt")))->deleteLater();
+    standInGet(net, QUrl(base + QStringLiteral("/control?fail_upload=fehler.txt")))->deleteLater();
 
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8()); // no sync client installed
@@ -136,7 +102,7 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
     dialog->grab().save(QStringLiteral("/tmp/tolvar_cloud_service.png"));
 
     // What the service holds, by its own MD5: the two files whole, in the cleaned folder only.
-    QNetworkReply *listed = cloudStandInGet(net, QUrl(base + QStringLiteral("/files?folder=Ablage/Rechnungen")), token);
+    QNetworkReply *listed = standInGet(net, QUrl(base + QStringLiteral("/files?folder=Ablage/Rechnungen")), token);
     const QJsonArray items = QJsonDocument::fromJson(listed->readAll()).object().value(QStringLiteral("items")).toArray();
     listed->deleteLater();
     ASSERT_EQ(items.size(), 2);
