@@ -49,20 +49,9 @@ TEST(OnlineCalendarStandIn, ExportTwiceAddsNoDuplicatesAndImportKeepsOffsetsAndW
     tzset();
     CoreTestEnv env;
     QTemporaryDir dir;
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"),
-               {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/oauthserver.py")), info->address,
-                info->root + QStringLiteral("/ca/server.pem"), info->root + QStringLiteral("/ca/server.key")});
-    ASSERT_TRUE(proc.waitForStarted(5000) && proc.waitForReadyRead(10000));
-    const QString base = QStringLiteral("https://%1:%2").arg(info->address).arg(proc.readLine().trimmed().toUInt());
-    NetStream::setExtraCaFile(info->caFile);
-    {
-        QFile f(dir.filePath(QStringLiteral("Online.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[GTokens]\r\nClientId=tolvar-test\r\nAuthorizeUrl=%1/authorize\r\nTokenUrl=%1/token\r\n").arg(base).toUtf8());
-    }
-    setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
-    setTokenFolder(dir.filePath(QStringLiteral("tokens")));
+    StandInService standIn;
+    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
+    ASSERT_FALSE(base.isEmpty());
     const QString token = standInSignIn();
     ASSERT_FALSE(token.isEmpty());
 
@@ -142,12 +131,6 @@ TEST(OnlineCalendarStandIn, ExportTwiceAddsNoDuplicatesAndImportKeepsOffsetsAndW
     EXPECT_EQ(refusedDone.at(0).at(0).toString(), QStringLiteral("Zugriff verweigert"));
 
     FreeCalDM();
-    setOnlineSettingsFile({});
-    setTokenFolder({});
-    NetStream::setExtraCaFile({});
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(5000))
-        proc.kill();
     qputenv("TZ", oldTz);
     tzset();
 }

@@ -49,21 +49,9 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
     TOLVAR_REQUIRE_SERVERS(info);
     ShellTestEnv env;
     QTemporaryDir dir, home;
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/python3"),
-               {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/oauthserver.py")), info->address,
-                info->root + QStringLiteral("/ca/server.pem"), info->root + QStringLiteral("/ca/server.key")});
-    ASSERT_TRUE(proc.waitForStarted(5000) && proc.waitForReadyRead(10000));
-    const QString base = QStringLiteral("https://%1:%2").arg(info->address).arg(proc.readLine().trimmed().toUInt());
-    NetStream::setExtraCaFile(info->caFile);
-    {
-        QFile f(dir.filePath(QStringLiteral("Online.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[GTokens]\r\nClientId=tolvar-test\r\nAuthorizeUrl=%1/authorize\r\nTokenUrl=%1/token\r\nApiUrl=%1\r\n")
-                    .arg(base).toUtf8());
-    }
-    setOnlineSettingsFile(dir.filePath(QStringLiteral("Online.ini")));
-    setTokenFolder(dir.filePath(QStringLiteral("tokens")));
+    StandInService standIn;
+    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
+    ASSERT_FALSE(base.isEmpty());
     const QString token = standInSignIn();
     ASSERT_FALSE(token.isEmpty());
     QStringList messages;
@@ -126,10 +114,4 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
     dialog->close();
     QApplication::processEvents();
     NkDlg::setTestHook({});
-    setOnlineSettingsFile({});
-    setTokenFolder({});
-    NetStream::setExtraCaFile({});
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(5000))
-        proc.kill();
 }

@@ -3,7 +3,9 @@
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -46,4 +48,44 @@ QString standInSignIn()
     if (!auth.start() || !received.wait(20000))
         return {};
     return received.at(0).at(0).value<OnlineTokens>().accessToken;
+}
+
+QString StandInService::start(const QString &address, const QString &serverRoot, const QString &caFile,
+                              const QString &folder)
+{
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(TOLVAR_TESTS_DIR "/servers/oauthserver.py"), address,
+                   serverRoot + QStringLiteral("/ca/server.pem"), serverRoot + QStringLiteral("/ca/server.key")});
+    if (!process.waitForStarted(5000) || !process.waitForReadyRead(10000))
+        return {};
+    const uint port = process.readLine().trimmed().toUInt();
+    if (port == 0)
+        return {};
+    const QString base = QStringLiteral("https://%1:%2").arg(address).arg(port);
+    NetStream::setExtraCaFile(caFile);
+    const QString ini = QDir(folder).filePath(QStringLiteral("Online.ini"));
+    QFile f(ini);
+    if (!f.open(QIODevice::WriteOnly)
+        || f.write(QStringLiteral("[GTokens]\r\nClientId=tolvar-test\r\nAuthorizeUrl=%1/authorize\r\n"
+                                  "TokenUrl=%1/token\r\nApiUrl=%1\r\n")
+                       .arg(base)
+                       .toUtf8())
+               < 0)
+        return {};
+    f.close();
+    setOnlineSettingsFile(ini);
+    setTokenFolder(QDir(folder).filePath(QStringLiteral("tokens")));
+    return base;
+}
+
+StandInService::~StandInService()
+{
+    setOnlineSettingsFile({});
+    setTokenFolder({});
+    NetStream::setExtraCaFile({});
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(5000))
+        process.kill();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The online stand-in of tests/servers (oauthserver.py): a GET that trusts the run's CA and a real sign-in
 // whose "browser" follows the stand-in's automatic consent.
+#include <QProcess>
 #include <QString>
 #include <QUrl>
 
@@ -12,3 +13,15 @@ QNetworkReply *standInGet(QNetworkAccessManager &net, const QUrl &url, const QSt
 
 // Signs in to the "GTokens" service; the tokens land in the user's token store. The access token, or empty.
 QString standInSignIn();
+
+// The stand-in running for one test: started with the run's server certificate at address, its "GTokens"
+// service written to Online.ini in folder, the settings, token store and CA pointed there. The destructor
+// stops it and points them back.
+class StandInService
+{
+public:
+    ~StandInService();
+    // The service's base URL, or empty when it did not start.
+    QString start(const QString &address, const QString &serverRoot, const QString &caFile, const QString &folder);
+    QProcess process;
+};
