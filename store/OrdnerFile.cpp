@@ -475,11 +475,15 @@ bool TrimTornTail(QFile &file, qint64 start)
     const qint64 end = scan.validEnd();
     // Only a record that was begun and cut short is cut off. Other bytes behind the last whole record
     // (a damaged page, foreign data) stay: readers resynchronise past them, and they may hold mail.
+    // A kill can also cut a record inside its first bytes: a status byte, part of the length and at most
+    // part of the start marker hold no mail, and left there they would put the next record out of step.
     const qint64 markerAt = end + 5;
+    const qint64 markerBytes = qBound<qint64>(0, size - markerAt, OrdnerFile::StartMarker.size());
     const bool begunRecord = end < size && (map[end] == 0 || map[end] == 1)
-                             && markerAt + OrdnerFile::StartMarker.size() <= size
-                             && QByteArrayView(reinterpret_cast<const char *>(map + markerAt), OrdnerFile::StartMarker.size())
-                                    == OrdnerFile::StartMarker;
+                             && (markerBytes == OrdnerFile::StartMarker.size() || markerAt + markerBytes >= size)
+                             && (markerBytes == 0
+                                 || QByteArrayView(reinterpret_cast<const char *>(map + markerAt), markerBytes)
+                                        == QByteArrayView(OrdnerFile::StartMarker).first(markerBytes));
     file.unmap(map);
     if (scan.beyondLimit() || end >= size || !begunRecord)
         return true;

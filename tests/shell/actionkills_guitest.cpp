@@ -77,6 +77,7 @@ struct KillCensus
     std::map<QString, int> live;
     std::map<QString, int> liveEncrypted;
     QStringList torn;
+    QStringList tails; // records begun at a file's end and cut short
 };
 
 KillCensus killCensus(const QString &root)
@@ -84,19 +85,22 @@ KillCensus killCensus(const QString &root)
     static const char *code = R"(
 import json, os, re, struct, sys
 root = sys.argv[1]
-res = {'folders': {}, 'ids': {}, 'enc': {}, 'torn': []}
+res = {'folders': {}, 'ids': {}, 'enc': {}, 'torn': [], 'tails': []}
 for name in sorted(os.listdir(root)):
     if not name.endswith('.ms1'):
         continue
     b = open(os.path.join(root, name), 'rb').read()
     shown = name[:-4].encode('utf-8', 'surrogateescape').decode('utf-8', 'replace')
     pos, live = 0, 0
+    marker = b'\r\nBrisel----<\r\n'
     while pos < len(b):
-        if pos + 60 > len(b):
-            res['torn'].append('%s@%d' % (shown, pos)); break
-        n = struct.unpack('<i', b[pos+1:pos+5])[0]
-        if n < 0 or pos + 60 + n > len(b):
-            res['torn'].append('%s@%d' % (shown, pos)); break
+        # A record begun at the file's end and cut short by a kill holds only a copy (a job copies before
+        # it marks); the next append cuts it off. Anything else cut short is damage.
+        rest = b[pos:]
+        begun = rest[0] in (0, 1) and (len(rest) <= 5 or marker.startswith(rest[5:5+len(marker)]))
+        n = struct.unpack('<i', rest[1:5])[0] if len(rest) >= 5 else -1
+        if len(rest) < 60 or n < 0 or 60 + n > len(rest):
+            res['tails' if begun and (len(rest) < 60 or n >= 0) else 'torn'].append('%s@%d' % (shown, pos)); break
         deleted, text = b[pos], b[pos+45:pos+45+n]
         pos += n + 60
         if deleted:
@@ -122,6 +126,8 @@ print(json.dumps(res))
         c.liveEncrypted[it.key()] = it.value().toInt();
     for (const QJsonValue &v : o["torn"].toArray())
         c.torn << v.toString();
+    for (const QJsonValue &v : o["tails"].toArray())
+        c.tails << v.toString();
     return c;
 }
 
@@ -242,6 +248,12 @@ TEST(ActionKillChild, Step)
     const QStringList args = qEnvironmentVariable(kKillChildVar).split(u'|');
     if (args.size() != 2)
         GTEST_SKIP() << "started by the killed-step test only";
+    // The offscreen platform warns at every window shown; the parent's log should show the counts instead.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &ctx, const QString &text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")) && previous)
+            previous(type, ctx, text);
+    });
     KillChildWindow c;
     ASSERT_TRUE(c.open(args[0]));
     const QString step = args[1];
@@ -276,9 +288,12 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path() + QStringLiteral("/Mails/");
-    // Starts the child on a step; true when it was killed before it ended.
-    auto runChild = [&](const QString &step, int killAfterMs) {
-        QFile::remove(dir.path() + QStringLiteral("/started"));
+    const QString startedFile = dir.path() + QStringLiteral("/started");
+    // Starts the child on a step; true when it was killed before it ended. The kill delay counts from the
+    // child's start, or with fromStep from the moment its step began, so that a slower or faster machine
+    // than the one of the whole round still lands kills inside the steps. stepMs gets the step's own time.
+    auto runChild = [&](const QString &step, int killAfterMs, bool fromStep = false, int *stepMs = nullptr) {
+        QFile::remove(startedFile);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kKillChildVar), dir.path() + u'|' + step);
@@ -287,25 +302,34 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ActionKillChild.Step")});
         EXPECT_TRUE(child.waitForStarted());
+        QElapsedTimer inStep;
+        if (fromStep || stepMs) {
+            while (!QFile::exists(startedFile) && !child.waitForFinished(5)) {
+            }
+            inStep.start();
+        }
         if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
             child.kill();
             child.waitForFinished();
             return true;
         }
         EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(180000)) << step.toStdString();
+        if (stepMs)
+            *stepMs = int(inStep.elapsed());
         const QByteArray out = child.readAllStandardOutput();
         EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
             << step.toStdString() << " failed:\n" << out.toStdString();
         return false;
     };
     // A recovering start, then the count; what the lists show must be what the files hold.
-    int maxExtra = 0;
+    int maxExtra = 0, tailsSeen = 0;
     std::map<QString, int> before;
     auto check = [&](const QString &after) {
         runChild(QStringLiteral("recover"), -1);
         const KillCensus c = killCensus(root);
         const std::string where = after.toStdString();
         EXPECT_TRUE(c.torn.isEmpty()) << where << ": records cut short: " << c.torn.join(u' ').toStdString();
+        tailsSeen += int(c.tails.size());
         int lost = 0, extra = 0;
         for (int i = 0; i < kKillPlain; ++i) {
             const QString id = QStringLiteral("<p%1@tolvar.test>").arg(i);
@@ -333,7 +357,8 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         QStringList folders;
         for (const auto &[base, n] : c.folderLive)
             folders << QStringLiteral("%1 %2").arg(base).arg(n);
-        std::cout << "[ActionKill] " << where << ": " << folders.join(QStringLiteral(", ")).toStdString() << "; "
+        if (after.endsWith(QLatin1String("(whole)")) || HasFailure())
+            std::cout << "[ActionKill] " << where << ": " << folders.join(QStringLiteral(", ")).toStdString() << "; "
                   << total << " live records, " << extra
                   << " duplicated plain messages, " << encryptedLive << " still encrypted, "
                   << (total - kKillPlain - extra) << " encrypted or decrypted records\n";
@@ -364,31 +389,39 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     timer.start();
     runChild(QStringLiteral("recover"), -1);
     const int startMs = int(timer.elapsed());
-    std::map<QString, int> fullMs;
+    std::map<QString, int> fullMs, stepOnlyMs;
     for (const QString &step : steps) {
         timer.restart();
-        ASSERT_FALSE(runChild(step, -1));
+        int ms = 0;
+        ASSERT_FALSE(runChild(step, -1, false, &ms));
         fullMs[step] = qMax(fullMs[step], int(timer.elapsed()));
+        stepOnlyMs[step] = qMax(stepOnlyMs[step], ms);
         check(step + QStringLiteral(" (whole)"));
         if (HasFailure())
             return;
     }
-    // Kills spread from late in the start to just past the step's end.
+    // Every fourth kill spreads from late in the start to just past the step's end; the others count from
+    // the step's own beginning to just past its end.
     QRandomGenerator random(5151);
     int kills = 0, inStep = 0;
     for (int run = 0; inStep < 20 && run < 90; ++run) {
         const QString step = steps[run % steps.size()];
-        const int from = startMs * 3 / 4;
-        const int delay = from + int(random.bounded(qMax(1, fullMs[step] * 11 / 10 - from)));
-        const bool killed = runChild(step, delay);
+        const bool fromStep = run % 4 != 0;
+        const int from = fromStep ? 0 : startMs * 3 / 4;
+        const int until = fromStep ? stepOnlyMs[step] * 11 / 10 : fullMs[step] * 11 / 10;
+        const int delay = from + int(random.bounded(qMax(1, until - from)));
+        const bool killed = runChild(step, delay, fromStep);
         const bool started = QFile::exists(dir.path() + QStringLiteral("/started"));
         kills += killed;
         inStep += killed && started;
-        check(QStringLiteral("%1 %2 after %3 ms").arg(step, !killed ? QStringLiteral("ended") : started ? QStringLiteral("killed in the step") : QStringLiteral("killed in the start")).arg(delay));
+        check(QStringLiteral("%1 %2 after %3 ms%4")
+                  .arg(step, !killed ? QStringLiteral("ended") : started ? QStringLiteral("killed in the step") : QStringLiteral("killed in the start"))
+                  .arg(delay)
+                  .arg(fromStep ? QStringLiteral(" of the step") : QString()));
         if (HasFailure())
             return;
     }
     EXPECT_GE(inStep, 10);
     std::cout << "[ActionKill] " << kills << " kills, " << inStep << " of them in a step; at most " << maxExtra
-              << " duplicated messages\n";
+              << " duplicated messages, " << tailsSeen << " copies cut short at a folder's end\n";
 }

@@ -111,6 +111,40 @@ TEST_F(FolderDamage, TornTailIsCutBeforeTheNextAppend)
     EXPECT_EQ(index.SkippedRecords(), 0);
 }
 
+// A kill can cut a record inside its first bytes, before the start marker is whole: those few bytes hold no
+// mail and go too. Bytes that do not begin a record stay, since readers resynchronise past them.
+TEST_F(FolderDamage, RecordCutInsideItsFirstBytesIsCutToo)
+{
+    const QList<StoredMail> mails = mailsOf(3, 200);
+    writeFolder(path, mails);
+    const QByteArray whole = bytes();
+    QByteArray head(5, '\0');
+    head[0] = 1;
+    qToLittleEndian<qint32>(5000, head.data() + 1);
+    const struct
+    {
+        const char *name;
+        QByteArray tail;
+        bool cut;
+    } cases[] = {
+        {"status byte only", head.left(1), true},
+        {"status and part of the length", head.left(3), true},
+        {"length and part of the marker", head + OrdnerFile::StartMarker.left(6), true},
+        {"foreign bytes", QByteArray("xyz"), false},
+        {"a status byte before foreign bytes", QByteArray(1, '\0') + "abcdefghijklmnopqrs", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setBytes(whole + c.tail);
+        const QByteArray text = "Subject: danach\r\n\r\nText\r\n";
+        const qint32 position = AddMailToOrdner(node->data(), text, QStringLiteral("k"), -1, nullptr, 0);
+        EXPECT_EQ(position, whole.size() + (c.cut ? 0 : c.tail.size()));
+        const QByteArray after = bytes();
+        EXPECT_EQ(after.left(whole.size()), whole);
+        EXPECT_EQ(after.size(), whole.size() + (c.cut ? 0 : c.tail.size()) + 60 + text.size());
+    }
+}
+
 // One damage each; the rebuild lists every whole record and nothing at a position where no record
 // starts, and reports what it skipped.
 TEST_F(FolderDamage, RebuildSkipsOnlyTheDamagedRecord)
