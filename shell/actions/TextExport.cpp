@@ -82,8 +82,11 @@ public:
     {
         if (m_all != mrNone)
             return m_all == mrYesToAll;
+        // The export's busy cursor gives way while the question waits for the user.
+        QApplication::restoreOverrideCursor();
         const int answer = NkDlg::Msg(QStringLiteral("\"%1\"\n\nDiese Nachricht ist verschlüsselt.\nWollen Sie die Nachricht öffnen?").arg(subject),
                                       MsgDlgType::Confirmation, mbYes | mbNo | mbYesToAll | mbNoToAll);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         if (answer == mrYesToAll || answer == mrNoToAll)
             m_all = answer;
         return answer == mrYes || answer == mrYesToAll;

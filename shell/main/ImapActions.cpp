@@ -15,8 +15,8 @@
 #include "shell/main/ReceiveSend.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailIndex.h"
-#include "store/OrdnerFile.h"
 #include "store/MailList.h"
+#include "store/OrdnerFile.h"
 #include "transport/imap/IMAPSync.h"
 
 #include <QAction>
@@ -339,7 +339,8 @@ void TImapActions::expungeResult()
                                .arg(job.records.size());
             if (copied > removed && target)
                 text += QStringLiteral("\nIhre Kopien im Ordner \"%1\" bleiben erhalten.").arg(OrdnerDataOf(target)->sOrgText);
-            NkDlg::Msg(text, MsgDlgType::Error, mbOK);
+            // Not from inside the result: the job's thread waits for it.
+            QTimer::singleShot(0, m_window, [text] { NkDlg::Msg(text, MsgDlgType::Error, mbOK); });
         }
     }
     if (!MailList || MailList->folder() != job.node || !list)

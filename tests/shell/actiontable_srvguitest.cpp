@@ -107,6 +107,7 @@ TEST_F(ImapActionTable, MoveLeavesTheServerOnlyWithItsLocalCopiesStored)
     EXPECT_TRUE(w->treePane()->MoveMails(inbox, target, false));
     QTest::qWait(100);
     ASSERT_TRUE(idle());
+    Platform::waitWithMessages([&told] { return !told.isEmpty(); }, 5000);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0], QStringLiteral("Beim Verschieben konnten 1 von 1 Nachrichten nicht vom Server gelöscht werden; sie bleiben dort."));
     EXPECT_EQ(localSubjects(target), QString());
