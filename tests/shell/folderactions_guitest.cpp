@@ -297,8 +297,7 @@ TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
     for (QMenu *popup : {menu("PMFolder"), menu("PMFolderImap")}) {
         ASSERT_TRUE(popup);
         for (QAction *a : folderPage->actions() + popup->actions())
-            if (!a->isSeparator())
-                EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+            EXPECT_TRUE(a->isSeparator() || !a->icon().isNull()) << a->objectName().toStdString();
     }
     const int sortImage = action("cSortNode")->property("imageIndex").toInt();
     EXPECT_TRUE(sortImage != 2 && sortImage != 3 && sortImage > 0) << sortImage;
@@ -324,5 +323,9 @@ TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
     if (const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !folder.isEmpty()) {
         w->MenuPager->setCurrentPage(w->MenuPager->pageIndex(QStringLiteral("PageFolder")));
         w->grab().save(QDir(folder).filePath(QStringLiteral("folderpage.png")));
+        menu("PMFolder")->popup(w->mapToGlobal(QPoint(40, 120)));
+        QTest::qWait(50);
+        menu("PMFolder")->grab().save(QDir(folder).filePath(QStringLiteral("folderpopup.png")));
+        menu("PMFolder")->hide();
     }
 }
