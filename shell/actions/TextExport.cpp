@@ -71,8 +71,6 @@ QStringList linesOf(const QStringList &bodies)
     return out;
 }
 
-const char kEncryptedMarker[] = "---- ANFANG BRISEL MESSAGE ----";
-
 // The offer to decrypt an encrypted message for the export: asked per message until the user answers
 // for all of them.
 class DecryptOffer
@@ -192,7 +190,7 @@ void TTextExport::ExportTextExecute()
         // A body enciphered with a password: the decryption asks for it; an empty result keeps the text.
         QStringList bodies = decoder.top()->isContainer() ? parts.plain : parts.text;
         for (QString &body : bodies)
-            if (body.contains(QLatin1String(kEncryptedMarker)) && offer.accepted(subject))
+            if (body.contains(QLatin1String(kCipherFrameStart)) && offer.accepted(subject))
                 if (const QString plain = DecryptMarkedMessage(body); !plain.isEmpty())
                     body = plain;
         // The questions ran events: the index entry is looked up again.

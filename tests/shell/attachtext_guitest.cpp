@@ -2,6 +2,8 @@
 // main window; the folder file, the saved attachment and the text file are read back by Python.
 #include "ActionsFixture.h"
 
+#include "core/MessageCipher.h"
+#include "core/ServiceHook.h"
 #include "shell/actions/AttachDelete.h"
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/SafeNames.h"
@@ -289,4 +291,28 @@ TEST_F(AttachTextWindow, TextFileOffersToDecryptAnSmimeMessage)
     }
     // The folder keeps the encrypted message as it was.
     EXPECT_EQ(liveTexts(folder), QList<QByteArray>{encrypted});
+}
+
+TEST_F(AttachTextWindow, TextFileDecryptsAPasswordFramedBodyWhenAsked)
+{
+    ScopedHeadlessServices services;
+    QByteArray cipher = "Treffen um acht";
+    EncryptText(cipher, QStringLiteral("geheim"));
+    const QByteArray framed = "From: Anna <anna@tolvar.test>\r\nTo: ich@example.org\r\nSubject: Termin\r\n"
+                              "Date: Mon, 14 Dec 2026 11:00:00 +0000\r\nContent-Type: text/plain\r\n\r\n"
+                              + QByteArray(kCipherFrameStart) + "\r\n\r\n" + cipher + "\r\n\r\n" + kCipherFrameEnd + "\r\n";
+    TTreeNode *folder = AddUserFolderNodeFirst(NodeAblage, QStringLiteral("Termine"));
+    ASSERT_TRUE(folder);
+    AddMailToOrdner(OrdnerDataOf(folder), framed, QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(select(folder));
+    const QString target = dir.filePath(QStringLiteral("termin.txt"));
+    answerFor = [&](const DialogQuestion &) { return DialogAnswer{mrYesToAll, false, target}; };
+    services->addPasswordAnswer(QStringLiteral("geheim"));
+    selectPositions({MailList->item(0)->Position});
+    action("cExportText")->trigger();
+    EXPECT_TRUE(asked(QStringLiteral("\"Termin\"\n\nDiese Nachricht ist verschlüsselt.\nWollen Sie die Nachricht öffnen?")));
+    EXPECT_EQ(services->callsOf("askPassword").size(), 1);
+    const QString text = ShellTestEnv::python(QStringLiteral("import sys; print(open(sys.argv[1], encoding='utf-8').read())"), target);
+    EXPECT_TRUE(text.contains(QStringLiteral("Treffen um acht"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String(kCipherFrameStart))) << text.toStdString();
 }
