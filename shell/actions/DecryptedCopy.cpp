@@ -44,13 +44,6 @@ TDecryptedCopy::Decryptor &decryptor()
     return d;
 }
 
-bool isEncrypted(const QByteArray &raw)
-{
-    const int end = raw.indexOf("\r\n\r\n");
-    const QByteArray head = (end < 0 ? raw : raw.left(end)).toLower();
-    return head.contains("application/pkcs7-mime") || head.contains("application/x-pkcs7-mime");
-}
-
 QByteArray crlf(QByteArray text)
 {
     text.replace("\r\n", "\n");
@@ -60,6 +53,18 @@ QByteArray crlf(QByteArray text)
 }
 
 } // namespace
+
+bool IsEncryptedMessage(const QByteArray &raw)
+{
+    const int end = raw.indexOf("\r\n\r\n");
+    const QByteArray head = (end < 0 ? raw : raw.left(end)).toLower();
+    return head.contains("application/pkcs7-mime") || head.contains("application/x-pkcs7-mime");
+}
+
+QByteArray DecryptedMessage(const QByteArray &raw)
+{
+    return BuildDecryptedCopy(raw, decryptor()(raw));
+}
 
 void TDecryptedCopy::setDecryptor(Decryptor d)
 {
@@ -133,12 +138,12 @@ void TDecryptedCopy::DecryptMailSaveLocalExecute()
     if (ref.position < 0)
         return;
     const QByteArray raw = ReadMailTextLocked(data, ref.position);
-    if (raw.isEmpty() || !isEncrypted(raw)) {
+    if (raw.isEmpty() || !IsEncryptedMessage(raw)) {
         NkDlg::Msg(QStringLiteral("Die Nachricht ist nicht verschlüsselt."), MsgDlgType::Information, mbOK);
         return;
     }
     // The decryption may ask for a password: the folder and message are looked up again afterwards.
-    const QByteArray copy = BuildDecryptedCopy(raw, decryptor()(raw));
+    const QByteArray copy = DecryptedMessage(raw);
     node = ResolveFolder(refs);
     data = OrdnerDataOf(node);
     if (copy.isEmpty()) {

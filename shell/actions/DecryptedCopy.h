@@ -15,6 +15,12 @@ class TfmBrisel;
 // decrypted text is empty.
 QByteArray BuildDecryptedCopy(const QByteArray &original, const QByteArray &decryptedEntity);
 
+// Whether a message's header says it is S/MIME encrypted (application/pkcs7-mime).
+bool IsEncryptedMessage(const QByteArray &raw);
+// The message decrypted (through the decryptor of TDecryptedCopy), as BuildDecryptedCopy makes it; empty
+// when the decryption gave nothing (no key, a cancelled password).
+QByteArray DecryptedMessage(const QByteArray &raw);
+
 class TDecryptedCopy : public QObject
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "shell/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
+#include "shell/frame/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ListSelection.h"
@@ -111,6 +112,15 @@ TFolderActions::TFolderActions(TfmBrisel *window) : QObject(window), m_window(wi
         PropertyExecute(treeFocus || !message);
     });
     connect(make("cExportMail", QStringLiteral("Exportieren")), &QAction::triggered, this, [this] { ExportMailExecute(); });
+    // Their tool-bar images; "Sortieren" shows its own symbol until the first sort.
+    const std::pair<const char *, int> images[] = {
+        {"cAddnode", 280},      {"cRenameNode", 281},  {"cRemoveNode", 6},       {"aImapRemoveMBox", 6},
+        {"cSortNode", 282},     {"cExpandnode", 283},  {"cOrdnerRefresh", 1},    {"cOrdnerLeeren", 284},
+        {"cLeerenDelete", 284}, {"cCompressDlg", 285}, {"cRestore", 286},        {"cIdxRefresh", 287},
+        {"cUndeleteNode", 288}, {"cSperren", 289},     {"cEntsperren", 290},     {"cProperty", 291},
+        {"cExportMail", 292}};
+    for (const auto &[name, image] : images)
+        SetActionImage(m_window->findChild<QAction *>(QString::fromLatin1(name)), image);
     buildMenus();
     // Also when a folder could not be listed (no folder change is announced then).
     if (window->Ordner && window->Ordner->selectionModel())
@@ -310,6 +320,7 @@ void TFolderActions::SortNodeExecute()
     }
     const bool descending = m_sortImage == 2;
     m_sortImage = descending ? 3 : 2;
+    SetActionImage(m_window->findChild<QAction *>(QStringLiteral("cSortNode")), m_sortImage);
     sortChildren(node, descending);
     saveTree();
 }

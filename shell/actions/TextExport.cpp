@@ -1,12 +1,15 @@
 #include "shell/actions/TextExport.h"
 
 #include "core/FolderTree.h"
+#include "core/MessageCipher.h"
 #include "core/TextHtml.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/TfmBrisel.h"
+#include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/actions/SafeNames.h"
+#include "shell/frame/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -68,6 +71,29 @@ QStringList linesOf(const QStringList &bodies)
     return out;
 }
 
+// The offer to decrypt an encrypted message for the export: asked per message until the user answers
+// for all of them.
+class DecryptOffer
+{
+public:
+    bool accepted(const QString &subject)
+    {
+        if (m_all != mrNone)
+            return m_all == mrYesToAll;
+        // The export's busy cursor gives way while the question waits for the user.
+        QApplication::restoreOverrideCursor();
+        const int answer = NkDlg::Msg(QStringLiteral("\"%1\"\n\nDiese Nachricht ist verschlüsselt.\nWollen Sie die Nachricht öffnen?").arg(subject),
+                                      MsgDlgType::Confirmation, mbYes | mbNo | mbYesToAll | mbNoToAll);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (answer == mrYesToAll || answer == mrNoToAll)
+            m_all = answer;
+        return answer == mrYes || answer == mrYesToAll;
+    }
+
+private:
+    int m_all = mrNone;
+};
+
 } // namespace
 
 TTextExport::TTextExport(TfmBrisel *window) : QObject(window), m_window(window)
@@ -76,6 +102,7 @@ TTextExport::TTextExport(TfmBrisel *window) : QObject(window), m_window(window)
     auto *a = new QAction(QStringLiteral("In Textdatei"), window);
     a->setObjectName(QStringLiteral("cExportText"));
     a->setEnabled(false);
+    SetActionImage(a, 266);
     connect(a, &QAction::triggered, this, [this] { ExportTextExecute(); });
 }
 
@@ -141,6 +168,7 @@ void TTextExport::ExportTextExecute()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int total = int(refs.messages.size());
     int done = 0;
+    DecryptOffer offer;
     for (const TMessageRef &ref : refs.messages) {
         ++done;
         // Events ran since the last message: the folder is looked up again.
@@ -148,12 +176,28 @@ void TTextExport::ExportTextExecute()
         if (!data)
             break;
         const TMIdx *e = ref.position >= 0 && MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(ref.position) : nullptr;
-        const QByteArray raw = e ? ReadMailTextLocked(data, ref.position) : QByteArray();
+        QByteArray raw = e ? ReadMailTextLocked(data, ref.position) : QByteArray();
+        const QString subject = e ? HeaderBytesToText(e->Texts[TMIdx::Subject]) : QString();
+        // An S/MIME message is exported decrypted when the user wants it and the key is there; else as it is.
+        if (IsEncryptedMessage(raw) && offer.accepted(subject))
+            if (const QByteArray plain = DecryptedMessage(raw); !plain.isEmpty())
+                raw = plain;
         TMimeDecoder decoder;
         if (raw.isEmpty() || !decoder.decode(raw) || !decoder.top())
             continue;
         TextParts parts;
         collect(*decoder.top(), parts);
+        // A body enciphered with a password: the decryption asks for it; an empty result keeps the text.
+        QStringList bodies = decoder.top()->isContainer() ? parts.plain : parts.text;
+        for (QString &body : bodies)
+            if (body.contains(QLatin1String(kCipherFrameStart)) && offer.accepted(subject))
+                if (const QString plain = DecryptMarkedMessage(body); !plain.isEmpty())
+                    body = plain;
+        // The questions ran events: the index entry is looked up again.
+        data = OrdnerDataOf(ResolveFolder(refs));
+        e = data && MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(ref.position) : nullptr;
+        if (!e)
+            continue;
         QStringList lines;
         lines << QString(70, QLatin1Char('='));
         lines << QStringLiteral("Von    : ") + HeaderBytesToText(e->Texts[TMIdx::From]);
@@ -162,7 +206,7 @@ void TTextExport::ExportTextExecute()
         lines << QStringLiteral("Betreff: ") + HeaderBytesToText(e->Texts[TMIdx::Subject]);
         lines << QStringLiteral("Datum  : ") + QLocale().toString(DaysToDateTime(e->Date), QLocale::ShortFormat);
         lines << QString();
-        lines << linesOf(decoder.top()->isContainer() ? parts.plain : parts.text);
+        lines << linesOf(bodies);
         lines << QString();
         for (const auto &[name, bytes] : parts.attachments) {
             QFile copy(UniqueFileInFolder(folder, name));

@@ -3,6 +3,7 @@
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -183,6 +184,14 @@ TfmDataModule *EnsureDataModule()
     if (!fmDataModule)
         fmDataModule = new TfmDataModule(QCoreApplication::instance());
     return fmDataModule;
+}
+
+void SetActionImage(QAction *action, int image)
+{
+    if (!action)
+        return;
+    action->setIcon(EnsureDataModule()->ToolbarImages24.icon(image));
+    action->setProperty("imageIndex", image);
 }
 
 TfmDataModule48 *EnsureDataModule48()

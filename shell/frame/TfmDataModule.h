@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QString>
 
+class QAction;
 class QLabel;
 
 class TImageList
@@ -97,3 +98,6 @@ extern TfmDataModule48 *fmDataModule48;
 TfmDataModule *EnsureDataModule();
 TfmDataModule48 *EnsureDataModule48();
 void AssignToolbarImage48(QLabel *image, int index);
+// Gives an action the tool-bar image of that number (its icon and its "imageIndex", which the quick band
+// copies).
+void SetActionImage(QAction *action, int image);

@@ -4,6 +4,7 @@
 #include "core/FolderTree.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
@@ -15,6 +16,7 @@
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "store/OrdnerFile.h"
 #include "transport/imap/IMAPSync.h"
 
 #include <QAction>
@@ -260,9 +262,29 @@ void TImapActions::Property()
 
 bool TImapActions::IMAP_EXPUNGE_DIRECT()
 {
-    TTreeNode *node = selectedNode();
+    if (DeletingMails)
+        return false;
+    return startExpunge(selectedNode(), QString());
+}
+
+bool TImapActions::MoveToLocalFolder(TTreeNode *source, TTreeNode *target)
+{
+    TOrdnerData *targetData = OrdnerDataOf(target);
+    if (source != selectedNode() || !targetData || targetData->bImap || target == source)
+        return false;
+    // A password of the target is asked for here, not in the job.
+    bool encrypted = false;
+    QString path;
+    if (!ResolveOrdnerFile(targetData, encrypted, path))
+        return false;
+    return startExpunge(source, targetData->sFileName);
+}
+
+bool TImapActions::startExpunge(TTreeNode *node, const QString &moveTarget)
+{
     TMailListPane *list = m_window->listPane();
-    if (DeletingMails || !IsImapMailboxNode(node) || !list || !MailList || MailList->folder() != node)
+    // One expunge of the window at a time: its records stay with the connection until its result.
+    if (m_expunge || !IsImapMailboxNode(node) || !list || !MailList || MailList->folder() != node)
         return false;
     IMAPEnsureConnection(node);
     TIMAPConnection *connection = OrdnerDataOf(GetRootNode(node))->Connection;
@@ -272,11 +294,15 @@ bool TImapActions::IMAP_EXPUNGE_DIRECT()
     Expunge job;
     job.node = node;
     job.records = SelectedImapRecords(list);
+    job.moveTarget = moveTarget;
     if (job.records.empty()) {
         sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(0));
         return false;
     }
     connection->ExpungeRecords = job.records;
+    connection->ExpungeMoveTarget = moveTarget;
+    connection->ExpungeCopied = 0;
+    connection->ExpungeRemoved = 0;
     m_expunge = std::move(job);
     postMessage(m_window->handle(), WM_MAINCOMMAND, 705);
     // The start may wait for the account's running work, with messages flowing.
@@ -296,7 +322,28 @@ void TImapActions::expungeResult()
     const Expunge job = std::move(*m_expunge);
     m_expunge.reset();
     TMailListPane *list = m_window->listPane();
-    if (!NodeInTree(job.node) || !MailList || MailList->folder() != job.node || !list)
+    if (!NodeInTree(job.node))
+        return;
+    if (!job.moveTarget.isEmpty()) {
+        const TIMAPConnection *connection = OrdnerDataOf(GetRootNode(job.node))->Connection;
+        TTreeNode *target = FolderTree ? FindNodeByFileName(FolderTree, job.moveTarget, false) : nullptr;
+        const int copied = connection ? connection->ExpungeCopied.load() : 0;
+        const int removed = connection ? connection->ExpungeRemoved.load() : 0;
+        if (target && list && copied > 0)
+            list->RecountFolder(target);
+        // What stays on the server is said; a local copy already made stays too (nothing is lost either way).
+        if (removed < int(job.records.size())) {
+            QString text = QStringLiteral("Beim Verschieben konnten %1 von %2 Nachrichten nicht vom Server gelöscht werden; "
+                                          "sie bleiben dort.")
+                               .arg(int(job.records.size()) - removed)
+                               .arg(job.records.size());
+            if (copied > removed && target)
+                text += QStringLiteral("\nIhre Kopien im Ordner \"%1\" bleiben erhalten.").arg(OrdnerDataOf(target)->sOrgText);
+            // Not from inside the result: the job's thread waits for it.
+            QTimer::singleShot(0, m_window, [text] { NkDlg::Msg(text, MsgDlgType::Error, mbOK); });
+        }
+    }
+    if (!MailList || MailList->folder() != job.node || !list)
         return;
     TMailIndex *index = OrdnerDataOf(job.node)->MailIndex;
     // Only the messages the server let go: their entries left the index.
@@ -361,10 +408,12 @@ void TImapActions::installHandlers()
     // 705 comes twice for an expunge: posted at its start (move on), sent after its result (the
     // expunged rows go; the selection stays where the start moved it).
     hub->on(WM_MAINCOMMAND, 705, [this](const Message &) {
-        if (m_expunge && !DeletingMails) {
+        if (m_expunge && m_expunge->movedOn) {
             expungeResult();
             return 0;
         }
+        if (m_expunge)
+            m_expunge->movedOn = true;
         if (TMailListPane *list = m_window->listPane())
             list->SelectNextMail();
         return 0;

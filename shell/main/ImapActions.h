@@ -36,6 +36,10 @@ public:
     void Property();
     // Expunges the selected messages of the selected mailbox; false when none had a UID.
     bool IMAP_EXPUNGE_DIRECT();
+    // "Verschieben" of the selected messages of the shown mailbox into a local folder: the same job as
+    // the expunge, with the local copies going into the target instead of the trash (one disk barrier)
+    // before the server removes them. False when nothing was started.
+    bool MoveToLocalFolder(TTreeNode *source, TTreeNode *target);
     // The busy display: 0 or more shows it, a negative value ends it.
     void SetBusy(int value);
 
@@ -44,6 +48,7 @@ public:
 private:
     void install();
     void installHandlers();
+    bool startExpunge(TTreeNode *node, const QString &moveTarget);
     void expungeResult();
 
     TfmBrisel *m_window;
@@ -52,6 +57,8 @@ private:
     {
         TTreeNode *node = nullptr;
         std::vector<TImapTempRecord9> records;
+        QString moveTarget; // a move's local folder (file base name)
+        bool movedOn = false; // the list moved on at the start; the next 705 is the result
     };
     // The expunge whose result is still to come; set when it starts, taken by its result.
     std::optional<Expunge> m_expunge;

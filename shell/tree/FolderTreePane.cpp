@@ -12,7 +12,9 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapAccountPage.h"
+#include "shell/main/ImapActions.h"
 #include "shell/main/ImapCoordination.h"
+#include "shell/main/MailRoad.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
 #include "store/FolderTreeFile.h"
@@ -671,6 +673,12 @@ bool TFolderTreePane::CopyMoveMails(TTreeNode *source, TTreeNode *target, bool m
         return false;
     if (data->bImap)
         return CopyMailsToImap(source, target, move);
+    // Out of a server mailbox a move also removes the messages on the server, once their local copies
+    // are on disk; a cache record marked alone would come back with the next synchronisation.
+    if (move && OrdnerDataOf(source) && OrdnerDataOf(source)->bImap) {
+        TImapActions *imap = m_window->road() ? m_window->road()->imapActions() : nullptr;
+        return imap && imap->MoveToLocalFolder(source, target);
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool started = false;
     try {

@@ -1,55 +1,26 @@
 // "In Archivordner" in an IMAP mailbox of the test Dovecot, driven through the window's action: by the
 // account's archive destination the selected messages go to the server's archive mailbox (read back
 // with Python's imaplib) or are copied into the local folder "Archivordner" (read back by Python).
-#include "ShellRoadFixture.h"
-#include "ShellTestEnv.h"
-#include "transport/TestAccounts.h"
-#include "transport/ServerTestUtil.h"
+#include "ImapWindowFixture.h"
 
-#include "core/FolderNodes.h"
-#include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
 #include "core/UnitStates.h"
-#include "core/unitGlobal.h"
-#include "core/uToolsCompStyle.h"
-#include "shell/list/MailListPane.h"
 #include "shell/main/ArchiveActions.h"
 #include "shell/main/MailRoad.h"
-#include "shell/tree/FolderTreePane.h"
-#include "store/CopyThreads.h"
 #include "store/MailIndex.h"
-#include "store/MailList.h"
-#include "store/TreeWalks.h"
-#include "transport/OnlineState.h"
-#include "transport/SharpIMAPThread.h"
-#include "transport/imap/IMAPConnection.h"
-#include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPThreads.h"
-#include "transport/imap/XMLConfig.h"
-
-#include <QAction>
-#include <QTreeView>
 
 namespace {
 
-class ImapArchive : public ::testing::Test
+class ImapArchive : public ImapWindowFixture
 {
 protected:
     void SetUp() override
     {
-        srv = useTestServers();
-        if (!srv)
+        ImapWindowFixture::SetUp();
+        if (!ready())
             return;
-        ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
         ASSERT_TRUE(NodeAblage);
-        ImapNodes nodes;
-        ASSERT_TRUE(addServerImapAccount(srv, tree.get(), user, nodes));
-        account = nodes.account;
-        inbox = nodes.inbox;
-        OrdnerDataOf(inbox)->SyncStatus = 1;
-        OrdnerDataOf(inbox)->FirstSync = true;
-        IMAPWriteMailboxSettings(inbox);
-        w->treePane()->view()->expandAll();
         // The stored archive choices apply without the question.
         States.NoArchiveOptions9 = true;
 
@@ -57,7 +28,7 @@ protected:
             ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
         ASSERT_TRUE(w->treePane()->selectNode(inbox));
         ASSERT_TRUE(Platform::waitWithMessages(
-            [this] { return MailList && MailList->folder() == inbox && MailList->count() == 3 && idle(); }, 20000));
+            [this] { return MailList && MailList->folder() == inbox && MailList->count() == 3 && connectionIdle(); }, 20000));
         // The local copies the header cache fills: the local archive copies them.
         ASSERT_TRUE(Platform::waitWithMessages([] {
             for (int row = 0; row < 3; ++row)
@@ -69,27 +40,10 @@ protected:
     void TearDown() override
     {
         States.NoArchiveOptions9 = false;
-        if (!srv)
-            return;
-        Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0 && CopyThreadRunning.load() == 0; },
-                                   30000);
-        if (w) {
-            w->treePane()->selectNode(NodeInbox);
-            if (account)
-                FreeImapConnections(account);
-        }
-        detachTree(w.get());
-        delete IMAPXMLConfig;
-        IMAPXMLConfig = nullptr;
-        tree.reset();
-        w.reset();
-        Konten.clear();
-        NkDlg::setTestHook({});
-        SetSystemOnlineOverride(std::nullopt);
-        Platform::NetStream::setExtraCaFile(QString());
+        ImapWindowFixture::TearDown();
     }
 
-    bool idle() const
+    bool connectionIdle() const
     {
         const TIMAPConnection *c = OrdnerDataOf(account)->Connection;
         return c && c->BusyCount == 0;
@@ -110,7 +64,7 @@ protected:
         EXPECT_FALSE(DeletingMails.load());
         ASSERT_TRUE(Platform::waitWithMessages(
             [] { return SharpIMAPThreadRunning.load() == 0 && CopyThreadRunning.load() == 0; }, 30000));
-        ASSERT_TRUE(Platform::waitWithMessages([this] { return idle(); }, 20000));
+        ASSERT_TRUE(Platform::waitWithMessages([this] { return connectionIdle(); }, 20000));
     }
     // The subjects of a server mailbox, sorted, read by Python's imaplib ("-" when it does not exist).
     QString serverSubjects(const QString &box) const
@@ -142,14 +96,6 @@ protected:
                    GetFolderFilePath(node))
             .trimmed();
     }
-
-    const TestServers::Info *srv = nullptr;
-    ShellTestEnv env;
-    std::unique_ptr<TfmBrisel> w;
-    std::unique_ptr<TFolderTree> tree;
-    QString user;
-    TTreeNode *account = nullptr;
-    TTreeNode *inbox = nullptr;
 };
 
 } // namespace
@@ -180,4 +126,18 @@ TEST_F(ImapArchive, ToTheLocalFolderACopyKeepsTheServerMessages)
     EXPECT_EQ(localSubjects(folder), QStringLiteral("drei|zwei"));
     EXPECT_EQ(serverSubjects(QStringLiteral("INBOX")), QStringLiteral("drei|eins|zwei"));
     EXPECT_EQ(serverSubjects(QStringLiteral("Archive")), QStringLiteral("-"));
+}
+
+TEST_F(ImapArchive, ToTheLocalFolderAMoveLeavesTheServerOnceStored)
+{
+    SERVERS_OR_SKIP();
+    Konten[0].ArchiveDest = 1;
+    Konten[0].ArchiveMove = true;
+    archiveSubjects({QStringLiteral("eins")});
+    TTreeNode *folder = NodeAblage->getFirstChild();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(OrdnerDataOf(folder)->sOrgText, QStringLiteral("Archivordner"));
+    EXPECT_EQ(localSubjects(folder), QStringLiteral("eins"));
+    EXPECT_EQ(serverSubjects(QStringLiteral("INBOX")), QStringLiteral("drei|zwei"));
+    EXPECT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 2; }, 5000)) << MailList->count();
 }

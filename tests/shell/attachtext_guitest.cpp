@@ -2,12 +2,17 @@
 // main window; the folder file, the saved attachment and the text file are read back by Python.
 #include "ActionsFixture.h"
 
+#include "core/MessageCipher.h"
+#include "core/ServiceHook.h"
 #include "shell/actions/AttachDelete.h"
+#include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/SafeNames.h"
 #include "store/MailIndex.h"
+#include "transport/SharpLibrary.h"
 
 #include <QDir>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -33,6 +38,21 @@ QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArra
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return f.fileName();
+}
+
+// Runs openssl in the folder with that input; its standard output (empty on failure).
+QByteArray openssl(const QTemporaryDir &dir, const QStringList &args, const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral("openssl"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "openssl " << args.join(u' ').toStdString() << ": " << p.readAllStandardError().constData();
+        return {};
+    }
+    return p.readAllStandardOutput();
 }
 
 class AttachTextWindow : public ActionsWindow
@@ -222,3 +242,77 @@ TEST_F(AttachTextWindow, TextFileHoldsHeaderLinesBodyAndAttachmentNames)
 }
 
 } // namespace
+
+TEST_F(AttachTextWindow, TextFileOffersToDecryptAnSmimeMessage)
+{
+    // A key of the user's own, made and used by openssl alone; the program gets it as its users do.
+    QDir().mkpath(dir.filePath(QStringLiteral("pki")));
+    QTemporaryDir pki(dir.filePath(QStringLiteral("pki/XXXXXX")));
+    openssl(pki, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                  QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ich.key"), QStringLiteral("-out"),
+                  QStringLiteral("ich.pem"), QStringLiteral("-subj"), QStringLiteral("/CN=Ich/emailAddress=ich@example.org"),
+                  QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-addext"),
+                  QStringLiteral("subjectAltName=email:ich@example.org")});
+    openssl(pki, {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), QStringLiteral("ich.pem"),
+                  QStringLiteral("-inkey"), QStringLiteral("ich.key"), QStringLiteral("-out"), QStringLiteral("ich.p12"),
+                  QStringLiteral("-passout"), QStringLiteral("pass:geheim")});
+    ASSERT_EQ(SMIMEImportCertificate(pki.filePath(QStringLiteral("ich.p12")), QStringLiteral("geheim"), QString()),
+              QStringLiteral("ich@example.org"));
+    QByteArray smime = openssl(pki, {QStringLiteral("smime"), QStringLiteral("-encrypt"), QStringLiteral("-aes256"), QStringLiteral("ich.pem")},
+                               "Content-Type: text/plain; charset=utf-8\r\n\r\nStreng vertraulich\r\n");
+    ASSERT_TRUE(smime.contains("application/"));
+    smime.replace("\r\n", "\n");
+    smime.replace("\n", "\r\n");
+    const QByteArray encrypted = "From: Anna <anna@tolvar.test>\r\nTo: ich@example.org\r\nSubject: Geheim\r\n"
+                                 "Date: Mon, 14 Dec 2026 11:00:00 +0000\r\n" + smime;
+    ASSERT_FALSE(encrypted.contains("Streng vertraulich"));
+    TTreeNode *folder = AddUserFolderNodeFirst(NodeAblage, QStringLiteral("Verschluesselt"));
+    ASSERT_TRUE(folder);
+    AddMailToOrdner(OrdnerDataOf(folder), encrypted, QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(select(folder));
+    ASSERT_EQ(MailList->count(), 1);
+
+    const QString question = QStringLiteral("\"Geheim\"\n\nDiese Nachricht ist verschlüsselt.\nWollen Sie die Nachricht öffnen?");
+    const QString readText = QStringLiteral("import sys; print(open(sys.argv[1], encoding='utf-8').read())");
+    // "Ja": the body as the key opens it; "Nein": the message as it is stored, its cipher beside the file.
+    for (const int reply : {int(mrYes), int(mrNo)}) {
+        questions.clear();
+        const QString target = dir.filePath(reply == mrYes ? QStringLiteral("offen.txt") : QStringLiteral("zu.txt"));
+        answerFor = [&](const DialogQuestion &q) {
+            return DialogAnswer{q.text == question ? reply : int(mrYes), false, target};
+        };
+        selectPositions({MailList->item(0)->Position});
+        action("cExportText")->trigger();
+        EXPECT_TRUE(asked(question)) << reply;
+        const QString text = ShellTestEnv::python(readText, target);
+        EXPECT_TRUE(text.contains(QStringLiteral("Betreff: Geheim"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Streng vertraulich")), reply == mrYes) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("smime.p7m")), reply == mrNo) << text.toStdString();
+    }
+    // The folder keeps the encrypted message as it was.
+    EXPECT_EQ(liveTexts(folder), QList<QByteArray>{encrypted});
+}
+
+TEST_F(AttachTextWindow, TextFileDecryptsAPasswordFramedBodyWhenAsked)
+{
+    ScopedHeadlessServices services;
+    QByteArray cipher = "Treffen um acht";
+    EncryptText(cipher, QStringLiteral("geheim"));
+    const QByteArray framed = "From: Anna <anna@tolvar.test>\r\nTo: ich@example.org\r\nSubject: Termin\r\n"
+                              "Date: Mon, 14 Dec 2026 11:00:00 +0000\r\nContent-Type: text/plain\r\n\r\n"
+                              + QByteArray(kCipherFrameStart) + "\r\n\r\n" + cipher + "\r\n\r\n" + kCipherFrameEnd + "\r\n";
+    TTreeNode *folder = AddUserFolderNodeFirst(NodeAblage, QStringLiteral("Termine"));
+    ASSERT_TRUE(folder);
+    AddMailToOrdner(OrdnerDataOf(folder), framed, QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(select(folder));
+    const QString target = dir.filePath(QStringLiteral("termin.txt"));
+    answerFor = [&](const DialogQuestion &) { return DialogAnswer{mrYesToAll, false, target}; };
+    services->addPasswordAnswer(QStringLiteral("geheim"));
+    selectPositions({MailList->item(0)->Position});
+    action("cExportText")->trigger();
+    EXPECT_TRUE(asked(QStringLiteral("\"Termin\"\n\nDiese Nachricht ist verschlüsselt.\nWollen Sie die Nachricht öffnen?")));
+    EXPECT_EQ(services->callsOf("askPassword").size(), 1);
+    const QString text = ShellTestEnv::python(QStringLiteral("import sys; print(open(sys.argv[1], encoding='utf-8').read())"), target);
+    EXPECT_TRUE(text.contains(QStringLiteral("Treffen um acht"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String(kCipherFrameStart))) << text.toStdString();
+}

@@ -2,77 +2,24 @@
 // flags of exactly the selected messages (read back by Python's imaplib), and the cache file gets the
 // new status bytes once the server took them. "Ungelesen" takes \Seen and \Answered away; "Alle als
 // gelesen" marks the whole mailbox; the follow-up mark never reaches the server.
-#include "ShellTestEnv.h"
-#include "ShellRoadFixture.h"
-#include "transport/TestAccounts.h"
-#include "transport/ServerTestUtil.h"
+#include "ImapWindowFixture.h"
 
-#include "core/FolderNodes.h"
-#include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
-#include "core/unitGlobal.h"
-#include "core/uToolsCompStyle.h"
-#include "shell/list/MailListPane.h"
-#include "shell/main/ImapCoordination.h"
 #include "shell/main/FlagActions.h"
 #include "shell/main/MailRoad.h"
-#include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
-#include "store/MailList.h"
-#include "store/MailListModel.h"
-#include "store/TreeWalks.h"
-#include "transport/OnlineState.h"
-#include "transport/imap/IMAPConnection.h"
-#include "transport/imap/IMAPSettings.h"
-#include "transport/imap/XMLConfig.h"
 
-#include <QAction>
 #include <QFile>
 #include <QItemSelection>
-#include <QTreeView>
 
 #include <algorithm>
 
 namespace {
 
-class FlagActionsImap : public ::testing::Test
+class FlagActionsImap : public ImapWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        srv = useTestServers();
-        if (!srv)
-            return;
-        ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
-
-        ImapNodes nodes;
-        ASSERT_TRUE(addServerImapAccount(srv, tree.get(), user, nodes));
-        account = nodes.account;
-        inbox = nodes.inbox;
-        OrdnerDataOf(inbox)->SyncStatus = 1; // whole messages: every row has its cache record
-        OrdnerDataOf(inbox)->FirstSync = true;
-        IMAPWriteMailboxSettings(inbox);
-        w->treePane()->view()->expandAll();
-    }
-    void TearDown() override
-    {
-        if (!srv)
-            return;
-        if (w && account) {
-            ImapThreadsEnded(inbox);
-            FreeImapConnections(account);
-        }
-        detachTree(w.get());
-        delete IMAPXMLConfig;
-        IMAPXMLConfig = nullptr;
-        tree.reset();
-        w.reset();
-        Konten.clear();
-        SetSystemOnlineOverride(std::nullopt);
-        leaveTestServers();
-    }
-
     // "uid:flags" of every message of the INBOX, in UID order, flags sorted, by Python's imaplib.
     QString serverFlags(const QString &extra = QString()) const
     {
@@ -102,39 +49,14 @@ protected:
                                                    "print(' '.join(sorted(out)))"),
                                     GetFolderFilePath(inbox));
     }
-    int rowOf(const QByteArray &subject) const
-    {
-        for (int row = 0; row < MailList->count(); ++row)
-            if (MailList->item(row)->Key.startsWith(QString::fromLatin1(subject) + u'<'))
-                return row;
-        return -1;
-    }
-    void selectRows(const QList<QByteArray> &subjects)
-    {
-        QTreeView *view = w->listPane()->view();
-        view->selectionModel()->clearSelection();
-        for (const QByteArray &s : subjects) {
-            const QModelIndex idx = w->listPane()->proxy()->mapFromSource(MailList->model().index(rowOf(s), 0));
-            view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
     int image(const QByteArray &subject) const
     {
         return MailList->model().index(rowOf(subject), 0).data(TMailListModel::ImageRole).toInt();
     }
-    QAction *action(const char *name) const { return w->findChild<QAction *>(QString::fromLatin1(name)); }
     bool waitCache(const QString &expected) const
     {
         return Platform::waitWithMessages([&] { return cacheStatuses() == expected; }, 15000);
     }
-
-    const TestServers::Info *srv = nullptr;
-    ShellTestEnv env;
-    std::unique_ptr<TfmBrisel> w;
-    std::unique_ptr<TFolderTree> tree;
-    QString user;
-    TTreeNode *account = nullptr;
-    TTreeNode *inbox = nullptr;
 };
 
 } // namespace

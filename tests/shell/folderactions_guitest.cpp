@@ -54,12 +54,15 @@ TEST_F(FolderActionsWindow, NewFoldersGoBelowAblageSortedAndRenameMovesTheFile)
     action("cAddnode")->trigger();
     // A new folder leaves its siblings ascending, in the tree file too.
     EXPECT_EQ(ablageChildren(), (QStringList{"Alpha", "Projekt", "Zeta"}));
-    // Then "Sortieren" alternates: descending, ascending.
+    // Then "Sortieren" alternates: descending, ascending; its image (2 up, 3 down) says which comes next.
+    EXPECT_EQ(action("cSortNode")->property("imageIndex").toInt(), 2);
     ASSERT_TRUE(select(NodeAblage));
     action("cSortNode")->trigger();
     EXPECT_EQ(ablageChildren(), (QStringList{"Zeta", "Projekt", "Alpha"}));
+    EXPECT_EQ(action("cSortNode")->property("imageIndex").toInt(), 3);
     action("cSortNode")->trigger();
     EXPECT_EQ(ablageChildren(), (QStringList{"Alpha", "Projekt", "Zeta"}));
+    EXPECT_EQ(action("cSortNode")->property("imageIndex").toInt(), 2);
     // Standard folders are not sorted.
     ASSERT_TRUE(select(NodeInbox));
     action("cSortNode")->trigger();
@@ -290,6 +293,14 @@ TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
                              "cOrdnerLeeren", "cCompressDlg", "cRestore", "cIdxRefresh", "cUndeleteNode", "cSperren",
                              "cEntsperren", "cProperty", "cExportMail"})
         EXPECT_TRUE(folderPage->actions().contains(action(name))) << name;
+    // Every command of the page and the tree's popups shows a picture; "Sortieren" its own until it has sorted.
+    for (QMenu *popup : {menu("PMFolder"), menu("PMFolderImap")}) {
+        ASSERT_TRUE(popup);
+        for (QAction *a : folderPage->actions() + popup->actions())
+            EXPECT_TRUE(a->isSeparator() || !a->icon().isNull()) << a->objectName().toStdString();
+    }
+    const int sortImage = action("cSortNode")->property("imageIndex").toInt();
+    EXPECT_TRUE(sortImage != 2 && sortImage != 3 && sortImage > 0) << sortImage;
     QToolBar *archivePage = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageArchive")));
     ASSERT_TRUE(archivePage);
     for (const char *name : {"cStorageExport", "cStorageImport", "aArchiveFolder", "aArchiveFolderRestore", "cBackup",
@@ -312,5 +323,9 @@ TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
     if (const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !folder.isEmpty()) {
         w->MenuPager->setCurrentPage(w->MenuPager->pageIndex(QStringLiteral("PageFolder")));
         w->grab().save(QDir(folder).filePath(QStringLiteral("folderpage.png")));
+        menu("PMFolder")->popup(w->mapToGlobal(QPoint(40, 120)));
+        QTest::qWait(50);
+        menu("PMFolder")->grab().save(QDir(folder).filePath(QStringLiteral("folderpopup.png")));
+        menu("PMFolder")->hide();
     }
 }

@@ -3,42 +3,24 @@
 // reported them stored, a copy keeps them, and no temporary file stays. After a synchronisation of
 // headers only, the main window's header cache fills the local copies of the listed messages. The IMAP
 // folder view: ribbon page, actions and the account root without a list.
-#include "ShellRoadFixture.h"
-#include "ShellTestEnv.h"
-#include "transport/TestAccounts.h"
-#include "transport/ServerTestUtil.h"
+#include "ImapWindowFixture.h"
 
-#include "core/FolderNodes.h"
-#include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
 #include "core/ServiceHook.h"
-#include "core/unitGlobal.h"
-#include "core/uToolsCompStyle.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/list/MailListPane.h"
 #include "shell/main/MailRoad.h"
 #include "shell/tree/FolderTreeModel.h"
-#include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
-#include "store/MailList.h"
 #include "store/OrdnerFile.h"
-#include "store/TreeWalks.h"
-#include "transport/OnlineState.h"
-#include "transport/SharpIMAPThread.h"
 #include "transport/SharpLibrary.h"
-#include "transport/imap/IMAPConnection.h"
-#include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPThreads.h"
-#include "transport/imap/XMLConfig.h"
 
-#include <QAction>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 namespace {
 
@@ -50,47 +32,28 @@ QByteArray mail(const QByteArray &subject)
            "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xfc\xdf" "e aus " + subject + "\r\n";
 }
 
-class ImapMoves : public ::testing::Test
+class ImapMoves : public ImapWindowFixture
 {
 protected:
+    ImapMoves() : ImapWindowFixture(false) {} // headers only, as a new account starts
     void SetUp() override
     {
-        srv = useTestServers();
-        if (!srv)
+        ImapWindowFixture::SetUp();
+        if (!ready())
             return;
-        ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
         tempList = TempFileList;
         TempFileList = &temps;
-
-        ImapNodes nodes;
-        ASSERT_TRUE(addServerImapAccount(srv, tree.get(), user, nodes));
-        account = nodes.account;
-        inbox = nodes.inbox;
-        IMAPWriteMailboxSettings(inbox);
-        w->treePane()->view()->expandAll();
+        swapped = true;
     }
     void TearDown() override
     {
-        if (!srv)
+        ImapWindowFixture::TearDown();
+        if (!swapped)
             return;
-        Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000);
-        if (w) {
-            w->treePane()->selectNode(NodeInbox);
-            if (account)
-                FreeImapConnections(account);
-        }
-        detachTree(w.get());
-        delete IMAPXMLConfig;
-        IMAPXMLConfig = nullptr;
         for (const QString &path : temps)
             QFile::remove(path);
         TempFileList = tempList;
-        tree.reset();
-        w.reset();
-        Konten.clear();
         SetCompanionFolder(QString());
-        SetSystemOnlineOverride(std::nullopt);
-        leaveTestServers();
     }
 
     // The messages of a mailbox as the server holds them, read by Python's imaplib, in UID order.
@@ -149,15 +112,9 @@ protected:
         return out;
     }
 
-    const TestServers::Info *srv = nullptr;
-    ShellTestEnv env;
-    std::unique_ptr<TfmBrisel> w;
-    std::unique_ptr<TFolderTree> tree;
-    QString user;
-    TTreeNode *account = nullptr;
-    TTreeNode *inbox = nullptr;
     QStringList temps;
     QStringList *tempList = nullptr;
+    bool swapped = false;
 };
 
 } // namespace

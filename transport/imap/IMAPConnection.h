@@ -81,6 +81,12 @@ public:
     QString MBoxSent;
     QString MBoxTrash;
     std::vector<TImapTempRecord9> ExpungeRecords; // filled by the main window before an expunge
+    // A move into a local folder: the file base name of the folder that takes the messages in place of
+    // the trash (empty for a delete). Set by the main window with ExpungeRecords.
+    QString ExpungeMoveTarget;
+    // What the last expunge did, counted by its thread: local copies stored, messages removed on the server.
+    std::atomic<int> ExpungeCopied{0};
+    std::atomic<int> ExpungeRemoved{0};
     std::atomic<qint64> LastFinished{0};          // ms since the epoch
     std::atomic<bool> Connected{false};
     std::atomic<bool> StopRequested{false};

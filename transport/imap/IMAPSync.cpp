@@ -1,6 +1,8 @@
 #include "IMAPSync.h"
 #include "IMAPSettings.h"
 
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -522,12 +524,24 @@ void TIMAPStoreDataThread::run()
 // Expunge
 
 namespace {
+// The local folder an expunge copies into: the trash, or the folder of a move while it is in the tree.
+TOrdnerData *expungeTarget(const QString &moveTarget)
+{
+    if (moveTarget.isEmpty())
+        return OrdnerDataOf(NodeDeleted);
+    return OrdnerDataOf(FolderTree ? FindNodeByFileName(FolderTree, moveTarget, false) : nullptr);
+}
+
+bool appendTo(TOrdnerData *target, const QByteArray &text, const QString &accountName, quint8 status)
+{
+    if (!target || text.isEmpty())
+        return false;
+    return AddMailToOrdnerSized(target, text, accountName, -1, status) >= 0;
+}
+
 bool appendToTrash(const QByteArray &text, const QString &accountName, quint8 status)
 {
-    TOrdnerData *trash = OrdnerDataOf(NodeDeleted);
-    if (!trash || text.isEmpty())
-        return false;
-    return AddMailToOrdnerSized(trash, text, accountName, -1, status) >= 0;
+    return appendTo(OrdnerDataOf(NodeDeleted), text, accountName, status);
 }
 } // namespace
 
@@ -536,10 +550,13 @@ void TIMAPExpungeDirectThread::run()
     if (!Connect(true))
         return;
     std::vector<TImapTempRecord9> records;
-    bool toTrash = false;
+    QString moveTarget;
+    bool copying = false;
     synchronize([&] {
         records = Connection->ExpungeRecords;
-        toTrash = Connection->LocalTrash && NodeDeleted && OrdnerDataOf(NodeDeleted);
+        moveTarget = Connection->ExpungeMoveTarget;
+        // A move always copies; a delete copies into the trash when the account keeps one locally.
+        copying = expungeTarget(moveTarget) && (!moveTarget.isEmpty() || Connection->LocalTrash);
     });
     struct Done {
         TIMAPThread *t;
@@ -548,8 +565,8 @@ void TIMAPExpungeDirectThread::run()
     if (records.empty() || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     TOrdnerData *data = OrdnerDataOf(Node);
-    // The trash copy is on the disk before the server removes anything: a message whose copy cannot
-    // be made (no local copy and none fetched, a full disk) stays on the server.
+    // The local copy is on the disk before the server removes anything: a message whose copy cannot
+    // be made (no local copy and none fetched, a full disk, the target folder gone) stays on the server.
     QList<quint32> uids;
     std::vector<TImapTempRecord9> taken;
     for (const TImapTempRecord9 &r : records) {
@@ -557,7 +574,7 @@ void TIMAPExpungeDirectThread::run()
         const quint32 uid = r.Uid.toUInt(&ok);
         if (!ok)
             continue;
-        if (toTrash) {
+        if (copying) {
             QByteArray text;
             QString account;
             quint8 status = 0;
@@ -569,20 +586,28 @@ void TIMAPExpungeDirectThread::run()
             if (text.isEmpty() && !Client->UIDRetrieveRaw(r.Uid, text))
                 text.clear();
             bool copied = false;
-            synchronize([&] { copied = appendToTrash(text, account.isEmpty() ? AccountName : account, status); });
+            synchronize([&] {
+                copied = appendTo(expungeTarget(moveTarget), text, account.isEmpty() ? AccountName : account, status);
+            });
             if (!copied) {
                 WriteLog(LogGeneral, QStringLiteral("ERROR IMAP"),
-                         QStringLiteral("Keine Kopie in \"gelöschte Mails\", nicht gelöscht: UID ") + r.Uid);
+                         (moveTarget.isEmpty() ? QStringLiteral("Keine Kopie in \"gelöschte Mails\", nicht gelöscht: UID ")
+                                               : QStringLiteral("Keine lokale Kopie, nicht verschoben: UID "))
+                             + r.Uid);
                 continue;
             }
+            ++Connection->ExpungeCopied;
         }
         uids << uid;
         taken.push_back(r);
     }
-    if (toTrash && !uids.isEmpty()) {
-        QString trashFile;
-        synchronize([&] { trashFile = OrdnerDataOf(NodeDeleted) ? FolderFileOf(OrdnerDataOf(NodeDeleted)) : QString(); });
-        if (!Platform::syncFilePath(trashFile)) // one barrier for the whole batch
+    if (copying && !uids.isEmpty()) {
+        QString targetFile;
+        synchronize([&] {
+            const TOrdnerData *target = expungeTarget(moveTarget);
+            targetFile = target ? FolderFileOf(target) : QString();
+        });
+        if (targetFile.isEmpty() || !Platform::syncFilePath(targetFile)) // one barrier for the whole batch
             return;
     }
     if (uids.isEmpty())
@@ -600,6 +625,7 @@ void TIMAPExpungeDirectThread::run()
                                                               : IMAPCheck(Client, Client->Expunge());
     if (!Expunged)
         return;
+    Connection->ExpungeRemoved = int(records.size());
     synchronize([&] {
         TMailIndex *index = data ? MailIndexOf(data) : nullptr;
         for (const TImapTempRecord9 &r : records) {
