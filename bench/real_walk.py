@@ -286,7 +286,12 @@ for run in range(a.runs):
     for e in r.events():
         if e[0] in ("main", "form-create", "show", "list-painted", "engine-start", "engine-started") and e[0] not in phases:
             phases[e[0]] = (int(e[1]) - r.t0) / 1e6
-    local = r.walk(a.steps)
+    local = r.walk(a.steps // 2)
+    if run == 0:
+        n2 = len(r.events())
+        r.send("grab " + os.path.join(build, "realwalk-local-midwalk.png"))
+        r.wait("grab", after=n2)
+    local += r.walk(a.steps - a.steps // 2)
     log("run %d local step stages (median ms from the key): %s" % (run + 1, r.phase_medians()))
     phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0].startswith("engine") and e[0] not in phases})
     log("run %d start: %s" % (run + 1, ", ".join("%s %.0f" % kv for kv in sorted(phases.items(), key=lambda kv: kv[1]))))
