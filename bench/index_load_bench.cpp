@@ -9,6 +9,32 @@
 
 #include <QFileInfo>
 
+// The same once, first in a fresh process (run the program anew for each figure): nothing of the
+// index has been touched before, as at the program's start.
+static void BM_FirstLoadInFreshProcess(benchmark::State &state)
+{
+    TOrdnerData *node = Bench::BigFolder();
+    if (!QFileInfo::exists(Bench::SetUpMailFolder() + "Bench100k.idx")) {
+        state.SkipWithError("no index file yet: run the program once more");
+        delete new TMailIndex(node, false);
+        return;
+    }
+    for (auto _ : state) {
+        auto *index = new TMailIndex(node, false);
+        TMailListModel model;
+        model.fill(index, true, -1, false, false, TMailListModel::DetailForm);
+        model.sort(1, Qt::DescendingOrder);
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < 3; ++c)
+                benchmark::DoNotOptimize(model.text(r, c));
+        state.PauseTiming();
+        model.clear();
+        delete index;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLoadInFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 static void BM_LoadIndexAndList(benchmark::State &state)
 {
     TOrdnerData *node = Bench::BigFolder();

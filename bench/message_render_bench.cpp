@@ -5,6 +5,8 @@
 #include "core/UnitStates.h"
 #include "message/render/web/MessageDisplay.h"
 
+#include "platform/MemoryTuning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -180,6 +182,7 @@ BENCHMARK(BM_Plain100KB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char **argv)
 {
+    Platform::keepLargeBlocksInHeap(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

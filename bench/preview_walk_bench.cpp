@@ -18,6 +18,8 @@
 
 #include "bench/BenchFolder.h"
 
+#include "platform/MemoryTuning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -162,6 +164,7 @@ BENCHMARK(BM_ArrowUpOverTheSameMessages)->Unit(benchmark::kMillisecond)->UseManu
 
 int main(int argc, char **argv)
 {
+    Platform::keepLargeBlocksInHeap(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

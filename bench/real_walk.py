@@ -8,6 +8,9 @@ account on the test Dovecot whose INBOX holds --imap-messages messages of gen_co
   1. the first start, which builds the inbox's index, under X and offscreen: exec -> list painted;
   2. --runs warm starts, each a fresh process: exec -> list painted; the arrow key through --steps
      inbox messages (key -> preview painted; the first step is sent as soon as the list has painted);
+     the folder "Rundmails" (1 MB HTML mails with 20 inline pictures): by turns the arrow key to the
+     next mail (key -> preview painted) and a bare browser view of the engine's defaults, put over the
+     preview in the same process, loading the same kind of document from a file (load -> painted);
      the IMAP INBOX selected (selection -> all rows listed) and the arrow key through --steps of its
      messages, none of them with a local copy (the account's cache is removed before each run).
 Times come from the program's own log (TOLVAR_TIMING_LOG: monotonic stamps at "list painted" and
@@ -40,6 +43,7 @@ ap.add_argument("--steps", type=int, default=200)
 ap.add_argument("--pause", type=int, default=150, help="ms between a painted preview and the next key")
 ap.add_argument("--imap-timeout", type=int, default=300, help="s for the IMAP list to fill")
 ap.add_argument("--no-imap", action="store_true")
+ap.add_argument("--no-html", action="store_true", help="leave out the 1 MB HTML mails against the bare view")
 ap.add_argument("--reuse", action="store_true", help="keep the inbox (and its index) of the last run")
 ap.add_argument("--no-rebuild", action="store_true", help="leave out the first starts that build the index")
 a = ap.parse_args()
@@ -138,6 +142,7 @@ class Run:
         self.p = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=open(os.path.join(work, "program.out"), "wb"),
                                   stderr=subprocess.STDOUT, env=env)
         self.seen = 0
+        self.phases = []
 
     def events(self):
         try:
@@ -178,14 +183,24 @@ class Run:
             self.quit()
             raise
         ev = self.events()[start:]
-        times, key = [], None
+        times, key, marks = [], None, {}
         for e in ev:
             if e[0] == "key" and key is None:  # a step over a group header is one step
                 key = int(e[1])
+                marks = {}
+            elif e[0].startswith("step-") and key is not None and e[0] not in marks:
+                marks[e[0]] = (int(e[1]) - key) / 1e6
             elif e[0] == "preview-painted" and key is not None:
                 times.append((int(e[1]) - key) / 1e6)
+                self.phases.append(marks)
                 key = None
         return times
+
+    def phase_medians(self, skip=1):
+        """Where the steps' time went: each stage's median offset from the key press (ms)."""
+        rows = self.phases[skip:]
+        names = sorted({n for m in rows for n in m}, key=lambda n: statistics.median(m[n] for m in rows if n in m))
+        return ", ".join("%s %.0f" % (n[5:], statistics.median(m[n] for m in rows if n in m)) for n in names)
 
     def quit(self):
         # As at a session end: the program saves and ends without questions (a big folder asks one).
@@ -227,7 +242,40 @@ if not a.no_rebuild:
             % ("X" if platform == "xcb" else "offscreen", (t - r.t0) / 1e9, rows, " ".join(load())))
         r.quit()
 
-results = {"start": [], "first": [], "local": [], "imap_select": [], "imap_first": [], "imap": []}
+def html_against_bare(r, grabs):
+    """By turns: the next 1 MB HTML mail in the preview, the same kind of document in the bare view (ms each)."""
+    n0 = len(r.events())
+    r.send("folder lokale Ordner/Rundmails")
+    _, _, ok = r.wait("folder", after=n0)
+    if ok != "ok":
+        raise SystemExit("the folder Rundmails was not found")
+    time.sleep(1.0)
+    preview, bare = [], []
+    r.phases = []
+    for i in range(11):
+        if i % 2 == 0:
+            order = ("preview", "bare")
+        else:
+            order = ("bare", "preview")
+        for what in order:
+            if what == "preview":
+                preview += r.walk(1)
+            else:
+                n1 = len(r.events())
+                r.send("bare " + os.path.join(data, "bare", str(i), "index.html"))
+                _, t0, _ = r.wait("bare-start", after=n1)
+                _, t1, _ = r.wait("bare-painted", after=n1)
+                bare.append((t1 - t0) / 1e6)
+            if i == 1 and grabs:  # what each showed, for a look
+                n2 = len(r.events())
+                r.send("grab " + os.path.join(build, "realwalk-html-%s.png" % what))
+                r.wait("grab", after=n2)
+            time.sleep(0.3)
+    log("1 MB HTML step stages (median ms from the key): %s" % r.phase_medians())
+    return preview, bare
+
+
+results = {"start": [], "first": [], "local": [], "imap_select": [], "imap_first": [], "imap": [], "html": [], "bare": []}
 for run in range(a.runs):
     remove_imap_cache()
     r = Run()
@@ -238,7 +286,13 @@ for run in range(a.runs):
     for e in r.events():
         if e[0] in ("main", "form-create", "show", "list-painted", "engine-start", "engine-started") and e[0] not in phases:
             phases[e[0]] = (int(e[1]) - r.t0) / 1e6
-    local = r.walk(a.steps)
+    local = r.walk(a.steps // 2)
+    if run == 0:
+        n2 = len(r.events())
+        r.send("grab " + os.path.join(build, "realwalk-local-midwalk.png"))
+        r.wait("grab", after=n2)
+    local += r.walk(a.steps - a.steps // 2)
+    log("run %d local step stages (median ms from the key): %s" % (run + 1, r.phase_medians()))
     phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0].startswith("engine") and e[0] not in phases})
     log("run %d start: %s" % (run + 1, ", ".join("%s %.0f" % kv for kv in sorted(phases.items(), key=lambda kv: kv[1]))))
     line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms; local walk %s" % (
@@ -246,6 +300,14 @@ for run in range(a.runs):
     results["start"].append(start_ms)
     results["first"].append(local[0])
     results["local"] += local[1:]
+    if not a.no_html:
+        hp, hb = html_against_bare(r, run == 0)
+        # The first of each warms the engine's page and is left out.
+        results["html"].append(statistics.median(hp[1:]))
+        results["bare"].append(statistics.median(hb[1:]))
+        line += "; 1 MB HTML: preview median %.0f ms (%s), bare view median %.0f ms (%s), %.2fx" % (
+            results["html"][-1], "/".join("%.0f" % x for x in hp), results["bare"][-1], "/".join("%.0f" % x for x in hb),
+            results["html"][-1] / results["bare"][-1])
     if imap:
         n0 = len(r.events())
         r.send("folder Imap Konto/INBOX")
@@ -284,6 +346,10 @@ for run in range(a.runs):
 
 log("all runs: exec -> list painted %s ms; first message %s ms; local %s" % (
     "/".join("%.0f" % x for x in results["start"]), "/".join("%.0f" % x for x in results["first"]), stats(results["local"])))
+if results["html"]:
+    log("all runs 1 MB HTML: preview medians %s ms, bare view medians %s ms, ratio of the medians' median %.2fx" % (
+        "/".join("%.0f" % x for x in results["html"]), "/".join("%.0f" % x for x in results["bare"]),
+        statistics.median(results["html"]) / statistics.median(results["bare"])))
 if imap:
     log("all runs IMAP: first message %s ms; walk %s" % (
         "/".join("%.0f" % x for x in results["imap_first"]), stats(results["imap"])))

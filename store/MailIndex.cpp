@@ -18,6 +18,9 @@
 #include <QTimeZone>
 #include <QtEndian>
 #include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -417,15 +420,59 @@ QByteArray TMailIndex::SaveToStream() const
     return out;
 }
 
+namespace {
+
+// The entries of an index image, up to the first damaged one.
+size_t countIndexEntries(const QByteArray &image)
+{
+    const char *base = image.constData();
+    const qsizetype size = image.size();
+    qsizetype pos = 0;
+    size_t count = 0;
+    while (size - pos >= MailIndexFormat::kFixedSize) {
+        pos += MailIndexFormat::kFixedSize;
+        for (int t = 0; t < TMIdx::TextCount; ++t) {
+            if (size - pos < 4)
+                return count;
+            const qint32 len = qFromLittleEndian<qint32>(base + pos);
+            pos += 4;
+            if (len < 0 || len > size - pos)
+                return count;
+            pos += len;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// Memory for entries that are all written at once. Where the system allows it, in large pages: the
+// first touch of 25 MB in small pages (6,000 page faults) was half the time of a 100,000-entry load.
+std::unique_ptr<std::byte[]> newEntryBlock(size_t bytes)
+{
+    auto block = std::make_unique_for_overwrite<std::byte[]>(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = 2u << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block.get()) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block.get()) + bytes) & ~(kLarge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE); // a hint: failure changes nothing
+#endif
+    return block;
+}
+
+} // namespace
+
 bool TMailIndex::LoadFromStream(const QByteArray &image)
 {
-    // One allocation for many entries: a large folder loads without 100,000 small ones.
-    constexpr size_t kBlockEntries = 4096;
+    // One allocation for all entries (counted first): a large folder loads without 100,000 small ones.
+    const size_t counted = countIndexEntries(image);
+    const size_t kBlockEntries = std::max<size_t>(counted, 64);
     std::vector<std::unique_ptr<std::byte[]>> blocks; // declared first: freed after the entries
     size_t used = kBlockEntries;
     auto makeEntry = [&] {
         if (used == kBlockEntries) {
-            blocks.push_back(std::make_unique<std::byte[]>(kBlockEntries * sizeof(TMIdx)));
+            // Not zeroed first: every entry is constructed in place.
+            blocks.push_back(newEntryBlock(kBlockEntries * sizeof(TMIdx)));
             used = 0;
         }
         TMIdx *e = new (blocks.back().get() + used++ * sizeof(TMIdx)) TMIdx;
@@ -434,6 +481,7 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
         return TMIdxPtr(e, del);
     };
     std::vector<TMIdxPtr> entries;
+    entries.reserve(counted);
     const char *base = image.constData();
     const qsizetype size = image.size();
     qsizetype pos = 0;

@@ -4,16 +4,32 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
-#include "platform/SaveFile.h"
 #include "store/MessageParts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QUtf8StringView>
 
 namespace {
+
+// A display file is a cache of the message's part, made again when missing: written whole under a
+// passing name and renamed, so a reader never sees half of it, but not synced to the disk (twenty
+// inline pictures cost twenty syncs per display). When another display wrote it first, that one stays.
+bool writeDisplayFile(const QString &folder, const QString &path, const QByteArray &bytes)
+{
+    QTemporaryFile part(folder + QStringLiteral("/.part-XXXXXX"));
+    if (!part.open() || part.write(bytes) != bytes.size() || !part.flush())
+        return false;
+    part.close();
+    if (QFile::rename(part.fileName(), path)) {
+        part.setAutoRemove(false);
+        return true;
+    }
+    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink();
+}
 
 } // namespace
 
@@ -62,7 +78,7 @@ QString TMessageFiles::file(int slot, const QString &name, const std::function<Q
         return path;
     if (!QDir().mkpath(sub))
         return QString();
-    if (!Platform::saveFileAtomically(path, data ? data() : QByteArray()))
+    if (!writeDisplayFile(sub, path, data ? data() : QByteArray()))
         return QString();
     // Read-only: a program the user opens it with cannot change what the next display shows.
     QFile::setPermissions(path, QFile::ReadOwner);

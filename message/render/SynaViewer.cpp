@@ -9,6 +9,10 @@
 #include <QUrl>
 #include <QUtf8StringView>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "message/render/MessageAttachments.h"
 
 bool AttachmentsPending = false;
@@ -98,7 +102,10 @@ QString DecodeHtmlPart(const QByteArray &bytes, const QString &mimeCharset)
     const qsizetype region = std::min<qsizetype>(text.size(), std::max<qsizetype>(4096, text.indexOf(QStringLiteral("</head"), 0, Qt::CaseInsensitive) + 1));
     QString head = text.left(region);
     head.replace(declaration, QStringLiteral("\\1utf-8"));
-    return head + text.mid(region);
+    // Only the head changes: the rest of a large document is not copied again.
+    if (QStringView(head) != QStringView(text).left(region))
+        text.replace(0, region, head);
+    return text;
 }
 
 QString ReplaceReference(const QString &html, const QString &key, const QString &value)
@@ -127,6 +134,52 @@ QString ReplaceReference(const QString &html, const QString &key, const QString 
     return out;
 }
 
+QString ReplaceReferences(const QString &html, const QList<QPair<QString, QString>> &references)
+{
+    struct Hit {
+        qsizetype pos;
+        qsizetype end;
+        qsizetype key;
+    };
+    std::vector<Hit> hits;
+    std::map<qsizetype, qsizetype> taken; // start -> end of the references kept so far
+    for (qsizetype k = references.size() - 1; k >= 0; --k) {
+        const QString &key = references.at(k).first;
+        if (key.isEmpty())
+            continue;
+        qsizetype pos = 0;
+        while ((pos = html.indexOf(key, pos)) >= 0) {
+            const qsizetype end = pos + key.size();
+            const bool before = pos == 0 || isBoundaryBefore(html.at(pos - 1));
+            const bool after = end >= html.size() || isBoundaryAfter(html.at(end));
+            if (before && after) {
+                // A reference inside one that an earlier key replaced is gone by then.
+                auto next = taken.lower_bound(pos);
+                const bool overlapsNext = next != taken.end() && next->first < end;
+                const bool overlapsPrevious = next != taken.begin() && std::prev(next)->second > pos;
+                if (!overlapsNext && !overlapsPrevious) {
+                    taken.emplace(pos, end);
+                    hits.push_back({pos, end, k});
+                }
+            }
+            pos = end;
+        }
+    }
+    if (hits.empty())
+        return html;
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.pos < b.pos; });
+    QString out;
+    out.reserve(html.size() + qsizetype(hits.size()) * 64);
+    qsizetype copied = 0;
+    for (const Hit &hit : hits) {
+        out += QStringView(html).mid(copied, hit.pos - copied);
+        out += references.at(hit.key).second;
+        copied = hit.end;
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
 void TSynaViewer::Execute(const QByteArray *raw, const TMimeDecoder *decoded)
 {
     if (!raw || raw->isEmpty())
@@ -146,10 +199,8 @@ void TSynaViewer::Execute(const QByteArray *raw, const TMimeDecoder *decoded)
     if (m_htmlSeen) {
         for (size_t slot = 0; slot < parts.size(); ++slot)
             extractInlineImage(*parts[slot], int(slot));
-        QString html = HtmlText;
-        for (qsizetype i = ContentIdMap.size() - 1; i >= 0; --i)
-            html = ReplaceReference(html, ContentIdMap.at(i).first, ContentIdMap.at(i).second);
-        m_htmlDocument = html;
+        m_htmlDocument = ReplaceReferences(HtmlText, ContentIdMap);
+        m_foldedHtml.clear();
         HtmlShown = true;
     }
 }
@@ -210,7 +261,10 @@ void TSynaViewer::extractInlineImage(const TMimeDecoderPart &part, int slot)
     id.remove(u'<').remove(u'>');
     id = id.trimmed();
     QString key;
-    if (!id.isEmpty() && HtmlText.contains(id, Qt::CaseInsensitive))
+    // One folded copy serves every picture: a case-blind search of a large document each time was slow.
+    if (!id.isEmpty() && m_foldedHtml.isEmpty())
+        m_foldedHtml = HtmlText.toCaseFolded();
+    if (!id.isEmpty() && m_foldedHtml.contains(id.toCaseFolded()))
         key = id.contains(QStringLiteral("cid:"), Qt::CaseInsensitive) ? id : QStringLiteral("cid:") + id;
     else
         key = part.FileName;

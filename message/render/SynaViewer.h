@@ -54,6 +54,7 @@ private:
     QString m_textBody;
     QString m_htmlDocument;
     QString m_htmlExtra; // appended to the empty page of a message without HTML
+    QString m_foldedHtml; // HtmlText case-folded, made once for the pictures' look-ups
     bool m_htmlSeen = false;
 };
 
@@ -65,6 +66,9 @@ QString HtmlDocumentCharset(const QByteArray &bytes, const QString &mimeCharset)
 QString DecodeHtmlPart(const QByteArray &bytes, const QString &mimeCharset);
 // Replaces the key where it stands as a whole reference (an attribute value or a url()), case-sensitive.
 QString ReplaceReference(const QString &html, const QString &key, const QString &value);
+// The same for every key → value of the list in one pass, as if replaced one key after the other from
+// the last to the first (where two references overlap, the later key's stands).
+QString ReplaceReferences(const QString &html, const QList<QPair<QString, QString>> &references);
 
 // Chooses the visible page of a message view's two pages (0 "Text", 1 "Html") and records in the
 // control's "tag" property what the message had: 1 both, 0 only text, 2 only HTML or nothing.

@@ -1,5 +1,6 @@
 #include "core/Protocol.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/MemoryTuning.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/main/CheckPrevious.h"
@@ -110,6 +111,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
 
 int main(int argc, char **argv)
 {
+    Platform::keepLargeBlocksInHeap();
     TimingProbe::mark("main");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's browser views
     QApplication app(argc, argv);

@@ -162,6 +162,54 @@ TEST(Renderer, InlinePicturesAreWrittenOnceAndOnlyWhenReferenced)
     EXPECT_EQ(readFile(file), png);
 }
 
+TEST(Renderer, ReferencesAreReplacedInOnePassAsOneAfterTheOther)
+{
+    using Map = QList<QPair<QString, QString>>;
+    struct Case {
+        const char *html;
+        Map map;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // Whole references only: in quotes, after "=", inside url(), between blanks (not before "<").
+        {"<img src=\"cid:a\"><img src='cid:a'><p style=\"background:url(cid:a)\">cid:ab cid:a cid:a</p>",
+         {{"cid:a", "F"}},
+         "<img src=\"F\"><img src='F'><p style=\"background:url(F)\">cid:ab F cid:a</p>"},
+        // Several keys, the order of the text kept.
+        {"<img src=\"cid:b\"><img src=\"cid:a\"><img src=cid:b>", {{"cid:a", "A"}, {"cid:b", "B"}},
+         "<img src=\"B\"><img src=\"A\"><img src=B>"},
+        // A file name inside a longer one with a blank: the later key replaces first, the earlier finds nothing.
+        {"<img src=\"mein bild.png\">", {{"mein bild.png", "X"}, {"bild.png", "Y"}}, "<img src=\"mein Y\">"},
+        {"<img src=\"mein bild.png\">", {{"bild.png", "Y"}, {"mein bild.png", "X"}}, "<img src=\"X\">"},
+        // Nothing to replace, an empty key, a reference at the very start and end.
+        {"<p>kein Bild</p>", {{"cid:a", "A"}, {"", "leer"}}, "<p>kein Bild</p>"},
+        {"cid:a", {{"cid:a", "A"}}, "A"},
+    };
+    for (const Case &c : cases) {
+        const QString html = QString::fromUtf8(c.html);
+        EXPECT_EQ(ReplaceReferences(html, c.map).toStdString(), std::string(c.expected)) << c.html;
+        // The same as replacing key after key from the last.
+        QString oneByOne = html;
+        for (qsizetype i = c.map.size() - 1; i >= 0; --i)
+            oneByOne = ReplaceReference(oneByOne, c.map.at(i).first, c.map.at(i).second);
+        EXPECT_EQ(oneByOne.toStdString(), std::string(c.expected)) << c.html;
+    }
+
+    // A Content-ID named in the document in another case decides for the "cid:" key, which must then
+    // stand in the document as the id was given: here it does not, and the file name is not tried.
+    const QByteArray png = tinyPng();
+    const QByteArray upper = multipart(
+        "related", {part("Content-Type: text/html; charset=utf-8\r\n", "<p>\xc3\x9c BILD1@X</p><img src=\"a.png\">\r\n"),
+                    base64Part("Content-Type: image/png; name=\"a.png\"\r\nContent-ID: <bild1@x>\r\n", png)});
+    EXPECT_TRUE(render(upper).map.isEmpty());
+    const QByteArray same = multipart(
+        "related", {part("Content-Type: text/html; charset=utf-8\r\n", "<p>\xc3\x9c</p><img src=\"cid:Bild1@X\">\r\n"),
+                    base64Part("Content-Type: image/png; name=\"a.png\"\r\nContent-ID: <Bild1@X>\r\n", png)});
+    const Rendered r = render(same);
+    ASSERT_EQ(r.map.size(), 1);
+    EXPECT_TRUE(r.html.contains(QStringLiteral("<img src=\"%1\">").arg(r.map.first().second))) << r.html.toStdString();
+}
+
 TEST(Attachments, ListedNamesAndFilesStayInsideTheTempFolder)
 {
     States.ThumbNails = true;

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QWebEngineView>
 
 #include <ctime>
 #include <unistd.h>
@@ -56,7 +57,8 @@ TTreeNode *nodeByPath(const QString &path)
     TTreeNode *node = nullptr;
     for (const QString &name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         TTreeNode *n = node ? node->getFirstChild() : FolderTree->getFirstNode();
-        while (n && n->text() != name)
+        // The shown text may carry a count: the folder's own name counts as well.
+        while (n && n->text() != name && !(n->data() && n->data()->sOrgText == name))
             n = n->getNextSibling();
         if (!n)
             return nullptr;
@@ -86,6 +88,7 @@ public:
         });
         for (Platform::WebView *view : {pane->EWBText, pane->EWBMSHTML}) {
             connect(view, &Platform::WebView::documentLoaded, this, [this, view](bool ok) {
+                mark(view == m_pane->EWBText ? "step-loaded-text" : "step-loaded-html", ok ? QString() : QStringLiteral("failed"));
                 // An earlier page replaced by the message's reports a failed load: not the message's.
                 if (!ok || !m_waitLoad || !m_pane || m_pane->pctext->currentWidget() != view)
                     return;
@@ -134,6 +137,11 @@ protected:
             QTimer::singleShot(0, this, [rows = list->model().rows().size()] {
                 mark("list-painted", QString::number(rows));
             });
+        } else if (m_bareWaitPaint && m_bare && watched == m_bare->focusProxy()) {
+            m_bareWaitPaint = false;
+            QTimer::singleShot(0, this, [this] {
+                mark("bare-painted");
+            });
         } else if (m_waitPaint && m_renderer && watched == m_renderer) {
             m_waitPaint = false;
             QTimer::singleShot(0, this, [this] {
@@ -159,6 +167,32 @@ private:
             m_renderer = r;
             r->installEventFilter(this);
         }
+    }
+
+    // A plain browser view of the engine's defaults over the preview's place, loading a document file
+    // as any browser would: the yardstick for showing the same content as a message.
+    void loadBare(const QString &file)
+    {
+        if (!m_pane)
+            return;
+        if (!m_bare) {
+            m_bare = new QWebEngineView(m_window);
+            connect(m_bare, &QWebEngineView::loadFinished, this, [this](bool) {
+                m_bareWaitPaint = true;
+                if (QWidget *r = m_bare->focusProxy()) {
+                    r->removeEventFilter(this);
+                    r->installEventFilter(this);
+                    r->update();
+                }
+            });
+        }
+        QWidget *place = m_pane->pctext;
+        m_bare->setGeometry(QRect(place->mapTo(m_window, QPoint(0, 0)), place->size()));
+        m_bare->show();
+        m_bare->raise();
+        m_bareWaitPaint = false;
+        mark("bare-start");
+        m_bare->load(QUrl::fromLocalFile(file));
     }
 
     void nextKey()
@@ -189,6 +223,8 @@ private:
         const QString verb = words.first();
         TMailListPane *list = m_window->listPane();
         if (verb == QLatin1String("walk") && words.size() >= 2) {
+            if (m_bare)
+                m_bare->lower(); // out of sight, but not hidden: the engine keeps the page as it was
             m_walkLeft = words[1].toInt();
             m_walkPause = words.size() > 2 ? words[2].toInt() : 150;
             // As a user has it: the window active, the list holding the keyboard.
@@ -199,7 +235,12 @@ private:
         } else if (verb == QLatin1String("folder") && words.size() >= 2) {
             TTreeNode *node = nodeByPath(line.mid(line.indexOf(QLatin1Char(' ')) + 1));
             const bool ok = node && m_window->treePane() && m_window->treePane()->selectNode(node);
-            mark("folder", ok ? QStringLiteral("ok") : QStringLiteral("missing"));
+            QStringList top;
+            for (TTreeNode *n = FolderTree ? FolderTree->getFirstNode() : nullptr; n; n = n->getNextSibling())
+                top << n->text();
+            mark("folder", ok ? QStringLiteral("ok") : QStringLiteral("missing; top: ") + top.join(QLatin1Char('|')));
+        } else if (verb == QLatin1String("bare") && words.size() >= 2) {
+            loadBare(line.mid(line.indexOf(QLatin1Char(' ')) + 1));
         } else if (verb == QLatin1String("rows")) {
             mark("rows", QString::number(list ? qsizetype(list->model().rows().size()) : -1));
         } else if (verb == QLatin1String("grab") && words.size() >= 2) {
@@ -216,6 +257,8 @@ private:
     TfmBrisel *m_window;
     QPointer<TPreviewPane> m_pane;
     QPointer<QWidget> m_renderer;
+    QPointer<QWebEngineView> m_bare;
+    bool m_bareWaitPaint = false;
     QByteArray m_input;
     bool m_listPainted = false;
     bool m_waitLoad = false;

@@ -5,6 +5,7 @@
 // after its load ("preview-painted"). With it, commands read line by line from standard input drive the
 // window the way keys would: "walk <n> [pause ms]" (arrow down n times, each after the last preview
 // painted), "folder <path>" (select a folder by its names, separated by "/"), "rows", "grab <png>",
+// "bare <file>" (a plain browser view over the preview loads the file: "bare-start", "bare-painted"),
 // "quit". Off, nothing of this exists.
 #include <QString>
 

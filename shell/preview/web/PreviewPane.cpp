@@ -25,6 +25,7 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/web/CloudUpload.h"
+#include "shell/main/web/TimingProbe.h"
 #include "shell/preview/ResourcePages.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
@@ -684,9 +685,11 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         TOrdnerData *data = OrdnerDataOf(node);
         if (!data)
             throw std::runtime_error("no folder");
+        TimingProbe::mark("step-selected");
         LoadMailMessage(data, item);
         if (item->Lines.isEmpty())
             throw std::runtime_error("no message");
+        TimingProbe::mark("step-read");
         ++m_generation;
         m_node = node;
         m_item = item;
@@ -699,6 +702,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         FillPreviewHeader(item);
         beginLoad();
         m_display->show(&item->Lines, PanelAttach->width() > 100 ? PanelAttach->width() : width());
+        TimingProbe::mark("step-built");
         for (WebView *view : {EWBText, EWBMSHTML}) {
             view->setZoomFactor(zoom() / 100.0);
             view->setProperty("tag", item->Serial);
@@ -709,6 +713,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         markRead(node, item);
         postMessage(m_window->handle(), WM_MAINCOMMAND, 711, item);
         emit messageShown(item);
+        TimingProbe::mark("step-shown");
         if (data->bImap && m_fetchAheadStep != 0) {
             m_fetchAheadTries = 0;
             m_fetchAhead->start();
