@@ -137,6 +137,8 @@ template <class Work> void runAction(benchmark::State &state, Work work)
     for (auto _ : state) {
         Window win;
         win.selectTenth();
+        // What the setting up left posted (the columns' widths saved after the first layout) runs now.
+        QCoreApplication::processEvents();
         const quint64 before = Platform::syncCount();
         QElapsedTimer clock;
         clock.start();

@@ -10,6 +10,7 @@
 #include "core/FolderTree.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
+#include "store/MailListModel.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
@@ -323,10 +324,11 @@ bool CopySelected(TTreeNode *source, TTreeNode *destination, bool move)
     for (int row = MailList->count() - 1; row >= 0; --row) {
         if (!MailList->isSelected(row) || (FolderTree && FolderTree->selected() != source))
             continue;
-        THeadersData *item = MailList->item(row);
-        if (!item || item->Position < 0)
+        // The entry's position, without making the row's item data (its subject decoded) for each row.
+        const TMIdx *entry = MailList->model().entryAt(row);
+        if (!entry || entry->Position < 0)
             continue;
-        positions.push_back(item->Position);
+        positions.push_back(entry->Position);
     }
     if (positions.empty())
         return false;
