@@ -80,7 +80,7 @@ TCopyToDeleteFolderThread::~TCopyToDeleteFolderThread()
 
 void TCopyToDeleteFolderThread::execute()
 {
-        // A move's handler hears of every end, also one that moved nothing (it then keeps its originals).
+    // A move's handler hears of every end, also one that moved nothing (it then keeps its originals).
     std::vector<qint32> moved;
     struct Report
     {
@@ -159,7 +159,8 @@ void TCopyToDeleteFolderThread::execute()
     QByteArray chunk;
     constexpr qsizetype kChunk = 4 << 20;
     chunk.reserve(kChunk);
-    // Into another file the end is followed by the writes: size() empties the write buffer each time.
+    // The copies follow the destination's end, which the job keeps itself (size() would empty the write
+    // buffer each time).
     qint64 end = destination->size();
     bool failed = false;
     // The records of the chunk count as copied only once they are written.
