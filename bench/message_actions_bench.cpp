@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +80,9 @@ struct Window
         }
         pane->selectNode(folder);
         QCoreApplication::processEvents();
+        // The copy of the big folder is on the disk before the clock starts: its write-back would
+        // otherwise throttle the action's own writes.
+        ::sync();
     }
     ~Window()
     {
@@ -133,6 +137,8 @@ template <class Work> void runAction(benchmark::State &state, Work work)
     for (auto _ : state) {
         Window win;
         win.selectTenth();
+        // What the setting up left posted (the columns' widths saved after the first layout) runs now.
+        QCoreApplication::processEvents();
         const quint64 before = Platform::syncCount();
         QElapsedTimer clock;
         clock.start();

@@ -10,14 +10,19 @@
 #include "core/FolderTree.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
+#include "store/MailListModel.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <functional>
 #include <utility>
 #include <memory>
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <unistd.h>
 
 std::atomic<int> CopyThreadRunning{0};
@@ -125,33 +130,128 @@ void TCopyToDeleteFolderThread::execute()
             return;
         destination = ownDestination.get();
     }
+    // An index whose file went missing is built from the folder file before the copies come in.
+    if (destinationIndex)
+        destinationIndex->RebuildIfFileMissing();
 
+    // Each record is read in one call into the buffer of the copies, which go out in large writes.
+    // Where the source index has the entry of a record, the copy's entry is made from it instead of
+    // parsing the header again.
+    const qint64 sourceSize = source->size();
+    const std::vector<TMIdx> known =
+        sourceIndex ? sourceIndex->EntriesAtPositions(m_positions) : std::vector<TMIdx>(m_positions.size());
+
+    struct Pending
+    {
+        qint32 source;
+        qint32 position;
+        qint32 size;
+        int status;
+        QByteArray account;
+        const TMIdx *entry; // of the source, or null: the header is parsed
+        QByteArray text;    // kept only to be parsed
+    };
+    std::vector<Pending> pending;
+    std::vector<TMIdx> entries;
+    entries.reserve(m_positions.size());
     std::vector<qint32> copied;
-    // Into another file the end is followed by the writes: size() empties the write buffer each time.
+    copied.reserve(m_positions.size());
+    QByteArray chunk;
+    constexpr qsizetype kChunk = 4 << 20;
+    chunk.reserve(kChunk);
+    // The copies follow the destination's end, which the job keeps itself (size() would empty the write
+    // buffer each time).
     qint64 end = destination->size();
-    if (!sameFolder && !destination->seek(end))
-        return;
-    for (const qint32 position : m_positions) {
+    bool failed = false;
+    // The records of the chunk count as copied only once they are written.
+    const auto commit = [&]() {
+        if (!chunk.isEmpty()) {
+            if (!destination->seek(end) || destination->write(chunk) != chunk.size() || !destination->flush()) {
+                destination->resize(end); // no torn record stays behind the last whole one
+                chunk.truncate(0);
+                pending.clear();
+                return false;
+            }
+            end += chunk.size();
+            chunk.truncate(0);
+        }
+        for (Pending &p : pending) {
+            if (p.entry) {
+                TMIdx e = *p.entry;
+                e.Position = p.position;
+                e.Deleted = 0;
+                e.Status = p.status;
+                e.Size = p.size;
+                e.Mark = 0;
+                e.Texts[TMIdx::Account] = p.account;
+                e.Texts[TMIdx::Uid].clear();
+                e.Texts[TMIdx::Spare].clear();
+                entries.push_back(std::move(e));
+            } else if (destinationIndex) {
+                destinationIndex->UpdateMessage(p.position, m_destination.encrypted, 0, nullptr, p.text, p.size,
+                                                p.status, Platform::fromAnsi(p.account));
+            }
+            copied.push_back(p.source);
+        }
+        pending.clear();
+        return true;
+    };
+    const bool plain = !m_source.encrypted && !m_destination.encrypted;
+    for (size_t i = 0; i < m_positions.size() && !failed; ++i) {
+        const qint32 position = m_positions[i];
+        if (copied.size() + pending.size() == m_positions.size() / 2) {
+            if (!commit())
+                break;
+            killPoint("copy-half");
+        }
+        if (chunk.size() >= kChunk && !commit()) {
+            failed = true;
+            break;
+        }
+        const qint64 newPosition = end + chunk.size();
+        const TMIdx &entry = known[i];
+        // A plain record of the size its entry names is read straight into the buffer and checked there:
+        // the start marker, the length and the end marker in place. The copy repeats it byte for byte
+        // but for the deleted byte and whatever follows the account name's end.
+        if (plain && entry.Position == position && entry.Size > 0
+            && position + qint64(entry.Size) + OrdnerFile::kRecordOverhead <= sourceSize
+            && newPosition + qint64(entry.Size) + OrdnerFile::kRecordOverhead <= std::numeric_limits<qint32>::max()) {
+            const qint64 length = qint64(entry.Size) + OrdnerFile::kRecordOverhead;
+            const qsizetype at = chunk.size();
+            chunk.resize(at + length);
+            char *r = chunk.data() + at;
+            if (::pread(source->handle(), r, size_t(length), position) == length
+                && qFromLittleEndian<qint32>(r + 1) == entry.Size
+                && memcmp(r + 5, OrdnerFile::StartMarker.constData(), size_t(OrdnerFile::StartMarker.size())) == 0
+                && memcmp(r + length - OrdnerFile::EndMarker.size(), OrdnerFile::EndMarker.constData(),
+                          size_t(OrdnerFile::EndMarker.size())) == 0) {
+                r[0] = 0;
+                char *name = r + 20;
+                const qsizetype nameLength = qsizetype(strnlen(name, OrdnerFile::kAccountNameSize));
+                std::fill(name + nameLength, name + OrdnerFile::kAccountNameSize, '\0');
+                pending.push_back({position, qint32(newPosition), entry.Size, quint8(r[OrdnerFile::kStatusOffset]),
+                                   QByteArray(name, nameLength), &entry, QByteArray()});
+                continue;
+            }
+            chunk.truncate(at);
+        }
+        // Any other record: read, deciphered, enciphered and written as a single record is.
         const std::optional<MailRecord> record = ReadMailRecordAt(*source, position, m_source.password);
         if (!record || record->text.isEmpty())
             continue;
-        const qint64 newPosition = sameFolder ? destination->size() : end;
+        const QByteArray account = Platform::toAnsi(record->accountName).left(OrdnerFile::kAccountNameSize);
         // Enciphered with the password taken when the job began, never the node's current one.
-        if (!WriteMailRecordWith(*destination, record->text, record->status, record->accountName,
-                                 m_destination.encrypted, m_destination.password))
+        if (!AppendMailRecordBytes(chunk, newPosition, record->text, record->status, account,
+                                   m_destination.encrypted, m_destination.password))
             break; // the copies so far stay; nothing more is moved
-        if (!sameFolder)
-            end = destination->pos();
-        if (copied.size() == m_positions.size() / 2) {
-            destination->flush();
-            killPoint("copy-half");
-        }
-        if (destinationIndex)
-            destinationIndex->UpdateMessage(qint32(newPosition), m_destination.encrypted, 0, nullptr, record->text,
-                                            qint32(record->text.size()), record->status,
-                                            record->accountName);
-        copied.push_back(position);
+        const bool useEntry = entry.Position == position && entry.Size == record->text.size();
+        pending.push_back({position, qint32(newPosition), qint32(record->text.size()), record->status, account,
+                           useEntry ? &entry : nullptr, useEntry ? QByteArray() : record->text});
     }
+    if (!failed && !commit())
+        failed = true;
+    if (destinationIndex)
+        destinationIndex->AppendEntries(std::move(entries));
     // One notice for the whole batch (the target counts itself again): a waiting call per message
     // made the job wait on the window.
     if (!copied.empty())
@@ -163,24 +263,25 @@ void TCopyToDeleteFolderThread::execute()
     if (!destination->flush() || !Platform::syncDescriptor(destination->handle()))
         return;
     killPoint("copy-synced");
+    // While the marks go in, the index file does not load: after a crash it is built again from the
+    // folder file, which never lists a moved message twice.
+    if (!source->flush())
+        return;
     if (sourceIndex)
-        sourceIndex->DropFileUntilFlush();
+        sourceIndex->SuspendFile();
+    const int fd = source->handle();
+    const qint64 size = source->size();
     for (const qint32 position : copied) {
-        if (moved.size() == copied.size() / 2) {
-            source->flush();
+        if (moved.size() == copied.size() / 2)
             killPoint("mark-half");
-        }
-        if (position < 0 || position >= source->size() || !source->seek(position) || source->write("\x01", 1) != 1)
+        if (position < 0 || position >= size || ::pwrite(fd, "\x01", 1, position) != 1)
             continue;
-        if (sourceIndex)
-            sourceIndex->SetEntryDeleted(position, 1);
         moved.push_back(position);
     }
-    source->flush();
     // The marks reach the index file too, under the lock: a folder file of unchanged size is otherwise listed
     // from the old index after a crash, the moved messages as rows once more.
-    if (sourceIndex && !moved.empty())
-        sourceIndex->Flush();
+    if (sourceIndex)
+        sourceIndex->ResumeFileWithDeleted(moved);
     killPoint("marked");
     source->close();
     if (ownDestination)
@@ -224,10 +325,11 @@ bool CopySelected(TTreeNode *source, TTreeNode *destination, bool move)
     for (int row = MailList->count() - 1; row >= 0; --row) {
         if (!MailList->isSelected(row) || (FolderTree && FolderTree->selected() != source))
             continue;
-        THeadersData *item = MailList->item(row);
-        if (!item || item->Position < 0)
+        // The entry's position, without making the row's item data (its subject decoded) for each row.
+        const TMIdx *entry = MailList->model().entryAt(row);
+        if (!entry || entry->Position < 0)
             continue;
-        positions.push_back(item->Position);
+        positions.push_back(entry->Position);
     }
     if (positions.empty())
         return false;

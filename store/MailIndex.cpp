@@ -24,6 +24,8 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <unistd.h>
 
 namespace {
 
@@ -380,6 +382,12 @@ bool TMailIndex::Flush()
     return true;
 }
 
+void TMailIndex::RebuildIfFileMissing()
+{
+    if (!m_indexPath.isEmpty() && !QFileInfo::exists(m_indexPath))
+        rebuildAndFlush();
+}
+
 void TMailIndex::DropFileUntilFlush()
 {
     if (m_indexPath.isEmpty())
@@ -388,34 +396,93 @@ void TMailIndex::DropFileUntilFlush()
     m_changed = true;
 }
 
+namespace {
+
+// A first string length no load accepts: the file of a suspended index.
+constexpr qint32 kSuspendedLength = -1;
+
+qsizetype entryBytes(const TMIdx &e)
+{
+    qsizetype n = MailIndexFormat::kFixedSize + 4 * TMIdx::TextCount;
+    for (const QByteArray &t : e.Texts)
+        n += t.size();
+    return n;
+}
+
+char *putEntry(char *p, const TMIdx &e)
+{
+    auto put32 = [&](qint32 v) { qToLittleEndian<qint32>(v, p); p += 4; };
+    memcpy(p, "FIDX2", 5);
+    p += 5;
+    put32(e.Position);
+    *p++ = char(e.Deleted);
+    put32(e.Status);
+    put32(e.Size);
+    put32(e.Mark);
+    qToLittleEndian<double>(e.Date, p);
+    p += 8;
+    for (const QByteArray &t : e.Texts) {
+        put32(qint32(t.size()));
+        if (!t.isEmpty())
+            memcpy(p, t.constData(), size_t(t.size()));
+        p += t.size();
+    }
+    return p;
+}
+
+bool pwriteAll(int fd, const char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray TMailIndex::SaveToStream() const
 {
     std::shared_lock lock(m_lock);
-    qsizetype total = 0;
-    for (const auto &e : m_entries) {
-        total += MailIndexFormat::kFixedSize + 4 * TMIdx::TextCount;
-        for (const QByteArray &t : e->Texts)
-            total += t.size();
-    }
-    QByteArray out(total, Qt::Uninitialized);
+    QByteArray out(fileBytesLocked(), Qt::Uninitialized);
     char *p = out.data();
-    auto put32 = [&](qint32 v) { qToLittleEndian<qint32>(v, p); p += 4; };
+    for (const auto &e : m_entries)
+        p = putEntry(p, *e);
+    return out;
+}
+
+qint64 TMailIndex::fileBytesLocked() const
+{
+    qint64 total = 0;
+    for (const auto &e : m_entries)
+        total += entryBytes(*e);
+    return total;
+}
+
+std::vector<TMIdx> TMailIndex::EntriesAtPositions(const std::vector<qint32> &positions) const
+{
+    std::vector<TMIdx> out(positions.size());
+    std::unordered_map<qint32, size_t> slot;
+    slot.reserve(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        if (positions[i] >= 0)
+            slot.emplace(positions[i], i);
+    std::shared_lock lock(m_lock);
     for (const auto &e : m_entries) {
-        memcpy(p, "FIDX2", 5);
-        p += 5;
-        put32(e->Position);
-        *p++ = char(e->Deleted);
-        put32(e->Status);
-        put32(e->Size);
-        put32(e->Mark);
-        qToLittleEndian<double>(e->Date, p);
-        p += 8;
-        for (const QByteArray &t : e->Texts) {
-            put32(qint32(t.size()));
-            if (!t.isEmpty())
-                memcpy(p, t.constData(), size_t(t.size()));
-            p += t.size();
-        }
+        const auto it = slot.find(e->Position);
+        if (it == slot.end())
+            continue;
+        TMIdx &copy = out[it->second];
+        copy = *e;
+        for (QByteArray &t : copy.Texts)
+            t = deepCopy(t); // the loaded file's image may go before the copy does
+        slot.erase(it); // the first entry counts
+        if (slot.empty())
+            break;
     }
     return out;
 }
@@ -461,6 +528,119 @@ std::unique_ptr<std::byte[]> newEntryBlock(size_t bytes)
 }
 
 } // namespace
+
+void TMailIndex::addToMapsLocked(TMIdx *e)
+{
+    std::lock_guard maps(m_mapsMutex);
+    if (!m_mapsValid)
+        return;
+    if (!m_byPosition.contains(e->Position))
+        m_byPosition.insert(e->Position, e);
+    if (!m_byUid.contains(e->Texts[TMIdx::Uid]))
+        m_byUid.insert(e->Texts[TMIdx::Uid], e);
+    if (!m_byMessageId.contains(e->markKey()))
+        m_byMessageId.insert(e->markKey(), e);
+}
+
+void TMailIndex::AppendEntries(std::vector<TMIdx> entries)
+{
+    if (entries.empty())
+        return;
+    std::unique_lock lock(m_lock);
+    // The file is current when nothing changed since it was written: then the new entries follow it.
+    bool current = !m_changed && !m_suspended && !m_indexPath.isEmpty();
+    QFile file(m_indexPath);
+    if (current)
+        current = file.open(QIODevice::ReadWrite) && file.size() == fileBytesLocked();
+    qsizetype bytes = 0;
+    for (const TMIdx &e : entries)
+        bytes += entryBytes(e);
+    QByteArray image(current ? bytes : 0, Qt::Uninitialized);
+    char *p = image.data();
+    for (TMIdx &e : entries) {
+        if (current)
+            p = putEntry(p, e);
+        auto owned = std::make_unique<TMIdx>(std::move(e));
+        addToMapsLocked(owned.get());
+        m_entries.push_back(std::move(owned));
+    }
+    if (!current || !pwriteAll(int(file.handle()), image.constData(), image.size(), file.size()))
+        m_changed = true;
+}
+
+void TMailIndex::SuspendFile()
+{
+    {
+        std::unique_lock lock(m_lock);
+        m_suspended = false;
+        if (m_indexPath.isEmpty())
+            return;
+        if (!m_changed && !m_entries.empty()) {
+            QFile file(m_indexPath);
+            char bad[4];
+            qToLittleEndian<qint32>(kSuspendedLength, bad);
+            if (file.open(QIODevice::ReadWrite) && file.size() == fileBytesLocked()
+                && pwriteAll(int(file.handle()), bad, 4, MailIndexFormat::kFixedSize)) {
+                m_suspended = true;
+                return;
+            }
+        }
+    }
+    DropFileUntilFlush();
+}
+
+bool TMailIndex::ResumeFileWithDeleted(const std::vector<qint32> &positions)
+{
+    std::unique_lock lock(m_lock);
+    std::unordered_set<qint32> wanted(positions.begin(), positions.end());
+    size_t first = m_entries.size();
+    for (size_t i = 0; i < m_entries.size() && !wanted.empty(); ++i) {
+        if (wanted.erase(m_entries[i]->Position)) {
+            m_entries[i]->Deleted = 1;
+            first = std::min(first, i);
+        }
+    }
+    const bool inPlace = m_suspended && !m_changed;
+    m_suspended = false;
+    if (inPlace && !m_entries.empty()) {
+        // The entries from the first marked one on are written over the file in a few large writes (the
+        // marks lie in nearly every page of it; one write per mark costs more); the size stays.
+        qint64 offset = 0;
+        for (size_t i = 0; i < first; ++i)
+            offset += entryBytes(*m_entries[i]);
+        QFile file(m_indexPath);
+        bool ok = file.open(QIODevice::ReadWrite) && file.size() == offset + [&] {
+            qint64 rest = 0;
+            for (size_t i = first; i < m_entries.size(); ++i)
+                rest += entryBytes(*m_entries[i]);
+            return rest;
+        }();
+        const int fd = ok ? int(file.handle()) : -1;
+        QByteArray block;
+        constexpr qsizetype kBlock = 1 << 20;
+        block.reserve(kBlock + 4096);
+        for (size_t i = first; ok && i < m_entries.size(); ++i) {
+            const qsizetype at = block.size();
+            block.resize(at + entryBytes(*m_entries[i]));
+            putEntry(block.data() + at, *m_entries[i]);
+            if (i == 0)
+                qToLittleEndian<qint32>(kSuspendedLength, block.data() + MailIndexFormat::kFixedSize);
+            if (block.size() >= kBlock || i + 1 == m_entries.size()) {
+                ok = pwriteAll(fd, block.constData(), block.size(), offset);
+                offset += block.size();
+                block.truncate(0);
+            }
+        }
+        // Last: the first length back, and the file loads again.
+        char firstLength[4];
+        qToLittleEndian<qint32>(qint32(m_entries.front()->Texts[0].size()), firstLength);
+        if (ok && pwriteAll(fd, firstLength, 4, MailIndexFormat::kFixedSize))
+            return true;
+    }
+    m_changed = true;
+    lock.unlock();
+    return Flush();
+}
 
 bool TMailIndex::LoadFromStream(const QByteArray &image)
 {

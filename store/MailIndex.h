@@ -148,6 +148,26 @@ public:
     struct FlagUpdate { qint32 position; int status; QString uid; };
     void SetEntryFlagsList(const std::vector<FlagUpdate> &updates);
 
+    // Builds the entries from the folder file and writes them when the index file is missing.
+    void RebuildIfFileMissing();
+    // Batch work of a copy or move (one pass over the entries each; no look-up maps are made).
+    // Copies of the first entry at each of the positions, in their order; Position -1 where none is.
+    std::vector<TMIdx> EntriesAtPositions(const std::vector<qint32> &positions) const;
+    // Adds the entries, whose texts must be their own (as EntriesAtPositions gives them, not shared with
+    // another index's file). When the file held every entry before, they are appended to it instead of
+    // the file being written anew later.
+    void AppendEntries(std::vector<TMIdx> entries);
+    // Before marks go into the folder file: the index file stops loading, so a crash meanwhile makes
+    // the next load rebuild from the folder file. In place when the file holds the entries as they
+    // are, else the file is removed.
+    void SuspendFile();
+    // After the marks: the first entry at each position is marked deleted, and the file loads again,
+    // its deleted bytes written in place when it was suspended so and nothing else changed
+    // meanwhile, else written anew. False on a write error.
+    bool ResumeFileWithDeleted(const std::vector<qint32> &positions);
+    // Whether the file was removed or could not be suspended in place (then it is written anew).
+    bool fileSuspendedInPlace() const { return m_suspended; }
+
     // Look-ups: the first match in entry order, or null.
     TMIdx *FindEntryByPosition(qint32 position) const;
     TMIdx *FindEntryByUid(const QString &uid) const;
@@ -167,6 +187,8 @@ public:
 
 private:
     TMIdx *addEntry(std::unique_ptr<TMIdx> entry);
+    void addToMapsLocked(TMIdx *e);
+    qint64 fileBytesLocked() const;
     double keptOrNow(const QByteArray &key) const;
     void invalidateMapsLocked();
     void movePositionLocked(TMIdx *e, qint32 oldPosition, qint32 newPosition);
@@ -180,6 +202,7 @@ private:
     bool m_encrypted = false;
     std::atomic<bool> m_changed{false};
     bool m_rebuilt = false;
+    bool m_suspended = false; // the file's first length field is made invalid (SuspendFile)
     qint64 m_skipped = 0;
     QByteArray m_image; // the loaded file; entry strings point into it
     std::unique_ptr<QFile> m_mapped; // the mapped index file behind m_image

@@ -326,6 +326,40 @@ bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, 
     return writeRecord(stream, text, status, accountName, encrypt, password);
 }
 
+bool AppendMailRecordBytes(QByteArray &out, qint64 position, const QByteArray &text, int status,
+                           const QByteArray &accountName, bool encrypt, const QString &password)
+{
+    QByteArray enciphered;
+    if (encrypt) {
+        if (password.isEmpty()) {
+            ShowStatusText(0, QStringLiteral("Kein Ordnerpasswort; die Nachricht wurde nicht gespeichert."), false);
+            return false;
+        }
+        enciphered = QByteArray(text.constData(), text.size());
+        EncryptData(enciphered, password);
+    }
+    const QByteArray &body = encrypt ? enciphered : text;
+    if (position + body.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
+        const QString message =
+            QStringLiteral("Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.");
+        ShowStatusText(0, message, false);
+        WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
+        return false;
+    }
+    out.append('\0');
+    char length[4];
+    qToLittleEndian<qint32>(qint32(body.size()), length);
+    out.append(length, 4);
+    out.append(OrdnerFile::StartMarker);
+    const QByteArray name = accountName.left(OrdnerFile::kAccountNameSize);
+    out.append(name);
+    out.append(OrdnerFile::kAccountNameSize - name.size(), '\0');
+    out.append(char(quint8(status & 0xFF)));
+    out.append(body);
+    out.append(OrdnerFile::EndMarker);
+    return true;
+}
+
 bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                      const QString &accountName, bool encrypt)
 {

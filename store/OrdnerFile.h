@@ -127,6 +127,11 @@ bool WriteMailRecord(QIODevice &stream, TOrdnerData *data, const QStringList &li
 // which the main thread may clear meanwhile).
 bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, const QString &accountName,
                          bool encrypt, const QString &password);
+// Appends to out the bytes of one record that is to start at position, as WriteMailRecordWith writes it
+// (a batch of copies goes out in a few large writes). The account name as the system code page's
+// bytes. False, with nothing appended, where WriteMailRecordWith refuses.
+bool AppendMailRecordBytes(QByteArray &out, qint64 position, const QByteArray &text, int status,
+                           const QByteArray &accountName, bool encrypt, const QString &password);
 // The same, the text first reduced to the system code page and stored UTF-8 encoded.
 bool WriteMailRecordUtf8(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                          const QString &accountName, bool encrypt);

@@ -63,22 +63,30 @@ int periodOf(const TOrdnerData *data)
 class TMailItemDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TMailItemDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+    {
+        readLayout();
+        // The layout's values are read once and again when the layout changes, not per row: after rows
+        // are removed the view asks for the height of every row it passes.
+        view->installEventFilter(this);
+    }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const auto *view = qobject_cast<const QAbstractItemView *>(parent());
-        const int height = view ? view->property("itemHeight").toInt() : 0;
-        // Rows of a set height need no measuring of their texts: the view asks for every row it
-        // passes when it lays out or scrolls far.
-        if (height > 0 && !index.data(TGroupedListModel::GroupHeaderRole).toBool())
-            return QSize(option.rect.width(), height);
+        // Rows of a set height need no measuring of their texts.
+        if (m_itemHeight > 0 && !isGroupHeader(index))
+            return QSize(option.rect.width(), m_itemHeight);
         return QStyledItemDelegate::sizeHint(option, index);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::DynamicPropertyChange)
+            readLayout();
+        return QStyledItemDelegate::eventFilter(watched, event);
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const auto *view = qobject_cast<const QAbstractItemView *>(parent());
-        const bool details = view && view->property("detailLine").toBool()
-                             && !index.data(TGroupedListModel::GroupHeaderRole).toBool();
+        const QAbstractItemView *view = m_view;
+        const bool details = m_detailLine && !isGroupHeader(index);
         if (!details) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -108,6 +116,22 @@ public:
             painter->restore();
         }
     }
+
+private:
+    void readLayout()
+    {
+        m_itemHeight = m_view->property("itemHeight").toInt();
+        m_detailLine = m_view->property("detailLine").toBool();
+    }
+    static bool isGroupHeader(const QModelIndex &index)
+    {
+        // Only the grouping proxy's top rows are headers; a message row always has a parent then.
+        return !index.parent().isValid() && index.data(TGroupedListModel::GroupHeaderRole).toBool();
+    }
+
+    QAbstractItemView *m_view;
+    int m_itemHeight = 0;
+    bool m_detailLine = false;
 };
 
 } // namespace
@@ -341,7 +365,14 @@ void TMailListPane::ensureModel()
     m_view->setItemDelegate(new TMailItemDelegate(m_view));
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setUniformRowHeights(false);
+    // Without group headers every row has the layout's height (the delegate gives it): the view then
+    // places a row without asking the height of each one above it, as it does after rows went away.
+    const auto uniform = [this] {
+        m_view->setUniformRowHeights(!m_proxy->isGrouped() && m_view->property("itemHeight").toInt() > 0);
+    };
+    uniform();
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, uniform);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, uniform);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
                 if (m_proxy->selectionChanged(selected, deselected))

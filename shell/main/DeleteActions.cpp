@@ -53,15 +53,15 @@ struct ServerForget
     QString msgId, date, subject;
 };
 
-ServerForget serverForgetOf(TOrdnerData *data, const THeadersData *item)
+ServerForget serverForgetOf(TOrdnerData *data, qint32 position, const TMIdx *entry)
 {
     ServerForget f;
-    f.position = item->Position;
-    f.account = item->IndexEntry ? item->IndexEntry->textString(TMIdx::Account) : QString();
+    f.position = position;
+    f.account = entry ? entry->textString(TMIdx::Account) : QString();
     if (f.account.isEmpty() || !KontoLeaveOnServer(f.account))
         return {};
     TIdMessage msg;
-    if (!LoadMessageFromRecord(data, item->Position, msg))
+    if (!LoadMessageFromRecord(data, position, msg))
         return {};
     f.msgId = msg.MsgId();
     f.date = msg.Date();
@@ -224,18 +224,21 @@ void TDeleteActions::runDelete(bool direct)
     if (!list || !node || !MailList || MailList->folder() != node || list->selectedRows().isEmpty())
         return;
     // The question runs an event loop: the selection is kept as references and found again after it.
-    const TSelectionRefs refs = CaptureSelection(list);
-    if (direct) {
-        if (States.AskDelete
-            && NkDlg::Msg(QStringLiteral("Wollen Sie die Nachricht(en) löschen?"), MsgDlgType::Confirmation, mbYesNo)
+    // Without a question nothing can change in between (taking and finding 10,000 rows again shows).
+    if (States.AskDelete) {
+        const TSelectionRefs refs = CaptureSelection(list);
+        if (direct) {
+            if (NkDlg::Msg(QStringLiteral("Wollen Sie die Nachricht(en) löschen?"), MsgDlgType::Confirmation, mbYesNo)
                 == mrNo)
+                return;
+        } else if (!DeleteDlgExit()) {
             return;
-    } else if (!DeleteDlgExit()) {
-        return;
+        }
+        node = ResolveFolder(refs);
+        if (!node || selectedNode() != node || !MailList || MailList->folder() != node
+            || ReselectRows(list, refs) == 0)
+            return;
     }
-    node = ResolveFolder(refs);
-    if (!node || selectedNode() != node || !MailList || MailList->folder() != node || ReselectRows(list, refs) == 0)
-        return;
     // The next message is remembered by its record: the rows change under the delete.
     const int next = list->FindNextUnselectedMail();
     const THeadersData *nextItem = next >= 0 ? MailList->item(next) : nullptr;
@@ -259,8 +262,8 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
     const bool inTrash = node == NodeDeleted;
     const bool toTrash = !direct && !inTrash && !data->bImap && NodeDeleted && OrdnerDataOf(NodeDeleted);
     bool copy = toTrash;
-    const TSelectionRefs refs = CaptureSelection(list);
     if (copy && data->bEnCrypted) {
+        const TSelectionRefs refs = CaptureSelection(list);
         const QString text = QStringLiteral("Dieser Ordner ist verschlüsselt!\n\\Sollen die zu löschenden Nachrichten "
                                             "auch in den Ordner:\n\"gelöschte Mails\" verschoben werden?");
         copy = NkDlg::Msg(text, MsgDlgType::Confirmation, mbYesNo) != mrNo;
@@ -276,18 +279,26 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
     for (int row = MailList->count() - 1; row >= 0; --row) {
         if (!MailList->isSelected(row))
             continue;
+        if (copy) {
+            // From the entry: the row's item data (its subject decoded) is not needed for a copy.
+            const TMIdx *entry = MailList->model().entryAt(row);
+            if (!entry || entry->Position < 0)
+                continue;
+            try {
+                positions.push_back(entry->Position);
+                forget.push_back(serverForgetOf(data, entry->Position, entry));
+            } catch (...) {
+                // a single message that fails is skipped
+            }
+            continue;
+        }
         THeadersData *item = MailList->item(row);
         if (!item || item->Position < 0)
             continue;
         try {
-            if (copy) {
-                positions.push_back(item->Position);
-                forget.push_back(serverForgetOf(data, item));
-                continue;
-            }
             if (inTrash && (item->Flags & msMarked) && item->IndexEntry)
                 RemoveMessageReminder(item->IndexEntry->textString(TMIdx::MsgId));
-            const ServerForget f = serverForgetOf(data, item);
+            const ServerForget f = serverForgetOf(data, item->Position, item->IndexEntry);
             if (DeleteMailItem(data, item->Position, true)) {
                 forgetOnServer(f);
                 gone.push_back(item->Position);

@@ -10,6 +10,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/main/ImapCoordination.h"
 #include "shell/main/MailRoad.h"
+#include "store/FlagWriter.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
@@ -291,8 +292,7 @@ void TFlagActions::SetFlag(TMailList *list, int kind, bool all)
         records.push_back({position, quint8(item->Flags & 0xff), item->Uid});
     }
     list->model().refreshAll();
-    if (!records.empty())
-        WriteMailFlags(data, records, true); // applyFlag gave the entries their status
+    WriteMailFlagsSoon(data, std::move(records), true); // applyFlag gave the entries their status
     postMessage(m_window->handle(), WM_MAINCOMMAND, 426, node);
     UpdateActions();
 }

@@ -9,10 +9,12 @@
 #include "core/ListViewGroups.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/WindowMessages.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/FlagActions.h"
 #include "shell/main/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
+#include "store/CopyThreads.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
@@ -150,6 +152,25 @@ TEST_F(FlagActions, AllAsReadMarksEveryMessageAndKeepsTheSelection)
     action("cSetFlagReadNoAll")->trigger();
     EXPECT_EQ(statuses(), QStringLiteral("Eins=0 Zwei=0 Drei=24"));
     EXPECT_EQ(w->listPane()->selectedRows(), QList<int>{row});
+}
+
+// Thousands of flags are written by a worker: the rows show them at once, the folder file once the job
+// has ended; a small batch before the action returns.
+TEST_F(FlagActions, ManyFlagsReachTheFolderFileThroughABackgroundJob)
+{
+    QList<QPair<QByteArray, int>> messages;
+    for (int i = 0; i < 1200; ++i)
+        messages.append({"M" + QByteArray::number(i), i % 3 == 0 ? 0x08 : 0});
+    fill(messages);
+    w->listPane()->view()->selectAll();
+    action("cSetFlagRead")->trigger();
+    for (int r = 0; r < MailList->count(); ++r)
+        ASSERT_EQ(image(r).toInt(), 160) << r;
+    ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 30000));
+    const QStringList after = statuses().split(u' ');
+    ASSERT_EQ(after.size(), 1200);
+    for (int i = 0; i < 1200; ++i)
+        EXPECT_EQ(after[i], QStringLiteral("M%1=%2").arg(i).arg(i % 3 == 0 ? 9 : 1));
 }
 
 TEST_F(FlagActions, AMessageMarkedReadElsewhereOffersUngelesenAtOnce)

@@ -3,6 +3,7 @@
 #include "StoreTestTree.h"
 #include "platform/WindowMessages.h"
 #include "store/MailIndex.h"
+#include "platform/Durability.h"
 
 #include <QFile>
 #include <memory>
@@ -27,6 +28,18 @@ protected:
         OrdnerDataOf(node)->FolderPassword = password;
         EXPECT_TRUE(WriteMailRecord(*file, OrdnerDataOf(node), text, status, "Konto", !password.isEmpty()));
         return qint32(position);
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeAll(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
     }
 
     void waitForCopyThreads()
@@ -90,6 +103,61 @@ TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
     EXPECT_EQ(messages[0].first, 712);
     EXPECT_EQ(messages[0].second, archive);
     (void)p3;
+}
+
+// A move of plain records: the copies are the records as they stand (but for the deleted byte), made
+// durable by one barrier; both index files load afterwards without a rebuild and list what the
+// folder files hold.
+TEST_F(Copy, MovedRecordsAreCopiedAsTheyStandAndBothIndexFilesStayCurrent)
+{
+    std::vector<qint32> positions;
+    for (int i = 0; i < 5; ++i)
+        positions.push_back(append(NodeInbox,
+                                   "From: a@example.org\r\nSubject: Nummer " + QByteArray::number(i)
+                                       + "\r\nMessage-ID: <n" + QByteArray::number(i) + "@example.org>\r\n\r\nText\r\n",
+                                   i % 2 ? msRead : 0));
+    // Whatever a record holds after its account name's end is not copied.
+    QByteArray inbox = readAll(GetFolderFilePath(NodeInbox));
+    inbox[positions[3] + 20 + 7] = 'x';
+    writeAll(GetFolderFilePath(NodeInbox), inbox);
+    MailIndexOf(OrdnerDataOf(NodeInbox));
+    MailIndexOf(OrdnerDataOf(archive));
+    const quint64 syncs = Platform::syncCount();
+
+    StartCopyThread(NodeInbox, archive, true, {positions[3], positions[0], positions[4]});
+    waitForCopyThreads();
+
+    EXPECT_EQ(Platform::syncCount() - syncs, 1u);
+    const QByteArray copies = readAll(GetFolderFilePath(archive));
+    QByteArray expected;
+    for (const int i : {3, 0, 4}) {
+        const qint32 from = positions[size_t(i)];
+        const qint32 to = size_t(i) + 1 < positions.size() ? positions[size_t(i) + 1] : qint32(inbox.size());
+        QByteArray record = inbox.mid(from, to - from);
+        if (i == 3)
+            record[20 + 7] = '\0';
+        expected += record;
+    }
+    EXPECT_EQ(copies, expected);
+    const auto source = records(NodeInbox);
+    ASSERT_EQ(source.size(), 5u);
+    EXPECT_EQ((std::vector<int>{source[0].deleted, source[1].deleted, source[2].deleted, source[3].deleted,
+                                source[4].deleted}),
+              (std::vector<int>{1, 0, 0, 1, 1}));
+
+    FreeFolderIndex(OrdnerDataOf(NodeInbox));
+    FreeFolderIndex(OrdnerDataOf(archive));
+    TMailIndex target(OrdnerDataOf(archive), false);
+    EXPECT_FALSE(target.wasRebuilt());
+    ASSERT_EQ(target.count(), 3);
+    EXPECT_EQ(target.entry(0)->textString(TMIdx::Subject), QStringLiteral("Nummer 3"));
+    EXPECT_EQ(target.entry(0)->Status, msRead);
+    EXPECT_EQ(target.entry(0)->textString(TMIdx::Account), QStringLiteral("Konto"));
+    EXPECT_EQ(target.entry(2)->Position, expected.size() - (inbox.size() - positions[4]));
+    TMailIndex origin(OrdnerDataOf(NodeInbox), false);
+    EXPECT_FALSE(origin.wasRebuilt());
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(origin.FindEntryByPosition(positions[i])->Deleted, source[i].deleted) << i;
 }
 
 TEST_F(Copy, SecondJobStartedMeanwhileKeepsItsOwnList)

@@ -9,6 +9,7 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "support/FileSizeLimit.h"
+#include "platform/Durability.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +194,95 @@ TEST_F(MailIndexTest, FlushCutShortKeepsTheOldIndex)
               QFile::Permissions());
     ASSERT_TRUE(index.Flush());
     EXPECT_TRUE(readFile(indexPath()).contains(QByteArray(4000, 'x')));
+}
+
+// Marks of a move: while they go into the folder file the index file does not load (a crash then
+// rebuilds from the folder file); afterwards it holds them, written in place, without a barrier.
+TEST_F(MailIndexTest, SuspendedFileDoesNotLoadAndResumeWritesTheMarksInPlace)
+{
+    const auto positions = appendMessages(6);
+    FreeFolderIndex(data());
+    const QByteArray before = readFile(indexPath());
+    TMailIndex *index = MailIndexOf(data());
+    ASSERT_FALSE(index->wasRebuilt());
+    const quint64 syncs = Platform::syncCount();
+
+    index->SuspendFile();
+    EXPECT_TRUE(index->fileSuspendedInPlace());
+    TMailIndex probe(nullptr, false);
+    EXPECT_FALSE(probe.LoadFromStream(readFile(indexPath()))) << "a crash now rebuilds from the folder file";
+    ASSERT_TRUE(index->ResumeFileWithDeleted({positions[4], positions[1]}));
+
+    EXPECT_EQ(Platform::syncCount(), syncs);
+    const QByteArray after = readFile(indexPath());
+    ASSERT_EQ(after.size(), before.size());
+    int differing = 0;
+    for (qsizetype i = 0; i < after.size(); ++i)
+        differing += after[i] != before[i];
+    EXPECT_EQ(differing, 2) << "just the two deleted bytes";
+    FreeFolderIndex(data());
+    TMailIndex loaded(data(), false);
+    EXPECT_FALSE(loaded.wasRebuilt());
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(loaded.FindEntryByPosition(positions[i])->Deleted, (i == 1 || i == 4) ? 1 : 0) << i;
+}
+
+// A change from elsewhere while suspended (a colour mark) is not lost: the whole file is written.
+TEST_F(MailIndexTest, ChangeWhileSuspendedWritesTheWholeFile)
+{
+    const auto positions = appendMessages(3);
+    FreeFolderIndex(data());
+    TMailIndex *index = MailIndexOf(data());
+    index->SuspendFile();
+    index->SetEntryMark(index->FindEntryByPosition(positions[0]), 4);
+    ASSERT_TRUE(index->ResumeFileWithDeleted({positions[2]}));
+    FreeFolderIndex(data());
+    TMailIndex loaded(data(), false);
+    EXPECT_FALSE(loaded.wasRebuilt());
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[0])->Mark, 4);
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[2])->Deleted, 1);
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[1])->Deleted, 0);
+}
+
+// Entries of copies follow the file when it held every entry; otherwise they wait for the next write.
+TEST_F(MailIndexTest, AppendedEntriesFollowACurrentFileOnly)
+{
+    const auto positions = appendMessages(3);
+    FreeFolderIndex(data());
+    const QByteArray before = readFile(indexPath());
+    TMailIndex *index = MailIndexOf(data());
+    std::vector<TMIdx> copies = index->EntriesAtPositions({positions[2], 999999, positions[0]});
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[1].Position, -1) << "no entry there";
+    EXPECT_EQ(copies[0].textString(TMIdx::Subject), QStringLiteral("Nachricht 2"));
+    copies.erase(copies.begin() + 1);
+    for (TMIdx &e : copies) {
+        e.Position = AppendMailRecord(folderPath(), message(7), "Konto", nullptr, 0);
+        e.Size = qint32(message(7).size());
+    }
+    index->AppendEntries(copies);
+    const QByteArray after = readFile(indexPath());
+    EXPECT_TRUE(after.startsWith(before));
+    EXPECT_GT(after.size(), before.size());
+    EXPECT_FALSE(index->changed());
+    FreeFolderIndex(data());
+    {
+        TMailIndex loaded(data(), false);
+        EXPECT_FALSE(loaded.wasRebuilt());
+        EXPECT_EQ(loaded.count(), 5);
+    }
+    // Changed since its last write: the file stays as it is until the index is written.
+    TMailIndex *again = MailIndexOf(data());
+    again->SetEntryMark(again->FindEntryByPosition(positions[1]), 2);
+    std::vector<TMIdx> more = again->EntriesAtPositions({positions[1]});
+    more[0].Position = AppendMailRecord(folderPath(), message(9), "Konto", nullptr, 0);
+    again->AppendEntries(more);
+    EXPECT_EQ(readFile(indexPath()), after);
+    EXPECT_TRUE(again->changed());
+    FreeFolderIndex(data());
+    TMailIndex loaded(data(), false);
+    EXPECT_FALSE(loaded.wasRebuilt());
+    EXPECT_EQ(loaded.count(), 6);
 }
 
 TEST_F(MailIndexTest, DeleteThenUndeleteLeavesFolderFileIdentical)
