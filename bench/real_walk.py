@@ -236,7 +236,7 @@ for run in range(a.runs):
     # Where the start went: exec -> main() -> window made -> shown -> list painted; the browser engine.
     phases = {}
     for e in r.events():
-        if e[0] in ("main", "form-create", "show", "list-painted", "engine-start", "engine-started") and e[0] not in phases:
+        if e[0] in ("main", "form-create", "show", "list-painted", "web-loaded", "engine-start", "engine-started") and e[0] not in phases:
             phases[e[0]] = (int(e[1]) - r.t0) / 1e6
     local = r.walk(a.steps)
     phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0].startswith("engine") and e[0] not in phases})

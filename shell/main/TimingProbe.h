@@ -8,8 +8,10 @@
 // "quit". Off, nothing of this exists.
 #include <QString>
 
+#include <functional>
+
+class QWidget;
 class TfmBrisel;
-class TPreviewPane;
 
 namespace TimingProbe {
 
@@ -19,7 +21,9 @@ bool enabled();
 void mark(const char *event, const QString &detail = {});
 // Watches the list and reads commands; call before the window is shown.
 void install(TfmBrisel *window);
-// Watches the preview once it exists.
-void attachPreview(TfmBrisel *window, TPreviewPane *pane);
+// What the preview reports (see TimingPreview.h): a message is being shown; its view has loaded it and
+// paints into renderer (serial names the message in the log).
+void previewMessageShown();
+void previewMessageLoaded(QWidget *renderer, std::function<QString()> serial);
 
 } // namespace TimingProbe

@@ -1,18 +1,16 @@
-#include "shell/main/web/TimingProbe.h"
+#include "shell/main/TimingProbe.h"
 
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
-#include "platform/web/WebView.h"
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
-#include "shell/preview/web/PreviewPane.h"
+#include "shell/main/TimingLog.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -20,34 +18,12 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <ctime>
+#include <functional>
+
 #include <unistd.h>
 
 namespace TimingProbe {
 namespace {
-
-QFile *logFile()
-{
-    static QFile *file = [] {
-        const QString path = qEnvironmentVariable("TOLVAR_TIMING_LOG");
-        if (path.isEmpty())
-            return static_cast<QFile *>(nullptr);
-        auto *f = new QFile(path);
-        if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            delete f;
-            return static_cast<QFile *>(nullptr);
-        }
-        return f;
-    }();
-    return file;
-}
-
-qint64 nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 TTreeNode *nodeByPath(const QString &path)
 {
@@ -77,28 +53,22 @@ public:
             list->view()->viewport()->installEventFilter(this);
     }
 
-    void watchPreview(TPreviewPane *pane)
+    void messageShown()
     {
-        m_pane = pane;
-        connect(pane, &TPreviewPane::messageShown, this, [this] {
-            m_waitLoad = true;
-            m_waitPaint = false;
-        });
-        for (Platform::WebView *view : {pane->EWBText, pane->EWBMSHTML}) {
-            connect(view, &Platform::WebView::documentLoaded, this, [this, view](bool ok) {
-                // An earlier page replaced by the message's reports a failed load: not the message's.
-                if (!ok || !m_waitLoad || !m_pane || m_pane->pctext->currentWidget() != view)
-                    return;
-                m_waitLoad = false;
-                m_waitPaint = true;
-                watchRenderer(view);
-                // A page that painted before its load finished may not paint again: one repaint asked.
-                if (QWidget *r = view->focusProxy())
-                    r->update();
-                else
-                    view->update();
-            });
-        }
+        m_waitLoad = true;
+        m_waitPaint = false;
+    }
+
+    void messageLoaded(QWidget *renderer, std::function<QString()> serial)
+    {
+        if (!m_waitLoad)
+            return;
+        m_waitLoad = false;
+        m_waitPaint = true;
+        m_serial = std::move(serial);
+        watchRenderer(renderer);
+        // A page that painted before its load finished may not paint again: one repaint asked.
+        renderer->update();
     }
 
     void readCommands()
@@ -137,7 +107,7 @@ protected:
         } else if (m_waitPaint && m_renderer && watched == m_renderer) {
             m_waitPaint = false;
             QTimer::singleShot(0, this, [this] {
-                mark("preview-painted", m_pane && m_pane->currentItem() ? QString::number(m_pane->currentItem()->Serial) : QString());
+                mark("preview-painted", m_serial ? m_serial() : QString());
                 if (m_walkLeft > 0)
                     QTimer::singleShot(m_walkPause, this, [this] { nextKey(); });
                 else if (m_walkLeft == 0) {
@@ -150,9 +120,8 @@ protected:
     }
 
 private:
-    void watchRenderer(Platform::WebView *view)
+    void watchRenderer(QWidget *r)
     {
-        QWidget *r = view->focusProxy() ? view->focusProxy() : view;
         if (r != m_renderer) {
             if (m_renderer)
                 m_renderer->removeEventFilter(this);
@@ -214,7 +183,7 @@ private:
     }
 
     TfmBrisel *m_window;
-    QPointer<TPreviewPane> m_pane;
+    std::function<QString()> m_serial;
     QPointer<QWidget> m_renderer;
     QByteArray m_input;
     bool m_listPainted = false;
@@ -230,18 +199,12 @@ QPointer<Probe> g_probe;
 
 bool enabled()
 {
-    return logFile() != nullptr;
+    return TimingLog::enabled();
 }
 
 void mark(const char *event, const QString &detail)
 {
-    QFile *f = logFile();
-    if (!f)
-        return;
-    QByteArray line = QByteArray(event) + ' ' + QByteArray::number(nowNs());
-    if (!detail.isEmpty())
-        line += ' ' + detail.toUtf8();
-    f->write(line + '\n');
+    TimingLog::mark(event, detail);
 }
 
 void install(TfmBrisel *window)
@@ -253,10 +216,16 @@ void install(TfmBrisel *window)
     g_probe->readCommands();
 }
 
-void attachPreview(TfmBrisel *, TPreviewPane *pane)
+void previewMessageShown()
 {
-    if (g_probe && pane)
-        g_probe->watchPreview(pane);
+    if (g_probe)
+        g_probe->messageShown();
+}
+
+void previewMessageLoaded(QWidget *renderer, std::function<QString()> serial)
+{
+    if (g_probe && renderer)
+        g_probe->messageLoaded(renderer, std::move(serial));
 }
 
 } // namespace TimingProbe
