@@ -239,7 +239,7 @@ for run in range(a.runs):
         if e[0] in ("main", "form-create", "show", "list-painted", "web-loaded", "engine-start", "engine-started") and e[0] not in phases:
             phases[e[0]] = (int(e[1]) - r.t0) / 1e6
     local = r.walk(a.steps)
-    phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0].startswith("engine") and e[0] not in phases})
+    phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if (e[0].startswith("engine") or e[0] == "web-loaded") and e[0] not in phases})
     log("run %d start: %s" % (run + 1, ", ".join("%s %.0f" % kv for kv in sorted(phases.items(), key=lambda kv: kv[1]))))
     line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms; local walk %s" % (
         run + 1, start_ms, rows, local[0], stats(local[1:]))
