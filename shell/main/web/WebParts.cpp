@@ -10,11 +10,14 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QTimer>
 
 // Qt's own (exported from Qt GUI): the context every browser view shares.
 void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
+
+constexpr int kOutputActionsDelayMs = 1500;
 
 // What a program linked with the engine gets before its application object exists: a shared OpenGL
 // context made once, on the GUI thread, before the engine's first object.
@@ -43,6 +46,8 @@ extern "C" __attribute__((visibility("default"))) void TolvarInstallWebParts(Tfm
         TimingProbe::previewMessageShown();
     TimingProbe::mark("engine-started");
     ConnectEditorOpenersToPreview(w);
-    InstallOutputActions(w);
     InstallMessagePages(w);
+    // Printing, the raw text and reading aloud a moment later: the system's speech engine starts its
+    // service process while it is made, and the first message shown should not wait for that.
+    QTimer::singleShot(kOutputActionsDelayMs, w, [w] { InstallOutputActions(w); });
 }
