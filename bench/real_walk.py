@@ -227,7 +227,7 @@ if not a.no_rebuild:
             % ("X" if platform == "xcb" else "offscreen", (t - r.t0) / 1e9, rows, " ".join(load())))
         r.quit()
 
-results = {"start": [], "first": [], "local": [], "imap_select": [], "imap_first": [], "imap": []}
+results = {"start": [], "first": [], "shown": [], "local": [], "imap_select": [], "imap_first": [], "imap": []}
 for run in range(a.runs):
     remove_imap_cache()
     r = Run()
@@ -241,10 +241,14 @@ for run in range(a.runs):
     local = r.walk(a.steps)
     phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if (e[0].startswith("engine") or e[0] == "web-loaded") and e[0] not in phases})
     log("run %d start: %s" % (run + 1, ", ".join("%s %.0f" % kv for kv in sorted(phases.items(), key=lambda kv: kv[1]))))
-    line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms; local walk %s" % (
-        run + 1, start_ms, rows, local[0], stats(local[1:]))
+    # What the user waits for in all: the first message painted, counted from exec (the key goes out as
+    # soon as the list has painted, whether the window takes it at once or after the engine's start).
+    shown_ms = next(((int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0] == "preview-painted"), float("nan"))
+    line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms (exec -> painted %.0f ms); local walk %s" % (
+        run + 1, start_ms, rows, local[0], shown_ms, stats(local[1:]))
     results["start"].append(start_ms)
     results["first"].append(local[0])
+    results["shown"].append(shown_ms)
     results["local"] += local[1:]
     if imap:
         n0 = len(r.events())
@@ -282,8 +286,9 @@ for run in range(a.runs):
     r.quit()
     log(line + "; load %s" % " ".join(load()))
 
-log("all runs: exec -> list painted %s ms; first message %s ms; local %s" % (
-    "/".join("%.0f" % x for x in results["start"]), "/".join("%.0f" % x for x in results["first"]), stats(results["local"])))
+log("all runs: exec -> list painted %s ms; first message %s ms (exec -> painted %s ms); local %s" % (
+    "/".join("%.0f" % x for x in results["start"]), "/".join("%.0f" % x for x in results["first"]),
+    "/".join("%.0f" % x for x in results["shown"]), stats(results["local"])))
 if imap:
     log("all runs IMAP: first message %s ms; walk %s" % (
         "/".join("%.0f" % x for x in results["imap_first"]), stats(results["imap"])))
