@@ -98,7 +98,9 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     w.show();
     OfferAccountWizardAtStart(&w);
     QApplication::restoreOverrideCursor();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    WebModule::finishLoading();
+    return result;
 }
 
 } // namespace

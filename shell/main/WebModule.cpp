@@ -35,6 +35,18 @@ bool g_started = false;
 bool g_installed = false;
 bool g_failed = false;
 
+QtMessageHandler g_previousHandler = nullptr;
+
+// Loaded after the application object, the engine warns that its OpenGL context should have been set up
+// before that object: here it is made before the engine's first use, as the engine itself would.
+void passMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
 Loaded load(const QByteArray &path)
 {
     Loaded result;
@@ -64,6 +76,7 @@ void preload()
     if (g_started)
         return;
     g_started = true;
+    g_previousHandler = qInstallMessageHandler(passMessage);
     const QByteArray path = QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtolvar_web.so")));
     std::packaged_task<Loaded()> task([path] { return load(path); });
     g_loading = task.get_future();
@@ -121,6 +134,12 @@ void installSoon(TfmBrisel *window)
 bool installed()
 {
     return g_installed;
+}
+
+void finishLoading()
+{
+    if (g_loading.valid())
+        g_loading.wait();
 }
 
 } // namespace WebModule

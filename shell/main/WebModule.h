@@ -17,5 +17,7 @@ bool install(TfmBrisel *window);
 // The same without waiting: starts the load and installs once it has ended, from the event loop.
 void installSoon(TfmBrisel *window);
 bool installed();
+// Waits for a load still running; before the application object goes (the load makes a context on it).
+void finishLoading();
 
 } // namespace WebModule
