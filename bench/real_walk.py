@@ -275,7 +275,7 @@ def html_against_bare(r, grabs):
     return preview, bare
 
 
-results = {"start": [], "first": [], "local": [], "imap_select": [], "imap_first": [], "imap": [], "html": [], "bare": []}
+results = {"start": [], "first": [], "shown": [], "local": [], "imap_select": [], "imap_first": [], "imap": [], "html": [], "bare": []}
 for run in range(a.runs):
     remove_imap_cache()
     r = Run()
@@ -284,7 +284,7 @@ for run in range(a.runs):
     # Where the start went: exec -> main() -> window made -> shown -> list painted; the browser engine.
     phases = {}
     for e in r.events():
-        if e[0] in ("main", "form-create", "show", "list-painted", "engine-start", "engine-started") and e[0] not in phases:
+        if e[0] in ("main", "form-create", "show", "list-painted", "web-loaded", "engine-start", "engine-started") and e[0] not in phases:
             phases[e[0]] = (int(e[1]) - r.t0) / 1e6
     local = r.walk(a.steps // 2)
     if run == 0:
@@ -293,12 +293,16 @@ for run in range(a.runs):
         r.wait("grab", after=n2)
     local += r.walk(a.steps - a.steps // 2)
     log("run %d local step stages (median ms from the key): %s" % (run + 1, r.phase_medians()))
-    phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0].startswith("engine") and e[0] not in phases})
+    phases.update({e[0]: (int(e[1]) - r.t0) / 1e6 for e in r.events() if (e[0].startswith("engine") or e[0] == "web-loaded") and e[0] not in phases})
     log("run %d start: %s" % (run + 1, ", ".join("%s %.0f" % kv for kv in sorted(phases.items(), key=lambda kv: kv[1]))))
-    line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms; local walk %s" % (
-        run + 1, start_ms, rows, local[0], stats(local[1:]))
+    # What the user waits for in all: the first message painted, counted from exec (the key goes out as
+    # soon as the list has painted, whether the window takes it at once or after the engine's start).
+    shown_ms = next(((int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0] == "preview-painted"), float("nan"))
+    line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms (exec -> painted %.0f ms); local walk %s" % (
+        run + 1, start_ms, rows, local[0], shown_ms, stats(local[1:]))
     results["start"].append(start_ms)
     results["first"].append(local[0])
+    results["shown"].append(shown_ms)
     results["local"] += local[1:]
     if not a.no_html:
         hp, hb = html_against_bare(r, run == 0)
@@ -344,8 +348,9 @@ for run in range(a.runs):
     r.quit()
     log(line + "; load %s" % " ".join(load()))
 
-log("all runs: exec -> list painted %s ms; first message %s ms; local %s" % (
-    "/".join("%.0f" % x for x in results["start"]), "/".join("%.0f" % x for x in results["first"]), stats(results["local"])))
+log("all runs: exec -> list painted %s ms; first message %s ms (exec -> painted %s ms); local %s" % (
+    "/".join("%.0f" % x for x in results["start"]), "/".join("%.0f" % x for x in results["first"]),
+    "/".join("%.0f" % x for x in results["shown"]), stats(results["local"])))
 if results["html"]:
     log("all runs 1 MB HTML: preview medians %s ms, bare view medians %s ms, ratio of the medians' median %.2fx" % (
         "/".join("%.0f" % x for x in results["html"]), "/".join("%.0f" % x for x in results["bare"]),

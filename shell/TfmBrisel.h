@@ -107,6 +107,9 @@ public:
     bool HandleJumpListArgument(const QString &item);
     // A second start's parameters (copy-data 12600): before the first idle call they wait for it.
     void HandOver(const QStringList &parameters);
+    // Runs before a command line is carried out: the program loads the browser parts there (most items
+    // open an editor), unless they are in already.
+    void setCommandLinePreparation(std::function<void()> prepare) { m_prepareCommandLine = std::move(prepare); }
     // The own command line of this instance, run by the first idle call.
     void setOwnCommandLine(const QString &text);
     // Serves the idle flags in their order; hand-overs that waited for the first idle call follow.
@@ -267,6 +270,7 @@ private:
     bool m_suspendedInterval = true;
     int m_copyWaitMs = 30000;
     QString m_restartProgram;
+    std::function<void()> m_prepareCommandLine;
     bool m_listBusy = false;
     QTimer *m_progressTimer = nullptr;
     TMailRoad *m_road = nullptr;

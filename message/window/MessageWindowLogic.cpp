@@ -163,3 +163,14 @@ QString PlainTextPage(const QString &text)
     body.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
     return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + body + QStringLiteral("</body></html>");
 }
+
+void SetMessageWindowServices(TMessageWindowServices services)
+{
+    MessageWindowServices() = std::move(services);
+}
+
+TMessageWindowServices &MessageWindowServices()
+{
+    static TMessageWindowServices services;
+    return services;
+}

@@ -13,16 +13,14 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/TrayIcon.h"
 #include "shell/main/UpdateCheck.h"
-#include "shell/main/web/OutputActions.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
-#include "shell/preview/web/PreviewPane.h"
-#include "shell/main/web/EditorOpeners.h"
-#include "shell/main/web/MessagePages.h"
 #include "shell/main/AppEvents.h"
 #include "shell/main/FirstPaintTrigger.h"
-#include "shell/main/web/TimingProbe.h"
+#include "shell/main/TimingProbe.h"
+#include "shell/main/EditorActions.h"
+#include "shell/main/WebModule.h"
 #include "shell/list/MailListPane.h"
 #include "store/MailListModel.h"
 #include "shell/main/SenderActions.h"
@@ -54,6 +52,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     TfmDataModule dataModule;
     TfmDataModule48 dataModule48;
     ScopedShellServices services;
+    TimingProbe::mark("modules");
     TfmBrisel w;
     TimingProbe::mark("form-create");
     switch (w.FormCreate(arguments)) {
@@ -64,6 +63,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     case TfmBrisel::StartResult::Run:
         break;
     }
+    TimingProbe::mark("form-created");
     InstallTrayIcon(&w);
     InstallAppEvents(&w);
     InstallSenderActions(&w);
@@ -80,19 +80,14 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
         guard.clearOwnCommandLinePending();
         w.setOwnCommandLine(GetCommandLineText(arguments));
     }
-    InstallEditorOpeners(&w);
-    // The browser engine starts with the preview once the list has painted: its start takes longer than
-    // everything before the first paint together, and an end signal meanwhile is served by the window.
-    // A window that does not paint (started into the tray) gets it a little later all the same.
-    auto *engineStart = new TFirstPaintTrigger(&w, [&w] {
-        TimingProbe::mark("engine-start");
-        TPreviewPane *pane = InstallPreviewPane(&w);
-        TimingProbe::attachPreview(&w, pane);
-        TimingProbe::mark("engine-started");
-        ConnectEditorOpenersToPreview(&w);
-        InstallOutputActions(&w);
-        InstallMessagePages(&w);
-    });
+    PlaceEditorActions(&w);
+    TimingProbe::mark("installed");
+    // The browser parts (preview, editors, message pages, printing) come from their module once the list
+    // has painted: the engine's start takes longer than everything before that paint together, and an end
+    // signal meanwhile is served by the window. A window that does not paint (started into the tray) gets
+    // them a little later all the same; a command line that needs an editor loads them first.
+    w.setCommandLinePreparation([&w] { WebModule::install(&w); });
+    auto *engineStart = new TFirstPaintTrigger(&w, [&w] { WebModule::installSoon(&w); });
     if (TMailListPane *list = w.listPane())
         engineStart->watch(list->view()->viewport(), 3000,
                            [list] { return list->view()->model() && !list->model().rows().empty(); });
@@ -104,7 +99,9 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     w.show();
     OfferAccountWizardAtStart(&w);
     QApplication::restoreOverrideCursor();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    WebModule::finishLoading();
+    return result;
 }
 
 } // namespace
@@ -113,8 +110,8 @@ int main(int argc, char **argv)
 {
     Platform::keepLargeBlocksInHeap();
     TimingProbe::mark("main");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's browser views
     QApplication app(argc, argv);
+    TimingProbe::mark("app");
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
@@ -131,6 +128,7 @@ int main(int argc, char **argv)
         break;
     }
 
+    TimingProbe::mark("guard");
     try {
         return runProgram(guard, session, arguments);
     } catch (const std::exception &e) {

@@ -1,4 +1,5 @@
 #include "shell/list/MailListPane.h"
+#include "shell/main/TimingLog.h"
 
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
@@ -429,6 +430,7 @@ int TMailListPane::ReadMailsInFolder()
     {
         const Quiet quiet(this);
         count = data ? LoadOrdnerMailList(node, ShowAll, PeriodDays[size_t(periodOf(data))]) : -1;
+        TimingLog::mark("list-loaded");
         m_keys.useIndex(data ? data->MailIndex : nullptr);
         if (count < 0)
             m_list->model().clear();
@@ -437,6 +439,7 @@ int TMailListPane::ReadMailsInFolder()
             SortMailList();
         else
             m_proxy->removeAllGroups();
+        TimingLog::mark("list-sorted");
     }
     if (count <= 0 && (!data || !data->bImap)) {
         // An empty folder gives way to "Ablage", unless it is "Ablage" (which would ask for itself again).

@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "shell/main/MailRoad.h"
+#include "shell/main/TimingLog.h"
 #include "shell/list/MailListPane.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "shell/tree/FolderTreePane.h"
@@ -260,7 +261,9 @@ void TfmBrisel::ApplyStartOptions()
 void TfmBrisel::ReadStartonIdle()
 {
     try {
+        TimingLog::mark("idle");
         m_treePane->ReadOrdnerVersion4();
+        TimingLog::mark("tree-read");
         readMailboxSettings(m_tree.get());
         // The tree's start selection came before the settings: an IMAP mailbox gets its folder change again.
         if (TTreeNode *selected = m_tree->selected(); selected && selected->level() >= 1 && OrdnerDataOf(selected)

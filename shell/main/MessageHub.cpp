@@ -282,6 +282,8 @@ void TfmBrisel::HandOver(const QStringList &parameters)
 
 void TfmBrisel::RunCommandLine(const QString &text)
 {
+    if (m_prepareCommandLine)
+        m_prepareCommandLine();
     const QString line = SelectCommandLine(text);
     if (!line.isEmpty())
         SendMailToExecute(line);

@@ -1,4 +1,5 @@
 #include "shell/tree/FolderTreePane.h"
+#include "shell/main/TimingLog.h"
 
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
@@ -227,6 +228,7 @@ void TFolderTreePane::ReadOrdnerVersion4()
         if (!last.isEmpty())
             start = FindNodeByFileName(m_tree, last, true);
     }
+    TimingLog::mark("tree-built");
     selectNode(start ? start : NodeInbox);
 }
 

@@ -35,12 +35,6 @@ using namespace Platform;
 
 namespace {
 
-TMessageWindowServices &services()
-{
-    static TMessageWindowServices s;
-    return s;
-}
-
 MailAddressList addressesOf(InternetAddressList *list)
 {
     if (!list)
@@ -70,16 +64,6 @@ QString plainBodyOf(GMimeMessage *message)
 }
 
 } // namespace
-
-void SetMessageWindowServices(TMessageWindowServices s)
-{
-    services() = std::move(s);
-}
-
-TMessageWindowServices &MessageWindowServices()
-{
-    return services();
-}
 
 TfmMainFormEML::TfmMainFormEML(WindowHandle mainWindow, QWidget *parent) : QWidget(parent), m_main(mainWindow)
 {
@@ -350,7 +334,7 @@ void TfmMainFormEML::ShowHeader(bool accountFolder)
             dateText = FormatMailDateLong(QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime());
         g_object_unref(message);
     }
-    const bool sentLike = services().selectedIsSentLike && services().selectedIsSentLike();
+    const bool sentLike = MessageWindowServices().selectedIsSentLike && MessageWindowServices().selectedIsSentLike();
     HeaderLTo->setText(HeaderRecipientsLine(m_to, HeaderDateLabel(accountFolder, sentLike) + dateText, m_anchor));
     if (!m_cc.isEmpty()) {
         HeaderLCC->setText(HeaderCopyLine(m_cc));
@@ -433,7 +417,7 @@ void TfmMainFormEML::ZoomMessageViews(int percent)
 
 bool TfmMainFormEML::OpenAnswerEditor(int kind)
 {
-    TMessageWindowServices &s = services();
+    TMessageWindowServices &s = MessageWindowServices();
     if (s.checkAccountsExist && !s.checkAccountsExist())
         return false;
     TTreeNode *node = nullptr;
@@ -482,9 +466,9 @@ void TfmMainFormEML::cNewmailToExecute(int tag)
 void TfmMainFormEML::cAddAddrExecute(int tag)
 {
     const MailAddressList list = ParseAddressList(addressOfLabel(tag));
-    if (list.isEmpty() || !services().addContact)
+    if (list.isEmpty() || !MessageWindowServices().addContact)
         return;
-    services().addContact(list.first().name, list.first().address);
+    MessageWindowServices().addContact(list.first().name, list.first().address);
 }
 
 void TfmMainFormEML::cCopyAddressExecute(int tag)
@@ -513,8 +497,8 @@ void TfmMainFormEML::cToJunkListExecute(int tag)
 void TfmMainFormEML::cAddRuleExecute(int tag)
 {
     const QStringList addresses = ActionAddresses(addressOfLabel(tag));
-    if (!addresses.isEmpty() && services().addRule)
-        services().addRule(addresses.first());
+    if (!addresses.isEmpty() && MessageWindowServices().addRule)
+        MessageWindowServices().addRule(addresses.first());
 }
 
 void TfmMainFormEML::headerLinkActivated(const QString &link)

@@ -26,32 +26,6 @@ namespace Platform {
 class WebView;
 }
 
-// What an answer editor is opened with: the page's raw message, its reference and the active page.
-struct TMessageWindowAnswer
-{
-    int kind = 1; // 1 answer, 2 answer to all, 3 forward
-    QByteArray rawLines;
-    TMessageRef ref;
-    TTreeNode *node = nullptr; // resolved just now; null for a message file
-    int activePage = 0;        // 0 text, 1 HTML
-    Platform::WebView *view = nullptr;
-};
-
-struct TMessageWindowServices
-{
-    // True when an account exists (may ask the user to make one).
-    std::function<bool()> checkAccountsExist;
-    std::function<void(const TMessageWindowAnswer &)> openAnswer;
-    std::function<void(const QString &name, const QString &address)> addContact;
-    // The rule wizard for a new rule with that filter text.
-    std::function<void(const QString &address)> addRule;
-    // The folder tree's selected node is the outbox, the sent or the drafts folder.
-    std::function<bool()> selectedIsSentLike;
-    // The message for a page whose stored message is gone (tests replace it).
-    std::function<void(QWidget *parent, const QString &text)> refuse;
-};
-void SetMessageWindowServices(TMessageWindowServices services);
-TMessageWindowServices &MessageWindowServices();
 
 class TfmMainFormEML : public QWidget
 {

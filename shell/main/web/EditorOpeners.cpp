@@ -1,5 +1,7 @@
 #include "shell/main/web/EditorOpeners.h"
 
+#include "shell/main/EditorActions.h"
+
 #include "core/AccountTable.h"
 #include "core/FolderTree.h"
 #include "core/GMimeInclude.h"
@@ -354,10 +356,7 @@ void InstallEditorOpeners(TfmBrisel *w)
         TTreeNode *node = FolderTree ? FolderTree->selected() : nullptr;
         EditStoredMail(w, node && (node == NodeOutbox || node == NodeDrafts));
     });
-    if (w->MenuPager) {
-        if (QAction *forward = w->findChild<QAction *>(QStringLiteral("cWeiterleiten")))
-            w->MenuPager->insertAfter(QStringLiteral("PageStart"), forward, {asAttachment, answerTemplate, templateNew, resend});
-    }
+    PlaceEditorActions(w);
     if (TMailListPane *list = w->listPane()) {
         // The view gets a new selection model with each model: follow whichever is current.
         auto *follower = new QObject(w);

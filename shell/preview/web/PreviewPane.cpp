@@ -25,7 +25,7 @@
 #include "shell/main/MailRoad.h"
 #include "shell/main/MessageHub.h"
 #include "shell/main/web/CloudUpload.h"
-#include "shell/main/web/TimingProbe.h"
+#include "shell/main/TimingProbe.h"
 #include "shell/preview/ResourcePages.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"

@@ -1,54 +1,31 @@
-#include "shell/main/web/TimingProbe.h"
+#include "shell/main/TimingProbe.h"
 
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
-#include "platform/web/WebView.h"
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
-#include "shell/preview/web/PreviewPane.h"
+#include "shell/main/TimingLog.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
-#include <QWebEngineView>
 
-#include <ctime>
+#include <functional>
+
 #include <unistd.h>
 
 namespace TimingProbe {
 namespace {
 
-QFile *logFile()
-{
-    static QFile *file = [] {
-        const QString path = qEnvironmentVariable("TOLVAR_TIMING_LOG");
-        if (path.isEmpty())
-            return static_cast<QFile *>(nullptr);
-        auto *f = new QFile(path);
-        if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            delete f;
-            return static_cast<QFile *>(nullptr);
-        }
-        return f;
-    }();
-    return file;
-}
-
-qint64 nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+std::function<void(const QString &)> g_bareView;
 
 TTreeNode *nodeByPath(const QString &path)
 {
@@ -79,29 +56,22 @@ public:
             list->view()->viewport()->installEventFilter(this);
     }
 
-    void watchPreview(TPreviewPane *pane)
+    void messageShown()
     {
-        m_pane = pane;
-        connect(pane, &TPreviewPane::messageShown, this, [this] {
-            m_waitLoad = true;
-            m_waitPaint = false;
-        });
-        for (Platform::WebView *view : {pane->EWBText, pane->EWBMSHTML}) {
-            connect(view, &Platform::WebView::documentLoaded, this, [this, view](bool ok) {
-                mark(view == m_pane->EWBText ? "step-loaded-text" : "step-loaded-html", ok ? QString() : QStringLiteral("failed"));
-                // An earlier page replaced by the message's reports a failed load: not the message's.
-                if (!ok || !m_waitLoad || !m_pane || m_pane->pctext->currentWidget() != view)
-                    return;
-                m_waitLoad = false;
-                m_waitPaint = true;
-                watchRenderer(view);
-                // A page that painted before its load finished may not paint again: one repaint asked.
-                if (QWidget *r = view->focusProxy())
-                    r->update();
-                else
-                    view->update();
-            });
-        }
+        m_waitLoad = true;
+        m_waitPaint = false;
+    }
+
+    void messageLoaded(QWidget *renderer, std::function<QString()> serial)
+    {
+        if (!m_waitLoad)
+            return;
+        m_waitLoad = false;
+        m_waitPaint = true;
+        m_serial = std::move(serial);
+        watchRenderer(renderer);
+        // A page that painted before its load finished may not paint again: one repaint asked.
+        renderer->update();
     }
 
     void readCommands()
@@ -137,15 +107,10 @@ protected:
             QTimer::singleShot(0, this, [rows = list->model().rows().size()] {
                 mark("list-painted", QString::number(rows));
             });
-        } else if (m_bareWaitPaint && m_bare && watched == m_bare->focusProxy()) {
-            m_bareWaitPaint = false;
-            QTimer::singleShot(0, this, [this] {
-                mark("bare-painted");
-            });
         } else if (m_waitPaint && m_renderer && watched == m_renderer) {
             m_waitPaint = false;
             QTimer::singleShot(0, this, [this] {
-                mark("preview-painted", m_pane && m_pane->currentItem() ? QString::number(m_pane->currentItem()->Serial) : QString());
+                mark("preview-painted", m_serial ? m_serial() : QString());
                 if (m_walkLeft > 0)
                     QTimer::singleShot(m_walkPause, this, [this] { nextKey(); });
                 else if (m_walkLeft == 0) {
@@ -158,41 +123,14 @@ protected:
     }
 
 private:
-    void watchRenderer(Platform::WebView *view)
+    void watchRenderer(QWidget *r)
     {
-        QWidget *r = view->focusProxy() ? view->focusProxy() : view;
         if (r != m_renderer) {
             if (m_renderer)
                 m_renderer->removeEventFilter(this);
             m_renderer = r;
             r->installEventFilter(this);
         }
-    }
-
-    // A plain browser view of the engine's defaults over the preview's place, loading a document file
-    // as any browser would: the yardstick for showing the same content as a message.
-    void loadBare(const QString &file)
-    {
-        if (!m_pane)
-            return;
-        if (!m_bare) {
-            m_bare = new QWebEngineView(m_window);
-            connect(m_bare, &QWebEngineView::loadFinished, this, [this](bool) {
-                m_bareWaitPaint = true;
-                if (QWidget *r = m_bare->focusProxy()) {
-                    r->removeEventFilter(this);
-                    r->installEventFilter(this);
-                    r->update();
-                }
-            });
-        }
-        QWidget *place = m_pane->pctext;
-        m_bare->setGeometry(QRect(place->mapTo(m_window, QPoint(0, 0)), place->size()));
-        m_bare->show();
-        m_bare->raise();
-        m_bareWaitPaint = false;
-        mark("bare-start");
-        m_bare->load(QUrl::fromLocalFile(file));
     }
 
     void nextKey()
@@ -223,8 +161,8 @@ private:
         const QString verb = words.first();
         TMailListPane *list = m_window->listPane();
         if (verb == QLatin1String("walk") && words.size() >= 2) {
-            if (m_bare)
-                m_bare->lower(); // out of sight, but not hidden: the engine keeps the page as it was
+            if (g_bareView)
+                g_bareView({}); // out of sight, but not hidden: the engine keeps the page as it was
             m_walkLeft = words[1].toInt();
             m_walkPause = words.size() > 2 ? words[2].toInt() : 150;
             // As a user has it: the window active, the list holding the keyboard.
@@ -240,7 +178,8 @@ private:
                 top << n->text();
             mark("folder", ok ? QStringLiteral("ok") : QStringLiteral("missing; top: ") + top.join(QLatin1Char('|')));
         } else if (verb == QLatin1String("bare") && words.size() >= 2) {
-            loadBare(line.mid(line.indexOf(QLatin1Char(' ')) + 1));
+            if (g_bareView)
+                g_bareView(line.mid(line.indexOf(QLatin1Char(' ')) + 1));
         } else if (verb == QLatin1String("rows")) {
             mark("rows", QString::number(list ? qsizetype(list->model().rows().size()) : -1));
         } else if (verb == QLatin1String("grab") && words.size() >= 2) {
@@ -255,10 +194,8 @@ private:
     }
 
     TfmBrisel *m_window;
-    QPointer<TPreviewPane> m_pane;
+    std::function<QString()> m_serial;
     QPointer<QWidget> m_renderer;
-    QPointer<QWebEngineView> m_bare;
-    bool m_bareWaitPaint = false;
     QByteArray m_input;
     bool m_listPainted = false;
     bool m_waitLoad = false;
@@ -273,18 +210,12 @@ QPointer<Probe> g_probe;
 
 bool enabled()
 {
-    return logFile() != nullptr;
+    return TimingLog::enabled();
 }
 
 void mark(const char *event, const QString &detail)
 {
-    QFile *f = logFile();
-    if (!f)
-        return;
-    QByteArray line = QByteArray(event) + ' ' + QByteArray::number(nowNs());
-    if (!detail.isEmpty())
-        line += ' ' + detail.toUtf8();
-    f->write(line + '\n');
+    TimingLog::mark(event, detail);
 }
 
 void install(TfmBrisel *window)
@@ -296,10 +227,21 @@ void install(TfmBrisel *window)
     g_probe->readCommands();
 }
 
-void attachPreview(TfmBrisel *, TPreviewPane *pane)
+void setBareView(std::function<void(const QString &file)> load)
 {
-    if (g_probe && pane)
-        g_probe->watchPreview(pane);
+    g_bareView = std::move(load);
+}
+
+void previewMessageShown()
+{
+    if (g_probe)
+        g_probe->messageShown();
+}
+
+void previewMessageLoaded(QWidget *renderer, std::function<QString()> serial)
+{
+    if (g_probe && renderer)
+        g_probe->messageLoaded(renderer, std::move(serial));
 }
 
 } // namespace TimingProbe

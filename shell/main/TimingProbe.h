@@ -9,8 +9,10 @@
 // "quit". Off, nothing of this exists.
 #include <QString>
 
+#include <functional>
+
+class QWidget;
 class TfmBrisel;
-class TPreviewPane;
 
 namespace TimingProbe {
 
@@ -20,7 +22,12 @@ bool enabled();
 void mark(const char *event, const QString &detail = {});
 // Watches the list and reads commands; call before the window is shown.
 void install(TfmBrisel *window);
-// Watches the preview once it exists.
-void attachPreview(TfmBrisel *window, TPreviewPane *pane);
+// What the preview reports (see TimingPreview.h): a message is being shown; its view has loaded it and
+// paints into renderer (serial names the message in the log).
+void previewMessageShown();
+void previewMessageLoaded(QWidget *renderer, std::function<QString()> serial);
+// The command "bare <file>": a plain browser view over the preview loads the file, the yardstick for
+// showing the same content as a message (the browser side registers it; an empty file puts it out of sight).
+void setBareView(std::function<void(const QString &file)> load);
 
 } // namespace TimingProbe
