@@ -363,7 +363,7 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     QElapsedTimer timer;
     timer.start();
     runChild(QStringLiteral("recover"), -1);
-    const int startMs = int(timer.elapsed());
+    int startMs = int(timer.elapsed());
     std::map<QString, int> fullMs;
     for (const QString &step : steps) {
         timer.restart();
@@ -380,8 +380,15 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         const QString step = steps[run % steps.size()];
         const int from = startMs * 3 / 4;
         const int delay = from + int(random.bounded(qMax(1, fullMs[step] * 11 / 10 - from)));
+        timer.restart();
         const bool killed = runChild(step, delay);
+        const int ranMs = int(timer.elapsed());
         const bool started = QFile::exists(dir.path() + QStringLiteral("/started"));
+        // On a loaded machine the times of the first round do not hold: later kills aim by what this run showed.
+        if (!killed)
+            fullMs[step] = ranMs;
+        else if (!started)
+            startMs = qMax(startMs, delay * 4 / 3);
         kills += killed;
         inStep += killed && started;
         check(QStringLiteral("%1 %2 after %3 ms").arg(step, !killed ? QStringLiteral("ended") : started ? QStringLiteral("killed in the step") : QStringLiteral("killed in the start")).arg(delay));
