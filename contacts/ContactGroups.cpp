@@ -16,7 +16,7 @@ using Platform::DataPacketTable;
 
 namespace {
 
-QString cell(const DataPacketTable &t, int row, int field)
+QString groupCell(const DataPacketTable &t, int row, int field)
 {
     const QVariant v = t.value(row, field);
     return v.isValid() ? v.toString() : QString();
@@ -91,9 +91,9 @@ QList<int> copyRows(const DataPacketTable &t, const TAddrItem &contact)
             continue;
         }
         // Never on an empty address: every contact without one would count as a copy.
-        if (address.isEmpty() || !SameMailAddress(cell(t, r, email), address))
+        if (address.isEmpty() || !SameMailAddress(groupCell(t, r, email), address))
             continue;
-        if (sameName(cell(t, r, fn), contact.FN) && sameName(cell(t, r, n), contact.N))
+        if (sameName(groupCell(t, r, fn), contact.FN) && sameName(groupCell(t, r, n), contact.N))
             rows.append(r);
     }
     return rows;
@@ -116,7 +116,7 @@ QList<TContactCopy> ContactCopies(TAddrDataBase *db, const TAddrItem &contact)
     const DataPacketTable &t = db->table();
     const int id = t.fieldIndex(QStringLiteral("ID")), group = t.fieldIndex(QStringLiteral("GROUP"));
     for (int r : copyRows(t, contact))
-        out.append({qint32(t.value(r, id).toLongLong()), cell(t, r, group)});
+        out.append({qint32(t.value(r, id).toLongLong()), groupCell(t, r, group)});
     return out;
 }
 
@@ -143,7 +143,7 @@ bool AssignContactGroups(TAddrDataBase *db, const TAddrItem &contact, const QStr
     QStringList left = former;
     QList<int> doomed;
     for (int r : copyRows(t, contact)) {
-        const QString rowGroup = cell(t, r, groupField);
+        const QString rowGroup = groupCell(t, r, groupField);
         for (qsizetype i = 0; i < left.size(); ++i) {
             if (sameName(groupOfEntry(left[i]), rowGroup)) {
                 left.removeAt(i);
@@ -154,7 +154,7 @@ bool AssignContactGroups(TAddrDataBase *db, const TAddrItem &contact, const QStr
     }
     QSet<QString> doomedLinks;
     for (auto it = doomed.crbegin(); it != doomed.crend(); ++it) {
-        doomedLinks.insert(cell(t, *it, linkField));
+        doomedLinks.insert(groupCell(t, *it, linkField));
         t.removeRow(*it);
     }
     for (const QString &entry : groups) {
@@ -193,8 +193,8 @@ int CopyContactsToGroup(TAddrDataBase *db, const QList<qint32> &ids, const QStri
     // Addresses in the target group, looked up by hash; grows as contacts arrive there.
     QSet<QString> inTarget;
     for (int r = 0; r < t.rowCount(); ++r)
-        if (sameName(cell(t, r, groupField), target))
-            inTarget.insert(cell(t, r, emailField).trimmed().toLower());
+        if (sameName(groupCell(t, r, groupField), target))
+            inTarget.insert(groupCell(t, r, emailField).trimmed().toLower());
     int stored = 0;
     for (qint32 id : ids) {
         const int row = t.findRow(QStringLiteral("ID"), id);
@@ -249,7 +249,7 @@ TDeleteResult DeleteContactsByIds(TAddrDataBase *db, const QList<qint32> &ids)
     QHash<QString, int> linkUses;
     QList<int> rows;
     for (int r = 0; r < t.rowCount(); ++r) {
-        const QString link = cell(t, r, linkField);
+        const QString link = groupCell(t, r, linkField);
         if (!link.isEmpty())
             ++linkUses[link];
         if (wanted.contains(qint32(t.value(r, idField).toLongLong())))
@@ -258,7 +258,7 @@ TDeleteResult DeleteContactsByIds(TAddrDataBase *db, const QList<qint32> &ids)
     result.missing = int(wanted.size()) - int(rows.size());
     QStringList pictures;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const QString link = cell(t, *it, linkField);
+        const QString link = groupCell(t, *it, linkField);
         if (!link.isEmpty() && --linkUses[link] == 0)
             pictures.append(link);
         t.removeRow(*it);
@@ -297,13 +297,13 @@ QList<TFindRow> FindContacts(TAddrDataBase *db, const TFindCriteria &criteria, c
             break;
         TFindRow row;
         row.id = qint32(t.value(r, id).toLongLong());
-        row.group = cell(t, r, group);
-        row.fn = cell(t, r, fn);
-        row.n = cell(t, r, n);
-        row.phone = cell(t, r, voice);
-        QStringList addresses{cell(t, r, e1)};
+        row.group = groupCell(t, r, group);
+        row.fn = groupCell(t, r, fn);
+        row.n = groupCell(t, r, n);
+        row.phone = groupCell(t, r, voice);
+        QStringList addresses{groupCell(t, r, e1)};
         for (int f : {e2, e3})
-            if (const QString a = cell(t, r, f); !a.isEmpty())
+            if (const QString a = groupCell(t, r, f); !a.isEmpty())
                 addresses << a;
         bool match = has(row.fn, criteria.display) || has(row.n, criteria.name) || has(row.phone, criteria.phone);
         for (const QString &a : addresses)
@@ -328,7 +328,7 @@ qint32 FindContactIdInGroup(TAddrDataBase *db, const QString &group, const QStri
               e1 = t.fieldIndex(QStringLiteral("EMAIL1"));
     const QString wanted = IsAllGroups(group) ? QString() : group;
     for (int r = 0; r < t.rowCount(); ++r)
-        if (SameMailAddress(cell(t, r, e1), address) && sameName(cell(t, r, g), wanted))
+        if (SameMailAddress(groupCell(t, r, e1), address) && sameName(groupCell(t, r, g), wanted))
             return qint32(t.value(r, id).toLongLong());
     return -1;
 }
@@ -359,11 +359,11 @@ QList<TBookEntry> BookEntries(TAddrDataBase *db)
     for (int r = 0; r < t.rowCount(); ++r) {
         TBookEntry e;
         e.id = QString::number(t.value(r, id).toLongLong());
-        e.name = cell(t, r, fn);
-        e.group = cell(t, r, g);
+        e.name = groupCell(t, r, fn);
+        e.group = groupCell(t, r, g);
         e.isList = t.value(r, dl).toInt() == 1;
         for (int f : {e1, e2, e3})
-            if (const QString a = cell(t, r, f); !a.isEmpty())
+            if (const QString a = groupCell(t, r, f); !a.isEmpty())
                 e.emails << a;
         out.append(e);
     }

@@ -59,7 +59,7 @@ QString removeFirst(QString text, QChar ch)
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Lines as a string list holds them: a final line break does not start another line.
-QStringList splitLines(const QString &text)
+QStringList splitTextLines(const QString &text)
 {
     if (text.isEmpty())
         return {};
@@ -706,7 +706,7 @@ QString ConvertQuoteMarkers(const QString &text, bool toTab)
 QString WrapMessageText(const QString &text, int width)
 {
     QString out;
-    for (const QString &line : splitLines(text)) {
+    for (const QString &line : splitTextLines(text)) {
         bool keep = line.startsWith(QLatin1Char('>')) || line.startsWith(QLatin1Char('\t'));
         for (const char *scheme : {"http://", "https://"}) {
             const qsizetype link = line.indexOf(QLatin1String(scheme), 0, Qt::CaseInsensitive);
@@ -726,7 +726,7 @@ bool LoadMessageFromText(const QString &text, GMimeMessage *&message)
     // doubling and the terminator a line-capturing loader needs are not added here.
     EnsureGMimeReady();
     message = nullptr;
-    const QByteArray bytes = CapHeaderBlock(rawLines(splitLines(text)));
+    const QByteArray bytes = CapHeaderBlock(rawLines(splitTextLines(text)));
     GMimeStream *stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
     GMimeParser *parser = g_mime_parser_new_with_stream(stream);
     message = g_mime_parser_construct_message(parser, nullptr);
@@ -737,7 +737,7 @@ bool LoadMessageFromText(const QString &text, GMimeMessage *&message)
 
 void PrepareMessageLines(const QString &text, QStringList &lines)
 {
-    lines.append(splitLines(text));
+    lines.append(splitTextLines(text));
     for (QString &line : lines) {
         if (line == QLatin1String("."))
             line = QStringLiteral("..");
@@ -745,7 +745,7 @@ void PrepareMessageLines(const QString &text, QStringList &lines)
     QByteArray bytes = rawLines(lines);
     if (!bytes.endsWith("\r\n.\r\n"))
         bytes += "\r\n.\r\n";
-    lines = splitLines(Platform::fromAnsi(bytes));
+    lines = splitTextLines(Platform::fromAnsi(bytes));
 }
 
 QByteArray QuotedPrintableBytes(const QByteArray &bytes)

@@ -65,7 +65,7 @@ double dayNumber(const QDate &date)
     return double(QDate(1899, 12, 30).daysTo(date));
 }
 
-QString withSlash(QString folder)
+QString statesWithSlash(QString folder)
 {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -128,7 +128,7 @@ void LoadStates(Platform::IniFile &ini)
     // Computed defaults.
     if (States.SoundFile.isEmpty())
         States.SoundFile = GetProgramFolder() + QStringLiteral("sound/erinner.wav");
-    const QString documents = withSlash(Platform::documentsFolder());
+    const QString documents = statesWithSlash(Platform::documentsFolder());
     if (!ini.valueExists(user, QStringLiteral("Path Insert Text")))
         States.PathInsertText = documents;
     if (!ini.valueExists(user, QStringLiteral("Path Insert Cal")))

@@ -187,23 +187,23 @@ private:
     bool m_closed = false;
 };
 
-struct Registry
+struct RelayTable
 {
     std::mutex mutex;
     std::map<WindowHandle, Relay *> windows;
     WindowHandle next = 0x100;
 };
 
-Registry &registry()
+RelayTable &registry()
 {
     // Never destroyed: worker threads may still look a window up while the program ends.
-    static Registry *instance = new Registry;
+    static RelayTable *instance = new RelayTable;
     return *instance;
 }
 
 WindowHandle addRelay(MessageHandler handler, const QString &windowClass, QThread *thread, Relay **created)
 {
-    Registry &reg = registry();
+    RelayTable &reg = registry();
     std::lock_guard lock(reg.mutex);
     const WindowHandle handle = reg.next++;
     auto *relay = new Relay(handle, std::move(handler), windowClass, thread);
@@ -302,7 +302,7 @@ void unregisterWindow(WindowHandle handle)
 {
     Relay *relay = nullptr;
     {
-        Registry &reg = registry();
+        RelayTable &reg = registry();
         std::lock_guard lock(reg.mutex);
         auto it = reg.windows.find(handle);
         if (it == reg.windows.end())
@@ -324,14 +324,14 @@ void unregisterWindow(WindowHandle handle)
 
 bool isWindow(WindowHandle handle)
 {
-    Registry &reg = registry();
+    RelayTable &reg = registry();
     std::lock_guard lock(reg.mutex);
     return reg.windows.count(handle) != 0;
 }
 
 QString windowClassOf(WindowHandle handle)
 {
-    Registry &reg = registry();
+    RelayTable &reg = registry();
     std::lock_guard lock(reg.mutex);
     const auto it = reg.windows.find(handle);
     return it == reg.windows.end() ? QString() : it->second->windowClass();
@@ -341,7 +341,7 @@ WindowHandle findWindow(const QString &windowClass)
 {
     if (windowClass.isEmpty())
         return 0;
-    Registry &reg = registry();
+    RelayTable &reg = registry();
     std::lock_guard lock(reg.mutex);
     for (const auto &[handle, relay] : reg.windows) {
         if (relay->windowClass() == windowClass)
@@ -353,7 +353,7 @@ WindowHandle findWindow(const QString &windowClass)
 bool postMessage(WindowHandle handle, unsigned id, quintptr wParam, MessageData lParam)
 {
     Message message{id, wParam, lParam.take(), handle};
-    Registry &reg = registry();
+    RelayTable &reg = registry();
     std::lock_guard lock(reg.mutex);
     auto it = reg.windows.find(handle);
     if (it == reg.windows.end())
@@ -367,7 +367,7 @@ MessageResult sendMessage(WindowHandle handle, unsigned id, quintptr wParam, Mes
     Relay *direct = nullptr;
     std::shared_ptr<Reply> reply;
     {
-        Registry &reg = registry();
+        RelayTable &reg = registry();
         std::lock_guard lock(reg.mutex);
         auto it = reg.windows.find(handle);
         if (it == reg.windows.end())

@@ -15,12 +15,15 @@ if command -v mold >/dev/null 2>&1; then
   link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
 fi
 
+# Unity builds: each folder's files compiled a few at a time, so that the headers are parsed once per batch.
+unity=(-DTOLVAR_UNITY=ON)
+
 # The benchmarks are not tests: they are built by hand (see the README).
-bash scripts/build.sh build "${flags[@]}" "${link[@]}" -DTOLVAR_BUILD_BENCH=OFF
+bash scripts/build.sh build "${flags[@]}" "${link[@]}" "${unity[@]}" -DTOLVAR_BUILD_BENCH=OFF
 status=0
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600) || status=1
 
-cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${link[@]}" \
+cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${link[@]}" "${unity[@]}" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" >/dev/null
 cmake --build build-asan --parallel "$jobs" --target unit_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

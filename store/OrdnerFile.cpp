@@ -33,7 +33,7 @@ std::mutex s_mutex; // guards the prompt and the owners of the busy marks
 FolderPasswordPrompt s_prompt;
 QHash<const TOrdnerData *, Qt::HANDLE> s_markOwners;
 
-bool onMainThread()
+bool ordnerOnMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
@@ -42,7 +42,7 @@ bool onMainThread()
 // One step of a wait: the main thread keeps its window messages flowing, a worker just sleeps.
 void waitStep()
 {
-    if (onMainThread() && QCoreApplication::instance())
+    if (ordnerOnMainThread() && QCoreApplication::instance())
         QCoreApplication::processEvents();
     QThread::msleep(5);
 }
@@ -108,7 +108,7 @@ void DecryptData(QByteArray &text, const QString &password)
 
 QString AskFolderPassword(const QString &mscPath)
 {
-    if (!onMainThread())
+    if (!ordnerOnMainThread())
         return {}; // no dialog from a worker: its operation fails and keeps its input
     const std::optional<FolderPasswordAnswer> answer = runPrompt();
     if (!answer || answer->password.isEmpty())
@@ -122,7 +122,7 @@ QString AskFolderPassword(const QString &mscPath)
 
 QString AskNewFolderPassword(const QString &mscPath)
 {
-    if (!onMainThread())
+    if (!ordnerOnMainThread())
         return {};
     const std::optional<QString> password = Services().askNewPassword();
     if (!password || password->isEmpty())
@@ -159,7 +159,7 @@ bool ResolveOrdnerFile(TOrdnerData *data, bool &encrypted, QString &path)
         encrypted = true;
         return true;
     }
-    if (!onMainThread())
+    if (!ordnerOnMainThread())
         return false;
     data->FolderPassword = AskFolderPassword(msc).left(OrdnerFile::kMaxPasswordLength);
     if (!data->FolderPassword.isEmpty()) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kFolderSelectImageRole = Qt::UserRole + 1;
 constexpr int kFirstOwnFolder = 6; // the nodes before it are the top node and the special folders
 
 std::vector<TTreeNode *> allNodes(const TFolderTree &tree)
@@ -142,7 +142,7 @@ void TfmXEDialogArchiveFolderSelect::showState(TTreeNode *node)
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, state == Checked ? Qt::Checked : Qt::Unchecked);
     }
-    item->setData(0, kImageRole, node->imageIndex());
+    item->setData(0, kFolderSelectImageRole, node->imageIndex());
     m_filling = wasFilling;
 }
 

@@ -34,7 +34,7 @@ struct PendingSend
 QMutex g_pendingLock;
 QHash<qint32, PendingSend> g_pending;
 
-void addTempFile(const QString &path)
+void addSmtpTempFile(const QString &path)
 {
     if (TempFileList && !path.isEmpty())
         TempFileList->append(path);
@@ -52,8 +52,8 @@ TSharpSMTPThread::TSharpSMTPThread()
     ++SharpSMTPThreadRunning;
     FConnectionFile = NewTempFileName(QStringLiteral("Tlv"));
     FMessageFile = NewTempFileName(QStringLiteral("Tlv"));
-    addTempFile(FConnectionFile);
-    addTempFile(FMessageFile);
+    addSmtpTempFile(FConnectionFile);
+    addSmtpTempFile(FMessageFile);
 }
 
 TSharpSMTPThread::~TSharpSMTPThread()
@@ -118,7 +118,7 @@ bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &ac
     const QString copy = Platform::createTempFile(QStringLiteral("out"), QStringLiteral(".eml"));
     if (copy.isEmpty())
         return false;
-    addTempFile(copy);
+    addSmtpTempFile(copy);
     {
         QFile f(copy);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(message) != message.size())

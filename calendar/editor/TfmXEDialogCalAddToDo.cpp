@@ -21,7 +21,7 @@
 TfmXEDialogCalAddToDo *fmXEDialogCalAddToDo = nullptr;
 
 namespace {
-QString displayHtml(QString html)
+QString toDoDisplayHtml(QString html)
 {
     html.replace(QLatin1String("<IMG src=\"clock\">"), QStringLiteral("&#x23F0;"));
     html.replace(QLatin1String("<IMG src=\"calendar\">"), QStringLiteral("&#x1F4C5;"));
@@ -133,7 +133,7 @@ void TfmXEDialogCalAddToDo::fill(const TToDoItem &t, bool existing)
     const THeader h = ToDoHeader(existing, DueDate->date());
     setWindowTitle(h.caption);
     m_headerHtml = h.html;
-    HTMLStaticText1->setText(displayHtml(h.html));
+    HTMLStaticText1->setText(toDoDisplayHtml(h.html));
 }
 
 void TfmXEDialogCalAddToDo::store(TToDoItem &t) const

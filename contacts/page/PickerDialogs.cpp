@@ -23,7 +23,7 @@
 
 namespace {
 
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
+QPushButton *pickerButton(QWidget *parent, const QString &caption, const char *name)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -76,9 +76,9 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
     lv0->header()->setSectionsClickable(true);
     grid->addWidget(lv0, 1, 0, 3, 1);
 
-    aAn = button(this, QStringLiteral("&An -->"), "aAn");
-    aCC = button(this, QStringLiteral("&CC -->"), "aCC");
-    aBCC = button(this, QStringLiteral("&BCC -->"), "aBCC");
+    aAn = pickerButton(this, QStringLiteral("&An -->"), "aAn");
+    aCC = pickerButton(this, QStringLiteral("&CC -->"), "aCC");
+    aBCC = pickerButton(this, QStringLiteral("&BCC -->"), "aBCC");
     const char *names[3] = {"lv1", "lv2", "lv3"};
     QPushButton *movers[3] = {aAn, aCC, aBCC};
     for (int i = 0; i < 3; ++i) {
@@ -93,14 +93,14 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
         connect(lv[i], &QTreeWidget::itemSelectionChanged, this, &TfmXEDialogAddrFromBook::updateActions);
     }
     auto *buttons = new QHBoxLayout;
-    aNew = button(this, QStringLiteral("&Neu"), "aNew");
+    aNew = pickerButton(this, QStringLiteral("&Neu"), "aNew");
     aNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    aProperty = button(this, QStringLiteral("&Bearbeiten"), "aProperty");
+    aProperty = pickerButton(this, QStringLiteral("&Bearbeiten"), "aProperty");
     aProperty->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
-    aRemove = button(this, QStringLiteral("&Entfernen"), "aRemove");
-    aOk = button(this, QStringLiteral("Ok"), "aOk");
+    aRemove = pickerButton(this, QStringLiteral("&Entfernen"), "aRemove");
+    aOk = pickerButton(this, QStringLiteral("Ok"), "aOk");
     aOk->setDefault(true);
-    aCancel = button(this, QStringLiteral("Abbrechen"), "aCancel");
+    aCancel = pickerButton(this, QStringLiteral("Abbrechen"), "aCancel");
     buttons->addWidget(aNew);
     buttons->addWidget(aProperty);
     buttons->addWidget(aRemove);
@@ -288,9 +288,9 @@ TfmXEDialogAddrSearch::TfmXEDialogAddrSearch(const QString &typed, QWidget *pare
     column->addWidget(lvSuch, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    aOk = button(this, QStringLiteral("Ok"), "aOk");
-    aExtended = button(this, QStringLiteral("Erweiterte Suche"), "aExtended");
-    aCancel = button(this, QStringLiteral("Abbrechen"), "aCancel");
+    aOk = pickerButton(this, QStringLiteral("Ok"), "aOk");
+    aExtended = pickerButton(this, QStringLiteral("Erweiterte Suche"), "aExtended");
+    aCancel = pickerButton(this, QStringLiteral("Abbrechen"), "aCancel");
     buttons->addWidget(aOk);
     buttons->addWidget(aExtended);
     buttons->addWidget(aCancel);
@@ -359,11 +359,11 @@ TfmXEDialogAddrToBook::TfmXEDialogAddrToBook(const MailAddressList &addresses, Q
     LV->setRootIsDecorated(false);
     column->addWidget(LV, 1);
     auto *buttons = new QHBoxLayout;
-    aNewGroup = button(this, QStringLiteral("Neue Gruppe"), "aNewGroup");
+    aNewGroup = pickerButton(this, QStringLiteral("Neue Gruppe"), "aNewGroup");
     buttons->addWidget(aNewGroup);
     buttons->addStretch();
-    aOk = button(this, QStringLiteral("OK"), "aOk");
-    aCancel = button(this, QStringLiteral("Abbrechen"), "aCancel");
+    aOk = pickerButton(this, QStringLiteral("OK"), "aOk");
+    aCancel = pickerButton(this, QStringLiteral("Abbrechen"), "aCancel");
     buttons->addWidget(aOk);
     buttons->addWidget(aCancel);
     column->addLayout(buttons);

@@ -39,7 +39,7 @@ using namespace Platform;
 
 namespace {
 
-TTreeNode *selectedNode()
+TTreeNode *deleteSelectedNode()
 {
     return FolderTree ? FolderTree->selected() : nullptr;
 }
@@ -135,7 +135,7 @@ bool TDeleteActions::screenBusy() const
 
 void TDeleteActions::UpdateActions()
 {
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = deleteSelectedNode();
     TMailListPane *list = m_window->listPane();
     FollowListSelection(list, this, m_selection, [this] { UpdateActions(); });
     const bool message = MessageSelectedInMailFolder(list, node);
@@ -148,7 +148,7 @@ void TDeleteActions::UpdateActions()
 
 void TDeleteActions::UpdateUndoAction()
 {
-    const bool imap = IsImapMailboxNode(selectedNode());
+    const bool imap = IsImapMailboxNode(deleteSelectedNode());
     m_undo->setVisible(!imap);
     m_undo->setEnabled(!imap && LastDeletedMail.Valid);
 }
@@ -157,7 +157,7 @@ void TDeleteActions::DeleteExecute()
 {
     if (screenBusy() || DeletingMails)
         return;
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = deleteSelectedNode();
     if (IsImapMailboxNode(node)) {
         // The same question as a local delete, before anything reaches the server; it runs an event
         // loop, so the selection is taken as references and found again after it.
@@ -167,7 +167,7 @@ void TDeleteActions::DeleteExecute()
         const TSelectionRefs refs = CaptureSelection(list);
         if (!DeleteDlgExit())
             return;
-        if (ResolveFolder(refs) != node || selectedNode() != node || !MailList || MailList->folder() != node
+        if (ResolveFolder(refs) != node || deleteSelectedNode() != node || !MailList || MailList->folder() != node
             || ReselectRows(list, refs) == 0)
             return;
         sendMessage(m_window->handle(), WM_IMAPCOMMAND, 211);
@@ -178,7 +178,7 @@ void TDeleteActions::DeleteExecute()
 
 void TDeleteActions::DeleteDirectExecute()
 {
-    if (screenBusy() || DeletingMails || IsImapMailboxNode(selectedNode()))
+    if (screenBusy() || DeletingMails || IsImapMailboxNode(deleteSelectedNode()))
         return;
     runDelete(true);
 }
@@ -187,7 +187,7 @@ bool TDeleteActions::DeleteDlgExit()
 {
     if (!States.AskDelete)
         return true;
-    const QString text = selectedNode() && selectedNode() == NodeDeleted
+    const QString text = deleteSelectedNode() && deleteSelectedNode() == NodeDeleted
         ? QStringLiteral("Wollen Sie die Nachricht(en) unwiderruflich löschen?")
         : QStringLiteral("Wollen Sie die Nachricht(en) löschen?");
     bool doNotAsk = false;
@@ -206,7 +206,7 @@ bool TDeleteActions::DeleteDlgExit()
 void TDeleteActions::runDelete(bool direct)
 {
     TMailListPane *list = m_window->listPane();
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = deleteSelectedNode();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     sendMessage(m_window->handle(), WM_MAINCOMMAND, 713, qintptr(1));
     // Cursor, shortcuts and the deleting mark come back on every way out.
@@ -235,7 +235,7 @@ void TDeleteActions::runDelete(bool direct)
             return;
         }
         node = ResolveFolder(refs);
-        if (!node || selectedNode() != node || !MailList || MailList->folder() != node
+        if (!node || deleteSelectedNode() != node || !MailList || MailList->folder() != node
             || ReselectRows(list, refs) == 0)
             return;
     }
@@ -254,7 +254,7 @@ void TDeleteActions::runDelete(bool direct)
 bool TDeleteActions::DeleteSelectedMail(bool direct)
 {
     TMailListPane *list = m_window->listPane();
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = deleteSelectedNode();
     TOrdnerData *data = OrdnerDataOf(node);
     if (!list || !data || !MailList || MailList->folder() != node)
         return true;
@@ -267,7 +267,7 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
         const QString text = QStringLiteral("Dieser Ordner ist verschlüsselt!\n\\Sollen die zu löschenden Nachrichten "
                                             "auch in den Ordner:\n\"gelöschte Mails\" verschoben werden?");
         copy = NkDlg::Msg(text, MsgDlgType::Confirmation, mbYesNo) != mrNo;
-        if (ResolveFolder(refs) != node || selectedNode() != node || MailList->folder() != node
+        if (ResolveFolder(refs) != node || deleteSelectedNode() != node || MailList->folder() != node
             || ReselectRows(list, refs) == 0)
             return true;
     }
@@ -374,7 +374,7 @@ void TDeleteActions::WiderrufenExecute()
     TMailListPane *list = m_window->listPane();
     TTreeNode *node = nodeOfData(record.Node);
     if (list && node && m_window->treePane()) {
-        if (selectedNode() != node)
+        if (deleteSelectedNode() != node)
             m_window->treePane()->selectNode(node);
         else
             list->ReadMailsInFolder();

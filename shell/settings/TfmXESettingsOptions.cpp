@@ -45,7 +45,7 @@ namespace {
 
 constexpr unsigned kMain = WM_MAINCOMMAND;
 
-WindowHandle mainWindow()
+WindowHandle optionsMainWindow()
 {
     return findWindow(QStringLiteral("TfmBrisel"));
 }
@@ -599,7 +599,7 @@ void TfmXESettingsOptions::SaveOptions(bool byOkButton)
         clearHistory();
     const int language = AdvORGLanguage->checkedId();
     if (m_languageChanged && language != m_languageAtLoad) {
-        sendMessage(mainWindow(), kMain, 524, language);
+        sendMessage(optionsMainWindow(), kMain, 524, language);
         m_languageAtLoad = language;
     }
     m_languageChanged = false;
@@ -610,9 +610,9 @@ void TfmXESettingsOptions::SaveOptions(bool byOkButton)
     m_loadError = false;
     BtnU->setEnabled(false);
     if (byOkButton)
-        sendMessage(mainWindow(), kMain, 525);
+        sendMessage(optionsMainWindow(), kMain, 525);
     if (m_schemeChanged)
-        postMessage(mainWindow(), kMain, 620);
+        postMessage(optionsMainWindow(), kMain, 620);
     m_schemeChanged = false;
     m_saving = false;
 }
@@ -877,5 +877,5 @@ void ShowOptionsDialog(QWidget *parent)
     dialog.LoadOptions();
     dialog.exec();
     // The dialog always ends with OK: the main window reloads after every use.
-    sendMessage(mainWindow(), WM_MAINCOMMAND, 654);
+    sendMessage(optionsMainWindow(), WM_MAINCOMMAND, 654);
 }

@@ -53,7 +53,7 @@ private:
     QByteArray saved;
 };
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+QDateTime pageAt(int y, int m, int d, int h = 0, int min = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min));
 }
@@ -148,7 +148,7 @@ TEST_F(CalendarPage, EditorAppointmentsInTheExportedFile)
     EXPECT_EQ(exportAll(), "Nacht|2026-10-24 22:00:00|2026-10-25 00:00:00||\n"
                            "Umstellung|2026-03-29 01:00:00|2026-03-29 04:00:00||");
     // The day planner draws the night appointment to the bottom of its day.
-    page->SetDate(at(2026, 10, 24));
+    page->SetDate(pageAt(2026, 10, 24));
     page->action("cModeDay")->trigger();
     ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
     EXPECT_EQ(page->MainPlanner->itemRect(0, 0).bottom() + 1, page->MainPlanner->scale().height());
@@ -159,33 +159,33 @@ TEST_F(CalendarPage, EditorAppointmentsInTheExportedFile)
 TEST_F(CalendarPage, SeriesWithOneMovedDate)
 {
     newAppointment("Stand-up", QDate(2026, 12, 7), 40, 41, "RRULE:FREQ=DAILY;COUNT=5"); // 10:00 to 10:15
-    page->SetDate(at(2026, 12, 9));
+    page->SetDate(pageAt(2026, 12, 9));
     page->action("cModeDay")->trigger();
     ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
     const TOccurrence third = page->MainPlanner->dayOccurrences(0)[0];
     EXPECT_TRUE(third.recurring);
     answer = mrNo;
-    page->MoveItem(third, at(2026, 12, 9, 12));
+    page->MoveItem(third, pageAt(2026, 12, 9, 12));
     EXPECT_EQ(exportAll(), "Stand-up|2026-12-07 10:00:00|2026-12-07 10:15:00|D1 #5|[datetime.datetime(2026, 12, 9, 10, 0)]\n"
                            "Stand-up|2026-12-09 12:00:00|2026-12-09 12:15:00||");
     ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
     EXPECT_FALSE(page->MainPlanner->dayOccurrences(0)[0].recurring);
-    EXPECT_EQ(page->MainPlanner->dayOccurrences(0)[0].start, at(2026, 12, 9, 12));
+    EXPECT_EQ(page->MainPlanner->dayOccurrences(0)[0].start, pageAt(2026, 12, 9, 12));
 
     // The fourth date moved by an hour with "the series": all dates move, the excepted one stays out.
-    page->SetDate(at(2026, 12, 10));
+    page->SetDate(pageAt(2026, 12, 10));
     const TOccurrence fourth = page->MainPlanner->dayOccurrences(0)[0];
     answer = mrYes;
-    page->MoveItem(fourth, at(2026, 12, 10, 11));
-    const QList<TOccurrence> week = page->query().occurrences(at(2026, 12, 7), at(2026, 12, 14));
+    page->MoveItem(fourth, pageAt(2026, 12, 10, 11));
+    const QList<TOccurrence> week = page->query().occurrences(pageAt(2026, 12, 7), pageAt(2026, 12, 14));
     QStringList times;
     for (const TOccurrence &o : week)
         times << o.start.toString("dd HH:mm");
     EXPECT_EQ(times, QStringList({"07 11:00", "08 11:00", "09 12:00", "10 11:00", "11 11:00"}));
     // Cancelled: nothing moves.
     answer = mrCancel;
-    page->MoveItem(page->MainPlanner->dayOccurrences(0)[0], at(2026, 12, 10, 15));
-    EXPECT_EQ(page->query().occurrences(at(2026, 12, 10), at(2026, 12, 11))[0].start, at(2026, 12, 10, 11));
+    page->MoveItem(page->MainPlanner->dayOccurrences(0)[0], pageAt(2026, 12, 10, 15));
+    EXPECT_EQ(page->query().occurrences(pageAt(2026, 12, 10), pageAt(2026, 12, 11))[0].start, pageAt(2026, 12, 10, 11));
 }
 
 // The reminder code fires for an appointment made on the page; "Öffnen" brings it into the editor
@@ -227,12 +227,12 @@ TEST_F(CalendarPage, ViewsShowTheAppointments)
 {
     CalDM->HolidayLines = {"3. Advent,2026/12/13"};
     const struct { const char *subject; QDateTime start; int minutes; const char *rule; } seed[] = {
-        {"Team-Besprechung", at(2026, 12, 14, 9), 90, ""},
-        {"Kunde Müller <Angebot>", at(2026, 12, 14, 10), 60, ""},
-        {"Mittag", at(2026, 12, 14, 12), 60, "RRULE:FREQ=DAILY;COUNT=10"},
-        {"Zahnarzt", at(2026, 12, 16, 15, 30), 45, ""},
-        {"Sport", at(2026, 12, 1, 18), 90, "RRULE:FREQ=WEEKLY;BYDAY=TU,TH;COUNT=9"},
-        {"Weihnachtsfeier", at(2026, 12, 18, 17), 240, ""},
+        {"Team-Besprechung", pageAt(2026, 12, 14, 9), 90, ""},
+        {"Kunde Müller <Angebot>", pageAt(2026, 12, 14, 10), 60, ""},
+        {"Mittag", pageAt(2026, 12, 14, 12), 60, "RRULE:FREQ=DAILY;COUNT=10"},
+        {"Zahnarzt", pageAt(2026, 12, 16, 15, 30), 45, ""},
+        {"Sport", pageAt(2026, 12, 1, 18), 90, "RRULE:FREQ=WEEKLY;BYDAY=TU,TH;COUNT=9"},
+        {"Weihnachtsfeier", pageAt(2026, 12, 18, 17), 240, ""},
     };
     for (const auto &s : seed) {
         TPlannerItem it;
@@ -247,7 +247,7 @@ TEST_F(CalendarPage, ViewsShowTheAppointments)
         TToDoItem t;
         t.Subject = QStringList{"Steuererklärung", "Reifen wechseln", "Geschenke kaufen"}[i];
         t.DueDate = QDateTime(QDate(2026, 12, 10 + 5 * i), QTime(0, 0));
-        t.Creation = at(2026, 12, 1);
+        t.Creation = pageAt(2026, 12, 1);
         t.Completion = 30 * i;
         t.Priority = i + 1;
         t.Notes = "Notiz " + QString::number(i);
@@ -259,7 +259,7 @@ TEST_F(CalendarPage, ViewsShowTheAppointments)
     const QString shots = "/tmp/tolvar_shots"; // outside the test's own folders, to look at
     QDir().mkpath(shots);
 
-    page->SetDate(at(2026, 12, 14));
+    page->SetDate(pageAt(2026, 12, 14));
     StatesCal.ActiveHoursOnly = true;
     page->ApplyActiveHours();
     page->action("cModeDay")->trigger();
@@ -267,7 +267,7 @@ TEST_F(CalendarPage, ViewsShowTheAppointments)
     ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 3);
     EXPECT_EQ(page->MainPlanner->dayOccurrences(0)[1].columns, 2); // 9:00-10:30 and 10:00-11:00 side by side
     page->grab().save(shots + "/day.png");
-    page->SetDate(at(2026, 12, 14));
+    page->SetDate(pageAt(2026, 12, 14));
     page->action("cModeWeek")->trigger();
     EXPECT_EQ(page->MainPlanner->dayCount(), 7);
     EXPECT_EQ(page->MainPlanner->itemCount(), 3 + 6 + 1 + 2 + 1);
@@ -337,8 +337,8 @@ TEST_F(CalendarPage, VcsAttachmentIntoTheCalendar)
     EXPECT_EQ(shownTo, "09:50");
     ASSERT_EQ(CalDM->CDSPlanner.rowCount(), 1);
     const TPlannerItem it = CalDM->ReadAppointment(0);
-    EXPECT_EQ(it.Start, at(2027, 1, 12, 9, 10));
-    EXPECT_EQ(it.End, at(2027, 1, 12, 9, 50));
+    EXPECT_EQ(it.Start, pageAt(2027, 1, 12, 9, 10));
+    EXPECT_EQ(it.End, pageAt(2027, 1, 12, 9, 50));
     EXPECT_EQ(it.Location, "Raum 4");
 
     // Printed and exported views escape subjects and holiday names.

@@ -10,14 +10,14 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
+QByteArray notesReadBytes(const QString &path)
 {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+void notesWriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -56,7 +56,7 @@ TEST_F(Notes, IdsFollowTheHighestWhateverTheOrder)
     TNoteData first;
     EXPECT_EQ(StoreNoteEntry(first), 1);
     EXPECT_EQ(first.Group, "Alle");
-    writeBytes(GetNotesIndexFile(), "<?xml version=\"1.0\"?><Notes App=\"Tolvar8\"><item ID=\"5\"/><item ID=\"2\"/></Notes>");
+    notesWriteBytes(GetNotesIndexFile(), "<?xml version=\"1.0\"?><Notes App=\"Tolvar8\"><item ID=\"5\"/><item ID=\"2\"/></Notes>");
     TNoteData next;
     EXPECT_EQ(StoreNoteEntry(next), 6);
     next.Title = "Geändert";
@@ -123,11 +123,11 @@ TEST_F(Notes, RewriteKeepsGivenOrderAndDropsTheExcluded)
     QList<TNoteData> notes(4);
     for (auto &n : notes)
         StoreNoteEntry(n);
-    const QByteArray before = readBytes(GetNotesIndexFile());
+    const QByteArray before = notesReadBytes(GetNotesIndexFile());
     QList<TNoteData *> sorted{&notes[2], &notes[0], &notes[3], &notes[1]};
     ASSERT_TRUE(RewriteNotesIndex(4, sorted));
     EXPECT_EQ(ids(load()), (QList<qint32>{3, 1, 2}));
-    EXPECT_EQ(readBytes(NumberedFileName(GetNotesIndexFile(), 2)), before);
+    EXPECT_EQ(notesReadBytes(NumberedFileName(GetNotesIndexFile(), 2)), before);
 }
 
 TEST_F(Notes, TagsSplitOnlyAtSemicolons)
@@ -153,12 +153,12 @@ TEST_F(Notes, DamagedIndexFallsBackToItsCopies)
     StoreNoteEntry(a);
     StoreNoteEntry(b);
     const QString index = GetNotesIndexFile();
-    writeBytes(index, "<Notes App=\"Tolvar8\"><item ID=\"1\"");
-    writeBytes(NumberedFileName(index, 1), "kaputt");
+    notesWriteBytes(index, "<Notes App=\"Tolvar8\"><item ID=\"1\"");
+    notesWriteBytes(NumberedFileName(index, 1), "kaputt");
     load();
     ASSERT_EQ(loaded.size(), 1);
     EXPECT_EQ(loaded[0]->Title, "Erste");
-    EXPECT_EQ(readBytes(index + ".defekt"), "<Notes App=\"Tolvar8\"><item ID=\"1\"");
+    EXPECT_EQ(notesReadBytes(index + ".defekt"), "<Notes App=\"Tolvar8\"><item ID=\"1\"");
     EXPECT_EQ(env.services().callsOf("msg").size(), 2);
 }
 

@@ -34,7 +34,7 @@ private:
     bool hadZone = false;
 };
 
-QDateTime at(int y, int m, int d, int h, int min = 0)
+QDateTime reminderAt(int y, int m, int d, int h, int min = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min));
 }
@@ -64,20 +64,20 @@ QStringList keys(const QList<TAlarmItem> &items)
 
 TEST_F(Reminders, DueScanTable)
 {
-    const QDateTime now = at(2026, 12, 14, 10);
+    const QDateTime now = reminderAt(2026, 12, 14, 10);
     AlarmSnapshot s;
-    s.appointments << appointment("in3Tagen", at(2026, 12, 17, 10), 15)
-                   << appointment("weit", at(2027, 1, 30, 10), 15)
-                   << appointment("serie", at(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO")
-                   << appointment("ausnahme", at(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO#EXDATES:20261214T090000")
-                   << appointment("vorbei", at(2026, 1, 5, 9), 15, "RRULE:FREQ=WEEKLY;COUNT=3");
-    TPlannerItem off = appointment("aus", at(2026, 12, 15, 10), 15);
+    s.appointments << appointment("in3Tagen", reminderAt(2026, 12, 17, 10), 15)
+                   << appointment("weit", reminderAt(2027, 1, 30, 10), 15)
+                   << appointment("serie", reminderAt(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO")
+                   << appointment("ausnahme", reminderAt(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO#EXDATES:20261214T090000")
+                   << appointment("vorbei", reminderAt(2026, 1, 5, 9), 15, "RRULE:FREQ=WEEKLY;COUNT=3");
+    TPlannerItem off = appointment("aus", reminderAt(2026, 12, 15, 10), 15);
     off.Alarm = false;
     s.appointments << off;
-    s.todos << ToDoSnapshot{"gestern", "Gestern", at(2026, 12, 1, 8), at(2026, 12, 13, 12), false}
-            << ToDoSnapshot{"heute18", "Heute", at(2026, 12, 1, 8), at(2026, 12, 14, 18), false}
-            << ToDoSnapshot{"morgen", "Morgen", at(2026, 12, 1, 8), at(2026, 12, 15, 0), false}
-            << ToDoSnapshot{"fertig", "Fertig", at(2026, 12, 1, 8), at(2026, 12, 10, 0), true};
+    s.todos << ToDoSnapshot{"gestern", "Gestern", reminderAt(2026, 12, 1, 8), reminderAt(2026, 12, 13, 12), false}
+            << ToDoSnapshot{"heute18", "Heute", reminderAt(2026, 12, 1, 8), reminderAt(2026, 12, 14, 18), false}
+            << ToDoSnapshot{"morgen", "Morgen", reminderAt(2026, 12, 1, 8), reminderAt(2026, 12, 15, 0), false}
+            << ToDoSnapshot{"fertig", "Fertig", reminderAt(2026, 12, 1, 8), reminderAt(2026, 12, 10, 0), true};
 
     EXPECT_EQ(keys(ScanDueReminders(s, now, 7)),
               (QStringList{"in3Tagen@17.12.10:00", "serie@14.12.09:00", "gestern@01.12.08:00", "heute18@01.12.08:00"}));
@@ -96,16 +96,16 @@ TEST_F(Reminders, DueScanTable)
 TEST_F(Reminders, OccurrenceOnTheClockChangeDay)
 {
     AlarmSnapshot s;
-    s.appointments << appointment("täglich", at(2026, 3, 20, 9), 30, "RRULE:FREQ=DAILY");
-    const QList<TAlarmItem> due = ScanDueReminders(s, at(2026, 3, 29, 8, 15), 1);
+    s.appointments << appointment("täglich", reminderAt(2026, 3, 20, 9), 30, "RRULE:FREQ=DAILY");
+    const QList<TAlarmItem> due = ScanDueReminders(s, reminderAt(2026, 3, 29, 8, 15), 1);
     ASSERT_EQ(due.size(), 1);
-    EXPECT_EQ(due[0].Moment, at(2026, 3, 29, 9));
+    EXPECT_EQ(due[0].Moment, reminderAt(2026, 3, 29, 9));
     EXPECT_EQ(due[0].Moment.toUTC(), QDateTime(QDate(2026, 3, 29), QTime(7, 0), Qt::UTC));
 }
 
 TEST_F(Reminders, RelativeTimeTexts)
 {
-    const QDateTime now = at(2026, 12, 14, 10);
+    const QDateTime now = reminderAt(2026, 12, 14, 10);
     EXPECT_EQ(RelativeTimeText(now.addSecs(2 * 86400 + 5), now), "In 2 Tage, ");
     EXPECT_EQ(RelativeTimeText(now.addSecs(-(90 * 60 + 5)), now), "Seit 1 Stunde, 30 Minuten");
     EXPECT_EQ(RelativeTimeText(now.addSecs(61), now), "In 1 Minuten");
@@ -120,12 +120,12 @@ TEST_F(Reminders, WindowActionsChangeTheData)
 {
     CoreTestEnv env;
     EnsureCalDM();
-    const QDateTime now = at(2026, 12, 14, 10);
-    TPlannerItem item = appointment("{A}", at(2026, 12, 15, 10), 15);
+    const QDateTime now = reminderAt(2026, 12, 14, 10);
+    TPlannerItem item = appointment("{A}", reminderAt(2026, 12, 15, 10), 15);
     CalDM->StoreAppointment(item);
     const int todo = CalDM->CDSToDo.appendRow();
     CalDM->CDSToDo.setValue(todo, "KEY", "{T}");
-    CalDM->CDSToDo.setValue(todo, "DUEDATE", at(2026, 12, 13, 0));
+    CalDM->CDSToDo.setValue(todo, "DUEDATE", reminderAt(2026, 12, 13, 0));
 
     QHash<QString, QDateTime> postponed;
     ASSERT_TRUE(RememberAgain(*CalDM, "{A}", 7, postponed, now));
@@ -149,13 +149,13 @@ TEST_F(Reminders, RememberAgainOnASeriesPostponesOneDate)
 {
     CoreTestEnv env;
     EnsureCalDM();
-    const QDateTime now = at(2026, 12, 14, 8, 50);
-    TPlannerItem series = appointment("{S}", at(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO");
+    const QDateTime now = reminderAt(2026, 12, 14, 8, 50);
+    TPlannerItem series = appointment("{S}", reminderAt(2026, 11, 2, 9), 15, "RRULE:FREQ=WEEKLY;BYDAY=MO");
     CalDM->StoreAppointment(series);
     CalDM->Modified = false;
 
     QHash<QString, QDateTime> postponed;
-    ASSERT_TRUE(RememberAgain(*CalDM, "{S}", 1, postponed, now, at(2026, 12, 14, 9))); // 15 minutes
+    ASSERT_TRUE(RememberAgain(*CalDM, "{S}", 1, postponed, now, reminderAt(2026, 12, 14, 9))); // 15 minutes
     EXPECT_FALSE(CalDM->Modified);
     EXPECT_EQ(CalDM->ReadAppointment(CalDM->FindAppointment("{S}")).AlarmTime, series.AlarmTime);
 
@@ -163,7 +163,7 @@ TEST_F(Reminders, RememberAgainOnASeriesPostponesOneDate)
     EXPECT_TRUE(ScanDueReminders(s, now.addSecs(60), 1, postponed).isEmpty());
     EXPECT_EQ(keys(ScanDueReminders(s, now.addSecs(16 * 60), 1, postponed)), QStringList{"{S}@14.12.09:00"});
     // The next date is due as the series says: on its day, with a look-ahead of one day.
-    EXPECT_TRUE(ScanDueReminders(s, at(2026, 12, 20, 12), 1, postponed).isEmpty());
-    EXPECT_EQ(keys(ScanDueReminders(s, at(2026, 12, 21, 0, 1), 1, postponed)), QStringList{"{S}@21.12.09:00"});
+    EXPECT_TRUE(ScanDueReminders(s, reminderAt(2026, 12, 20, 12), 1, postponed).isEmpty());
+    EXPECT_EQ(keys(ScanDueReminders(s, reminderAt(2026, 12, 21, 0, 1), 1, postponed)), QStringList{"{S}@21.12.09:00"});
     FreeCalDM();
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
+QByteArray bookReadBytes(const QString &path)
 {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -154,9 +154,9 @@ TEST_F(Contacts, IdsVersionsAndUpdates)
     TAddrItem ghost = changed;
     ghost.ID = 2;
     ghost.N = "Geist";
-    const QByteArray before = readBytes(file);
+    const QByteArray before = bookReadBytes(file);
     EXPECT_FALSE(WriteContactRecord(db, &ghost, true, false));
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(bookReadBytes(file), before);
     EXPECT_EQ(names(), (QStringList{"Meier-Lüdenscheid", "Meier"}));
 }
 
@@ -253,7 +253,7 @@ TEST_F(Contacts, DamagedBookFallsBackToTheFirstGoodCopy)
             if (!c.copies[n].isEmpty())
                 writeBytes(file + "." + QString::number(n + 1), c.copies[n]);
         EnsureAddressBook();
-        EXPECT_EQ(readBytes(file + ".defekt"), bad);
+        EXPECT_EQ(bookReadBytes(file + ".defekt"), bad);
         const auto msgs = env.services().callsOf("msg");
         ASSERT_GE(msgs.size(), 2);
         EXPECT_TRUE(msgs[0].text.startsWith("Die Kontakte-Datenbank ist fehlerhaft und kann nicht geladen werden.\r\n"));
@@ -261,7 +261,7 @@ TEST_F(Contacts, DamagedBookFallsBackToTheFirstGoodCopy)
         // The copies are not rotated away by the recovery.
         for (int n = 0; n < c.copies.size(); ++n) {
             if (!c.copies[n].isEmpty()) {
-                EXPECT_EQ(readBytes(file + "." + QString::number(n + 1)), c.copies[n]);
+                EXPECT_EQ(bookReadBytes(file + "." + QString::number(n + 1)), c.copies[n]);
             }
         }
     }
@@ -272,7 +272,7 @@ TEST_F(Contacts, FailedSaveKeepsOldFileAndIsReported)
     EnsureAddressBook();
     TAddrItem a = contact("Klein", "k@x.de");
     ASSERT_TRUE(WriteContactRecord(AddrDataBase, &a, true, true));
-    const QByteArray before = readBytes(file);
+    const QByteArray before = bookReadBytes(file);
     env.services().clear();
 
     rlimit old{};
@@ -287,7 +287,7 @@ TEST_F(Contacts, FailedSaveKeepsOldFileAndIsReported)
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(bookReadBytes(file), before);
     EXPECT_GE(env.services().callsOf("msg").size(), 1);
     // The rows stayed open: the next close writes them.
     EXPECT_TRUE(AddrDataBase->isOpen());
@@ -338,8 +338,8 @@ TEST_F(Contacts, GlobalBookMovesOnlyIntoAnEmptyPlaceAndIsLocked)
     // While another instance holds the book, nothing is written.
     QLockFile other(global + ".lock");
     ASSERT_TRUE(other.tryLock(0));
-    const QByteArray before = readBytes(global);
+    const QByteArray before = bookReadBytes(global);
     EXPECT_EQ(AddrDataBase->openTable() ? 1 : 0, 0);
     other.unlock();
-    EXPECT_EQ(readBytes(global), before);
+    EXPECT_EQ(bookReadBytes(global), before);
 }

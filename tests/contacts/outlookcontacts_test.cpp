@@ -10,7 +10,7 @@
 
 namespace {
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+void outlookWriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -40,7 +40,7 @@ TEST(OutlookContacts, ImportsTheExportWithOneSaveAndPicturesUnderTheNewId)
     CoreTestEnv env;
     States.GlobalAddressBook = false;
     const QString csv = env.rootPath() + "/outlook.csv";
-    writeBytes(csv, "\xEF\xBB\xBF\"Anrede\",\"Vorname\",\"Weitere Vornamen\",\"Nachname\",\"Firma\",\"Straße geschäftlich\","
+    outlookWriteBytes(csv, "\xEF\xBB\xBF\"Anrede\",\"Vorname\",\"Weitere Vornamen\",\"Nachname\",\"Firma\",\"Straße geschäftlich\","
                     "\"E-Mail-Adresse\",\"Geburtstag\",\"Mobiltelefon\",\"Webseite\"\r\n"
                     "\"Dr.\",\"Max\",\"\",\"Meier\",\"A, B & C\",\"Weg 1\r\nHof\",\"m@x.de\",\"15.3.1970\",\"0170\",\"http://m.de\"\r\n"
                     "\"\",\"Ohne\",\"\",\"Mail\",\"\",\"\",\"\",\"0.0.00\",\"\",\"\"\r\n");
@@ -53,8 +53,8 @@ TEST(OutlookContacts, ImportsTheExportWithOneSaveAndPicturesUnderTheNewId)
 
     EnsureAddressBook();
     const QString folder = QFileInfo(GetOwnContactsFile()).absolutePath() + "/";
-    writeBytes(folder + "images 1.92x92.jpg", "fremdes Bild");
-    writeBytes(env.rootPath() + "/bild.jpg", "neues Bild");
+    outlookWriteBytes(folder + "images 1.92x92.jpg", "fremdes Bild");
+    outlookWriteBytes(env.rootPath() + "/bild.jpg", "neues Bild");
     items[0].picturePath = env.rootPath() + "/bild.jpg";
     EXPECT_EQ(ImportOutlookContacts(AddrDataBase, items), 2);
     EXPECT_FALSE(QFile::exists(GetOwnContactsFile() + ".2")); // one save for the whole import

@@ -24,7 +24,7 @@ namespace {
 
 constexpr quintptr Sender = 4242;
 
-struct Report
+struct WebCopyReport
 {
     int count = 0;
     quintptr sender = 0;
@@ -34,7 +34,7 @@ struct Report
 struct Window
 {
     QPointer<TfmWebCopyMain> form = new TfmWebCopyMain;
-    Report report;
+    WebCopyReport report;
 
     Window()
     {

@@ -15,7 +15,7 @@ using namespace Platform;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
+QByteArray savedBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -69,7 +69,7 @@ TEST(SaveFile, ACutWriteKeepsTheOldFile)
             saved = saveFileAtomically(path, bytes, {}, &error);
         }
         EXPECT_EQ(saved, c.fits) << c.size;
-        EXPECT_EQ(readBytes(path), c.fits ? bytes : old) << c.size;
+        EXPECT_EQ(savedBytes(path), c.fits ? bytes : old) << c.size;
         EXPECT_EQ(modeOf(path), mode_t(0640)) << c.size;
         EXPECT_EQ(error.isEmpty(), c.fits) << c.size << error.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Liste.ini"}) << c.size;
@@ -98,19 +98,19 @@ TEST(SaveFile, ModesAndSync)
     const quint64 syncsBefore = syncCount();
     ASSERT_TRUE(saveFileAtomically(fresh, "<Accounts/>\n", ownerOnly));
     EXPECT_EQ(syncCount() - syncsBefore, 1u) << "one sync per save";
-    EXPECT_EQ(readBytes(fresh), QByteArray("<Accounts/>\n"));
+    EXPECT_EQ(savedBytes(fresh), QByteArray("<Accounts/>\n"));
     EXPECT_EQ(modeOf(fresh), mode_t(0600));
 
     const QString kept = dir.filePath("kept.ini");
     writeBytes(kept, "a=1\r\n", 0640);
     ASSERT_TRUE(saveFileAtomically(kept, "a=2\r\n"));
-    EXPECT_EQ(readBytes(kept), QByteArray("a=2\r\n"));
+    EXPECT_EQ(savedBytes(kept), QByteArray("a=2\r\n"));
     EXPECT_EQ(modeOf(kept), mode_t(0640));
 
     const QString narrowed = dir.filePath("log.txt");
     writeBytes(narrowed, "alt", 0644);
     ASSERT_TRUE(saveFileAtomically(narrowed, QByteArray(), ownerOnly));
-    EXPECT_EQ(readBytes(narrowed), QByteArray());
+    EXPECT_EQ(savedBytes(narrowed), QByteArray());
     EXPECT_EQ(modeOf(narrowed), mode_t(0600));
 
     // Nowhere to write: false with a reason.

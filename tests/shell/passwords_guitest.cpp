@@ -18,7 +18,7 @@
 namespace {
 
 // Runs action on the next modal dialog of that name once it is shown.
-void whenShown(const QString &name, std::function<void(QDialog *)> action)
+void whenPasswordShown(const QString &name, std::function<void(QDialog *)> action)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
@@ -108,14 +108,14 @@ TEST(Passwords, PromptsAnswerThroughTheHookFromAnyThread)
     ShellTestEnv env;
     ScopedShellServices services;
     // Closed by the window's close button: nothing.
-    whenShown(QStringLiteral("fmXEDialogPassWord"), [](QDialog *d) { d->close(); });
+    whenPasswordShown(QStringLiteral("fmXEDialogPassWord"), [](QDialog *d) { d->close(); });
     EXPECT_EQ(Services().askPassword(), QString());
-    whenShown(QStringLiteral("fmXEDialogPasswNew"), [](QDialog *d) { d->close(); });
+    whenPasswordShown(QStringLiteral("fmXEDialogPasswNew"), [](QDialog *d) { d->close(); });
     EXPECT_EQ(Services().askNewPassword(), std::nullopt);
 
     // From a worker: the dialog runs on the GUI thread and the worker gets the text.
     QThread *shownOn = nullptr;
-    whenShown(QStringLiteral("fmXEDialogPassWord"), [&](QDialog *d) {
+    whenPasswordShown(QStringLiteral("fmXEDialogPassWord"), [&](QDialog *d) {
         shownOn = d->thread();
         QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("editPasswort")), QStringLiteral("s3cret"));
         okButton(d)->click();
@@ -134,7 +134,7 @@ TEST(Passwords, PromptsAnswerThroughTheHookFromAnyThread)
     // The account prompt belongs to the main window and shows the caller's label.
     auto w = env.openWindow();
     ASSERT_TRUE(w);
-    whenShown(QStringLiteral("fmXEDialogPassWortMessage"), [&](QDialog *d) {
+    whenPasswordShown(QStringLiteral("fmXEDialogPassWortMessage"), [&](QDialog *d) {
         EXPECT_EQ(d->parentWidget(), w.get());
         EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("LPasswort"))->text(), QStringLiteral("Passwort für Konto: Arbeit"));
         QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("editPasswort")), QStringLiteral("konto-pw"));

@@ -22,7 +22,7 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void exportWriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -71,7 +71,7 @@ TEST(MailExport, AnMboxFileThatPythonReadsBackWhole)
     QTemporaryDir dir;
     const QString target = dir.filePath("Export");
     QDir().mkpath(target);
-    writeFile(target + "/Posteingang.mbx", "an older export\r\n");
+    exportWriteFile(target + "/Posteingang.mbx", "an older export\r\n");
     const QList<TMBOXLocalFile> list = sample();
     const MailExport::Result result = MailExport::ExportMessages(list, MailExport::Mbx, target, QStringLiteral("Posteingang"));
     EXPECT_FALSE(result.failed);
@@ -91,7 +91,7 @@ TEST(MailExport, AFailedMboxExportKeepsTheOlderFile)
 {
     QTemporaryDir dir;
     const QByteArray older = QByteArray("From - old\r\n") + QByteArray(1000, 'a') + "\r\n";
-    writeFile(dir.filePath("Posteingang.mbx"), older);
+    exportWriteFile(dir.filePath("Posteingang.mbx"), older);
     QList<TMBOXLocalFile> list;
     for (int i = 0; i < 20; ++i)
         list.append({QStringLiteral("x"), QByteArray("Subject: x\r\n\r\n") + QByteArray(200, 'b') + "\r\n", QDateTime::currentDateTime()});
@@ -114,7 +114,7 @@ TEST(MailExport, OneFilePerMessageUnderSafeNewNames)
     QTemporaryDir dir;
     const QString target = dir.filePath("out");
     QDir().mkpath(target);
-    writeFile(target + "/Gleich.txt", "vorher");
+    exportWriteFile(target + "/Gleich.txt", "vorher");
     const QString longSubject = QString(300, QChar(0x00E4)); // two bytes each in a file name
     const QList<TMBOXLocalFile> list = {
         {QStringLiteral("Gleich"), "a\r\n", {}},

@@ -36,7 +36,7 @@ QByteArray message(int i, const QByteArray &extraHeader = QByteArray())
     return m;
 }
 
-QByteArray readFile(const QString &path)
+QByteArray indexReadFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -75,7 +75,7 @@ protected:
             positions.push_back(AddMailToOrdner(data(), message(i), "Konto", -1, nullptr, 0));
         return positions;
     }
-    quint8 statusByteAt(qint32 pos) const { return quint8(readFile(folderPath()).at(pos + 44)); }
+    quint8 statusByteAt(qint32 pos) const { return quint8(indexReadFile(folderPath()).at(pos + 44)); }
 
     ScopedMailRoot mailRoot;
     QTemporaryDir &dir = mailRoot.dir;
@@ -136,7 +136,7 @@ TEST_F(MailIndexTest, MissingEmptyTruncatedAndStaleIndexIsRebuilt)
     const auto positions = appendMessages(6);
     ASSERT_EQ(positions.size(), 6u);
     FreeFolderIndex(data());
-    const QByteArray good = readFile(indexPath());
+    const QByteArray good = indexReadFile(indexPath());
     ASSERT_FALSE(good.isEmpty());
     {
         TMailIndex intact(data(), false);
@@ -154,7 +154,7 @@ TEST_F(MailIndexTest, MissingEmptyTruncatedAndStaleIndexIsRebuilt)
         ASSERT_EQ(index.count(), 6) << bytes.size();
         for (qint32 p : positions)
             EXPECT_TRUE(index.FindEntryByPosition(p)) << p;
-        EXPECT_EQ(readFile(indexPath()).size(), good.size()) << "written back at once";
+        EXPECT_EQ(indexReadFile(indexPath()).size(), good.size()) << "written back at once";
     }
     // Records appended behind the index's back (a crash before the index was written).
     AppendMailRecord(folderPath(), message(50), "Konto", nullptr, 0);
@@ -175,7 +175,7 @@ TEST_F(MailIndexTest, FlushCutShortKeepsTheOldIndex)
 {
     appendMessages(3);
     FreeFolderIndex(data());
-    const QByteArray before = readFile(indexPath());
+    const QByteArray before = indexReadFile(indexPath());
     ASSERT_FALSE(before.isEmpty());
     TMailIndex index(data(), false);
     ASSERT_EQ(index.count(), 3);
@@ -189,11 +189,11 @@ TEST_F(MailIndexTest, FlushCutShortKeepsTheOldIndex)
         flushed = index.Flush();
     }
     EXPECT_FALSE(flushed);
-    EXPECT_EQ(readFile(indexPath()), before);
+    EXPECT_EQ(indexReadFile(indexPath()), before);
     EXPECT_EQ(QFileInfo(indexPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     ASSERT_TRUE(index.Flush());
-    EXPECT_TRUE(readFile(indexPath()).contains(QByteArray(4000, 'x')));
+    EXPECT_TRUE(indexReadFile(indexPath()).contains(QByteArray(4000, 'x')));
 }
 
 // Marks of a move: while they go into the folder file the index file does not load (a crash then
@@ -288,16 +288,16 @@ TEST_F(MailIndexTest, AppendedEntriesFollowACurrentFileOnly)
 TEST_F(MailIndexTest, DeleteThenUndeleteLeavesFolderFileIdentical)
 {
     const auto positions = appendMessages(3);
-    const QByteArray before = readFile(folderPath());
+    const QByteArray before = indexReadFile(folderPath());
     ASSERT_TRUE(DeleteMailItem(data(), positions[1], true));
-    EXPECT_EQ(readFile(folderPath()).at(positions[1]), '\x01');
+    EXPECT_EQ(indexReadFile(folderPath()).at(positions[1]), '\x01');
     TMailIndex *index = MailIndexOf(data());
     EXPECT_EQ(index->FindEntryByPosition(positions[1])->Deleted, 1);
     TMailListModel model;
     EXPECT_EQ(model.fill(index, true, -1, false, false, TMailListModel::DetailForm), 2);
     ASSERT_TRUE(LastDeletedMail.Valid);
     ASSERT_TRUE(UndeleteMailRecord(LastDeletedMail));
-    EXPECT_EQ(readFile(folderPath()), before);
+    EXPECT_EQ(indexReadFile(folderPath()), before);
     EXPECT_EQ(index->FindEntryByPosition(positions[1])->Deleted, 0);
     EXPECT_EQ(model.fill(index, true, -1, false, false, TMailListModel::DetailForm), 3);
 }
@@ -312,7 +312,7 @@ TEST_F(MailIndexTest, SentFolderStatusRule)
     for (const Case c : {Case{8, 9}, Case{2, 1}, Case{0, 1}, Case{1, 1}}) {
         const qint32 p = AddMailToOrdner(sent->data(), message(c.given), "K", -1, nullptr, c.given);
         ASSERT_GE(p, 0);
-        EXPECT_EQ(quint8(readFile(root + "gesendet.ms1").at(p + 44)), c.inSent) << c.given;
+        EXPECT_EQ(quint8(indexReadFile(root + "gesendet.ms1").at(p + 44)), c.inSent) << c.given;
         EXPECT_EQ(MailIndexOf(sent->data())->FindEntryByPosition(p)->Status, c.inSent) << c.given;
         const qint32 q = AddMailToOrdner(data(), message(c.given), "K", -1, nullptr, c.given);
         EXPECT_EQ(statusByteAt(q), c.given) << "other folders keep the status";
@@ -336,7 +336,7 @@ TEST_F(MailIndexTest, AnswerModeSetsAnsweredOrForwarded)
 TEST_F(MailIndexTest, PositionsThatNameNoRecordWriteNothing)
 {
     const auto positions = appendMessages(2);
-    const QByteArray before = readFile(folderPath());
+    const QByteArray before = indexReadFile(folderPath());
     const qint32 size = qint32(before.size());
     for (qint32 bad : {-1, size, size + 100, positions[1] + 1, positions[1] - 10}) {
         EXPECT_FALSE(DeleteMailItem(data(), bad, true)) << bad;
@@ -345,7 +345,7 @@ TEST_F(MailIndexTest, PositionsThatNameNoRecordWriteNothing)
         EXPECT_FALSE(UndeleteMailRecord({true, bad, data(), FolderGeneration(data())})) << bad;
     }
     EXPECT_FALSE(LastDeletedMail.Valid);
-    EXPECT_EQ(readFile(folderPath()), before);
+    EXPECT_EQ(indexReadFile(folderPath()), before);
     EXPECT_TRUE(ReadMailText(data(), -1).isEmpty());
     EXPECT_TRUE(ReadMailText(data(), size).isEmpty());
     EXPECT_EQ(ReadMailTextLocked(data(), positions[0]), message(0));
@@ -357,12 +357,12 @@ TEST_F(MailIndexTest, StalePositionAfterGenerationAdvanceIsRefused)
     const TMailOrigin origin = MakeMailOrigin(data(), positions[1], 2);
     ASSERT_TRUE(DeleteMailItem(data(), positions[0], true));
     const TLastDeletedMail undo = LastDeletedMail;
-    const QByteArray before = readFile(folderPath());
+    const QByteArray before = indexReadFile(folderPath());
     AdvanceFolderGeneration(data()); // as compaction, restore or conversion do
     EXPECT_FALSE(SetMailStatusFlag(origin));
     EXPECT_FALSE(DeleteMailRecord(origin, data(), 1));
     EXPECT_FALSE(UndeleteMailRecord(undo));
-    EXPECT_EQ(readFile(folderPath()), before);
+    EXPECT_EQ(indexReadFile(folderPath()), before);
     EXPECT_TRUE(SetMailStatusFlag(MakeMailOrigin(data(), positions[1], 2))) << "a fresh origin works";
 }
 

@@ -406,10 +406,13 @@ TEST(MessageParts, HeaderBlockIsCappedBeforeParsing)
     for (const Case &c : cases)
         EXPECT_EQ(CapHeaderBlock(c.raw, c.limit), c.expected) << c.raw.constData();
 
-    // One crafted header of 3 MB: the subject before it is still read, the rest lands in the body.
+    // One crafted header of 3 MB: the subject before it is still read, the rest lands in the body. Long
+    // folded lines: GMime grows its header buffer line by line, and under AddressSanitizer every growth
+    // copies it (short lines made this one test take minutes there).
     QByteArray raw = "Subject: vorne\r\nX-Lang: a\r\n";
+    const QByteArray folded = " " + QByteArray(" fortgesetzte Kopfzeile ohne Ende").repeated(29) + "\r\n";
     while (raw.size() < 3 * 1024 * 1024)
-        raw += " fortgesetzte Kopfzeile ohne Ende\r\n";
+        raw += folded;
     raw += "\r\nText\r\n";
     TIdMessage msg;
     LoadMessageFromStrings(msg, raw, 0);

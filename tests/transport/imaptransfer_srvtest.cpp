@@ -20,7 +20,7 @@ using Platform::WM_IMAPCOMMAND;
 
 namespace {
 
-QByteArray mail(int n)
+QByteArray transferMail(int n)
 {
     return "From: Anna <anna@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: Nachricht " + QByteArray::number(n)
          + "\r\nMessage-ID: <t" + QByteArray::number(n) + "@tolvar.test>\r\nDate: Mon, 7 Dec 2026 10:00:00 +0100\r\n\r\nText "
@@ -133,7 +133,7 @@ TEST_F(ImapTransferTest, ArchiveMoveRemovesOnlyConfirmedMessagesAndMakesTheArchi
     SERVERS_OR_SKIP();
     ScopedHeadlessServices services;
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+        ASSERT_TRUE(TestServers::putMessage(user, transferMail(i)));
     TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
     ASSERT_TRUE(sync(inbox));
     ASSERT_FALSE(serverMailboxes().contains(QStringLiteral("Archive")));
@@ -153,8 +153,8 @@ TEST_F(ImapTransferTest, ArchiveMoveRemovesOnlyConfirmedMessagesAndMakesTheArchi
     // On the server: "Archive" made and holding 1 and 3, the source empty.
     const QList<QByteArray> archived = serverMessages(user, QStringLiteral("Archive"));
     ASSERT_EQ(archived.size(), 2);
-    EXPECT_EQ(archived[0], mail(1));
-    EXPECT_EQ(archived[1], mail(3));
+    EXPECT_EQ(archived[0], transferMail(1));
+    EXPECT_EQ(archived[1], transferMail(3));
     EXPECT_TRUE(serverMessages(user, QStringLiteral("INBOX")).isEmpty());
     EXPECT_TRUE(replies.contains(QStringLiteral("2:1;3"))) << replies.join(u'|').toStdString();
 
@@ -181,7 +181,7 @@ TEST_F(ImapTransferTest, ArchiveMoveRemovesOnlyConfirmedMessagesAndMakesTheArchi
 
     // A second run finds the node instead of adding one; with the account's archive move off the
     // messages stay listed.
-    ASSERT_TRUE(TestServers::putMessage(user, mail(4)));
+    ASSERT_TRUE(TestServers::putMessage(user, transferMail(4)));
     ASSERT_TRUE(sync(inbox));
     Konten[0].ArchiveMove = false;
     connection()->ExpungeRecords = records(inbox, {QStringLiteral("4")});
@@ -213,14 +213,14 @@ TEST_F(ImapTransferTest, LocalFilesReachTheOtherAccountsMailbox)
         const QString path = work.filePath(QStringLiteral("m%1.eml").arg(n));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(mail(n));
+        f.write(transferMail(n));
         return path;
     };
     const QString f1 = file(1), f2 = file(2);
     ASSERT_TRUE(SharpCopyToOtherAccount(mainWindow, nullptr, target, false, TSharpIMAPThread::LocalToOtherAccount, f1 + u';' + f2));
     ASSERT_TRUE(waitForTransfers());
     ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapAppended));
-    EXPECT_EQ(serverMessages(user2, QStringLiteral("INBOX")), (QList<QByteArray>{mail(1), mail(2)}));
+    EXPECT_EQ(serverMessages(user2, QStringLiteral("INBOX")), (QList<QByteArray>{transferMail(1), transferMail(2)}));
     EXPECT_TRUE(serverMessages(user, QStringLiteral("INBOX")).isEmpty());
 
     // A file that is gone: the others are stored, the library says which, and the user hears of it.
@@ -228,7 +228,7 @@ TEST_F(ImapTransferTest, LocalFilesReachTheOtherAccountsMailbox)
     const QString gone = work.filePath(QStringLiteral("weg.eml"));
     ASSERT_TRUE(SharpCopyToOtherAccount(mainWindow, nullptr, target, false, TSharpIMAPThread::LocalToOtherAccount, gone + u';' + f3));
     ASSERT_TRUE(waitForTransfers());
-    EXPECT_EQ(serverMessages(user2, QStringLiteral("INBOX")), (QList<QByteArray>{mail(1), mail(2), mail(3)}));
+    EXPECT_EQ(serverMessages(user2, QStringLiteral("INBOX")), (QList<QByteArray>{transferMail(1), transferMail(2), transferMail(3)}));
     EXPECT_TRUE(replies.contains(QStringLiteral("3:") + f3)) << replies.join(u'|').toStdString();
     EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapAppended), 1);
     const auto boxes = services->callsOf(QStringLiteral("msg"));
@@ -244,7 +244,7 @@ TEST_F(ImapTransferTest, MissingLibraryIsReportedAndNothingMoves)
 {
     SERVERS_OR_SKIP();
     ScopedHeadlessServices services;
-    ASSERT_TRUE(TestServers::putMessage(user, mail(1)));
+    ASSERT_TRUE(TestServers::putMessage(user, transferMail(1)));
     TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
     ASSERT_TRUE(sync(inbox));
     QTemporaryDir empty;
@@ -275,7 +275,7 @@ void ImapTransferTest::archiveBelowInboxPrefix(const QString &address, bool with
     Konten[0].Username = user;
     Konten[0].HostIMAP = address;
     for (int i = 1; i <= 2; ++i)
-        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+        ASSERT_TRUE(TestServers::putMessage(user, transferMail(i)));
     TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
     ASSERT_TRUE(sync(inbox));
     {
@@ -293,7 +293,7 @@ void ImapTransferTest::archiveBelowInboxPrefix(const QString &address, bool with
 
     const QStringList boxes = serverMailboxes();
     EXPECT_TRUE(boxes.contains(QStringLiteral("INBOX.Archive"))) << boxes.join(u'|').toStdString();
-    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX.Archive")), (QList<QByteArray>{mail(1), mail(2)}));
+    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX.Archive")), (QList<QByteArray>{transferMail(1), transferMail(2)}));
     EXPECT_TRUE(serverMessages(user, QStringLiteral("INBOX")).isEmpty());
     EXPECT_TRUE(replies.contains(QStringLiteral("2:1;2"))) << replies.join(u'|').toStdString();
     EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
@@ -338,7 +338,7 @@ TEST_F(ImapTransferTest, ArchiveMoveWithoutMoveCopiesMarksAndExpungesOnlyTheAske
         probe.Disconnect();
     }
     for (int i = 1; i <= 4; ++i)
-        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+        ASSERT_TRUE(TestServers::putMessage(user, transferMail(i)));
     TTreeNode *inbox = mailbox(account, QStringLiteral("Test Konto"), QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
     ASSERT_TRUE(sync(inbox));
     // Another client takes message 2 away first; message 4 is not asked for and carries another
@@ -356,8 +356,8 @@ TEST_F(ImapTransferTest, ArchiveMoveWithoutMoveCopiesMarksAndExpungesOnlyTheAske
     ASSERT_TRUE(SharpMoveToArchive(mainWindow, nullptr, inbox, true, true, uids));
     ASSERT_TRUE(waitForTransfers());
 
-    EXPECT_EQ(serverMessages(user, QStringLiteral("Archive")), (QList<QByteArray>{mail(1), mail(3)}));
-    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX")), QList<QByteArray>{mail(4)});
+    EXPECT_EQ(serverMessages(user, QStringLiteral("Archive")), (QList<QByteArray>{transferMail(1), transferMail(3)}));
+    EXPECT_EQ(serverMessages(user, QStringLiteral("INBOX")), QList<QByteArray>{transferMail(4)});
     EXPECT_TRUE(replies.contains(QStringLiteral("2:1;3"))) << replies.join(u'|').toStdString();
     TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
     EXPECT_FALSE(index->FindEntryByUid(QStringLiteral("1")));

@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readLog(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -40,7 +40,7 @@ TEST(ProtocolLog, Pop3LogMasksPasswordAndSkipsMessageBody)
     log.Status(QStringLiteral("Getrennt."));
     log.Close();
 
-    const QByteArray text = readAll(path);
+    const QByteArray text = readLog(path);
     const QList<QByteArray> lines = text.split('\n');
     ASSERT_GE(lines.size(), 8);
     EXPECT_TRUE(lines[0].startsWith("Recv ")) << lines[0].constData();
@@ -67,14 +67,14 @@ TEST(ProtocolLog, ImapLogMasksLoginAndAnnouncesBodies)
     log.Status(QStringLiteral("Verbunden"));
     log.TlsStatus(QStringLiteral("TLSv1.3"));
     log.Close();
-    const QList<QByteArray> lines = readAll(path).split('\n');
+    const QList<QByteArray> lines = readLog(path).split('\n');
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(" C: LOGIN XXX\r")) << lines[0].constData();
     EXPECT_TRUE(lines[1].endsWith(" S: * 1 FETCH (UID 7 BODY[]  ... follow 43 characters.\r")) << lines[1].constData();
     EXPECT_TRUE(lines[2].endsWith("    STATUS Verbunden\r"));
     EXPECT_TRUE(lines[3].endsWith("    SSL-STATUS TLSv1.3\r"));
-    EXPECT_FALSE(readAll(path).contains("Geheim123"));
-    EXPECT_FALSE(readAll(path).contains("Hallo")); // no message text
+    EXPECT_FALSE(readLog(path).contains("Geheim123"));
+    EXPECT_FALSE(readLog(path).contains("Hallo")); // no message text
 }
 
 TEST(ProtocolLog, CloseKeepsTheLastBytesOfALongFile)
@@ -99,7 +99,7 @@ TEST(ProtocolLog, CloseKeepsTheLastBytesOfALongFile)
         log->SetFilename(path);
         ASSERT_TRUE(log->Open());
         log->Close();
-        EXPECT_EQ(readAll(path), content.right(TProtocolLog::MaxFileSize)) << (imap ? "imap" : "pop3");
+        EXPECT_EQ(readLog(path), content.right(TProtocolLog::MaxFileSize)) << (imap ? "imap" : "pop3");
     }
 }
 
@@ -118,7 +118,7 @@ TEST(ProtocolLog, CopyDataLogFeedsItsWindowAndFile)
     log.Close();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Sent : PASS XXX"), QStringLiteral("Recv : +OK<EOL>"),
                                  QStringLiteral("Sent SMTP: Test")}));
-    EXPECT_EQ(readAll(path), QByteArray("Sent : PASS XXX\r\nRecv : +OK<EOL>\r\nSent SMTP: Test\r\n"));
+    EXPECT_EQ(readLog(path), QByteArray("Sent : PASS XXX\r\nRecv : +OK<EOL>\r\nSent SMTP: Test\r\n"));
 
     TIdLogCopyData windowOnly; // no file name: only the window gets the lines
     windowOnly.SetSink([&](const QString &line) { seen << line; });

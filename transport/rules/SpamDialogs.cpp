@@ -26,7 +26,7 @@
 
 namespace {
 
-void warn(const QString &text)
+void spamWarn(const QString &text)
 {
     NkDlg::Msg(text, MsgDlgType::Warning, mbOK);
 }
@@ -236,13 +236,13 @@ bool TfmXEDialogSpamCheck::Save()
     bool ok = false;
     const int hours = eCacheHour->text().toInt(&ok);
     if (cbCacheHour->isChecked() && (!ok || hours < 1 || hours > 99)) {
-        warn(QStringLiteral("Bitte geben Sie für die Zwischenspeicherung 1 bis 99 Stunden ein."));
+        spamWarn(QStringLiteral("Bitte geben Sie für die Zwischenspeicherung 1 bis 99 Stunden ein."));
         eCacheHour->setFocus();
         return false;
     }
     const int timeOut = eTimeOut->text().toInt(&ok);
     if (!ok || timeOut < 1 || timeOut > 60) {
-        warn(QStringLiteral("Bitte geben Sie als Timeout 1 bis 60 Sekunden ein."));
+        spamWarn(QStringLiteral("Bitte geben Sie als Timeout 1 bis 60 Sekunden ein."));
         eTimeOut->setFocus();
         return false;
     }
@@ -336,7 +336,7 @@ void TfmXEDialogListJunk::accept()
         lines.append(opened.isValid() ? opened.toString() : JoinJunkLine({row->text(0), row->text(1), row->text(2)}));
     }
     if (!RulesEngine().ApplyJunkListEdit(m_opened, lines)) {
-        warn(QStringLiteral("Die Junkliste konnte nicht gespeichert werden."));
+        spamWarn(QStringLiteral("Die Junkliste konnte nicht gespeichert werden."));
         return;
     }
     QDialog::accept();
@@ -393,7 +393,7 @@ void TfmXEDialogListWhite::accept()
     for (int i = 0; i < ListItems->count(); ++i)
         lines.append(ListItems->item(i)->text());
     if (!RulesEngine().ApplyWhiteListEdit(m_opened, lines)) {
-        warn(QStringLiteral("Die White-Liste konnte nicht gespeichert werden."));
+        spamWarn(QStringLiteral("Die White-Liste konnte nicht gespeichert werden."));
         return;
     }
     QDialog::accept();

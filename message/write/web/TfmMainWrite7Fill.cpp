@@ -68,9 +68,9 @@
 
 namespace {
 
-constexpr qint64 kMaxMessageFile = 64 * 1024 * 1024;
+constexpr qint64 kMaxFillMessageFile = 64 * 1024 * 1024;
 
-QString htmlToText(const QString &html)
+QString fillHtmlToText(const QString &html)
 {
     return QTextDocumentFragment::fromHtml(html).toPlainText();
 }
@@ -102,7 +102,7 @@ void TfmMainWrite7::applyFill(const TEditorFill &fill)
     if (fill.plain) {
         m_sendFormat = 1;
         SetPlainMode();
-        PlainEdit->setPlainText(fill.body.contains(QLatin1Char('<')) ? htmlToText(fill.body) : fill.body);
+        PlainEdit->setPlainText(fill.body.contains(QLatin1Char('<')) ? fillHtmlToText(fill.body) : fill.body);
     } else {
         if (m_sendFormat == 0)
             SetHtmlMode();
@@ -250,7 +250,7 @@ bool TfmMainWrite7::LoadMessageFile(const QString &path)
     lvAttach->clear();
     bool ok = false;
     QFile file(path);
-    if (QFileInfo(path).isFile() && file.size() <= kMaxMessageFile && file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(path).isFile() && file.size() <= kMaxFillMessageFile && file.open(QIODevice::ReadOnly)) {
         const TEditorFill fill = FillFromMessageFile(file.readAll(), m_folder);
         file.close();
         if (fill.ok) {
@@ -272,7 +272,7 @@ void TfmMainWrite7::SetBodyHtml(const QString &html)
 void TfmMainWrite7::SetBodyFromFile(const QString &path)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() == 0 || file.size() > kMaxMessageFile || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || file.size() == 0 || file.size() > kMaxFillMessageFile || !file.open(QIODevice::ReadOnly))
         return;
     QString text = QString::fromUtf8(file.readAll());
     file.close();
