@@ -202,7 +202,7 @@ TEST_F(MailIndexTest, SuspendedFileDoesNotLoadAndResumeWritesTheMarksInPlace)
 {
     const auto positions = appendMessages(6);
     FreeFolderIndex(data());
-    const QByteArray before = readFile(indexPath());
+    const QByteArray before = indexReadFile(indexPath());
     TMailIndex *index = MailIndexOf(data());
     ASSERT_FALSE(index->wasRebuilt());
     const quint64 syncs = Platform::syncCount();
@@ -210,11 +210,11 @@ TEST_F(MailIndexTest, SuspendedFileDoesNotLoadAndResumeWritesTheMarksInPlace)
     index->SuspendFile();
     EXPECT_TRUE(index->fileSuspendedInPlace());
     TMailIndex probe(nullptr, false);
-    EXPECT_FALSE(probe.LoadFromStream(readFile(indexPath()))) << "a crash now rebuilds from the folder file";
+    EXPECT_FALSE(probe.LoadFromStream(indexReadFile(indexPath()))) << "a crash now rebuilds from the folder file";
     ASSERT_TRUE(index->ResumeFileWithDeleted({positions[4], positions[1]}));
 
     EXPECT_EQ(Platform::syncCount(), syncs);
-    const QByteArray after = readFile(indexPath());
+    const QByteArray after = indexReadFile(indexPath());
     ASSERT_EQ(after.size(), before.size());
     int differing = 0;
     for (qsizetype i = 0; i < after.size(); ++i)
@@ -249,7 +249,7 @@ TEST_F(MailIndexTest, AppendedEntriesFollowACurrentFileOnly)
 {
     const auto positions = appendMessages(3);
     FreeFolderIndex(data());
-    const QByteArray before = readFile(indexPath());
+    const QByteArray before = indexReadFile(indexPath());
     TMailIndex *index = MailIndexOf(data());
     std::vector<TMIdx> copies = index->EntriesAtPositions({positions[2], 999999, positions[0]});
     ASSERT_EQ(copies.size(), 3u);
@@ -261,7 +261,7 @@ TEST_F(MailIndexTest, AppendedEntriesFollowACurrentFileOnly)
         e.Size = qint32(message(7).size());
     }
     index->AppendEntries(copies);
-    const QByteArray after = readFile(indexPath());
+    const QByteArray after = indexReadFile(indexPath());
     EXPECT_TRUE(after.startsWith(before));
     EXPECT_GT(after.size(), before.size());
     EXPECT_FALSE(index->changed());
@@ -277,7 +277,7 @@ TEST_F(MailIndexTest, AppendedEntriesFollowACurrentFileOnly)
     std::vector<TMIdx> more = again->EntriesAtPositions({positions[1]});
     more[0].Position = AppendMailRecord(folderPath(), message(9), "Konto", nullptr, 0);
     again->AppendEntries(more);
-    EXPECT_EQ(readFile(indexPath()), after);
+    EXPECT_EQ(indexReadFile(indexPath()), after);
     EXPECT_TRUE(again->changed());
     FreeFolderIndex(data());
     TMailIndex loaded(data(), false);
