@@ -918,15 +918,7 @@ TMIdx *TMailIndex::addEntry(std::unique_ptr<TMIdx> entry)
     std::unique_lock lock(m_lock);
     TMIdx *e = entry.get();
     m_entries.push_back(std::move(entry));
-    if (m_mapsValid) {
-        std::lock_guard maps(m_mapsMutex);
-        if (!m_byPosition.contains(e->Position))
-            m_byPosition.insert(e->Position, e);
-        if (!m_byUid.contains(e->Texts[TMIdx::Uid]))
-            m_byUid.insert(e->Texts[TMIdx::Uid], e);
-        if (!m_byMessageId.contains(e->markKey()))
-            m_byMessageId.insert(e->markKey(), e);
-    }
+    addToMapsLocked(e);
     m_changed = true;
     return e;
 }

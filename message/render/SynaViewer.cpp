@@ -108,32 +108,6 @@ QString DecodeHtmlPart(const QByteArray &bytes, const QString &mimeCharset)
     return text;
 }
 
-QString ReplaceReference(const QString &html, const QString &key, const QString &value)
-{
-    if (key.isEmpty())
-        return html;
-    QString out;
-    qsizetype copied = 0;
-    qsizetype pos = 0;
-    while ((pos = html.indexOf(key, pos)) >= 0) {
-        const qsizetype end = pos + key.size();
-        const bool before = pos == 0 || isBoundaryBefore(html.at(pos - 1));
-        const bool after = end >= html.size() || isBoundaryAfter(html.at(end));
-        if (before && after) {
-            if (out.isEmpty())
-                out.reserve(html.size());
-            out += QStringView(html).mid(copied, pos - copied);
-            out += value;
-            copied = end;
-        }
-        pos = end;
-    }
-    if (copied == 0)
-        return html;
-    out += QStringView(html).mid(copied);
-    return out;
-}
-
 QString ReplaceReferences(const QString &html, const QList<QPair<QString, QString>> &references)
 {
     struct Hit {

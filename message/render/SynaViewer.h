@@ -64,10 +64,9 @@ private:
 QString HtmlDocumentCharset(const QByteArray &bytes, const QString &mimeCharset);
 // The HTML part as text, its charset declaration rewritten to "utf-8" (the views get Unicode).
 QString DecodeHtmlPart(const QByteArray &bytes, const QString &mimeCharset);
-// Replaces the key where it stands as a whole reference (an attribute value or a url()), case-sensitive.
-QString ReplaceReference(const QString &html, const QString &key, const QString &value);
-// The same for every key → value of the list in one pass, as if replaced one key after the other from
-// the last to the first (where two references overlap, the later key's stands).
+// Replaces every key → value of the list where the key stands as a whole reference (an attribute value or
+// a url()), case-sensitive, in one pass, as if replaced one key after the other from the last to the
+// first (where two references overlap, the later key's stands).
 QString ReplaceReferences(const QString &html, const QList<QPair<QString, QString>> &references);
 
 // Chooses the visible page of a message view's two pages (0 "Text", 1 "Html") and records in the

@@ -188,11 +188,6 @@ TEST(Renderer, ReferencesAreReplacedInOnePassAsOneAfterTheOther)
     for (const Case &c : cases) {
         const QString html = QString::fromUtf8(c.html);
         EXPECT_EQ(ReplaceReferences(html, c.map).toStdString(), std::string(c.expected)) << c.html;
-        // The same as replacing key after key from the last.
-        QString oneByOne = html;
-        for (qsizetype i = c.map.size() - 1; i >= 0; --i)
-            oneByOne = ReplaceReference(oneByOne, c.map.at(i).first, c.map.at(i).second);
-        EXPECT_EQ(oneByOne.toStdString(), std::string(c.expected)) << c.html;
     }
 
     // A Content-ID named in the document in another case decides for the "cid:" key, which must then
