@@ -1,16 +1,18 @@
 # tolvar_subsystem(NAME <name> [DEPENDS <targets...>] [AREAS <sub folders...>] [ALL_AREAS] [EXCLUDE <sub folders...>])
 # Builds <name>/*.cpp into the static library tolvar_<name>, and <name>/web/*.cpp (the parts that need
 # Qt WebEngine) into tolvar_<name>_web, so that everything without a browser stays testable without one.
-# Each area sub folder (<name>/<area>/, <name>/<area>/web/) adds its files to the same two libraries.
-# ALL_AREAS takes every sub folder (but web/ and those under EXCLUDE) as an area, so that a new area needs no
-# edit either. Sources are globbed: a new file needs no edit here.
+# <name>/media/*.cpp (parts on libraries loaded late: sound, speech, CD burning; see platform/LateParts.h)
+# go into the object library tolvar_<name>_media, which the subsystem links to those libraries.
+# Each area sub folder (<name>/<area>/, <name>/<area>/web/, <name>/<area>/media/) adds its files to the
+# same libraries. ALL_AREAS takes every sub folder (but web/, media/ and those under EXCLUDE) as an area,
+# so that a new area needs no edit either. Sources are globbed: a new file needs no edit here.
 function(tolvar_subsystem)
   cmake_parse_arguments(ARG "ALL_AREAS" "NAME" "DEPENDS;AREAS;EXCLUDE" ${ARGN})
   if(ARG_ALL_AREAS)
     file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
     foreach(child ${children})
       get_filename_component(area ${child} NAME)
-      if(IS_DIRECTORY ${child} AND NOT area STREQUAL "web" AND NOT area IN_LIST ARG_EXCLUDE)
+      if(IS_DIRECTORY ${child} AND NOT area STREQUAL "web" AND NOT area STREQUAL "media" AND NOT area IN_LIST ARG_EXCLUDE)
         list(APPEND ARG_AREAS ${area})
       endif()
     endforeach()
@@ -18,10 +20,12 @@ function(tolvar_subsystem)
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
             ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   set(webglobs ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/*.h)
+  set(mediaglobs ${CMAKE_CURRENT_SOURCE_DIR}/media/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/media/*.h)
   foreach(area ${ARG_AREAS})
     set(a ${CMAKE_CURRENT_SOURCE_DIR}/${area})
     list(APPEND globs ${a}/*.cpp ${a}/*.h ${a}/*.ui ${a}/*.qrc)
     list(APPEND webglobs ${a}/web/*.cpp ${a}/web/*.h)
+    list(APPEND mediaglobs ${a}/media/*.cpp ${a}/media/*.h)
   endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   list(FILTER srcs INCLUDE REGEX "\\.(cpp|h|ui|qrc)$")
@@ -45,6 +49,13 @@ function(tolvar_subsystem)
     if(TARGET tolvar_platform_web AND NOT ARG_NAME STREQUAL "platform")
       target_link_libraries(tolvar_${ARG_NAME}_web PUBLIC tolvar_platform_web)
     endif()
+  endif()
+  file(GLOB mediasrcs CONFIGURE_DEPENDS ${mediaglobs})
+  if(mediasrcs)
+    # Objects, not an archive: a test program linking them gets every part's registration.
+    add_library(tolvar_${ARG_NAME}_media OBJECT ${mediasrcs})
+    target_link_libraries(tolvar_${ARG_NAME}_media PUBLIC tolvar_${ARG_NAME})
+    tolvar_unity(tolvar_${ARG_NAME}_media)
   endif()
 endfunction()
 

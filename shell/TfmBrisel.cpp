@@ -455,8 +455,10 @@ void TfmBrisel::buildMailPage()
     Mails->setUniformRowHeights(true);
     Mails->setModel(new QStandardItemModel(0, 0, Mails)); // the columns until the list brings its model
     listLayout->addWidget(Mails, 1);
-    connect(Mails->header(), &QHeaderView::sectionResized, this, [this] {
-        if (!m_applyingLayout)
+    // A stretched column follows the window and the others: its width is stored with theirs. Saved on
+    // each of its own resizes, every start wrote the file (with a disk barrier) before the list painted.
+    connect(Mails->header(), &QHeaderView::sectionResized, this, [this](int logical) {
+        if (!m_applyingLayout && Mails->header()->sectionResizeMode(logical) != QHeaderView::Stretch)
             postMessage(m_handle, WM_MAINCOMMAND, 643);
     });
 

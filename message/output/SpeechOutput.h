@@ -27,8 +27,10 @@ signals:
     void speakingChanged(bool speaking);
 };
 
-// The engine of Qt TextToSpeech, or null when the system has none (no plug-in, no speech service).
+// The engine of Qt TextToSpeech, or null when the system has none (no plug-in, no speech service, the
+// late parts' module missing). Its library is loaded with the first call.
 std::unique_ptr<TSpeechEngine> CreateSystemSpeechEngine(QObject *parent = nullptr);
+inline constexpr const char *kSystemSpeechEngineName = "SystemSpeechEngine";
 
 class TSpeechOutput : public QObject
 {

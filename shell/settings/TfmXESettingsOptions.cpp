@@ -8,9 +8,11 @@
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
+#include "platform/LateParts.h"
 #include "platform/WindowMessages.h"
 #include "shell/settings/DefaultMailClient.h"
 #include "shell/settings/OptionsBinding.h"
+#include "shell/settings/SoundEffect.h"
 #include "shell/settings/TfmXEProxyDlg.h"
 
 #include <QApplication>
@@ -32,7 +34,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QSoundEffect>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -798,13 +799,10 @@ void TfmXESettingsOptions::playSound(const QString &radio, const QString &field)
     if (choice == 1) {
         QApplication::beep();
     } else if (choice == 2 && QFileInfo(file).isFile()) {
-        auto *effect = new QSoundEffect(this);
-        effect->setSource(QUrl::fromLocalFile(file));
-        connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-            if (!effect->isPlaying())
-                effect->deleteLater();
-        });
-        effect->play();
+        if (PlaySoundEffectEntry *play = LateParts::find<PlaySoundEffectEntry>(kPlaySoundEffectName))
+            play(this, file);
+        else
+            PlaySoundFile(false, file, QString());
     }
 }
 
