@@ -2,9 +2,13 @@
 
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
+#include "message/output/SpeechOutput.h"
+#include "platform/LateParts.h"
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/TimingLog.h"
+#include "shell/settings/SoundEffect.h"
+#include "store/CDBurnBackend.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 
@@ -185,6 +189,13 @@ private:
         } else if (verb == QLatin1String("grab") && words.size() >= 2) {
             const bool ok = m_window->grab().save(words[1], "PNG");
             mark("grab", ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+        } else if (verb == QLatin1String("parts")) {
+            // Whether the late parts' module was loaded before this, and which of its parts it gives.
+            QStringList found{LateParts::moduleLoaded() ? QStringLiteral("loaded") : QStringLiteral("unloaded")};
+            for (const char *name : {CdBurn::kBackendName, kSystemSpeechEngineName, kPlaySoundEffectName})
+                if (LateParts::find(name))
+                    found << QString::fromLatin1(name);
+            mark("parts", found.join(QLatin1Char(' ')));
         } else if (verb == QLatin1String("quit")) {
             if (auto *close = m_window->findChild<QAction *>(QStringLiteral("cClose")))
                 close->trigger();

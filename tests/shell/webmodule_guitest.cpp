@@ -30,6 +30,17 @@ QStringList loggedEvents(const QString &log)
     return events;
 }
 
+// The detail of the first line of that event.
+QString loggedDetail(const QString &log, const QString &event)
+{
+    QFile f(log);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(event.toUtf8() + ' '))
+                return QString::fromUtf8(line).section(QLatin1Char(' '), 2);
+    return {};
+}
+
 TEST(WebModuleStart, EngineLibrariesAreNotLinkedIntoTheProgram)
 {
     // The dynamic section names what the loader maps before main(): the engine must not be among it.
@@ -38,9 +49,11 @@ TEST(WebModuleStart, EngineLibrariesAreNotLinkedIntoTheProgram)
     ASSERT_TRUE(readelf.waitForFinished(30000));
     const QByteArray dynamic = readelf.readAllStandardOutput();
     ASSERT_TRUE(dynamic.contains("libQt6Widgets")) << dynamic.constData();
-    EXPECT_FALSE(dynamic.contains("WebEngine")) << dynamic.constData();
-    EXPECT_FALSE(dynamic.contains("libQt6Quick")) << dynamic.constData();
-    EXPECT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libtolvar_web.so")));
+    // Nor sound, speech and CD burning: they come with libtolvar_media.so when first used.
+    for (const char *late : {"WebEngine", "libQt6Quick", "libQt6Multimedia", "libQt6TextToSpeech", "libburn", "libisofs"})
+        EXPECT_FALSE(dynamic.contains(late)) << late << "\n" << dynamic.constData();
+    for (const char *module : {"/libtolvar_web.so", "/libtolvar_media.so"})
+        EXPECT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() + QLatin1String(module))) << module;
 }
 
 TEST(WebModuleStart, FirstStartShowsTheGreetingInThePreviewAfterTheListPainted)
@@ -79,6 +92,11 @@ TEST(WebModuleStart, FirstStartShowsTheGreetingInThePreviewAfterTheListPainted)
     EXPECT_GT(loaded, painted);
     EXPECT_GT(started, loaded);
     EXPECT_GT(preview, started);
+
+    // The late parts' module was not loaded by the start, and it loads into the program with every part.
+    program.write("parts\n");
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(loggedEvents(log).contains(QStringLiteral("parts")), 30000);
+    EXPECT_EQ(loggedDetail(log, QStringLiteral("parts")), QStringLiteral("unloaded CdBurnBackend SystemSpeechEngine PlaySoundEffect"));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(30000));
