@@ -88,7 +88,13 @@ QToolBar *TToolbarPager::insertAfter(const QString &pageName, const QAction *aft
 
 void TToolbarPager::setPageVisible(int index, bool visible)
 {
+    // Asked again for the state it has, the tab bar drops a pending layout of an earlier change: a
+    // folder change that hid one tab and showed another twice left the shown one without room.
+    if (m_tabs->isTabVisible(index) == visible)
+        return;
     m_tabs->setTabVisible(index, visible);
+    // Nor does it ask its row for the width it now needs: the last tabs went behind scroll arrows.
+    m_tabs->updateGeometry();
 }
 
 bool TToolbarPager::isPageVisible(int index) const

@@ -66,6 +66,25 @@ int statusByteAt(const QString &file, qint32 position)
 
 } // namespace
 
+TEST_F(PreviewFixture, HeaderButtonsOnlyWithAMessageAndAlwaysAsPictures)
+{
+    // Nothing selected: the header offers nothing to switch or check (their captions once showed, cut off).
+    EXPECT_FALSE(pane->BtnHtmlOrPlain->isVisibleTo(pane->PHeader9));
+    EXPECT_FALSE(pane->Btnsmime->isVisibleTo(pane->PHeader9));
+    for (QToolButton *button : {pane->BtnHtmlOrPlain, pane->Btnsmime})
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+
+    const qint32 pos = add(richMail());
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    EXPECT_TRUE(pane->BtnHtmlOrPlain->isVisible());
+    EXPECT_FALSE(pane->BtnHtmlOrPlain->icon().isNull());
+
+    pane->ClearPreview();
+    EXPECT_FALSE(pane->BtnHtmlOrPlain->isVisibleTo(pane->PHeader9));
+    EXPECT_FALSE(pane->Btnsmime->isVisibleTo(pane->PHeader9));
+}
+
 TEST_F(PreviewFixture, ShowsTextHtmlPicturesAndAttachmentsAndMarksRead)
 {
     const qint32 pos = add(richMail());

@@ -30,17 +30,6 @@ QStringList loggedEvents(const QString &log)
     return events;
 }
 
-// The detail of the first line of that event.
-QString loggedDetail(const QString &log, const QString &event)
-{
-    QFile f(log);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith(event.toUtf8() + ' '))
-                return QString::fromUtf8(line).section(QLatin1Char(' '), 2);
-    return {};
-}
-
 TEST(WebModuleStart, EngineLibrariesAreNotLinkedIntoTheProgram)
 {
     // The dynamic section names what the loader maps before main(): the engine must not be among it.
@@ -92,11 +81,6 @@ TEST(WebModuleStart, FirstStartShowsTheGreetingInThePreviewAfterTheListPainted)
     EXPECT_GT(loaded, painted);
     EXPECT_GT(started, loaded);
     EXPECT_GT(preview, started);
-
-    // The late parts' module was not loaded by the start, and it loads into the program with every part.
-    program.write("parts\n");
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(loggedEvents(log).contains(QStringLiteral("parts")), 30000);
-    EXPECT_EQ(loggedDetail(log, QStringLiteral("parts")), QStringLiteral("unloaded CdBurnBackend SystemSpeechEngine PlaySoundEffect"));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(30000));

@@ -296,6 +296,9 @@ void TPreviewPane::buildActions()
         UpdateFormatButton();
     });
     m_smimeAction = make("cSMimeIcon", "Diese Nachricht ist signiert oder verschlüsselt");
+    // Icon-only buttons: an action without its picture would show the caption, cut off by the header.
+    m_formatAction->setIcon(EnsureDataModule()->ToolbarImages.icon(250));
+    m_smimeAction->setIcon(EnsureDataModule()->ToolbarImages.icon(55));
     connect(m_smimeAction, &QAction::triggered, this, [this] {
         for (int i = 0; i < lvAttach->count(); ++i) {
             const QString name = lvAttach->item(i)->text().toLower();
@@ -995,6 +998,10 @@ void TPreviewPane::ClearPreviewHeader()
     HeaderLCC->hide();
     HeaderImage9->clear();
     HeaderImage9->hide();
+    // Nothing to switch or to check: without a message the two buttons would show their captions.
+    m_formatAction->setVisible(false);
+    BtnHtmlOrPlain->hide();
+    Btnsmime->hide();
     m_recipients.clear();
     PHeader9->setVisible(States.ShowHeader);
 }
@@ -1057,6 +1064,7 @@ void TPreviewPane::UpdateFormatButton()
 {
     const bool both = pctext->property("tag").toInt() == 1;
     m_formatAction->setVisible(both);
+    BtnHtmlOrPlain->setVisible(both); // a tool button does not follow its action's visibility
     const int image = pctext->currentIndex() == 0 ? 250 : 9;
     m_formatAction->setProperty("imageIndex", image);
     m_formatAction->setIcon(EnsureDataModule()->ToolbarImages.icon(image));
