@@ -459,12 +459,15 @@ void ShowGroupedList(QTreeView *view, TGroupedListModel *model)
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     auto refresh = [view, model] {
-        if (view->model() != model)
+        if (view->model() != model || !model->isGrouped())
             return;
-        if (model->isGrouped())
-            for (int row = 0; row < model->rowCount(); ++row)
-                view->setFirstColumnSpanned(row, QModelIndex(), true);
-        view->expandAll();
+        // Only the group rows have children. Expanding them one by one after a reset just marks them for
+        // the view's coming layout; expandAll laid out every row of the list once more (100,000 rows:
+        // tens of milliseconds at each folder's first paint).
+        for (int row = 0; row < model->rowCount(); ++row) {
+            view->setFirstColumnSpanned(row, QModelIndex(), true);
+            view->expand(model->index(row, 0));
+        }
     };
     refresh();
     // Once per view and model: the hooks outlive a later call for the same pair.
