@@ -461,13 +461,13 @@ void ShowGroupedList(QTreeView *view, TGroupedListModel *model)
     auto refresh = [view, model] {
         if (view->model() != model || !model->isGrouped())
             return;
-        // Only the group rows have children. Expanding them one by one after a reset just marks them for
-        // the view's coming layout; expandAll laid out every row of the list once more (100,000 rows:
-        // tens of milliseconds at each folder's first paint).
-        for (int row = 0; row < model->rowCount(); ++row) {
-            view->setFirstColumnSpanned(row, QModelIndex(), true);
+        // Only the group rows have children. Expanded before anything makes the view lay itself out (as
+        // a spanned column does), they are just marked for the layout pending after a reset, which then
+        // places every row once; expandAll, or an expand after that layout, placed them all again.
+        for (int row = 0; row < model->rowCount(); ++row)
             view->expand(model->index(row, 0));
-        }
+        for (int row = 0; row < model->rowCount(); ++row)
+            view->setFirstColumnSpanned(row, QModelIndex(), true);
     };
     refresh();
     // Once per view and model: the hooks outlive a later call for the same pair.

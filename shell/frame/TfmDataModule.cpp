@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
+
 static void initIconResources()
 {
     Q_INIT_RESOURCE(icons);
@@ -18,9 +20,37 @@ static void initIconResources()
 TfmDataModule *fmDataModule = nullptr;
 TfmDataModule48 *fmDataModule48 = nullptr;
 
+QIcon TImageList::icon(int index) const
+{
+    if (auto it = m_icons.constFind(index); it != m_icons.constEnd())
+        return it.value();
+    QIcon made;
+    if (m_disabledOf) {
+        if (!m_disabledOf->has(index))
+            return {};
+        made = QIcon(m_disabledOf->icon(index).pixmap(m_disabledOf->size(), m_disabledOf->size(), QIcon::Disabled));
+    } else if (auto file = m_files.constFind(index); file != m_files.constEnd()) {
+        made = QIcon(file.value());
+    } else {
+        return {};
+    }
+    m_icons.insert(index, made);
+    return made;
+}
+
 QPixmap TImageList::pixmap(int index) const
 {
-    return m_icons.value(index).pixmap(m_size, m_size);
+    return icon(index).pixmap(m_size, m_size);
+}
+
+QList<int> TImageList::numbers() const
+{
+    QList<int> all = m_disabledOf ? m_disabledOf->numbers() : m_files.keys();
+    for (auto it = m_icons.constBegin(); it != m_icons.constEnd(); ++it)
+        if (!all.contains(it.key()))
+            all.append(it.key());
+    std::sort(all.begin(), all.end());
+    return all;
 }
 
 void TImageList::loadSet(const QString &set, int pictureSize)
@@ -30,17 +60,17 @@ void TImageList::loadSet(const QString &set, int pictureSize)
     for (const QString &file : files) {
         bool ok = false;
         const int number = QFileInfo(file).completeBaseName().toInt(&ok);
-        if (ok)
-            m_icons.insert(number, QIcon(dir.filePath(file)));
+        if (ok) {
+            m_files.insert(number, dir.filePath(file));
+            m_icons.remove(number);
+        }
     }
 }
 
 void TImageList::loadDisabledOf(const TImageList &enabled)
 {
-    for (int number : enabled.numbers()) {
-        const QPixmap pm = enabled.icon(number).pixmap(enabled.size(), enabled.size(), QIcon::Disabled);
-        m_icons.insert(number, QIcon(pm));
-    }
+    m_disabledOf = &enabled;
+    m_icons.clear();
 }
 
 TfmDataModule::TfmDataModule(QObject *parent) : QObject(parent)

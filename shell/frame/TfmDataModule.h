@@ -19,21 +19,28 @@ public:
     explicit TImageList(int size) : m_size(size) {}
 
     int size() const { return m_size; }
-    bool has(int index) const { return m_icons.contains(index); }
+    bool has(int index) const
+    {
+        return m_icons.contains(index) || m_files.contains(index) || (m_disabledOf && m_disabledOf->has(index));
+    }
     // An empty icon for a number without picture.
-    QIcon icon(int index) const { return m_icons.value(index); }
+    QIcon icon(int index) const;
     QPixmap pixmap(int index) const;
-    QList<int> numbers() const { return m_icons.keys(); }
+    QList<int> numbers() const;
 
-    // Fills the table from ":/icons/<set>/<size>/<number>.png".
+    // Fills the table from ":/icons/<set>/<size>/<number>.png". The pictures are read at their first use:
+    // reading every set's files (and making their disabled forms) took a good part of the start.
     void loadSet(const QString &set, int pictureSize);
-    // The disabled forms of another table's pictures, under the same numbers.
+    // The disabled forms of another table's pictures, under the same numbers (the other table must live
+    // as long as this one).
     void loadDisabledOf(const TImageList &enabled);
     void setIcon(int index, const QIcon &icon) { m_icons.insert(index, icon); }
 
 private:
     int m_size = 16;
-    QMap<int, QIcon> m_icons;
+    mutable QMap<int, QIcon> m_icons; // made so far, or set
+    QMap<int, QString> m_files;       // the set's pictures not yet made
+    const TImageList *m_disabledOf = nullptr;
 };
 
 struct TAppStyleEntry
