@@ -233,14 +233,19 @@ def remove_imap_cache():
 
 log("load at start: %s" % " ".join(load()))
 if not a.no_rebuild:
-    for platform in ("xcb", "offscreen"):
+    # By turns and in both orders: the first start after the folder was written pays for its pages.
+    rebuild = {"xcb": [], "offscreen": []}
+    for platform in ("xcb", "offscreen", "offscreen", "xcb"):
         for f in glob.glob(os.path.join(mails, "Posteingang.idx")):
             os.remove(f)
         r = Run(platform)
         _, t, rows = r.wait("list-painted", timeout=300)
+        rebuild[platform].append((t - r.t0) / 1e9)
         log("first start building the index (%s): exec -> list painted %.2f s, %s rows; load %s"
             % ("X" if platform == "xcb" else "offscreen", (t - r.t0) / 1e9, rows, " ".join(load())))
         r.quit()
+    log("first start building the index: X %.2f s against offscreen %.2f s (%.2fx, sums of two each)"
+        % (sum(rebuild["xcb"]), sum(rebuild["offscreen"]), sum(rebuild["xcb"]) / sum(rebuild["offscreen"])))
 
 def html_against_bare(r, grabs):
     """By turns: the next 1 MB HTML mail in the preview, the same kind of document in the bare view (ms each)."""
