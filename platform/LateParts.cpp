@@ -4,10 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 
 #include <dlfcn.h>
 #include <map>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <string>
 
 namespace LateParts {
@@ -28,6 +33,7 @@ Registry &registry()
 }
 
 std::once_flag g_loadOnce;
+std::future<void> g_background;
 
 void loadModule()
 {
@@ -73,6 +79,24 @@ QString lastError()
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
     return r.error;
+}
+
+void loadInBackground(QObject *context, std::function<void()> then)
+{
+    QPointer<QObject> target(context);
+    std::packaged_task<void()> task([target, then = std::move(then)] {
+        std::call_once(g_loadOnce, loadModule);
+        if (target)
+            QMetaObject::invokeMethod(target.data(), then, Qt::QueuedConnection);
+    });
+    g_background = task.get_future();
+    std::thread(std::move(task)).detach();
+}
+
+void finishLoading()
+{
+    if (g_background.valid())
+        g_background.wait();
 }
 
 bool moduleLoaded()

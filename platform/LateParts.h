@@ -5,6 +5,10 @@
 // loaded (in the module, or linked in where a program holds it, as the tests do); users look it up.
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace LateParts {
 
 // Called by a part's static registration object.
@@ -21,6 +25,12 @@ T *find(const char *name)
 }
 
 QString lastError();
+
+// Loads the module on a thread of its own and then runs `then` on context's thread (not at all when
+// context is gone): the libraries' load and relocation stay off the GUI thread.
+void loadInBackground(QObject *context, std::function<void()> then);
+// Waits for a background load still running; before the program ends.
+void finishLoading();
 
 // True once the module has been loaded into the process (tests: the start must not load it).
 bool moduleLoaded();

@@ -1,5 +1,6 @@
 #include "core/Protocol.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/LateParts.h"
 #include "platform/MemoryTuning.h"
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
@@ -101,6 +102,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     QApplication::restoreOverrideCursor();
     const int result = QApplication::exec();
     WebModule::finishLoading();
+    LateParts::finishLoading();
     return result;
 }
 

@@ -110,6 +110,7 @@ protected:
             // Stamped once the paint has been done and shown.
             QTimer::singleShot(0, this, [rows = list->model().rows().size()] {
                 mark("list-painted", QString::number(rows));
+                mark("late-parts", LateParts::moduleLoaded() ? QStringLiteral("loaded") : QStringLiteral("unloaded"));
             });
         } else if (m_waitPaint && m_renderer && watched == m_renderer) {
             m_waitPaint = false;
@@ -190,8 +191,8 @@ private:
             const bool ok = m_window->grab().save(words[1], "PNG");
             mark("grab", ok ? QStringLiteral("ok") : QStringLiteral("failed"));
         } else if (verb == QLatin1String("parts")) {
-            // Whether the late parts' module was loaded before this, and which of its parts it gives.
-            QStringList found{LateParts::moduleLoaded() ? QStringLiteral("loaded") : QStringLiteral("unloaded")};
+            // Which of its parts the late parts' module gives (loaded now if it was not yet).
+            QStringList found;
             for (const char *name : {CdBurn::kBackendName, kSystemSpeechEngineName, kPlaySoundEffectName})
                 if (LateParts::find(name))
                     found << QString::fromLatin1(name);

@@ -50,11 +50,13 @@ TEST(LatePartsStart, ModuleLoadsAtFirstUseWithEveryPart)
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tolvar"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(!latePartsLogged(log, "list-painted").isNull() || program.state() == QProcess::NotRunning,
+    // Not loaded when the list has painted.
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(!latePartsLogged(log, "late-parts").isNull() || program.state() == QProcess::NotRunning,
                                    60000);
+    EXPECT_EQ(latePartsLogged(log, "late-parts"), QStringLiteral("unloaded"));
     program.write("parts\n");
     EXPECT_EVENTUALLY_WITH_TIMEOUT(!latePartsLogged(log, "parts").isNull() || program.state() == QProcess::NotRunning, 30000);
-    EXPECT_EQ(latePartsLogged(log, "parts"), QStringLiteral("unloaded CdBurnBackend SystemSpeechEngine PlaySoundEffect"));
+    EXPECT_EQ(latePartsLogged(log, "parts"), QStringLiteral("CdBurnBackend SystemSpeechEngine PlaySoundEffect"));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(30000));

@@ -1,5 +1,6 @@
 // The entry of the browser module (libtolvar_web.so): the program loads it after the list's first paint
 // and wires everything that needs the browser engine into the window here.
+#include "platform/LateParts.h"
 #include "shell/TfmBrisel.h"
 #include "shell/main/TimingProbe.h"
 #include "shell/main/web/EditorOpeners.h"
@@ -49,5 +50,6 @@ extern "C" __attribute__((visibility("default"))) void TolvarInstallWebParts(Tfm
     InstallMessagePages(w);
     // Printing, the raw text and reading aloud a moment later: the system's speech engine starts its
     // service process while it is made, and the first message shown should not wait for that.
-    QTimer::singleShot(kOutputActionsDelayMs, w, [w] { InstallOutputActions(w); });
+    // The speech engine comes with the late parts' module: loaded on a thread, not on the GUI thread.
+    QTimer::singleShot(kOutputActionsDelayMs, w, [w] { LateParts::loadInBackground(w, [w] { InstallOutputActions(w); }); });
 }
