@@ -28,6 +28,9 @@ namespace {
 
 // An inline picture larger than this is left out of the stand-in.
 constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
+// What the browser engine lays a page out with when the page says nothing else.
+constexpr int kBrowserTextPixels = 16;
+constexpr int kBrowserMargin = 8;
 
 QPointer<TInterimPreview> g_interim;
 
@@ -213,6 +216,11 @@ void TInterimPreview::fill(const TInterimContent &c)
 
     QTextDocument *previous = m_text->document();
     auto *document = new TInterimDocument(c.pictureFolder, m_text);
+    // The browser view's default text size and margin at the preview's zoom: no jump at the hand-over.
+    QFont font = m_text->font();
+    font.setPixelSize(qMax(6, kBrowserTextPixels * m_window->zoom() / 100));
+    document->setDefaultFont(font);
+    document->setDocumentMargin(kBrowserMargin);
     if (c.html.isEmpty())
         document->setPlainText(c.plainText);
     else
