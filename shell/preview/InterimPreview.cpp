@@ -142,15 +142,9 @@ TInterimPreview::TInterimPreview(TfmBrisel *window) : QWidget(window->PnlPreview
         setGeometry(m_panel->rect());
     }
     if (TMailListPane *list = window->listPane())
-        connect(list, &TMailListPane::selectedMailChanged, this, [this] {
-            if (m_following)
-                showCurrent();
-        });
+        connect(list, &TMailListPane::selectedMailChanged, this, &TInterimPreview::showCurrent);
     if (TFolderTreePane *tree = window->treePane())
-        connect(tree, &TFolderTreePane::folderChanged, this, [this] {
-            if (m_following)
-                clear();
-        });
+        connect(tree, &TFolderTreePane::folderChanged, this, &TInterimPreview::clear);
     clear();
     raise();
 }
@@ -192,8 +186,18 @@ void TInterimPreview::showItem(TTreeNode *node, THeadersData *item)
     }
     m_item = item;
     fill(content);
-    TimingProbe::previewMessageShown();
-    TimingProbe::previewMessageLoaded(m_text->viewport(), [serial = item->Serial] { return QString::number(serial); });
+    // What the timing log waits for is this view's paint; while handing over, after the browser
+    // preview's own report of the same selection.
+    auto report = [viewport = QPointer<QWidget>(m_text->viewport()), serial = item->Serial] {
+        if (!viewport)
+            return;
+        TimingProbe::previewMessageShown();
+        TimingProbe::previewMessageLoaded(viewport, [serial] { return QString::number(serial); });
+    };
+    if (m_handingOver)
+        QTimer::singleShot(0, this, report);
+    else
+        report();
 }
 
 void TInterimPreview::fill(const TInterimContent &c)
@@ -247,9 +251,9 @@ void TInterimPreview::clear()
         delete previous;
 }
 
-void TInterimPreview::stopFollowing(int fallbackMs)
+void TInterimPreview::beginHandOver(int fallbackMs)
 {
-    m_following = false;
+    m_handingOver = true;
     raise(); // over the browser preview that was just put into the panel
     QTimer::singleShot(fallbackMs, this, [this] { dismiss(); });
 }

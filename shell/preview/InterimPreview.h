@@ -2,8 +2,9 @@
 // The preview's light stand-in while the browser parts load after the start: the selected message's
 // header and its text (or its HTML as simple rich text) in a read-only text view of our own, over the
 // preview panel. Nothing is fetched: pictures come only from the message's own inline parts, links do
-// not open. Once the browser preview exists it stops following the list and stays on top until the
-// browser view has the message (handOver), so the pane never shows an empty page in between.
+// not open. Once the browser preview exists both follow the list, the interim view on top, until the
+// browser view has loaded the message the interim view shows: then it goes, so the pane never shows an
+// empty page in between and the steps taken while the engine warms up stay quick.
 #include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
@@ -39,10 +40,10 @@ public:
     // Shows the list's current message; nothing when no message with a local copy is selected.
     void showCurrent();
     THeadersData *currentItem() const { return m_item; }
-    bool following() const { return m_following; }
-    // The browser preview is there: the list's selection is no longer followed; the view stays over the
-    // preview until dismissed, at the latest after the fallback time.
-    void stopFollowing(int fallbackMs);
+    bool handingOver() const { return m_handingOver; }
+    // The browser preview is there and follows the list as well: the view stays over it until dismissed,
+    // at the latest after the fallback time.
+    void beginHandOver(int fallbackMs);
     // Goes away (deleted from the event loop).
     void dismiss();
 
@@ -72,7 +73,7 @@ private:
     QLabel *m_attachments = nullptr;
     QTextEdit *m_text = nullptr;
     THeadersData *m_item = nullptr;
-    bool m_following = true;
+    bool m_handingOver = false;
 };
 
 // Puts the interim view over the window's preview panel and shows the selected message in it (once;

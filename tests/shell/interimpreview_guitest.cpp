@@ -204,16 +204,14 @@ TEST_F(InterimPreviewView, LoadsNothingButTheMessagesOwnPictures)
     EXPECT_EQ(connections, 0);
 }
 
-TEST_F(InterimPreviewView, LinksDoNotOpenAndTheViewStopsFollowingWhenHandedOver)
+TEST_F(InterimPreviewView, LinksDoNotOpenAndTheListIsFollowedUntilItGoes)
 {
     select(plainPos);
     EXPECT_FALSE(interim->textView()->textInteractionFlags() & Qt::LinksAccessibleByMouse);
-    THeadersData *shown = interim->currentItem();
-    ASSERT_TRUE(shown);
-    interim->stopFollowing(60000);
+    // While the browser preview catches up, a step still shows at once here.
+    interim->beginHandOver(60000);
     select(htmlPos);
-    EXPECT_EQ(interim->currentItem(), shown);
-    EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Quartalsbericht"));
+    EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Newsletter"));
     interim->dismiss();
     QTest::qWait(20);
     EXPECT_TRUE(interim.isNull());

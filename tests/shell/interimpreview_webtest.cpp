@@ -1,5 +1,6 @@
 // The hand-over from the interim view to the browser preview: the interim view stays over the pane until
-// the pane's visible view has loaded the same message, then goes; with nothing selected it goes at once.
+// the pane's visible view has loaded the message the interim view shows, then goes; with nothing selected
+// it goes at once.
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
@@ -77,7 +78,7 @@ protected:
 
 } // namespace
 
-TEST_F(InterimHandOverView, StaysOverThePaneUntilItsViewHasTheMessage)
+TEST_F(InterimHandOverView, StaysOverThePaneUntilItsViewHasTheSameMessage)
 {
     select(first);
     ASSERT_EQ(interim->subjectLabel()->text(), QStringLiteral("Erste"));
@@ -86,16 +87,20 @@ TEST_F(InterimHandOverView, StaysOverThePaneUntilItsViewHasTheMessage)
     ASSERT_TRUE(HandOverInterimPreview(w.get(), pane));
     // Right after: the interim view is what the user sees in the preview's place.
     EXPECT_TRUE(interim->isVisible());
+    EXPECT_TRUE(interim->handingOver());
     const QPoint middle = w->PnlPreview->rect().center();
     QWidget *seen = w->PnlPreview->childAt(middle);
     EXPECT_TRUE(seen == interim || interim->isAncestorOf(seen)) << (seen ? seen->objectName().toStdString() : "none");
-    EXPECT_FALSE(interim->following());
 
-    // When it goes, the pane's visible view has loaded the same message.
+    // The user goes on before the browser view has the first message: the interim view shows the next
+    // one at once and stays until the browser view has that one.
+    select(second);
+    ASSERT_TRUE(interim);
+    EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Zweite"));
     bool loadedWhenGone = false;
     QObject::connect(interim, &QObject::destroyed, [&] {
         auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
-        loadedWhenGone = view && !view->isLoading() && pane->currentItem() && pane->currentItem()->Position == first;
+        loadedWhenGone = view && !view->isLoading() && pane->currentItem() && pane->currentItem()->Position == second;
     });
     QElapsedTimer timer;
     timer.start();
@@ -104,15 +109,6 @@ TEST_F(InterimHandOverView, StaysOverThePaneUntilItsViewHasTheMessage)
     ASSERT_TRUE(interim.isNull());
     EXPECT_TRUE(loadedWhenGone);
     EXPECT_EQ(InterimPreviewOf(w.get()), nullptr);
-    EXPECT_TRUE(visibleText(pane).contains(QStringLiteral("Text der ersten Nachricht")));
-
-    // From now on the pane alone follows the list.
-    select(second);
-    QTest::qWait(300);
-    QElapsedTimer next;
-    next.start();
-    while (!visibleText(pane).contains(QStringLiteral("zweiten")) && next.elapsed() < 15000)
-        QTest::qWait(50);
     EXPECT_TRUE(visibleText(pane).contains(QStringLiteral("Text der zweiten Nachricht")));
 }
 

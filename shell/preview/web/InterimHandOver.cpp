@@ -49,17 +49,24 @@ bool HandOverInterimPreview(TfmBrisel *window, TPreviewPane *pane)
         interim->dismiss();
         return false;
     }
-    interim->stopFollowing(kFallbackMs);
-    auto done = std::make_shared<bool>(false);
+    interim->beginHandOver(kFallbackMs);
+    auto waiting = std::make_shared<bool>(false);
     QPointer<TInterimPreview> guarded(interim);
+    QPointer<TPreviewPane> guardedPane(pane);
+    // The visible view has the interim view's message, loaded.
+    auto caughtUp = [guarded, guardedPane](Platform::WebView *view) {
+        return guarded && guardedPane && guardedPane->pctext->currentWidget() == view && !view->isLoading()
+               && (!guarded->currentItem() || guardedPane->currentItem() == guarded->currentItem());
+    };
     for (Platform::WebView *view : {pane->EWBText, pane->EWBMSHTML}) {
         QObject::connect(view, &Platform::WebView::documentLoaded, interim, [=](bool ok) {
             // An earlier page replaced by the message's reports a failed load: not the message's.
-            if (*done || !ok || pane->pctext->currentWidget() != view)
+            if (*waiting || !ok || !caughtUp(view))
                 return;
-            *done = true;
-            QTimer::singleShot(kFirstFrameMs, interim, [guarded, view] {
-                if (!guarded)
+            *waiting = true;
+            QTimer::singleShot(kFirstFrameMs, interim, [=] {
+                *waiting = false;
+                if (!caughtUp(view)) // the user went on meanwhile: the next load decides
                     return;
                 QWidget *renderer = view->focusProxy() ? view->focusProxy() : view;
                 if (TimingProbe::enabled())

@@ -4,7 +4,7 @@
 class TPreviewPane;
 class TfmBrisel;
 
-// The interim view stops following the list and goes once the pane's visible view has loaded a page and
-// had a moment to paint it. True when the interim view was showing a message then (the pane shows the
-// same one); false when there was none to hand over (the interim view, if any, is gone at once).
+// The interim view goes once the pane's visible view has loaded the message the interim view shows (or
+// any page, when it shows none) and had a moment to paint it. True when the interim view was showing the
+// pane's message at the call; false when there was none to hand over (the interim view is gone at once).
 bool HandOverInterimPreview(TfmBrisel *window, TPreviewPane *pane);
