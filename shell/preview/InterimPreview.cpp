@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QTextEdit>
@@ -76,15 +77,23 @@ QVariant TInterimDocument::loadResource(int type, const QUrl &name)
 {
     // Not the base class: it would read any local file a page names. Only pictures written from the
     // message's own parts, nothing from the network, no style sheets.
-    if (type != QTextDocument::ImageResource || m_folder.isEmpty() || !name.isLocalFile())
+    if (type != QTextDocument::ImageResource)
         return {};
+    // A refused picture takes no room, as in the browser view, instead of a broken-picture sign.
+    static const QImage nothing = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        return image;
+    }();
+    if (m_folder.isEmpty() || !name.isLocalFile())
+        return nothing;
     const QFileInfo file(name.toLocalFile());
     const QString path = file.canonicalFilePath();
     if (path.isEmpty() || !path.startsWith(m_folder + QLatin1Char('/')) || file.size() > kMaxPictureBytes)
-        return {};
+        return nothing;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return nothing;
     return f.readAll();
 }
 

@@ -79,16 +79,24 @@ QByteArray htmlMail(quint16 port, const QString &outsideFile)
          + pngBytes(Qt::red).toBase64() + "\r\n--r1--\r\n";
 }
 
-// Every picture the document names, with whether it could be loaded.
-QList<QPair<QString, bool>> pictures(QTextDocument *doc)
+// The picture the document holds for a name, as it lays it out.
+QImage pictureOf(QTextDocument *doc, const QUrl &name)
 {
-    QList<QPair<QString, bool>> out;
+    const QVariant r = doc->resource(QTextDocument::ImageResource, name);
+    return r.typeId() == QMetaType::QImage ? qvariant_cast<QImage>(r) : QImage::fromData(r.toByteArray());
+}
+
+// Every picture the document names, with the colour it shows (none for a refused one).
+QList<QPair<QString, QColor>> pictures(QTextDocument *doc)
+{
+    QList<QPair<QString, QColor>> out;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
             if (f.isImageFormat()) {
                 const QString name = f.toImageFormat().name();
-                out << qMakePair(name, doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid());
+                const QImage image = pictureOf(doc, QUrl(name));
+                out << qMakePair(name, image.width() > 1 ? image.pixelColor(0, 0) : QColor());
             }
         }
     return out;
@@ -189,16 +197,16 @@ TEST_F(InterimPreviewView, LoadsNothingButTheMessagesOwnPictures)
     const auto found = pictures(interim->textView()->document());
     ASSERT_EQ(found.size(), 3) << interim->textView()->toHtml().toStdString();
     int loaded = 0;
-    for (const auto &[name, ok] : found) {
-        // The inline part, written into the message's own folder, and nothing else.
-        EXPECT_EQ(ok, !name.startsWith(QLatin1String("http")) && !name.contains(QLatin1String("secret.png")))
-            << name.toStdString();
-        loaded += ok;
+    for (const auto &[name, colour] : found) {
+        // The inline part (red), written into the message's own folder, and nothing else.
+        const bool own = !name.startsWith(QLatin1String("http")) && !name.contains(QLatin1String("secret.png"));
+        EXPECT_EQ(colour, own ? QColor(Qt::red) : QColor()) << name.toStdString();
+        loaded += colour.isValid();
     }
     EXPECT_EQ(loaded, 1);
-    // Asked directly, the document refuses the other file as well as a style sheet.
+    // Asked directly, the document refuses the other file (blue) as well as a style sheet.
     QTextDocument *doc = interim->textView()->document();
-    EXPECT_FALSE(doc->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(outsideFile)).isValid());
+    EXPECT_LE(pictureOf(doc, QUrl::fromLocalFile(outsideFile)).width(), 1);
     EXPECT_FALSE(doc->resource(QTextDocument::StyleSheetResource,
                                QUrl(QStringLiteral("http://127.0.0.1:%1/style.css").arg(server.serverPort()))).isValid());
     EXPECT_EQ(connections, 0);
