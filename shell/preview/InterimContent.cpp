@@ -4,41 +4,19 @@
 #include "core/unitGlobal.h"
 #include "message/render/MessageAttachments.h"
 #include "message/render/SynaViewer.h"
+#include "shell/preview/HeaderAddresses.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
 namespace {
 
-struct Address {
-    QString name;
-    QString address;
-};
-
-void collect(InternetAddressList *list, QList<Address> &out)
-{
-    if (!list)
-        return;
-    const int n = internet_address_list_length(list);
-    for (int i = 0; i < n; ++i) {
-        InternetAddress *ia = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_GROUP(ia)) {
-            collect(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
-        } else if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
-            const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia));
-            const char *name = internet_address_get_name(ia);
-            out.append({QString::fromUtf8(name ? name : ""), QString::fromUtf8(addr ? addr : "")});
-        }
-    }
-}
-
 QString captions(InternetAddressList *list, QString *firstName = nullptr)
 {
-    QList<Address> all;
-    collect(list, all);
+    const QList<HeaderAddress> all = HeaderAddresses(list);
     QStringList out;
-    for (const Address &a : all)
-        out << (a.name.isEmpty() ? a.address : QStringLiteral("%1 <%2>").arg(a.name, a.address));
+    for (const HeaderAddress &a : all)
+        out << HeaderAddressCaption(a);
     if (firstName && !all.isEmpty())
         *firstName = all.first().name.isEmpty() ? all.first().address : all.first().name;
     return out.join(QStringLiteral(", "));

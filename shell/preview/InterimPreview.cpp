@@ -6,6 +6,7 @@
 #include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/main/TimingProbe.h"
+#include "shell/preview/HeaderAddresses.h"
 #include "shell/preview/InterimContent.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailList.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -34,28 +34,6 @@ constexpr int kBrowserTextPixels = 16;
 constexpr int kBrowserMargin = 8;
 
 QPointer<TInterimPreview> g_interim;
-
-// The sender's first letter on a round field, as the preview's header has it.
-QPixmap letterPicture(const QString &text)
-{
-    const QChar letter = text.isEmpty() ? QChar() : text.at(0).toUpper();
-    if (!(letter >= u'A' && letter <= u'Z'))
-        return QPixmap();
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x3B, 0x6E, 0xA8));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 30, 30);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(17);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QString(letter));
-    return pixmap;
-}
 
 QLabel *headerLabel(QWidget *parent, const char *name)
 {
@@ -212,7 +190,7 @@ void TInterimPreview::showItem(TTreeNode *node, THeadersData *item)
 void TInterimPreview::fill(const TInterimContent &c)
 {
     setUpdatesEnabled(false);
-    const QPixmap letter = letterPicture(c.letterSource);
+    const QPixmap letter = HeaderLetterPicture(c.letterSource);
     m_picture->setPixmap(letter);
     m_picture->setVisible(!letter.isNull());
     m_from->setText(c.from);
