@@ -59,6 +59,7 @@ private:
     MovedHandler m_moved;
     bool m_resolved = false;
     quint64 m_sourceGeneration = 0;
+    QString m_mailFolder; // where the move's journal goes
 };
 
 // Starts a copy (or, with move, a move) of the given records of source into destination; the
