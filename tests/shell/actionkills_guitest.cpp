@@ -1,9 +1,8 @@
 // Moves, deletes to "gelöschte Mails", "Entschlüsselt sichern" and compactions of local folders, each run
 // by a child window process that the test kills (SIGKILL) at spread times. After every run a fresh child
 // starts as the program does (leftovers recovered, lost folders looked for) and opens every folder; the
-// Message-IDs of the folder files are then counted by Python: not one message may be lost, the lists show
-// what the files hold, and what a kill duplicated (a job copies before it marks the originals) is
-// reported and stays below one more copy per message and kill.
+// Message-IDs of the folder files are then counted by Python: not one message may be lost or left in two
+// folders (the start finishes or undoes a move cut short), and the lists show what the files hold.
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 
@@ -323,7 +322,6 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     };
     // A recovering start, then the count; what the lists show must be what the files hold.
     int maxExtra = 0, tailsSeen = 0;
-    std::map<QString, int> before;
     auto check = [&](const QString &after) {
         runChild(QStringLiteral("recover"), -1);
         const KillCensus c = killCensus(root);
@@ -337,16 +335,19 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
             const int n = it == c.live.end() ? 0 : it->second;
             lost += n == 0;
             extra += qMax(0, n - 1);
-            // A job copies before it marks: one cut short leaves at most one more copy of each message.
-            const auto was = before.find(id);
-            if (was != before.end()) {
-                EXPECT_LE(n, 2 * was->second) << where << ": " << id.toStdString() << " copied more than once";
-            }
         }
-        before = c.live;
-        for (int i = 0; i < kKillEncrypted; ++i)
-            lost += c.live.count(QStringLiteral("<e%1@tolvar.test>").arg(i)) == 0;
+        // An encrypted message may have decrypted copies besides it (each "Entschlüsselt sichern" adds
+        // one), but its original lives exactly once.
+        int encryptedTwice = 0;
+        for (int i = 0; i < kKillEncrypted; ++i) {
+            const QString id = QStringLiteral("<e%1@tolvar.test>").arg(i);
+            lost += c.live.count(id) == 0;
+            const auto it = c.liveEncrypted.find(id);
+            encryptedTwice += it != c.liveEncrypted.end() && it->second > 1;
+        }
         EXPECT_EQ(lost, 0) << where << ": messages lost";
+        EXPECT_EQ(extra, 0) << where << ": messages left in two folders";
+        EXPECT_EQ(encryptedTwice, 0) << where << ": encrypted originals left in two folders";
         int total = 0;
         for (const auto &[id, n] : c.live)
             total += n;
@@ -380,7 +381,6 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         const KillCensus c = killCensus(root);
         ASSERT_EQ(c.live.size(), size_t(kKillPlain + kKillEncrypted)) << "the Python reader sees every message";
         ASSERT_EQ(c.liveEncrypted.size(), size_t(kKillEncrypted));
-        before = c.live;
     }
     const QStringList steps = {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("compact"),
                                QStringLiteral("delete"),  QStringLiteral("compact"), QStringLiteral("move-back")};
