@@ -291,11 +291,15 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     // Starts the child on a step; true when it was killed before it ended. The kill delay counts from the
     // child's start, or with fromStep from the moment its step began, so that a slower or faster machine
     // than the one of the whole round still lands kills inside the steps. stepMs gets the step's own time.
-    auto runChild = [&](const QString &step, int killAfterMs, bool fromStep = false, int *stepMs = nullptr) {
+    // With killAt the child's move job ends the process itself at that step.
+    auto runChild = [&](const QString &step, int killAfterMs, bool fromStep = false, int *stepMs = nullptr,
+                        const QString &killAt = QString()) {
         QFile::remove(startedFile);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kKillChildVar), dir.path() + u'|' + step);
+        if (!killAt.isEmpty())
+            env.insert(QStringLiteral("TOLVAR_KILL_AT"), killAt);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -315,6 +319,8 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(180000)) << step.toStdString();
         if (stepMs)
             *stepMs = int(inStep.elapsed());
+        if (!killAt.isEmpty() && child.exitStatus() == QProcess::CrashExit)
+            return true;
         const QByteArray out = child.readAllStandardOutput();
         EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
             << step.toStdString() << " failed:\n" << out.toStdString();
@@ -422,6 +428,22 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
             return;
     }
     EXPECT_GE(inStep, 10);
-    std::cout << "[ActionKill] " << kills << " kills, " << inStep << " of them in a step; at most " << maxExtra
+    // Timed kills seldom land between a job's copies and its marks: every step of the jobs once more,
+    // each killed by the job itself between two of its steps.
+    int namedKills = 0;
+    for (const char *at : {"copy-half", "copy-synced", "journal-copied", "mark-half"}) {
+        for (const QString &step : {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("delete"),
+                                    QStringLiteral("move-back")}) {
+            const bool killed = runChild(step, -1, false, nullptr, QString::fromLatin1(at));
+            namedKills += killed;
+            check(QStringLiteral("%1 %2 at %3").arg(step, killed ? QStringLiteral("killed") : QStringLiteral("ended"),
+                                                    QString::fromLatin1(at)));
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GE(namedKills, 12);
+    std::cout << "[ActionKill] " << kills << " timed kills, " << inStep << " of them in a step, " << namedKills
+              << " kills by the jobs themselves; at most " << maxExtra
               << " duplicated messages, " << tailsSeen << " copies cut short at a folder's end\n";
 }
