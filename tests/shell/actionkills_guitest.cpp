@@ -440,9 +440,13 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
                                                     QString::fromLatin1(at)));
             if (HasFailure())
                 return;
+            // A move undone by the start is run again, so that the next step has messages to move.
+            if (killed && QByteArray(at).startsWith("copy")) {
+                ASSERT_FALSE(runChild(step, -1));
+            }
         }
     }
-    EXPECT_GE(namedKills, 12);
+    EXPECT_EQ(namedKills, 16);
     std::cout << "[ActionKill] " << kills << " timed kills, " << inStep << " of them in a step, " << namedKills
               << " kills by the jobs themselves; at most " << maxExtra
               << " duplicated messages, " << tailsSeen << " copies cut short at a folder's end\n";
