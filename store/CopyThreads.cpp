@@ -246,8 +246,9 @@ void TCopyToDeleteFolderThread::execute()
                 char *name = r + 20;
                 const qsizetype nameLength = qsizetype(strnlen(name, OrdnerFile::kAccountNameSize));
                 std::fill(name + nameLength, name + OrdnerFile::kAccountNameSize, '\0');
-                pending.push_back({position, entry.Size, qint32(newPosition), entry.Size, quint8(r[OrdnerFile::kStatusOffset]),
-                                   QByteArray(name, nameLength), &entry, QByteArray()});
+                pending.push_back({position, entry.Size, qint32(newPosition), entry.Size,
+                                   quint8(r[OrdnerFile::kStatusOffset]), QByteArray(name, nameLength), &entry,
+                                   QByteArray()});
                 continue;
             }
             chunk.truncate(at);
@@ -262,8 +263,8 @@ void TCopyToDeleteFolderThread::execute()
                                    m_destination.encrypted, m_destination.password))
             break; // the copies so far stay; nothing more is moved
         const bool useEntry = entry.Position == position && entry.Size == record->text.size();
-        pending.push_back({position, record->length, qint32(newPosition), qint32(record->text.size()), record->status, account,
-                           useEntry ? &entry : nullptr, useEntry ? QByteArray() : record->text});
+        pending.push_back({position, record->length, qint32(newPosition), qint32(record->text.size()), record->status,
+                           account, useEntry ? &entry : nullptr, useEntry ? QByteArray() : record->text});
     }
     if (!failed && !commit())
         failed = true;

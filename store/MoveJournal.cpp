@@ -102,7 +102,8 @@ bool begunRecord(const uchar *p, qint64 length)
         return false;
     const QByteArrayView marker(OrdnerFile::StartMarker);
     const qint64 markerBytes = qBound<qint64>(0, length - 5, marker.size());
-    if (markerBytes > 0 && QByteArrayView(reinterpret_cast<const char *>(p + 5), markerBytes) != marker.first(markerBytes))
+    if (markerBytes > 0
+        && QByteArrayView(reinterpret_cast<const char *>(p + 5), markerBytes) != marker.first(markerBytes))
         return false;
     if (length < 5)
         return true;

@@ -117,7 +117,9 @@ public: // the cases' lambdas prepare the files
     static void replaceFile(const QString &path, const QByteArray &bytes)
     {
         write(path + QStringLiteral(".neu"), bytes);
-        ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".neu")).constData(), QFile::encodeName(path).constData()), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".neu")).constData(),
+                           QFile::encodeName(path).constData()),
+                  0);
     }
     static QByteArray read(const QString &path)
     {
@@ -285,7 +287,8 @@ TEST_F(MoveRecoveryTest, FoldersThatChangedMeanwhileAreLeftAlone)
          }},
         {"bytes past the old length that are no record",
          [](MoveRecoveryTest &t) {
-             write(t.target, t.targetBytes + QByteArray("Dies ist kein Datensatz, sondern fremde Daten.\r\n").repeated(3));
+             write(t.target,
+                   t.targetBytes + QByteArray("Dies ist kein Datensatz, sondern fremde Daten.\r\n").repeated(3));
              return t.head();
          }},
         {"target shorter than before the move",

@@ -45,7 +45,8 @@ for item in data:
     print('%s:%s' % (uid, ' '.join(f for f in flags.split() if f != '\\Recent')))
 )py";
     QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), host, user, password, before});
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QString::fromUtf8(script), host, user, password, before});
     EXPECT_TRUE(py.waitForFinished(30000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
     return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -79,7 +80,8 @@ TEST_F(ImapPendingDeletesTest, OwedDeletesAreExpungedAtTheNextSyncOfTheirMailbox
     SERVERS_OR_SKIP();
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, pendingMail(i)));
-    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"), QStringLiteral("Test Konto.Posteingang"));
+    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
+                                            QStringLiteral("Test Konto.Posteingang"));
     OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
     IMAPWriteMailboxSettings(inbox);
     IMAPEnsureConnection(inbox);
@@ -107,7 +109,8 @@ TEST_F(ImapPendingDeletesTest, OwedDeletesAreExpungedAtTheNextSyncOfTheirMailbox
     std::set<QByteArray> cached;
     MailIndexOf(OrdnerDataOf(inbox))->forEachEntry([&](const TMIdx &e) { cached.insert(e.Texts[TMIdx::Uid]); });
     EXPECT_EQ(cached, (std::set<QByteArray>{"2", "5"}));
-    EXPECT_EQ(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files), QStringList{QStringLiteral("imapdel-1-3.imd")})
+    EXPECT_EQ(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files),
+              QStringList{QStringLiteral("imapdel-1-3.imd")})
         << "the other mailbox's file stays for its own next connection";
 }
 
@@ -122,8 +125,10 @@ TEST_F(ImapPendingDeletesTest, KilledDeleteChildProcess)
     user = args[0];
     Konten[0] = testImapKonto(srv, user, QStringLiteral("Test Konto"));
     UserBaseFolder = args[1];
-    NodeDeleted = AddAccountFolderNode(&tree, nullptr, QStringLiteral("gelöschte Mails"), QStringLiteral("Papierkorb"));
-    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"), QStringLiteral("Test Konto.Posteingang"));
+    NodeDeleted =
+        AddAccountFolderNode(&tree, nullptr, QStringLiteral("gelöschte Mails"), QStringLiteral("Papierkorb"));
+    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
+                                            QStringLiteral("Test Konto.Posteingang"));
     OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
     IMAPWriteMailboxSettings(inbox);
     IMAPEnsureConnection(inbox);
@@ -173,7 +178,8 @@ print('|'.join(out))
 )py";
     const auto trash = [&] {
         QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(liveSubjects), trashFile});
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(liveSubjects), trashFile});
         EXPECT_TRUE(py.waitForFinished(30000));
         return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
     };
@@ -191,7 +197,8 @@ print('|'.join(out))
     EXPECT_EQ(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files).size(), 1);
 
     // The next connection to the INBOX finishes the delete.
-    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"), QStringLiteral("Test Konto.Posteingang"));
+    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
+                                            QStringLiteral("Test Konto.Posteingang"));
     OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
     IMAPWriteMailboxSettings(inbox);
     IMAPEnsureConnection(inbox);
