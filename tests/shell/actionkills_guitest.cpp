@@ -430,6 +430,9 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     EXPECT_GE(inStep, 10);
     // Timed kills seldom land between a job's copies and its marks: every step of the jobs once more,
     // each killed by the job itself between two of its steps.
+    // First every message back in the inbox, wherever the timed kills left them.
+    ASSERT_FALSE(runChild(QStringLiteral("delete"), -1));
+    ASSERT_FALSE(runChild(QStringLiteral("move-back"), -1));
     int namedKills = 0;
     for (const char *at : {"copy-half", "copy-synced", "journal-copied", "mark-half"}) {
         for (const QString &step : {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("delete"),
