@@ -120,6 +120,7 @@ struct Journal
     qint64 targetLength = -1;
     qint64 records = -1;
     bool copied = false;
+    bool closed = false; // a closing line is there, whole or not
     std::vector<MoveJournal::Copy> copies;
 };
 
@@ -147,22 +148,21 @@ bool parseJournal(const QString &mailFolder, const QByteArray &bytes, Journal &j
     j.records = value(5, "records").toLongLong(&ok4);
     if (j.source.isEmpty() || j.target.isEmpty() || !ok1 || !ok2 || !ok3 || !ok4 || j.targetLength < 0 || j.records < 0)
         return false;
-    // The copies' section counts only when its closing line is there and names every line before it.
-    for (qsizetype i = 7; i < whole; ++i) {
-        const QByteArray &line = lines[i];
-        if (line.startsWith("copied ")) {
-            bool ok = false;
-            const qint64 n = line.mid(7).toLongLong(&ok);
-            j.copied = ok && n == qint64(j.copies.size()) && i == whole - 1;
-            break;
-        }
-        const QList<QByteArray> f = line.split(' ');
+    // The closing line is the last thing written: when it is the last whole line, the section was written
+    // whole. It counts when it names every line before it and each of them reads.
+    j.closed = whole > 7 && lines[whole - 1].startsWith("copied ");
+    if (!j.closed)
+        return true;
+    bool ok = false;
+    const qint64 count = lines[whole - 1].mid(7).toLongLong(&ok);
+    j.copied = ok && count == whole - 8;
+    for (qsizetype i = 7; j.copied && i < whole - 1; ++i) {
+        const QList<QByteArray> f = lines[i].split(' ');
         bool a = false, b = false, c = false;
-        if (f.size() != 3)
-            break;
-        const MoveJournal::Copy copy{f[0].toInt(&a), f[1].toInt(&b), f[2].toInt(&c)};
-        if (!a || !b || !c || copy.source < 0 || copy.sourceLength < 0 || copy.copy < 0)
-            break;
+        MoveJournal::Copy copy{-1, -1, -1};
+        if (f.size() == 3)
+            copy = {f[0].toInt(&a), f[1].toInt(&b), f[2].toInt(&c)};
+        j.copied = a && b && c && copy.source >= 0 && copy.sourceLength >= 0 && copy.copy >= 0;
         j.copies.push_back(copy);
     }
     if (!j.copied)
@@ -361,6 +361,10 @@ MoveRecovery RecoverMoveJournals(const QString &mailFolder)
             // A journal that is not whole was written before the job's first copy: nothing to do.
         } else if (j.copied) {
             handled = finishMove(j, r);
+        } else if (j.closed) {
+            // A whole section that does not read (damage, not a kill): marks may have begun, so the copies
+            // must not be cut.
+            handled = false;
         } else {
             handled = undoMove(j, r);
         }

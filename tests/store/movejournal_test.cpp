@@ -308,6 +308,13 @@ TEST_F(MoveRecoveryTest, FoldersThatChangedMeanwhileAreLeftAlone)
              const QList<qint32> copies = t.writeTargetWithCopies(false);
              return t.head(2, "../Mails/Posteingang.ms1") + t.copiedSection(copies);
          }},
+        {"copies' section whole but damaged (marks may have begun)",
+         [](MoveRecoveryTest &t) {
+             const QList<qint32> copies = t.writeTargetWithCopies(false);
+             QByteArray section = t.copiedSection(copies);
+             section[0] = 'x';
+             return t.head(2) + section;
+         }},
         {"head of the journal cut short (before the first copy)",
          [](MoveRecoveryTest &t) {
              t.writeTargetWithCopies(false);
