@@ -2,6 +2,7 @@
 #include "support/Eventually.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
+#include "../store/MailRootFixture.h"
 
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
@@ -673,6 +674,8 @@ for path in sys.argv[1].split('|'):
         pos += n + 60
 print(' '.join('%s=%d' % kv for kv in sorted(ids.items())))
 )";
+    // The recovery below logs into the mail folder: this process gets one of its own, never the program's.
+    ScopedMailRoot ownRoot;
     const QStringList modes{QStringLiteral("folder"), QStringLiteral("trash")};
     const QStringList steps{QStringLiteral("copy-half"), QStringLiteral("copy-synced"), QStringLiteral("journal-copied"),
                             QStringLiteral("mark-half"), QStringLiteral("marked"), QString()};
