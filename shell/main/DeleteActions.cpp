@@ -244,11 +244,18 @@ void TDeleteActions::runDelete(bool direct)
     const THeadersData *nextItem = next >= 0 ? MailList->item(next) : nullptr;
     const qint32 nextPosition = nextItem ? nextItem->Position : -1;
     DeleteSelectedMail(direct);
-    const int row = nextPosition >= 0 ? MailList->model().rowOfPosition(nextPosition) : -1;
-    if (row >= 0)
-        list->SelectMailItem(row);
-    else
-        emit list->selectedMailChanged(node, -1, -1);
+    // The next message is selected a turn of the event loop later: the view lays out the rows that
+    // stayed in between, so the window is not held for the removal, the layout and the scrolling at once.
+    QPointer<TMailListPane> guard = list;
+    QTimer::singleShot(0, this, [guard, node, nextPosition] {
+        if (!guard || !MailList || MailList->folder() != node)
+            return;
+        const int row = nextPosition >= 0 ? MailList->model().rowOfPosition(nextPosition) : -1;
+        if (row >= 0)
+            guard->SelectMailItem(row);
+        else
+            emit guard->selectedMailChanged(node, -1, -1);
+    });
 }
 
 bool TDeleteActions::DeleteSelectedMail(bool direct)
