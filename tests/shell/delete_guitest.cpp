@@ -124,7 +124,7 @@ TEST_F(Delete, TwoOfThreeGoToTheTrashAndTheLastCanBeUndone)
     // The rows go at once; the next message is selected a turn of the event loop later.
     EXPECT_EQ(MailList->count(), 1);
     EXPECT_EQ(currentSubject(), QString());
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(Platform::waitWithMessages([this] { return !currentSubject().isEmpty(); }, 2000));
     EXPECT_EQ(currentSubject(), QStringLiteral("Drei"));
     EXPECT_TRUE(busyWhileAsking);
     EXPECT_FALSE(DeletingMails.load());
