@@ -190,7 +190,7 @@ TEST_F(Copy, RecordsCrossingBlocksAndOneLargerThanABlockArriveWhole)
     StartCopyThread(NodeInbox, archive, true, moving);
     waitForCopyThreads();
 
-    EXPECT_EQ(Platform::syncCount() - syncs, 1u);
+    EXPECT_EQ(Platform::syncCount() - syncs, 2u) << "the copies' barrier and the journal's";
     QByteArray expected;
     std::vector<qint64> starts;
     for (const int i : order) {
