@@ -202,9 +202,28 @@ void TGroupedListModel::setSourceModel(QAbstractItemModel *source)
             rebuild();
             endResetModel();
         };
+        // A reset of the rows under the same groups changes the proxy's layout only: the headers stay, and
+        // with them what a view knows of them (open, spanning), so the view lays its rows out once, later.
+        auto beginSourceReset = [this, begin] {
+            m_sourceResetAsLayout = isGrouped();
+            if (m_sourceResetAsLayout) {
+                rowsAboutToBeReplaced();
+                sourceLayoutAboutToBeChanged();
+            }
+            else
+                begin();
+        };
+        auto endSourceReset = [this, end] {
+            if (!m_sourceResetAsLayout) {
+                end();
+                return;
+            }
+            m_sourceResetAsLayout = false;
+            sourceLayoutChanged();
+        };
         m_connections = {
-            connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin),
-            connect(source, &QAbstractItemModel::modelReset, this, end),
+            connect(source, &QAbstractItemModel::modelAboutToBeReset, this, beginSourceReset),
+            connect(source, &QAbstractItemModel::modelReset, this, endSourceReset),
             connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin),
             connect(source, &QAbstractItemModel::rowsInserted, this, end),
             connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin),
@@ -349,7 +368,9 @@ Qt::ItemFlags TGroupedListModel::flags(const QModelIndex &index) const
 {
     if (isGroupHeader(index))
         return Qt::ItemIsEnabled;
-    return QAbstractProxyModel::flags(index);
+    // Told to the view, it asks no row of the list for children of its own when it lays them out.
+    const Qt::ItemFlags f = QAbstractProxyModel::flags(index);
+    return index.isValid() ? f | Qt::ItemNeverHasChildren : f;
 }
 
 QVariant TGroupedListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -461,13 +482,15 @@ void ShowGroupedList(QTreeView *view, TGroupedListModel *model)
     auto refresh = [view, model] {
         if (view->model() != model || !model->isGrouped())
             return;
-        // Only the group rows have children. Expanded before anything makes the view lay itself out (as
-        // a spanned column does), they are just marked for the layout pending after a reset, which then
-        // places every row once; expandAll, or an expand after that layout, placed them all again.
+        // Only the group rows have children. Expanded before anything makes the view lay itself out, they
+        // are just marked for the layout pending after a reset, which then places every row once; expandAll,
+        // or an expand after that layout, placed them all again. Setting a span lays the rows out at once:
+        // only a header that has none yet gets it.
         for (int row = 0; row < model->rowCount(); ++row)
             view->expand(model->index(row, 0));
         for (int row = 0; row < model->rowCount(); ++row)
-            view->setFirstColumnSpanned(row, QModelIndex(), true);
+            if (!view->isFirstColumnSpanned(row, QModelIndex()))
+                view->setFirstColumnSpanned(row, QModelIndex(), true);
     };
     refresh();
     // Once per view and model: the hooks outlive a later call for the same pair.

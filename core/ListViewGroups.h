@@ -88,6 +88,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+protected:
+    // The source resets its rows while groups are shown: the proxy then changes its layout instead of
+    // resetting. Whatever holds many of the old rows (a large selection) lets them go here, before
+    // they are carried through the change one by one.
+    virtual void rowsAboutToBeReplaced() {}
+
 private:
     struct Shown
     {
@@ -115,6 +121,7 @@ private:
     QModelIndexList m_layoutProxy;
     std::vector<QPersistentModelIndex> m_layoutSource;
     std::vector<int> m_layoutHeaderId;
+    bool m_sourceResetAsLayout = false;
 };
 
 // Groups the list by the age of each row's date (days since 30 Dec 1899 as the folder index keeps

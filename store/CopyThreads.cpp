@@ -161,7 +161,7 @@ void TCopyToDeleteFolderThread::execute()
     std::vector<qint32> copied;
     copied.reserve(m_positions.size());
     QByteArray chunk;
-    constexpr qsizetype kChunk = 4 << 20;
+    constexpr qsizetype kChunk = 1 << 20;
     chunk.reserve(kChunk);
     // The copies follow the destination's end, which the job keeps itself (size() would empty the write
     // buffer each time).
@@ -187,6 +187,8 @@ void TCopyToDeleteFolderThread::execute()
                 pending.clear();
                 return false;
             }
+            // The disk starts on each block while the next is read, so the one barrier finds little left.
+            Platform::startWriteback(destination->handle(), end, chunk.size());
             end += chunk.size();
             chunk.truncate(0);
         }
@@ -221,12 +223,15 @@ void TCopyToDeleteFolderThread::execute()
                 break;
             killPoint("copy-half");
         }
-        if (chunk.size() >= kChunk && !commit()) {
+        const TMIdx &entry = known[i];
+        // A block is written out before the next record would grow it past its reserve: a larger block
+        // is new memory, which costs more to touch than the copying itself.
+        const qint64 nextLength = entry.Size > 0 ? qint64(entry.Size) + OrdnerFile::kRecordOverhead : 0;
+        if (!chunk.isEmpty() && chunk.size() + nextLength > kChunk && !commit()) {
             failed = true;
             break;
         }
         const qint64 newPosition = end + chunk.size();
-        const TMIdx &entry = known[i];
         // A plain record of the size its entry names is read straight into the buffer and checked there:
         // the start marker, the length and the end marker in place. The copy repeats it byte for byte
         // but for the deleted byte and whatever follows the account name's end.

@@ -1,7 +1,5 @@
 #include "store/MailListModel.h"
 
-#include <unordered_set>
-
 #include "core/AccountTable.h"
 #include "core/TextHtml.h"
 #include "core/UnitStates.h"
@@ -15,7 +13,6 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace {
 
@@ -274,11 +271,16 @@ int TMailListModel::removePositions(const std::vector<qint32> &positions)
 {
     if (positions.empty() || m_rows.empty())
         return 0;
-    const std::unordered_set<qint32> gone(positions.begin(), positions.end());
+    // A sorted copy searched by halves: a hash set of 10,000 positions, asked for each of 100,000 rows
+    // (twice), was most of the removal.
+    std::vector<qint32> sorted(positions);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<char> gone(m_rows.size(), 0);
     std::vector<std::pair<size_t, size_t>> runs; // [first, last] rows, top to bottom
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (!gone.count(m_rows[i]->Position))
+        if (!std::binary_search(sorted.begin(), sorted.end(), m_rows[i]->Position))
             continue;
+        gone[i] = 1;
         if (!runs.empty() && runs.back().second + 1 == i)
             runs.back().second = i;
         else
@@ -293,7 +295,7 @@ int TMailListModel::removePositions(const std::vector<qint32> &positions)
         size_t write = 0;
         for (size_t read = 0; read < m_rows.size(); ++read) {
             TMIdx *e = m_rows[read];
-            if (gone.count(e->Position)) {
+            if (gone[read]) {
                 m_texts.remove(e);
                 m_items.erase(e);
             } else {

@@ -239,6 +239,13 @@ public:
         return sourceRow >= 0 && size_t(sourceRow) < m_selected.size() && m_selected[size_t(sourceRow)];
     }
     void forgetSelected() { m_selectedDirty = true; }
+    // The rows are gone anyway: a selection of thousands would otherwise be carried through the change.
+    void rowsAboutToBeReplaced() override
+    {
+        if (selection)
+            selection->reset();
+        m_selectedDirty = true;
+    }
     // The check boxes follow a selection change; true when the view must repaint them all instead
     // (a signal per range makes the tree view find each range's place, row by row).
     bool selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
@@ -972,8 +979,10 @@ void TMailListPane::SelectMailItem(int row)
     const QModelIndex idx = m_proxy->mapFromSource(m_list->model().index(row, 0));
     if (!idx.isValid())
         return;
-    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Scrolled there first: the selection change then finds the row's place among the shown rows,
+    // not by the height of every row from the top down to it.
     m_view->scrollTo(idx);
+    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_window->SetDeleteShortcuts(false);
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

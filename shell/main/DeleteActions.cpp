@@ -244,11 +244,20 @@ void TDeleteActions::runDelete(bool direct)
     const THeadersData *nextItem = next >= 0 ? MailList->item(next) : nullptr;
     const qint32 nextPosition = nextItem ? nextItem->Position : -1;
     DeleteSelectedMail(direct);
-    const int row = nextPosition >= 0 ? MailList->model().rowOfPosition(nextPosition) : -1;
-    if (row >= 0)
-        list->SelectMailItem(row);
-    else
-        emit list->selectedMailChanged(node, -1, -1);
+    // The next message is selected a turn of the event loop later: the view lays out the rows that
+    // stayed in between, so the window is not held for the removal, the layout and the scrolling at once.
+    // A timer, not a queued call: those run in the same pass of the loop as the events the delete queued,
+    // before the window's own input and paint.
+    QPointer<TMailListPane> guard = list;
+    QTimer::singleShot(1, this, [guard, node, nextPosition] {
+        if (!guard || !MailList || MailList->folder() != node)
+            return;
+        const int row = nextPosition >= 0 ? MailList->model().rowOfPosition(nextPosition) : -1;
+        if (row >= 0)
+            guard->SelectMailItem(row);
+        else
+            emit guard->selectedMailChanged(node, -1, -1);
+    });
 }
 
 bool TDeleteActions::DeleteSelectedMail(bool direct)
@@ -286,7 +295,9 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
                 continue;
             try {
                 positions.push_back(entry->Position);
-                forget.push_back(serverForgetOf(data, entry->Position, entry));
+                // Only messages kept on a server have anything to forget there.
+                if (ServerForget f = serverForgetOf(data, entry->Position, entry); !f.account.isEmpty())
+                    forget.push_back(std::move(f));
             } catch (...) {
                 // a single message that fails is skipped
             }
@@ -354,7 +365,11 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
         };
         StartCopyThread(node, NodeDeleted, true, std::move(positions), std::move(moved));
     }
-    list->RecountFolder(node);
+    // The folder's counts (two passes over its whole index) follow a turn later, apart from the removal.
+    QTimer::singleShot(1, list, [list, node] {
+        if (NodeInTree(node))
+            list->RecountFolder(node);
+    });
     list->ToggleLock(false);
     list->UpdateStatusBarCountMails();
     UpdateActions();

@@ -121,8 +121,10 @@ TEST_F(Delete, TwoOfThreeGoToTheTrashAndTheLastCanBeUndone)
     EXPECT_EQ(questions[0].kind, DialogQuestion::Kind::MessageWithCheck);
     EXPECT_EQ(questions[0].title, QStringLiteral("Bestätigung"));
     EXPECT_EQ(questions[0].text, QStringLiteral("Wollen Sie die Nachricht(en) löschen?"));
-    // The rows go at once; the next message is selected.
+    // The rows go at once; the next message is selected a turn of the event loop later.
     EXPECT_EQ(MailList->count(), 1);
+    EXPECT_EQ(currentSubject(), QString());
+    EXPECT_TRUE(Platform::waitWithMessages([this] { return !currentSubject().isEmpty(); }, 2000));
     EXPECT_EQ(currentSubject(), QStringLiteral("Drei"));
     EXPECT_TRUE(busyWhileAsking);
     EXPECT_FALSE(DeletingMails.load());

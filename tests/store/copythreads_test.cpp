@@ -164,6 +164,53 @@ TEST_F(Copy, MovedRecordsAreCopiedAsTheyStandAndBothIndexFilesStayCurrent)
         EXPECT_EQ(origin.FindEntryByPosition(positions[i])->Deleted, source[i].deleted) << i;
 }
 
+// Records written out in blocks: copies that cross a block's end, and one larger than a block, arrive
+// whole and in order, with the positions the target's index names.
+TEST_F(Copy, RecordsCrossingBlocksAndOneLargerThanABlockArriveWhole)
+{
+    const auto message = [](int number, int lines) {
+        QByteArray text = "Subject: Block " + QByteArray::number(number) + "\r\n\r\n";
+        for (int line = 0; line < lines; ++line)
+            text += "Zeile " + QByteArray::number(line) + " der Nachricht " + QByteArray::number(number) + "\r\n";
+        return text;
+    };
+    std::vector<qint32> positions;
+    const int lines[] = {9000, 12000, 60000, 15000, 9000, 11000, 13000}; // 0.3-0.4 MB, one of 2 MB
+    for (int i = 0; i < 7; ++i)
+        positions.push_back(append(NodeInbox, message(i, lines[i])));
+    const QByteArray inbox = readAll(GetFolderFilePath(NodeInbox));
+    MailIndexOf(OrdnerDataOf(NodeInbox));
+    MailIndexOf(OrdnerDataOf(archive));
+    const quint64 syncs = Platform::syncCount();
+    const std::vector<int> order{6, 0, 2, 1, 3, 5, 4};
+    std::vector<qint32> moving;
+    for (const int i : order)
+        moving.push_back(positions[size_t(i)]);
+
+    StartCopyThread(NodeInbox, archive, true, moving);
+    waitForCopyThreads();
+
+    EXPECT_EQ(Platform::syncCount() - syncs, 2u) << "the copies' barrier and the journal's";
+    QByteArray expected;
+    std::vector<qint64> starts;
+    for (const int i : order) {
+        const qint32 from = positions[size_t(i)];
+        const qint32 to = size_t(i) + 1 < positions.size() ? positions[size_t(i) + 1] : qint32(inbox.size());
+        starts.push_back(expected.size());
+        expected += inbox.mid(from, to - from);
+    }
+    ASSERT_GT(inbox.size(), 3 << 20);
+    EXPECT_TRUE(readAll(GetFolderFilePath(archive)) == expected) << "the copies differ from the records";
+    for (const MailRecord &r : records(NodeInbox))
+        EXPECT_EQ(r.deleted, 1);
+    TMailIndex *target = MailIndexOf(OrdnerDataOf(archive));
+    ASSERT_EQ(target->count(), 7);
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(target->entry(k)->Position, starts[size_t(k)]) << k;
+        EXPECT_EQ(target->entry(k)->textString(TMIdx::Subject), QStringLiteral("Block %1").arg(order[size_t(k)]));
+    }
+}
+
 TEST_F(Copy, SecondJobStartedMeanwhileKeepsItsOwnList)
 {
     std::vector<qint32> positions;
