@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <functional>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -299,16 +300,20 @@ const QString kBatchPrefix = QStringLiteral("~batch-");
 const QString kBatchSuffix = QStringLiteral(".spl");
 constexpr qint64 kMaxBatchFile = qint64(1) << 31;
 
-bool writeAllVectors(int fd, std::vector<iovec> &vectors)
+// Writes the vectors whole, at the offset (else where the descriptor stands).
+bool writeAllVectors(int fd, std::vector<iovec> &vectors, qint64 offset = -1)
 {
     std::size_t first = 0;
     while (first < vectors.size()) {
         const int count = int(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(fd, vectors.data() + first, count);
+        const ssize_t n = offset < 0 ? ::writev(fd, vectors.data() + first, count)
+                                     : ::pwritev(fd, vectors.data() + first, count, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
+        if (offset >= 0)
+            offset += n;
         // Skip what was written; a partly written vector keeps its rest.
         size_t left = size_t(n);
         while (first < vectors.size() && left >= vectors[first].iov_len)
@@ -790,16 +795,29 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
     }
     constexpr qsizetype kChunkBytes = 4 << 20;
     const QString password = data->FolderPassword;
+    if (items.empty())
+        return;
+    const QByteArray account = Platform::toAnsi(items.front()->name.account);
     std::vector<BatchItem *> appended;
     std::vector<std::pair<BatchItem *, int>> chunk; // with its status
-    QByteArray records, lines;
+    // A record in the clear goes out as its head, the text where it lies and the end marker; an
+    // enciphered one is built whole. The pieces live until the chunk is written.
+    std::deque<QByteArray> pieces;
+    std::vector<iovec> vectors;
+    qint64 chunkBytes = 0;
+    QByteArray lines;
     qint64 end = file->size();
     bool indexChecked = false;
+    file->flush(); // the records go past the file object, straight to its descriptor
+    auto piece = [&](const QByteArray &bytes) {
+        vectors.push_back({const_cast<char *>(bytes.constData()), size_t(bytes.size())});
+        chunkBytes += bytes.size();
+    };
     auto writeChunk = [&] {
         if (chunk.empty())
             return true;
-        const qint64 start = end - records.size();
-        if (!journal.note(lines) || !file->seek(start) || file->write(records) != records.size() || !file->flush()) {
+        const qint64 start = end - chunkBytes;
+        if (!journal.note(lines) || !writeAllVectors(file->handle(), vectors, start)) {
             file->resize(start); // no torn record stays behind
             for (const auto &[item, status] : chunk)
                 logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
@@ -821,7 +839,9 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
             appended.push_back(item);
         }
         chunk.clear();
-        records.clear();
+        pieces.clear();
+        vectors.clear();
+        chunkBytes = 0;
         lines.clear();
         return true;
     };
@@ -831,17 +851,46 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
         if (node == sent)
             status = status == msAttachments ? (msAttachments | msRead) : msRead;
         const qint64 position = end;
-        const qsizetype before = records.size();
-        if (!AppendMailRecordBytes(records, position, item->lines, status, Platform::toAnsi(item->name.account),
-                                   encrypted, password)) {
+        const qint64 before = chunkBytes;
+        const QByteArray &name = item->name.account == items.front()->name.account
+            ? account : Platform::toAnsi(item->name.account);
+        bool ok = true;
+        if (encrypted) {
+            pieces.emplace_back();
+            ok = AppendMailRecordBytes(pieces.back(), position, item->lines, status, name, true, password);
+            if (ok)
+                piece(pieces.back());
+        } else if (position + item->lines.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
+            const QString message =
+                QStringLiteral("Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.");
+            ShowStatusText(0, message, false);
+            WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
+            ok = false;
+        } else {
+            QByteArray &head = pieces.emplace_back();
+            head.reserve(5 + OrdnerFile::StartMarker.size() + OrdnerFile::kAccountNameSize + 1);
+            head.append('\0');
+            char length[4];
+            qToLittleEndian<qint32>(qint32(item->lines.size()), length);
+            head.append(length, 4);
+            head.append(OrdnerFile::StartMarker);
+            const QByteArray cut = name.left(OrdnerFile::kAccountNameSize);
+            head.append(cut);
+            head.append(OrdnerFile::kAccountNameSize - cut.size(), '\0');
+            head.append(char(quint8(status & 0xFF)));
+            piece(head);
+            piece(item->lines);
+            piece(OrdnerFile::EndMarker);
+        }
+        if (!ok) {
             logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
             failed = true;
             break; // a full folder fails the rest as well
         }
-        end += records.size() - before;
+        end += chunkBytes - before;
         lines += Journal::line(item->path, path, position, item->lines.size());
         chunk.emplace_back(item, status);
-        if (records.size() >= kChunkBytes && !writeChunk()) {
+        if (chunkBytes >= kChunkBytes && !writeChunk()) {
             failed = true;
             break; // a full disk fails the rest as well
         }
