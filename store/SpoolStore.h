@@ -2,7 +2,7 @@
 // Spool filing: received messages are first written as spool files in the mail folder's "temp"
 // folder and filed into their folders afterwards by a store thread, which deletes each spool file
 // only once its record is on disk. Files left over after a crash are offered at the next start.
-// The import dialogs use a second, simpler spool of "Import<n>.txt" files in the private temp folder,
+// The import dialogs use a second, simpler spool of "Import<n>.txt" files in the private temp folder
 // filed in the main thread.
 //
 // Spool file names: "<kind>.<account>.<folder>.<size>.<number>.EML" (kind "REC" or "SEND"). The
