@@ -799,7 +799,13 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
         return;
     const QByteArray account = Platform::toAnsi(items.front()->name.account);
     std::vector<BatchItem *> appended;
-    std::vector<std::pair<BatchItem *, int>> chunk; // with its status
+    struct Appending
+    {
+        BatchItem *item;
+        int status;
+        qint64 position;
+    };
+    std::vector<Appending> chunk;
     // A record in the clear goes out as its head, the text where it lies and the end marker; an
     // enciphered one is built whole. The pieces live until the chunk is written.
     std::deque<QByteArray> pieces;
@@ -819,12 +825,11 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
         const qint64 start = end - chunkBytes;
         if (!journal.note(lines) || !writeAllVectors(file->handle(), vectors, start)) {
             file->resize(start); // no torn record stays behind
-            for (const auto &[item, status] : chunk)
-                logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
+            for (const Appending &a : chunk)
+                logError(sendKind, QStringLiteral("Can not write file: ") + a.item->path);
             return false;
         }
-        qint64 position = start;
-        for (const auto &[item, status] : chunk) {
+        for (const auto &[item, status, position] : chunk) {
             const qint32 size = item->name.size >= 0 ? item->name.size : qint32(item->lines.size());
             if (index) {
                 // The first asks whether the index file is still there (else it is rebuilt).
@@ -835,7 +840,6 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
                     index->StoreMessage(qint32(position), -1, nullptr, item->lines, size, status, item->name.account);
                 indexChecked = true;
             }
-            position += item->lines.size() + OrdnerFile::kRecordOverhead;
             appended.push_back(item);
         }
         chunk.clear();
@@ -889,7 +893,7 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
         }
         end += chunkBytes - before;
         lines += Journal::line(item->path, path, position, item->lines.size());
-        chunk.emplace_back(item, status);
+        chunk.push_back({item, status, position});
         if (chunkBytes >= kChunkBytes && !writeChunk()) {
             failed = true;
             break; // a full disk fails the rest as well

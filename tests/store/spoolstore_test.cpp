@@ -524,6 +524,36 @@ TEST_F(Spool, BatchMessageThatCannotBeFiledStaysAsSpoolFile)
     EXPECT_FALSE(noted.contains("uid-2"));
 }
 
+// A batch into an enciphered folder whose password is known: the records are enciphered, read back
+// whole, and the index points at each of them.
+TEST_F(Spool, BatchIntoAnEncipheredFolder)
+{
+    ClearFolderPassword = false;
+    TTreeNode *secret = addNode(NodeLocalFolders, "Geheim");
+    ASSERT_TRUE(WritePasswordCheckFile(root + "Geheim.msc", "pw"));
+    OrdnerDataOf(secret)->FolderPassword = "pw";
+    const QList<SpooledMessage> batch = {batchMessage("Geheim", 1, mail("Eins")),
+                                         batchMessage("Geheim", 2, mail("Zwei, etwas laenger als die erste")),
+                                         batchMessage("Geheim", 3, mail("Drei"))};
+    const QString path = WriteSpoolBatch(batch);
+    {
+        SpoolFeed feed(&tree, false);
+        EXPECT_EQ(feed.waitStored(feed.submitBatch(path, batch)).size(), 3);
+    }
+    const auto filed = records(secret, "pw");
+    ASSERT_EQ(filed.size(), 3u);
+    std::vector<qint32> positions;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(filed[i].text, batch[int(i)].bytes);
+        positions.push_back(filed[i].position);
+    }
+    EXPECT_NE(records(secret)[0].text, batch[0].bytes) << "stored enciphered";
+    std::vector<qint32> indexed;
+    MailIndexOf(OrdnerDataOf(secret))->forEachEntry([&](const TMIdx &e) { indexed.push_back(e.Position); });
+    std::sort(indexed.begin(), indexed.end());
+    EXPECT_EQ(indexed, positions);
+}
+
 namespace {
 
 // Files staged batch files in a child process that is killed after the delay (never when negative):
