@@ -14,7 +14,8 @@ account on the test Dovecot whose INBOX holds --imap-messages messages of gen_co
      the IMAP INBOX selected (selection -> all rows listed) and the arrow key through --steps of its
      messages, none of them with a local copy (the account's cache is removed before each run).
 Times come from the program's own log (TOLVAR_TIMING_LOG: monotonic stamps at "list painted" and
-"preview painted") against the driver's monotonic clock at exec. The machine's load is printed with
+"preview painted"; until the browser parts are up the preview is the interim text view, and the browser
+view's taking over is stamped "preview-engine") against the driver's monotonic clock at exec. The machine's load is printed with
 the figures. A window grab from the middle of the IMAP walk of the first run goes to BUILD_DIR.
 """
 import argparse
@@ -275,7 +276,7 @@ def html_against_bare(r, grabs):
     return preview, bare
 
 
-results = {"start": [], "first": [], "shown": [], "local": [], "imap_select": [], "imap_first": [], "imap": [], "html": [], "bare": []}
+results = {"start": [], "first": [], "shown": [], "engine": [], "local": [], "imap_select": [], "imap_first": [], "imap": [], "html": [], "bare": []}
 for run in range(a.runs):
     remove_imap_cache()
     r = Run()
@@ -298,11 +299,15 @@ for run in range(a.runs):
     # What the user waits for in all: the first message painted, counted from exec (the key goes out as
     # soon as the list has painted, whether the window takes it at once or after the engine's start).
     shown_ms = next(((int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0] == "preview-painted"), float("nan"))
-    line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms (exec -> painted %.0f ms); local walk %s" % (
-        run + 1, start_ms, rows, local[0], shown_ms, stats(local[1:]))
+    # Until the browser parts are up, the first message is painted by the interim view; the browser view
+    # takes over later ("preview-engine", the browser view's first paint once the interim view is gone).
+    engine_ms = next(((int(e[1]) - r.t0) / 1e6 for e in r.events() if e[0] == "preview-engine"), float("nan"))
+    line = "run %d: exec -> list painted %.0f ms (%s rows); first message %.0f ms (exec -> painted %.0f ms, browser view took over %.0f ms); local walk %s" % (
+        run + 1, start_ms, rows, local[0], shown_ms, engine_ms, stats(local[1:]))
     results["start"].append(start_ms)
     results["first"].append(local[0])
     results["shown"].append(shown_ms)
+    results["engine"].append(engine_ms)
     results["local"] += local[1:]
     if not a.no_html:
         hp, hb = html_against_bare(r, run == 0)
@@ -348,9 +353,9 @@ for run in range(a.runs):
     r.quit()
     log(line + "; load %s" % " ".join(load()))
 
-log("all runs: exec -> list painted %s ms; first message %s ms (exec -> painted %s ms); local %s" % (
+log("all runs: exec -> list painted %s ms; first message %s ms (exec -> painted %s ms, browser view took over %s ms); local %s" % (
     "/".join("%.0f" % x for x in results["start"]), "/".join("%.0f" % x for x in results["first"]),
-    "/".join("%.0f" % x for x in results["shown"]), stats(results["local"])))
+    "/".join("%.0f" % x for x in results["shown"]), "/".join("%.0f" % x for x in results["engine"]), stats(results["local"])))
 if results["html"]:
     log("all runs 1 MB HTML: preview medians %s ms, bare view medians %s ms, ratio of the medians' median %.2fx" % (
         "/".join("%.0f" % x for x in results["html"]), "/".join("%.0f" % x for x in results["bare"]),

@@ -4,6 +4,7 @@
 
 #include "platform/Durability.h"
 
+#include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
 #include "platform/CodePage.h"
@@ -12,6 +13,7 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/MailIndex.h"
+#include "store/MoveJournal.h"
 #include "store/OrdnerFile.h"
 
 #include <QFile>
@@ -62,6 +64,7 @@ TCopyToDeleteFolderThread::TCopyToDeleteFolderThread(TTreeNode *source, TTreeNod
         && ResolveOrdnerFile(m_source.data, m_source.encrypted, m_source.path)
         && ResolveOrdnerFile(m_destination.data, m_destination.encrypted, m_destination.path);
     m_sourceGeneration = FolderGeneration(m_source.data);
+    m_mailFolder = GetMailRootFolder();
     if (m_resolved) {
         m_source.password = m_source.encrypted ? m_source.data->FolderPassword : QString();
         m_destination.password = m_destination.encrypted ? m_destination.data->FolderPassword : QString();
@@ -144,6 +147,7 @@ void TCopyToDeleteFolderThread::execute()
     struct Pending
     {
         qint32 source;
+        qint32 sourceLength;
         qint32 position;
         qint32 size;
         int status;
@@ -163,6 +167,17 @@ void TCopyToDeleteFolderThread::execute()
     // buffer each time).
     qint64 end = destination->size();
     bool failed = false;
+    // A move is journalled from before its first copy until its last mark: after a crash the next start
+    // cuts the copies off again or marks the rest of the originals, so no message stays in both folders.
+    std::unique_ptr<MoveJournal> journal;
+    std::vector<MoveJournal::Copy> journalled;
+    if (m_move && MoveJournal::applies(m_mailFolder, m_source.path, m_destination.path)) {
+        journal = MoveJournal::begin(m_mailFolder, m_source.path, source->handle(), m_destination.path,
+                                     destination->handle(), end, qint64(m_positions.size()));
+        if (!journal)
+            return; // a mail folder that takes no new file would not take the copies either
+        journalled.reserve(m_positions.size());
+    }
     // The records of the chunk count as copied only once they are written.
     const auto commit = [&]() {
         if (!chunk.isEmpty()) {
@@ -192,6 +207,8 @@ void TCopyToDeleteFolderThread::execute()
                                                 p.status, Platform::fromAnsi(p.account));
             }
             copied.push_back(p.source);
+            if (journal)
+                journalled.push_back({p.source, p.sourceLength, p.position});
         }
         pending.clear();
         return true;
@@ -229,8 +246,9 @@ void TCopyToDeleteFolderThread::execute()
                 char *name = r + 20;
                 const qsizetype nameLength = qsizetype(strnlen(name, OrdnerFile::kAccountNameSize));
                 std::fill(name + nameLength, name + OrdnerFile::kAccountNameSize, '\0');
-                pending.push_back({position, qint32(newPosition), entry.Size, quint8(r[OrdnerFile::kStatusOffset]),
-                                   QByteArray(name, nameLength), &entry, QByteArray()});
+                pending.push_back({position, entry.Size, qint32(newPosition), entry.Size,
+                                   quint8(r[OrdnerFile::kStatusOffset]), QByteArray(name, nameLength), &entry,
+                                   QByteArray()});
                 continue;
             }
             chunk.truncate(at);
@@ -245,8 +263,8 @@ void TCopyToDeleteFolderThread::execute()
                                    m_destination.encrypted, m_destination.password))
             break; // the copies so far stay; nothing more is moved
         const bool useEntry = entry.Position == position && entry.Size == record->text.size();
-        pending.push_back({position, qint32(newPosition), qint32(record->text.size()), record->status, account,
-                           useEntry ? &entry : nullptr, useEntry ? QByteArray() : record->text});
+        pending.push_back({position, record->length, qint32(newPosition), qint32(record->text.size()), record->status,
+                           account, useEntry ? &entry : nullptr, useEntry ? QByteArray() : record->text});
     }
     if (!failed && !commit())
         failed = true;
@@ -263,6 +281,9 @@ void TCopyToDeleteFolderThread::execute()
     if (!destination->flush() || !Platform::syncDescriptor(destination->handle()))
         return;
     killPoint("copy-synced");
+    if (journal && !journal->copied(journalled))
+        return;
+    killPoint("journal-copied");
     // While the marks go in, the index file does not load: after a crash it is built again from the
     // folder file, which never lists a moved message twice.
     if (!source->flush())

@@ -6,7 +6,9 @@
 // joins nor empties the first. Both folders are resolved (and their passwords asked for) in the main
 // thread before the worker starts; the worker never opens a dialog. The two busy marks are always
 // taken in one fixed order, so two jobs between the same folders in opposite directions cannot block
-// each other. When moving, a source record is marked deleted only after its copy is on disk.
+// each other. When moving, a source record is marked deleted only after its copy is on disk, and the
+// move keeps a journal (store/MoveJournal.h) from its first copy to its last mark, so that the next start
+// finishes or undoes a move cut short.
 #include "platform/WorkerThread.h"
 
 #include <QString>
@@ -59,6 +61,7 @@ private:
     MovedHandler m_moved;
     bool m_resolved = false;
     quint64 m_sourceGeneration = 0;
+    QString m_mailFolder; // where the move's journal goes
 };
 
 // Starts a copy (or, with move, a move) of the given records of source into destination; the

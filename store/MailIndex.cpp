@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -1175,6 +1176,22 @@ bool TMailIndex::RemoveEntry(TMIdx *entry)
         }
     }
     return false;
+}
+
+int TMailIndex::RemoveEntriesFrom(qint64 position)
+{
+    std::unique_lock lock(m_lock);
+    const auto from = std::stable_partition(m_entries.begin(), m_entries.end(),
+                                            [position](const TMIdxPtr &e) { return e->Position < position; });
+    const int removed = int(m_entries.end() - from);
+    if (removed == 0)
+        return 0;
+    for (auto it = from; it != m_entries.end(); ++it)
+        m_removed.push_back(std::move(*it));
+    m_entries.erase(from, m_entries.end());
+    invalidateMapsLocked();
+    m_changed = true;
+    return removed;
 }
 
 void TMailIndex::SetEntryDeleted(qint32 position, quint8 value)

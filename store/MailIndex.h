@@ -142,6 +142,8 @@ public:
     TMIdx *SetEntryPosition(const QString &uid, qint32 position, qint32 size, int status);
     bool RemoveEntry(TMIdx *entry); // kept alive until the index goes (list items may still point at it)
     void SetEntryDeleted(qint32 position, quint8 value);
+    // Removes the entries of records at or past position (copies cut off the folder file's end); how many.
+    int RemoveEntriesFrom(qint64 position);
     void SetEntryFlagsByPosition(qint32 position, int status);
     void SetEntryMark(TMIdx *entry, int mark); // the entry must belong to this index
     void SetEntryStatus(TMIdx *entry, int status); // likewise

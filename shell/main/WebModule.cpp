@@ -4,6 +4,7 @@
 #include "core/uToolsCompStyle.h"
 #include "shell/TfmBrisel.h"
 #include "shell/main/TimingLog.h"
+#include "shell/preview/InterimPreview.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,6 +118,8 @@ bool install(TfmBrisel *window)
 
 void installSoon(TfmBrisel *window)
 {
+    // Until the browser preview is there, the selected message is shown in a light view of our own.
+    InstallInterimPreview(window);
     preload();
     // Polled, so that the window answers (scrolling, keys) while the libraries load.
     auto *poll = new QTimer(window);

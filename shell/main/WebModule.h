@@ -14,7 +14,8 @@ void preload();
 // Installs the browser parts into the window, waiting for the load if it still runs; once. False when the
 // module could not be loaded (the user is told; the window works on without preview and editors).
 bool install(TfmBrisel *window);
-// The same without waiting: starts the load and installs once it has ended, from the event loop.
+// The same without waiting: starts the load and installs once it has ended, from the event loop; the
+// selected message is shown in the interim view meanwhile (InterimPreview.h).
 void installSoon(TfmBrisel *window);
 bool installed();
 // Waits for a load still running; before the application object goes (the load makes a context on it).

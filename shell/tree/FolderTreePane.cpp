@@ -22,6 +22,7 @@
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "store/MoveJournal.h"
 #include "transport/SharpIMAPThread.h"
 #include "transport/imap/IMAPConnection.h"
 
@@ -196,6 +197,8 @@ void TFolderTreePane::ReadOrdnerVersion4()
     const bool parentBold = States.SetParentBold;
     States.SetParentBold = false;
     m_tree->clear();
+    // Moves cut short by a crash are finished or undone before any folder of the tree is opened.
+    RecoverMoveJournals(GetMailRootFolder());
     const bool loaded = loadTreeFile();
     if (loaded && m_tree->totalCount() > 6) {
         TTreeNode *sixth = nodeAt(m_tree, 6);

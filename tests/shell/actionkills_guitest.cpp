@@ -1,9 +1,8 @@
 // Moves, deletes to "gelöschte Mails", "Entschlüsselt sichern" and compactions of local folders, each run
 // by a child window process that the test kills (SIGKILL) at spread times. After every run a fresh child
 // starts as the program does (leftovers recovered, lost folders looked for) and opens every folder; the
-// Message-IDs of the folder files are then counted by Python: not one message may be lost, the lists show
-// what the files hold, and what a kill duplicated (a job copies before it marks the originals) is
-// reported and stays below one more copy per message and kill.
+// Message-IDs of the folder files are then counted by Python: not one message may be lost or left in two
+// folders (the start finishes or undoes a move cut short), and the lists show what the files hold.
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 
@@ -292,11 +291,15 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     // Starts the child on a step; true when it was killed before it ended. The kill delay counts from the
     // child's start, or with fromStep from the moment its step began, so that a slower or faster machine
     // than the one of the whole round still lands kills inside the steps. stepMs gets the step's own time.
-    auto runChild = [&](const QString &step, int killAfterMs, bool fromStep = false, int *stepMs = nullptr) {
+    // With killAt the child's move job ends the process itself at that step.
+    auto runChild = [&](const QString &step, int killAfterMs, bool fromStep = false, int *stepMs = nullptr,
+                        const QString &killAt = QString()) {
         QFile::remove(startedFile);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kKillChildVar), dir.path() + u'|' + step);
+        if (!killAt.isEmpty())
+            env.insert(QStringLiteral("TOLVAR_KILL_AT"), killAt);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -316,6 +319,8 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(180000)) << step.toStdString();
         if (stepMs)
             *stepMs = int(inStep.elapsed());
+        if (!killAt.isEmpty() && child.exitStatus() == QProcess::CrashExit)
+            return true;
         const QByteArray out = child.readAllStandardOutput();
         EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
             << step.toStdString() << " failed:\n" << out.toStdString();
@@ -323,7 +328,6 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     };
     // A recovering start, then the count; what the lists show must be what the files hold.
     int maxExtra = 0, tailsSeen = 0;
-    std::map<QString, int> before;
     auto check = [&](const QString &after) {
         runChild(QStringLiteral("recover"), -1);
         const KillCensus c = killCensus(root);
@@ -337,16 +341,19 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
             const int n = it == c.live.end() ? 0 : it->second;
             lost += n == 0;
             extra += qMax(0, n - 1);
-            // A job copies before it marks: one cut short leaves at most one more copy of each message.
-            const auto was = before.find(id);
-            if (was != before.end()) {
-                EXPECT_LE(n, 2 * was->second) << where << ": " << id.toStdString() << " copied more than once";
-            }
         }
-        before = c.live;
-        for (int i = 0; i < kKillEncrypted; ++i)
-            lost += c.live.count(QStringLiteral("<e%1@tolvar.test>").arg(i)) == 0;
+        // An encrypted message may have decrypted copies besides it (each "Entschlüsselt sichern" adds
+        // one), but its original lives exactly once.
+        int encryptedTwice = 0;
+        for (int i = 0; i < kKillEncrypted; ++i) {
+            const QString id = QStringLiteral("<e%1@tolvar.test>").arg(i);
+            lost += c.live.count(id) == 0;
+            const auto it = c.liveEncrypted.find(id);
+            encryptedTwice += it != c.liveEncrypted.end() && it->second > 1;
+        }
         EXPECT_EQ(lost, 0) << where << ": messages lost";
+        EXPECT_EQ(extra, 0) << where << ": messages left in two folders";
+        EXPECT_EQ(encryptedTwice, 0) << where << ": encrypted originals left in two folders";
         int total = 0;
         for (const auto &[id, n] : c.live)
             total += n;
@@ -380,7 +387,6 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         const KillCensus c = killCensus(root);
         ASSERT_EQ(c.live.size(), size_t(kKillPlain + kKillEncrypted)) << "the Python reader sees every message";
         ASSERT_EQ(c.liveEncrypted.size(), size_t(kKillEncrypted));
-        before = c.live;
     }
     const QStringList steps = {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("compact"),
                                QStringLiteral("delete"),  QStringLiteral("compact"), QStringLiteral("move-back")};
@@ -422,6 +428,29 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
             return;
     }
     EXPECT_GE(inStep, 10);
-    std::cout << "[ActionKill] " << kills << " kills, " << inStep << " of them in a step; at most " << maxExtra
+    // Timed kills seldom land between a job's copies and its marks: every step of the jobs once more,
+    // each killed by the job itself between two of its steps.
+    // First every message back in the inbox, wherever the timed kills left them.
+    ASSERT_FALSE(runChild(QStringLiteral("delete"), -1));
+    ASSERT_FALSE(runChild(QStringLiteral("move-back"), -1));
+    int namedKills = 0;
+    for (const char *at : {"copy-half", "copy-synced", "journal-copied", "mark-half"}) {
+        for (const QString &step : {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("delete"),
+                                    QStringLiteral("move-back")}) {
+            const bool killed = runChild(step, -1, false, nullptr, QString::fromLatin1(at));
+            namedKills += killed;
+            check(QStringLiteral("%1 %2 at %3").arg(step, killed ? QStringLiteral("killed") : QStringLiteral("ended"),
+                                                    QString::fromLatin1(at)));
+            if (HasFailure())
+                return;
+            // A move undone by the start is run again, so that the next step has messages to move.
+            if (killed && QByteArray(at).startsWith("copy")) {
+                ASSERT_FALSE(runChild(step, -1));
+            }
+        }
+    }
+    EXPECT_EQ(namedKills, 16);
+    std::cout << "[ActionKill] " << kills << " timed kills, " << inStep << " of them in a step, " << namedKills
+              << " kills by the jobs themselves; at most " << maxExtra
               << " duplicated messages, " << tailsSeen << " copies cut short at a folder's end\n";
 }

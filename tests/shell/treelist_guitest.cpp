@@ -18,6 +18,7 @@
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
+#include "store/MoveJournal.h"
 
 #include <gtest/gtest.h>
 #include <QDateTime>
@@ -673,8 +674,8 @@ for path in sys.argv[1].split('|'):
 print(' '.join('%s=%d' % kv for kv in sorted(ids.items())))
 )";
     const QStringList modes{QStringLiteral("folder"), QStringLiteral("trash")};
-    const QStringList steps{QStringLiteral("copy-half"), QStringLiteral("copy-synced"), QStringLiteral("mark-half"),
-                            QStringLiteral("marked"), QString()};
+    const QStringList steps{QStringLiteral("copy-half"), QStringLiteral("copy-synced"), QStringLiteral("journal-copied"),
+                            QStringLiteral("mark-half"), QStringLiteral("marked"), QString()};
     for (const QString &mode : modes) {
         for (const QString &step : steps) {
             SCOPED_TRACE((mode + u' ' + step).toStdString());
@@ -725,6 +726,21 @@ print(' '.join('%s=%d' % kv for kv in sorted(ids.items())))
             if (step == QStringLiteral("copy-half") || step == QStringLiteral("copy-synced")) {
                 EXPECT_EQ(inSource.size(), 150) << "no original is marked before its copy is on disk";
             }
+            // The next start's recovery: each message once, in the source when the kill came before the
+            // journal said every copy was on disk, else in the target.
+            RecoverMoveJournals(QFileInfo(paths[0]).absolutePath());
+            EXPECT_TRUE(QDir(QFileInfo(paths[0]).absolutePath()).entryList({QStringLiteral("*.mvj")}).isEmpty());
+            const QStringList recovered =
+                ShellTestEnv::python(QString::fromLatin1(liveIds), files).split(u' ', Qt::SkipEmptyParts);
+            EXPECT_EQ(recovered.size(), 150);
+            for (const QString &kv : recovered)
+                EXPECT_EQ(kv.section(u'=', 1), QStringLiteral("1")) << kv.toStdString() << " after the recovery";
+            const bool undone = step == QStringLiteral("copy-half") || step == QStringLiteral("copy-synced");
+            EXPECT_EQ(ShellTestEnv::python(QString::fromLatin1(liveIds), undone ? paths[0] : paths[1])
+                          .split(u' ', Qt::SkipEmptyParts)
+                          .size(),
+                      150)
+                << (undone ? "the move is undone" : "the move is finished");
             QDir top(QFileInfo(paths[0]).absolutePath());
             if (top.cdUp() && top.cdUp() && top.absolutePath().startsWith(QDir::tempPath()))
                 top.removeRecursively();

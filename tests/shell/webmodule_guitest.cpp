@@ -1,6 +1,6 @@
-// The real program's start: the browser parts come from their module after the list has painted, and
-// the first message is then shown in the preview. The program runs in a data and runtime folder of its
-// own, with its timing log switched on.
+// The real program's start: the browser parts come from their module after the list has painted; the
+// first message is shown at once by the interim text view, and by the browser preview once it is up.
+// The program runs in a data and runtime folder of its own, with its timing log switched on.
 #include "support/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,9 @@ TEST(WebModuleStart, FirstStartShowsTheGreetingInThePreviewAfterTheListPainted)
     program.start(programFile(), {});
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    // A new user's inbox holds the greeting, which the preview shows once the engine is up.
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(loggedEvents(log).contains(QStringLiteral("preview-painted"))
+    // A new user's inbox holds the greeting: the interim text view shows it at once, the browser preview
+    // takes over once the engine is up.
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(loggedEvents(log).contains(QStringLiteral("preview-engine"))
                                        || program.state() == QProcess::NotRunning,
                                    90000);
     const QStringList events = loggedEvents(log);
@@ -75,10 +76,13 @@ TEST(WebModuleStart, FirstStartShowsTheGreetingInThePreviewAfterTheListPainted)
     const qsizetype loaded = events.indexOf(QStringLiteral("web-loaded"));
     const qsizetype started = events.indexOf(QStringLiteral("engine-started"));
     const qsizetype preview = events.indexOf(QStringLiteral("preview-painted"));
+    const qsizetype engine = events.indexOf(QStringLiteral("preview-engine"));
     ASSERT_GE(painted, 0) << events.join(QLatin1Char(' ')).toStdString();
     EXPECT_GT(loaded, painted);
     EXPECT_GT(started, loaded);
-    EXPECT_GT(preview, started);
+    EXPECT_GT(preview, painted) << events.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(engine, started);
+    EXPECT_GT(engine, preview);
 
     ::kill(pid_t(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(30000));

@@ -5,6 +5,7 @@
 #include "store/MailIndex.h"
 #include "platform/Durability.h"
 
+#include <QDir>
 #include <QFile>
 #include <memory>
 
@@ -106,8 +107,8 @@ TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
 }
 
 // A move of plain records: the copies are the records as they stand (but for the deleted byte), made
-// durable by one barrier; both index files load afterwards without a rebuild and list what the
-// folder files hold.
+// durable by one barrier (and one for the move's journal); both index files load afterwards without a
+// rebuild and list what the folder files hold.
 TEST_F(Copy, MovedRecordsAreCopiedAsTheyStandAndBothIndexFilesStayCurrent)
 {
     std::vector<qint32> positions;
@@ -127,7 +128,10 @@ TEST_F(Copy, MovedRecordsAreCopiedAsTheyStandAndBothIndexFilesStayCurrent)
     StartCopyThread(NodeInbox, archive, true, {positions[3], positions[0], positions[4]});
     waitForCopyThreads();
 
-    EXPECT_EQ(Platform::syncCount() - syncs, 1u);
+    // The copies' barrier, and the one that makes the move's journal say so before the first mark.
+    EXPECT_EQ(Platform::syncCount() - syncs, 2u);
+    EXPECT_TRUE(QDir(GetMailRootFolder()).entryList({QStringLiteral("*.mvj")}, QDir::Files).isEmpty())
+        << "the journal goes with the job";
     const QByteArray copies = readAll(GetFolderFilePath(archive));
     QByteArray expected;
     for (const int i : {3, 0, 4}) {

@@ -1,9 +1,11 @@
 #include "IMAPSync.h"
 #include "IMAPSettings.h"
+#include "ImapPendingDeletes.h"
 
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "platform/Durability.h"
@@ -19,6 +21,7 @@
 #include <QMutex>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
 
 using namespace Platform;
@@ -126,6 +129,12 @@ void TIMAPMessagesThread::run()
     if (!IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     m_uidValidity = Client->MailBox.UIDValidity;
+    // Deletes that a run cut short owes this mailbox go first, so the listing below no longer has them.
+    QString mailFolder;
+    synchronize([&] { mailFolder = GetMailRootFolder(); });
+    if (FinishPendingImapDeletes(Client, mailFolder, AccountName, MailboxName, m_uidValidity) > 0
+        && !IMAPCheck(Client, SelectMailbox(MailboxName)))
+        return;
     const quint32 uidNext = Client->MailBox.UIDNext;
 
     // A cache made under another UIDVALIDITY names other messages: it is emptied (marks are kept).
@@ -543,6 +552,14 @@ bool appendToTrash(const QByteArray &text, const QString &accountName, quint8 st
 {
     return appendTo(OrdnerDataOf(NodeDeleted), text, accountName, status);
 }
+
+// The crash tests end the process at a named step of an expunge (TOLVAR_KILL_AT).
+void expungeKillPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
 } // namespace
 
 void TIMAPExpungeDirectThread::run()
@@ -601,19 +618,25 @@ void TIMAPExpungeDirectThread::run()
         uids << uid;
         taken.push_back(r);
     }
-    if (copying && !uids.isEmpty()) {
-        QString targetFile;
+    if (uids.isEmpty())
+        return;
+    const QByteArray set = imapSequenceSet(uids);
+    std::unique_ptr<ImapPendingDeletes> pending;
+    if (copying) {
+        QString targetFile, mailFolder;
         synchronize([&] {
             const TOrdnerData *target = expungeTarget(moveTarget);
             targetFile = target ? FolderFileOf(target) : QString();
+            mailFolder = GetMailRootFolder();
         });
         if (targetFile.isEmpty() || !Platform::syncFilePath(targetFile)) // one barrier for the whole batch
             return;
+        expungeKillPoint("imap-copies-synced");
+        // From here the server deletes are owed, also across a crash: the next connection finishes them.
+        pending = ImapPendingDeletes::record(mailFolder, AccountName, MailboxName, Client->MailBox.UIDValidity, set);
+        expungeKillPoint("imap-deletes-recorded");
     }
-    if (uids.isEmpty())
-        return;
     records = taken;
-    const QByteArray set = imapSequenceSet(uids);
     if (!IMAPCheck(Client, Client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")))
         return;
     // EXPUNGE alone would also remove what another client marked \Deleted.
@@ -625,6 +648,8 @@ void TIMAPExpungeDirectThread::run()
                                                               : IMAPCheck(Client, Client->Expunge());
     if (!Expunged)
         return;
+    if (pending)
+        pending->done();
     Connection->ExpungeRemoved = int(records.size());
     synchronize([&] {
         TMailIndex *index = data ? MailIndexOf(data) : nullptr;

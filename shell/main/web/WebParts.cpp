@@ -6,6 +6,7 @@
 #include "shell/main/web/MessagePages.h"
 #include "shell/main/web/OutputActions.h"
 #include "shell/main/web/TimingPreview.h"
+#include "shell/preview/web/InterimHandOver.h"
 #include "shell/preview/web/PreviewPane.h"
 
 #include <QCoreApplication>
@@ -41,8 +42,10 @@ extern "C" __attribute__((visibility("default"))) void TolvarInstallWebParts(Tfm
     InstallEditorOpeners(w);
     TPreviewPane *pane = InstallPreviewPane(w);
     TimingProbe::attachPreview(w, pane);
-    // A message selected before the pane existed is being shown now: the log waits for its paint.
-    if (pane && pane->currentItem())
+    // A message selected before the pane existed is being shown now: the log waits for its paint, unless
+    // the interim view has shown it already (its hand-over is stamped on its own).
+    const bool handedOver = HandOverInterimPreview(w, pane);
+    if (pane && pane->currentItem() && !handedOver)
         TimingProbe::previewMessageShown();
     TimingProbe::mark("engine-started");
     ConnectEditorOpenersToPreview(w);

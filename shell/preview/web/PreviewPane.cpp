@@ -26,6 +26,7 @@
 #include "shell/main/MessageHub.h"
 #include "shell/main/web/CloudUpload.h"
 #include "shell/main/TimingProbe.h"
+#include "shell/preview/HeaderAddresses.h"
 #include "shell/preview/ResourcePages.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
@@ -95,44 +96,10 @@ constexpr int kAttachPanelHeight = 72;
 // Index position of a message whose fetch from the server is under way.
 constexpr qint32 kFetchPending = -2;
 
-struct HeaderAddress {
-    QString name;
-    QString address;
-};
-
-void collectAddresses(InternetAddressList *list, QList<HeaderAddress> &out)
-{
-    if (!list)
-        return;
-    const int n = internet_address_list_length(list);
-    for (int i = 0; i < n; ++i) {
-        InternetAddress *ia = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_GROUP(ia)) {
-            collectAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
-        } else if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
-            const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia));
-            const char *name = internet_address_get_name(ia);
-            out.append({QString::fromUtf8(name ? name : ""), QString::fromUtf8(addr ? addr : "")});
-        }
-    }
-}
-
-QList<HeaderAddress> addresses(InternetAddressList *list)
-{
-    QList<HeaderAddress> out;
-    collectAddresses(list, out);
-    return out;
-}
-
-QString addressCaption(const HeaderAddress &a)
-{
-    return a.name.isEmpty() ? a.address : QStringLiteral("%1 <%2>").arg(a.name, a.address);
-}
-
 QString addressLink(const HeaderAddress &a)
 {
     return QStringLiteral("<a href=\"%1\">%2</a>")
-        .arg(MailtoForAddress(a.address).toHtmlEscaped(), addressCaption(a).toHtmlEscaped());
+        .arg(MailtoForAddress(a.address).toHtmlEscaped(), HeaderAddressCaption(a).toHtmlEscaped());
 }
 
 QString addressLinks(const QList<HeaderAddress> &list)
@@ -141,27 +108,6 @@ QString addressLinks(const QList<HeaderAddress> &list)
     for (const HeaderAddress &a : list)
         links << addressLink(a);
     return links.join(QStringLiteral(", "));
-}
-
-QPixmap letterPicture(const QString &text)
-{
-    const QChar letter = text.isEmpty() ? QChar() : text.at(0).toUpper();
-    if (!(letter >= u'A' && letter <= u'Z'))
-        return QPixmap();
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x3B, 0x6E, 0xA8));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 30, 30);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(17);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QString(letter));
-    return pixmap;
 }
 
 void writeUserOption(const QString &key, int value, bool isBool)
@@ -1011,13 +957,13 @@ void TPreviewPane::FillPreviewHeader(THeadersData *item)
         ClearPreviewHeader();
         return;
     }
-    const QList<HeaderAddress> from = addresses(g_mime_message_get_from(message));
-    const QList<HeaderAddress> to = addresses(g_mime_message_get_to(message));
-    const QList<HeaderAddress> cc = addresses(g_mime_message_get_cc(message));
+    const QList<HeaderAddress> from = HeaderAddresses(g_mime_message_get_from(message));
+    const QList<HeaderAddress> to = HeaderAddresses(g_mime_message_get_to(message));
+    const QList<HeaderAddress> cc = HeaderAddresses(g_mime_message_get_cc(message));
     if (!from.isEmpty())
         m_sender = from.first().address;
     for (const HeaderAddress &a : to)
-        m_recipients << addressCaption(a);
+        m_recipients << HeaderAddressCaption(a);
     if (!States.ShowHeader)
         return;
     PHeader9->setUpdatesEnabled(false);
@@ -1025,7 +971,7 @@ void TPreviewPane::FillPreviewHeader(THeadersData *item)
     HeaderLSubject->setText(QString::fromUtf8(subject ? subject : ""));
     HeaderLFrom->setText(addressLinks(from));
     const QString letterSource = from.isEmpty() ? QString() : (from.first().name.isEmpty() ? from.first().address : from.first().name);
-    const QPixmap letter = letterPicture(letterSource);
+    const QPixmap letter = HeaderLetterPicture(letterSource);
     HeaderImage9->setPixmap(letter);
     HeaderImage9->setVisible(!letter.isNull());
 

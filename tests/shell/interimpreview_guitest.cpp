@@ -1,0 +1,227 @@
+// The light interim view that stands in for the browser preview after the start: it shows the selected
+// message's header and text before any browser part exists, and loads nothing but the message's own
+// inline pictures (no network, no other local file).
+#include "ShellRoadFixture.h"
+#include "ShellTestEnv.h"
+
+#include "core/FolderTree.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "shell/list/MailListPane.h"
+#include "shell/preview/InterimPreview.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailFolder.h"
+#include "store/MailList.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTest>
+
+namespace {
+
+QByteArray pngBytes(QColor colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray plainMail()
+{
+    return "From: Anna Beispiel <anna@example.org>\r\n"
+           "To: ich@example.org\r\n"
+           "Cc: Bernd <bernd@example.org>\r\n"
+           "Subject: Quartalsbericht\r\n"
+           "Date: Mon, 02 Mar 2026 10:15:00 +0100\r\n"
+           "Message-ID: <plain@example.org>\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+           "--b1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+           "Hallo, anbei der Bericht f\xC3\xBCr das erste Quartal.\r\n"
+           "--b1\r\nContent-Type: application/pdf; name=\"bericht.pdf\"\r\n"
+           "Content-Disposition: attachment; filename=\"bericht.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+           "JVBERi0xLjQK\r\n"
+           "--b1--\r\n";
+}
+
+// An HTML mail naming a server on loopback, a style sheet there, a local file outside the message and
+// an inline picture of its own.
+QByteArray htmlMail(quint16 port, const QString &outsideFile)
+{
+    const QByteArray server = "http://127.0.0.1:" + QByteArray::number(port);
+    const QByteArray html = "<html><head><link rel=\"stylesheet\" href=\"" + server + "/style.css\"></head>"
+                            "<body background=\"" + server + "/back.png\"><p>Guten Tag, hier der <b>Newsletter</b>.</p>"
+                            "<img src=\"" + server + "/pixel.png\"><img src=\"" + QUrl::fromLocalFile(outsideFile).toEncoded()
+                          + "\"><img src=\"cid:bild1@example.org\"></body></html>";
+    return "From: Versand <news@example.org>\r\n"
+           "To: ich@example.org\r\n"
+           "Subject: Newsletter\r\n"
+           "Date: Tue, 03 Mar 2026 09:00:00 +0100\r\n"
+           "Message-ID: <html@example.org>\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary=\"r1\"\r\n\r\n"
+           "--r1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+         + html + "\r\n"
+           "--r1\r\nContent-Type: image/png; name=\"bild1.png\"\r\nContent-ID: <bild1@example.org>\r\n"
+           "Content-Disposition: inline; filename=\"bild1.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+         + pngBytes(Qt::red).toBase64() + "\r\n--r1--\r\n";
+}
+
+// The picture the document holds for a name, as it lays it out.
+QImage pictureOf(QTextDocument *doc, const QUrl &name)
+{
+    const QVariant r = doc->resource(QTextDocument::ImageResource, name);
+    return r.typeId() == QMetaType::QImage ? qvariant_cast<QImage>(r) : QImage::fromData(r.toByteArray());
+}
+
+// Every picture the document names, with the colour it shows (none for a refused one).
+QList<QPair<QString, QColor>> pictures(QTextDocument *doc)
+{
+    QList<QPair<QString, QColor>> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) {
+                const QString name = f.toImageFormat().name();
+                const QImage image = pictureOf(doc, QUrl(name));
+                out << qMakePair(name, image.width() > 1 ? image.pixelColor(0, 0) : QColor());
+            }
+        }
+    return out;
+}
+
+class InterimPreviewView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, [this] { ++connections; });
+        ASSERT_TRUE(outside.isValid());
+        outsideFile = outside.filePath(QStringLiteral("secret.png"));
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngBytes(Qt::blue));
+        f.close();
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
+        ASSERT_TRUE(NodeInbox);
+        plainPos = AddMailToOrdner(OrdnerDataOf(NodeInbox), plainMail(), QStringLiteral("K"), 0, nullptr, 0);
+        htmlPos = AddMailToOrdner(OrdnerDataOf(NodeInbox), htmlMail(server.serverPort(), outsideFile), QStringLiteral("K"), 0, nullptr, 0);
+        ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+        ASSERT_EQ(MailList->count(), 2);
+        interim = InstallInterimPreview(w.get());
+        ASSERT_TRUE(interim);
+    }
+    void TearDown() override
+    {
+        delete interim.data();
+        detachTree(w.get());
+        tree.reset();
+        w.reset();
+        NkDlg::setTestHook({});
+    }
+    void select(qint32 position)
+    {
+        for (int row = 0; row < MailList->count(); ++row)
+            if (MailList->item(row)->Position == position)
+                w->listPane()->SelectMailItem(row);
+        QTest::qWait(20);
+    }
+
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    QPointer<TInterimPreview> interim;
+    QTcpServer server;
+    int connections = 0;
+    QTemporaryDir outside;
+    QString outsideFile;
+    qint32 plainPos = -1;
+    qint32 htmlPos = -1;
+};
+
+} // namespace
+
+TEST_F(InterimPreviewView, ShowsTheSelectedMessageWithItsHeaderBeforeTheBrowserParts)
+{
+    ASSERT_EQ(w->Preview, nullptr);
+    select(plainPos);
+    ASSERT_TRUE(interim->isVisible());
+    EXPECT_EQ(interim->geometry(), w->PnlPreview->rect());
+    EXPECT_EQ(interim->fromLabel()->text(), QStringLiteral("Anna Beispiel <anna@example.org>"));
+    EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Quartalsbericht"));
+    const QString line = interim->recipientsLabel()->text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Empfänger: ich@example.org"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("Datum: "))) << line.toStdString();
+    auto *cc = interim->findChild<QLabel *>(QStringLiteral("InterimCc"));
+    ASSERT_TRUE(cc);
+    EXPECT_EQ(cc->text(), QStringLiteral("Kopie: Bernd <bernd@example.org>"));
+    EXPECT_TRUE(interim->attachmentsLabel()->isVisible());
+    EXPECT_EQ(interim->attachmentsLabel()->text(), QStringLiteral("bericht.pdf"));
+    EXPECT_TRUE(interim->textView()->toPlainText().contains(QStringLiteral("anbei der Bericht für das erste Quartal")))
+        << interim->textView()->toPlainText().toStdString();
+
+    // The next message replaces it whole; no selection empties the view.
+    select(htmlPos);
+    EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Newsletter"));
+    EXPECT_FALSE(interim->attachmentsLabel()->isVisible());
+    EXPECT_FALSE(interim->textView()->toPlainText().contains(QStringLiteral("Quartal")));
+    w->treePane()->selectNode(NodeSent);
+    QTest::qWait(20);
+    EXPECT_EQ(interim->currentItem(), nullptr);
+    EXPECT_TRUE(interim->textView()->toPlainText().isEmpty());
+    EXPECT_FALSE(interim->header()->isVisible());
+}
+
+TEST_F(InterimPreviewView, LoadsNothingButTheMessagesOwnPictures)
+{
+    select(htmlPos);
+    EXPECT_TRUE(interim->textView()->toPlainText().contains(QStringLiteral("Guten Tag, hier der Newsletter")));
+    // Painted as a user sees it: the layout asks for every picture.
+    interim->grab();
+    QTest::qWait(300);
+    EXPECT_EQ(connections, 0);
+    const auto found = pictures(interim->textView()->document());
+    ASSERT_EQ(found.size(), 3) << interim->textView()->toHtml().toStdString();
+    int loaded = 0;
+    for (const auto &[name, colour] : found) {
+        // The inline part (red), written into the message's own folder, and nothing else.
+        const bool own = !name.startsWith(QLatin1String("http")) && !name.contains(QLatin1String("secret.png"));
+        EXPECT_EQ(colour, own ? QColor(Qt::red) : QColor()) << name.toStdString();
+        loaded += colour.isValid();
+    }
+    EXPECT_EQ(loaded, 1);
+    // Asked directly, the document refuses the other file (blue) as well as a style sheet.
+    QTextDocument *doc = interim->textView()->document();
+    EXPECT_LE(pictureOf(doc, QUrl::fromLocalFile(outsideFile)).width(), 1);
+    EXPECT_FALSE(doc->resource(QTextDocument::StyleSheetResource,
+                               QUrl(QStringLiteral("http://127.0.0.1:%1/style.css").arg(server.serverPort()))).isValid());
+    EXPECT_EQ(connections, 0);
+}
+
+TEST_F(InterimPreviewView, LinksDoNotOpenAndTheListIsFollowedUntilItGoes)
+{
+    select(plainPos);
+    EXPECT_FALSE(interim->textView()->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    // While the browser preview catches up, a step still shows at once here.
+    interim->beginHandOver(60000);
+    select(htmlPos);
+    EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Newsletter"));
+    interim->dismiss();
+    QTest::qWait(20);
+    EXPECT_TRUE(interim.isNull());
+    EXPECT_EQ(InterimPreviewOf(w.get()), nullptr);
+}

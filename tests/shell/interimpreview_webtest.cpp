@@ -1,0 +1,122 @@
+// The hand-over from the interim view to the browser preview: the interim view stays over the pane until
+// the pane's visible view has loaded the message the interim view shows, then goes; with nothing selected
+// it goes at once.
+#include "ShellRoadFixture.h"
+#include "ShellTestEnv.h"
+
+#include "core/FolderTree.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/web/WebView.h"
+#include "shell/list/MailListPane.h"
+#include "shell/preview/InterimPreview.h"
+#include "shell/preview/web/InterimHandOver.h"
+#include "shell/preview/web/PreviewPane.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailFolder.h"
+#include "store/MailList.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QByteArray mail(const QByteArray &subject, const QByteArray &body)
+{
+    return "From: Anna <anna@example.org>\r\nTo: ich@example.org\r\nSubject: " + subject
+        + "\r\nDate: Mon, 02 Mar 2026 10:15:00 +0100\r\nMessage-ID: <" + subject + "@example.org>\r\n"
+          "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+}
+
+class InterimHandOverView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
+        ASSERT_TRUE(NodeInbox);
+        first = AddMailToOrdner(OrdnerDataOf(NodeInbox), mail("Erste", "Text der ersten Nachricht"), QStringLiteral("K"), 0, nullptr, 0);
+        second = AddMailToOrdner(OrdnerDataOf(NodeInbox), mail("Zweite", "Text der zweiten Nachricht"), QStringLiteral("K"), 0, nullptr, 0);
+        ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+        ASSERT_EQ(MailList->count(), 2);
+        interim = InstallInterimPreview(w.get());
+        ASSERT_TRUE(interim);
+    }
+    void TearDown() override
+    {
+        delete interim.data();
+        detachTree(w.get());
+        tree.reset();
+        w.reset();
+        NkDlg::setTestHook({});
+    }
+    void select(qint32 position)
+    {
+        for (int row = 0; row < MailList->count(); ++row)
+            if (MailList->item(row)->Position == position)
+                w->listPane()->SelectMailItem(row);
+        QTest::qWait(20);
+    }
+    QString visibleText(TPreviewPane *pane)
+    {
+        auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
+        return view ? view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
+    }
+
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    QPointer<TInterimPreview> interim;
+    qint32 first = -1;
+    qint32 second = -1;
+};
+
+} // namespace
+
+TEST_F(InterimHandOverView, StaysOverThePaneUntilItsViewHasTheSameMessage)
+{
+    select(first);
+    ASSERT_EQ(interim->subjectLabel()->text(), QStringLiteral("Erste"));
+    TPreviewPane *pane = InstallPreviewPane(w.get());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(HandOverInterimPreview(w.get(), pane));
+    // Right after: the interim view is what the user sees in the preview's place.
+    EXPECT_TRUE(interim->isVisible());
+    EXPECT_TRUE(interim->handingOver());
+    const QPoint middle = w->PnlPreview->rect().center();
+    QWidget *seen = w->PnlPreview->childAt(middle);
+    EXPECT_TRUE(seen == interim || interim->isAncestorOf(seen)) << (seen ? seen->objectName().toStdString() : "none");
+
+    // The user goes on before the browser view has the first message: the interim view shows the next
+    // one at once and stays until the browser view has that one.
+    select(second);
+    ASSERT_TRUE(interim);
+    EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Zweite"));
+    bool loadedWhenGone = false;
+    QObject::connect(interim, &QObject::destroyed, [&] {
+        auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
+        loadedWhenGone = view && !view->isLoading() && pane->currentItem() && pane->currentItem()->Position == second;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (interim && timer.elapsed() < 15000)
+        QTest::qWait(10);
+    ASSERT_TRUE(interim.isNull());
+    EXPECT_TRUE(loadedWhenGone);
+    EXPECT_EQ(InterimPreviewOf(w.get()), nullptr);
+    EXPECT_TRUE(visibleText(pane).contains(QStringLiteral("Text der zweiten Nachricht")));
+}
+
+TEST_F(InterimHandOverView, WithNothingSelectedGoesAtOnce)
+{
+    TPreviewPane *pane = InstallPreviewPane(w.get());
+    ASSERT_TRUE(pane);
+    EXPECT_FALSE(HandOverInterimPreview(w.get(), pane));
+    QTest::qWait(20);
+    EXPECT_TRUE(interim.isNull());
+}

@@ -1,0 +1,210 @@
+// Server deletes owed by a move or delete cut short (the file it leaves after its local copies) are
+// expunged by the next synchronisation of that mailbox against Dovecot, never under another
+// UIDVALIDITY and never in another mailbox; the server is read back with Python's imaplib.
+#include "ImapEngineFixture.h"
+
+#include "store/MailIndex.h"
+#include "transport/imap/IMAPSync.h"
+#include "transport/imap/ImapPendingDeletes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using Platform::WM_IMAPCOMMAND;
+
+namespace {
+
+QByteArray pendingMail(int n)
+{
+    return "From: a@tolvar.test\r\nTo: b@tolvar.test\r\nSubject: Offen " + QByteArray::number(n) + "\r\nMessage-ID: <o"
+        + QByteArray::number(n) + "@tolvar.test>\r\n\r\nText\r\n";
+}
+
+// imaplib on the INBOX: with a command, runs it first; prints the UIDVALIDITY, then "uid:flags" lines.
+QStringList pendingServerState(const QString &host, const QString &user, const QString &password,
+                               const QString &before = QString())
+{
+    static const char *const script = R"py(
+import imaplib, sys
+host, user, password, before = sys.argv[1:5]
+m = imaplib.IMAP4(host, 143)
+m.login(user, password)
+m.select('INBOX')
+if before:
+    m.uid('STORE', before, '+FLAGS', '(\\Deleted)')
+print(m.response('UIDVALIDITY')[1][0].decode())
+typ, data = m.uid('FETCH', '1:*', '(FLAGS)')
+for item in data:
+    if not item:
+        continue
+    s = item.decode()
+    uid = s.split('UID ')[1].split()[0].rstrip(')')
+    flags = s.split('FLAGS (')[1].split(')')[0]
+    print('%s:%s' % (uid, ' '.join(f for f in flags.split() if f != '\\Recent')))
+)py";
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QString::fromUtf8(script), host, user, password, before});
+    EXPECT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class ImapPendingDeletesTest : public ImapEngineTest
+{
+protected:
+    bool syncInbox(TTreeNode *n)
+    {
+        const int before = countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail);
+        return IMAPStartSyncFolder(connection(), n, false)
+            && Platform::waitWithMessages([&] {
+                   return countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail) > before
+                       && connection()->BusyCount == 0;
+               }, 30000);
+    }
+    void writePending(const QString &name, const QByteArray &mailbox, quint64 validity, const QByteArray &uids)
+    {
+        QFile f(QDir(mailRoot.root).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Tolvar imap delete 1\naccount Test Konto\nmailbox " + mailbox + "\nuidvalidity "
+                + QByteArray::number(validity) + "\nuids " + uids + "\n");
+    }
+};
+
+TEST_F(ImapPendingDeletesTest, OwedDeletesAreExpungedAtTheNextSyncOfTheirMailboxOnly)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, pendingMail(i)));
+    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
+                                            QStringLiteral("Test Konto.Posteingang"));
+    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    IMAPWriteMailboxSettings(inbox);
+    IMAPEnsureConnection(inbox);
+    ASSERT_TRUE(syncInbox(inbox));
+    ASSERT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 5);
+    // Another client marks 5 deleted: only our UIDs may be expunged.
+    const QStringList start = pendingServerState(srv->addressNoTls, user, srv->password, QStringLiteral("5"));
+    ASSERT_EQ(start.size(), 6);
+    const quint64 validity = start[0].toULongLong();
+    ASSERT_GT(validity, 0u);
+
+    writePending(QStringLiteral("imapdel-1-1.imd"), "INBOX", validity, "1,3:4");
+    writePending(QStringLiteral("imapdel-1-2.imd"), "INBOX", validity + 1, "2"); // the mailbox was made anew since
+    writePending(QStringLiteral("imapdel-1-3.imd"), "Arbeit", validity, "2");
+    {
+        QFile torn(QDir(mailRoot.root).filePath(QStringLiteral("imapdel-1-4.imd")));
+        ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
+        torn.write("Tolvar imap delete 1\naccount Test Konto\nmailbox INBOX\nuidval");
+    }
+
+    ASSERT_TRUE(syncInbox(inbox));
+
+    EXPECT_EQ(pendingServerState(srv->addressNoTls, user, srv->password),
+              (QStringList{QString::number(validity), QStringLiteral("2:"), QStringLiteral("5:\\Deleted")}));
+    std::set<QByteArray> cached;
+    MailIndexOf(OrdnerDataOf(inbox))->forEachEntry([&](const TMIdx &e) { cached.insert(e.Texts[TMIdx::Uid]); });
+    EXPECT_EQ(cached, (std::set<QByteArray>{"2", "5"}));
+    EXPECT_EQ(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files),
+              QStringList{QStringLiteral("imapdel-1-3.imd")})
+        << "the other mailbox's file stays for its own next connection";
+}
+
+// The process of the test below: deletes UIDs 1 to 3 of the parent's user's INBOX into the local trash of
+// the parent's mail folder, and is ended by the expunge job once the owed deletes are recorded.
+TEST_F(ImapPendingDeletesTest, KilledDeleteChildProcess)
+{
+    const QStringList args = qEnvironmentVariable("TOLVAR_IMAPKILL_CHILD").split(u'|');
+    if (args.size() != 2)
+        GTEST_SKIP() << "run by DeleteKilledBeforeTheExpungeIsFinishedAtTheNextSync";
+    SERVERS_OR_SKIP();
+    user = args[0];
+    Konten[0] = testImapKonto(srv, user, QStringLiteral("Test Konto"));
+    UserBaseFolder = args[1];
+    NodeDeleted =
+        AddAccountFolderNode(&tree, nullptr, QStringLiteral("gelöschte Mails"), QStringLiteral("Papierkorb"));
+    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
+                                            QStringLiteral("Test Konto.Posteingang"));
+    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    IMAPWriteMailboxSettings(inbox);
+    IMAPEnsureConnection(inbox);
+    ASSERT_TRUE(syncInbox(inbox));
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    connection()->ExpungeRecords.clear();
+    for (const char *uid : {"1", "2", "3"}) {
+        TMIdx *e = index->FindEntryByUid(QString::fromLatin1(uid));
+        ASSERT_TRUE(e);
+        connection()->ExpungeRecords.push_back({nullptr, e->Position, QString::fromLatin1(uid), e});
+    }
+    ASSERT_TRUE(IMAPStartExpunge(connection(), inbox));
+    waitFor(Platform::WM_MAINCOMMAND, kMainExpungeDone);
+    ADD_FAILURE() << "the expunge job was to end the process";
+}
+
+TEST_F(ImapPendingDeletesTest, DeleteKilledBeforeTheExpungeIsFinishedAtTheNextSync)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet("TOLVAR_IMAPKILL_CHILD"))
+        GTEST_SKIP();
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, pendingMail(i)));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLVAR_IMAPKILL_CHILD"), user + u'|' + UserBaseFolder);
+    env.insert(QStringLiteral("TOLVAR_KILL_AT"), QStringLiteral("imap-deletes-recorded"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ImapPendingDeletesTest.KilledDeleteChildProcess")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    // Killed between the trash copies and the expunge: the messages are in both places.
+    const QString trashFile = mailRoot.root + QStringLiteral("Papierkorb.ms1");
+    static const char *const liveSubjects = R"py(
+import re, struct, sys
+b = open(sys.argv[1], 'rb').read()
+pos, out = 0, []
+while pos + 60 <= len(b):
+    n = struct.unpack('<i', b[pos+1:pos+5])[0]
+    if b[pos] == 0:
+        out.append(re.search(rb'(?m)^Subject: (.*?)\r$', b[pos+45:pos+45+n]).group(1).decode())
+    pos += 60 + n
+print('|'.join(out))
+)py";
+    const auto trash = [&] {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(liveSubjects), trashFile});
+        EXPECT_TRUE(py.waitForFinished(30000));
+        return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(trash(), QStringLiteral("Offen 1|Offen 2|Offen 3"));
+    // The UIDs on the server (the copies' fetch may have set \Seen).
+    const auto serverUids = [&] {
+        QStringList uids = pendingServerState(srv->addressNoTls, user, srv->password);
+        if (!uids.isEmpty())
+            uids.removeFirst();
+        for (QString &u : uids)
+            u = u.section(u':', 0, 0);
+        return uids;
+    };
+    EXPECT_EQ(serverUids(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files).size(), 1);
+
+    // The next connection to the INBOX finishes the delete.
+    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
+                                            QStringLiteral("Test Konto.Posteingang"));
+    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+    IMAPWriteMailboxSettings(inbox);
+    IMAPEnsureConnection(inbox);
+    ASSERT_TRUE(syncInbox(inbox));
+    EXPECT_EQ(serverUids(), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(trash(), QStringLiteral("Offen 1|Offen 2|Offen 3"));
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 1);
+    EXPECT_TRUE(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files).isEmpty());
+}

@@ -1,0 +1,158 @@
+#include "transport/imap/ImapPendingDeletes.h"
+
+#include "core/Protocol.h"
+#include "platform/Durability.h"
+#include "transport/IdIMAP5.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kHead = "Tolvar imap delete 1";
+
+// Files of runs still going in this process: another connection must not expunge for them.
+std::mutex pendingLock;
+QSet<QString> &activeFiles()
+{
+    static QSet<QString> set;
+    return set;
+}
+
+// A name or set on one line: no line break may end up inside.
+QByteArray oneLine(const QByteArray &value)
+{
+    QByteArray v = value;
+    v.replace('\r', ' ').replace('\n', ' ');
+    return v;
+}
+
+// A UID set as our own writer makes it: digits, commas and colons only.
+bool plainUidSet(const QByteArray &set)
+{
+    if (set.isEmpty())
+        return false;
+    for (const char c : set)
+        if (!(c >= '0' && c <= '9') && c != ',' && c != ':')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<ImapPendingDeletes> ImapPendingDeletes::record(const QString &mailFolder, const QString &account,
+                                                               const QString &mailbox, quint32 uidValidity,
+                                                               const QByteArray &uidSet)
+{
+    if (mailFolder.isEmpty() || uidValidity == 0 || !plainUidSet(uidSet))
+        return nullptr;
+    static std::atomic<quint64> counter{0};
+    const QString path = QDir(mailFolder).filePath(
+        QStringLiteral("imapdel-%1-%2.imd").arg(::getpid()).arg(counter.fetch_add(1) + 1));
+    const QByteArray text = kHead + "\naccount " + oneLine(account.toUtf8()) + "\nmailbox " + oneLine(mailbox.toUtf8())
+        + "\nuidvalidity " + QByteArray::number(uidValidity) + "\nuids " + uidSet + '\n';
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    {
+        std::lock_guard lock(pendingLock);
+        activeFiles().insert(QFileInfo(path).fileName());
+    }
+    std::unique_ptr<ImapPendingDeletes> pending(new ImapPendingDeletes(path));
+    qsizetype done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && Platform::syncDescriptorData(fd);
+    ::close(fd);
+    if (!ok) {
+        pending->done();
+        return nullptr;
+    }
+    return pending;
+}
+
+ImapPendingDeletes::ImapPendingDeletes(QString path) : m_path(std::move(path)) {}
+
+ImapPendingDeletes::~ImapPendingDeletes()
+{
+    std::lock_guard lock(pendingLock);
+    activeFiles().remove(QFileInfo(m_path).fileName());
+}
+
+void ImapPendingDeletes::done()
+{
+    if (!m_done)
+        QFile::remove(m_path);
+    m_done = true;
+}
+
+int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const QString &account,
+                             const QString &mailbox, quint32 uidValidity)
+{
+    if (!client || mailFolder.isEmpty() || uidValidity == 0)
+        return 0;
+    const QDir dir(mailFolder);
+    int handled = 0;
+    for (const QString &name : dir.entryList({QStringLiteral("*.imd")}, QDir::Files, QDir::Name)) {
+        {
+            std::lock_guard lock(pendingLock);
+            if (activeFiles().contains(name))
+                continue;
+        }
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        auto value = [&](int i, const char *key) -> QByteArray {
+            const QByteArray prefix = QByteArray(key) + ' ';
+            return i < lines.size() - 1 && lines[i].startsWith(prefix) ? lines[i].mid(prefix.size()) : QByteArray();
+        };
+        bool ok = false;
+        const quint32 validity = value(3, "uidvalidity").toUInt(&ok);
+        const QByteArray set = value(4, "uids");
+        if (lines.size() < 6 || lines[0] != kHead || !ok || !plainUidSet(set)) {
+            // Written only after the local copies' barrier and made durable before the server is asked: a
+            // file that is not whole belongs to a run that had not yet expunged anything.
+            QFile::remove(file.fileName());
+            continue;
+        }
+        if (QString::fromUtf8(value(1, "account")) != account || QString::fromUtf8(value(2, "mailbox")) != mailbox)
+            continue;
+        if (validity != uidValidity) {
+            WriteLog(LogGeneral, QStringLiteral("IMAP"),
+                     QStringLiteral("%1/%2: offene Löschungen verworfen, UIDVALIDITY %3 statt %4")
+                         .arg(account, mailbox)
+                         .arg(uidValidity)
+                         .arg(validity));
+            QFile::remove(file.fileName());
+            ++handled;
+            continue;
+        }
+        // EXPUNGE alone would also remove what another client marked \Deleted.
+        const bool expunged = client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")
+            && (client->HasCapability(QStringLiteral("UIDPLUS")) ? client->UIDExpunge(set) : client->Expunge());
+        if (!expunged)
+            continue; // tried again at the next connection
+        WriteLog(LogGeneral, QStringLiteral("IMAP"),
+                 QStringLiteral("%1/%2: abgebrochene Löschung beendet (UID %3)")
+                     .arg(account, mailbox, QString::fromLatin1(set)));
+        QFile::remove(file.fileName());
+        ++handled;
+    }
+    return handled;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Server deletes still owed after a move or delete out of an IMAP mailbox: once the local copies are
+// on disk the UIDs are written to a file in the mail folder, and removed from it when the server has
+// expunged them. A run cut short in between (a crash) leaves the file; the next connection to that
+// mailbox under the same UIDVALIDITY expunges them, so the messages do not stay in both places.
+//
+// "imapdel-<pid>-<n>.imd", text lines:
+//   Tolvar imap delete 1
+//   account <account name>
+//   mailbox <mailbox name on the server>
+//   uidvalidity <n>
+//   uids <UID set>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class TIdIMAP5;
+
+class ImapPendingDeletes
+{
+public:
+    // Writes the file durably (one barrier); null when it cannot be written.
+    static std::unique_ptr<ImapPendingDeletes> record(const QString &mailFolder, const QString &account,
+                                                      const QString &mailbox, quint32 uidValidity,
+                                                      const QByteArray &uidSet);
+    ~ImapPendingDeletes(); // keeps the file unless done() was called
+    ImapPendingDeletes(const ImapPendingDeletes &) = delete;
+    ImapPendingDeletes &operator=(const ImapPendingDeletes &) = delete;
+    // The server has expunged the UIDs: the file goes.
+    void done();
+
+private:
+    explicit ImapPendingDeletes(QString path);
+    QString m_path;
+    bool m_done = false;
+};
+
+// After the mailbox was selected (its UIDVALIDITY known): expunges the UIDs that earlier runs left
+// owed for it. Under another UIDVALIDITY the UIDs name other messages: the file is dropped and nothing
+// is deleted. The number of files finished or dropped.
+int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const QString &account,
+                             const QString &mailbox, quint32 uidValidity);
