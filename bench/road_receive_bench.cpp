@@ -14,6 +14,7 @@
 #include "shell/TfmBrisel.h"
 #include "shell/frame/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
+#include "transport/receive/ReceiveRun.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
@@ -89,6 +90,9 @@ static void BM_RoadReceivePop3(benchmark::State &state)
                                 .constData());
     else if (!fmMainReceiptWindow->state().Rows().empty() && fmMainReceiptWindow->state().Rows()[0].Image != 1)
         state.SkipWithError(fmMainReceiptWindow->state().Rows()[0].StateText.toUtf8().constData());
+    // The worker ends its row before the server has answered its QUIT (the server removes the messages
+    // then), and the window does not close while a receive worker is there: not timed.
+    Platform::waitWithMessages([] { return ReceiveThreadsRunning.load() == 0; }, 120000);
     w.SkipCloseConfirm = true;
     w.close();
 }

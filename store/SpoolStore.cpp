@@ -33,17 +33,22 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <functional>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 std::atomic<int> SpoolThreadRunning{0};
@@ -198,20 +203,25 @@ bool createNote(const QByteArray &notePath, const SpoolIdNote &note, bool flush)
 
 } // namespace
 
-QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
-                       int number, const QByteArray &message, bool flush, const QString &spoolFolder,
-                       const SpoolIdNote &note)
+namespace {
+
+// A new file in the folder with a random temporary name that no filer takes; -1 when none could be made.
+int createTempFile(const QString &folder, QByteArray &temp)
 {
-    const QString folder = spoolFolder.isEmpty() ? GetSpoolFolder() : spoolFolder;
-    if (folder.isEmpty())
-        return {};
-    // The temporary name ends in neither ".eml" nor a kind's prefix, so no filer takes it.
-    QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = QFile::encodeName(folder + QStringLiteral("~spool-%1.part").arg(QRandomGenerator::global()->generate64(), 0, 16));
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
+    return fd;
+}
+
+QString writeSpoolFileNamed(const QString &folder, const QString &base, const QByteArray &message, bool flush,
+                            const SpoolIdNote &note)
+{
+    // The temporary name ends in neither ".eml" nor a kind's prefix, so no filer takes it.
+    QByteArray temp;
+    const int fd = createTempFile(folder, temp);
     if (fd < 0)
         return {};
     bool written = writeWhole(fd, message);
@@ -224,7 +234,6 @@ QString WriteSpoolFile(const QString &kind, const QString &account, const QStrin
     }
     // The final name never replaces an existing file; a name taken by an older spool file gets a
     // counter, which readers of the name ignore.
-    const QString base = MakeSpoolFileName(kind, account, folderBase, size, number);
     for (int counter = 0; counter < 1000; ++counter) {
         QString name = base;
         if (counter > 0)
@@ -262,6 +271,163 @@ QString WriteSpoolFile(const QString &kind, const QString &account, const QStrin
     }
     ::unlink(temp.constData());
     return {};
+}
+
+} // namespace
+
+QString WriteSpoolFile(const QString &kind, const QString &account, const QString &folderBase, qint32 size,
+                       int number, const QByteArray &message, bool flush, const QString &spoolFolder,
+                       const SpoolIdNote &note)
+{
+    const QString folder = spoolFolder.isEmpty() ? GetSpoolFolder() : spoolFolder;
+    if (folder.isEmpty())
+        return {};
+    return writeSpoolFileNamed(folder, MakeSpoolFileName(kind, account, folderBase, size, number), message, flush,
+                               note);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Batch spool files
+//
+// A receive batch goes to the disk as one file: a first line, then per message a line of four
+// lengths (its spool file name, the note's list file, the note's line, the message) and those bytes.
+// It gets its final name only once it is whole, so a reader never meets half a batch.
+
+namespace {
+
+const QByteArray kBatchMagic = "TOLVAR-SPOOL-BATCH 1\n";
+const QString kBatchPrefix = QStringLiteral("~batch-");
+const QString kBatchSuffix = QStringLiteral(".spl");
+constexpr qint64 kMaxBatchFile = qint64(1) << 31;
+
+// Writes the vectors whole, at the offset (else where the descriptor stands).
+bool writeAllVectors(int fd, std::vector<iovec> &vectors, qint64 offset = -1)
+{
+    std::size_t first = 0;
+    while (first < vectors.size()) {
+        const int count = int(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        const ssize_t n = offset < 0 ? ::writev(fd, vectors.data() + first, count)
+                                     : ::pwritev(fd, vectors.data() + first, count, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        if (offset >= 0)
+            offset += n;
+        // Skip what was written; a partly written vector keeps its rest.
+        size_t left = size_t(n);
+        while (first < vectors.size() && left >= vectors[first].iov_len)
+            left -= vectors[first++].iov_len;
+        if (left > 0) {
+            vectors[first].iov_base = static_cast<char *>(vectors[first].iov_base) + left;
+            vectors[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString SpoolBatchKey(const QString &batchPath, int index)
+{
+    return batchPath + u'#' + QString::number(index);
+}
+
+QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &spoolFolder)
+{
+    const QString folder = spoolFolder.isEmpty() ? GetSpoolFolder() : spoolFolder;
+    if (folder.isEmpty() || messages.isEmpty())
+        return {};
+    QByteArray temp;
+    const int fd = createTempFile(folder, temp);
+    if (fd < 0)
+        return {};
+    std::vector<QByteArray> keep; // the frames' lines and names, alive until written
+    keep.reserve(size_t(messages.size()) * 2);
+    std::vector<iovec> vectors;
+    vectors.reserve(size_t(messages.size()) * 4 + 1);
+    auto add = [&](const QByteArray &bytes) {
+        if (!bytes.isEmpty())
+            vectors.push_back({const_cast<char *>(bytes.constData()), size_t(bytes.size())});
+    };
+    add(kBatchMagic);
+    for (const SpooledMessage &m : messages) {
+        const QByteArray name = m.name.toUtf8();
+        const QByteArray list = m.note.isEmpty() ? QByteArray() : m.note.listFile.toUtf8();
+        const QByteArray line = m.note.isEmpty() ? QByteArray() : m.note.line;
+        keep.push_back(QByteArray::number(name.size()) + ' ' + QByteArray::number(list.size()) + ' '
+                       + QByteArray::number(line.size()) + ' ' + QByteArray::number(m.bytes.size()) + '\n' + name
+                       + list);
+        add(keep.back());
+        add(line);
+        add(m.bytes);
+    }
+    bool written = writeAllVectors(fd, vectors);
+    written = ::close(fd) == 0 && written;
+    if (written) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString target = folder + kBatchPrefix
+                + QString::number(QRandomGenerator::global()->generate64(), 16) + kBatchSuffix;
+            const QByteArray targetName = QFile::encodeName(target);
+            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE) == 0)
+                return target;
+            if (errno == EINVAL || errno == ENOSYS) {
+                if (::link(temp.constData(), targetName.constData()) == 0) {
+                    ::unlink(temp.constData());
+                    return target;
+                }
+            }
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    ::unlink(temp.constData());
+    return {};
+}
+
+bool ReadSpoolBatch(const QString &path, QList<SpooledMessage> &messages)
+{
+    messages.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBatchFile)
+        return false;
+    const QByteArray all = file.readAll();
+    if (!all.startsWith(kBatchMagic))
+        return false;
+    qsizetype at = kBatchMagic.size();
+    while (at < all.size()) {
+        const qsizetype end = all.indexOf('\n', at);
+        if (end < 0 || end - at > 80)
+            return false;
+        const QList<QByteArray> f = all.mid(at, end - at).split(' ');
+        if (f.size() != 4)
+            return false;
+        qint64 len[4];
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            len[i] = f[i].toLongLong(&ok);
+            if (!ok || len[i] < 0 || len[i] > all.size())
+                return false;
+        }
+        qsizetype p = end + 1;
+        if (len[0] + len[1] + len[2] + len[3] > all.size() - p)
+            return false;
+        SpooledMessage m;
+        m.name = QString::fromUtf8(all.mid(p, len[0]));
+        p += len[0];
+        m.note.listFile = QString::fromUtf8(all.mid(p, len[1]));
+        p += len[1];
+        m.note.line = all.mid(p, len[2]);
+        p += len[2];
+        m.bytes = all.mid(p, len[3]);
+        p += len[3];
+        // A name with a folder part would write outside the spool folder.
+        if (m.name.contains(u'/') || m.name.isEmpty())
+            return false;
+        messages << m;
+        at = p;
+    }
+    return true;
 }
 
 namespace {
@@ -336,6 +502,34 @@ void logError(bool sendKind, const QString &text)
     WriteLog(LogGeneral, sendKind ? QStringLiteral("ERROR SEND") : QStringLiteral("ERROR RECEIVE"), text);
 }
 
+// Whether the bytes hold "attachment" in any letter case: a Horspool search over case-folded bytes,
+// with its shift table built once.
+bool containsAttachmentWord(const QByteArray &bytes)
+{
+    static constexpr char needle[] = "attachment";
+    static constexpr int n = sizeof needle - 1;
+    static const auto shifts = [] {
+        std::array<quint8, 256> t;
+        t.fill(n);
+        for (int i = 0; i < n - 1; ++i) {
+            t[uchar(needle[i])] = quint8(n - 1 - i);
+            t[uchar(needle[i] - 32)] = quint8(n - 1 - i);
+        }
+        return t;
+    }();
+    const auto fold = [](uchar c) { return uchar(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype at = 0; at + n <= bytes.size();) {
+        int i = n - 1;
+        while (i >= 0 && fold(p[at + i]) == uchar(needle[i]))
+            --i;
+        if (i < 0)
+            return true;
+        at += shifts[p[at + n - 1]];
+    }
+    return false;
+}
+
 // Whether the message has an attachment. A message whose top part is no container has none, and a
 // container none of whose bytes read "attachment" (in any case) has no such disposition: only the
 // rest is parsed.
@@ -364,39 +558,27 @@ int attachmentStatus(const QByteArray &lines)
     }
     if (!container)
         return 0;
-    static const char needle[] = "attachment";
-    const auto fold = [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-    const std::boyer_moore_horspool_searcher searcher(
-        needle, needle + sizeof needle - 1, [&](char c) { return std::hash<char>()(fold(c)); },
-        [&](char a, char b) { return fold(a) == fold(b); });
-    if (std::search(lines.begin(), lines.end(), searcher) == lines.end())
+    if (!containsAttachmentWord(lines))
         return 0;
     return MessageHasAttachments(lines) ? msAttachments : 0;
 }
 
-// The notes of filed spool files go into their list files, one append per list file; then the spool
-// files may go. No flush: a lost line only fetches a message again.
-void appendNotes(const QStringList &spoolPaths, bool sendKind)
+// Notes of filed messages go into their list files, one append per list file; then the spool files
+// may go. No flush: a lost line only fetches a message again.
+void appendNoteLines(const QList<SpoolIdNote> &notes, bool sendKind)
 {
     const QString root = GetMailRootFolder();
     QHash<QString, QByteArray> lines;
     QStringList order;
-    for (const QString &spool : spoolPaths) {
-        QFile note(spool + kNoteSuffix);
-        if (!note.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = note.read(64 * 1024);
-        const qsizetype end = text.indexOf('\n');
-        if (end <= 0)
-            continue;
-        const QString list = QString::fromUtf8(text.left(end));
+    for (const SpoolIdNote &note : notes) {
+        const QString &list = note.listFile;
         // Only list files of the mail root itself.
-        if (list.contains(u'/') || list.contains(u'\\') || list.startsWith(u'.')
+        if (note.isEmpty() || list.contains(u'/') || list.contains(u'\\') || list.startsWith(u'.')
             || !(list.endsWith(QLatin1String(".stored")) || list.endsWith(QLatin1String(".ids"))))
             continue;
         if (!lines.contains(list))
             order << list;
-        lines[list] += text.mid(end + 1);
+        lines[list] += note.line;
     }
     if (root.isEmpty())
         return;
@@ -406,6 +588,23 @@ void appendNotes(const QStringList &spoolPaths, bool sendKind)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
             logError(sendKind, QStringLiteral("Can not write file: ") + root + list);
     }
+}
+
+// The notes written beside spool files.
+void appendNotes(const QStringList &spoolPaths, bool sendKind)
+{
+    QList<SpoolIdNote> notes;
+    for (const QString &spool : spoolPaths) {
+        QFile note(spool + kNoteSuffix);
+        if (!note.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = note.read(64 * 1024);
+        const qsizetype end = text.indexOf('\n');
+        if (end <= 0)
+            continue;
+        notes.append({QString::fromUtf8(text.left(end)), text.mid(end + 1)});
+    }
+    appendNoteLines(notes, sendKind);
 }
 
 void removeSpoolFile(const QString &path, bool sendKind)
@@ -418,9 +617,11 @@ void removeSpoolFile(const QString &path, bool sendKind)
 
 struct BatchItem
 {
-    QString path;
+    QString path; // the spool file, or the key of a batch file's message
     QByteArray lines;
     SpoolFileName name;
+    SpoolIdNote note; // a batch message's note (a spool file's lies beside it)
+    int frame = -1;   // the index of a batch file's message
     TTreeNode *node = nullptr;
     bool stored = false;
 };
@@ -433,10 +634,17 @@ public:
     {
         if (m_file.isOpen()) {
             m_file.close();
-            QFile::remove(m_file.fileName());
+            if (!m_keep)
+                QFile::remove(m_file.fileName());
         }
     }
-    bool note(const QString &spoolPath, const QString &folderFile, qint64 position, qint64 length)
+    static QByteArray line(const QString &spoolPath, const QString &folderFile, qint64 position, qint64 length)
+    {
+        return QFileInfo(spoolPath).fileName().toUtf8() + '\t' + folderFile.toUtf8() + '\t' + QByteArray::number(position)
+            + '\t' + QByteArray::number(length) + '\n';
+    }
+    // Lines of records about to be appended, in one write.
+    bool note(const QByteArray &lines)
     {
         if (!m_file.isOpen()) {
             for (int attempt = 0; attempt < 100 && !m_file.isOpen(); ++attempt) {
@@ -447,15 +655,38 @@ public:
             if (!m_file.isOpen())
                 return false;
         }
-        const QByteArray line = QFileInfo(spoolPath).fileName().toUtf8() + '\t' + folderFile.toUtf8() + '\t'
-            + QByteArray::number(position) + '\t' + QByteArray::number(length) + '\n';
-        return m_file.write(line) == line.size();
+        return m_file.write(lines) == lines.size();
     }
+    // The journal stays for the next start to settle.
+    void keep() { m_keep = true; }
 
 private:
     QString m_folder;
     QFile m_file;
+    bool m_keep = false;
 };
+
+// Messages of a batch file that were not filed become spool files of their own (a name with the same
+// bytes already there counts as written: a settle cut off before it removed the batch file).
+// False when one could not be written or made durable.
+bool splitIntoSpoolFiles(const QList<SpooledMessage> &messages, const QString &folder, bool sendKind)
+{
+    bool ok = true, wrote = false;
+    for (const SpooledMessage &m : messages) {
+        QFile existing(folder + m.name);
+        if (existing.open(QIODevice::ReadOnly) && existing.size() == m.bytes.size() && existing.readAll() == m.bytes)
+            continue;
+        if (writeSpoolFileNamed(folder, m.name, m.bytes, false, m.note).isEmpty()) {
+            logError(sendKind, QStringLiteral("Can not write file: ") + folder + m.name);
+            ok = false;
+        } else {
+            wrote = true;
+        }
+    }
+    if (wrote && !Platform::syncFileSystemOf(folder))
+        ok = false;
+    return ok;
+}
 
 // What follows a batch's barrier: its notes appended, its spool files removed, then its journal, and
 // its claims released. The feed's filer hands this to a thread of its own, so the next batch is filed
@@ -466,12 +697,27 @@ struct BatchCleanup
     std::unique_ptr<Journal> journal;
     QStringList filed;
     QStringList claimed;
+    // A batch file: the notes of its filed messages, and the messages that were not filed.
+    QString batchPath;
+    QList<SpoolIdNote> notes;
+    QList<SpooledMessage> left;
     bool sendKind = false;
     void run()
     {
-        appendNotes(filed, sendKind);
-        for (const QString &path : std::as_const(filed))
-            removeSpoolFile(path, sendKind);
+        if (!batchPath.isEmpty()) {
+            appendNoteLines(notes, sendKind);
+            // Until the batch file is gone, its journal tells the next start which messages are filed.
+            if (!splitIntoSpoolFiles(left, QFileInfo(batchPath).absolutePath() + u'/', sendKind)
+                || ::unlink(QFile::encodeName(batchPath).constData()) != 0) {
+                logError(sendKind, QStringLiteral("Can not delete file: ") + batchPath);
+                if (journal)
+                    journal->keep();
+            }
+        } else {
+            appendNotes(filed, sendKind);
+            for (const QString &path : std::as_const(filed))
+                removeSpoolFile(path, sendKind);
+        }
         journal.reset(); // once every stored spool file is gone
         for (const QString &key : std::as_const(claimed))
             release(key);
@@ -526,7 +772,8 @@ private:
     std::thread m_thread;
 };
 
-// Appends the items of one folder; false for all of them when the folder cannot be written.
+// Appends the items of one folder; false for all of them when the folder cannot be written. Records
+// go out in chunks of a few MB, each named in the journal (one write) before it is written (one more).
 void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode *sent, Journal &journal,
                     bool sendKind)
 {
@@ -546,25 +793,114 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
             logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
         return;
     }
+    constexpr qsizetype kChunkBytes = 4 << 20;
+    const QString password = data->FolderPassword;
+    if (items.empty())
+        return;
+    const QByteArray account = Platform::toAnsi(items.front()->name.account);
     std::vector<BatchItem *> appended;
+    struct Appending
+    {
+        BatchItem *item;
+        int status;
+        qint64 position;
+    };
+    std::vector<Appending> chunk;
+    // A record in the clear goes out as its head, the text where it lies and the end marker; an
+    // enciphered one is built whole. The pieces live until the chunk is written.
+    std::deque<QByteArray> pieces;
+    std::vector<iovec> vectors;
+    qint64 chunkBytes = 0;
+    QByteArray lines;
+    qint64 end = file->size();
+    bool indexChecked = false;
+    file->flush(); // the records go past the file object, straight to its descriptor
+    auto piece = [&](const QByteArray &bytes) {
+        vectors.push_back({const_cast<char *>(bytes.constData()), size_t(bytes.size())});
+        chunkBytes += bytes.size();
+    };
+    auto writeChunk = [&] {
+        if (chunk.empty())
+            return true;
+        const qint64 start = end - chunkBytes;
+        if (!journal.note(lines) || !writeAllVectors(file->handle(), vectors, start)) {
+            file->resize(start); // no torn record stays behind
+            for (const Appending &a : chunk)
+                logError(sendKind, QStringLiteral("Can not write file: ") + a.item->path);
+            return false;
+        }
+        for (const auto &[item, status, position] : chunk) {
+            const qint32 size = item->name.size >= 0 ? item->name.size : qint32(item->lines.size());
+            if (index) {
+                // The first asks whether the index file is still there (else it is rebuilt).
+                if (!indexChecked)
+                    index->UpdateMessage(qint32(position), encrypted, -1, nullptr, item->lines, size, status,
+                                         item->name.account);
+                else
+                    index->StoreMessage(qint32(position), -1, nullptr, item->lines, size, status, item->name.account);
+                indexChecked = true;
+            }
+            appended.push_back(item);
+        }
+        chunk.clear();
+        pieces.clear();
+        vectors.clear();
+        chunkBytes = 0;
+        lines.clear();
+        return true;
+    };
+    bool failed = false;
     for (BatchItem *item : items) {
         int status = attachmentStatus(item->lines);
         if (node == sent)
             status = status == msAttachments ? (msAttachments | msRead) : msRead;
-        const qint64 position = file->size();
-        const qint32 size = item->name.size >= 0 ? item->name.size : qint32(item->lines.size());
-        if (!journal.note(item->path, path, position, item->lines.size())
-            || !WriteMailRecord(*file, data, item->lines, status, item->name.account, encrypted)
-            || !file->flush()) {
-            file->resize(position); // no torn record stays behind
+        const qint64 position = end;
+        const qint64 before = chunkBytes;
+        const QByteArray &name = item->name.account == items.front()->name.account
+            ? account : Platform::toAnsi(item->name.account);
+        bool ok = true;
+        if (encrypted) {
+            pieces.emplace_back();
+            ok = AppendMailRecordBytes(pieces.back(), position, item->lines, status, name, true, password);
+            if (ok)
+                piece(pieces.back());
+        } else if (position + item->lines.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
+            const QString message =
+                QStringLiteral("Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.");
+            ShowStatusText(0, message, false);
+            WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
+            ok = false;
+        } else {
+            QByteArray &head = pieces.emplace_back();
+            head.reserve(5 + OrdnerFile::StartMarker.size() + OrdnerFile::kAccountNameSize + 1);
+            head.append('\0');
+            char length[4];
+            qToLittleEndian<qint32>(qint32(item->lines.size()), length);
+            head.append(length, 4);
+            head.append(OrdnerFile::StartMarker);
+            const QByteArray cut = name.left(OrdnerFile::kAccountNameSize);
+            head.append(cut);
+            head.append(OrdnerFile::kAccountNameSize - cut.size(), '\0');
+            head.append(char(quint8(status & 0xFF)));
+            piece(head);
+            piece(item->lines);
+            piece(OrdnerFile::EndMarker);
+        }
+        if (!ok) {
             logError(sendKind, QStringLiteral("Can not write file: ") + item->path);
+            failed = true;
+            break; // a full folder fails the rest as well
+        }
+        end += chunkBytes - before;
+        lines += Journal::line(item->path, path, position, item->lines.size());
+        chunk.push_back({item, status, position});
+        if (chunkBytes >= kChunkBytes && !writeChunk()) {
+            failed = true;
             break; // a full disk fails the rest as well
         }
-        if (index)
-            index->UpdateMessage(qint32(position), encrypted, -1, nullptr, item->lines, size, status,
-                                 item->name.account);
-        appended.push_back(item);
     }
+    if (!failed)
+        writeChunk();
     if (appended.empty())
         return;
     if (!Platform::syncDescriptor(file->handle())) {
@@ -576,33 +912,12 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
         item->stored = true;
 }
 
-QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &contents, TFolderTree *tree, bool sendKind,
-                         QList<TTreeNode *> *touched, const std::function<void(const QString &, TTreeNode *)> &onStored,
-                         const std::function<void(BatchCleanup &&)> &deferCleanup = {})
+// Files the items: node look-ups, the appends folder by folder, the clean-up (done here or handed on).
+QStringList fileItems(std::vector<BatchItem> &items, TFolderTree *tree, bool sendKind, QList<TTreeNode *> *touched,
+                      const std::function<void(const QString &, TTreeNode *)> &onStored, BatchCleanup &&cleanupIn,
+                      const std::function<void(BatchCleanup &&)> &deferCleanup)
 {
-    const bool given = contents.size() == files.size();
-    std::vector<BatchItem> items;
-    items.reserve(size_t(files.size()));
-    QStringList claimed;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString &path = files[i];
-        const QString key = QFileInfo(path).absoluteFilePath();
-        if (!claim(key))
-            continue; // another store thread has it
-        claimed << key;
-        BatchItem item;
-        if (given) {
-            item.lines = SpoolTextToLines(contents[i]);
-        } else {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue; // filed meanwhile
-            item.lines = SpoolTextToLines(file.readAll());
-        }
-        item.path = path;
-        item.name = ParseSpoolFileName(path);
-        items.push_back(std::move(item));
-    }
+    BatchCleanup cleanup = std::move(cleanupIn);
     // Node look-ups run on the main thread: one per folder name and batch.
     QHash<QString, TTreeNode *> nodes;
     for (const BatchItem &item : items)
@@ -625,15 +940,18 @@ QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &cont
             order << item.node;
         byNode[item.node].push_back(&item);
     }
-    BatchCleanup cleanup;
     cleanup.journal = std::make_unique<Journal>(GetSpoolFolder());
     cleanup.sendKind = sendKind;
-    cleanup.claimed = claimed;
     for (TTreeNode *node : std::as_const(order))
         appendToFolder(node, byNode[node], sent, *cleanup.journal, sendKind);
-    for (const BatchItem &item : items)
-        if (item.stored)
-            cleanup.filed << item.path;
+    for (const BatchItem &item : items) {
+        if (cleanup.batchPath.isEmpty()) {
+            if (item.stored)
+                cleanup.filed << item.path;
+        } else if (item.stored) {
+            cleanup.notes << item.note;
+        }
+    }
     if (!deferCleanup)
         cleanup.run();
     QStringList stored;
@@ -653,8 +971,71 @@ QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &cont
     return stored;
 }
 
-// Whether a complete record of the spool file's message starts at the position of the folder file.
-bool recordIsFiled(QFile &folder, qint64 position, qint64 length, const QString &spoolPath)
+QStringList storeBatchIn(const QStringList &files, const QList<QByteArray> &contents, TFolderTree *tree, bool sendKind,
+                         QList<TTreeNode *> *touched, const std::function<void(const QString &, TTreeNode *)> &onStored,
+                         const std::function<void(BatchCleanup &&)> &deferCleanup = {})
+{
+    const bool given = contents.size() == files.size();
+    std::vector<BatchItem> items;
+    items.reserve(size_t(files.size()));
+    BatchCleanup cleanup;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &path = files[i];
+        const QString key = QFileInfo(path).absoluteFilePath();
+        if (!claim(key))
+            continue; // another store thread has it
+        cleanup.claimed << key;
+        BatchItem item;
+        if (given) {
+            item.lines = SpoolTextToLines(contents[i]);
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue; // filed meanwhile
+            item.lines = SpoolTextToLines(file.readAll());
+        }
+        item.path = path;
+        item.name = ParseSpoolFileName(path);
+        items.push_back(std::move(item));
+    }
+    return fileItems(items, tree, sendKind, touched, onStored, std::move(cleanup), deferCleanup);
+}
+
+// The messages of a batch file, filed from memory. The file is removed once they are on the disk;
+// what could not be filed stays as spool files of its own.
+QStringList storeSpoolBatch(const QString &batchPath, const QList<SpooledMessage> &messages, TFolderTree *tree,
+                            bool sendKind, QList<TTreeNode *> *touched,
+                            const std::function<void(BatchCleanup &&)> &deferCleanup)
+{
+    std::vector<BatchItem> items;
+    items.reserve(size_t(messages.size()));
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        BatchItem item;
+        item.lines = SpoolTextToLines(messages[i].bytes);
+        item.path = SpoolBatchKey(batchPath, int(i));
+        item.name = ParseSpoolFileName(messages[i].name);
+        item.note = messages[i].note;
+        item.frame = int(i);
+        items.push_back(std::move(item));
+    }
+    BatchCleanup cleanup;
+    cleanup.batchPath = batchPath;
+    // The cleanup needs the messages that fail; in the usual case nothing is kept.
+    std::function<void(BatchCleanup &&)> withLeft = [&](BatchCleanup &&c) {
+        for (const BatchItem &item : items)
+            if (!item.stored)
+                c.left << messages[item.frame];
+        if (deferCleanup)
+            deferCleanup(std::move(c));
+        else
+            c.run();
+    };
+    return fileItems(items, tree, sendKind, touched, {}, std::move(cleanup), withLeft);
+}
+
+// Whether a complete record of the message starts at the position of the folder file; text gives
+// the message's lines (read only where the folder file holds them in the clear).
+bool recordIsFiled(QFile &folder, qint64 position, qint64 length, const std::function<QByteArray()> &text)
 {
     const qint64 end = position + length + OrdnerFile::kRecordOverhead;
     if (folder.size() < end || !folder.seek(position))
@@ -667,14 +1048,19 @@ bool recordIsFiled(QFile &folder, qint64 position, qint64 length, const QString 
         return false;
     if (folder.fileName().endsWith(QLatin1String(".msc")))
         return true; // enciphered: the length and both markers must do
-    QFile spool(spoolPath);
-    if (!spool.open(QIODevice::ReadOnly))
-        return false;
     const qint64 textAt = position + OrdnerFile::kRecordOverhead - OrdnerFile::EndMarker.size();
-    return folder.seek(textAt) && folder.read(length) == SpoolTextToLines(spool.readAll());
+    return folder.seek(textAt) && folder.read(length) == text();
 }
 
-void settleJournal(const QString &journalPath, const QString &spoolFolder)
+// The messages of the batch files a settle has read, and which of them are filed.
+struct SettledBatch
+{
+    QList<SpooledMessage> messages;
+    bool whole = false; // the file could be read to its end
+    QSet<int> filed;
+};
+
+void settleJournal(const QString &journalPath, const QString &spoolFolder, QHash<QString, SettledBatch> &batches)
 {
     QFile journal(journalPath);
     if (!journal.open(QIODevice::ReadOnly))
@@ -691,10 +1077,28 @@ void settleJournal(const QString &journalPath, const QString &spoolFolder)
         bool okPos = false, okLen = false;
         const qint64 position = f[2].toLongLong(&okPos);
         const qint64 length = f[3].toLongLong(&okLen);
-        const QString spoolPath = spoolFolder + spoolName;
-        if (!okPos || !okLen || position < 0 || length < 0 || spoolName.contains(u'/')
-            || !QFileInfo::exists(spoolPath))
+        if (!okPos || !okLen || position < 0 || length < 0 || spoolName.contains(u'/'))
             continue;
+        // A message of a batch file is named "<batch file>#<index>".
+        const qsizetype hash = spoolName.lastIndexOf(u'#');
+        const bool inBatch = hash > 0 && spoolName.startsWith(kBatchPrefix);
+        const QString spoolPath = spoolFolder + (inBatch ? spoolName.left(hash) : spoolName);
+        if (!QFileInfo::exists(spoolPath))
+            continue;
+        int frame = -1;
+        SettledBatch *batch = nullptr;
+        if (inBatch) {
+            bool okFrame = false;
+            frame = spoolName.mid(hash + 1).toInt(&okFrame);
+            auto it = batches.find(spoolPath);
+            if (it == batches.end()) {
+                it = batches.insert(spoolPath, {});
+                it->whole = ReadSpoolBatch(spoolPath, it->messages);
+            }
+            batch = &*it;
+            if (!okFrame || frame < 0 || frame >= batch->messages.size())
+                continue;
+        }
         // Only folder files of this mail folder are ever touched.
         if (root.isEmpty() || !Platform::isInsideFolder(folderPath, root)
             || !(folderPath.endsWith(QLatin1String(".ms1")) || folderPath.endsWith(QLatin1String(".msc"))))
@@ -702,18 +1106,29 @@ void settleJournal(const QString &journalPath, const QString &spoolFolder)
         QFile folder(folderPath);
         if (!folder.open(QIODevice::ReadWrite))
             continue;
-        if (recordIsFiled(folder, position, length, spoolPath)) {
-            appendNotes({spoolPath}, false);
-            removeSpoolFile(spoolPath, false);
+        const auto text = [&]() -> QByteArray {
+            if (batch)
+                return SpoolTextToLines(batch->messages[frame].bytes);
+            QFile spool(spoolPath);
+            return spool.open(QIODevice::ReadOnly) ? SpoolTextToLines(spool.readAll()) : QByteArray();
+        };
+        if (recordIsFiled(folder, position, length, text)) {
+            if (batch) {
+                if (!batch->filed.contains(frame))
+                    appendNoteLines({batch->messages[frame].note}, false);
+                batch->filed.insert(frame);
+            } else {
+                appendNotes({spoolPath}, false);
+                removeSpoolFile(spoolPath, false);
+            }
         } else if (folder.size() > position
                    && folder.size() < position + length + OrdnerFile::kRecordOverhead) {
-            // The record was torn at the folder's end: cut it off; the spool file is filed again.
+            // The record was torn at the folder's end: cut it off; the message is filed again.
             folder.resize(position);
             WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"),
                      QStringLiteral("Unvollständige Nachricht am Ende entfernt: ") + folderPath);
         }
     }
-    QFile::remove(journalPath);
 }
 
 } // namespace
@@ -727,10 +1142,42 @@ void SettleSpoolFolder()
     for (const QString &name : dir.entryList({QStringLiteral("~spool-*.part")}, QDir::Files))
         QFile::remove(dir.filePath(name));
     bool settled = false;
-    for (const QString &name : dir.entryList({kJournalPrefix + u'*' + kJournalSuffix}, QDir::Files, QDir::Name)) {
-        settleJournal(dir.filePath(name), folder);
+    QHash<QString, SettledBatch> batches;
+    const QStringList journals = dir.entryList({kJournalPrefix + u'*' + kJournalSuffix}, QDir::Files, QDir::Name);
+    for (const QString &name : journals) {
+        settleJournal(dir.filePath(name), folder, batches);
         settled = true;
     }
+    // A batch file's messages that are not filed become spool files of their own; the journals go
+    // only after that, so a settle cut off in between is done again the same way.
+    bool journalsDone = true;
+    for (const QString &name : dir.entryList({kBatchPrefix + u'*' + kBatchSuffix}, QDir::Files)) {
+        const QString path = dir.filePath(name);
+        auto it = batches.find(path);
+        if (it == batches.end()) {
+            it = batches.insert(path, {});
+            it->whole = ReadSpoolBatch(path, it->messages);
+        }
+        QList<SpooledMessage> left;
+        for (qsizetype i = 0; i < it->messages.size(); ++i)
+            if (!it->filed.contains(int(i)))
+                left << it->messages[i];
+        settled = true;
+        if (!splitIntoSpoolFiles(left, folder, false)) {
+            journalsDone = false;
+            continue;
+        }
+        if (it->whole) {
+            QFile::remove(path);
+        } else {
+            // What could not be read stays for a look by hand, out of every filer's way.
+            WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Beschädigte Spooldatei: ") + path);
+            QFile::rename(path, path + QStringLiteral(".defekt"));
+        }
+    }
+    if (journalsDone)
+        for (const QString &name : journals)
+            QFile::remove(dir.filePath(name));
     // A note whose spool file never got its name, or was filed and removed before the note.
     for (const QString &name : dir.entryList({u'*' + kNoteSuffix}, QDir::Files)) {
         const QString path = dir.filePath(name);
@@ -759,6 +1206,8 @@ struct SpoolFeed::State
         int batch;
         QStringList files;
         QList<QByteArray> contents;
+        QString batchPath; // a batch file: its messages
+        QList<SpooledMessage> messages;
     };
     std::deque<Queued> queue;
     std::map<int, QStringList> done;
@@ -782,7 +1231,16 @@ int SpoolFeed::submit(const QStringList &files, const QList<QByteArray> &content
 {
     std::lock_guard lock(m_state->mutex);
     const int batch = m_state->next++;
-    m_state->queue.push_back({batch, files, contents});
+    m_state->queue.push_back({batch, files, contents, {}, {}});
+    m_state->changed.notify_all();
+    return batch;
+}
+
+int SpoolFeed::submitBatch(const QString &batchPath, const QList<SpooledMessage> &messages)
+{
+    std::lock_guard lock(m_state->mutex);
+    const int batch = m_state->next++;
+    m_state->queue.push_back({batch, {}, {}, batchPath, messages});
     m_state->changed.notify_all();
     return batch;
 }
@@ -890,7 +1348,10 @@ void TLocckFilesThread::execute()
                 m_feed->queue.pop_front();
             }
             QStringList stored;
-            if (!batch.contents.isEmpty() && batch.contents.size() == batch.files.size()) {
+            if (!batch.batchPath.isEmpty()) {
+                stored = storeSpoolBatch(batch.batchPath, batch.messages, m_tree, sendKind, &m_touched,
+                                         [&](BatchCleanup &&c) { cleanups.push(std::move(c)); });
+            } else if (!batch.contents.isEmpty() && batch.contents.size() == batch.files.size()) {
                 stored = storeBatchIn(batch.files, batch.contents, m_tree, sendKind, &m_touched, {},
                                       [&](BatchCleanup &&c) { cleanups.push(std::move(c)); });
             } else if (batch.contents.size() == batch.files.size()) {
@@ -973,102 +1434,4 @@ void RecoverSpoolFiles(TFolderTree *tree)
         for (const QString &name : dir.entryList({QStringLiteral("*.eml"), QStringLiteral("*.eml") + kNoteSuffix}, QDir::Files))
             QFile::remove(dir.filePath(name));
     }
-}
-
-void StoreImportFiles(TFolderTree *tree)
-{
-    const QString folder = GetTempDir(); // the private temp folder: nobody else can plant a file there
-    if (folder.isEmpty())
-        return;
-    const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-    if (cursor)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QDir dir(folder);
-    // In the order they were written: "Import0(2).txt" before "Import0(10).txt".
-    QStringList entries = dir.entryList({QStringLiteral("Import*.txt")}, QDir::Files);
-    std::sort(entries.begin(), entries.end(), [](const QString &a, const QString &b) {
-        // Runs of digits compare by their value.
-        qsizetype i = 0, j = 0;
-        while (i < a.size() && j < b.size()) {
-            if (a[i].isDigit() && b[j].isDigit()) {
-                qsizetype ei = i, ej = j;
-                while (ei < a.size() && a[ei].isDigit())
-                    ++ei;
-                while (ej < b.size() && b[ej].isDigit())
-                    ++ej;
-                const qulonglong va = a.mid(i, ei - i).toULongLong(), vb = b.mid(j, ej - j).toULongLong();
-                if (va != vb)
-                    return va < vb;
-                i = ei;
-                j = ej;
-            } else {
-                if (a[i] != b[j])
-                    return a[i] < b[j];
-                ++i;
-                ++j;
-            }
-        }
-        return a.size() - i < b.size() - j;
-    });
-
-    // Filed in batches: the records of a batch are appended, each touched folder file is flushed once,
-    // and only then are the batch's files removed. A crash may file a message twice, never lose one.
-    constexpr int kBatch = 200;
-    QStringList filed;
-    QSet<TOrdnerData *> touched;
-    const auto commit = [&] {
-        bool durable = true;
-        for (TOrdnerData *data : std::as_const(touched)) {
-            if (!Platform::syncFilePath(FolderFileOf(data))) {
-                durable = false;
-                WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not flush file: ") + FolderFileOf(data));
-            }
-        }
-        if (durable) // otherwise kept for the next import, not lost
-            for (const QString &path : std::as_const(filed))
-                QFile::remove(path);
-        filed.clear();
-        touched.clear();
-    };
-    int count = 0;
-    for (const QString &entry : std::as_const(entries)) {
-        ++count;
-        const QString path = dir.filePath(entry);
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray lines = SpoolTextToLines(file.readAll());
-            file.close();
-            // Line 1 the folder's name, line 2 a placeholder, then the message.
-            const qsizetype end1 = lines.indexOf("\r\n");
-            const qsizetype end2 = end1 < 0 ? -1 : lines.indexOf("\r\n", end1 + 2);
-            const QString name = MakeValidFileName(Platform::fromAnsi(lines.left(qMax<qsizetype>(end1, 0))));
-            const QByteArray message = end2 < 0 ? QByteArray() : lines.mid(end2 + 2);
-            TTreeNode *node = FindNodeByFolderName(tree, name);
-            if (!node && !name.isEmpty())
-                node = CreateFolderNode(tree, name, false);
-            if (!node)
-                node = NodeInbox;
-            const int status = MessageHasAttachments(message) ? msAttachments : 0;
-            TOrdnerData *data = OrdnerDataOf(node);
-            const qint32 position =
-                data ? AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status) : -1;
-            if (position >= 0) {
-                filed.append(path);
-                touched.insert(data);
-            } else { // kept for the next import, not lost
-                WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write file: ") + path);
-            }
-            QCoreApplication::processEvents();
-        }
-        if (filed.size() >= kBatch)
-            commit();
-        if (count % 50 == 0) {
-            ShowStatusText(0, QStringLiteral("Bitte warten.... schreibe Mail %1").arg(count), false);
-            QCoreApplication::processEvents();
-        }
-    }
-    commit();
-    if (cursor)
-        QGuiApplication::restoreOverrideCursor();
-    Services().mainStatusText(106, QString(), false);
 }

@@ -2,7 +2,7 @@
 // Spool filing: received messages are first written as spool files in the mail folder's "temp"
 // folder and filed into their folders afterwards by a store thread, which deletes each spool file
 // only once its record is on disk. Files left over after a crash are offered at the next start.
-// The import dialogs use a second, simpler spool of "Import<n>.txt" files in the private temp folder,
+// The import dialogs use a second, simpler spool of "Import<n>.txt" files in the private temp folder
 // filed in the main thread.
 //
 // Spool file names: "<kind>.<account>.<folder>.<size>.<number>.EML" (kind "REC" or "SEND"). The
@@ -71,10 +71,29 @@ QString WriteSpoolFile(const QString &kind, const QString &account, const QStrin
                        int number, const QByteArray &message, bool flush = true,
                        const QString &spoolFolder = QString(), const SpoolIdNote &note = {});
 
+// One message of a receive batch: the name its own spool file would have, its bytes, its note.
+struct SpooledMessage
+{
+    QString name; // MakeSpoolFileName(...)
+    QByteArray bytes;
+    SpoolIdNote note;
+};
+
+// Writes the messages of a receive batch as one spool file in the spool folder ("~batch-*.spl"), under
+// a temporary name first, so no reader meets half a batch. No flush: the filing's barrier makes what
+// depends on it durable, and a killed run never deleted on the server what the file holds. Returns the
+// path, or empty when nothing could be written.
+QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &spoolFolder = QString());
+// The messages of a batch spool file; false when it is damaged (messages then holds what was read).
+bool ReadSpoolBatch(const QString &path, QList<SpooledMessage> &messages);
+// How the filer names message index of a batch file in what it reports stored.
+QString SpoolBatchKey(const QString &batchPath, int index);
+
 // Settles what a killed filer left behind (main thread, at start, before any filing): a spool file
 // whose record is already complete in its folder is removed, a torn record at a folder's end is cut
 // off (its spool file is filed again), and half-written "~spool-*.part" files and notes whose spool
-// file is gone are removed.
+// file is gone are removed. A batch file's messages that are not filed yet become spool files of
+// their own, which the recovery then offers like any other.
 void SettleSpoolFolder();
 
 // Files spool files synchronously in the calling thread, as the store thread does: each touched
@@ -97,6 +116,9 @@ public:
     // Queues a batch; its number for waitStored. contents, when given, are the bytes of the files
     // (the writer still has them), so the thread need not read them back.
     int submit(const QStringList &files, const QList<QByteArray> &contents = {});
+    // Queues the messages of a batch spool file (written by WriteSpoolBatch); the thread files them
+    // from memory, reports them stored by SpoolBatchKey and removes the file once they are on disk.
+    int submitBatch(const QString &batchPath, const QList<SpooledMessage> &messages);
     // Waits until the batch is filed and on the disk; the spool files it stored.
     QStringList waitStored(int batch);
     // The same without waiting: false while the batch is still being filed.

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtEndian>
 
 #include <csignal>
@@ -414,4 +415,236 @@ TEST_F(Spool, AttachmentBitOfFiledMessages)
     ASSERT_EQ(filed.size(), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ((filed[size_t(i)].status & msAttachments) != 0, cases[i].attachment) << cases[i].what;
+}
+
+namespace {
+
+// The notes of a list file in the mail root, one a line.
+QSet<QByteArray> noteLinesOf(const QString &listFile)
+{
+    QFile f(GetMailRootFolder() + listFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    return QSet<QByteArray>(lines.begin(), lines.end());
+}
+
+SpooledMessage batchMessage(const QString &folder, int number, const QByteArray &text)
+{
+    return {MakeSpoolFileName("REC", "Konto", folder, qint32(text.size()), number), text,
+            {QStringLiteral("Konto.stored"), "uid-" + QByteArray::number(number) + '\n'}};
+}
+
+} // namespace
+
+// A batch file left by a killed run: its messages come back as spool files of their own, with the
+// bytes, names and notes they were received with, and are filed and noted like any other.
+TEST_F(Spool, BatchFileLeftOverBecomesSpoolFilesAtTheNextStart)
+{
+    TTreeNode *customers = addNode(NodeLocalFolders, "Kunden");
+    const QList<SpooledMessage> batch = {
+        batchMessage("Posteingang", 1, mail("Erste")),
+        batchMessage("Kunden", 1, mail("Erste")), // the same message for a second folder
+        batchMessage("Posteingang", 2, "Subject: ohne CR\nTo: x@example.de\n\nZeile\n"),
+    };
+    const QString path = WriteSpoolBatch(batch);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(spoolFiles().isEmpty()) << "a batch file is no spool file of its own";
+
+    SettleSpoolFolder();
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(spoolFiles().size(), 3);
+    for (const SpooledMessage &m : batch) {
+        QFile single(GetSpoolFolder() + m.name);
+        ASSERT_TRUE(single.open(QIODevice::ReadOnly)) << m.name.toStdString();
+        EXPECT_EQ(single.readAll(), m.bytes);
+        QFile note(single.fileName() + ".id");
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(note.readAll(), "Konto.stored\n" + m.note.line);
+    }
+    SettleSpoolFolder();
+    EXPECT_EQ(spoolFiles().size(), 3) << "a second settle adds nothing";
+
+    QStringList files;
+    for (const QString &name : spoolFiles())
+        files << GetSpoolFolder() + name;
+    EXPECT_EQ(StoreSpoolFilesNow(files, &tree, false).size(), 3);
+    EXPECT_EQ(records(NodeInbox).size(), 2u);
+    ASSERT_EQ(records(customers).size(), 1u);
+    EXPECT_EQ(records(customers)[0].text, mail("Erste"));
+    EXPECT_TRUE(noteLinesOf("Konto.stored").contains("uid-2"));
+    EXPECT_TRUE(spoolFiles().isEmpty());
+}
+
+// A batch file whose end is damaged: what can be read comes back, the file is set aside (not filed
+// again at every start) and logged.
+TEST_F(Spool, DamagedBatchFileGivesBackWhatCanBeRead)
+{
+    const QString path = WriteSpoolBatch({batchMessage("Posteingang", 1, mail("Ganz")),
+                                          batchMessage("Posteingang", 2, mail("Halb"))});
+    ASSERT_FALSE(path.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() - 10));
+    file.close();
+
+    SettleSpoolFolder();
+    EXPECT_EQ(spoolFiles(), QStringList{MakeSpoolFileName("REC", "Konto", "Posteingang", qint32(mail("Ganz").size()), 1)});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(path + ".defekt"));
+    const QString log = LogLines(LogGeneral).join('\n');
+    EXPECT_TRUE(log.contains(QString::fromUtf8("Beschädigte Spooldatei"))) << log.toStdString();
+}
+
+// A batch whose message for one folder cannot be filed: the others are filed and noted, that one
+// stays as a spool file of its own with its note, and the batch file goes.
+TEST_F(Spool, BatchMessageThatCannotBeFiledStaysAsSpoolFile)
+{
+    addNode(NodeLocalFolders, "Geheim");
+    ASSERT_TRUE(WritePasswordCheckFile(root + "Geheim.msc", "pw"));
+    const QList<SpooledMessage> batch = {batchMessage("Posteingang", 1, mail("Offen")),
+                                         batchMessage("Geheim", 2, mail("Geheim"))};
+    const QString path = WriteSpoolBatch(batch);
+    ASSERT_FALSE(path.isEmpty());
+    QStringList stored;
+    {
+        SpoolFeed feed(&tree, false);
+        stored = feed.waitStored(feed.submitBatch(path, batch));
+    }
+    EXPECT_EQ(stored, QStringList{SpoolBatchKey(path, 0)});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(spoolFiles(), QStringList{batch[1].name});
+    QFile note(GetSpoolFolder() + batch[1].name + ".id");
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), "Konto.stored\nuid-2\n");
+    ASSERT_EQ(records(NodeInbox).size(), 1u);
+    EXPECT_EQ(records(NodeInbox)[0].text, mail("Offen"));
+    const QSet<QByteArray> noted = noteLinesOf("Konto.stored");
+    EXPECT_TRUE(noted.contains("uid-1"));
+    EXPECT_FALSE(noted.contains("uid-2"));
+}
+
+// A batch into an enciphered folder whose password is known: the records are enciphered, read back
+// whole, and the index points at each of them.
+TEST_F(Spool, BatchIntoAnEncipheredFolder)
+{
+    ClearFolderPassword = false;
+    TTreeNode *secret = addNode(NodeLocalFolders, "Geheim");
+    ASSERT_TRUE(WritePasswordCheckFile(root + "Geheim.msc", "pw"));
+    OrdnerDataOf(secret)->FolderPassword = "pw";
+    const QList<SpooledMessage> batch = {batchMessage("Geheim", 1, mail("Eins")),
+                                         batchMessage("Geheim", 2, mail("Zwei, etwas laenger als die erste")),
+                                         batchMessage("Geheim", 3, mail("Drei"))};
+    const QString path = WriteSpoolBatch(batch);
+    {
+        SpoolFeed feed(&tree, false);
+        EXPECT_EQ(feed.waitStored(feed.submitBatch(path, batch)).size(), 3);
+    }
+    const auto filed = records(secret, "pw");
+    ASSERT_EQ(filed.size(), 3u);
+    std::vector<qint32> positions;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(filed[i].text, batch[int(i)].bytes);
+        positions.push_back(filed[i].position);
+    }
+    EXPECT_NE(records(secret)[0].text, batch[0].bytes) << "stored enciphered";
+    std::vector<qint32> indexed;
+    MailIndexOf(OrdnerDataOf(secret))->forEachEntry([&](const TMIdx &e) { indexed.push_back(e.Position); });
+    std::sort(indexed.begin(), indexed.end());
+    EXPECT_EQ(indexed, positions);
+}
+
+namespace {
+
+// Files staged batch files in a child process that is killed after the delay (never when negative):
+// the start-up settle and the leftover spool files first, then each staged batch is moved into the
+// spool folder and filed by the store thread, as a receive run hands it on.
+bool fileBatchesInChild(TFolderTree *tree, const QString &staging, int killAfterUs)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        SettleSpoolFolder();
+        const QDir dir(GetSpoolFolder());
+        QStringList files;
+        for (const QString &name : dir.entryList({"REC.*.EML"}, QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+        StoreSpoolFilesNow(files, tree, false);
+        {
+            SpoolFeed feed(tree, false);
+            for (const QString &name : QDir(staging).entryList({"~batch-*.spl"}, QDir::Files, QDir::Name)) {
+                QList<SpooledMessage> messages;
+                if (!ReadSpoolBatch(staging + name, messages) || !QFile::rename(staging + name, dir.filePath(name)))
+                    ::_exit(2);
+                feed.waitStored(feed.submitBatch(dir.filePath(name), messages));
+            }
+        }
+        MailIndexOf(OrdnerDataOf(NodeInbox))->Flush();
+        ::_exit(0);
+    }
+    if (killAfterUs >= 0) {
+        ::usleep(useconds_t(killAfterUs));
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+} // namespace
+
+// Batch filing killed at random points: every message ends up in the folder exactly once, with its
+// note, and nothing is left in the spool folder.
+TEST_F(Spool, KilledBatchFilingFilesEveryMessageOnce)
+{
+    QRandomGenerator random(1860);
+    const QString staging = dir.path() + "/staging/";
+    ASSERT_TRUE(QDir().mkpath(staging));
+    std::map<QByteArray, int> expected;
+    QSet<QByteArray> notes;
+    int number = 0;
+    auto stageBatch = [&] {
+        QList<SpooledMessage> batch;
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray text = bigMail(++number, 4096 + random.bounded(256 << 10), random);
+            batch << batchMessage("Posteingang", number, text);
+            ++expected[text];
+            notes.insert("uid-" + QByteArray::number(number));
+        }
+        ASSERT_FALSE(WriteSpoolBatch(batch, staging).isEmpty());
+    };
+    auto idle = [&] {
+        return QDir(staging).entryList(QDir::Files).isEmpty() && QDir(GetSpoolFolder()).entryList(QDir::Files).isEmpty();
+    };
+    stageBatch();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(fileBatchesInChild(&tree, staging, -1));
+    const qint64 fullUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 2000);
+    int kills = 0, batches = 1;
+    qint64 scaleUs = fullUs;
+    for (int attempt = 0; kills < 40 && attempt < 200; ++attempt) {
+        if (idle() && batches < 10) {
+            stageBatch();
+            stageBatch();
+            batches += 2;
+        }
+        if (fileBatchesInChild(&tree, staging, int(random.bounded(scaleUs))))
+            ++kills;
+        else
+            scaleUs = qMax<qint64>(scaleUs / 2, 2000);
+    }
+    ASSERT_FALSE(fileBatchesInChild(&tree, staging, -1));
+    EXPECT_EQ(kills, 40);
+    EXPECT_TRUE(idle()) << QDir(GetSpoolFolder()).entryList(QDir::Files).join(u' ').toStdString();
+
+    bool clean = false;
+    std::map<QByteArray, int> found;
+    for (const QByteArray &text : folderTexts(GetFolderFilePath(NodeInbox), &clean))
+        ++found[text];
+    EXPECT_TRUE(clean) << "no torn record";
+    EXPECT_EQ(found.size(), expected.size());
+    EXPECT_TRUE(found == expected) << "every message exactly once";
+    const QSet<QByteArray> noted = noteLinesOf("Konto.stored");
+    for (const QByteArray &note : std::as_const(notes))
+        EXPECT_TRUE(noted.contains(note)) << note.constData();
 }

@@ -557,6 +557,7 @@ TEST_F(ReceiveRun, KilledRunsFileEveryMessageOnce)
         QDir(GetSpoolFolder()).removeRecursively();
         QRandomGenerator random(leave ? 77 : 44);
         int put = 0;
+        int fullMs = 3000; // the time of the last run that ended before its kill
         auto putSet = [&] {
             for (int n = 0; n < 200; ++n) {
                 QByteArray m = sampleMail(user, ++put);
@@ -573,6 +574,8 @@ TEST_F(ReceiveRun, KilledRunsFileEveryMessageOnce)
             env.insert("TOLVAR_RECEIVE_CHILD", QStringList{dir.path(), user, srv->address, srv->password,
                                                            leave ? "1" : "0"}.join('|'));
             child.setProcessEnvironment(env);
+            QElapsedTimer timer;
+            timer.start();
             child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ReceiveRunChild.OneRun"});
             EXPECT_TRUE(child.waitForStarted());
             if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
@@ -581,19 +584,19 @@ TEST_F(ReceiveRun, KilledRunsFileEveryMessageOnce)
                 return true;
             }
             child.waitForFinished(120000);
+            fullMs = qMax(int(timer.elapsed()), 100);
             return false;
         };
         // A run that ends before its kill has taken everything there was: the next set goes in, and
-        // the kills come sooner.
+        // the kills fall into the middle half of the time such a run took (start-up included), so they
+        // keep catching runs however fast receiving is.
         putSet();
         int kills = 0;
-        int scaleMs = 3000;
         for (int attempt = 0; kills < 30 && attempt < 150; ++attempt) {
-            if (runChild(200 + int(random.bounded(scaleMs)))) {
+            if (runChild(fullMs / 4 + int(random.bounded(qMax(fullMs / 2, 1))))) {
                 ++kills;
                 continue;
             }
-            scaleMs = qMax(scaleMs / 2, 100);
             if (put >= 2000)
                 break;
             putSet();

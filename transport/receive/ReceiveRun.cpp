@@ -87,7 +87,7 @@ QByteArray encodedMark(const QString &mark, bool encodedWordFollows)
 // What the local rules decided for one message.
 struct Targets
 {
-    QStringList folderBases; // one spool file each
+    QStringList folderBases; // one copy each
     bool deleteOnServer = false;
 };
 
@@ -96,8 +96,8 @@ struct BatchMessage
     int number = 0;
     qint32 size = -1;    // as the server listed it
     QString id;          // leave-on-server id
-    QStringList bases;   // the folders it goes to, one spool file each
-    QStringList files;   // the spool files written
+    QStringList bases;   // the folders it goes to, one copy each
+    QStringList files;   // the keys of its messages in the batch's spool file
     QByteArray bytes;    // what the files hold
     SpoolIdNote note;    // the server's id, filed with the message
     bool deleteOnServer = false;
@@ -112,7 +112,7 @@ struct Batch
     qsizetype bytes = 0;
 };
 
-// Writes the spool files of each batch in a thread of its own and hands the batch on to the store
+// Writes the spool file of each batch in a thread of its own and hands the batch on to the store
 // thread, while the receive worker downloads the next messages.
 class SpoolWriter
 {
@@ -162,32 +162,24 @@ private:
                 batch = m_queue.front();
                 m_queue.pop_front();
             }
-            QStringList files;
-            QList<QByteArray> contents;
+            // One spool file for the whole batch: a message per target folder, each under the name its
+            // own spool file would have.
+            QList<SpooledMessage> spooled;
+            for (const BatchMessage &m : batch->messages)
+                for (const QString &base : std::as_const(m.bases))
+                    spooled.append({MakeSpoolFileName(QStringLiteral("REC"), m_account, base, m.size, m.number),
+                                    m.bytes, m.note});
+            const QString path = spooled.isEmpty() ? QString() : WriteSpoolBatch(spooled, m_folder);
+            int index = 0;
             for (BatchMessage &m : batch->messages) {
-                for (const QString &base : std::as_const(m.bases)) {
-                    const QString file =
-                        WriteSpoolFile(QStringLiteral("REC"), m_account, base, m.size, m.number, m.bytes, false,
-                                       m_folder, m.note);
-                    if (file.isEmpty()) {
-                        // Nothing of this message is deleted on the server.
-                        m.writeFailed = true;
-                        break;
-                    }
-                    m.files << file;
-                }
-                if (m.writeFailed) {
-                    for (const QString &written : std::as_const(m.files))
-                        QFile::remove(written);
-                    m.files.clear();
-                } else {
-                    files << m.files;
-                    for (qsizetype i = 0; i < m.files.size(); ++i)
-                        contents << m.bytes;
-                }
+                // Nothing of a batch that could not be written is deleted on the server.
+                m.writeFailed = path.isEmpty() && !m.bases.isEmpty();
+                for (qsizetype i = 0; i < m.bases.size(); ++i, ++index)
+                    if (!path.isEmpty())
+                        m.files << SpoolBatchKey(path, index);
                 m.bytes = QByteArray(); // the store thread holds them now
             }
-            const int ticket = m_feed.submit(files, contents);
+            const int ticket = path.isEmpty() ? m_feed.submit({}) : m_feed.submitBatch(path, spooled);
             {
                 std::lock_guard lock(m_mutex);
                 batch->ticket = ticket;
@@ -545,7 +537,7 @@ void TReceiptPOP3Thread::execute()
             WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Can not write file: ") + storedPath);
     };
 
-    // Local rule pass: the folder base names of the spool files of one message.
+    // Local rule pass: the folder base names of the copies of one message.
     auto localTargets = [&](const QByteArray &message, TIdMessage &header, bool parsed) {
         Targets t;
         if (!localRules) {
@@ -671,7 +663,7 @@ void TReceiptPOP3Thread::execute()
     // The received line's time, made once a second: the local time looks up the zone every time.
     qint64 stampSecond = -1;
     QByteArray stampText;
-    // One downloaded message: header lines, the local rules, its spool files, its place in the batch.
+    // One downloaded message: header lines, the local rules, its place in the batch.
     auto take = [&](int number, QByteArray &raw, TIdMessage &header, bool parsed, const QString &id) {
         ++ReceivedMailCount;
         QByteArray lines;

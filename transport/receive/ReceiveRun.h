@@ -3,8 +3,8 @@
 // workers report to the receive window by WM_RECEIPTSTATE (the record of their account travels with
 // each message) and the run reports to the main window by WM_MAINCOMMAND codes.
 //
-// A POP3 worker downloads in batches: each message is written as a spool file without a flush of its
-// own, the batch goes to the account's store thread, which appends it to the folder files with one
+// A POP3 worker downloads in batches: each batch is written as one spool file without a flush of its
+// own and goes to the account's store thread, which appends its messages to the folder files with one
 // flush per touched folder; only then are the batch's ids confirmed (leave-on-server) or its DELEs
 // sent. A crash may cause a duplicate, never a lost message.
 #include "platform/WindowMessages.h"

@@ -1,0 +1,122 @@
+// The import spool: "Import*.txt" files of the private temp folder, filed in the main thread.
+#include "store/SpoolStore.h"
+
+#include "core/AccountTable.h"
+#include "core/FileTools.h"
+#include "core/FolderNodes.h"
+#include "core/Protocol.h"
+#include "core/ServiceHook.h"
+#include "core/SystemTools.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "platform/Durability.h"
+#include "store/MailFolder.h"
+#include "store/MessageParts.h"
+#include "store/OrdnerFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSet>
+
+#include <algorithm>
+
+void StoreImportFiles(TFolderTree *tree)
+{
+    const QString folder = GetTempDir(); // the private temp folder: nobody else can plant a file there
+    if (folder.isEmpty())
+        return;
+    const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QDir dir(folder);
+    // In the order they were written: "Import0(2).txt" before "Import0(10).txt".
+    QStringList entries = dir.entryList({QStringLiteral("Import*.txt")}, QDir::Files);
+    std::sort(entries.begin(), entries.end(), [](const QString &a, const QString &b) {
+        // Runs of digits compare by their value.
+        qsizetype i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i].isDigit() && b[j].isDigit()) {
+                qsizetype ei = i, ej = j;
+                while (ei < a.size() && a[ei].isDigit())
+                    ++ei;
+                while (ej < b.size() && b[ej].isDigit())
+                    ++ej;
+                const qulonglong va = a.mid(i, ei - i).toULongLong(), vb = b.mid(j, ej - j).toULongLong();
+                if (va != vb)
+                    return va < vb;
+                i = ei;
+                j = ej;
+            } else {
+                if (a[i] != b[j])
+                    return a[i] < b[j];
+                ++i;
+                ++j;
+            }
+        }
+        return a.size() - i < b.size() - j;
+    });
+
+    // Filed in batches: the records of a batch are appended, each touched folder file is flushed once,
+    // and only then are the batch's files removed. A crash may file a message twice, never lose one.
+    constexpr int kBatch = 200;
+    QStringList filed;
+    QSet<TOrdnerData *> touched;
+    const auto commit = [&] {
+        bool durable = true;
+        for (TOrdnerData *data : std::as_const(touched)) {
+            if (!Platform::syncFilePath(FolderFileOf(data))) {
+                durable = false;
+                WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not flush file: ") + FolderFileOf(data));
+            }
+        }
+        if (durable) // otherwise kept for the next import, not lost
+            for (const QString &path : std::as_const(filed))
+                QFile::remove(path);
+        filed.clear();
+        touched.clear();
+    };
+    int count = 0;
+    for (const QString &entry : std::as_const(entries)) {
+        ++count;
+        const QString path = dir.filePath(entry);
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray lines = SpoolTextToLines(file.readAll());
+            file.close();
+            // Line 1 the folder's name, line 2 a placeholder, then the message.
+            const qsizetype end1 = lines.indexOf("\r\n");
+            const qsizetype end2 = end1 < 0 ? -1 : lines.indexOf("\r\n", end1 + 2);
+            const QString name = MakeValidFileName(Platform::fromAnsi(lines.left(qMax<qsizetype>(end1, 0))));
+            const QByteArray message = end2 < 0 ? QByteArray() : lines.mid(end2 + 2);
+            TTreeNode *node = FindNodeByFolderName(tree, name);
+            if (!node && !name.isEmpty())
+                node = CreateFolderNode(tree, name, false);
+            if (!node)
+                node = NodeInbox;
+            const int status = MessageHasAttachments(message) ? msAttachments : 0;
+            TOrdnerData *data = OrdnerDataOf(node);
+            const qint32 position =
+                data ? AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status) : -1;
+            if (position >= 0) {
+                filed.append(path);
+                touched.insert(data);
+            } else { // kept for the next import, not lost
+                WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write file: ") + path);
+            }
+            QCoreApplication::processEvents();
+        }
+        if (filed.size() >= kBatch)
+            commit();
+        if (count % 50 == 0) {
+            ShowStatusText(0, QStringLiteral("Bitte warten.... schreibe Mail %1").arg(count), false);
+            QCoreApplication::processEvents();
+        }
+    }
+    commit();
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+    Services().mainStatusText(106, QString(), false);
+}
