@@ -22,6 +22,10 @@ bool syncFolder(const QString &folder);
 // global sync where syncfs is missing.
 bool syncFileSystemOf(const QString &path);
 
+// Writes all bytes at the descriptor's offset (short writes and EINTR taken care of). False on an
+// error; what was written so far stays.
+bool writeWhole(int fd, const char *data, qint64 size);
+
 // Barriers issued in this process so far (each call above counts one).
 quint64 syncCount();
 

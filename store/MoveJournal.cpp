@@ -40,20 +40,6 @@ quint64 inodeOf(int fd)
     return ::fstat(fd, &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 void log(const QString &text)
 {
     WriteLog(LogGeneral, QStringLiteral("Verschieben"), text);
@@ -304,7 +290,7 @@ std::unique_ptr<MoveJournal> MoveJournal::begin(const QString &mailFolder, const
         + "\nrecords " + QByteArray::number(records) + "\nbegun\n";
     // No barrier here: until the target's barrier nothing depends on the journal surviving a power loss
     // (without it both copies stay), and after it the one barrier of copied() covers the whole file.
-    if (!writeAll(fd, head))
+    if (!Platform::writeWhole(fd, head.constData(), head.size()))
         return nullptr;
     return journal;
 }
@@ -334,7 +320,7 @@ bool MoveJournal::copied(const std::vector<Copy> &copies)
         text += '\n';
     }
     text += "copied " + QByteArray::number(qint64(copies.size())) + '\n';
-    return writeAll(m_fd, text) && Platform::syncDescriptorData(m_fd);
+    return Platform::writeWhole(m_fd, text.constData(), text.size()) && Platform::syncDescriptorData(m_fd);
 }
 
 MoveRecovery RecoverMoveJournals(const QString &mailFolder)

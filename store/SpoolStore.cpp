@@ -172,19 +172,6 @@ namespace {
 
 const QString kNoteSuffix = QStringLiteral(".id");
 
-bool writeWhole(int fd, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Creates the note of a spool name that is not yet taken; false when the name has a note already
 // (another spool file's, or one left by a killed writer) or the note cannot be written.
 bool createNote(const QByteArray &notePath, const SpoolIdNote &note, bool flush)
@@ -192,7 +179,8 @@ bool createNote(const QByteArray &notePath, const SpoolIdNote &note, bool flush)
     const int fd = ::open(notePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = writeWhole(fd, note.listFile.toUtf8() + '\n' + note.line);
+    const QByteArray text = note.listFile.toUtf8() + '\n' + note.line;
+    bool ok = Platform::writeWhole(fd, text.constData(), text.size());
     if (ok && flush)
         ok = Platform::syncDescriptor(fd);
     ok = ::close(fd) == 0 && ok;
@@ -224,7 +212,7 @@ QString writeSpoolFileNamed(const QString &folder, const QString &base, const QB
     const int fd = createTempFile(folder, temp);
     if (fd < 0)
         return {};
-    bool written = writeWhole(fd, message);
+    bool written = Platform::writeWhole(fd, message.constData(), message.size());
     if (written && flush)
         written = Platform::syncDescriptor(fd);
     written = ::close(fd) == 0 && written;

@@ -1,4 +1,5 @@
 #include "store/ZipRestore.h"
+#include "platform/Durability.h"
 
 #include "core/AccountTable.h"
 #include "core/AccountsFile.h"
@@ -35,20 +36,6 @@ QString lastComponent(const QString &entryName)
 {
     const qsizetype cut = std::max(entryName.lastIndexOf(u'/'), entryName.lastIndexOf(u'\\'));
     return entryName.mid(cut + 1);
-}
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 struct Candidate
@@ -271,7 +258,7 @@ Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, con
                 why = QStringLiteral("Ein Eintrag ist größer als angegeben.");
                 break;
             }
-            if (!writeAll(fd, buffer.constData(), n)) {
+            if (!Platform::writeWhole(fd, buffer.constData(), n)) {
                 ok = false;
                 why = QString::fromLocal8Bit(strerror(errno));
                 break;

@@ -1,8 +1,7 @@
 // The light interim view that stands in for the browser preview after the start: it shows the selected
 // message's header and text before any browser part exists, and loads nothing but the message's own
 // inline pictures (no network, no other local file).
-#include "ShellRoadFixture.h"
-#include "ShellTestEnv.h"
+#include "InterimFixture.h"
 
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
@@ -102,12 +101,12 @@ QList<QPair<QString, QColor>> pictures(QTextDocument *doc)
     return out;
 }
 
-class InterimPreviewView : public ::testing::Test
+class InterimPreviewView : public InterimWindowFixture
 {
 protected:
     void SetUp() override
     {
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+        InterimWindowFixture::SetUp();
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
         QObject::connect(&server, &QTcpServer::newConnection, [this] { ++connections; });
         ASSERT_TRUE(outside.isValid());
@@ -116,41 +115,15 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(pngBytes(Qt::blue));
         f.close();
-        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
-        ASSERT_TRUE(NodeInbox);
-        plainPos = AddMailToOrdner(OrdnerDataOf(NodeInbox), plainMail(), QStringLiteral("K"), 0, nullptr, 0);
-        htmlPos = AddMailToOrdner(OrdnerDataOf(NodeInbox), htmlMail(server.serverPort(), outsideFile), QStringLiteral("K"), 0, nullptr, 0);
-        ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
-        ASSERT_EQ(MailList->count(), 2);
-        interim = InstallInterimPreview(w.get());
-        ASSERT_TRUE(interim);
-    }
-    void TearDown() override
-    {
-        delete interim.data();
-        detachTree(w.get());
-        tree.reset();
-        w.reset();
-        NkDlg::setTestHook({});
-    }
-    void select(qint32 position)
-    {
-        for (int row = 0; row < MailList->count(); ++row)
-            if (MailList->item(row)->Position == position)
-                w->listPane()->SelectMailItem(row);
-        QTest::qWait(20);
+        openWithTwo(plainMail(), htmlMail(server.serverPort(), outsideFile));
     }
 
-    ShellTestEnv env;
-    std::unique_ptr<TfmBrisel> w;
-    std::unique_ptr<TFolderTree> tree;
-    QPointer<TInterimPreview> interim;
     QTcpServer server;
     int connections = 0;
     QTemporaryDir outside;
     QString outsideFile;
-    qint32 plainPos = -1;
-    qint32 htmlPos = -1;
+    const qint32 &plainPos = first;
+    const qint32 &htmlPos = second;
 };
 
 } // namespace

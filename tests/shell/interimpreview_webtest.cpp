@@ -1,8 +1,7 @@
 // The hand-over from the interim view to the browser preview: the interim view stays over the pane until
 // the pane's visible view has loaded the message the interim view shows, then goes; with nothing selected
 // it goes at once.
-#include "ShellRoadFixture.h"
-#include "ShellTestEnv.h"
+#include "InterimFixture.h"
 
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
@@ -32,48 +31,19 @@ QByteArray mail(const QByteArray &subject, const QByteArray &body)
           "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
 }
 
-class InterimHandOverView : public ::testing::Test
+class InterimHandOverView : public InterimWindowFixture
 {
 protected:
     void SetUp() override
     {
-        NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-        ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
-        ASSERT_TRUE(NodeInbox);
-        first = AddMailToOrdner(OrdnerDataOf(NodeInbox), mail("Erste", "Text der ersten Nachricht"), QStringLiteral("K"), 0, nullptr, 0);
-        second = AddMailToOrdner(OrdnerDataOf(NodeInbox), mail("Zweite", "Text der zweiten Nachricht"), QStringLiteral("K"), 0, nullptr, 0);
-        ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
-        ASSERT_EQ(MailList->count(), 2);
-        interim = InstallInterimPreview(w.get());
-        ASSERT_TRUE(interim);
-    }
-    void TearDown() override
-    {
-        delete interim.data();
-        detachTree(w.get());
-        tree.reset();
-        w.reset();
-        NkDlg::setTestHook({});
-    }
-    void select(qint32 position)
-    {
-        for (int row = 0; row < MailList->count(); ++row)
-            if (MailList->item(row)->Position == position)
-                w->listPane()->SelectMailItem(row);
-        QTest::qWait(20);
+        InterimWindowFixture::SetUp();
+        openWithTwo(mail("Erste", "Text der ersten Nachricht"), mail("Zweite", "Text der zweiten Nachricht"));
     }
     QString visibleText(TPreviewPane *pane)
     {
         auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
         return view ? view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
     }
-
-    ShellTestEnv env;
-    std::unique_ptr<TfmBrisel> w;
-    std::unique_ptr<TFolderTree> tree;
-    QPointer<TInterimPreview> interim;
-    qint32 first = -1;
-    qint32 second = -1;
 };
 
 } // namespace
