@@ -97,7 +97,7 @@ bool begunRecord(const uchar *p, qint64 length)
     return n >= 0 && qint64(n) + OrdnerFile::kRecordOverhead > length;
 }
 
-struct Journal
+struct PendingMove
 {
     QString source;
     QString target;
@@ -111,7 +111,7 @@ struct Journal
 };
 
 // False when the head is not whole: the job died before its first copy.
-bool parseJournal(const QString &mailFolder, const QByteArray &bytes, Journal &j)
+bool parsePendingMove(const QString &mailFolder, const QByteArray &bytes, PendingMove &j)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     // Only lines ended by a line break count: the last element is what follows the last one.
@@ -158,7 +158,7 @@ bool parseJournal(const QString &mailFolder, const QByteArray &bytes, Journal &j
 
 // The copies cut off the target, when past its old length it holds nothing but at most the job's number
 // of whole records and perhaps one begun at its end.
-bool undoMove(const Journal &j, MoveRecovery &r)
+bool undoMove(const PendingMove &j, MoveRecovery &r)
 {
     QFile file(j.target);
     if (!file.open(QIODevice::ReadWrite) || inodeOf(file.handle()) != j.targetInode)
@@ -200,7 +200,7 @@ bool undoMove(const Journal &j, MoveRecovery &r)
 }
 
 // The originals of the copies that stand whole in the target are marked deleted.
-bool finishMove(const Journal &j, MoveRecovery &r)
+bool finishMove(const PendingMove &j, MoveRecovery &r)
 {
     QFile source(j.source), target(j.target);
     if (!source.open(QIODevice::ReadWrite) || inodeOf(source.handle()) != j.sourceInode)
@@ -341,9 +341,9 @@ MoveRecovery RecoverMoveJournals(const QString &mailFolder)
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxJournalBytes)
             bytes = file.readAll();
         file.close();
-        Journal j;
+        PendingMove j;
         bool handled = true;
-        if (!parseJournal(mailFolder, bytes, j)) {
+        if (!parsePendingMove(mailFolder, bytes, j)) {
             // A journal that is not whole was written before the job's first copy: nothing to do.
         } else if (j.copied) {
             handled = finishMove(j, r);
