@@ -354,7 +354,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QString runPython(const QString &code, const QStringList &arguments)
+QString lifecyclePython(const QString &code, const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + arguments);
@@ -366,7 +366,7 @@ QString runPython(const QString &code, const QStringList &arguments)
 // records fill the file exactly.
 QString folderRecords(const QString &path)
 {
-    return runPython(QStringLiteral(
+    return lifecyclePython(QStringLiteral(
                          "import sys,email\n"
                          "b=open(sys.argv[1],'rb').read();pos=0;out=[]\n"
                          "while pos+60<=len(b):\n"
@@ -415,7 +415,7 @@ struct ClosingWindow
 // Today and a day offset in the option file's day numbers, counted by Python's calendar.
 qint64 dayNumber(int offset)
 {
-    return runPython(QStringLiteral("import datetime,sys\n"
+    return lifecyclePython(QStringLiteral("import datetime,sys\n"
                                     "print((datetime.date.today()-datetime.date(1899,12,30)).days+int(sys.argv[1]))"),
                      {QString::number(offset)})
         .toLongLong();
@@ -478,7 +478,7 @@ TEST(LifeCycleClosing, AutomaticBackup)
         EXPECT_EQ(QFile::exists(zip), c.backupMade) << n;
         if (c.backupMade) {
             // An outside reader takes the archive whole, with the inbox file as it stands.
-            EXPECT_EQ(runPython(QStringLiteral("import sys,zipfile\n"
+            EXPECT_EQ(lifecyclePython(QStringLiteral("import sys,zipfile\n"
                                                "z=zipfile.ZipFile(sys.argv[1])\n"
                                                "print(z.testzip(), z.read('Posteingang.ms1')==open(sys.argv[2],'rb').read())"),
                                 {zip, cw.mails + QStringLiteral("Posteingang.ms1")}),
@@ -612,7 +612,7 @@ TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
     EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), 2);
     const QString inbox = cw.mails + QStringLiteral("Posteingang.ms1");
     EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 True"));
-    EXPECT_TRUE(runPython(QStringLiteral("import sys\nprint(b'Subject: gezogen\\r\\nMessage-ID' in open(sys.argv[1],'rb').read())"),
+    EXPECT_TRUE(lifecyclePython(QStringLiteral("import sys\nprint(b'Subject: gezogen\\r\\nMessage-ID' in open(sys.argv[1],'rb').read())"),
                           {inbox})
                     .startsWith(QStringLiteral("True")));
 
