@@ -300,6 +300,19 @@ QByteArray bigMail(int number, qsizetype bytes, QRandomGenerator &random)
 }
 
 // Files every spool file in a child process that is killed after the delay (never when negative).
+
+// Kills the forked child after that many microseconds (never when negative) and reaps it; whether the
+// kill ended it.
+bool killedAfter(pid_t pid, int killAfterUs)
+{
+    if (killAfterUs >= 0) {
+        ::usleep(useconds_t(killAfterUs));
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
 bool fileInChild(TFolderTree *tree, int killAfterUs)
 {
     const pid_t pid = ::fork();
@@ -313,13 +326,7 @@ bool fileInChild(TFolderTree *tree, int killAfterUs)
         MailIndexOf(OrdnerDataOf(NodeInbox))->Flush();
         ::_exit(0);
     }
-    if (killAfterUs >= 0) {
-        ::usleep(useconds_t(killAfterUs));
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status);
+    return killedAfter(pid, killAfterUs);
 }
 
 } // namespace
@@ -581,13 +588,7 @@ bool fileBatchesInChild(TFolderTree *tree, const QString &staging, int killAfter
         MailIndexOf(OrdnerDataOf(NodeInbox))->Flush();
         ::_exit(0);
     }
-    if (killAfterUs >= 0) {
-        ::usleep(useconds_t(killAfterUs));
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status);
+    return killedAfter(pid, killAfterUs);
 }
 
 } // namespace

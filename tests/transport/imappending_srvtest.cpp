@@ -57,6 +57,16 @@ for item in data:
 class ImapPendingDeletesTest : public ImapEngineTest
 {
 protected:
+    // The account's INBOX as a folder node, its settings written and its connection made.
+    TTreeNode *addInbox()
+    {
+        TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
+                                                QStringLiteral("Test Konto.Posteingang"));
+        OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
+        IMAPWriteMailboxSettings(inbox);
+        IMAPEnsureConnection(inbox);
+        return inbox;
+    }
     bool syncInbox(TTreeNode *n)
     {
         const int before = countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail);
@@ -80,11 +90,7 @@ TEST_F(ImapPendingDeletesTest, OwedDeletesAreExpungedAtTheNextSyncOfTheirMailbox
     SERVERS_OR_SKIP();
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, pendingMail(i)));
-    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
-                                            QStringLiteral("Test Konto.Posteingang"));
-    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
-    IMAPWriteMailboxSettings(inbox);
-    IMAPEnsureConnection(inbox);
+    TTreeNode *inbox = addInbox();
     ASSERT_TRUE(syncInbox(inbox));
     ASSERT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 5);
     // Another client marks 5 deleted: only our UIDs may be expunged.
@@ -127,11 +133,7 @@ TEST_F(ImapPendingDeletesTest, KilledDeleteChildProcess)
     UserBaseFolder = args[1];
     NodeDeleted =
         AddAccountFolderNode(&tree, nullptr, QStringLiteral("gelöschte Mails"), QStringLiteral("Papierkorb"));
-    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
-                                            QStringLiteral("Test Konto.Posteingang"));
-    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
-    IMAPWriteMailboxSettings(inbox);
-    IMAPEnsureConnection(inbox);
+    TTreeNode *inbox = addInbox();
     ASSERT_TRUE(syncInbox(inbox));
     TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
     connection()->ExpungeRecords.clear();
@@ -197,11 +199,7 @@ print('|'.join(out))
     EXPECT_EQ(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files).size(), 1);
 
     // The next connection to the INBOX finishes the delete.
-    TTreeNode *inbox = AddAccountFolderNode(&tree, account, QStringLiteral("Posteingang"),
-                                            QStringLiteral("Test Konto.Posteingang"));
-    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("INBOX");
-    IMAPWriteMailboxSettings(inbox);
-    IMAPEnsureConnection(inbox);
+    TTreeNode *inbox = addInbox();
     ASSERT_TRUE(syncInbox(inbox));
     EXPECT_EQ(serverUids(), QStringList{QStringLiteral("4")});
     EXPECT_EQ(trash(), QStringLiteral("Offen 1|Offen 2|Offen 3"));
