@@ -339,7 +339,18 @@ bool AppendMailRecordBytes(QByteArray &out, qint64 position, const QByteArray &t
         EncryptData(enciphered, password);
     }
     const QByteArray &body = encrypt ? enciphered : text;
-    if (position + body.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
+    if (!AppendMailRecordHead(out, position, qint32(qMin<qsizetype>(body.size(), std::numeric_limits<qint32>::max())),
+                              status, accountName))
+        return false;
+    out.append(body);
+    out.append(OrdnerFile::EndMarker);
+    return true;
+}
+
+bool AppendMailRecordHead(QByteArray &out, qint64 position, qint32 textLength, int status,
+                          const QByteArray &accountName)
+{
+    if (position + textLength + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
         const QString message =
             QStringLiteral("Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.");
         ShowStatusText(0, message, false);
@@ -348,15 +359,13 @@ bool AppendMailRecordBytes(QByteArray &out, qint64 position, const QByteArray &t
     }
     out.append('\0');
     char length[4];
-    qToLittleEndian<qint32>(qint32(body.size()), length);
+    qToLittleEndian<qint32>(textLength, length);
     out.append(length, 4);
     out.append(OrdnerFile::StartMarker);
     const QByteArray name = accountName.left(OrdnerFile::kAccountNameSize);
     out.append(name);
     out.append(OrdnerFile::kAccountNameSize - name.size(), '\0');
     out.append(char(quint8(status & 0xFF)));
-    out.append(body);
-    out.append(OrdnerFile::EndMarker);
     return true;
 }
 

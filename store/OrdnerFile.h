@@ -132,6 +132,11 @@ bool WriteMailRecordWith(QIODevice &stream, const QByteArray &text, int status, 
 // bytes. False, with nothing appended, where WriteMailRecordWith refuses.
 bool AppendMailRecordBytes(QByteArray &out, qint64 position, const QByteArray &text, int status,
                            const QByteArray &accountName, bool encrypt, const QString &password);
+// Only the record's head (status, length, start marker, account name, status byte) of a plain text of
+// that length; the text and the end marker follow it. False, with nothing appended, when the record
+// would not fit the folder file.
+bool AppendMailRecordHead(QByteArray &out, qint64 position, qint32 textLength, int status,
+                          const QByteArray &accountName);
 // The same, the text first reduced to the system code page and stored UTF-8 encoded.
 bool WriteMailRecordUtf8(QIODevice &stream, TOrdnerData *data, const QStringList &lines, int status,
                          const QString &accountName, bool encrypt);

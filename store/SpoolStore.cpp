@@ -852,27 +852,15 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
             ok = AppendMailRecordBytes(pieces.back(), position, item->lines, status, name, true, password);
             if (ok)
                 piece(pieces.back());
-        } else if (position + item->lines.size() + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
-            const QString message =
-                QStringLiteral("Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.");
-            ShowStatusText(0, message, false);
-            WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
-            ok = false;
         } else {
             QByteArray &head = pieces.emplace_back();
-            head.reserve(5 + OrdnerFile::StartMarker.size() + OrdnerFile::kAccountNameSize + 1);
-            head.append('\0');
-            char length[4];
-            qToLittleEndian<qint32>(qint32(item->lines.size()), length);
-            head.append(length, 4);
-            head.append(OrdnerFile::StartMarker);
-            const QByteArray cut = name.left(OrdnerFile::kAccountNameSize);
-            head.append(cut);
-            head.append(OrdnerFile::kAccountNameSize - cut.size(), '\0');
-            head.append(char(quint8(status & 0xFF)));
-            piece(head);
-            piece(item->lines);
-            piece(OrdnerFile::EndMarker);
+            const qint32 length = qint32(qMin<qsizetype>(item->lines.size(), std::numeric_limits<qint32>::max()));
+            ok = AppendMailRecordHead(head, position, length, status, name);
+            if (ok) {
+                piece(head);
+                piece(item->lines);
+                piece(OrdnerFile::EndMarker);
+            }
         }
         if (!ok) {
             logError(sendKind, QStringLiteral("Can not write file: ") + item->path);

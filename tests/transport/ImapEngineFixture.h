@@ -10,6 +10,7 @@
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
 #include "transport/OnlineState.h"
+#include "transport/imap/IMAPSync.h"
 #include "transport/imap/IMAPThreads.h"
 
 #include <QMutex>
@@ -102,6 +103,17 @@ protected:
     }
 
     TIMAPConnection *connection() const { return OrdnerDataOf(account) ? OrdnerDataOf(account)->Connection : nullptr; }
+
+    // Starts a header synchronisation of the mailbox and waits until it has reported and the connection is idle.
+    bool sync(TTreeNode *n)
+    {
+        const int before = countOf(Platform::WM_IMAPCOMMAND, kImapNewMail) + countOf(Platform::WM_IMAPCOMMAND, kImapNoNewMail);
+        return IMAPStartSyncFolder(connection(), n, false)
+            && Platform::waitWithMessages([&] {
+                   return countOf(Platform::WM_IMAPCOMMAND, kImapNewMail) + countOf(Platform::WM_IMAPCOMMAND, kImapNoNewMail) > before
+                       && connection()->BusyCount == 0;
+               }, 30000);
+    }
 
     // Waits (messages flowing) until count messages with that code have come; false on time-out.
     bool waitFor(unsigned id, quintptr code, int count = 1, int ms = 20000)

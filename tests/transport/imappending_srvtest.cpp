@@ -67,15 +67,6 @@ protected:
         IMAPEnsureConnection(inbox);
         return inbox;
     }
-    bool syncInbox(TTreeNode *n)
-    {
-        const int before = countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail);
-        return IMAPStartSyncFolder(connection(), n, false)
-            && Platform::waitWithMessages([&] {
-                   return countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail) > before
-                       && connection()->BusyCount == 0;
-               }, 30000);
-    }
     void writePending(const QString &name, const QByteArray &mailbox, quint64 validity, const QByteArray &uids)
     {
         QFile f(QDir(mailRoot.root).filePath(name));
@@ -91,7 +82,7 @@ TEST_F(ImapPendingDeletesTest, OwedDeletesAreExpungedAtTheNextSyncOfTheirMailbox
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, pendingMail(i)));
     TTreeNode *inbox = addInbox();
-    ASSERT_TRUE(syncInbox(inbox));
+    ASSERT_TRUE(sync(inbox));
     ASSERT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 5);
     // Another client marks 5 deleted: only our UIDs may be expunged.
     const QStringList start = pendingServerState(srv->addressNoTls, user, srv->password, QStringLiteral("5"));
@@ -108,7 +99,7 @@ TEST_F(ImapPendingDeletesTest, OwedDeletesAreExpungedAtTheNextSyncOfTheirMailbox
         torn.write("Tolvar imap delete 1\naccount Test Konto\nmailbox INBOX\nuidval");
     }
 
-    ASSERT_TRUE(syncInbox(inbox));
+    ASSERT_TRUE(sync(inbox));
 
     EXPECT_EQ(pendingServerState(srv->addressNoTls, user, srv->password),
               (QStringList{QString::number(validity), QStringLiteral("2:"), QStringLiteral("5:\\Deleted")}));
@@ -134,7 +125,7 @@ TEST_F(ImapPendingDeletesTest, KilledDeleteChildProcess)
     NodeDeleted =
         AddAccountFolderNode(&tree, nullptr, QStringLiteral("gelöschte Mails"), QStringLiteral("Papierkorb"));
     TTreeNode *inbox = addInbox();
-    ASSERT_TRUE(syncInbox(inbox));
+    ASSERT_TRUE(sync(inbox));
     TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
     connection()->ExpungeRecords.clear();
     for (const char *uid : {"1", "2", "3"}) {
@@ -200,7 +191,7 @@ print('|'.join(out))
 
     // The next connection to the INBOX finishes the delete.
     TTreeNode *inbox = addInbox();
-    ASSERT_TRUE(syncInbox(inbox));
+    ASSERT_TRUE(sync(inbox));
     EXPECT_EQ(serverUids(), QStringList{QStringLiteral("4")});
     EXPECT_EQ(trash(), QStringLiteral("Offen 1|Offen 2|Offen 3"));
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 1);

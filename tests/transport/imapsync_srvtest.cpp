@@ -83,15 +83,6 @@ protected:
         IMAPEnsureConnection(n);
         return n;
     }
-    bool sync(TTreeNode *n)
-    {
-        const int before = countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail);
-        return IMAPStartSyncFolder(connection(), n, false)
-            && Platform::waitWithMessages([&] {
-                   return countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail) > before
-                       && connection()->BusyCount == 0;
-               }, 30000);
-    }
     // UID -> status bits of the index.
     static QMap<quint32, int> indexState(TTreeNode *n)
     {

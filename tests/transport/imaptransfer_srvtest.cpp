@@ -73,15 +73,6 @@ protected:
         IMAPEnsureConnection(n);
         return n;
     }
-    bool sync(TTreeNode *n)
-    {
-        const int before = countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail);
-        return IMAPStartSyncFolder(connection(), n, false)
-            && Platform::waitWithMessages([&] {
-                   return countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail) > before
-                       && connection()->BusyCount == 0;
-               }, 30000);
-    }
     static bool waitForTransfers()
     {
         return Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000);
