@@ -232,8 +232,9 @@ TEST_F(ContactLists, GroupAssignmentTouchesOnlyTheGroupsTheUserChanged)
     EXPECT_FALSE(FindContactById(db, anna, false));
 
     // Every group taken away: every record of the person goes, no other row.
-    TAddrItem work = *FindContactById(db, annaWork, false);
-    ASSERT_TRUE(AssignContactGroups(db, work, GroupsOfContact(db, work), {}));
+    const auto work = FindContactById(db, annaWork, false);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(AssignContactGroups(db, *work, GroupsOfContact(db, *work), {}));
     EXPECT_EQ(bookRowsByPython(file),
               (QStringList{b + "|Privat|Bernd Weber|familie@x.de", c + "|Privat|Carl|", d + "|Privat|Dora|", "7||Carl|"}));
 }

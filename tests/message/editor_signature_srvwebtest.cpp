@@ -66,15 +66,17 @@ TEST_F(EditorSignatureSend, FilesNamedByTheSignatureNeverGoOut)
     QTemporaryDir secrets;
     const QString secretPicture = writeFile(secrets.filePath(QStringLiteral("konto.png")), "GEHEIM-EINS-4711");
     const QString secretText = writeFile(secrets.filePath(QStringLiteral("passwort.txt")), "GEHEIM-ZWEI-0815");
-    // A signature file as another program (or a hand) may write it: automatic insertion on, two local
-    // files named in its HTML, and one picture of its own.
+    const QString secretBack = writeFile(secrets.filePath(QStringLiteral("hinter.png")), "GEHEIM-DREI-4242");
+    // A signature file as another program (or a hand) may write it: automatic insertion on, local files
+    // named in its HTML (two pictures, a background), and one picture of its own.
     const QByteArray signature =
         "XTolvar_Signature_Insert: 1\r\nXTolvar_Signature_Separator: 0\r\nMIME-Version: 1.0\r\n"
         "Content-Type: multipart/related; boundary=\"sig\"\r\n\r\n"
         "--sig\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
         "<html><body><p>Gruss Anna</p><img src=\""
-        + QUrl::fromLocalFile(secretPicture).toEncoded() + "\"><p style=\"x\" background=\""
-        + QUrl::fromLocalFile(secretText).toEncoded() + "\">x</p><img src=\"cid:logo@sig\"></body></html>\r\n"
+        + QUrl::fromLocalFile(secretPicture).toEncoded() + "\"><img src=\"" + QUrl::fromLocalFile(secretText).toEncoded()
+        + "\"><table background=\"" + QUrl::fromLocalFile(secretBack).toEncoded()
+        + "\"><tr><td>x</td></tr></table><img src=\"cid:logo@sig\"></body></html>\r\n"
         "--sig\r\nContent-Type: image/png\r\nContent-ID: <logo@sig>\r\n"
         "Content-Disposition: inline; filename=\"logo.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
         + tinyPng().toBase64() + "\r\n--sig--\r\n";
@@ -96,8 +98,8 @@ TEST_F(EditorSignatureSend, FilesNamedByTheSignatureNeverGoOut)
         20000))
         << "the signature was not inserted into the new mail";
     // Nothing of the disk was copied into the editor's folder: only the signature's own picture.
-    ASSERT_EQ(doc.placedPictures.size(), 1) << doc.placedPictures.join(u' ').toStdString();
-    EXPECT_EQ(ServerTest::fileBytes(doc.placedPictures.first()), tinyPng());
+    EXPECT_EQ(doc.placedPictures.size(), 1) << doc.placedPictures.join(u' ').toStdString();
+    EXPECT_EQ(ServerTest::fileBytes(doc.placedPictures.value(0)), tinyPng());
 
     TEditorStore s(editorWindow, window);
     store = &s;
@@ -119,6 +121,7 @@ TEST_F(EditorSignatureSend, FilesNamedByTheSignatureNeverGoOut)
     const QString payloads = o["payloads"].toString();
     EXPECT_FALSE(payloads.contains(QStringLiteral("GEHEIM-EINS")));
     EXPECT_FALSE(payloads.contains(QStringLiteral("GEHEIM-ZWEI")));
+    EXPECT_FALSE(payloads.contains(QStringLiteral("GEHEIM-DREI")));
     EXPECT_FALSE(payloads.contains(secrets.path())) << "the path of a local file went out";
     EXPECT_TRUE(payloads.contains(QStringLiteral("Gruss Anna")));
     // The copy in "gesendete Mails" holds none of them either.
