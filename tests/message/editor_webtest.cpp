@@ -673,6 +673,8 @@ TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
         again->show();
         ASSERT_EQ(again->SendFormat(), 0);
         EXPECT_EQ(again->PlainEdit->toPlainText().toStdString(), text.toStdString());
+        if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty() && text == plainCases[0])
+            again->grab().save(keep + QStringLiteral("/editor-plain-draft.png"));
         again->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
         drafts = live(NodeDrafts);
         ASSERT_EQ(drafts.size(), 1u);
