@@ -8,15 +8,15 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ListSelection.h"
-#include "shell/main/FlagActions.h"
-#include "shell/main/ImapCoordination.h"
-#include "shell/main/MailRoad.h"
-#include "shell/main/MessageHub.h"
+#include "shell/actions/ListSelection.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/actions/ImapCoordination.h"
+#include "shell/actions/MailRoad.h"
+#include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
@@ -393,7 +393,7 @@ void TMessageActions::SaveMailExecute()
         return;
     }
     const TSelectionRefs refs = CaptureSelection(list);
-    const TMessageRef ref = refs.current;
+    const TSelectedMessage ref = refs.current;
     const QString subject = item->IndexEntry ? item->IndexEntry->textString(TMIdx::Subject) : QString();
     TMySaveDialog dialog(m_window);
     dialog.setWindowTitle(QStringLiteral("Speichern unter ..."));

@@ -3,9 +3,9 @@
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/TimingProbe.h"
+#include "shell/base/TimingLog.h"
 #include "shell/preview/HeaderAddresses.h"
 #include "shell/preview/InterimContent.h"
 #include "shell/tree/FolderTreePane.h"
@@ -178,8 +178,8 @@ void TInterimPreview::showItem(TTreeNode *node, THeadersData *item)
     auto report = [viewport = QPointer<QWidget>(m_text->viewport()), serial = item->Serial] {
         if (!viewport)
             return;
-        TimingProbe::previewMessageShown();
-        TimingProbe::previewMessageLoaded(viewport, [serial] { return QString::number(serial); });
+        TimingLog::previewMessageShown();
+        TimingLog::previewMessageLoaded(viewport, [serial] { return QString::number(serial); });
     };
     if (m_handingOver)
         QTimer::singleShot(0, this, report);

@@ -12,7 +12,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ImapCoordination.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailList.h"

@@ -8,7 +8,7 @@
 #include "message/render/DisplayGuards.h"
 #include "platform/web/WebView.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/MessageHub.h"
+#include "shell/app/MessageHub.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"

@@ -16,7 +16,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/web/WebView.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"

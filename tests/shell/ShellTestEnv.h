@@ -5,9 +5,9 @@
 #include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
-#include "shell/main/MessageHub.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
+#include "shell/app/MessageHub.h"
 
 #include <gtest/gtest.h>
 

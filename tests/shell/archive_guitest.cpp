@@ -9,7 +9,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ArchiveActions.h"
+#include "shell/actions/ArchiveActions.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"

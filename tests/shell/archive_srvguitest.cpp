@@ -5,8 +5,8 @@
 
 #include "core/ListViewGroups.h"
 #include "core/UnitStates.h"
-#include "shell/main/ArchiveActions.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/ArchiveActions.h"
+#include "shell/actions/MailRoad.h"
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPThreads.h"
 

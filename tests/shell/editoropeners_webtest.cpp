@@ -15,7 +15,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/web/WebView.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/web/EditorOpeners.h"
+#include "shell/actions/web/EditorOpeners.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"

@@ -1,7 +1,7 @@
 // A message file dropped on an IMAP mailbox (or on its account's root) is appended on the test Dovecot.
 #include "transport/ImapEngineFixture.h"
 
-#include "shell/main/FileDrops.h"
+#include "shell/app/FileDrops.h"
 #include "transport/imap/IMAPSettings.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "contacts/TfmXEDialogvCard.h"
 #include "core/AccountTable.h"
 #include "platform/IniFile.h"
-#include "shell/main/AccountActions.h"
+#include "shell/actions/AccountActions.h"
 #include "store/SpoolStore.h"
 #include "transport/OnlineState.h"
 #include "transport/accounts/TfmAccountAddExpress7.h"

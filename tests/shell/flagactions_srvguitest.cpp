@@ -5,8 +5,8 @@
 #include "ImapWindowFixture.h"
 
 #include "core/ListViewGroups.h"
-#include "shell/main/FlagActions.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/actions/MailRoad.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 

@@ -5,7 +5,7 @@
 #include "transport/ImapEngineFixture.h"
 
 #include "core/UnitStates.h"
-#include "shell/main/ImapCoordination.h"
+#include "shell/actions/ImapCoordination.h"
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"

@@ -6,7 +6,7 @@
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
 #include "platform/Folders.h"
-#include "shell/main/ShellServices.h"
+#include "shell/app/ShellServices.h"
 #include "store/CopyThreads.h"
 #include "shell/list/MailListPane.h"
 #include "store/MailList.h"

@@ -4,7 +4,7 @@
 #include "transport/CompanionFixture.h"
 
 #include "core/UnitStates.h"
-#include "shell/main/ReceiveSend.h"
+#include "shell/actions/ReceiveSend.h"
 #include "transport/OnlineState.h"
 
 namespace {

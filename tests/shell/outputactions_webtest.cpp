@@ -5,7 +5,7 @@
 #include "message/output/TfmXEDialogGoogleTranslate.h"
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
-#include "shell/main/web/OutputActions.h"
+#include "shell/actions/web/OutputActions.h"
 #include "transport/rules/RuleDialogs.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ShellTestEnv.h"
 
 #include "core/uToolsCompStyle.h"
-#include "shell/main/ShellServices.h"
+#include "shell/app/ShellServices.h"
 #include "shell/settings/PasswordDialogs.h"
 
 #include <gtest/gtest.h>

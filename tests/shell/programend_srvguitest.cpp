@@ -8,8 +8,8 @@
 
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
 #include "transport/SharpLibrary.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "store/StoreTestTree.h"
 
 #include "core/UnitStates.h"
-#include "shell/main/ReceiveSend.h"
+#include "shell/actions/ReceiveSend.h"
 #include "transport/HRules.h"
 #include "transport/receive/ReceiveRun.h"
 #include "transport/receive/TfmMainReceiptWindow.h"

@@ -10,7 +10,7 @@ class SearchHitRoad : public RoadWebFixture
 
 } // namespace
 
-#include "shell/main/SearchResults.h"
+#include "shell/actions/SearchResults.h"
 #include "store/AdvancedSearch.h"
 #include "store/MailIndex.h"
 

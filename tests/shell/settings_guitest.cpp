@@ -10,7 +10,7 @@
 #include "core/unitGlobal.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/main/SettingsPage.h"
+#include "shell/settings/SettingsPage.h"
 #include "shell/settings/OptionsBinding.h"
 #include "shell/settings/ProxySettings.h"
 #include "shell/settings/TfmXEDialogInfo.h"

@@ -1,8 +1,8 @@
 #include "shell/preview/web/InterimHandOver.h"
 
 #include "platform/web/WebView.h"
-#include "shell/TfmBrisel.h"
-#include "shell/main/TimingProbe.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TimingLog.h"
 #include "shell/preview/InterimPreview.h"
 #include "shell/preview/web/PreviewPane.h"
 
@@ -31,7 +31,7 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            QTimer::singleShot(0, [] { TimingProbe::mark("preview-engine"); });
+            QTimer::singleShot(0, [] { TimingLog::mark("preview-engine"); });
             deleteLater();
         }
         return false;
@@ -69,7 +69,7 @@ bool HandOverInterimPreview(TfmBrisel *window, TPreviewPane *pane)
                 if (!caughtUp(view)) // the user went on meanwhile: the next load decides
                     return;
                 QWidget *renderer = view->focusProxy() ? view->focusProxy() : view;
-                if (TimingProbe::enabled())
+                if (TimingLog::enabled())
                     new EnginePaintStamp(renderer);
                 guarded->dismiss();
                 renderer->update();

@@ -1,5 +1,5 @@
 #include "shell/preview/web/PreviewPane.h"
-#include "shell/main/SearchResults.h"
+#include "shell/actions/SearchResults.h"
 
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -18,14 +18,14 @@
 #include "message/render/web/MessageDisplay.h"
 #include "platform/IniFile.h"
 #include "platform/web/WebView.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ImapCoordination.h"
-#include "shell/main/MailRoad.h"
-#include "shell/main/MessageHub.h"
-#include "shell/main/web/CloudUpload.h"
-#include "shell/main/TimingProbe.h"
+#include "shell/actions/ImapCoordination.h"
+#include "shell/actions/MailRoad.h"
+#include "shell/app/MessageHub.h"
+#include "shell/actions/web/CloudUpload.h"
+#include "shell/base/TimingLog.h"
 #include "shell/preview/HeaderAddresses.h"
 #include "shell/preview/ResourcePages.h"
 #include "shell/tree/FolderTreePane.h"
@@ -634,11 +634,11 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         TOrdnerData *data = OrdnerDataOf(node);
         if (!data)
             throw std::runtime_error("no folder");
-        TimingProbe::mark("step-selected");
+        TimingLog::mark("step-selected");
         LoadMailMessage(data, item);
         if (item->Lines.isEmpty())
             throw std::runtime_error("no message");
-        TimingProbe::mark("step-read");
+        TimingLog::mark("step-read");
         ++m_generation;
         m_node = node;
         m_item = item;
@@ -651,7 +651,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         FillPreviewHeader(item);
         beginLoad();
         m_display->show(&item->Lines, PanelAttach->width() > 100 ? PanelAttach->width() : width());
-        TimingProbe::mark("step-built");
+        TimingLog::mark("step-built");
         for (WebView *view : {EWBText, EWBMSHTML}) {
             view->setZoomFactor(zoom() / 100.0);
             view->setProperty("tag", item->Serial);
@@ -662,7 +662,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         markRead(node, item);
         postMessage(m_window->handle(), WM_MAINCOMMAND, 711, item);
         emit messageShown(item);
-        TimingProbe::mark("step-shown");
+        TimingLog::mark("step-shown");
         if (data->bImap && m_fetchAheadStep != 0) {
             m_fetchAheadTries = 0;
             m_fetchAhead->start();
