@@ -12,6 +12,7 @@
 #include "shell/base/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"

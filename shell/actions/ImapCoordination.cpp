@@ -47,16 +47,6 @@ void IMAP_MAKE_OFFLINE_MAIL()
         g_preview->ShowOfflinePage();
 }
 
-bool NodeInTree(const TTreeNode *node)
-{
-    if (!node || !FolderTree)
-        return false;
-    for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
-        if (n == node)
-            return true;
-    return false;
-}
-
 bool IsImapMailboxNode(const TTreeNode *node)
 {
     return isImap(node) && node->level() > 0;

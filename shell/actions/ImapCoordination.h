@@ -1,6 +1,8 @@
 #pragma once
 // The main window's side of IMAP: when a mailbox is synchronised, the mailbox list put into the tree,
 // disconnecting and freeing an account's connection, and the busy display.
+#include "core/FolderNodes.h"
+
 #include <QSet>
 #include <QString>
 
@@ -59,8 +61,6 @@ void IMAP_FREE_CONNECTION(const QString &accountName);
 // Waits (messages flowing) until the operation threads of the node's account connection have ended;
 // false when they are still running after the wait.
 bool ImapThreadsEnded(TTreeNode *node, int waitMs = 30000);
-// Whether the node (still) lies in the folder tree.
-bool NodeInTree(const TTreeNode *node);
 // An IMAP mailbox node, below its account's root (the root itself is none).
 bool IsImapMailboxNode(const TTreeNode *node);
 // The selected rows of the list that have a server UID (taken from the index entry where the row has

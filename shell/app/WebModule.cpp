@@ -5,6 +5,7 @@
 #include "shell/frame/TfmBrisel.h"
 #include "shell/base/TimingLog.h"
 #include "shell/preview/InterimPreview.h"
+#include "shell/frame/PaneHosts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "shell/frame/MainLayout.h"
 #include "shell/frame/NavBar.h"
+#include "shell/frame/PaneHosts.h"
 #include "shell/frame/QuickBand.h"
 #include "shell/base/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
@@ -164,8 +165,8 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
 
     m_hub = std::make_unique<TMessageHub>(this);
     // The folder tree pane and the message list.
-    m_treePane = new TFolderTreePane(this, Ordner);
-    m_listPane = new TMailListPane(this, Mails);
+    m_treePane = new TFolderTreePane(FolderTreeHostOf(this), Ordner);
+    m_listPane = new TMailListPane(MailListHostOf(this), Mails);
     m_treePane->setListPane(m_listPane);
     m_listPane->setTreePane(m_treePane);
     InstallTreeAndListHandlers(*m_hub, this);

@@ -10,6 +10,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/app/MessageHub.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"

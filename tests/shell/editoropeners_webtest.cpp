@@ -18,6 +18,7 @@
 #include "shell/actions/web/EditorOpeners.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"

@@ -5,6 +5,7 @@
 
 #include "core/AccountTable.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 
 #include <QTreeView>
 

@@ -14,6 +14,7 @@
 #include "shell/app/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "transport/imap/IMAPSettings.h"
 
 #include <QDir>

@@ -16,6 +16,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/actions/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/OrdnerFile.h"
 #include "store/TreeWalks.h"
 #include "transport/imap/IMAPConnection.h"

@@ -12,6 +12,8 @@
 #include "shell/preview/web/InterimHandOver.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
+#include "shell/frame/PaneHosts.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 

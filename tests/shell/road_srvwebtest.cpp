@@ -6,6 +6,7 @@
 // out and its copy lies in "gesendete Mails".
 // The folder files and the server are read by Python, apart from the program's own code.
 #include "RoadWebFixture.h"
+#include "shell/frame/web/PreviewInstall.h"
 
 namespace {
 

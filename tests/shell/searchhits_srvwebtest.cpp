@@ -11,6 +11,7 @@ class SearchHitRoad : public RoadWebFixture
 } // namespace
 
 #include "shell/actions/SearchResults.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/AdvancedSearch.h"
 #include "store/MailIndex.h"
 

@@ -9,6 +9,7 @@
 #include "shell/app/web/TimingPreview.h"
 #include "shell/preview/web/InterimHandOver.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/frame/web/PreviewInstall.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>

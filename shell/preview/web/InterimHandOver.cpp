@@ -1,7 +1,6 @@
 #include "shell/preview/web/InterimHandOver.h"
 
 #include "platform/web/WebView.h"
-#include "shell/frame/TfmBrisel.h"
 #include "shell/base/TimingLog.h"
 #include "shell/preview/InterimPreview.h"
 #include "shell/preview/web/PreviewPane.h"
@@ -40,9 +39,8 @@ protected:
 
 } // namespace
 
-bool HandOverInterimPreview(TfmBrisel *window, TPreviewPane *pane)
+bool HandOverInterimPreview(TInterimPreview *interim, TPreviewPane *pane)
 {
-    TInterimPreview *interim = window ? InterimPreviewOf(window) : nullptr;
     if (!interim)
         return false;
     if (!pane || !interim->currentItem() || pane->currentItem() != interim->currentItem()) {
