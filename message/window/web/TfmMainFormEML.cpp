@@ -11,7 +11,7 @@
 #include "platform/web/WebView.h"
 #include "store/MailIndex.h"
 #include "store/MessageParts.h"
-#include "transport/HRules.h"
+#include "transport/rules/RuleFiles.h"
 
 #include "core/GMimeInclude.h"
 
@@ -480,18 +480,14 @@ void TfmMainFormEML::cCopyAddressExecute(int tag)
 
 void TfmMainFormEML::cToWhitelistExecute(int tag)
 {
-    if (!HRules)
-        return;
     for (const QString &address : ActionAddresses(addressOfLabel(tag)))
-        HRules->AddToWhiteList(address);
+        RulesEngine().AddToWhiteList(address);
 }
 
 void TfmMainFormEML::cToJunkListExecute(int tag)
 {
-    if (!HRules)
-        return;
     for (const QString &domain : JunkDomains(addressOfLabel(tag)))
-        HRules->AddToJunkList(domain);
+        RulesEngine().AddToJunkList(domain);
 }
 
 void TfmMainFormEML::cAddRuleExecute(int tag)
