@@ -5,6 +5,7 @@
 #include "core/FolderTree.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
+#include "platform/DesktopApps.h"
 #include "platform/IniFile.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
@@ -491,7 +492,8 @@ void TfmMainWrite7::buildActions()
             Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 411, path);
             return;
         }
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        // The system's opener says nothing when it finds no program for the type.
+        if (Platform::DefaultApplicationFor(path).isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             NkDlg::Msg(QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden."),
                        MsgDlgType::Warning, mbOK);
     });
