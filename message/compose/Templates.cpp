@@ -185,6 +185,11 @@ bool TemplateExists(const QString &name, const QString &language)
     return false;
 }
 
+QString ReadTemplateText(const QString &path, bool *ok)
+{
+    return readTemplateFile(path, ok);
+}
+
 QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText, bool *missing)
 {
     bool ok = false;

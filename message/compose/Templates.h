@@ -48,6 +48,9 @@ bool TemplateExists(const QString &name, const QString &language = QStringLitera
 // German weekday name ("Sonntag" …) of a date.
 QString GermanWeekday(const QDate &date);
 
+// A template file's text (UTF-8, else the 8-bit code page of older files); ok false when unreadable.
+QString ReadTemplateText(const QString &path, bool *ok);
+
 // CRLF + the filled template; empty with *missing set when the template file does not exist (the
 // caller shows "Datei %s fehlt").
 QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText,
