@@ -42,6 +42,8 @@ public:
 // "<data folder>/templates/<language>/", created when missing.
 QString GetTemplateDir(const QString &language = QStringLiteral("german"));
 QString GetTemplateIniFile(const QString &language = QStringLiteral("german"));
+// Writes NkTemplate.ini with the built-in placeholders when the template folder has none yet.
+void EnsureTemplateIni(const QString &language = QStringLiteral("german"));
 // Template names of the folder: files ending exactly in ".txt" with a size above 0, sorted.
 QStringList ListTemplateNames(const QString &folder, bool withExtension);
 bool TemplateExists(const QString &name, const QString &language = QStringLiteral("german"));

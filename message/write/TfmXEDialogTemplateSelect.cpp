@@ -30,7 +30,7 @@ TfmXEDialogTemplateSelect::TfmXEDialogTemplateSelect(QWidget *parent) : QDialog(
     row->addWidget(btnCancel);
     layout->addLayout(row);
     btnOk->setEnabled(false);
-    connect(lbTemplate, &QListWidget::currentRowChanged, this, [this](int row) { btnOk->setEnabled(row >= 0); });
+    connect(lbTemplate, &QListWidget::itemSelectionChanged, this, [this] { btnOk->setEnabled(!lbTemplate->selectedItems().isEmpty()); });
     connect(lbTemplate, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -40,8 +40,8 @@ TfmXEDialogTemplateSelect::TfmXEDialogTemplateSelect(QWidget *parent) : QDialog(
 
 QString TfmXEDialogTemplateSelect::templateFile() const
 {
-    const QListWidgetItem *item = lbTemplate->currentItem();
-    return item ? m_folder + item->text() + QStringLiteral(".txt") : QString();
+    const QList<QListWidgetItem *> items = lbTemplate->selectedItems();
+    return items.isEmpty() ? QString() : m_folder + items.first()->text() + QStringLiteral(".txt");
 }
 
 QString SelectAndGenerateTemplate(QWidget *owner, const QByteArray &messageText)
@@ -54,6 +54,7 @@ QString SelectAndGenerateTemplate(QWidget *owner, const QByteArray &messageText)
     if (dialog.exec() != QDialog::Accepted || dialog.templateFile().isEmpty())
         return QString();
     bool missing = false;
+    EnsureTemplateIni();
     const QString text = FillTemplate(GetTemplateIniFile(), dialog.templateFile(), messageText, &missing);
     if (missing) {
         NkDlg::Msg(QStringLiteral("Datei %1 fehlt").arg(dialog.templateFile()), MsgDlgType::Error, mbOK);

@@ -32,9 +32,10 @@ QByteArray TemplateSampleMessage()
            "\r\n";
 }
 
-TfmXESettingsTemplates::TfmXESettingsTemplates(QWidget *parent)
-    : QDialog(parent), m_patterns(std::make_unique<TPatterns>(GetTemplateIniFile(), TemplateSampleMessage()))
+TfmXESettingsTemplates::TfmXESettingsTemplates(QWidget *parent) : QDialog(parent)
 {
+    EnsureTemplateIni();
+    m_patterns = std::make_unique<TPatterns>(GetTemplateIniFile(), TemplateSampleMessage());
     setObjectName(QStringLiteral("TfmXESettingsTemplates"));
     setWindowTitle(QStringLiteral("Vorlagen"));
     auto *layout = new QVBoxLayout(this);
