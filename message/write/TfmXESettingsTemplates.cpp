@@ -146,9 +146,9 @@ void TfmXESettingsTemplates::aEditExecute()
     if (name.isEmpty() || !TemplateExists(name))
         return;
     const QString path = folder() + name + QStringLiteral(".txt");
-    const QFileInfo info(path);
+    // The file's own attribute, not whether this user could write anyway.
     const QFile::Permissions permissions = QFile::permissions(path);
-    const bool readOnly = !info.isWritable();
+    const bool readOnly = !(permissions & QFile::WriteOwner);
     if (readOnly) {
         if (NkDlg::Msg(QStringLiteral("Diese Datei ist eine Standardvorlgae und schreibgeschützt.\nWollen Sie diese Vorlage wirklich verändern?"),
                        MsgDlgType::Confirmation, mbYesNo)
