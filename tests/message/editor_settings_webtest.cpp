@@ -6,10 +6,12 @@
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
+#include "message/compose/Signatures.h"
 #include "message/compose/Templates.h"
 #include "message/write/SettingsDialogs.h"
 #include "message/write/TfmXESettingsFreeText.h"
 #include "message/write/TfmXESettingsTemplates.h"
+#include "message/write/web/TfmXEDialogSignatureAdd.h"
 #include "platform/web/WebView.h"
 #include "store/MailRootFixture.h"
 #include "support/TestFolders.h"
@@ -24,7 +26,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -207,4 +214,40 @@ TEST_F(EditorSettingsPages, TemplatePageRenamesDeletesAndKeepsStandardTemplatesP
     EXPECT_FALSE(QFile::exists(folder + renamed + QStringLiteral(".txt")));
     EXPECT_EQ(page.lvTemplates->count(), 1);
     QFile::setPermissions(folder + QStringLiteral("Standard.txt"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The signature dialog opens a signature file whose HTML names a file of the disk: that file is not
+// taken into the dialog, and saving the signature again does not embed it.
+TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignature)
+{
+    QTemporaryDir secrets;
+    const QString secret = secrets.filePath(QStringLiteral("konto.png"));
+    QFile s(secret);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("GEHEIM-4711");
+    s.close();
+    QFile sig(SignatureFile(QStringLiteral("Privat")));
+    ASSERT_TRUE(sig.open(QIODevice::WriteOnly));
+    sig.write("XTolvar_Signature_Insert: 0\r\nXTolvar_Signature_Separator: 1\r\nMIME-Version: 1.0\r\n"
+              "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Gruss Anna</p><img src=\""
+              + QUrl::fromLocalFile(secret).toEncoded() + "\"></body></html>\r\n");
+    sig.close();
+    QString shown;
+    onModal<TfmXEDialogSignatureAdd>([&shown](TfmXEDialogSignatureAdd *d) {
+        EXPECT_TRUE(d->EWBSignature->waitForLoad());
+        EXPECT_TRUE(d->cbSignaturSeparator->isChecked());
+        EXPECT_TRUE(d->rbManual->isChecked());
+        shown = d->EWBSignature->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML")).toString();
+        d->btnOk->click();
+    });
+    ASSERT_TRUE(EditSignature(QStringLiteral("Privat"), nullptr));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Gruss Anna")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("konto.png")));
+    QFile saved(SignatureFile(QStringLiteral("Privat")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.contains("Gruss Anna"));
+    EXPECT_FALSE(bytes.contains("GEHEIM-4711"));
+    EXPECT_FALSE(bytes.contains(QByteArray("GEHEIM-4711").toBase64()));
+    EXPECT_FALSE(bytes.contains("konto.png"));
 }

@@ -201,15 +201,11 @@ QString TfmXEDialogSignatureAdd::ownPrefix()
 bool TfmXEDialogSignatureAdd::ShowSignature(const QString &accountName)
 {
     const TSignature sig = LoadSignature(accountName);
-    QString html = sig.html.isEmpty() ? sig.plainPage : sig.html;
-    // The stored pictures come into the dialog's folder: they are the ones it may embed again.
-    static const QRegularExpression local(QStringLiteral("src=\"(file:[^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
-    for (auto it = local.globalMatch(html); it.hasNext();) {
-        const QString url = it.next().captured(1);
-        const QString copy = m_folder.copyFile(QUrl(url).toLocalFile());
-        if (!copy.isEmpty())
-            html.replace(url, QUrl::fromLocalFile(copy).toString());
-    }
+    // The signature's own pictures come into the dialog's folder (the ones it may embed again); a file
+    // of the disk that its HTML merely names is dropped.
+    const QString html = sig.html.isEmpty()
+                             ? sig.plainPage
+                             : SignatureHtmlForEditor(sig.html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); });
     const QString folder = m_folder.path();
     EWBSignature->loadHtml(html.isEmpty() ? BuildHTMLPageCharset(QString()) : html,
                            folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + QLatin1Char('/')));
