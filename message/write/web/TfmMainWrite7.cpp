@@ -21,6 +21,7 @@
 #include "message/write/EditorDialogs.h"
 #include "message/write/EditorScripts.h"
 #include "message/write/EditorText.h"
+#include "message/write/web/TfmXEDialogSignatureAdd.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "platform/web/WebView.h"
@@ -578,6 +579,7 @@ void TfmMainWrite7::buildActions()
         body->addAction(act(n));
     body->addSeparator();
     body->addAction(act("aShowSource"));
+    buildSmimeActions();
 }
 
 void TfmMainWrite7::buildRibbon()
@@ -689,6 +691,7 @@ void TfmMainWrite7::buildRibbon()
     priorityButton->setMenu(priorities);
     formatRow->insertWidget(2, priorityButton);
     page(QStringLiteral("Nachricht"), {{{QStringLiteral("Nachricht"), {"cCheckReturnReciept", "cEncrypt", "cZipAttach"}}}});
+    buildSmimePage();
     page(QStringLiteral("Extra"), {{{QStringLiteral("Texte"), {"aSpellOptions", "aSpellSymbol", "aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}}});
     MenuPager->setMaximumHeight(MenuPager->sizeHint().height());
 }
@@ -710,7 +713,19 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Von:"), header), 0, 0);
     EdtFrom = new QComboBox(header);
     EdtFrom->setObjectName(QStringLiteral("EdtFrom"));
-    grid->addWidget(EdtFrom, 0, 1);
+    // The S/MIME button beside the sender, shown while signing or encrypting.
+    auto *fromRow = new QHBoxLayout;
+    fromRow->setSpacing(4);
+    fromRow->addWidget(EdtFrom, 1);
+    BtnSMime = new QToolButton(header);
+    BtnSMime->setObjectName(QStringLiteral("BtnSMime"));
+    BtnSMime->setPopupMode(QToolButton::InstantPopup);
+    BtnSMime->setMenu(findChild<QMenu *>(QStringLiteral("PMSMime")));
+    BtnSMime->setFixedWidth(34);
+    BtnSMime->hide();
+    fromRow->addWidget(BtnSMime);
+    grid->addLayout(fromRow, 0, 1);
+    connect(EdtFrom, &QComboBox::currentIndexChanged, this, [this] { UpdateSMIMEState(true); });
     connect(EdtFrom, &QComboBox::activated, this, [this] { SetModified(true); });
 
     auto *to = new QPushButton(QStringLiteral("&An:"), header);
@@ -935,11 +950,18 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
     if (index < 0 || index >= int(Konten.size()))
         return;
     const QString account = Konten[size_t(index)].AccountName;
-    const TSignature sig = LoadSignature(account);
+    TSignature sig = LoadSignature(account);
     if (!sig.found) {
-        NkDlg::Msg(QStringLiteral("Die Signaturdatei \n%1 \nist nicht vorhanden").arg(SignatureFile(account)),
-                   MsgDlgType::Information, mbOK);
-        return;
+        // No file path and no error: an account without a signature is normal; offer to make one.
+        if (NkDlg::Msg(QStringLiteral("Für das Konto %1 ist keine Signatur angelegt.\nWollen Sie jetzt eine Signatur anlegen?").arg(account),
+                       MsgDlgType::Confirmation, mbYesNo)
+                != mrYes
+            || !EditSignature(account, this))
+            return;
+        ReadSignatureInfo(false);
+        sig = LoadSignature(account);
+        if (!sig.found)
+            return;
     }
     QString plain = sig.plain, html = sig.html;
     if (m_signatureSeparator) {

@@ -27,6 +27,7 @@ class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 namespace Platform {
 class WebView;
@@ -123,6 +124,14 @@ public:
     // Replaces a whole word everywhere in the body.
     void ReplaceWord(const QString &word, const QString &replacement);
 
+    // ---- S/MIME (TfmMainWrite7Smime.cpp) ----
+    // The S/MIME actions after a change of the sender (accountChanged) or of the certificate.
+    void UpdateSMIMEState(bool accountChanged);
+    // The sender's own certificate checked by the library; failing, its certificate page opens.
+    bool CheckOwnCertificate();
+    // The sender's index in the account table, -1 when none is chosen.
+    int SenderIndex() const;
+
     // ---- widgets by their design names ----
     QTabWidget *MenuPager = nullptr;
     QComboBox *EdtFrom = nullptr;
@@ -145,6 +154,8 @@ public:
     QLabel *StatusLabel = nullptr;
     QLabel *ModifiedLabel = nullptr;
     QTimer *TimerLatching = nullptr;
+    QToolButton *BtnSMime = nullptr;
+    QLabel *LblSMimeAccount = nullptr;
 
 signals:
     void bodyLoaded(bool ok);
@@ -164,6 +175,9 @@ private:
     void buildRibbon();
     void buildHeader(QWidget *parent);
     void buildContactPanel(QWidget *parent);
+    void buildSmimeActions();
+    void buildSmimePage();
+    void updateSmimeIcon();
     void FillFromAccounts();
     int FindFromEntry(const QString &address);
     void loadBody(const QString &html, bool isPage);

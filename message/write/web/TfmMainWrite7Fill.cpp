@@ -354,6 +354,8 @@ TMailDocument TfmMainWrite7::Snapshot(int timeoutMs)
         a.inlinePart = !a.contentId.isEmpty();
         doc.attachments << a;
     }
+    doc.sign = act("cCertSign")->isChecked();
+    doc.encrypt = act("cCertEncrypt")->isChecked();
     doc.encryptBody = act("cEncrypt")->isChecked() && !m_syncPassword.isEmpty();
     doc.bodyPassword = doc.encryptBody ? m_syncPassword : QString();
     doc.valid = true;
@@ -427,7 +429,17 @@ bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocume
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TEditorStore::SendStart started = store().StartSend(doc);
         QApplication::restoreOverrideCursor();
+        if (started == TEditorStore::SendStart::MissingCertificate) {
+            // The user may send again without encryption.
+            act("cCertEncrypt")->setChecked(false);
+            updateSmimeIcon();
+        }
         return started == TEditorStore::SendStart::Started;
+    }
+    if (target == TEditorTarget::Outbox && (doc.sign || doc.encrypt)) {
+        // Refused with its message before any other question.
+        store().SaveToFolder(doc, TStoreTarget::Outbox);
+        return false;
     }
     if (target == TEditorTarget::Outbox) {
         if (!CheckRecipients(askSubject, true))

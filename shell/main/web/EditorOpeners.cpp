@@ -14,6 +14,7 @@
 #include "message/write/EditorStoreHook.h"
 #include "message/write/EditorText.h"
 #include "message/write/web/TfmMainWrite7.h"
+#include "message/write/web/TfmXEDialogSignatureAdd.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
@@ -25,6 +26,7 @@
 #include "shell/tree/FolderTreePane.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "store/MailIndex.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/MailList.h"
 #include "store/MimeDecoder.h"
 
@@ -316,6 +318,10 @@ TfmMainWrite7 *SendReceiptFor(TfmBrisel *, TTreeNode *node, THeadersData *item, 
 
 void InstallEditorOpeners(TfmBrisel *w)
 {
+    // The account list's signature editor needs the browser engine: offered from now on.
+    AccountListServices().editSignature = [](const QString &accountName, QWidget *parent) {
+        return EditSignature(accountName, parent);
+    };
     QAction *newMail = ensureAction(w, "cSend", QStringLiteral("Neue Mail"));
     QObject::connect(newMail, &QAction::triggered, w, [w] {
         if (accountsExist())
