@@ -39,6 +39,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -523,7 +526,10 @@ void TfmMainWrite7::buildToolBars()
         for (int i = 0; i < MenuPager->count(); ++i) {
             if (MenuPager->tabText(i) != pageCaption)
                 continue;
-            auto *rows = qobject_cast<QVBoxLayout *>(MenuPager->widget(i)->layout());
+            QWidget *page = MenuPager->widget(i);
+            if (auto *scroll = qobject_cast<QScrollArea *>(page))
+                page = scroll->widget();
+            auto *rows = qobject_cast<QVBoxLayout *>(page->layout());
             if (!rows)
                 return static_cast<QToolBar *>(nullptr);
             while (rows->count() <= row) {
@@ -533,7 +539,7 @@ void TfmMainWrite7::buildToolBars()
                 rows->addLayout(l);
             }
             auto *line = qobject_cast<QHBoxLayout *>(rows->itemAt(row)->layout());
-            auto *tb = new QToolBar(caption, MenuPager->widget(i));
+            auto *tb = new QToolBar(caption, page);
             tb->setObjectName(QStringLiteral("Bar") + caption);
             tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
             tb->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -570,8 +576,26 @@ void TfmMainWrite7::buildToolBars()
         neu->addAction(act("aPreviewNewContact"));
         neu->addAction(act("aPreviewNewCalendar"));
     }
+    // Each page scrolls sideways in a narrow window instead of widening the window beyond the screen.
+    int pageHeight = 0;
+    for (int i = 0; i < MenuPager->count(); ++i) {
+        QWidget *page = MenuPager->widget(i);
+        if (qobject_cast<QScrollArea *>(page))
+            continue;
+        const QString caption = MenuPager->tabText(i);
+        MenuPager->removeTab(i);
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(page->objectName().isEmpty() ? QStringLiteral("Page") + caption : page->objectName());
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        MenuPager->insertTab(i, scroll, caption);
+        pageHeight = qMax(pageHeight, page->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    }
+    MenuPager->setCurrentIndex(0);
     MenuPager->setMaximumHeight(QWIDGETSIZE_MAX);
-    MenuPager->setMaximumHeight(MenuPager->sizeHint().height());
+    MenuPager->setMaximumHeight(pageHeight + MenuPager->tabBar()->sizeHint().height() + 4);
 
     // The contact list's menu.
     auto *contacts = new QMenu(this);
