@@ -45,6 +45,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QMenu>
 #include <QTreeWidget>
 
 namespace {
@@ -500,4 +502,31 @@ TEST_F(EditorTools, ContactListColumnsSortingViewAndDragging)
     ASSERT_EQ(book.offered.size(), 1);
     EXPECT_TRUE(book.offered.first().contains(QStringLiteral("zora@x.de")));
     SetAddressBookService(nullptr);
+}
+
+// Every ribbon page shows its tool bars; with TOLVAR_SCREENSHOT_DIR set each page and the background
+// menu are kept as pictures.
+TEST_F(EditorTools, ScreenshotsOfTheRibbonPages)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("Bob Beispiel <bob@example.org>"));
+    e->resize(1100, 720);
+    e->InsertText(QStringLiteral("Hallo Bob,\nanbei das Angebot."));
+    const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
+    for (int i = 0; i < e->MenuPager->count(); ++i) {
+        e->MenuPager->setCurrentIndex(i);
+        QTest::qWait(100);
+        int bars = 0;
+        for (QToolBar *bar : e->MenuPager->currentWidget()->findChildren<QToolBar *>())
+            bars += bar->isVisible() ? 1 : 0;
+        EXPECT_GT(bars, 0) << e->MenuPager->tabText(i).toStdString();
+        if (!keep.isEmpty())
+            e->grab().save(keep + QStringLiteral("/editor-page-%1.png").arg(i));
+    }
+    if (!keep.isEmpty())
+        if (auto *menu = e->findChild<QMenu *>(QStringLiteral("PMBackGround"))) {
+            menu->popup(e->mapToGlobal(QPoint(100, 100)));
+            QTest::qWait(100);
+            menu->grab().save(keep + QStringLiteral("/editor-background-menu.png"));
+            menu->hide();
+        }
 }

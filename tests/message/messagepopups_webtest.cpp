@@ -169,7 +169,10 @@ TEST_F(MessagePopups, AttachmentMenuSavesOpensAndHandsToTheCloud)
                                      QStringLiteral("-"), QStringLiteral("Schnelldruck"), QStringLiteral("-"),
                                      QStringLiteral("Cloud Server auswählen"), QStringLiteral("Einstellung Cloud Speicher")}));
     EXPECT_FALSE(eml->cCloudAttachSave->isEnabled()); // no cloud chosen yet
-    menu->grab().save(QDir::tempPath() + QStringLiteral("/tolvar-pmattach.png"));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        eml->grab().save(keep + QStringLiteral("/message-window.png"));
+        menu->grab().save(keep + QStringLiteral("/message-pmattach.png"));
+    }
     menu->hide();
 
     // "Speichern unter...": the file holds the attachment's bytes exactly.
@@ -231,7 +234,8 @@ TEST_F(MessagePopups, BodyMenuLoadsPicturesOnlyOnConsentCopiesLinksAndSavesPictu
     emit eml->EWBMSHTML->page()->linkHovered(QStringLiteral("https://example.org/seite"));
     eml->AdvPMBody->popup(eml->EWBMSHTML->mapToGlobal(QPoint(40, 40)));
     ASSERT_TRUE(popupWait([this] { return eml->AdvPMBody->isVisible(); }));
-    eml->AdvPMBody->grab().save(QDir::tempPath() + QStringLiteral("/tolvar-advpmbody.png"));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty())
+        eml->AdvPMBody->grab().save(keep + QStringLiteral("/message-advpmbody.png"));
     eml->aCopyLink->trigger();
     eml->AdvPMBody->hide();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://example.org/seite"));
