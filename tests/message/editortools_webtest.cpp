@@ -13,6 +13,7 @@
 #include "core/uToolsCompStyle.h"
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
+#include "message/write/DraggedMails.h"
 #include "message/write/TfmXEDialogWriteBackGround.h"
 #include "platform/IniFile.h"
 #include "platform/MessageNumbers.h"
@@ -529,4 +530,36 @@ TEST_F(EditorTools, ScreenshotsOfTheRibbonPages)
             menu->grab().save(keep + QStringLiteral("/editor-background-menu.png"));
             menu->hide();
         }
+}
+
+// Messages dragged from the message list onto the document: attached as .eml files named after the
+// first 20 characters of the entry, with the stored bytes.
+TEST_F(EditorTools, MessagesDroppedOnTheDocumentBecomeAttachments)
+{
+    const QByteArray first = "From: a@b.de\r\nSubject: Rechnung\r\n\r\nBetrag\r\n";
+    const QByteArray second = "From: c@d.de\r\n\r\nohne Betreff\r\n";
+    SetDraggedMailsProvider([&] {
+        return QList<TDraggedMail>{{QStringLiteral("Rechnung/März 2027 für Sie und Ihre Familie"), first}, {QString(), second}};
+    });
+    TfmMainWrite7 *e = openEditor();
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(kDraggedMailsMime), "2");
+    QWidget *target = e->EWB->focusProxy();
+    ASSERT_TRUE(target);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    SetDraggedMailsProvider({});
+    ASSERT_EQ(e->lvAttach->count(), 2);
+    EXPECT_EQ(e->lvAttach->item(0)->text(), QStringLiteral("RechnungMärz 2027 f.eml") /* the slash is dropped */);
+    EXPECT_EQ(e->lvAttach->item(1)->text(), QStringLiteral("Attach.eml"));
+    QFile a(e->lvAttach->item(0)->data(Qt::UserRole).toString()), b(e->lvAttach->item(1)->data(Qt::UserRole).toString());
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), first);
+    EXPECT_EQ(b.readAll(), second);
+    EXPECT_TRUE(e->IsModified());
+    EXPECT_EQ(temps.size(), 2);
 }

@@ -17,6 +17,7 @@
 #include "platform/MessageNumbers.h"
 #include "store/MailFolder.h"
 #include "transport/SharpHandOver.h"
+#include "message/write/DraggedMails.h"
 #include "message/write/EditorDialogs.h"
 #include "message/write/EditorScripts.h"
 #include "message/write/EditorText.h"
@@ -1173,6 +1174,11 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData()->hasFormat(QLatin1String(kDraggedMailsMime))) {
+                // The list offers a move only; nothing leaves the folder for it (the list ignores the answer).
+                drag->acceptProposedAction();
+                return true;
+            }
             if (drag->mimeData()->hasUrls() || !DroppedRecipients(drag->mimeData()).isEmpty()) {
                 // A "move" from a file manager is answered as a copy, so the user's file stays.
                 drag->setDropAction(Qt::CopyAction);
@@ -1183,6 +1189,11 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->mimeData()->hasFormat(QLatin1String(kDraggedMailsMime))) {
+                drop->acceptProposedAction();
+                AttachDraggedMails();
+                return true;
+            }
             if (const QStringList recipients = DroppedRecipients(drop->mimeData()); !recipients.isEmpty()) {
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();

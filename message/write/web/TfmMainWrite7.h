@@ -152,6 +152,8 @@ public:
     void SetContactViewStyle(bool icons);
     // Contacts dropped on a field: each appended when not there yet; on the document inserted as text.
     void DropContacts(QWidget *target, const QStringList &recipients);
+    // Messages dragged from the message list onto the document become .eml attachments.
+    int AttachDraggedMails();
 
     // ---- widgets by their design names ----
     QTabWidget *MenuPager = nullptr;

@@ -17,6 +17,7 @@
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
 #include "message/output/web/TranslatePanel.h"
+#include "message/write/DraggedMails.h"
 #include "message/write/EditorText.h"
 #include "message/write/TfmXEDialogWriteBackGround.h"
 #include "platform/FormSize.h"
@@ -356,6 +357,30 @@ void TfmMainWrite7::DropContacts(QWidget *target, const QStringList &recipients)
     LVSendContacts->clearSelection();
     SetModified(true);
     QApplication::restoreOverrideCursor();
+}
+
+int TfmMainWrite7::AttachDraggedMails()
+{
+    int added = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const TDraggedMail &mail : DraggedMails()) {
+        if (mail.raw.isEmpty())
+            continue;
+        // Written into the editor's own folder, which goes with the window; listed for the program's end too.
+        const QString file = m_folder.writeFile(DraggedMailFileName(mail.caption), mail.raw);
+        if (file.isEmpty())
+            continue;
+        if (TempFileList)
+            TempFileList->append(file);
+        AddAttachment(file);
+        ++added;
+    }
+    QApplication::restoreOverrideCursor();
+    if (added) {
+        LayoutAttachments();
+        SetModified(true);
+    }
+    return added;
 }
 
 namespace {
