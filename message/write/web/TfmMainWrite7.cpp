@@ -494,6 +494,10 @@ void TfmMainWrite7::buildActions()
             Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 411, path);
             return;
         }
+        // A business card is shown by the address book, read-only.
+        if (ext == QLatin1String(".vcf"))
+            if (AddressBookService *book = GetAddressBookService(); book && book->openVCard(this, path))
+                return;
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             NkDlg::Msg(QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden."),
                        MsgDlgType::Warning, mbOK);
