@@ -99,7 +99,7 @@ QString TPatterns::GetValue(const TPattern &pattern) const
     if (pattern.section == QLatin1String("CUSTOM"))
         return pattern.text;
     const QString &n = pattern.name;
-    const QLocale locale = QLocale::system();
+    const QLocale locale = QLocale();
     if (n == QLatin1String("TFrom"))
         return FromName.isEmpty() ? FromAddress : FromName + QStringLiteral(" <") + FromAddress + u'>';
     if (n == QLatin1String("TFromAddress"))
@@ -224,5 +224,5 @@ QString GenerateReceiptText(const QByteArray &headerLines, const TKonto &account
                           "Empfangsbestätigung zeigt, dass die Nachricht auf dem Computer des Empfängers angezeigt wurde, "
                           "und zwar am %3.")
         .arg(HtmlScan::Escape(account.SignOn), HtmlScan::Escape(account.Address),
-             QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+             QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
 }

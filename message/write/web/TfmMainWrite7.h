@@ -219,6 +219,7 @@ private:
     bool m_sending = false;
     bool m_signatureSeparator = false;
     QString m_syncPassword;
+    QString m_inReplyTo, m_references; // of an answer, so that it threads with what it answers
     bool m_bodyLoaded = false;
     bool m_bodyFailed = false;
     QString m_pendingInsert;

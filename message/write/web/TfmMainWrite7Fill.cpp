@@ -104,6 +104,8 @@ void TfmMainWrite7::applyFill(const TEditorFill &fill)
         ToggleBcc(true);
     edtSubject->setText(fill.subject);
     UpdateCaption();
+    m_inReplyTo = fill.inReplyTo;
+    m_references = fill.references;
     if (fill.receipt)
         act("cCheckReturnReciept")->setChecked(true);
     for (const TFillAttachment &a : fill.attachments)
@@ -111,7 +113,8 @@ void TfmMainWrite7::applyFill(const TEditorFill &fill)
     if (fill.plain) {
         m_sendFormat = 1;
         SetPlainMode();
-        PlainEdit->setPlainText(fill.body.contains(QLatin1Char('<')) ? fillHtmlToText(fill.body) : fill.body);
+        // A stored text comes back as stored: a "<" in it ("Von: Bob <bob@example.org>") is no markup.
+        PlainEdit->setPlainText(fill.bodyIsText ? fill.body : fillHtmlToText(fill.body));
     } else {
         if (m_sendFormat == 0)
             SetHtmlMode();
@@ -346,6 +349,8 @@ TMailDocument TfmMainWrite7::Snapshot(int timeoutMs)
     doc.cc = CleanHeaderLine(edtCC->text());
     doc.bcc = CleanHeaderLine(edtBCC->text());
     doc.subject = CleanHeaderLine(edtSubject->text());
+    doc.inReplyTo = m_inReplyTo;
+    doc.references = m_references;
     doc.priority = m_priority == 2 ? 1 : m_priority == 0 ? 5 : 3;
     doc.requestReceipt = act("cCheckReturnReciept")->isChecked();
     doc.packAttachments = act("cZipAttach")->isChecked();
