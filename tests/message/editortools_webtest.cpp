@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QImage>
@@ -309,6 +310,15 @@ TEST_F(EditorTools, BackgroundPictureOnlyWhenPickedAndEmbeddedInTheDraft)
     ASSERT_FALSE(doc.background.isEmpty());
     EXPECT_TRUE(doc.placedPictures.contains(doc.background));
 
+    // "Farbe": the colour dialog's choice becomes the body's background colour.
+    QTimer::singleShot(200, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QColorDialog *>(w)) {
+                d->setCurrentColor(QColor(QStringLiteral("#ffeecc")));
+                d->accept();
+            }
+    });
+    action(e, "cBackGroundColor")->trigger();
     action(e, "cSave")->trigger();
     const auto drafts = live(NodeDrafts);
     ASSERT_EQ(drafts.size(), 2u);
@@ -325,10 +335,11 @@ if bg.startswith('cid:'):
 else:
     from urllib.parse import urlparse, unquote
     data = open(unquote(urlparse(bg).path), 'rb').read()
-print(len(imgs) <= 1, hashlib.sha1(data).hexdigest())
+print(len(imgs) <= 1, hashlib.sha1(data).hexdigest(), re.search(r'<body[^>]*bgcolor="([^"]+)"', html, re.I).group(1))
 )PY"),
                                {}, drafts.back());
-    EXPECT_EQ(out, QStringLiteral("True ") + QString::fromLatin1(QCryptographicHash::hash(clouds, QCryptographicHash::Sha1).toHex()));
+    EXPECT_EQ(out, QStringLiteral("True ") + QString::fromLatin1(QCryptographicHash::hash(clouds, QCryptographicHash::Sha1).toHex())
+                       + QStringLiteral(" #FFEECC"));
 }
 
 TEST_F(EditorTools, BuiltInBackgroundChosenTwiceGivesTwoFiles)
