@@ -11,6 +11,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "message/output/TfmXEDialogGoogleTranslate.h"
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
 #include "message/write/DraggedMails.h"
@@ -573,4 +574,20 @@ TEST_F(EditorTools, MessagesDroppedOnTheDocumentBecomeAttachments)
     EXPECT_EQ(b.readAll(), second);
     EXPECT_TRUE(e->IsModified());
     EXPECT_EQ(temps.size(), 2);
+}
+
+// "Übersetzen": the panel docks beside the document with its text; no consent is assumed.
+TEST_F(EditorTools, TranslationPanelDocksWithTheTextAndAsksFirst)
+{
+    TfmMainWrite7 *e = openEditor();
+    e->InsertText(QStringLiteral("Guten Morgen"));
+    ASSERT_TRUE(waitFor([&] { return bodyText(e).contains(QStringLiteral("Guten Morgen")); }));
+    answer = mrNo;
+    action(e, "cTranslate")->trigger();
+    TfmXEDialogGoogleTranslate *panel = TfmXEDialogGoogleTranslate::instance();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(e->isAncestorOf(panel));
+    EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Guten Morgen")));
+    // Without the user's yes (the question answered No, or no service set up) no consent is kept.
+    EXPECT_FALSE(TranslationConsentGiven());
 }

@@ -272,6 +272,11 @@ void TfmMainWrite7::DeleteHistoryList()
 
 void TfmMainWrite7::ResizeContactColumns()
 {
+    if (act("aViewStyle") && act("aViewStyle")->isChecked()) {
+        // The icon view shows the names alone.
+        LVSendContacts->setColumnWidth(0, qMax(40, LVSendContacts->viewport()->width()));
+        return;
+    }
     const bool name = act("aContactName")->isChecked();
     const bool address = act("aContactAddr")->isChecked();
     LVSendContacts->setColumnHidden(0, !name);
@@ -318,6 +323,8 @@ void TfmMainWrite7::ApplyContactSort()
 void TfmMainWrite7::SetContactViewStyle(bool icons)
 {
     // The icon view: names beside their pictures, no header; the report view: the chosen columns.
+    if (QAction *a = act("aViewStyle"))
+        a->setChecked(icons);
     LVSendContacts->setHeaderHidden(icons);
     LVSendContacts->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
     if (icons) {
@@ -326,8 +333,6 @@ void TfmMainWrite7::SetContactViewStyle(bool icons)
     } else {
         ResizeContactColumns();
     }
-    if (QAction *a = act("aViewStyle"))
-        a->setChecked(icons);
 }
 
 void TfmMainWrite7::DropContacts(QWidget *target, const QStringList &recipients)
@@ -592,6 +597,12 @@ void TfmMainWrite7::buildToolBars()
         menu->setObjectName(QStringLiteral("PMBackGround"));
         menu->addAction(act("cBackGroundColor"));
         menu->addAction(act("cInsertImageBackGround"));
+        // A background only for messages that go out with HTML.
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            const bool html = States.SendformatIndex == 1 && m_sendFormat != 0;
+            act("cBackGroundColor")->setEnabled(html);
+            act("cInsertImageBackGround")->setEnabled(html);
+        });
         button->setMenu(menu);
         background->addWidget(button);
     }
@@ -636,6 +647,18 @@ void TfmMainWrite7::buildToolBars()
     LVSendContacts->setDragDropMode(QAbstractItemView::DragOnly);
     SetContactViewStyle(toolsReadBool(QStringLiteral("Style"), QStringLiteral("ViewStyleContactWrite"), true));
     watchFieldDrops();
+    // The panel's width is kept; a panel pulled almost shut opens again a little.
+    connect(m_split, &QSplitter::splitterMoved, this, [this] {
+        if (!PanelLeft->isVisible())
+            return;
+        if (PanelLeft->width() < 5) {
+            QList<int> sizes = m_split->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            m_split->setSizes({30, qMax(0, total - 30)});
+        }
+        toolsWrite(QStringLiteral("Style 2003"), QStringLiteral("Splitter Width Contact"), PanelLeft->width());
+        ResizeContactColumns();
+    });
 
     // The document's menu: redo after undo, and the print entries with the source view.
     if (QMenu *body = findChild<QMenu *>(QStringLiteral("AdvPMBody"))) {
