@@ -945,15 +945,9 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
         InsertText(plain);
         return;
     }
-    // Pictures of the signature are taken into the editor's folder: only those may go out.
-    static const QRegularExpression local(QStringLiteral("src=\"(file:[^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
-    for (auto it = local.globalMatch(html); it.hasNext();) {
-        const QString url = it.next().captured(1);
-        const QString copy = m_folder.copyFile(QUrl(url).toLocalFile());
-        if (!copy.isEmpty())
-            html.replace(url, QUrl::fromLocalFile(copy).toString());
-    }
-    InsertHtml(html);
+    // The signature's own pictures are taken into the editor's folder (only those may go out); a file
+    // of the disk that its HTML merely names is dropped.
+    InsertHtml(SignatureHtmlForEditor(html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); }));
 }
 
 void TfmMainWrite7::LoadTextBlocks()
