@@ -75,6 +75,12 @@ void InstallSettingsPage(TfmBrisel *w)
             page->runArea(THubArea::Options);
         return 0;
     });
+    // "Info über..." of an editor.
+    hub->on(WM_MAINCOMMAND, 139, [w](const Message &) {
+        TfmXEDialogInfo dialog(w);
+        dialog.exec();
+        return 0;
+    });
     hub->on(WM_MAINCOMMAND, 650, [w](const Message &m) {
         if (m.value() == 652) {
             TfmXEDialogInfo dialog(w);

@@ -18,6 +18,7 @@
 #include "platform/MessageNumbers.h"
 #include "store/MailFolder.h"
 #include "transport/SharpHandOver.h"
+#include "message/write/DraggedMails.h"
 #include "message/write/EditorDialogs.h"
 #include "message/write/EditorScripts.h"
 #include "message/write/EditorText.h"
@@ -162,6 +163,7 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     setCentralWidget(central);
 
     buildActions();
+    buildToolActions();
     buildRibbon();
     outer->addWidget(MenuPager);
 
@@ -252,6 +254,7 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     if (QAction *receipt = act("cCheckReturnReciept"))
         receipt->setChecked(States.ReceiptRecipient);
     ToggleBcc(States.ShowBCC);
+    buildToolBars();
     FillFromAccounts();
     resize(900, 680);
     loadBody(QString(), false);
@@ -493,13 +496,17 @@ void TfmMainWrite7::buildActions()
             Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 411, path);
             return;
         }
+        // A business card is shown by the address book, read-only.
+        if (ext == QLatin1String(".vcf"))
+            if (AddressBookService *book = GetAddressBookService(); book && book->openVCard(this, path))
+                return;
         // The system's opener says nothing when it finds no program for the type.
         if (Platform::DefaultApplicationFor(path).isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             NkDlg::Msg(QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden."),
                        MsgDlgType::Warning, mbOK);
     });
     makeAction("aDeleteAttach", QStringLiteral("Anhang entfernen"), [this] { RemoveSelectedAttachment(true); });
-    makeAction("aShowSource", QStringLiteral("Quelltext"), [this] { EWB->viewSource(); });
+    makeAction("aShowSource", QStringLiteral("Quelltext"), [this] { ShowSource(); });
     makeAction("cInsertSignatur", QStringLiteral("Signatur"), [this] {
         ReadSignatureInfo(false);
         InsertSignature(false);
@@ -815,7 +822,7 @@ void TfmMainWrite7::buildContactPanel(QWidget *parent)
     EditBtnSearch = new QLineEdit(PanelLeft);
     EditBtnSearch->setObjectName(QStringLiteral("EditBtnSearch"));
     EditBtnSearch->setPlaceholderText(QStringLiteral("Suchen"));
-    LVSendContacts = new QTreeWidget(PanelLeft);
+    LVSendContacts = NewContactDragList(PanelLeft);
     LVSendContacts->setObjectName(QStringLiteral("LVSendContacts"));
     LVSendContacts->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Adresse")});
     LVSendContacts->setRootIsDecorated(false);
@@ -898,19 +905,7 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
     });
     ApplyFontDefaults();
     FillContacts();
-    // Loading the history of the To line.
-    if (States.HistoryTo) {
-        QFile history(GetHistoryFile());
-        if (history.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const QString current = edtTo->currentText();
-            const QStringList lines = QString::fromUtf8(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            edtTo->blockSignals(true);
-            for (const QString &line : lines.mid(0, qMax(0, States.HistoryMaxCount)))
-                edtTo->addItem(line.trimmed());
-            edtTo->setEditText(current);
-            edtTo->blockSignals(false);
-        }
-    }
+    SetupHistory();
     if (focusStep)
         QTimer::singleShot(0, this, [this, focusRecipient] {
             if (focusRecipient)
@@ -1109,6 +1104,7 @@ void TfmMainWrite7::showEvent(QShowEvent *event)
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
+    RestoreFormSize();
     QWidget *main = QApplication::activeWindow() && QApplication::activeWindow() != this ? QApplication::activeWindow() : nullptr;
     if (g_firstPosition.x() < 0) {
         const QPoint origin = main ? main->pos() : QPoint(0, 0);
@@ -1128,6 +1124,7 @@ void TfmMainWrite7::showEvent(QShowEvent *event)
             p.setY(72);
         move(p);
     }
+    ClampToScreen();
 }
 
 void TfmMainWrite7::hideEvent(QHideEvent *event)
@@ -1182,6 +1179,8 @@ void TfmMainWrite7::watchBodyInput()
 
 bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_watchedProxy && dropOnField(watched, event))
+        return true;
     if (watched == m_watchedProxy) {
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -1197,7 +1196,12 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDropEvent *>(event);
-            if (drag->mimeData()->hasUrls()) {
+            if (drag->mimeData()->hasFormat(QLatin1String(kDraggedMailsMime))) {
+                // The list offers a move only; nothing leaves the folder for it (the list ignores the answer).
+                drag->acceptProposedAction();
+                return true;
+            }
+            if (drag->mimeData()->hasUrls() || !DroppedRecipients(drag->mimeData()).isEmpty()) {
                 // A "move" from a file manager is answered as a copy, so the user's file stays.
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
@@ -1207,6 +1211,17 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->mimeData()->hasFormat(QLatin1String(kDraggedMailsMime))) {
+                drop->acceptProposedAction();
+                AttachDraggedMails();
+                return true;
+            }
+            if (const QStringList recipients = DroppedRecipients(drop->mimeData()); !recipients.isEmpty()) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                DropContacts(EWB, recipients);
+                return true;
+            }
             if (drop->mimeData()->hasUrls()) {
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
@@ -1487,6 +1502,7 @@ void TfmMainWrite7::FillContacts()
         item->setData(0, Qt::UserRole, e.id);
         item->setData(0, Qt::UserRole + 1, e.emails);
     }
+    ApplyContactSort();
 }
 
 void TfmMainWrite7::SearchContact(const QString &text)

@@ -1,5 +1,7 @@
 #include "shell/main/web/EditorOpeners.h"
 
+#include "message/write/DraggedMails.h"
+
 #include "shell/main/EditorActions.h"
 
 #include "core/AccountTable.h"
@@ -322,6 +324,21 @@ void InstallEditorOpeners(TfmBrisel *w)
     AccountListServices().editSignature = [](const QString &accountName, QWidget *parent) {
         return EditSignature(accountName, parent);
     };
+    // Messages dragged from the list onto an editor: the selected ones, as they are stored.
+    SetDraggedMailsProvider([w] {
+        QList<TDraggedMail> mails;
+        TMailListPane *list = w->listPane();
+        TTreeNode *node = FolderTree ? FolderTree->selected() : nullptr;
+        if (!list || !node || !OrdnerDataOf(node))
+            return mails;
+        for (int row : list->selectedRows()) {
+            THeadersData *item = list->list().item(row);
+            const QByteArray raw = messageLines(node, item);
+            if (!raw.isEmpty())
+                mails.append({item && item->IndexEntry ? QString::fromUtf8(item->IndexEntry->text(TMIdx::Subject)) : QString(), raw});
+        }
+        return mails;
+    });
     QAction *newMail = ensureAction(w, "cSend", QStringLiteral("Neue Mail"));
     QObject::connect(newMail, &QAction::triggered, w, [w] {
         if (accountsExist())
