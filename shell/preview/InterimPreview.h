@@ -5,6 +5,8 @@
 // not open. Once the browser preview exists both follow the list, the interim view on top, until the
 // browser view has loaded the message the interim view shows: then it goes, so the pane never shows an
 // empty page in between and the steps taken while the engine warms up stay quick.
+#include <functional>
+
 #include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
@@ -42,8 +44,9 @@ public:
     THeadersData *currentItem() const { return m_item; }
     bool handingOver() const { return m_handingOver; }
     // The browser preview is there and follows the list as well: the view stays over it until dismissed,
-    // at the latest after the fallback time.
-    void beginHandOver(int fallbackMs);
+    // at the latest after the fallback time; while `loading` holds (the browser view is still at its
+    // load: a busy machine), the fallback waits once more, up to `maxHolds` times.
+    void beginHandOver(int fallbackMs, std::function<bool()> loading = {}, int maxHolds = 0);
     // Goes away (deleted from the event loop).
     void dismiss();
 

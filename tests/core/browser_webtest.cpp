@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "core/web/BrowserDocument.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ bool pumpUntil(Done done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }

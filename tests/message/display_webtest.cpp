@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "message/render/web/MessageDisplay.h"
 
 #include "MessageFixtures.h"
@@ -65,7 +66,7 @@ bool pumpUntil(Done done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }

@@ -1,6 +1,7 @@
 // The mail editor window, driven as a user drives it: type, paste, store a draft (built into a message
 // file by Python's email package), close, open the draft again; the close question's three answers
 // with a store that fails; pasted markup loses everything active; a screenshot of the window.
+#include "support/TestTime.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "MessageFixtures.h"
@@ -44,7 +45,7 @@ bool waitUntil(Done done, int ms = 15000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }

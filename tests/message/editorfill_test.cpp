@@ -1,6 +1,7 @@
 // Editor rules without a window: mail links against Python's urllib.parse, the address-list formatter
 // against Python's email.utils, the answer family, forwards with RFC 2231/2047 names, two editors with
 // same-named parts, the hand-over folder.
+#include "support/TestTime.h"
 #include "message/write/EditorFill.h"
 #include "message/write/EditorText.h"
 
@@ -24,7 +25,7 @@ QByteArray runPython(const QString &code, const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
 }

@@ -14,6 +14,8 @@
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 
+#include "support/TestTime.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -25,6 +27,7 @@ bool pumpUntil(Done done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
+    ms = scaledMs(ms);
     while (!done() && timer.elapsed() < ms)
         QTest::qWait(10);
     return done();

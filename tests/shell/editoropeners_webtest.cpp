@@ -1,6 +1,7 @@
 // Every way the main window opens a mail editor, driven from the window (its actions, message codes,
 // drops and the preview), each checked on the editor's snapshot: recipients, subject prefix, quoted
 // text, attachments.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "../store/MailRootFixture.h"
@@ -46,7 +47,7 @@ bool waitFor(Done done, int ms = 15000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }

@@ -1,5 +1,6 @@
 // Message pages of the content pager: a message opened in a page, answering refused once its folder was
 // rewritten, the address actions with hostile display names, and no remote request from a hostile mail.
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 
 #include "message/window/web/TfmMainFormEML.h"
@@ -183,7 +184,7 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
     EXPECT_EQ(connections, 0);
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(pdftotext, {}, 20000));
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Gewinn"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Text"))) << printed.toStdString();
@@ -277,7 +278,7 @@ TEST_F(MessageWindowPages, PrintedSelectionStaysText)
     ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(pdftotext, {}, 20000));
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Preis <b>99</b> & <img src=x> Euro"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();

@@ -1,4 +1,5 @@
 // The main window's print, raw-mail, reading-aloud and translation actions over a shown message.
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 
 #include "message/output/SpeechOutput.h"
@@ -46,7 +47,7 @@ QString outputPdfText(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

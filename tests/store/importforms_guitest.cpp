@@ -1,4 +1,5 @@
 // The backup, restore and import forms, driven offscreen as a user would.
+#include "support/TestTime.h"
 #include "MailRootFixture.h"
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -118,7 +119,7 @@ TEST_F(ImportForms, DbxDialogWritesTheMarkedMessagesAsSpoolFiles)
     QTemporaryDir store;
     QProcess py;
     py.start("/usr/bin/python3", {TOLVAR_TEST_DATA "/make_dbx.py", store.path()});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     ASSERT_EQ(py.exitCode(), 0);
     TfmXEDialogImportOEExpress dialog(store.path());
     dialog.show();
