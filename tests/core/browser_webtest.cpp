@@ -117,7 +117,7 @@ TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
     WebView view;
     WBLoadHTML(&view, page);
     ASSERT_TRUE(WBDocumentLoaded(&view));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
 
     // The listener does see the page once remote content is allowed for it, and only for it.

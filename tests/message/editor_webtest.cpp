@@ -129,7 +129,7 @@ protected:
         QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
         QTest::qWait(50);
         QTest::keyClicks(target, text);
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
     }
     QString bodyText(TfmMainWrite7 *e)
     {
@@ -332,7 +332,7 @@ TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
         QApplication::clipboard()->setMimeData(data);
         e->PasteFromClipboard();
     }
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     const TMailDocument doc = e->Snapshot();
     ASSERT_TRUE(doc.valid);
     for (const auto &c : cases) {
@@ -373,9 +373,9 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
     EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("MitteSchluss")); })) << bodyText(e).toStdString();
     // A clicked link does not navigate away from the message.
     e->InsertHtml(QStringLiteral("<a id=\"l\" href=\"https://example.org/\">Link</a>"));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     e->EWB->runScriptAndWait(QStringLiteral("document.getElementById('l').click()"));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(bodyText(e).contains(QStringLiteral("Ende")));
     EXPECT_NE(e->EWB->url().host(), QStringLiteral("example.org"));
 }
@@ -395,7 +395,7 @@ TEST_F(EditorWindowTest, ScreenshotOfTheEditor)
     e->resize(1000, 700);
     e->show();
     ASSERT_TRUE(e->waitForBody());
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     const QString out = QDir::temp().filePath(QStringLiteral("editor-window.png"));
     ASSERT_TRUE(e->grab().save(out));
     const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");

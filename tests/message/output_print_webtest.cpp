@@ -130,7 +130,7 @@ TEST(OutputPrint, HostileMailPrintsThroughTheShownViewWithoutRemoteLoads)
         EXPECT_TRUE(hook.preview);
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join(u'\n').toStdString();
     }
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(server.connections, 0);
     const QString printed = pdfText(pdf);
     EXPECT_TRUE(printed.contains(subject)) << printed.toStdString();

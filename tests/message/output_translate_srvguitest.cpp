@@ -198,7 +198,7 @@ TEST(OutputTranslate, PanelSendsNothingWithoutSettingsOrConsent)
     SetOutputInstallationSetting(QStringLiteral("TranslatorEndpoint"), service.endpoint);
     TfmXEDialogGoogleTranslate::instance()->Translate(); // the user says no
     EXPECT_EQ(questions.size(), 1);
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     EXPECT_TRUE(service.targets.isEmpty());
     EXPECT_FALSE(TranslationConsentGiven());
 

@@ -111,7 +111,7 @@ protected:
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         const QPoint at(qRound(r.at(0).toDouble() * view->zoomFactor()), qRound(r.at(1).toDouble() * view->zoomFactor()));
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        QTest::qWait(250);
+        QTest::qWait(scaledMs(250));
     }
 
     ShellTestEnv env;

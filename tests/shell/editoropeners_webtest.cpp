@@ -283,7 +283,7 @@ TEST_F(EditorOpeners, MessageCodesAndDropsOpenEditors)
     }
     before = LastOpenedEditor();
     w->SendMailToExecute(item(outside));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(LastOpenedEditor(), before); // refused
     EXPECT_TRUE(QFile::exists(outside));   // and kept
     w->SendMailToExecute(item(inside));
@@ -340,7 +340,7 @@ TEST_F(EditorOpeners, ReadReceiptsFromThePreview)
     EXPECT_TRUE(waitFor([] { return !LastOpenedEditor(); })); // "Later": stored in the outbox and closed
     // A message without the header, or shown again, asks nothing.
     pane->ShowSelectedMail(NodeInbox, item, true);
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(senders.size(), 1);
 }
 

@@ -380,7 +380,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     answer = mrYes;
     page->aDeleteMailbox->trigger();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Der Posteingang (INBOX) kann nicht gelöscht werden.")});
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("INBOX")));
 
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Reise2026")));
@@ -399,7 +399,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     asked.clear();
     page->aDeleteMailbox->trigger();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Wollen Sie den IMAP Ordner wirklich löschen?")});
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("Urlaub")));
     answer = mrYes;
     page->aDeleteMailbox->trigger();

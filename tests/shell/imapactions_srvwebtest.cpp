@@ -282,7 +282,7 @@ TEST_F(ImapActionsTest, WaitingPageWhileSynchronisingThenTheMessageAgain)
     // Once the synchronisation ended, the selected message is shown again in place of the page.
     ASSERT_TRUE(idleConnection());
     ASSERT_TRUE(pumpUntil([this] { return pane->isIdle() && pane->currentItem(); }, 10000));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     ASSERT_TRUE(pumpUntil([this] { return pane->isIdle(); }, 10000));
     const QString shown = visibleText();
     EXPECT_TRUE(shown.contains(QStringLiteral("Text der Nachricht 2"))) << shown.toStdString();
@@ -313,7 +313,7 @@ TEST_F(ImapActionsTest, ShownMessageFetchesTheNextTwoAhead)
     list->SelectMailItem(shown[10]);
     ASSERT_TRUE(pumpUntil([&] { return local(10) && pane->isIdle() && pane->currentItem(); }, 15000));
     ASSERT_TRUE(idleConnection());
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_FALSE(local(11));
 
     list->view()->setFocus();
@@ -423,6 +423,6 @@ TEST_F(ImapActionsTest, Screenshot)
     pane->HideHeaderAndAttachments();
     ASSERT_TRUE(pane->ShowResourcePage(QStringLiteral("rcgetmessages"), QStringLiteral("rcgetmessagesen"), true));
     ASSERT_FALSE(htmlText().isEmpty());
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(w->grab().save(target));
 }

@@ -167,7 +167,7 @@ TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
     // Onto the account's root: its first mailbox takes them.
     ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, account, true));
     ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(serverMessages().size(), 2);
     EXPECT_EQ(liveRecords(NodeInbox), 2);
     EXPECT_EQ(w->listPane()->list().count(), 2);
@@ -178,7 +178,7 @@ TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
     selectAllRows();
     ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, inbox, false));
     ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(liveRecords(NodeInbox), 2);
     EXPECT_EQ(w->listPane()->list().count(), 2);
     EXPECT_EQ(serverMessages().size(), 2);

@@ -115,7 +115,7 @@ TEST(Instance, AfterACrashTheNextStartRuns)
 
     QProcess *next = run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(next->state(), QProcess::Running);
     QProcess *handOver = run.start({QStringLiteral("mailto:nach-absturz@example.org")});
     ASSERT_TRUE(endsWithin(handOver, 30000));
@@ -129,7 +129,7 @@ TEST(Instance, StartAppWaitsForTheOldInstance)
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
 
     QProcess *switched = run.start({QStringLiteral("-StartApp")});
-    QTest::qWait(1500);
+    QTest::qWait(scaledMs(1500));
     EXPECT_EQ(switched->state(), QProcess::Running); // waiting, not ended
     // While the old one lives it still gets the hand-overs.
     QProcess *early = run.start({QStringLiteral("mailto:noch-alt@example.org")});
@@ -159,7 +159,7 @@ TEST(Instance, AnotherUserCannotHandOver)
                                    {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                     QStringLiteral("--clear-groups")});
     endsWithin(stranger, 5000);
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     EXPECT_FALSE(run.log().contains("fremd@example.org"));
     EXPECT_EQ(first->state(), QProcess::Running);
 }

@@ -171,7 +171,7 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
                                     "<script>fetch('" + base + "/js')</script>"));
     TfmMainFormEML *eml = open(pos);
     ASSERT_TRUE(eml);
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     EXPECT_EQ(connections, 0);
     // The page did load (the hostile parts were there to be requested).
     EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Text")));
@@ -180,7 +180,7 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("gewinn.pdf"));
     ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});

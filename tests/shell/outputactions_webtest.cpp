@@ -110,7 +110,7 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     });
     print->trigger();
     setPrintDialogHook({});
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
     const QString printed = outputPdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("Grüße an #To & #Subject"))) << printed.toStdString();

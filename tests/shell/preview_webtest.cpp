@@ -129,7 +129,7 @@ TEST_F(PreviewFixture, ShowsTextHtmlPicturesAndAttachmentsAndMarksRead)
     // A click on the message already shown loads nothing again; a forced one does.
     QSignalSpy loads(pane->EWBMSHTML->page(), &QWebEnginePage::loadStarted);
     EXPECT_TRUE(pane->ShowSelectedMail(NodeInbox, item));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(loads.count(), 0);
     pane->pctext->setCurrentWidget(pane->EWBMSHTML);
     pane->ShowSelectedMail(NodeInbox, item, true);
@@ -145,7 +145,7 @@ TEST_F(PreviewFixture, TwoQuickSelectionsShowOnlyTheSecond)
     pane->ShowSelectedMail(NodeInbox, itemAt(first));
     pane->ShowSelectedMail(NodeInbox, itemAt(second));
     ASSERT_TRUE(idle());
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Zweite"));
     EXPECT_EQ(pane->currentItem(), itemAt(second));
     EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")));
@@ -294,7 +294,7 @@ TEST_F(PreviewFixture, RefreshIsRefusedAndCtrlNWritesMail)
     pane->EWBMSHTML->setFocus();
     QWidget *target = pane->EWBMSHTML->focusProxy() ? pane->EWBMSHTML->focusProxy() : pane->EWBMSHTML;
     QTest::keyClick(target, Qt::Key_F5);
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(loads.count(), 0);
     EXPECT_TRUE(pane->isIdle());
     EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Bleibt stehen")));
@@ -359,7 +359,7 @@ TEST_F(PreviewFixture, WebBugsAreReplacedAndTheNoticeOffersTheWhiteList)
     EXPECT_TRUE(pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.images[0].src")).toString().startsWith(QStringLiteral("file:")));
     pane->LWebBugWhiteListCheckBox->setChecked(true);
     ASSERT_TRUE(idle());
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     EXPECT_TRUE(IsWebBugWhiteListed(QStringLiteral("anna@example.org")));
     EXPECT_FALSE(pane->PanelWebbug->isVisible());
 }
@@ -439,7 +439,7 @@ TEST_F(PreviewFixture, Screenshot)
     window->listPane()->SelectMailItem(list().model().rowOfPosition(pos));
     ASSERT_TRUE(show(itemAt(pos)));
     ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     EXPECT_TRUE(window->grab().save(target));
 }
 

@@ -161,7 +161,7 @@ TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)
     EXPECT_EQ(OrdnerDataOf(account)->Connection, nullptr);
     EXPECT_EQ(OrdnerDataOf(inbox)->Connection, nullptr);
     // What the ended threads posted meanwhile finds no connection and does no harm.
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
 }

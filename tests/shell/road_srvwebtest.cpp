@@ -159,7 +159,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     ASSERT_TRUE(clickRow(QStringLiteral("Neu POP 1")));
     EXPECT_TRUE(shownText().contains(QStringLiteral("Hallo aus dem Postfach 1")));
     if (const QByteArray shot = qgetenv("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
-        QTest::qWait(500); // the views paint their last frame
+        QTest::qWait(scaledMs(500)); // the views paint their last frame
         w->grab().save(QString::fromLocal8Bit(shot));
     }
 }

@@ -577,7 +577,7 @@ TEST(TreePane, MoveChildProcess)
     EXPECT_EVENTUALLY_EQ_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
     std::printf("DONE\n");
     std::fflush(stdout);
-    QTest::qWait(60000); // the files stay for the parent to read until it ends this process
+    QTest::qWait(scaledMs(60000)); // the files stay for the parent to read until it ends this process
 }
 
 TEST(TreePane, MoveKilledMidwayLosesNothing)
@@ -655,7 +655,7 @@ TEST(TreePane, StepKillChildProcess)
     EXPECT_EVENTUALLY_EQ_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
     std::printf("DONE\n");
     std::fflush(stdout);
-    QTest::qWait(60000); // the files stay for the parent to read until it ends this process
+    QTest::qWait(scaledMs(60000)); // the files stay for the parent to read until it ends this process
 }
 
 TEST(TreePane, KilledAtEachStepOfAMoveLosesNothing)

@@ -175,5 +175,5 @@ TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)
     wizard.reset(); // the window goes while its worker still runs
     EXPECT_TRUE(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(2000));
     EXPECT_LT(clock.elapsed(), 3000) << "not the probe's time-out of 10 s";
-    QTest::qWait(200); // whatever the worker still posts has nowhere to go
+    QTest::qWait(scaledMs(200)); // whatever the worker still posts has nowhere to go
 }
