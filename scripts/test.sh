@@ -25,8 +25,11 @@ bash scripts/build.sh build "${flags[@]}" "${link[@]}" "${unity[@]}" -DTOLVAR_BU
 status=0
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout "$timeout") || status=1
 
+# The sanitizer build without optimisation: an instrumented unit compiled at -O0 took a third less CPU time
+# than at -O1 (the instrumentation is most of the optimiser's work), the unit tests ran no slower (their
+# time is mostly the sanitizers' start), and no access is optimised away from the checks.
 cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${link[@]}" "${unity[@]}" \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" >/dev/null
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" >/dev/null
 cmake --build build-asan --parallel "$jobs" --target unit_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure --parallel "$jobs" -L '^unit$' --timeout "$timeout") || status=1
