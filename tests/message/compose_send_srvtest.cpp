@@ -305,7 +305,7 @@ print(json.dumps([str(m["subject"]), str(m["in-reply-to"]), " ".join(str(m["refe
 )PY")});
     py.write(got[0].data);
     py.closeWriteChannel();
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(py, {}, 20000));
     const QJsonArray r = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
     ASSERT_EQ(r.size(), 4) << py.readAllStandardError().constData();
     EXPECT_EQ(r[0].toString().toStdString(), d.subject.toStdString());

@@ -598,7 +598,7 @@ print(json.dumps(out))
 )PY")});
     py.write(message);
     py.closeWriteChannel();
-    if (!py.waitForFinished(20000) || py.exitCode() != 0)
+    if (!py.waitForFinished(scaledMs(20000)) || py.exitCode() != 0)
         ADD_FAILURE() << "python: " << py.readAllStandardError().constData();
     return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
 }
@@ -709,7 +709,7 @@ TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
         e->show();
         ASSERT_TRUE(e->waitForBody());
         e->InsertText(QStringLiteral("Mein Text – Ü"));
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
         e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
         auto drafts = live(NodeDrafts);
         ASSERT_EQ(drafts.size(), 1u);

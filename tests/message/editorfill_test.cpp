@@ -346,7 +346,7 @@ print(json.dumps([str(m["in-reply-to"] or ""), " ".join(str(m["references"] or "
             py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), code});
             py.write(built.wire());
             py.closeWriteChannel();
-            ASSERT_TRUE(py.waitForFinished(20000));
+            ASSERT_TRUE(finishProcess(py, {}, 20000));
             const QJsonArray got = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
             ASSERT_EQ(got.size(), 3) << py.readAllStandardError().constData();
             const bool forward = mode == 3;

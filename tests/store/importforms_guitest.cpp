@@ -82,7 +82,7 @@ TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
     ASSERT_TRUE(QFileInfo::exists(base + ".zip"));
     QProcess unzip;
     unzip.start("/usr/bin/unzip", {"-Z1", base + ".zip"});
-    unzip.waitForFinished();
+    ASSERT_TRUE(finishProcess(unzip, {}, 30000));
     EXPECT_EQ(unzip.readAllStandardOutput(), "accounts.xml\n");
 
     Tfm8DialogZip *progress = dialog.progressDialog();
