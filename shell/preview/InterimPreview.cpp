@@ -236,11 +236,18 @@ void TInterimPreview::clear()
         delete previous;
 }
 
-void TInterimPreview::beginHandOver(int fallbackMs)
+void TInterimPreview::beginHandOver(int fallbackMs, std::function<bool()> loading, int maxHolds)
 {
-    m_handingOver = true;
-    raise(); // over the browser preview that was just put into the panel
-    QTimer::singleShot(fallbackMs, this, [this] { dismiss(); });
+    if (!m_handingOver) {
+        m_handingOver = true;
+        raise(); // over the browser preview that was just put into the panel
+    }
+    QTimer::singleShot(fallbackMs, this, [this, fallbackMs, loading = std::move(loading), maxHolds]() mutable {
+        if (loading && maxHolds > 0 && loading())
+            beginHandOver(fallbackMs, std::move(loading), maxHolds - 1);
+        else
+            dismiss();
+    });
 }
 
 void TInterimPreview::dismiss()

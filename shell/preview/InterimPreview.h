@@ -7,6 +7,8 @@
 // empty page in between and the steps taken while the engine warms up stay quick.
 #include "shell/preview/PreviewHost.h"
 
+#include <functional>
+
 #include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
@@ -43,8 +45,9 @@ public:
     THeadersData *currentItem() const { return m_item; }
     bool handingOver() const { return m_handingOver; }
     // The browser preview is there and follows the list as well: the view stays over it until dismissed,
-    // at the latest after the fallback time.
-    void beginHandOver(int fallbackMs);
+    // at the latest after the fallback time; while `loading` holds (the browser view is still at its
+    // load: a busy machine), the fallback waits once more, up to `maxHolds` times.
+    void beginHandOver(int fallbackMs, std::function<bool()> loading = {}, int maxHolds = 0);
     // Goes away (deleted from the event loop).
     void dismiss();
 

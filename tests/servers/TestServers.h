@@ -53,6 +53,10 @@ QString reserveUser(UserKind kind = UserKind::Ordinary);
 // mail or as seen. Returns false on failure.
 bool putMessage(const QString &user, const QByteArray &raw, const QString &folder = QString(), bool seen = false);
 
+// True while a session of the user on the test Dovecot runs that command (e.g. "IDLE"), as the server's
+// process title shows it: what a client has reached, seen from the server.
+bool imapCommandRunning(const QString &user, const QString &command);
+
 struct SentMail
 {
     QString mailFrom;

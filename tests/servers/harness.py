@@ -166,6 +166,8 @@ mail_location = maildir:~/Maildir
 pop3_uidl_format = %08Xu%08Xv
 first_valid_uid = 1
 mail_max_userip_connections = 200
+# The running IMAP command in each session's process title: tests wait for a client to reach IDLE.
+verbose_proctitle = yes
 auth_failure_delay = 0
 # As Dovecot would make it unnamed; named so that a userdb can move it below "INBOX.".
 namespace inbox {{

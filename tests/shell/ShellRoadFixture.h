@@ -2,6 +2,7 @@
 // Pieces the main-window tests share: a single user's mail root, the program's start, the window on its
 // folder tree (set up and taken down), the test servers, IMAP accounts and mailbox nodes, a saved local
 // tree, a new account's files, the folder records and the list's rows.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 
 #include "core/AccountsFile.h"
@@ -116,7 +117,7 @@ inline void leaveStartedProgram()
     }
     w.resize(size);
     w.show();
-    return QTest::qWaitForWindowExposed(&w) && Platform::waitWithMessages([&w] { return w.firstIdleDone(); }, 10000);
+    return QTest::qWaitForWindowExposed(&w) && waitScaled([&w] { return w.firstIdleDone(); }, 10000);
 }
 
 // The tree becomes the window's folder tree, read from the mail folder unless told otherwise.

@@ -74,11 +74,7 @@ TEST_F(InterimHandOverView, StaysOverThePaneUntilItsViewHasTheSameMessage)
         auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
         loadedWhenGone = view && !view->isLoading() && pane->currentItem() && pane->currentItem()->Position == second;
     });
-    QElapsedTimer timer;
-    timer.start();
-    while (interim && timer.elapsed() < 15000)
-        QTest::qWait(10);
-    ASSERT_TRUE(interim.isNull());
+    ASSERT_TRUE(waitScaled([&] { return interim.isNull(); }, 60000, QStringLiteral("the interim view to give way")));
     EXPECT_TRUE(loadedWhenGone);
     EXPECT_EQ(InterimPreviewOf(w.get()), nullptr);
     EXPECT_TRUE(visibleText(pane).contains(QStringLiteral("Text der zweiten Nachricht")));

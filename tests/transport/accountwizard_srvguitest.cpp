@@ -1,6 +1,7 @@
 // The account windows against the test servers: the test window with a password typed at its prompt
 // (masked in the shown protocol, both boxes ticked) or with the prompt cancelled (no test at all); the
 // detailed wizard finding a domain's servers over TLS and taking the user name that logged in.
+#include "support/TestTime.h"
 #include "ServerTestUtil.h"
 #include "core/CoreTestEnv.h"
 
@@ -121,7 +122,7 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     wizard.ePassWordAgain->setText(srv->password);
     wizard.Next();
     ASSERT_TRUE(wizard.detecting());
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return !wizard.detecting() && wizard.pcPages->currentIndex() == 2; }, 60000))
+    ASSERT_TRUE(waitScaled([&] { return !wizard.detecting() && wizard.pcPages->currentIndex() == 2; }, 60000))
         << wizard.mmProgressLog->toPlainText().toStdString();
     EXPECT_TRUE(wizard.found(TServerKind::Imap));
     EXPECT_TRUE(wizard.found(TServerKind::Pop3));
@@ -164,7 +165,7 @@ TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)
     wizard->ePort2IMAP->setText(QString::number(silent.serverPort()));
     wizard->Recheck(TServerKind::Imap);
     ASSERT_TRUE(wizard->detecting());
-    ASSERT_TRUE(silent.waitForNewConnection(5000));
+    ASSERT_TRUE(silent.waitForNewConnection(scaledMs(5000)));
     QTcpSocket *peer = silent.nextPendingConnection();
     ASSERT_TRUE(peer);
     QElapsedTimer clock;
@@ -174,5 +175,5 @@ TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)
     wizard.reset(); // the window goes while its worker still runs
     EXPECT_TRUE(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(2000));
     EXPECT_LT(clock.elapsed(), 3000) << "not the probe's time-out of 10 s";
-    QTest::qWait(200); // whatever the worker still posts has nowhere to go
+    QTest::qWait(scaledMs(200)); // whatever the worker still posts has nowhere to go
 }

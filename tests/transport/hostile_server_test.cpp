@@ -1,5 +1,6 @@
 // The protocol clients against a hostile server (tests/servers/hostile.py): each misbehaviour ends the
 // command with an error within its deadline, without a crash and without the process growing.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
 
 #include "transport/IdIMAP5.h"
@@ -20,7 +21,7 @@ quint16 startHostile(QProcess &proc, const QString &name)
 {
     proc.start(QStringLiteral("/usr/bin/python3"),
                {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/hostile.py")), name});
-    if (!proc.waitForStarted(5000) || !proc.waitForReadyRead(10000))
+    if (!proc.waitForStarted(scaledMs(5000)) || !proc.waitForReadyRead(scaledMs(10000)))
         return 0;
     return quint16(proc.readLine().trimmed().toUInt());
 }
@@ -108,7 +109,7 @@ TEST(HostileServer, EveryCaseEndsInAnErrorWithinItsDeadline)
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
         EXPECT_FALSE(connected);
         proc.kill();
-        proc.waitForFinished(5000);
+        finishProcess(proc, {}, 5000);
     }
     // The largest case reads 32 MB; a client without bounds grows by gigabytes within a second.
     // (The bound leaves room for a sanitizer's own memory.)
@@ -136,5 +137,5 @@ TEST(HostileServer, RunningCommandIsAbortable)
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_TRUE(imap.ErrorText().contains(QStringLiteral("Abgebrochen"))) << imap.ErrorText().toStdString();
     proc.kill();
-    proc.waitForFinished(5000);
+    finishProcess(proc, {}, 5000);
 }

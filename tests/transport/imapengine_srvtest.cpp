@@ -1,10 +1,13 @@
 // The IMAP engine against Dovecot: the mailbox list with its display names and settings elements,
 // create/rename/delete, one operation at a time on a connection, and a connection cut mid-reply.
+#include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
 #include "transport/SharpIDLEThread.h"
 #include "transport/SharpLibrary.h"
 
+#include <future>
+#include <thread>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -79,9 +82,9 @@ TEST_F(ImapEngineTest, ServerWithoutIdleGetsNoIdle)
     const int before = logins();
     ASSERT_TRUE(StartImapIdle(window, [](const QString &) { return true; }, &files));
     ASSERT_EQ(files.size(), 1);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return logins() > before; }, 10000));
+    ASSERT_TRUE(waitScaled([&] { return logins() > before; }, 10000));
     // A client that tries again does so after one, two and four seconds.
-    Platform::waitWithMessages([] { return false; }, 4500);
+    waitScaled([] { return false; }, 4500);
     EXPECT_EQ(logins(), before + 1);
     UnloadIdleLibrary();
     EXPECT_FALSE(IdleLibraryLoaded());
@@ -156,6 +159,31 @@ TEST_F(ImapEngineTest, OperationsStartedTogetherRunOneAfterAnother)
     const QStringList names = serverMailboxes();
     EXPECT_TRUE(names.contains(QStringLiteral("Zwei")));
     EXPECT_FALSE(names.contains(QStringLiteral("Eins")));
+}
+
+TEST_F(ImapEngineTest, AWaitingOperationNeverCutsAChangeOfTheServer)
+{
+    SERVERS_OR_SKIP();
+    IMAPEnsureConnection(account);
+    // The create is held before its turn for longer than a waiting operation waits before it asks for
+    // a disconnect (as a busy machine or a slow server holds it).
+    std::promise<void> held;
+    std::thread gate([&] {
+        std::lock_guard turn(connection()->OperationLock);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    });
+    held.get_future().wait();
+    ASSERT_TRUE(IMAPStartCreateMailbox(connection(), account, QStringLiteral("Gehalten"), false));
+    const bool listStarted = IMAPStartListAndStatus(connection(), account, true, false);
+    gate.join();
+    ASSERT_TRUE(listStarted);
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 0);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapMailboxListChanged), 1);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 1);
+    EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("Gehalten")));
 }
 
 TEST_F(ImapEngineTest, ConnectionCutMidReplyFailsAndNextOperationReconnects)

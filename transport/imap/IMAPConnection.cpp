@@ -157,7 +157,11 @@ bool IMAPWaitForIdle(TIMAPConnection *connection)
         bool timedOut = false;
         for (;;) {
             Platform::waitWithMessages([] { return false; }, 10);
-            if (!timedOut && timer.elapsed() > 1500) {
+            // An operation that changes the server is waited for: cut, its change would be done or not,
+            // unknown to the user (a busy machine or server easily takes longer than the wait). Its own
+            // read time-out ends it when the server stops answering. Nor is a connection cut whose last
+            // operation has just ended.
+            if (!timedOut && timer.elapsed() > 1500 && connection->BusyCount > 0 && connection->ChangingCount <= 0) {
                 Platform::sendMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapDisconnectRequest, qintptr(0));
                 QThread::msleep(200);
                 timedOut = true;

@@ -94,6 +94,9 @@ public:
     // is in (waiting for its turn, connecting, shaking hands, logging in, running).
     std::atomic<quint64> DisconnectEpoch{0};
     std::atomic<int> BusyCount{0};
+    // Of those, operations that change the server (create, rename, delete, append): never cut by a
+    // waiting operation, whose disconnect would leave the change done or not, unknown to the user.
+    std::atomic<int> ChangingCount{0};
     TMBoxesProperties Mailboxes; // main thread (the list operation fills it in synchronised calls)
     QString AccountName;
     std::unique_ptr<TIMAPLogEvent> Log;

@@ -17,8 +17,10 @@ namespace {
 // The engine composes its first frame of a page shortly after reporting the load: the interim view
 // stays that long, so that no empty page shows in between.
 constexpr int kFirstFrameMs = 60;
-// A view that never reports a load does not keep the interim view for good.
+// A view that never reports a load does not keep the interim view for good; one still at its load (the
+// engine's first pages take long on a busy machine) keeps it a while longer, up to 8 x 8 s.
 constexpr int kFallbackMs = 8000;
+constexpr int kFallbackHolds = 7;
 
 // Stamps the timing log at the browser view's first paint after the hand-over.
 class EnginePaintStamp : public QObject
@@ -47,10 +49,13 @@ bool HandOverInterimPreview(TInterimPreview *interim, TPreviewPane *pane)
         interim->dismiss();
         return false;
     }
-    interim->beginHandOver(kFallbackMs);
     auto waiting = std::make_shared<bool>(false);
     QPointer<TInterimPreview> guarded(interim);
     QPointer<TPreviewPane> guardedPane(pane);
+    interim->beginHandOver(kFallbackMs, [guardedPane] {
+        auto *view = guardedPane ? qobject_cast<Platform::WebView *>(guardedPane->pctext->currentWidget()) : nullptr;
+        return view && view->isLoading();
+    }, kFallbackHolds);
     // The visible view has the interim view's message, loaded.
     auto caughtUp = [guarded, guardedPane](Platform::WebView *view) {
         return guarded && guardedPane && guardedPane->pctext->currentWidget() == view && !view->isLoading()
