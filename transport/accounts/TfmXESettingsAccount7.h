@@ -73,6 +73,8 @@ private:
     void itemChanged(QTreeWidgetItem *item, int column);
     void importLineFormat(const QString &path);
     void announce();
+    // After a change of the account: its connections take up the new settings.
+    void announceChanged(const TKonto &account);
     bool m_filling = false;
 };
 
