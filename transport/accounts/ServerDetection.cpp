@@ -23,6 +23,22 @@ template <class Client> void prepare(Client &c, int timeout, std::atomic<bool> &
 
 } // namespace
 
+QString CertificateRefusalText(const QString &kindName, const TProbeResult &r)
+{
+    // The first line of the error is the reason; the summary follows it.
+    QString reason = r.error.section(QLatin1Char('\n'), 0, 0);
+    const qsizetype colon = reason.indexOf(QStringLiteral(" wurde abgelehnt: "));
+    if (colon >= 0)
+        reason = reason.mid(colon + int(sizeof(" wurde abgelehnt: ")) - 1);
+    return QStringLiteral("%1-Server %2, Port %3 gefunden, aber sein Zertifikat wurde abgelehnt (%4).\n%5\n"
+                          "Wenn Sie diesem Zertifikat vertrauen, nehmen Sie es (oder das seiner Zertifizierungsstelle) in die "
+                          "Zertifikate des Systems auf (unter Debian: als .crt-Datei nach /usr/local/share/ca-certificates "
+                          "kopieren und update-ca-certificates aufrufen) und prüfen Sie erneut.")
+        .arg(kindName, r.host)
+        .arg(r.port)
+        .arg(reason, r.certificate);
+}
+
 TServerDetection::TServerDetection(LineSink progress) : FProgress(std::move(progress)) {}
 
 QList<quint16> TServerDetection::Ports(TServerKind kind)

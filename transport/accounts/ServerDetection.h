@@ -27,6 +27,10 @@ struct TProbeResult
     bool reachable = false; // something answered on the port
 };
 
+// The report of a server found whose certificate was refused: host, port, reason and the certificate's
+// subject, issuer, validity and fingerprint, and how a user comes to trust it.
+QString CertificateRefusalText(const QString &kindName, const TProbeResult &result);
+
 class TServerDetection
 {
 public:

@@ -620,7 +620,7 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
 {
     m_job.reset();
     setBusy(false);
-    QStringList missing;
+    QStringList missing, refused;
     for (int k = 0; k < 3; ++k) {
         if (!out.asked[k])
             continue;
@@ -648,17 +648,20 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
             }
         }
         m_found[k] = found || (m_recheck && m_found[k]);
-        if (!found) {
+        if (!found && !r.certificate.isEmpty()) {
+            refused << CertificateRefusalText(TServerDetection::KindName(TServerKind(k)), r);
+        } else if (!found) {
             QString why = TServerDetection::KindName(TServerKind(k));
-            if (!r.certificate.isEmpty())
-                why += QStringLiteral(": ") + r.error;
-            else if (out.loginTried && int(out.loginKind) == k && !out.loginError.isEmpty())
+            if (out.loginTried && int(out.loginKind) == k && !out.loginError.isEmpty())
                 why += QStringLiteral(": ") + out.loginError;
             missing << why;
         }
     }
     if (out.loginOk && !out.workingUser.isEmpty())
         eUserName2->setText(out.workingUser);
+    // The server was there: its certificate is what keeps it out, and the user learns which one.
+    if (!refused.isEmpty() && !out.cancelled)
+        NkDlg::Msg(refused.join(QStringLiteral("\n\n")), MsgDlgType::Error, mbOK, 0, this);
     if (!missing.isEmpty() && !out.cancelled)
         NkDlg::Msg(QStringLiteral("Server nicht gefunden. Geben Sie bitte die Werte direkt ein.\n") + missing.join(QLatin1Char('\n')),
                    MsgDlgType::Error, mbOK, 0, this);
