@@ -737,7 +737,16 @@ void TfmXESettingsAccountEdit::SendTestMail()
     p.smtpPort = ePort2SMTP->text().toInt();
     p.receiveHost = (imap ? eHost2IMAP : eHost2POP3)->text().trimmed();
     p.address = eAddress2->text().trimmed();
-    ShowAccountCheck(p, this);
+    const int in = int(imap ? TServerKind::Imap : TServerKind::Pop3);
+    p.tlsModeReceive = m_tlsMode[in];
+    p.tlsModeSmtp = m_tlsMode[int(TServerKind::Smtp)];
+    TAccountCheckResult result;
+    ShowAccountCheck(p, this, &result);
+    // What the servers were found to speak goes into the account at "Fertigstellen".
+    if (result.incomingPassed && !result.incomingTlsMode.isEmpty())
+        m_tlsMode[in] = result.incomingTlsMode;
+    if (result.smtpPassed && !result.smtpTlsMode.isEmpty())
+        m_tlsMode[int(TServerKind::Smtp)] = result.smtpTlsMode;
     raise();
     activateWindow();
 }
