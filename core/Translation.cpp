@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaProperty>
 #include <QMutex>
 #include <QMutexLocker>
@@ -40,6 +42,29 @@ std::vector<Ignore> g_ignores;
 
 QString g_catalogueFolder;
 std::unique_ptr<QTranslator> g_translator;
+// Qt's own catalogues (file, print and colour dialogs, the browser's menus): German whatever the system
+// locale is, since the program's own texts are German at the source.
+std::vector<std::unique_ptr<QTranslator>> g_qtTranslators;
+
+void applyQtLanguage(bool english)
+{
+    // Dates and month names follow the interface language, never the C library's locale.
+    QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                : QLocale(QLocale::German, QLocale::Germany));
+    for (const auto &translator : g_qtTranslators)
+        QCoreApplication::removeTranslator(translator.get());
+    g_qtTranslators.clear();
+    if (english || !QCoreApplication::instance())
+        return;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *name : {"qtbase_de", "qtmultimedia_de", "qtwebengine_de"}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QString::fromLatin1(name), folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            g_qtTranslators.push_back(std::move(translator));
+        }
+    }
+}
 
 QByteArray originalKey(const char *property)
 {
@@ -204,8 +229,17 @@ void SetCatalogueFolder(const QString &folder)
 
 void ApplyLanguage(qint32 index)
 {
-    if (index != 1)
+    if (index != 0 && index != 1)
         return;
+    applyQtLanguage(index == 1);
+    if (index == 0) {
+        // Back to the built-in German texts at once.
+        if (g_translator) {
+            QCoreApplication::removeTranslator(g_translator.get());
+            g_translator.reset();
+        }
+        return;
+    }
     if (g_translator)
         return; // English is in force already
     auto translator = std::make_unique<QTranslator>();

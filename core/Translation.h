@@ -43,7 +43,8 @@ void TranslateForm(QWidget *form);
 qint32 LoadLanguage();
 // Writes LanguageIndex when the main settings file exists, then applies it.
 void SaveLanguage();
-// 1 loads the English catalogue; 0 leaves the language in force; any other value does nothing.
+// 1 loads the English catalogue, 0 returns to the built-in German texts (Qt's own dialogs and the date
+// formats follow); any other value does nothing.
 void ApplyLanguage(qint32 index);
 // Translates every open top-level form again from its original texts.
 void RetranslateAllForms();

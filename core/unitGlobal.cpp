@@ -278,7 +278,7 @@ QString FormatLongDate(const QDateTime &d)
                + QString::fromUtf16(GermanMonths[day.month() - 1]) + QLatin1Char(' ')
                + QString::number(day.year()) + QLatin1Char(' ') + timeText(d.time());
     }
-    const QLocale locale = QLocale::system();
+    const QLocale locale = QLocale();
     return locale.dayName(day.dayOfWeek()) + QLatin1Char(' ') + QString::number(day.day())
            + QStringLiteral(" of ") + locale.monthName(day.month()) + QLatin1Char(' ')
            + QString::number(day.year()) + QLatin1Char(' ')

@@ -139,6 +139,8 @@ public:
     bool HandleCloseLockWindow();
     bool AskCloseConfirm();
     bool CheckBeforeCloseQuery();
+    // Closes the editors and every other window of the program; false when one refused (it stays shown).
+    bool CloseOtherWindows();
     void DoBeforFormClose();
     // Closing steps: the backup when it is due, old or all messages of "gelöschte Mails" deleted for
     // good, the view nodes of restored backups and archives removed with their files.

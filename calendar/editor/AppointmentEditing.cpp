@@ -140,7 +140,8 @@ THeader AppointmentHeader(bool existing, const QDateTime &moment, const QString 
     const QString holiday = holidayName.isEmpty() ? QString() : QStringLiteral("Feiertag: ") + holidayName.toHtmlEscaped();
     THeader h;
     if (moment.date() < now.date() || (moment.date() == now.date() && moment.time() < now.time())) {
-        h.caption = QStringLiteral("Vorhandener Termin");
+        // A new appointment in the past is still a new one: only the line warns.
+        h.caption = existing ? QStringLiteral("Vorhandener Termin") : QStringLiteral("Neuer Termin");
         h.html = QStringLiteral("<IMG src=\"caution\"> <FONT face=\"Verdana\"> %1 %2</FONT>")
                      .arg(QStringLiteral(" Achtung: Dieser Termin liegt in der Vergangenheit"), holiday);
     } else if (existing) {

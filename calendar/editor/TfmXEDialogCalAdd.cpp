@@ -187,7 +187,11 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
     cbLocation->setCurrentIndex(-1);
     cbLocation->setEditText(QString());
 
-    connect(cbFromTime, &QComboBox::activated, this, [this] { fromChosen(); });
+    // The past-date warning follows the time as well as the date.
+    connect(cbFromTime, &QComboBox::activated, this, [this] {
+        fromChosen();
+        UpdateHeader();
+    });
     connect(cbToTime, &QComboBox::activated, this, [this] { toChosen(); });
     connect(cbAlarmIndex, &QComboBox::activated, this, [this] { m_leadTouched = true; });
     connect(cbAlarmChecked, &QCheckBox::toggled, this, [this] { updateControls(); });

@@ -470,13 +470,23 @@ void TfmMainContacts8::setCardPage(bool cards)
 
 // ---- selection and enabling
 
+// The card view selects a row by its first cell only, the list by whole rows: a row counts as chosen when
+// any of its cells is selected.
+static QList<int> chosenRows(const QItemSelectionModel *selection)
+{
+    QList<int> rows;
+    for (const QModelIndex &i : selection->selectedIndexes())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 QList<qint32> TfmMainContacts8::selectedIds() const
 {
-    QModelIndexList rows = lvAddresses->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end());
     QList<qint32> ids;
-    for (const QModelIndex &i : rows)
-        ids << Model->row(i.row()).id;
+    for (int row : chosenRows(lvAddresses->selectionModel()))
+        ids << Model->row(row).id;
     if (ids.isEmpty() && currentId() > 0)
         ids << currentId();
     return ids;
@@ -484,11 +494,12 @@ QList<qint32> TfmMainContacts8::selectedIds() const
 
 qint32 TfmMainContacts8::currentId() const
 {
-    const QModelIndex i = lvAddresses->selectionModel()->currentIndex();
-    if (i.isValid() && lvAddresses->selectionModel()->isRowSelected(i.row(), {}))
+    const QItemSelectionModel *selection = lvAddresses->selectionModel();
+    const QModelIndex i = selection->currentIndex();
+    if (i.isValid() && selection->isSelected(i.siblingAtColumn(0)))
         return Model->row(i.row()).id;
-    const QModelIndexList rows = lvAddresses->selectionModel()->selectedRows();
-    return rows.isEmpty() ? 0 : Model->row(rows.first().row()).id;
+    const QList<int> rows = chosenRows(selection);
+    return rows.isEmpty() ? 0 : Model->row(rows.first()).id;
 }
 
 bool TfmMainContacts8::currentIsList() const

@@ -30,6 +30,8 @@ struct TMailDocument
     QString from;    // "Name <address>"
     int accountIndex = -1;
     QString to, cc, bcc, replyTo, subject;
+    // An answer's thread headers ("<id>" and the "<id> <id>" chain); empty for a new message.
+    QString inReplyTo, references;
     int priority = 3;          // 1 high, 3 normal, 5 low
     bool requestReceipt = false;
     bool sign = false, encrypt = false; // S/MIME: only for "Senden"

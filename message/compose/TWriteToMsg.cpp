@@ -21,8 +21,11 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
 
@@ -124,12 +127,70 @@ Sender senderOf(const TMailDocument &doc)
     return s;
 }
 
+// Text that holds "=?" could be read as RFC 2047 encoded words ("=?utf-8?q?kein_Wort?=" would arrive
+// as "kein Wort"): such a text goes out as encoded words only, so that a reader decodes exactly what was
+// typed. Empty when the text needs no such protection.
+QByteArray protectedEncodedWords(const QString &text)
+{
+    if (!text.contains(QLatin1String("=?")))
+        return QByteArray();
+    // 39 bytes of UTF-8 make 52 base64 characters: a word of 64, so that a header line with one stays
+    // within 78 characters.
+    QList<QByteArray> words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray ch = text.mid(i, len).toUtf8();
+        if (chunk.size() + ch.size() > 39) {
+            words << chunk;
+            chunk.clear();
+        }
+        chunk += ch;
+        i += len;
+    }
+    if (!chunk.isEmpty())
+        words << chunk;
+    QByteArray out;
+    for (const QByteArray &w : std::as_const(words))
+        out += (out.isEmpty() ? "" : " ") + QByteArray("=?utf-8?b?") + w.toBase64() + "?=";
+    return out;
+}
+
+// The address parser decodes "=?...?=" in names, also inside quotes: it never sees the pair while it
+// reads what the user typed, and names that hold it go out as encoded words.
+constexpr char16_t kHiddenEquals = 0xE000;
+
+void protectNames(InternetAddressList *list)
+{
+    if (!list)
+        return;
+    auto restore = [](const char *text) { return QString::fromUtf8(text).replace(QChar(kHiddenEquals), u'='); };
+    for (int i = 0; i < internet_address_list_length(list); ++i) {
+        InternetAddress *a = internet_address_list_get_address(list, i);
+        if (const char *name = internet_address_get_name(a); name && *name) {
+            const QString typed = restore(name);
+            const QByteArray words = protectedEncodedWords(typed);
+            internet_address_set_name(a, words.isEmpty() ? typed.toUtf8().constData() : words.constData());
+        }
+        if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+            InternetAddressMailbox *mb = INTERNET_ADDRESS_MAILBOX(a);
+            if (const char *addr = internet_address_mailbox_get_addr(mb); addr && strchr(addr, '\xEE'))
+                internet_address_mailbox_set_addr(mb, restore(addr).toUtf8().constData());
+        } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
+            protectNames(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+        }
+    }
+}
+
 InternetAddressList *parseList(const QString &text)
 {
-    const QString clean = CleanHeaderValue(text).trimmed();
+    QString clean = CleanHeaderValue(text).trimmed();
     if (clean.isEmpty())
         return nullptr;
-    return internet_address_list_parse(nullptr, clean.toUtf8().constData());
+    clean.replace(QLatin1String("=?"), QString(QChar(kHiddenEquals)) + u'?');
+    InternetAddressList *list = internet_address_list_parse(nullptr, clean.toUtf8().constData());
+    protectNames(list);
+    return list;
 }
 
 void collectAddresses(InternetAddressList *list, QStringList &out)
@@ -575,7 +636,9 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
         HtmlScan::SetMetaCharset(html, charset);
         result.html = html;
     }
-    QString plain = draft ? unixLines(doc.plainText) : outgoingPlain(doc.plainText);
+    // A draft's text ends with one line break of its own, taken off again when the draft is opened: the
+    // text comes back as typed, with or without a last empty line.
+    QString plain = draft ? unixLines(doc.plainText) + u'\n' : outgoingPlain(doc.plainText);
     if (encrypted) {
         QString lost;
         for (const QChar c : std::as_const(plain))
@@ -703,8 +766,11 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
 
     // Header.
     GRef<GMimeMessage> msg(g_mime_message_new(TRUE));
+    const QString senderName = CleanHeaderValue(sender.name).trimmed();
+    const QByteArray senderWords = protectedEncodedWords(senderName);
     InternetAddressMailbox *from = INTERNET_ADDRESS_MAILBOX(internet_address_mailbox_new(
-        CleanHeaderValue(sender.name).trimmed().toUtf8().constData(), CleanHeaderValue(sender.address).trimmed().toUtf8().constData()));
+        senderWords.isEmpty() ? senderName.toUtf8().constData() : senderWords.constData(),
+        CleanHeaderValue(sender.address).trimmed().toUtf8().constData()));
     internet_address_list_add(g_mime_message_get_addresses(msg.get(), GMIME_ADDRESS_TYPE_FROM), INTERNET_ADDRESS(from));
     g_object_unref(from);
     GRef<InternetAddressList> to(parseList(doc.to)), cc(parseList(doc.cc)), bcc(parseList(doc.bcc)),
@@ -716,8 +782,11 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
     collectAddresses(cc.get(), result.cc);
     collectAddresses(bcc.get(), result.bcc);
     const QString subject = CleanHeaderValue(doc.subject);
-    if (!subject.isEmpty())
-        g_mime_message_set_subject(msg.get(), subject.toUtf8().constData(), "utf-8");
+    if (!subject.isEmpty()) {
+        const QByteArray words = protectedEncodedWords(subject);
+        // Encoded words are plain ASCII to the header writer and go out as they stand (folded between words).
+        g_mime_message_set_subject(msg.get(), words.isEmpty() ? subject.toUtf8().constData() : words.constData(), "utf-8");
+    }
     GDateTime *now = g_date_time_new_now_local();
     g_mime_message_set_date(msg.get(), now);
     g_date_time_unref(now);
@@ -730,6 +799,13 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
         g_free(id);
     }
     GMimeObject *top = GMIME_OBJECT(msg.get());
+    // An answer names what it answers, so that it threads in every mail program.
+    for (const auto &[name, value] : {std::pair{"In-Reply-To", doc.inReplyTo}, std::pair{"References", doc.references}}) {
+        const QString v = CleanHeaderValue(value).simplified();
+        const bool ascii = std::all_of(v.cbegin(), v.cend(), [](QChar c) { return c.unicode() < 0x7F; });
+        if (!v.isEmpty() && ascii)
+            g_mime_object_set_header(top, name, v.toLatin1().constData(), nullptr);
+    }
     if (doc.priority != 3) {
         const bool high = doc.priority < 3;
         g_mime_object_set_header(top, "Priority", high ? "urgent" : "non-urgent", nullptr);

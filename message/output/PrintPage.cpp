@@ -54,7 +54,7 @@ QString FillPrintHeader(const TPrintHeaderFields &fields)
     values.insert(QStringLiteral("#From"), HTMLEncode(fields.from));
     values.insert(QStringLiteral("##Date"), QStringLiteral("     Datum: "));
     values.insert(QStringLiteral("#Date"),
-                  fields.date.isValid() ? HTMLEncode(QLocale::system().toString(fields.date, QLocale::ShortFormat))
+                  fields.date.isValid() ? HTMLEncode(QLocale().toString(fields.date, QLocale::ShortFormat))
                                         : QString());
     values.insert(QStringLiteral("##To"), QStringLiteral("An: "));
     values.insert(QStringLiteral("#To"), HTMLEncode(fields.to));

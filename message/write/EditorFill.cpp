@@ -87,6 +87,38 @@ struct Source
     }
 };
 
+// The "<id>" tokens of a header value, in order.
+QStringList messageIds(const QString &value)
+{
+    static const QRegularExpression id(QStringLiteral("<[^<>\\s\"]+>"));
+    QStringList out;
+    for (auto it = id.globalMatch(value); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
+}
+
+// In-Reply-To and References of an answer to the source (RFC 5322 3.6.4).
+void threadHeaders(const Source &s, TEditorFill &fill)
+{
+    const QStringList own = messageIds(QLatin1Char('<') + s.header("Message-ID").trimmed().remove(QLatin1Char('<')).remove(QLatin1Char('>'))
+                                       + QLatin1Char('>'));
+    QStringList chain = messageIds(s.header("References"));
+    if (chain.isEmpty()) {
+        const QStringList parent = messageIds(s.header("In-Reply-To"));
+        if (parent.size() == 1)
+            chain = parent;
+    }
+    if (own.isEmpty()) {
+        // Without an id of its own the source cannot be named; its chain still places the answer.
+        fill.references = chain.join(QLatin1Char(' '));
+        return;
+    }
+    fill.inReplyTo = own.first();
+    chain.removeAll(own.first());
+    chain << own.first();
+    fill.references = chain.join(QLatin1Char(' '));
+}
+
 bool isAttachmentPart(const TMimeDecoderPart &p)
 {
     if (p.isContainer())
@@ -333,6 +365,8 @@ TEditorFill FillReply(const QByteArray &raw, const TReplyOptions &o, TEditorFold
         break;
     }
     fill.subject = ReplySubject(o.mode, subject);
+    if (o.mode != 3)
+        threadHeaders(s, fill);
     fill.plain = !o.htmlPage;
 
     QString text = o.firstLine.isEmpty()
@@ -366,14 +400,21 @@ TEditorFill FillForEdit(const QByteArray &raw, TEditorFolder &folder)
     fill.bcc = FormatRecipientList(s.addresses(GMIME_ADDRESS_TYPE_BCC));
     fill.subject = s.subject();
     fill.receipt = !s.header("Disposition-Notification-To").isEmpty();
+    // A stored answer keeps its place in the thread.
+    fill.inReplyTo = messageIds(s.header("In-Reply-To")).value(0);
+    fill.references = messageIds(s.header("References")).join(QLatin1Char(' '));
     const TMimeDecoderPart *top = s.decoder.top();
     if (const TMimeDecoderPart *html = firstText(top, QStringLiteral("HTML"))) {
         fill.body = placeCidPictures(bodyInside(partText(*html)), top, folder, fill.pictures, nullptr);
         fill.body = placeDraftPictures(fill.body, folder, fill.pictures);
         fill.htmlOnly = !firstText(top, QStringLiteral("PLAIN"));
     } else if (const TMimeDecoderPart *plain = firstText(top, QStringLiteral("PLAIN"))) {
-        fill.body = partText(*plain);
+        // The line break that ends a stored text is the store's, not the user's.
+        fill.body = partText(*plain).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (fill.body.endsWith(u'\n'))
+            fill.body.chop(1);
         fill.plain = true;
+        fill.bodyIsText = true;
     }
     takeAttachments(top, folder, fill.attachments);
     return fill;

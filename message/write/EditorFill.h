@@ -43,8 +43,10 @@ struct TEditorFill
     bool ok = false;           // false: the source held no message
     QString fromAddress;       // the sender address to choose in the sender list
     QString to, cc, bcc, subject;
+    QString inReplyTo, references; // an answer's thread headers, or those a stored answer kept
     QString body;              // HTML page, or the inside of one (bodyIsPage false)
     bool plain = false;        // the editor goes to plain mode
+    bool bodyIsText = false;   // body is the stored plain text itself, never read as markup
     bool htmlOnly = false;
     bool receipt = false;      // "Disposition-Notification-To" present
     QList<TFillAttachment> attachments;

@@ -49,6 +49,63 @@ function tlvClean(root, own) {
 }
 )JS";
 
+// The body as text, line for line as the user sees it. innerText gives every <p> an empty line before
+// and after, but the editor's paragraphs (Enter) show without a gap: a block counts as one line break,
+// two only where its margin shows as an empty line.
+const char kText[] = R"JS(
+function tlvText(root) {
+    var out = '', breaks = 0, space = false;
+    function want(n) { if (out.length) breaks = Math.max(breaks, n); }
+    function put(t) {
+        if (!t) return;
+        if (breaks) {
+            // A line ended by <br> already counts towards the break a block end asks for.
+            out = out.replace(/ +$/, '');
+            var have = /\n*$/.exec(out)[0].length;
+            if (breaks > have) out += '\n'.repeat(breaks - have);
+            breaks = 0; space = false;
+        }
+        out += t;
+    }
+    function gap(e, cs, side) {
+        var m = parseFloat(side === 'top' ? cs.marginTop : cs.marginBottom) || 0;
+        return m >= 0.5 * (parseFloat(cs.fontSize) || 16) ? 2 : 1;
+    }
+    function walk(node) {
+        if (node.nodeType === 3) {
+            var p = node.parentElement, cs = p ? getComputedStyle(p) : null;
+            if (cs && cs.visibility === 'hidden') return;
+            var ws = cs ? cs.whiteSpace : 'normal', t = node.data.replace(/\r\n?/g, '\n');
+            if (ws === 'pre' || ws === 'pre-wrap' || ws === 'break-spaces') {
+                put(t.replace(/\u00a0/g, ' ')); space = false; return;
+            }
+            if (ws === 'pre-line') t = t.replace(/[ \t\f]+/g, ' ').replace(/ ?\n ?/g, '\n');
+            else t = t.replace(/[ \t\n\f]+/g, ' ');
+            if (t.charAt(0) === ' ' && (space || breaks || !out.length || out.charAt(out.length - 1) === '\n')) t = t.substring(1);
+            if (!t) return;
+            put(t.replace(/\u00a0/g, ' '));
+            space = t.charAt(t.length - 1) === ' ';
+            return;
+        }
+        if (node.nodeType !== 1) return;
+        var name = node.nodeName;
+        if (/^(SCRIPT|STYLE|HEAD|TITLE|TEMPLATE|NOSCRIPT)$/.test(name)) return;
+        var cs = getComputedStyle(node);
+        if (cs.display === 'none') return;
+        if (name === 'BR') { out = out.replace(/ +$/, ''); put('\n'); space = false; return; }
+        var d = cs.display;
+        var cell = d === 'table-cell';
+        var block = !cell && !/^(inline|inline-block|inline-flex|inline-grid|inline-table|contents|ruby|ruby-text)$/.test(d);
+        if (block) want(name === 'P' ? gap(node, cs, 'top') : 1);
+        for (var c = node.firstChild; c; c = c.nextSibling) walk(c);
+        if (block) want(name === 'P' ? gap(node, cs, 'bottom') : 1);
+        if (cell && node.nextElementSibling) { put('\t'); space = false; }
+    }
+    walk(root);
+    return out.replace(/ +$/, '');
+}
+)JS";
+
 } // namespace
 
 QString EditorCleanScript()
@@ -95,7 +152,7 @@ QString EditorInsertScript(const QString &html, const QString &ownPrefix)
 
 QString EditorSnapshotScript(const QString &ownPrefix)
 {
-    return EditorCleanScript() + QStringLiteral(R"JS(
+    return EditorCleanScript() + QString::fromUtf8(kText) + QStringLiteral(R"JS(
 (function (own) {
     var d = document;
     if (d.readyState !== 'complete' || !d.documentElement) return {ready: false};
@@ -105,7 +162,7 @@ QString EditorSnapshotScript(const QString &ownPrefix)
     return {
         ready: true,
         html: '<!DOCTYPE html>\n' + copy.outerHTML,
-        text: body ? body.innerText : '',
+        text: body ? tlvText(body) : '',
         background: body ? (body.getAttribute('background') || '') : ''
     };
 })(%1);)JS")

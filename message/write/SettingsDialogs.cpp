@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -82,7 +83,7 @@ TfmXEDialogHunSpellOptions::TfmXEDialogHunSpellOptions(QWidget *parent) : QDialo
     auto *edit = button(this, "btnCustomDic", QStringLiteral("eigenes Wörterbuch bearbeiten"));
     layout->addWidget(edit);
     connect(edit, &QPushButton::clicked, this, [this] {
-        const QString file = CustomDictionaryDir->text() + QStringLiteral("/custom.dic");
+        const QString file = QDir::cleanPath(QDir(CustomDictionaryDir->text()).filePath(QStringLiteral("custom.dic")));
         QFile f(file);
         if (!f.exists() || !f.open(QIODevice::ReadOnly)) {
             NkDlg::Msg(QStringLiteral("Datei %1 nicht vorhanden").arg(file), MsgDlgType::Information, mbOK);

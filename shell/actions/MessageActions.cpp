@@ -29,6 +29,7 @@
 #include "store/TfmXEDialogMark.h"
 #include "store/TfmXEDialogNotes.h"
 #include "transport/HRules.h"
+#include "transport/rules/RuleFiles.h"
 #include "transport/imap/IMAPSettings.h"
 
 #include <QAction>
@@ -460,7 +461,7 @@ void TMessageActions::SaveMailExecute()
 void TMessageActions::BlockSender(int kind)
 {
     THeadersData *item = currentItem(m_window);
-    if (!item || !item->IndexEntry || !HRules)
+    if (!item || !item->IndexEntry)
         return;
     const QString from = item->IndexEntry->textString(TMIdx::From);
     const QString address = senderAddress(from);
@@ -468,13 +469,13 @@ void TMessageActions::BlockSender(int kind)
         return;
     switch (kind) {
     case 0:
-        HRules->AddSenderRule(address);
+        RulesEngine().AddSenderRule(address);
         break;
     case 1:
-        HRules->AddToJunkList(address);
+        RulesEngine().AddToJunkList(address);
         break;
     default:
-        HRules->AddToWhiteList(address);
+        RulesEngine().AddToWhiteList(address);
         break;
     }
 }

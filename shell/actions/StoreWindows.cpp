@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace Platform;
 
@@ -193,7 +194,16 @@ void TStoreWindows::StorageExportExecute()
     TTreeNode *node = selectedNode();
     if (!list || !OrdnerDataOf(node) || OrdnerDataOf(node)->bImap)
         return;
-    const TSelectionRefs refs = CaptureSelection(list);
+    TSelectionRefs refs = CaptureSelection(list);
+    if (refs.empty()) {
+        const QString name = m_window->treePane() ? m_window->treePane()->displayName(node) : node->text();
+        if (NkDlg::Msg(QStringLiteral("Sie haben keine Nachrichten selektiert.\nWollen Sie alle Nachrichten des Datenordners\n\"%1\" exportieren?")
+                           .arg(name),
+                       MsgDlgType::Confirmation, mbYesNo) != mrYes)
+            return;
+        list->view()->selectAll();
+        refs = CaptureSelection(list, true);
+    }
     QList<qint32> positions;
     for (const TMessageRef &r : refs.messages)
         if (r.position >= 0)
@@ -201,7 +211,10 @@ void TStoreWindows::StorageExportExecute()
     if (positions.isEmpty())
         return;
     TfmXEDialogStorage dialog(m_window, node, positions);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The write has reached the disk before the question: only what the file holds is offered for removal.
+    StorageFiles::OfferRemoval(node, dialog.result(), dialog.storageFile());
 }
 
 void TStoreWindows::StorageImportExecute()

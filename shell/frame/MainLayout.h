@@ -1,6 +1,8 @@
 #pragma once
 // The main window's stored layout values and the bounds that keep them usable: list and preview
 // sizes, the list's two column layouts and the window geometry of FormSize9.ini.
+#include "platform/FormSize.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -38,14 +40,4 @@ TListLayout ListLayout(bool detailView);
 QList<int> ReadColumnWidths(const QString &iniFile, const TListLayout &layout);
 void WriteColumnWidths(const QString &iniFile, const TListLayout &layout, const QList<int> &widths);
 
-struct TFormSize
-{
-    QRect geometry; // normal (not maximised) geometry
-    bool maximized = false;
-    bool valid = false;
-};
-TFormSize ReadFormSize(const QString &iniFile, const QString &section);
-void WriteFormSize(const QString &iniFile, const QString &section, const TFormSize &size);
-// A stored geometry made usable on the given screens (available areas, the first one the primary):
-// no larger than the screen it is shown on, at least the minimum, and well inside a screen.
-QRect BoundedGeometry(const QRect &stored, const QList<QRect> &screens, const QSize &minimum);
+// TFormSize, ReadFormSize, WriteFormSize and BoundedGeometry: platform/FormSize.h.

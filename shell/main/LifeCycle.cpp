@@ -45,11 +45,13 @@
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/XMLConfig.h"
 #include "transport/SharpLibrary.h"
+#include "transport/HRules.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -233,6 +235,11 @@ void TfmBrisel::ReadStart()
         s_ownImapConfig = new TXMLConfig(IMAPOptionsFileName());
         IMAPXMLConfig = s_ownImapConfig;
     }
+    // The rule engine lives from the start: the sender commands and the filing of sent mail need it
+    // before the first receive run. It reads the rules before its first use.
+    if (!HRules || HRules->RulesPath != GetMailFilePath(QStringLiteral("Rules.da1")))
+        HRules = std::make_unique<THRules>();
+    RulesChanged = true;
 }
 
 void TfmBrisel::CheckBuildChange()
@@ -333,7 +340,7 @@ bool TfmBrisel::FormCloseQuery()
             }
         }
         StopBackgroundCompaction();
-        if (HandleCloseLockWindow() && AskCloseConfirm()) {
+        if (HandleCloseLockWindow() && AskCloseConfirm() && (EndSessionRequested || CloseOtherWindows())) {
             TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
             if (States.MaxFolderSize != -1 && !EndSessionRequested && !m_mailFolderGone && OrdnerDataOf(selected)
                 && !OrdnerDataOf(selected)->bImap)
@@ -419,6 +426,27 @@ bool TfmBrisel::CheckBeforeCloseQuery()
     emit closingEditors();
     DoBeforFormClose();
     return true;
+}
+
+bool TfmBrisel::CloseOtherWindows()
+{
+    emit closingEditors();
+    // Some windows are made without a parent (the account list, editors, message windows): one left on
+    // screen would keep the process running after this window has gone. A window that refuses to close
+    // (an editor whose text could not be stored) stops the end and stays in front with its content.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            windows << w;
+    QPointer<QWidget> refused;
+    for (const QPointer<QWidget> &w : std::as_const(windows))
+        if (w && w->isVisible() && !w->close() && !refused)
+            refused = w;
+    if (!refused)
+        return true;
+    refused->raise();
+    refused->activateWindow();
+    return false;
 }
 
 void TfmBrisel::DoBeforFormClose()
@@ -715,7 +743,7 @@ void TfmBrisel::Resume()
 
 void TfmBrisel::cUserChangeExecute()
 {
-    if (!multiUser() || !HandleCloseLockWindow())
+    if (!multiUser() || !HandleCloseLockWindow() || !CloseOtherWindows())
         return;
     CheckBeforeCloseQuery();
     m_closeDone = true;

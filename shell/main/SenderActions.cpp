@@ -10,7 +10,7 @@
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
-#include "transport/HRules.h"
+#include "transport/rules/RuleFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,20 +116,20 @@ void InstallSenderActions(TfmBrisel *window)
     });
     QAction *white = newAction(window, QStringLiteral("cToWhitelist"), QStringLiteral("Zur Whiteliste"));
     QObject::connect(white, &QAction::triggered, window, [window] {
-        if (const QString a = currentSenderAddress(window); HRules && !a.isEmpty())
-            HRules->AddToWhiteList(a);
+        if (const QString a = currentSenderAddress(window); !a.isEmpty())
+            RulesEngine().AddToWhiteList(a);
     });
     QAction *junk = newAction(window, QStringLiteral("cToJunkList"), QStringLiteral("Domain zur Junkliste"));
     QObject::connect(junk, &QAction::triggered, window, [window] {
         // The domain of the real address, never a domain written into the display name.
         const QStringList domains = JunkDomains(senderOf(currentItem(window)));
-        if (HRules && !domains.isEmpty())
-            HRules->AddToJunkList(domains.first());
+        if (!domains.isEmpty())
+            RulesEngine().AddToJunkList(domains.first());
     });
     QAction *block = newAction(window, QStringLiteral("cBlockAbsAdd"), QStringLiteral("Absender blockieren"));
     QObject::connect(block, &QAction::triggered, window, [window] {
-        if (const QString a = currentSenderAddress(window); HRules && !a.isEmpty())
-            HRules->AddSenderRule(a);
+        if (const QString a = currentSenderAddress(window); !a.isEmpty())
+            RulesEngine().AddSenderRule(a);
     });
     QAction *rule = newAction(window, QStringLiteral("cAddRules"), QStringLiteral("Filterregel für Adresse erstellen"));
     QObject::connect(rule, &QAction::triggered, window, [window] {

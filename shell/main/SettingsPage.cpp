@@ -8,10 +8,16 @@
 #include "shell/settings/SupportInfo.h"
 #include "shell/settings/TfmXEDialogInfo.h"
 #include "shell/settings/TfmXEMainSettings.h"
+#include "message/write/EditorStoreHook.h"
+#include "message/write/TfmXEDialogTemplateSelect.h"
+#include "message/write/TfmXESettingsFreeText.h"
+#include "message/write/TfmXESettingsTemplates.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/rules/RuleDialogs.h"
 
 #include <QAction>
 #include <QLayout>
+#include <QTabWidget>
 
 using namespace Platform;
 
@@ -21,18 +27,27 @@ void InstallSettingsPage(TfmBrisel *w)
         // The hub's ribbon goes above the main window's body, in place of the mail ribbon.
         return ShowSettingsHub(true, c.clientPanel, c.navPanel, w->centralWidget());
     });
-    for (const char *name : {"aShowSettings", "aShowAccounts", "aShowUsers", "aShowRules", "aShowLogs"})
+    for (const char *name : {"aShowSettings", "aShowAccounts", "aShowUsers", "aShowRules", "aShowLogs", "aShowTextBlocks",
+                             "aShowSignature", "aShowTemplates"})
         if (QAction *a = w->findChild<QAction *>(QString::fromLatin1(name)))
             a->setEnabled(true);
-    // Areas whose lists are not built yet are not offered on the ribbon.
-    for (const char *name : {"aShowTextBlocks", "aShowSignature", "aShowTemplates"})
-        if (QAction *a = w->findChild<QAction *>(QString::fromLatin1(name)))
-            a->setVisible(false);
-    // The account list and the rule window are windows of their own; the hub opens them too.
-    SetAccountSettingsOpener([](int) {
+    // The account list and the rule window are windows of their own; the hub opens them too, the
+    // signatures at their page.
+    SetAccountSettingsOpener([](int page) {
         TAccountActions::ShowAccountList();
+        if (fmXESettingsAccount7 && fmXESettingsAccount7->pcPages)
+            fmXESettingsAccount7->pcPages->setCurrentIndex(page);
         return true;
     });
+    SetSettingsDialogOpener(THubArea::TextBlocks, [](QWidget *parent) {
+        TfmXESettingsFreeText page(parent);
+        page.exec();
+    });
+    SetSettingsDialogOpener(THubArea::Templates, [](QWidget *parent) {
+        TfmXESettingsTemplates page(parent);
+        page.exec();
+    });
+    SetEditorTemplatePicker(&SelectAndGenerateTemplate);
     SetSettingsDialogOpener(THubArea::Rules, [](QWidget *parent) {
         TfmXESettingsRules page(parent);
         page.exec();
@@ -58,6 +73,12 @@ void InstallSettingsPage(TfmBrisel *w)
     hub->on(WM_SHOWPAGE, 159, [](const Message &) {
         if (TfmXEMainSettings *page = ShowSettingsHub(false, nullptr, nullptr, nullptr))
             page->runArea(THubArea::Options);
+        return 0;
+    });
+    // "Info über..." of an editor.
+    hub->on(WM_MAINCOMMAND, 139, [w](const Message &) {
+        TfmXEDialogInfo dialog(w);
+        dialog.exec();
         return 0;
     });
     hub->on(WM_MAINCOMMAND, 650, [w](const Message &m) {

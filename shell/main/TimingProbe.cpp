@@ -12,11 +12,14 @@
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
@@ -190,6 +193,17 @@ private:
         } else if (verb == QLatin1String("grab") && words.size() >= 2) {
             const bool ok = m_window->grab().save(words[1], "PNG");
             mark("grab", ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+        } else if (verb == QLatin1String("grabscreen") && words.size() >= 2) {
+            // The whole screen: dialogs and other windows too.
+            QScreen *screen = QGuiApplication::primaryScreen();
+            const bool ok = screen && screen->grabWindow(0).save(words[1], "PNG");
+            mark("grab", ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+        } else if ((verb == QLatin1String("trigger") || verb == QLatin1String("click") || verb == QLatin1String("tab")
+                    || verb == QLatin1String("row"))
+                   && words.size() >= 2) {
+            // A user's step on a named action, button, tab page or list row of the window in front (the
+            // modal dialog first); queued, so that a dialog it opens does not hold the command reader.
+            QTimer::singleShot(0, this, [verb, words] { mark(verb.toLatin1().constData(), driveWidget(verb, words) ? words[1] : QStringLiteral("missing")); });
         } else if (verb == QLatin1String("parts")) {
             // Which of its parts the late parts' module gives (loaded now if it was not yet).
             QStringList found;
@@ -203,6 +217,40 @@ private:
             else
                 m_window->close();
         }
+    }
+
+    static bool driveWidget(const QString &verb, const QStringList &words)
+    {
+        QList<QWidget *> windows;
+        for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+            if (w)
+                windows << w;
+        windows += QApplication::topLevelWidgets();
+        const int n = words.size() > 2 ? words[2].toInt() : 0;
+        for (QWidget *w : std::as_const(windows)) {
+            if (!w->isVisible())
+                continue;
+            if (verb == QLatin1String("trigger")) {
+                if (auto *a = w->findChild<QAction *>(words[1])) {
+                    a->trigger();
+                    return true;
+                }
+            } else if (verb == QLatin1String("click")) {
+                if (auto *b = w->findChild<QAbstractButton *>(words[1])) {
+                    b->click();
+                    return true;
+                }
+            } else if (verb == QLatin1String("tab")) {
+                if (auto *t = w->findChild<QTabWidget *>(words[1])) {
+                    t->setCurrentIndex(n);
+                    return true;
+                }
+            } else if (auto *v = w->findChild<QAbstractItemView *>(words[1]); v && v->model()) {
+                v->setCurrentIndex(v->model()->index(n, 0));
+                return true;
+            }
+        }
+        return false;
     }
 
     TfmBrisel *m_window;

@@ -89,6 +89,15 @@ void InstallCalendarPage(TfmBrisel *window)
             return 1;
         });
 
+    // A new calendar entry asked for by another window (the editor's "Kalendereintrag").
+    window->hub()->on(Platform::WM_SHOWPAGE, 150, [window](const Platform::Message &) -> Platform::MessageResult {
+        TfmMainCalendar *page = ensurePage(window);
+        if (!page)
+            return 0;
+        Platform::sendMessage(page->handle(), Platform::WM_CALENDARCOMMAND, 407);
+        return 1;
+    });
+
     // The main window's calendar actions.
     auto *newEntry = new QAction(QStringLiteral("Neuer Kalendereintrag"), window);
     newEntry->setObjectName(QStringLiteral("aNewCalendar"));

@@ -194,6 +194,35 @@ TEST_F(AppointmentEditor, HeaderEscapesTheHolidayName)
     EXPECT_FALSE(e.HTMLStaticText1->text().contains("<b>"));
     const THeader past = AppointmentHeader(true, at(2020, 1, 1, 8), QString(), at(2026, 1, 1));
     EXPECT_TRUE(past.html.contains("Achtung: Dieser Termin liegt in der Vergangenheit"));
+    EXPECT_EQ(past.caption, "Vorhandener Termin");
+}
+
+// A new appointment that starts earlier today is still "Neuer Termin"; choosing a later time drops the warning.
+TEST_F(AppointmentEditor, PastWarningFollowsTheChosenTime)
+{
+    TPlannerItem item;
+    item.Start = QDateTime(QDate::currentDate().addDays(-1), QTime(10, 0));
+    TfmXEDialogCalAdd e;
+    e.FillForMode(0, &item);
+    e.UpdateHeader();
+    EXPECT_EQ(e.windowTitle(), "Neuer Termin");
+    EXPECT_TRUE(e.headerHtml().contains("liegt in der Vergangenheit"));
+
+    e.DTPBegin->setDate(QDate::currentDate().addDays(1)); // a user's date change
+    EXPECT_FALSE(e.headerHtml().contains("liegt in der Vergangenheit"));
+    e.DTPBegin->setDate(QDate::currentDate());
+    // Today: the chosen start time decides, as a user picks it from the list.
+    const int late = e.cbFromTime->count() - 2; // the last entry is the next midnight
+    e.cbFromTime->setCurrentIndex(late);
+    emit e.cbFromTime->activated(late);
+    const QTime lateTime = QTime::fromString(e.cbFromTime->currentText(), QStringLiteral("HH:mm"));
+    ASSERT_TRUE(lateTime.isValid()) << e.cbFromTime->currentText().toStdString();
+    EXPECT_EQ(e.headerHtml().contains("liegt in der Vergangenheit"), QTime::currentTime() > lateTime)
+        << e.headerHtml().toStdString();
+    e.cbFromTime->setCurrentIndex(0);
+    emit e.cbFromTime->activated(0);
+    EXPECT_EQ(e.headerHtml().contains("liegt in der Vergangenheit"), QTime::currentTime() > QTime(0, 0));
+    EXPECT_EQ(e.windowTitle(), "Neuer Termin");
 }
 
 TEST_F(AppointmentEditor, ToDoSubjectLimitAndOverdueLine)

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <functional>
 
 namespace {
@@ -262,6 +264,26 @@ TEST_F(ContactsPageGui, ActionsFollowSelectionAndFills)
     EXPECT_FALSE(page->aEditColumns->isEnabled()); // cards shown
     page->setCardPage(false);
     EXPECT_TRUE(page->aEditColumns->isEnabled());
+}
+
+// The card view selects a card as a user clicks it: its first cell only, not the whole row.
+TEST_F(ContactsPageGui, ACardClickedEnablesItsActions)
+{
+    const qint32 a = addContact("Anna", "anna@x.de", "Privat");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    page->setCardPage(true);
+    host.resize(900, 600);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(page->cProperty->isEnabled());
+    const QModelIndex card = page->Model->index(page->Model->rowOfId(a), 0);
+    const QRect rect = page->CLAddresses->visualRect(card);
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(page->CLAddresses->viewport(), Qt::LeftButton, {}, rect.center());
+    for (QAction *action : {page->cProperty, page->cDelete, page->cNewMail, page->cGroups})
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    EXPECT_EQ(page->selectedIds(), QList<qint32>{a});
 }
 
 TEST_F(ContactsPageGui, ExportedVCardReadsInVobject)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -156,8 +157,30 @@ TEST(Translation, EnglishCatalogueFromTheMainSettings)
     TranslateForm(&form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Settings"));
 
-    // Choosing German while English runs leaves English in force until the next start.
-    ApplyLanguage(0);
-    EXPECT_EQ(Translated("Heute"), QStringLiteral("Today"));
+    // Choosing German while English runs brings the German texts back at once.
     LanguageIndex = 0;
+    SaveLanguage();
+    EXPECT_EQ(Translated("Heute"), QStringLiteral("Heute"));
+    RetranslateAllForms();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Einstellungen"));
+}
+
+// Qt's own dialogs and every formatted date speak the interface language, whatever the system locale is
+// (the tests run with LANG=C.UTF-8).
+TEST(Translation, QtDialogsAndDatesFollowTheInterfaceLanguage)
+{
+    CoreTestEnv env;
+    const QDate day(2026, 12, 15);
+    const QString format = QStringLiteral("dddd, d. MMMM yyyy");
+    ApplyLanguage(0);
+    EXPECT_EQ(QLocale().toString(day, format), QStringLiteral("Dienstag, 15. Dezember 2026"));
+    // Words of Qt's German catalogue, not of ours.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "All Files (*)"), QStringLiteral("Alle Dateien (*)"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+
+    ApplyLanguage(1);
+    EXPECT_EQ(QLocale().toString(day, format), QStringLiteral("Tuesday, 15. December 2026"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "All Files (*)"), QStringLiteral("All Files (*)"));
+    ApplyLanguage(0);
+    QLocale::setDefault(QLocale::c());
 }

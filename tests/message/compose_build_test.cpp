@@ -400,3 +400,37 @@ TEST(ComposeBuildTables, ContentTypesAndLongLines)
         EXPECT_LE(l.size(), 1000);
     EXPECT_EQ(wrapped.join(QString()), words);
 }
+
+// Text the user typed arrives as typed: a subject that looks like RFC 2047 encoded words is itself
+// encoded, so that a reader decodes it back to exactly the typed text; so are display names.
+TEST_F(ComposeBuild, TypedEncodedWordsArriveAsTyped)
+{
+    const QString subjects[] = {
+        QStringLiteral("=?utf-8?q?kein_Wort?= und Ä"),
+        QStringLiteral("=?utf-8?q?kein_Wort?="),
+        QStringLiteral("Preis=?EUR?= 5"),
+        QStringLiteral("=?iso-8859-1?b?QQ==?= ") + QStringLiteral("lang und länger 😀 ").repeated(8).trimmed(),
+        QStringLiteral("Grüße aus Köln"),
+        QStringLiteral("Nur Text"),
+    };
+    for (const QString &subject : subjects) {
+        for (const TBuildTarget target : {TBuildTarget::Send, TBuildTarget::Drafts}) {
+            TMailDocument d = doc(TMailDocument::Format::Plain, QString(), QStringLiteral("x"));
+            d.subject = subject;
+            d.to = QStringLiteral("\"=?utf-8?q?Bob_Wort?=\" <bob@example.org>");
+            d.cc = QStringLiteral("=?utf-8?q?Carl?= <carl@example.org>, Dora <dora@example.org>");
+            TBuildResult r;
+            const QJsonObject o = built(d, target, &r);
+            EXPECT_EQ(r.to, QStringList{QStringLiteral("bob@example.org")});
+            EXPECT_EQ(r.cc, (QStringList{QStringLiteral("carl@example.org"), QStringLiteral("dora@example.org")}));
+            EXPECT_TRUE(o["cc"].toString().contains(QStringLiteral("=?utf-8?q?Carl?= <carl@example.org>"))) << o["cc"].toString().toStdString();
+            EXPECT_TRUE(o["cc"].toString().contains(QStringLiteral("Dora <dora@example.org>")));
+            EXPECT_EQ(o["subject"].toString().toStdString(), subject.toStdString());
+            EXPECT_TRUE(o["to"].toString().contains(QStringLiteral("=?utf-8?q?Bob_Wort?= <bob@example.org>"))
+                        || o["to"].toString().contains(QStringLiteral("\"=?utf-8?q?Bob_Wort?=\" <bob@example.org>")))
+                << o["to"].toString().toStdString();
+            EXPECT_LE(o["maxline"].toInt(), 78) << subject.toStdString();
+            EXPECT_TRUE(o["defects"].toArray().isEmpty()) << subject.toStdString();
+        }
+    }
+}

@@ -280,3 +280,35 @@ TEST_F(ComposeSend, SignedAndEncryptedSendsReadBackWithOpensslCms)
     EXPECT_EQ(ssl({"cms", "-decrypt", "-in", "enc.eml", "-recip", "bob.pem", "-inkey", "bob.key"}, &plain), 0);
     EXPECT_TRUE(plain.contains("Vertraulicher Text")) << plain.constData();
 }
+
+// An answer as the server receives it: typed lines one for one, the typed subject (encoded words and
+// all) as typed, and In-Reply-To and References of the answered message.
+TEST_F(ComposeSend, AnAnswerArrivesAsTypedAndThreaded)
+{
+    SERVERS_OR_SKIP();
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("antwort"));
+    TMailDocument d = doc(to, QStringLiteral("Hallo Bob,\ndies ist Zeile zwei.\n\nGruß"));
+    d.subject = QStringLiteral("=?utf-8?q?kein_Wort?= und Ä");
+    d.inReplyTo = QStringLiteral("<a1@example.org>");
+    d.references = QStringLiteral("<r0@example.org> <a1@example.org>");
+    TEditorStore s(editor, window);
+    ASSERT_EQ(send(s, d), TSendReplyAction::Close);
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
+    ASSERT_EQ(got.size(), 1);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, json, email, email.policy
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+print(json.dumps([str(m["subject"]), str(m["in-reply-to"]), " ".join(str(m["references"]).split()),
+                  m.get_body(("plain",)).get_content().replace("\r\n", "\n")]))
+)PY")});
+    py.write(got[0].data);
+    py.closeWriteChannel();
+    ASSERT_TRUE(py.waitForFinished(20000));
+    const QJsonArray r = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    ASSERT_EQ(r.size(), 4) << py.readAllStandardError().constData();
+    EXPECT_EQ(r[0].toString().toStdString(), d.subject.toStdString());
+    EXPECT_EQ(r[1].toString(), QStringLiteral("<a1@example.org>"));
+    EXPECT_EQ(r[2].toString(), QStringLiteral("<r0@example.org> <a1@example.org>"));
+    EXPECT_EQ(r[3].toString().trimmed().toStdString(), "Hallo Bob,\ndies ist Zeile zwei.\n\nGruß");
+}

@@ -9,6 +9,8 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "message/compose/EditorStore.h"
+#include "message/compose/TWriteToMsg.h"
+#include "store/MailFolder.h"
 #include "message/write/EditorText.h"
 #include "platform/web/WebView.h"
 #include "store/MailRootFixture.h"
@@ -32,6 +34,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -568,4 +571,177 @@ TEST_F(EditorWindowTest, SendsAreCountedPerEditor)
     sending->ApplySendAction(TSendReplyAction::Close);
     ASSERT_TRUE(waitUntil([&] { return sending.isNull(); }));
     EXPECT_EQ(EditorSendsRunning(), before);
+}
+
+namespace {
+
+// Python's email on one stored or built message: the text of each text part (CR LF as LF) and the
+// inside of the HTML part's body element.
+QJsonObject readParts(const QByteArray &message)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, json, re, email, email.policy
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+out = {"subject": str(m["subject"] or ""), "inreplyto": str(m["in-reply-to"] or ""),
+       "references": " ".join(str(m["references"] or "").split())}
+for p in m.walk():
+    if p.get_content_maintype() == "text":
+        t = p.get_content().replace("\r\n", "\n")
+        out[p.get_content_subtype()] = t
+        if p.get_content_subtype() == "html":
+            b = re.search(r"<body[^>]*>(.*)</body>", t, re.S | re.I)
+            out["body"] = b.group(1) if b else t
+print(json.dumps(out))
+)PY")});
+    py.write(message);
+    py.closeWriteChannel();
+    if (!py.waitForFinished(20000) || py.exitCode() != 0)
+        ADD_FAILURE() << "python: " << py.readAllStandardError().constData();
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+// What the user typed in the HTML editor goes out line for line in the text part: one line break per
+// Enter, an empty line only where one was typed.
+TEST_F(EditorWindowTest, TypedLinesGoOutLineForLine)
+{
+    QPointer<TfmMainWrite7> e = openEditor(QStringLiteral("bob@example.org"));
+    e->EWB->setFocus();
+    QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
+    QTest::qWait(50);
+    const QStringList lines = {QStringLiteral("Hallo Bob,"), QStringLiteral("dies ist   Zeile zwei."), QString(),
+                               QStringLiteral("Grüße, Änne")};
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(target, Qt::Key_Return);
+        for (const QChar c : lines[i]) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(target, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    // Shift+Enter is a line break inside the paragraph.
+    QTest::keyClick(target, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(target, QStringLiteral("PS"));
+    ASSERT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("PS")); }));
+    const TMailDocument doc = e->Snapshot();
+    ASSERT_TRUE(doc.valid);
+    const TBuildResult built = TWriteToMsg().BuildMessage(doc, TBuildTarget::Send);
+    ASSERT_TRUE(built.ok) << built.error.toStdString();
+    const QJsonObject parts = readParts(built.wire());
+    EXPECT_EQ(parts[QStringLiteral("plain")].toString().trimmed().toStdString(),
+              (lines + QStringList{QStringLiteral("PS")}).join(u'\n').toStdString());
+}
+
+// A draft comes back exactly as stored, opened again from "Entwurf" and stored again: plain text with
+// a quote header, empty lines, a long line and non-ASCII text (stored as lines that end in a line
+// break); HTML with and without a quote.
+TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
+{
+    const QString longLine = QStringLiteral("lang ").repeated(260).trimmed();
+    const QString plainCases[] = {
+        QStringLiteral("Hallo Bob,\ndas ist mein Text.\n\n-----\nVon: Bob <bob@example.org>\nBetreff : Frage\n\n> eine "
+                       "Zeile\n> zweite <b>keine</b> Auszeichnung"),
+        QStringLiteral("Grüße aus Köln – ÄÖÜß € 😀\n\n\nnach zwei Leerzeilen\n  eingerückt"),
+        QStringLiteral("Kurz\n") + longLine + QStringLiteral("\n") + QStringLiteral("x").repeated(1200),
+    };
+    for (const QString &text : plainCases) {
+        States.SendformatIndex = 0;
+        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+        e->NewMailTo(QStringLiteral("bob@example.org"));
+        e->InitWindow(true, false);
+        e->show();
+        ASSERT_EQ(e->SendFormat(), 0);
+        e->edtSubject->setText(QStringLiteral("Textentwurf"));
+        e->PlainEdit->setPlainText(text);
+        e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+        auto drafts = live(NodeDrafts);
+        ASSERT_EQ(drafts.size(), 1u) << questions.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(readParts(drafts.front())[QStringLiteral("plain")].toString().toStdString(), text.toStdString() + "\n");
+        e->SetModified(false);
+        e->close();
+        ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
+
+        QPointer<TfmMainWrite7> again = new TfmMainWrite7;
+        ASSERT_TRUE(again->LoadMessageForEdit(drafts.front(), true, nullptr, NodeDrafts));
+        again->SourceRef.recordPosition = records(NodeDrafts).back().position;
+        again->InitWindow(false, false);
+        again->show();
+        ASSERT_EQ(again->SendFormat(), 0);
+        EXPECT_EQ(again->PlainEdit->toPlainText().toStdString(), text.toStdString());
+        if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty() && text == plainCases[0])
+            again->grab().save(keep + QStringLiteral("/editor-plain-draft.png"));
+        again->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+        drafts = live(NodeDrafts);
+        ASSERT_EQ(drafts.size(), 1u);
+        EXPECT_EQ(readParts(drafts.front())[QStringLiteral("plain")].toString().toStdString(), text.toStdString() + "\n");
+        again->SetModified(false);
+        again->close();
+        ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
+        // Next case: an empty drafts folder.
+        for (const MailRecord &r : records(NodeDrafts)) {
+            if (!r.deleted) {
+                ASSERT_TRUE(DeleteMailItem(OrdnerDataOf(NodeDrafts), r.position, false));
+            }
+        }
+    }
+
+    // HTML: a new text, and an answer with its quote, each stored, opened again and stored again.
+    States.SendformatIndex = 1;
+    const QByteArray source = "From: Bob <bob@example.org>\r\nTo: ich@example.org\r\nSubject: Frage\r\n"
+                              "Message-ID: <q1@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n"
+                              "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                              "<html><body><p>Erste Zeile</p><p>Zweite &lt;Zeile&gt; mit Ä</p></body></html>\r\n";
+    for (const bool answer : {false, true}) {
+        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+        if (answer) {
+            e->SourceRef.mode = 1;
+            ASSERT_TRUE(e->LoadReply(source, true, QString(), QStringLiteral("Privat")));
+        } else {
+            e->NewMailTo(QStringLiteral("bob@example.org"));
+        }
+        e->InitWindow(false, false);
+        e->show();
+        ASSERT_TRUE(e->waitForBody());
+        e->InsertText(QStringLiteral("Mein Text – Ü"));
+        QTest::qWait(100);
+        e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+        auto drafts = live(NodeDrafts);
+        ASSERT_EQ(drafts.size(), 1u);
+        const QJsonObject first = readParts(drafts.front());
+        EXPECT_TRUE(first[QStringLiteral("plain")].toString().contains(QStringLiteral("Mein Text – Ü")));
+        if (answer) {
+            EXPECT_EQ(first[QStringLiteral("inreplyto")].toString(), QStringLiteral("<q1@example.org>"));
+            EXPECT_TRUE(first[QStringLiteral("plain")].toString().contains(QStringLiteral("Erste Zeile\nZweite <Zeile> mit Ä")));
+        }
+        e->SetModified(false);
+        e->close();
+        ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
+
+        QPointer<TfmMainWrite7> again = new TfmMainWrite7;
+        ASSERT_TRUE(again->LoadMessageForEdit(drafts.front(), true, nullptr, NodeDrafts));
+        again->SourceRef.recordPosition = records(NodeDrafts).back().position;
+        again->InitWindow(false, false);
+        again->show();
+        ASSERT_TRUE(again->waitForBody());
+        again->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+        drafts = live(NodeDrafts);
+        ASSERT_EQ(drafts.size(), 1u);
+        const QJsonObject second = readParts(drafts.front());
+        EXPECT_EQ(second[QStringLiteral("plain")].toString().toStdString(), first[QStringLiteral("plain")].toString().toStdString()) << answer;
+        EXPECT_EQ(second[QStringLiteral("body")].toString().trimmed().toStdString(), first[QStringLiteral("body")].toString().trimmed().toStdString()) << answer;
+        EXPECT_EQ(second[QStringLiteral("inreplyto")].toString(), first[QStringLiteral("inreplyto")].toString());
+        again->SetModified(false);
+        again->close();
+        ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
+        for (const MailRecord &r : records(NodeDrafts)) {
+            if (!r.deleted) {
+                ASSERT_TRUE(DeleteMailItem(OrdnerDataOf(NodeDrafts), r.position, false));
+            }
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // same-named parts, the hand-over folder.
 #include "message/write/EditorFill.h"
 #include "message/write/EditorText.h"
+#include "message/compose/TWriteToMsg.h"
 
 #include "MessageFixtures.h"
 #include "platform/Folders.h"
@@ -295,4 +296,62 @@ TEST(EditorFill, HandOverFilesAreDeletedOnlyInsideTheHandOverFolder)
     EXPECT_FALSE(DeleteHandOverFile(HandOverFolder() + QStringLiteral("/../") + QFileInfo(outside).fileName()));
     EXPECT_TRUE(DeleteHandOverFile(inside));
     EXPECT_FALSE(QFile::exists(inside));
+}
+
+// An answer names what it answers (RFC 5322 3.6.4): In-Reply-To and References of the built message, as
+// Python's email reads them, for answer, answer to all and the template answer; a forward has neither.
+TEST(EditorFill, AnswersCarryInReplyToAndReferences)
+{
+    const struct
+    {
+        const char *headers;
+        const char *inReplyTo;
+        const char *references;
+    } cases[] = {
+        {"Message-ID: <a1@example.org>\r\n", "<a1@example.org>", "<a1@example.org>"},
+        {"Message-ID: <a2@example.org>\r\nReferences: <r1@example.net>\r\n <r2@example.net>\r\nIn-Reply-To: <r2@example.net>\r\n",
+         "<a2@example.org>", "<r1@example.net> <r2@example.net> <a2@example.org>"},
+        {"Message-ID:<a3@example.org>\r\nIn-Reply-To: <p@example.net>\r\n", "<a3@example.org>", "<p@example.net> <a3@example.org>"},
+        {"Message-ID: <a4@example.org>\r\nIn-Reply-To: <p1@example.net> <p2@example.net>\r\n", "<a4@example.org>", "<a4@example.org>"},
+        {"References: <r1@example.net>\r\n", "", "<r1@example.net>"},
+        {"", "", ""},
+    };
+    const QString code = QStringLiteral(R"PY(
+import sys, json, email, email.policy
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+print(json.dumps([str(m["in-reply-to"] or ""), " ".join(str(m["references"] or "").split()), m.get_all("in-reply-to") or []]))
+)PY");
+    for (const auto &c : cases) {
+        const QByteArray source = QByteArray("From: Anna <anna@example.org>\r\nTo: me@own.example\r\nSubject: Frage\r\n")
+                                  + c.headers + "Content-Type: text/plain; charset=utf-8\r\n\r\nText\r\n";
+        for (const int mode : {1, 2, 3, 4}) {
+            TEditorFolder folder;
+            TReplyOptions o;
+            o.mode = mode;
+            o.ownAddress = QStringLiteral("me@own.example");
+            const TEditorFill fill = FillReply(source, o, folder);
+            ASSERT_TRUE(fill.ok);
+            TMailDocument d;
+            d.format = TMailDocument::Format::Plain;
+            d.plainText = QStringLiteral("Antwort");
+            d.from = QStringLiteral("me@own.example");
+            d.to = fill.to;
+            d.subject = fill.subject;
+            d.inReplyTo = fill.inReplyTo;
+            d.references = fill.references;
+            const TBuildResult built = TWriteToMsg().BuildMessage(d, TBuildTarget::Send);
+            ASSERT_TRUE(built.ok);
+            QProcess py;
+            py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), code});
+            py.write(built.wire());
+            py.closeWriteChannel();
+            ASSERT_TRUE(py.waitForFinished(20000));
+            const QJsonArray got = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+            ASSERT_EQ(got.size(), 3) << py.readAllStandardError().constData();
+            const bool forward = mode == 3;
+            EXPECT_EQ(got[0].toString(), forward ? QString() : QString::fromLatin1(c.inReplyTo)) << mode << c.headers;
+            EXPECT_EQ(got[1].toString(), forward ? QString() : QString::fromLatin1(c.references)) << mode << c.headers;
+            EXPECT_LE(got[2].toArray().size(), 1);
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "shell/main/ShellServices.h"
 #include "store/CopyThreads.h"
+#include "transport/HRules.h"
 #include "shell/list/MailListPane.h"
 #include "store/MailList.h"
 #include "shell/tree/FolderTreePane.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QUrl>
@@ -297,6 +299,83 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
         } else {
             EXPECT_TRUE(QFile::exists(users)) << way;
         }
+        ShuttingDown = false;
+    }
+}
+
+// The rule engine is there from the start, on this user's rule file, and reads the rules before its
+// first use: the sender commands and the filing of sent mail need no receive run first.
+TEST(LifeCycle, TheRuleEngineLivesFromTheStart)
+{
+    LifeEnv env;
+    env.folderTree(QStringLiteral("Mails"));
+    HRules.reset();
+    RulesChanged = false;
+    {
+        TfmBrisel w;
+        ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+        ASSERT_TRUE(HRules);
+        EXPECT_EQ(QFileInfo(HRules->RulesPath).absoluteFilePath(),
+                  QFileInfo(env.base() + QStringLiteral("/Mails/Rules.da1")).absoluteFilePath());
+        EXPECT_TRUE(RulesChanged.load());
+    }
+    HRules.reset();
+}
+
+// "Beenden" closes every window of the program, also those made without a parent (the account list), so
+// the program ends; a window that refuses to close keeps the program and its own content.
+TEST(LifeCycle, EveryWindowClosesWithTheProgram)
+{
+    for (const bool refuse : {false, true}) {
+        LifeEnv env;
+        env.folderTree(QStringLiteral("Mails"));
+        auto w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+        w->show();
+        EXPECT_EVENTUALLY(w->firstIdleDone());
+        w->findChild<QAction *>(QStringLiteral("aShowAccounts"))->trigger();
+        QWidget *accounts = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("fmXESettingsAccount7") && top->isVisible())
+                accounts = top;
+        ASSERT_TRUE(accounts) << "the account list did not open";
+        ASSERT_EQ(accounts->parentWidget(), nullptr);
+        // A window of its own that will not close while it holds something.
+        struct Holding : QWidget
+        {
+            bool refuse = false;
+            void closeEvent(QCloseEvent *e) override { refuse ? e->ignore() : e->accept(); }
+        };
+        auto *holding = new Holding;
+        holding->refuse = refuse;
+        holding->setAttribute(Qt::WA_DeleteOnClose, false);
+        holding->show();
+
+        bool timedOut = false;
+        QTimer::singleShot(0, w.get(), [&] { w->findChild<QAction *>(QStringLiteral("cClose"))->trigger(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(refuse ? 1500 : 15000);
+        QApplication::exec();
+        if (!refuse) {
+            EXPECT_FALSE(timedOut) << "the program did not end: a window stayed open";
+            EXPECT_FALSE(accounts->isVisible());
+            EXPECT_FALSE(holding->isVisible());
+        } else {
+            EXPECT_TRUE(timedOut);
+            EXPECT_TRUE(holding->isVisible());
+            EXPECT_TRUE(w->isVisible()) << "the main window closed under a window that holds its content";
+            holding->refuse = false;
+            w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_FALSE(holding->isVisible());
+        }
+        delete holding;
+        w.reset();
         ShuttingDown = false;
     }
 }

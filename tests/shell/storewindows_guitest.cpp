@@ -9,6 +9,8 @@
 #include "store/TfmXEDialogSearchAdvanced.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QPushButton>
 #include <QToolBar>
 
 using namespace actions_test;
@@ -97,4 +99,80 @@ TEST_F(StoreWindowsWindow, LanguageSwitchIsWrittenAndApplied)
     action("aLanguageGerman")->trigger();
     EXPECT_EQ(LanguageIndex, 0);
     EXPECT_EQ(w->treePane()->displayName(NodeInbox), QStringLiteral("Posteingang"));
+}
+
+// "Einzelne Nachrichten archivieren": after the storage file is written the question comes; Yes removes
+// exactly the stored messages, No keeps them; without a selection the whole folder is offered.
+TEST_F(StoreWindowsWindow, StorageExportOffersRemovalOfTheStoredMessages)
+{
+    // The store's questions reach the dialogs as in the program.
+    ScopedHeadlessServices headless;
+    NkDlgServiceHook adapter(&*headless);
+    SetServiceHook(&adapter);
+    const QString file = GetMailRootFolder() + QStringLiteral("storage/") + OrdnerDataOf(NodeInbox)->sFileName
+                         + QStringLiteral(".mbx");
+    // The subjects in the storage file, as Python's mailbox reads it.
+    auto storedSubjects = [&] {
+        return ShellTestEnv::python(
+            QStringLiteral("import mailbox, sys\nprint(','.join(sorted(m['Subject'] for m in mailbox.mbox(sys.argv[1]))))"),
+            file);
+    };
+    auto pressOk = [] {
+        onNextModal([](QWidget *modal) {
+            if (auto *ok = modal->findChild<QPushButton *>(QStringLiteral("aOk")))
+                ok->click();
+        });
+    };
+    const QString question = QStringLiteral("Die Nachrichten wurden erfolgreich in die Datei:\n%1 abgelegt.\nWollen Sie die "
+                                            "abgelegten Nachrichten aus Tolvar entfernen?")
+                                 .arg(QDir::toNativeSeparators(file));
+
+    auto seen = [&] {
+        std::string all;
+        for (const DialogQuestion &q : questions)
+            all += q.text.toStdString() + " | ";
+        return all;
+    };
+
+    // No: written, kept.
+    answer = mrNo;
+    selectPositions({inboxPositions[0]});
+    pressOk();
+    action("cStorageExport")->trigger();
+    EXPECT_TRUE(asked(question)) << seen();
+    EXPECT_EQ(storedSubjects(), QStringLiteral("Eins"));
+    EXPECT_EQ(liveTexts(NodeInbox).size(), 3);
+
+    // Yes: the two stored messages leave the folder, the third stays.
+    answer = mrYes;
+    questions.clear();
+    selectPositions({inboxPositions[0], inboxPositions[1]});
+    pressOk();
+    action("cStorageExport")->trigger();
+    EXPECT_TRUE(asked(question)) << seen();
+    EXPECT_EQ(storedSubjects(), QStringLiteral("Eins,Zwei")); // "Eins" not written twice
+    const QList<QByteArray> left = liveTexts(NodeInbox);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left.first().contains("Subject: Drei"));
+
+    // Cancelled dialog: no question, nothing removed.
+    questions.clear();
+    selectPositions({inboxPositions[2]});
+    onNextModal([](QWidget *modal) { modal->close(); });
+    action("cStorageExport")->trigger();
+    EXPECT_FALSE(asked(question));
+    EXPECT_EQ(liveTexts(NodeInbox).size(), 1);
+
+    // No selection: asked first; Yes takes the whole folder.
+    ASSERT_TRUE(select(project));
+    list()->view()->selectionModel()->clearSelection();
+    questions.clear();
+    answer = mrYes;
+    pressOk();
+    action("cStorageExport")->trigger();
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.front().text, QStringLiteral("Sie haben keine Nachrichten selektiert.\nWollen Sie alle Nachrichten des "
+                                                     "Datenordners\n\"Projekt\" exportieren?"));
+    EXPECT_TRUE(liveTexts(project).isEmpty());
+    SetServiceHook(nullptr);
 }

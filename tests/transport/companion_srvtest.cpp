@@ -15,6 +15,7 @@
 
 #include "core/UnitStates.h"
 #include "transport/HRules.h"
+#include "transport/rules/RuleFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -338,15 +339,27 @@ TEST_F(SentFiling, RulesChooseTheFolders)
     EXPECT_TRUE(log.readAll().contains("nicht gefiltert. Ordner existiert nicht"));
 }
 
-// A sent message filed while no rule engine exists leaves the rules' change mark for the engine.
-TEST_F(SentFiling, ChangedRulesWaitForTheRuleEngine)
+// The rules are read for the first sent message even when no receive run and no rule window has made
+// the engine yet: a "verschieben" rule written before files it into its folder only.
+TEST_F(SentFiling, ChangedRulesAreReadWithoutAReceiveRun)
 {
     HRules.reset();
     States.Filter = true;
+    TRules rule;
+    rule.Kind = 1;
+    rule.Text = QStringLiteral("anna@tolvar.test");
+    rule.Action = 1;
+    rule.FolderName = QStringLiteral("Kunden");
+    rule.FolderFile = QStringLiteral("Kunden");
+    QString error;
+    ASSERT_TRUE(StoreRule(0, rule, &error)) << error.toStdString();
+    HRules.reset(); // the rule window's engine is gone again; only the file holds the rule
     RulesChanged = true;
     EXPECT_TRUE(FileSentMessage(message, QStringLiteral("Versand")));
-    EXPECT_TRUE(RulesChanged.load());
-    EXPECT_EQ(records(NodeSent).size(), 1u);
+    EXPECT_FALSE(RulesChanged.load());
+    EXPECT_EQ(records(NodeSent).size(), 0u);
+    ASSERT_EQ(records(archive).size(), 1u);
+    EXPECT_TRUE(records(archive)[0].text.contains("From: Anna <anna@tolvar.test>"));
 }
 
 } // namespace

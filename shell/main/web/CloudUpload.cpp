@@ -2,6 +2,7 @@
 
 #include "core/UnitStates.h"
 #include "message/render/MessageAttachments.h"
+#include "message/window/MessageWindowLogic.h"
 #include "shell/TfmBrisel.h"
 #include "shell/online/CloudStorage.h"
 #include "shell/online/TfmXEDialogCloud.h"
@@ -47,4 +48,22 @@ void InstallCloudUpload(TfmBrisel *window, TPreviewPane *pane)
         auto *dialog = new TfmXEDialogCloud(false, window);
         dialog->exec();
     });
+
+    // The message pages' attachment lists offer the same two entries.
+    TMessageWindowServices services = MessageWindowServices();
+    services.cloudName = [](int id) { return CloudProviderName(id); };
+    services.cloudSave = [window](QWidget *, const QList<QPair<QString, QString>> &files) {
+        CopyToTempCloud(files);
+        auto *dialog = new TfmXEDialogCloud(true, window);
+        if (States.CloudIsInstalled) {
+            dialog->UploadAndClose();
+            return;
+        }
+        dialog->show();
+    };
+    services.cloudSettings = [window](QWidget *) {
+        auto *dialog = new TfmXEDialogCloud(false, window);
+        dialog->exec();
+    };
+    SetMessageWindowServices(services);
 }

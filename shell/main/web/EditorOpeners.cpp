@@ -1,5 +1,7 @@
 #include "shell/main/web/EditorOpeners.h"
 
+#include "message/write/DraggedMails.h"
+
 #include "shell/main/EditorActions.h"
 
 #include "core/AccountTable.h"
@@ -14,6 +16,7 @@
 #include "message/write/EditorStoreHook.h"
 #include "message/write/EditorText.h"
 #include "message/write/web/TfmMainWrite7.h"
+#include "message/write/web/TfmXEDialogSignatureAdd.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
@@ -25,6 +28,7 @@
 #include "shell/tree/FolderTreePane.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "store/MailIndex.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/MailList.h"
 #include "store/MimeDecoder.h"
 
@@ -316,6 +320,25 @@ TfmMainWrite7 *SendReceiptFor(TfmBrisel *, TTreeNode *node, THeadersData *item, 
 
 void InstallEditorOpeners(TfmBrisel *w)
 {
+    // The account list's signature editor needs the browser engine: offered from now on.
+    AccountListServices().editSignature = [](const QString &accountName, QWidget *parent) {
+        return EditSignature(accountName, parent);
+    };
+    // Messages dragged from the list onto an editor: the selected ones, as they are stored.
+    SetDraggedMailsProvider([w] {
+        QList<TDraggedMail> mails;
+        TMailListPane *list = w->listPane();
+        TTreeNode *node = FolderTree ? FolderTree->selected() : nullptr;
+        if (!list || !node || !OrdnerDataOf(node))
+            return mails;
+        for (int row : list->selectedRows()) {
+            THeadersData *item = list->list().item(row);
+            const QByteArray raw = messageLines(node, item);
+            if (!raw.isEmpty())
+                mails.append({item && item->IndexEntry ? QString::fromUtf8(item->IndexEntry->text(TMIdx::Subject)) : QString(), raw});
+        }
+        return mails;
+    });
     QAction *newMail = ensureAction(w, "cSend", QStringLiteral("Neue Mail"));
     QObject::connect(newMail, &QAction::triggered, w, [w] {
         if (accountsExist())

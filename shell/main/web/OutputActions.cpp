@@ -27,9 +27,13 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
     : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("OutputActions"));
-    if (!engine)
-        engine = CreateSystemSpeechEngine();
-    m_speech = new TSpeechOutput(std::move(engine), this);
+    // The system's engine starts the speech service: made when something is first read aloud or the
+    // voice menu is first opened, never at start.
+    const bool given = engine != nullptr;
+    if (given)
+        m_speech = new TSpeechOutput(std::move(engine), this);
+    else
+        m_speech = new TSpeechOutput(TSpeechOutput::EngineFactory([] { return CreateSystemSpeechEngine(); }), this);
 
     if (QAction *a = windowAction("cPrint"))
         connect(a, &QAction::triggered, this, [this] { PrintShownMail(false); });
@@ -52,6 +56,14 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
     StickyPMVoice = new QMenu(m_window);
     StickyPMVoice->setObjectName(QStringLiteral("StickyPMVoice"));
     cVoiceGet->setMenu(StickyPMVoice);
+    connect(StickyPMVoice, &QMenu::aboutToShow, this, [this] {
+        if (!m_speech->engineMade())
+            m_speech->LoadVoices();
+    });
+    connect(m_speech, &TSpeechOutput::voicesChanged, this, [this] {
+        FillVoiceMenu();
+        UpdateActions();
+    });
     connect(cVoiceStart, &QAction::triggered, this, [this] { m_speech->Speak(GetTextToSpeak()); });
     connect(cVoicePause, &QAction::triggered, m_speech, &TSpeechOutput::Pause);
     connect(cVoiceStop, &QAction::triggered, m_speech, &TSpeechOutput::Stop);
@@ -64,7 +76,10 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
                 bar->addAction(a);
         }
     }
-    LoadVoices();
+    if (given)
+        LoadVoices();
+    else
+        FillVoiceMenu();
     // The rule settings show their log in the raw-text viewer and print through the print job.
     TfmXESettingsRules::ShowTextFile = [window](const QString &path) { ShowTextFile(window, path); };
     TfmXESettingsRules::PrintHtml = [window](const QString &html) { PrintHtmlText(window, html, false); };
@@ -95,22 +110,28 @@ QAction *TOutputActions::windowAction(const char *name) const
 
 void TOutputActions::LoadVoices()
 {
+    m_speech->LoadVoices();
+    FillVoiceMenu();
+}
+
+void TOutputActions::FillVoiceMenu()
+{
     StickyPMVoice->clear();
     auto *group = new QActionGroup(StickyPMVoice);
-    const QStringList voices = m_speech->LoadVoices();
+    const QStringList voices = m_speech->voiceList();
     for (int i = 0; i < voices.size(); ++i) {
         QAction *item = StickyPMVoice->addAction(voices.at(i));
         item->setCheckable(true);
-        item->setChecked(i == 0);
+        item->setChecked(i == m_speech->currentVoice());
         group->addAction(item);
         connect(item, &QAction::triggered, this, [this, i] { m_speech->SelectVoice(i); });
     }
-    StickyPMVoice->setEnabled(!voices.isEmpty());
+    StickyPMVoice->setEnabled(m_speech->mayHaveVoices());
 }
 
 void TOutputActions::SetVoiceActionsVisible(bool visible)
 {
-    const bool enabled = m_window->Preview && m_window->Preview->currentItem() && m_speech->hasVoices();
+    const bool enabled = m_window->Preview && m_window->Preview->currentItem() && m_speech->mayHaveVoices();
     for (QAction *a : {cVoiceStart, cVoicePause, cVoiceStop, cVoiceGet}) {
         a->setEnabled(enabled);
         a->setVisible(visible);

@@ -29,6 +29,8 @@ public:
     // The text to read: the trimmed selection of the shown view, else its whole text.
     QString GetTextToSpeak() const;
     void LoadVoices();
+    // The voice menu from the voices read so far.
+    void FillVoiceMenu();
     // The four voice actions enabled exactly when a message is shown.
     void SetVoiceActionsVisible(bool visible);
     void UpdateActions();
