@@ -226,13 +226,15 @@ TEST_F(ImapEngineTest, ChangedAccountIsUsedWithoutARestart)
     };
     const QString login = QStringLiteral("Login: user=<") + user + QLatin1Char('>');
     const QString session = QStringLiteral("imap(") + user + QLatin1Char(')');
+    const qsizetype before = lines(login).size(); // the user served other tests of this run
     IMAPEnsureConnection(account);
     ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false)); // stays connected
     ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone));
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(connection()->Client->Connected());
-    ASSERT_EQ(lines(login).size(), 1);
-    EXPECT_TRUE(lines(login).first().contains(QLatin1String("lport=143"))) << lines(login).first().toStdString();
+    Platform::waitWithMessages([&] { return lines(login).size() > before; }, 5000);
+    ASSERT_EQ(lines(login).size(), before + 1);
+    EXPECT_TRUE(lines(login).last().contains(QLatin1String("lport=143"))) << lines(login).last().toStdString();
     const qsizetype ended = lines(session).filter(QStringLiteral("Disconnected")).size();
 
     // What "Fertigstellen" leaves: the table holds the new settings, and the main window applies them.
@@ -247,8 +249,9 @@ TEST_F(ImapEngineTest, ChangedAccountIsUsedWithoutARestart)
     ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, true));
     ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone, 2));
     ASSERT_TRUE(waitIdle());
+    Platform::waitWithMessages([&] { return lines(login).size() > before + 1; }, 5000);
     const QStringList logins = lines(login);
-    ASSERT_EQ(logins.size(), 2) << logins.join(u'\n').toStdString();
+    ASSERT_EQ(logins.size(), before + 2) << logins.join(u'\n').toStdString();
     EXPECT_TRUE(logins.last().contains(QStringLiteral("lport=%1").arg(srv->imapsAlt))) << logins.last().toStdString();
     EXPECT_TRUE(logins.last().contains(QLatin1String("TLS"))) << logins.last().toStdString();
     EXPECT_EQ(countOf(WM_MAINCOMMAND, kMainShowMessageBox), 0);

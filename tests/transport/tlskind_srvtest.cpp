@@ -9,6 +9,8 @@
 #include "transport/accounts/AccountCheck.h"
 #include "transport/accounts/ServerDetection.h"
 
+#include "platform/WindowMessages.h"
+
 #include <QFile>
 
 namespace {
@@ -89,6 +91,7 @@ TEST_F(TlsKindSrv, StoredKindDecidesOnAnyPort)
     SERVERS_OR_SKIP();
     const QString user = TestServers::reserveUser();
     ASSERT_FALSE(user.isEmpty());
+    const qsizetype before = userLines(user).size(); // the user served other tests of this run
     for (const Server &s : servers()) {
         for (const QString &stored : {kTlsModeImplicit, kTlsModeStartTls}) {
             SCOPED_TRACE(std::string(s.name) + ", stored " + stored.toStdString());
@@ -97,7 +100,9 @@ TEST_F(TlsKindSrv, StoredKindDecidesOnAnyPort)
             EXPECT_EQ(ok, stored == s.speaks) << error.toStdString();
         }
     }
-    const QStringList lines = userLines(user);
+    // The server's log is written by a process of its own: waited for.
+    Platform::waitWithMessages([&] { return userLines(user).mid(before).filter(QStringLiteral("Login: ")).size() >= 4; }, 5000);
+    const QStringList lines = userLines(user).mid(before);
     EXPECT_EQ(lines.filter(QStringLiteral("Login: ")).size(), 4) << lines.join(u'\n').toStdString();
     for (const QString &l : lines)
         EXPECT_TRUE(l.contains(QLatin1String("TLS"))) << "authentication without TLS: " << l.toStdString();
@@ -127,6 +132,7 @@ TEST_F(TlsKindSrv, AccountTestFindsTheKind)
     SERVERS_OR_SKIP();
     const QString user = TestServers::reserveUser();
     ASSERT_FALSE(user.isEmpty());
+    const qsizetype before = userLines(user).size();
     for (const Server &s : servers()) {
         for (const QString &stored : {QString(), kTlsModeImplicit, kTlsModeStartTls}) {
             SCOPED_TRACE(std::string(s.name) + ", stored \"" + stored.toStdString() + "\"");
@@ -158,6 +164,8 @@ TEST_F(TlsKindSrv, AccountTestFindsTheKind)
             }
         }
     }
-    for (const QString &l : userLines(user))
+    const QStringList lines = userLines(user).mid(before);
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString &l : lines)
         EXPECT_TRUE(l.contains(QLatin1String("TLS"))) << "authentication without TLS: " << l.toStdString();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+struct TKonto;
 class QLabel;
 class QMenu;
 class QTabWidget;
