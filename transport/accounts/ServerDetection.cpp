@@ -30,7 +30,7 @@ QString CertificateRefusalText(const QString &kindName, const TProbeResult &r)
     const qsizetype colon = reason.indexOf(QStringLiteral(" wurde abgelehnt: "));
     if (colon >= 0)
         reason = reason.mid(colon + int(sizeof(" wurde abgelehnt: ")) - 1);
-    return QStringLiteral("%1-Server %2, Port %3 gefunden, aber sein Zertifikat wurde abgelehnt (%4).\n%5\n"
+    return QStringLiteral("%1-Server %2, Port %3 gefunden, aber sein Zertifikat wurde abgelehnt (%4).\n%5\n\n"
                           "Wenn Sie diesem Zertifikat vertrauen, nehmen Sie es (oder das seiner Zertifizierungsstelle) in die "
                           "Zertifikate des Systems auf (unter Debian: als .crt-Datei nach /usr/local/share/ca-certificates "
                           "kopieren und update-ca-certificates aufrufen) und prüfen Sie erneut.")
