@@ -74,19 +74,6 @@ QString TServerDetection::KindName(TServerKind kind)
     return QString::fromLatin1(names[int(kind)]);
 }
 
-bool TServerDetection::ImplicitTlsPort(TServerKind kind, quint16 port)
-{
-    switch (kind) {
-    case TServerKind::Imap:
-        return port == 993;
-    case TServerKind::Pop3:
-        return port == 995;
-    case TServerKind::Smtp:
-        return port == 465;
-    }
-    return false;
-}
-
 void TServerDetection::progress(const QString &text)
 {
     if (FProgress)

@@ -41,8 +41,6 @@ public:
     static QList<quint16> Ports(TServerKind kind);
     static QStringList Prefixes(TServerKind kind);
     static QString KindName(TServerKind kind);
-    // The port's TLS is implicit (else STARTTLS/STLS), as the wizards propose it.
-    static bool ImplicitTlsPort(TServerKind kind, quint16 port);
 
     void SetProgress(LineSink progress) { FProgress = std::move(progress); }
     void SetLog(TProtocolLog *log) { FLog = log; }
