@@ -522,7 +522,7 @@ void TFolderActions::RemoveNodeExecute()
             if (k.AccountName == account)
                 k.Include = false;
         SaveAccountsXML();
-        QFile::remove(GetMailRootFolder() + account + QStringLiteral(".log"));
+        QFile::remove(AccountFilePath(QString(), account, QStringLiteral(".log")));
         if (TTreeNode *again = NodeOfFolderBase(base))
             DeleteFolderFiles(again, true);
         return;

@@ -10,6 +10,7 @@
 #include "shell/actions/ReceiveSend.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "transport/SharpIDLEThread.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"
@@ -193,9 +194,13 @@ bool ImapThreadsEnded(TTreeNode *node, int waitMs)
 
 void IMAP_FREE_CONNECTION(const QString &accountName)
 {
+    // Changed accounts: IDLE starts anew with them.
+    RestartImapIdle(IMAPMainWindow());
     TTreeNode *root = FindKontoFolderNode(FolderTree, accountName, 0);
     if (!root || !OrdnerDataOf(root) || !OrdnerDataOf(root)->Connection)
         return;
+    // The new settings reach the connection (the old one is cut) even while its threads still run.
+    IMAPEnsureConnection(root);
     // The object goes only once its threads have ended; the wait lets messages in, so look again.
     if (!ImapThreadsEnded(root) || !NodeInTree(root) || !OrdnerDataOf(root)->Connection)
         return;

@@ -1,5 +1,6 @@
 #include "shell/actions/MessageActions.h"
 
+#include "core/AccountsFile.h"
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
@@ -489,9 +490,8 @@ void TMessageActions::ProtocolShow()
         if (THeadersData *item = currentItem(m_window); item && item->IndexEntry)
             account = item->IndexEntry->textString(TMIdx::Account);
     // The account name comes from the user's data: it names a file in the mail folder, nothing else.
-    const QString safe = MakeValidFileName(account);
-    const QString path = GetMailRootFolder() + safe + QStringLiteral(".log");
-    if (safe.isEmpty() || safe.contains(QStringLiteral("..")) || !QFileInfo::exists(path)) {
+    const QString path = AccountFilePath(QString(), account, QStringLiteral(".log"));
+    if (account.isEmpty() || !QFileInfo::exists(path)) {
         NkDlg::Msg(QStringLiteral("Protokoll für Konto: %1 nicht vorhanden.").arg(account), MsgDlgType::Custom, mbOK);
         return;
     }

@@ -51,6 +51,10 @@ void load()
     i.submission = port("submission");
     i.smtps = port("smtps");
     i.wrongCert = port("wrong_cert");
+    i.imapAlt = port("imap_alt");
+    i.imapsAlt = port("imaps_alt");
+    i.pop3Alt = port("pop3_alt");
+    i.pop3sAlt = port("pop3s_alt");
     i.smtpNoTls = port("smtp_no_tls");
     i.dns = port("dns");
     i.user = s("user");

@@ -18,6 +18,9 @@ struct Info
                            // and its POP3 (port 110, STLS); no implicit-TLS ports there
     quint16 imap = 0, imaps = 0, pop3 = 0, pop3s = 0;
     quint16 smtp = 0, submission = 0, smtps = 0;
+    // The same IMAP and POP3 on ports that do not tell their TLS: STARTTLS/STLS (plain on addressNoTls)
+    // and implicit TLS.
+    quint16 imapAlt = 0, imapsAlt = 0, pop3Alt = 0, pop3sAlt = 0;
     quint16 wrongCert = 0; // implicit TLS with a certificate for otherHost
     quint16 smtpNoTls = 0; // SMTP without STARTTLS
     quint16 dns = 0;

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QElapsedTimer>
@@ -145,6 +146,9 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     EXPECT_EQ(Konten[0].ServerType, 1);
     EXPECT_TRUE(Konten[0].DoTLS_POP);
     EXPECT_TRUE(Konten[0].DoTLS_SMTP);
+    // The kinds of TLS the servers were found to speak.
+    EXPECT_EQ(Konten[0].TLSModeIn, QStringLiteral("implicit"));
+    EXPECT_EQ(Konten[0].TLSModeSMTP, QStringLiteral("implicit"));
     EXPECT_FALSE(questions.join(u'|').contains(QLatin1String("noch nicht alle erfolgreich"))) << questions.join(u'|').toStdString();
 }
 
@@ -176,4 +180,40 @@ TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)
     EXPECT_TRUE(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(2000));
     EXPECT_LT(clock.elapsed(), 3000) << "not the probe's time-out of 10 s";
     QTest::qWait(scaledMs(200)); // whatever the worker still posts has nowhere to go
+}
+
+// A server whose certificate is refused is reported as found, with what its certificate says: subject,
+// issuer, validity and the SHA-256 fingerprint (checked against openssl's), not as "not found". The
+// certificate stays refused.
+TEST_F(AccountWizardSrv, RefusedCertificateIsReportedAsSuch)
+{
+    SERVERS_OR_SKIP();
+    Platform::NetStream::setHostAliases({{QStringLiteral("imap.wrong.tolvar.test"), srv->address},
+                                         {QStringLiteral("mail.wrong.tolvar.test"), srv->address}});
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                              QStringLiteral("-sha256"), QStringLiteral("-in"), srv->root + QStringLiteral("/ca/server.pem")});
+    ASSERT_TRUE(openssl.waitForFinished(10000));
+    const QString fingerprint = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed().section(u'=', 1);
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1) << fingerprint.toStdString();
+
+    TfmXESettingsAccountEdit wizard;
+    wizard.show();
+    wizard.eAddress->setText(QStringLiteral("anna@wrong.tolvar.test"));
+    wizard.ePassWord->setText(QStringLiteral("x"));
+    wizard.ePassWordAgain->setText(QStringLiteral("x"));
+    wizard.Manual();
+    wizard.eHost2IMAP->setText(QStringLiteral("imap.wrong.tolvar.test"));
+    wizard.ePort2IMAP->setText(QStringLiteral("993"));
+    wizard.Recheck(TServerKind::Imap);
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return !wizard.detecting(); }, 60000));
+    EXPECT_FALSE(wizard.found(TServerKind::Imap));
+    const QString all = questions.join(QStringLiteral("\n|\n"));
+    EXPECT_FALSE(all.contains(QLatin1String("Server nicht gefunden"))) << all.toStdString();
+    for (const QString &part : {QStringLiteral("IMAP-Server imap.wrong.tolvar.test, Port 993 gefunden, aber sein Zertifikat wurde abgelehnt"),
+                                QStringLiteral("Zertifikat für: CN = ") + srv->address, QStringLiteral("Ausgestellt von: CN = Tolvar Test CA"),
+                                QStringLiteral("Gültig von "), QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint,
+                                QStringLiteral("update-ca-certificates")})
+        EXPECT_TRUE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
+    EXPECT_TRUE(wizard.mmServerLog->toPlainText().contains(QLatin1String("Zertifikat wurde abgelehnt"))) << wizard.mmServerLog->toPlainText().toStdString();
 }

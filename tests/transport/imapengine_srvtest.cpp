@@ -236,3 +236,51 @@ TEST_F(ImapEngineTest, RenameKeepsInboxPrefixAndProtocolLogHidesPassword)
     EXPECT_TRUE(fileBytes(log).contains("RENAME")) << log.toStdString();
     expectNoCredential(log, user);
 }
+
+// An account changed in the account list is used without a restart: the connection on the old settings
+// is closed at once (the server sees it go), and the next operation logs in with the new server port
+// and kind of TLS.
+TEST_F(ImapEngineTest, ChangedAccountIsUsedWithoutARestart)
+{
+    SERVERS_OR_SKIP();
+    const auto lines = [this](const QString &needle) {
+        QFile f(srv->dovecotLog);
+        QStringList found;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &l : f.readAll().split('\n'))
+                if (l.contains(needle.toUtf8()))
+                    found << QString::fromUtf8(l);
+        return found;
+    };
+    const QString login = QStringLiteral("Login: user=<") + user + QLatin1Char('>');
+    const QString session = QStringLiteral("imap(") + user + QLatin1Char(')');
+    const qsizetype before = lines(login).size(); // the user served other tests of this run
+    IMAPEnsureConnection(account);
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false)); // stays connected
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(connection()->Client->Connected());
+    Platform::waitWithMessages([&] { return lines(login).size() > before; }, 5000);
+    ASSERT_EQ(lines(login).size(), before + 1);
+    EXPECT_TRUE(lines(login).last().contains(QLatin1String("lport=143"))) << lines(login).last().toStdString();
+    const qsizetype ended = lines(session).filter(QStringLiteral("Disconnected")).size();
+
+    // What "Fertigstellen" leaves: the table holds the new settings, and the main window applies them.
+    Konten[0].HostIMAPPort = QString::number(srv->imapsAlt);
+    Konten[0].TLSModeIn = kTlsModeImplicit;
+    IMAPEnsureConnection(account);
+    EXPECT_FALSE(connection()->Client->Connected());
+    EXPECT_TRUE(Platform::waitWithMessages([&] { return lines(session).filter(QStringLiteral("Disconnected")).size() > ended; },
+                                           5000))
+        << "the old connection stays open";
+
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, true));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone, 2));
+    ASSERT_TRUE(waitIdle());
+    Platform::waitWithMessages([&] { return lines(login).size() > before + 1; }, 5000);
+    const QStringList logins = lines(login);
+    ASSERT_EQ(logins.size(), before + 2) << logins.join(u'\n').toStdString();
+    EXPECT_TRUE(logins.last().contains(QStringLiteral("lport=%1").arg(srv->imapsAlt))) << logins.last().toStdString();
+    EXPECT_TRUE(logins.last().contains(QLatin1String("TLS"))) << logins.last().toStdString();
+    EXPECT_EQ(countOf(WM_MAINCOMMAND, kMainShowMessageBox), 0);
+}

@@ -405,6 +405,29 @@ TEST_F(ReceiveRun, ProtocolLogLinesCarryTheirTime)
     EXPECT_GE(lines, 6) << "USER, PASS, STAT, RETR, DELE, QUIT and their answers";
 }
 
+// An account name that an accounts file brought in unchecked ("../../escape"): its log is written in
+// the mail folder all the same, and no file of it lands beside or above the folder.
+TEST_F(ReceiveRun, HostileAccountNameKeepsItsFilesInTheMailFolder)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, sampleMail(user, 1)));
+    const QString name = QStringLiteral("../../escape");
+    TKonto k = account(name, user, true);
+    k.DoProtocol = true;
+    Konten = {k};
+    ASSERT_TRUE(runAll());
+    const QDir root(GetMailRootFolder());
+    for (const QString &file : {QStringLiteral("escape.log"), QStringLiteral("escape.ids")}) {
+        EXPECT_FALSE(QFileInfo::exists(root.absoluteFilePath(QStringLiteral("../") + file))) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root.absoluteFilePath(QStringLiteral("../../") + file))) << file.toStdString();
+    }
+    const QStringList inside = root.entryList({QStringLiteral("*escape.log")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(inside.size(), 1) << inside.join(u' ').toStdString();
+    EXPECT_EQ(folderTexts(GetFolderFilePath(NodeInbox)).size(), 1);
+}
+
 // A message listed by the blacklist: the mark goes into its Subject field, the score line above the
 // received line; an unlisted one stays as it was.
 TEST_F(ReceiveRun, BlacklistedMessageIsMarked)

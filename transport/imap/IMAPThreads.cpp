@@ -129,6 +129,11 @@ bool TIMAPThread::Connect(bool reportProgress)
         Client->CloseConnection();
         return failed(QStringLiteral("Abgebrochen."));
     }
+    // Settings changed since the last connect: the old connection goes, the new settings count.
+    if (Connection->TakePendingSetup()) {
+        Client->CloseConnection();
+        Connection->Connected = false;
+    }
     // A cut connection (flag cleared by a disconnect) is opened anew even if the socket looks open.
     if (!Connection->Connected || !Client->Connected()) {
         Client->CloseConnection();
