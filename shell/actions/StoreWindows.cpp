@@ -300,8 +300,12 @@ void TStoreWindows::ChangeLanguage(int index)
     LanguageIndex = index;
     SaveLanguage();
     RetranslateAllForms();
-    if (m_window->treePane())
-        m_window->treePane()->SetSpecialFolderNames();
+    // The title names the shown folder; the form's translation put back the form's own title.
+    if (TFolderTreePane *tree = m_window->treePane()) {
+        tree->SetSpecialFolderNames();
+        if (FolderTree)
+            tree->ShowWindowTitle(FolderTree->selected());
+    }
     for (const char *name : {"aLanguageGerman", "aLanguageEnglish"})
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name)))
             a->setChecked((index == 1) == (QByteArray(name) == "aLanguageEnglish"));

@@ -298,7 +298,8 @@ void TfmXESettingsOptions::buildExtras()
     auto button = [this](const char *name, const char *caption, QWidget *box) {
         auto *b = new QPushButton(t(caption), box);
         b->setObjectName(QString::fromLatin1(name));
-        b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        // A button keeps its whole caption; the row's other controls give way.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         return b;
     };
 

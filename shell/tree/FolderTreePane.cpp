@@ -148,6 +148,15 @@ void TFolderTreePane::setTree(TFolderTree *tree)
         });
         connect(tree, &TFolderTree::madeVisible, this,
                 [this](TTreeNode *node) { m_view->scrollTo(m_model->indexOf(node)); });
+        // A node expanded by the program (a restored folder's parent) opens in the view as well.
+        connect(tree, &TFolderTree::nodeChanged, this, [this](TTreeNode *node) {
+            const QModelIndex index = m_model->indexOf(node);
+            if (m_syncing || !index.isValid() || m_view->isExpanded(index) == node->expanded())
+                return;
+            m_syncing = true;
+            m_view->setExpanded(index, node->expanded());
+            m_syncing = false;
+        });
     }
 }
 
@@ -307,6 +316,17 @@ void TFolderTreePane::SetSpecialFolderNames()
     }
 }
 
+void TFolderTreePane::ShowWindowTitle(TTreeNode *node)
+{
+    if (!node)
+        return;
+    TTreeNode *top = node;
+    while (top->parent())
+        top = top->parent();
+    m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
+                             + QStringLiteral(" - ") + displayName(top));
+}
+
 QString TFolderTreePane::displayName(const TTreeNode *node) const
 {
     const int special = SpecialFolderPosition(node);
@@ -403,11 +423,7 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
     m_host.clearStatus(2);
     const bool treeFocus = m_view->hasFocus();
     if (node) {
-        TTreeNode *top = node;
-        while (top->parent())
-            top = top->parent();
-        m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
-                                 + QStringLiteral(" - ") + displayName(top));
+        ShowWindowTitle(node);
         m_host.showMailPage(displayName(node));
         const TOrdnerData *data = node->data();
         const bool accountRoot = data && data->bImap && node->level() == 0;
