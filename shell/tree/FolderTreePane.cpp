@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -145,6 +146,14 @@ void TFolderTreePane::setTree(TFolderTree *tree)
             m_syncing = true;
             m_view->setCurrentIndex(m_model->indexOf(node));
             m_syncing = false;
+            // A folder selected by other code (a search's results, an import's folder) is also the one
+            // listed, once that code is done: the marked folder and the list never part.
+            QTimer::singleShot(0, this, [this] {
+                TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
+                if (selected && m_list && MailList && MailList->folder() != selected && !ShuttingDown
+                    && OrdnerDataOf(selected) && !(OrdnerDataOf(selected)->bImap && selected->level() == 0))
+                    OrdnerChange(selected);
+            });
         });
         connect(tree, &TFolderTree::madeVisible, this,
                 [this](TTreeNode *node) { m_view->scrollTo(m_model->indexOf(node)); });
