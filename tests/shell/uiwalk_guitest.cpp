@@ -6,6 +6,7 @@
 #include "ShellRoadFixture.h"
 
 #include "core/ServiceHook.h"
+#include "store/MailList.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/app/AppEvents.h"
@@ -472,6 +473,26 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
     EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut controls:\n" << cut.join(u'\n').toStdString();
     EXPECT_GT(done.size(), 150u);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+}
+
+// A folder's caption counts what its list shows: the new messages among the listed ones ("Posteingang(2)"
+// beside the one greeting, "Entwurf (2)" beside one draft were faults).
+TEST_F(UiWalk, FolderCountsAreWhatTheirListsShow)
+{
+    static const QRegularExpression count(QStringLiteral("\\((\\d+)\\)$"));
+    for (TTreeNode *node = FolderTree->getFirstNode(); node; node = node->getNext()) {
+        if (!OrdnerDataOf(node) || node->level() == 0)
+            continue;
+        const QRegularExpressionMatch m = count.match(node->text());
+        const int shown = m.hasMatch() ? m.captured(1).toInt() : 0;
+        ASSERT_TRUE(w->treePane()->selectNode(node));
+        if (FolderTree->selected() != node)
+            continue; // an empty folder gives way to "Ablage"
+        int fresh = 0;
+        for (int row = 0; row < MailList->count(); ++row)
+            fresh += IsMailNew(MailList->item(row)) ? 1 : 0;
+        EXPECT_EQ(shown, fresh) << qPrintable(node->text());
+    }
 }
 
 #include "uiwalk_guitest.moc"
