@@ -310,7 +310,8 @@ void TfmXESettingsOptions::buildExtras()
     cbDoDefaultClient->setObjectName(QStringLiteral("cbDoDefaultClient"));
     addRow(standard, cbDoDefaultClient, 0, 3);
     BtnRegister = button("BtnRegister", "Registrieren", standard);
-    static_cast<QGridLayout *>(standard->layout())->addWidget(BtnRegister, static_cast<QGridLayout *>(standard->layout())->rowCount() - 1, 3);
+    // On a row of its own: beside the long caption it was pushed out of the page.
+    addRow(standard, BtnRegister, 0, 1);
     cbDoDefaultClient->setEnabled(IsUserAdmin());
     connect(cbDoDefaultClient, &QCheckBox::toggled, this, [this] { markChanged(); });
     connect(BtnRegister, &QPushButton::clicked, this, &TfmXESettingsOptions::registerClient);

@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -116,6 +118,10 @@ QStringList cutControls(QWidget *root, const QString &where)
         return out;
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
+    // A page a user must scroll sideways to reach a control ("Registrieren" beside a long caption).
+    for (QScrollArea *area : root->findChildren<QScrollArea *>())
+        if (area->isVisible() && area->horizontalScrollBar()->isVisible() && area->widgetResizable())
+            out << QStringLiteral("%1/%2: scrolls sideways").arg(where, area->objectName());
     for (QWidget *c : widgets) {
         if (!c->isVisible() || c->width() <= 0)
             continue;
