@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -200,6 +202,16 @@ TEST_F(FirstStart, NoAccountWizardAccountReceives)
     EXPECT_EQ(shownAddress, user + QLatin1Char('@') + domain);
     const QString cardFile = OptionsIni->readString(QStringLiteral("vCard"), user);
     EXPECT_TRUE(cardFile.endsWith(QLatin1String("/Nutzerin.vcf")) && QFileInfo::exists(cardFile)) << cardFile.toStdString();
+
+    // "Hilfe Online" on both pages, with the help context of the page shown.
+    QAction *help = fmXESettingsAccount7->findChild<QAction *>(QStringLiteral("aHelp"));
+    ASSERT_TRUE(help && help->isEnabled());
+    EXPECT_TRUE(fmXESettingsAccount7->tbAccounts->actions().contains(help));
+    EXPECT_EQ(fmXESettingsAccount7->helpContext(), 4060);
+    fmXESettingsAccount7->pcPages->setCurrentIndex(1);
+    EXPECT_TRUE(fmXESettingsAccount7->tbSignature->actions().contains(help));
+    EXPECT_EQ(fmXESettingsAccount7->helpContext(), 4030);
+    fmXESettingsAccount7->pcPages->setCurrentIndex(0);
 
     // "Spam-Filter" (POP3 rows only): the blacklist settings of the account, stored on OK.
     QAction *spam = fmXESettingsAccount7->findChild<QAction *>(QStringLiteral("aSpamFilter"));
