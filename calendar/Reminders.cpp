@@ -114,6 +114,7 @@ QList<TAlarmItem> ScanDueReminders(const AlarmSnapshot &snapshot, const QDateTim
         a.Key = item.Key;
         a.Moment = start;
         a.Due = start;
+        a.Remind = moment;
         a.Caption = item.Subject.section(QRegularExpression(QStringLiteral("\r\n|\n|\r")), 0, 0);
         due << a;
     }
@@ -125,6 +126,7 @@ QList<TAlarmItem> ScanDueReminders(const AlarmSnapshot &snapshot, const QDateTim
         a.Key = t.Key;
         a.Moment = t.Created;
         a.Due = t.Due;
+        a.Remind = t.Due;
         a.ToDo = true;
         a.Caption = t.Subject;
         due << a;

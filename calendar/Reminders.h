@@ -16,6 +16,7 @@ struct TAlarmItem
     bool ToDo = false;
     QString Caption;  // first line of the subject
     QDateTime Due;    // what the relative time text counts to: the start, or the due date
+    QDateTime Remind; // the reminder moment (of this occurrence, or as postponed); a to-do's due date
 };
 
 struct ToDoSnapshot

@@ -118,31 +118,41 @@ void TfmXEDialogCalAlarm::runPass(TCalDM &dm, const QDateTime &now)
         dm.OpenAll();
     LV->clear();
     const QList<TAlarmItem> due = ScanDueReminders(TakeAlarmSnapshot(dm), now, StatesCal.AlarmDaysBefore, postponed);
+    QHash<QString, bool> announced;
+    bool fresh = false;
     for (const TAlarmItem &a : due) {
         auto *item = new QTreeWidgetItem(LV, {a.Caption, RelativeTimeText(a.Due, now)});
         item->setData(0, KeyRole, a.Key);
         item->setData(0, MomentRole, a.Moment);
         item->setData(0, ToDoRole, a.ToDo);
+        const QString id = a.Key + QLatin1Char('\n') + a.Moment.toString(Qt::ISODateWithMs);
+        const bool come = a.Remind.isValid() && a.Remind <= now;
+        const auto before = m_announced.constFind(id);
+        if (before == m_announced.cend() || (come && !*before))
+            fresh = true;
+        announced.insert(id, come || (before != m_announced.cend() && *before));
     }
-    endOfPass();
+    // An entry that left the list (dismissed, postponed) counts as new when it comes back.
+    m_announced = announced;
+    endOfPass(fresh);
 }
 
-void TfmXEDialogCalAlarm::endOfPass()
+void TfmXEDialogCalAlarm::endOfPass(bool fresh)
 {
     cbNextTime->setCurrentIndex(0);
     const bool rows = LV->topLevelItemCount() > 0;
     if (!isVisible()) {
-        if (rows) {
+        if (rows && (fresh || StatesCal.RememberBtnPressed)) {
             show();
             playSound();
-        } else if (StatesCal.RememberBtnPressed) {
+        } else if (!rows && StatesCal.RememberBtnPressed) {
             Services().messageBox(QStringLiteral("Es sind keine Erinnerungen für die nächsten %1 Tage vorhanden")
                                       .arg(StatesCal.AlarmDaysBefore),
                                   MsgKind::Information, mbOK);
         }
     } else if (!rows) {
         close();
-    } else if (isMinimized()) {
+    } else if (isMinimized() && (fresh || StatesCal.RememberBtnPressed)) {
         showNormal();
         playSound();
     }
@@ -211,9 +221,10 @@ bool CheckAlarms(TCalDM &dm, const QDateTime &now)
         return true;
     if (!fmXEDialogCalAlarm)
         fmXEDialogCalAlarm = new TfmXEDialogCalAlarm;
+    // Only the user ticks the box: a check that ticked it itself would silence every later check of
+    // this run, and reminders of appointments saved meanwhile would never come.
     if (fmXEDialogCalAlarm->cbNoAlarmWindowTemp->isChecked())
         return true;
-    fmXEDialogCalAlarm->cbNoAlarmWindowTemp->setChecked(true);
     fmXEDialogCalAlarm->cbNoAlarmWindow->setChecked(StatesCal.NoAlarmWindow);
     fmXEDialogCalAlarm->runPass(dm, now);
     return true;

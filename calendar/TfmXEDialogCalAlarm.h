@@ -19,7 +19,9 @@ public:
     explicit TfmXEDialogCalAlarm(QWidget *parent = nullptr);
     ~TfmXEDialogCalAlarm() override;
 
-    // One pass: clears the rows, lists what is due and shows, restores or closes the window.
+    // One pass: clears the rows, lists what is due and shows, restores or closes the window. A hidden
+    // window comes up for an entry not shown before in this run, or one whose reminder moment has come
+    // since; entries the user has seen and closed stay quiet until then ("Erinnerung" shows all).
     void runPass(TCalDM &dm, const QDateTime &now = QDateTime::currentDateTime());
     void cRemoveExecute();
     void cRememberAgainExecute();
@@ -39,14 +41,18 @@ public:
 
 private:
     void updateActions();
-    void endOfPass();
+    void endOfPass(bool fresh);
     TCalDM *m_dm = nullptr;
+    // The entries listed by earlier passes (key and moment) and whether their reminder moment had come.
+    QHash<QString, bool> m_announced;
 };
 extern TfmXEDialogCalAlarm *fmXEDialogCalAlarm;
 // "Öffnen" of a window without its own openEntry: the calendar page sets it while it lives.
 extern std::function<void(const QString &key, bool toDo, const QDateTime &moment)> CalAlarmOpenHandler;
 
-// The reminder check of the calendar page (the main window's timer, "Erinnerung", the editors).
+// The reminder check of the calendar page (the main window's timer, "Erinnerung", the editors). Every
+// check runs a pass unless reminders are off or the user ticked "bis zum nächsten Start nicht mehr
+// anzeigen", so a reminder of an appointment saved meanwhile comes with the next check.
 bool CheckAlarms(TCalDM &dm, const QDateTime &now = QDateTime::currentDateTime());
 // "Erinnerung": reminders on again and a pass that reports when nothing is due.
 void cCalRemember(TCalDM &dm, const QDateTime &now = QDateTime::currentDateTime());

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -134,30 +135,39 @@ QStringList GroupsOfContact(TAddrDataBase *db, const TAddrItem &contact)
 bool AssignContactGroups(TAddrDataBase *db, const TAddrItem &contact, const QStringList &former,
                          const QStringList &groups)
 {
+    const auto holds = [](const QStringList &entries, const QString &group) {
+        for (const QString &e : entries)
+            if (sameName(groupOfEntry(e), group))
+                return true;
+        return false;
+    };
     TableSession session(db);
     if (!session.ok())
         return false;
     DataPacketTable &t = db->table();
     const int groupField = t.fieldIndex(QStringLiteral("GROUP"));
     const int linkField = t.fieldIndex(QStringLiteral("IMAGELINK"));
-    QStringList left = former;
+    // Only the groups the user took away lose their rows; a row in a group that stays assigned is
+    // another record of this person (its own phone, note, ID) and is left exactly as it is.
     QList<int> doomed;
     for (int r : copyRows(t, contact)) {
         const QString rowGroup = groupCell(t, r, groupField);
-        for (qsizetype i = 0; i < left.size(); ++i) {
-            if (sameName(groupOfEntry(left[i]), rowGroup)) {
-                left.removeAt(i);
-                doomed.append(r);
-                break;
-            }
-        }
+        if (holds(former, rowGroup) && !holds(groups, rowGroup))
+            doomed.append(r);
     }
+    QStringList added;
+    for (const QString &entry : groups)
+        if (!holds(former, groupOfEntry(entry)) && !holds(added, groupOfEntry(entry)))
+            added << entry;
+    if (doomed.isEmpty() && added.isEmpty())
+        return true;
+    std::sort(doomed.begin(), doomed.end());
     QSet<QString> doomedLinks;
     for (auto it = doomed.crbegin(); it != doomed.crend(); ++it) {
         doomedLinks.insert(groupCell(t, *it, linkField));
         t.removeRow(*it);
     }
-    for (const QString &entry : groups) {
+    for (const QString &entry : added) {
         TAddrItem item = contact;
         item.GROUP = groupOfEntry(entry);
         appendItem(t, item);

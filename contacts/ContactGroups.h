@@ -21,9 +21,9 @@ QList<TContactCopy> ContactCopies(TAddrDataBase *db, const TAddrItem &contact);
 // The groups of those copies as the group dialog lists them ("(Alle)" for a copy without a group).
 QStringList GroupsOfContact(TAddrDataBase *db, const TAddrItem &contact);
 
-// The group dialog's OK: every copy whose group is in the former assignment is removed (one copy per
-// entry), then the contact is added once per group of the new assignment with a new ID. One save.
-// False when the book could not be loaded or written.
+// The group dialog's OK: the copies in groups taken out of the assignment are removed, and the contact
+// is added (new ID) to each group newly assigned. Copies in groups that stay are not touched; nothing
+// changed, nothing written. One save. False when the book could not be loaded or written.
 bool AssignContactGroups(TAddrDataBase *db, const TAddrItem &contact, const QStringList &former,
                          const QStringList &groups);
 

@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -24,6 +25,8 @@
 #include <QUrlQuery>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -63,6 +66,21 @@ QJsonObject readTokenFile()
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTokenFile)
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// A parameter of the redirect's query as the service encoded it (a form encoding: "+" is a blank).
+QString redirectParameter(const QUrl &target, const QString &name)
+{
+    const QByteArray query = target.query(QUrl::FullyEncoded).toLatin1();
+    for (const QByteArray &pair : query.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        QByteArray key = pair.left(eq < 0 ? pair.size() : eq), value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        if (QString::fromUtf8(QByteArray::fromPercentEncoding(key)) == name)
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+    }
+    return QString();
 }
 
 } // namespace
@@ -149,16 +167,52 @@ void setTokenLogging(bool on)
     g_logging = on;
 }
 
-QString maskSecrets(QString text)
+namespace {
+
+// The forms a secret takes on its way: as it is, percent-encoded (either case of hex digits, a blank as
+// "+" in a form body, encoded twice), and as a JSON string escapes it.
+QStringList secretForms(const QString &secret)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"((access_token|refresh_token|id_token|code|code_verifier|client_secret|Bearer)(["']?\s*[:=]\s*["']?|\s+)([A-Za-z0-9._~+/\-]+=*))"),
+    QStringList forms{secret};
+    const QString pct = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+    forms << pct << pct.toLower() << QString(pct).replace(QLatin1String("%20"), QLatin1String("+"))
+          << QString::fromLatin1(QUrl::toPercentEncoding(pct));
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact));
+    json = json.mid(2, json.size() - 4); // ["..."]
+    forms << json << QString(json).replace(QLatin1String("/"), QLatin1String("\\/"));
+    forms.removeDuplicates();
+    // Longest first, so a form that holds another is replaced whole.
+    std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return forms;
+}
+
+} // namespace
+
+QString maskSecrets(QString text, const QStringList &secrets)
+{
+    // The values the caller knows, in every form they may have been written in.
+    for (const QString &secret : secrets) {
+        if (secret.size() < 6)
+            continue; // too short to find without masking ordinary words; the names below still mask it
+        for (const QString &form : secretForms(secret))
+            text.replace(form, QStringLiteral("***"));
+    }
+    // The value after a secret's name, whatever its characters: a quoted value to its closing quote (a
+    // backslash escapes), any other to the next blank or "&". The name and its separator may be
+    // percent-encoded (a query inside an address).
+    static const QRegularExpression named(
+        QStringLiteral(R"re((?:(?<![A-Za-z0-9])|(?<=%[0-9A-Fa-f]{2}))((?:access|refresh|id)(?:_|%5F)token|code(?:(?:_|%5F)verifier)?|client(?:_|%5F)secret|state|password))re"
+                       R"re(((?:\\?["']|%2[27])?\s*(?:[:=]|%3[AD])\s*))re"
+                       R"re((\\?"(?:[^"\\]|\\.)*(?:\\?"|$)|'[^']*(?:'|$)|%2[27](?:(?!%2[27]).)*(?:%2[27]|$)|[^\s&]+))re"),
         QRegularExpression::CaseInsensitiveOption);
-    text.replace(re, QStringLiteral("\\1\\2***"));
+    text.replace(named, QStringLiteral("\\1\\2***"));
+    // Authorization headers: everything after the scheme is the credential.
+    static const QRegularExpression scheme(QStringLiteral(R"re(\b(Bearer|Basic)\s+\S+)re"), QRegularExpression::CaseInsensitiveOption);
+    text.replace(scheme, QStringLiteral("\\1 ***"));
     return text;
 }
 
-void tokenLog(const QString &line)
+void tokenLog(const QString &line, const QStringList &secrets)
 {
     if (!g_logging)
         return;
@@ -168,7 +222,7 @@ void tokenLog(const QString &line)
     if (!file.open(QIODevice::Append | QIODevice::WriteOnly))
         return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write((QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + maskSecrets(line) + QLatin1Char('\n')).toUtf8());
+    file.write((QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + maskSecrets(line, secrets) + QLatin1Char('\n')).toUtf8());
 }
 
 QString pkceVerifier()
@@ -239,9 +293,8 @@ void OAuthSignIn::readRedirect()
             }
             const QList<QByteArray> request = socket->readLine(kMaxRedirectRequest).trimmed().split(' ');
             const QUrl target(request.size() >= 2 ? QString::fromLatin1(request.at(1)) : QString());
-            const QUrlQuery q(target);
-            const QString code = q.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-            const bool stateOk = !m_state.isEmpty() && q.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == m_state;
+            const QString code = redirectParameter(target, QStringLiteral("code"));
+            const bool stateOk = !m_state.isEmpty() && redirectParameter(target, QStringLiteral("state")) == m_state;
             const bool ok = stateOk && !code.isEmpty();
             const QByteArray page = ok ? QByteArrayLiteral("<html><body>Anmeldung abgeschlossen. Sie k&ouml;nnen dieses Fenster schlie&szlig;en.</body></html>")
                                        : QByteArrayLiteral("<html><body>Anmeldung abgelehnt.</body></html>");
@@ -251,9 +304,10 @@ void OAuthSignIn::readRedirect()
             socket->disconnectFromHost();
             if (request.size() < 2 || target.path() != QLatin1String("/"))
                 return; // e.g. the browser's icon request
+            // Anyone on this machine can reach the port: a request without our state is turned away and
+            // otherwise ignored, so it cannot end the sign-in that the browser is still doing.
             if (!stateOk) {
                 tokenLog(QStringLiteral("%1: Rückleitung mit falschem state abgewiesen").arg(m_service.section));
-                emit failed(QStringLiteral("Die Anmeldung wurde abgewiesen: ungültige Antwort des Dienstes."));
                 return;
             }
             if (code.isEmpty()) {
@@ -299,14 +353,27 @@ void OAuthSignIn::requestTokens(const QList<QPair<QString, QString>> &form)
         ssl.addCaCertificates(QSslCertificate::fromPath(ca));
         request.setSslConfiguration(ssl);
     }
-    tokenLog(QStringLiteral("%1: POST %2 %3").arg(m_service.section, m_service.tokenUrl.toString(), QString::fromLatin1(bytes)));
+    QStringList secrets;
+    for (const auto &[key, value] : fields)
+        if (key != QLatin1String("grant_type") && key != QLatin1String("redirect_uri") && key != QLatin1String("client_id"))
+            secrets << value;
+    tokenLog(QStringLiteral("%1: POST %2 %3").arg(m_service.section, m_service.tokenUrl.toString(), QString::fromLatin1(bytes)), secrets);
     QNetworkReply *reply = m_net->post(request, bytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, secrets] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray answer = reply->read(kMaxTokenReply);
-        tokenLog(QStringLiteral("%1: Antwort %2 %3").arg(m_service.section).arg(status).arg(QString::fromUtf8(answer)));
         const QJsonObject o = QJsonDocument::fromJson(answer).object();
+        QStringList known = secrets;
+        for (const QString &key : o.keys())
+            if (o.value(key).isString())
+                known << o.value(key).toString();
+        known << loadTokens(m_service.section).refreshToken << loadTokens(m_service.section).accessToken;
+        known.removeAll(QString());
+        // Every string of the answer counts as secret except the few plain ones worth seeing.
+        for (const char *plain : {"token_type", "error", "error_description", "scope"})
+            known.removeAll(o.value(QLatin1String(plain)).toString());
+        tokenLog(QStringLiteral("%1: Antwort %2 %3").arg(m_service.section).arg(status).arg(QString::fromUtf8(answer)), known);
         OnlineTokens tokens;
         tokens.accessToken = o.value(QStringLiteral("access_token")).toString();
         if (status != 200 || tokens.accessToken.isEmpty()) {

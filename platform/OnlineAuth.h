@@ -45,11 +45,12 @@ QString tokenFileName();
 OnlineTokens loadTokens(const QString &section);
 bool saveTokens(const QString &section, const OnlineTokens &tokens);
 void clearTokens(const QString &section);
-// The token log (only when logging is on): every token value is masked before it is written.
+// The token log (only when logging is on): every token, code and secret is masked before it is written,
+// by its name (any value after it) and, for the values the caller knows, in any encoding.
 QString tokenLogName();
 void setTokenLogging(bool on);
-void tokenLog(const QString &line);
-QString maskSecrets(QString text);
+void tokenLog(const QString &line, const QStringList &secrets = {});
+QString maskSecrets(QString text, const QStringList &secrets = {});
 
 // The PKCE pair: a random verifier and its S256 challenge.
 QString pkceVerifier();

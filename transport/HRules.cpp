@@ -544,8 +544,12 @@ void THRules::AddSenderRule(const QString &address)
     for (const QString &field : RuleFields(rule))
         records.AddField(field);
     records.PostRecord();
-    records.SaveToFile();
+    if (!records.SaveToFile()) {
+        Services().messageBox(message("Kann Datei %s nicht speichern.", RulesPath), MsgKind::Error, mbOK);
+        return;
+    }
     LoadRules(false, true);
+    ShowStatusText(0, message("Absender %s blockiert: seine Mails kommen in \"gelöschte Mails\".", address), false);
 }
 
 void THRules::AddToJunkList(const QString &sender)
@@ -567,8 +571,12 @@ void THRules::AddToJunkList(const QString &sender)
     if (!askYes(message("Soll der Eintrag: \"%s\" zur Liste hinzugefügt werden?", entry)))
         return;
     JunkList.append(entry + QStringLiteral("=0 ") + nowText());
-    if (writeLines(JunkListPath, JunkList))
-        JunkListChanged = false;
+    if (!writeLines(JunkListPath, JunkList)) {
+        Services().messageBox(message("Kann Datei %s nicht speichern.", JunkListPath), MsgKind::Error, mbOK);
+        return;
+    }
+    JunkListChanged = false;
+    ShowStatusText(0, message("Eintrag \"%s\" zur Junkliste hinzugefügt.", entry), false);
 }
 
 void THRules::AddToWhiteList(const QString &address)
@@ -589,7 +597,11 @@ void THRules::AddToWhiteList(const QString &address)
     WhiteList.append(address);
     std::sort(WhiteList.begin(), WhiteList.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    writeLines(WhiteListPath, WhiteList);
+    if (!writeLines(WhiteListPath, WhiteList)) {
+        Services().messageBox(message("Kann Datei %s nicht speichern.", WhiteListPath), MsgKind::Error, mbOK);
+        return;
+    }
+    ShowStatusText(0, message("Eintrag \"%s\" zur Whiteliste hinzugefügt.", address), false);
 }
 
 QString THRules::GetRuleDescription(int index)

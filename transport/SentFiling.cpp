@@ -10,6 +10,7 @@
 #include "store/MailFolder.h"
 #include "store/MessageParts.h"
 #include "transport/HRules.h"
+#include "transport/rules/RuleFiles.h"
 
 #include <exception>
 
@@ -31,9 +32,8 @@ bool fileSent(const QByteArray &message, const QString &accountName, bool asByte
 {
     if (!States.Filter)
         return store(NodeSent, message, accountName, asBytes, status);
-    // A change of the rules waits for the rule engine when there is none yet.
-    if (HRules && RulesChanged.exchange(false))
-        HRules->LoadRules(false, true);
+    if (RulesChanged.exchange(false))
+        RulesEngine().LoadRules(false, true);
     int action = -1;
     TTreeNode *node = FindSentRuleFolder(message, accountName, action);
     if (!node)

@@ -6,6 +6,7 @@
 #include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
+#include "message/compose/HtmlScan.h"
 #include "message/compose/TWriteToMsg.h"
 #include "platform/SaveFile.h"
 #include "store/MessageParts.h"
@@ -152,6 +153,7 @@ TSignature LoadSignature(const QString &accountName)
                     out.close();
                     AddTempImageFile(path);
                     pictures.insert(key, path);
+                    sig.pictures << path;
                 }
             }
         } while (g_mime_part_iter_next(iter));
@@ -163,6 +165,36 @@ TSignature LoadSignature(const QString &accountName)
         sig.html.replace(it.key(), QUrl::fromLocalFile(it.value()).toString(QUrl::FullyEncoded));
     }
     return sig;
+}
+
+QString SignatureHtmlForEditor(const QString &html, const QStringList &ownPictures,
+                               const std::function<QString(const QString &)> &place)
+{
+    QStringList own;
+    for (const QString &p : ownPictures)
+        if (const QString real = QFileInfo(p).canonicalFilePath(); !real.isEmpty())
+            own << real;
+    QString out = html;
+    HtmlScan::RewriteAttributes(out, [&](const HtmlScan::Attribute &a, QString &rep) {
+        const bool picture = a.name == QLatin1String("src") || a.name == QLatin1String("background")
+                             || a.name == QLatin1String("srcset") || a.name == QLatin1String("poster");
+        const QString v = a.value.trimmed();
+        const bool local = v.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) || v.startsWith(u'/')
+                           || v.startsWith(QLatin1String("\\\\"));
+        if (!picture || !local)
+            return false;
+        QString path;
+        if (v.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(v);
+            if (url.isValid() && url.host().isEmpty())
+                path = url.toLocalFile();
+        }
+        const QString real = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+        const QString copy = !real.isEmpty() && own.contains(real) && place ? place(real) : QString();
+        rep = copy.isEmpty() ? QString() : HtmlScan::Escape(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded));
+        return true;
+    });
+    return out;
 }
 
 bool SaveSignature(const QString &accountName, const QString &html, const QString &plainText, int insertPosition,

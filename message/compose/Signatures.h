@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // "Signature." + the account name made a safe file name + ".EML" in the current user's mail folder.
 QString SignatureFile(const QString &accountName);
 
@@ -21,8 +23,15 @@ struct TSignature
     QString plainPage; // the plain part as an HTML page
     QString html;      // the HTML part, its cid: pictures turned into extracted temporary files
     QString plain;     // the plain part's text
+    QStringList pictures; // the files extracted from the signature's own picture parts
 };
 TSignature LoadSignature(const QString &accountName);
+
+// The signature's HTML as the editor takes it: each of the signature's own pictures is handed to place
+// (which returns the editor's copy, or an empty text to drop it); every other local address (a file of
+// the disk named in the HTML) is dropped, never read, so a signature cannot carry files into a mail.
+QString SignatureHtmlForEditor(const QString &html, const QStringList &ownPictures,
+                               const std::function<QString(const QString &)> &place);
 
 // Writes the signature file (replacing an older one). placedPictures: the local pictures the dialog
 // inserted; any other local address in the HTML is not embedded. False when it could not be written.

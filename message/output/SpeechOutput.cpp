@@ -11,9 +11,18 @@ std::unique_ptr<TSpeechEngine> CreateSystemSpeechEngine(QObject *parent)
     return std::unique_ptr<TSpeechEngine>(create ? create(parent) : nullptr);
 }
 
-TSpeechOutput::TSpeechOutput(std::unique_ptr<TSpeechEngine> engine, QObject *parent)
-    : QObject(parent), m_engine(std::move(engine))
+TSpeechOutput::TSpeechOutput(std::unique_ptr<TSpeechEngine> engine, QObject *parent) : QObject(parent)
 {
+    adoptEngine(std::move(engine));
+}
+
+TSpeechOutput::TSpeechOutput(EngineFactory factory, QObject *parent) : QObject(parent), m_factory(std::move(factory)) {}
+
+TSpeechOutput::~TSpeechOutput() = default;
+
+void TSpeechOutput::adoptEngine(std::unique_ptr<TSpeechEngine> engine)
+{
+    m_engine = std::move(engine);
     if (m_engine)
         connect(m_engine.get(), &TSpeechEngine::speakingChanged, this, [this](bool speaking) {
             m_speaking = speaking;
@@ -23,19 +32,37 @@ TSpeechOutput::TSpeechOutput(std::unique_ptr<TSpeechEngine> engine, QObject *par
         });
 }
 
-TSpeechOutput::~TSpeechOutput() = default;
+void TSpeechOutput::ensureEngine()
+{
+    if (!m_factory)
+        return;
+    const EngineFactory factory = std::move(m_factory);
+    m_factory = nullptr;
+    adoptEngine(factory());
+    readVoices();
+    emit voicesChanged();
+}
 
-QStringList TSpeechOutput::LoadVoices()
+void TSpeechOutput::readVoices()
 {
     m_voices = m_engine ? m_engine->voices() : QStringList();
     m_voice = -1;
     if (!m_voices.isEmpty())
         SelectVoice(0);
+}
+
+QStringList TSpeechOutput::LoadVoices()
+{
+    if (m_factory)
+        ensureEngine();
+    else
+        readVoices();
     return m_voices;
 }
 
 void TSpeechOutput::SelectVoice(int index)
 {
+    ensureEngine();
     if (!m_engine || index < 0 || index >= m_voices.size())
         return;
     m_voice = index;
@@ -60,6 +87,7 @@ QString TSpeechOutput::PlainSpeechText(const QString &text)
 
 void TSpeechOutput::Speak(const QString &text)
 {
+    ensureEngine();
     if (!m_engine)
         return;
     const QString plain = PlainSpeechText(text).trimmed();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 
 class TSpeechEngine : public QObject
@@ -39,10 +41,24 @@ public:
     // The longest text read at once (characters); longer texts are cut.
     static constexpr qsizetype kMaxChars = 200000;
 
+    using EngineFactory = std::function<std::unique_ptr<TSpeechEngine>()>;
+
     explicit TSpeechOutput(std::unique_ptr<TSpeechEngine> engine, QObject *parent = nullptr);
+    // The engine is made by the factory at the first use (reading, the voice list): the system's speech
+    // service starts only for a user who has something read aloud.
+    explicit TSpeechOutput(EngineFactory factory, QObject *parent = nullptr);
+    explicit TSpeechOutput(std::nullptr_t, QObject *parent = nullptr)
+        : TSpeechOutput(std::unique_ptr<TSpeechEngine>(), parent)
+    {
+    }
     ~TSpeechOutput() override;
 
-    // The voices, the first one chosen; empty without engine.
+    // False until the engine has been asked for (no speech service started yet).
+    bool engineMade() const { return !m_factory; }
+    // Voices may be there: before the first use that is not known yet.
+    bool mayHaveVoices() const { return m_factory || hasVoices(); }
+
+    // The voices, the first one chosen (the engine made now if it was not yet); empty without engine.
     QStringList LoadVoices();
     QStringList voiceList() const { return m_voices; }
     int currentVoice() const { return m_voice; }
@@ -63,8 +79,16 @@ public:
 
 signals:
     void stateChanged();
+    // The engine made at the first use has read its voices.
+    void voicesChanged();
 
 private:
+    // Makes the engine once and loads its voices.
+    void ensureEngine();
+    void readVoices();
+    void adoptEngine(std::unique_ptr<TSpeechEngine> engine);
+
+    EngineFactory m_factory;
     std::unique_ptr<TSpeechEngine> m_engine;
     QStringList m_voices;
     int m_voice = -1;

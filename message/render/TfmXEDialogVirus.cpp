@@ -6,6 +6,7 @@
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "message/render/DisplayGuards.h"
+#include "platform/DesktopApps.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
@@ -165,13 +166,27 @@ void TfmXEDialogVirus::aOpenExecute()
         if (QFileInfo::exists(beside) || QFile::copy(target, beside))
             target = beside;
     }
-    if (!OpenFileWithSystem(target))
-        NkDlg::Msg(ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden.")),
-                   MsgDlgType::Information, mbOK);
+    const QString notOpened =
+        ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden."));
+    // The system's opener finds no program without a word to anyone: ask first, and offer to save.
+    if (!opener() && Platform::DefaultApplicationFor(target).isEmpty()) {
+        if (NkDlg::Msg(notOpened + QStringLiteral("\r\n\r\nSoll der Anhang mit \"Speichern unter...\" gespeichert werden?"),
+                       MsgDlgType::Confirmation, mbYesNo)
+            == mrYes)
+            saveAs();
+    } else if (!OpenFileWithSystem(target)) {
+        NkDlg::Msg(notOpened, MsgDlgType::Information, mbOK);
+    }
     accept();
 }
 
 void TfmXEDialogVirus::aSaveExecute()
+{
+    saveAs();
+    accept();
+}
+
+void TfmXEDialogVirus::saveAs()
 {
     TMySaveDialog dialog(this);
     dialog.setDirectory(SaveStartFolder());
@@ -182,7 +197,6 @@ void TfmXEDialogVirus::aSaveExecute()
         if (CopyAttachmentFile(m_stored, target))
             RememberSaveFolder(QFileInfo(target).absolutePath());
     }
-    accept();
 }
 
 void OpenAttachmentChecked(const QString &storedFile, const QString &displayFile, QWidget *parent)

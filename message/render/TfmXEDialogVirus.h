@@ -41,6 +41,9 @@ public:
     void aSaveExecute();
 
 private:
+    // The save dialog for the attachment ("Speichern unter...").
+    void saveAs();
+
     QString m_stored;
     QString m_display;
 };

@@ -53,12 +53,12 @@ TEST_F(CalAlarm, PassListsDueEntriesAndRemovingEmptiesTheWindow)
     EXPECT_EQ(w->LV->topLevelItem(0)->text(0), "Zahnarzt");
     EXPECT_TRUE(w->LV->topLevelItem(0)->text(1).startsWith("In "));
     EXPECT_TRUE(w->LV->topLevelItem(1)->text(1).startsWith("Seit 1 Tag"));
-    EXPECT_TRUE(w->cbNoAlarmWindowTemp->isChecked());
-
-    // The timer's next check returns while the temporary box is ticked.
+    // The temporary box is the user's: a check never ticks it, so the timer's next check runs a pass.
+    EXPECT_FALSE(w->cbNoAlarmWindowTemp->isChecked());
     CalDM->Modified = false;
     CheckAlarms(*CalDM);
     EXPECT_EQ(w->LV->topLevelItemCount(), 2);
+    EXPECT_TRUE(w->isVisible());
 
     w->LV->setCurrentItem(w->LV->topLevelItem(0));
     EXPECT_TRUE(w->LStart->text().startsWith("Beginn: "));

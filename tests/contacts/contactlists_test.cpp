@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "contacts/ColumnChoice.h"
 #include "contacts/ContactFill.h"
 #include "contacts/ContactGroups.h"
@@ -26,17 +27,19 @@ QString runPython(const QString &script, const QStringList &args, const QByteArr
     py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
     py.write(input);
     py.closeWriteChannel();
-    py.waitForFinished(30000);
+    finishProcess(py, {}, 30000);
     return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
 }
 
-// The book's rows as an outside reader sees them: "ID|GROUP|FN|EMAIL1" per row, in file order.
-QStringList bookRowsByPython(const QString &file)
+// The book's rows as an outside reader sees them: "ID|GROUP|FN|EMAIL1" (and any further columns asked
+// for) per row, in file order.
+QStringList bookRowsByPython(const QString &file, const QStringList &more = {})
 {
     const QString out = runPython(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                 "keys = ['ID','GROUP','FN','EMAIL1'] + sys.argv[2:]\n"
                                                  "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
-                                                 "    print('|'.join(r.get(k, '') for k in ('ID','GROUP','FN','EMAIL1')))\n"),
-                                  {file});
+                                                 "    print('|'.join(r.get(k, '') for k in keys))\n"),
+                                  QStringList{file} + more);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }
 
@@ -178,29 +181,63 @@ TEST_F(ContactLists, OnlyTheNewestRequestedFillRunsAndAFreedModelIsLeftAlone)
     QCoreApplication::processEvents();
 }
 
-TEST_F(ContactLists, GroupAssignmentTouchesOnlyCopiesOfThisContact)
+// OK changes only what the user changed in the dialog: a record of the same person in a group that
+// stays assigned keeps its own phone, note and ID, and OK without a change writes nothing.
+TEST_F(ContactLists, GroupAssignmentTouchesOnlyTheGroupsTheUserChanged)
 {
-    const qint32 anna = add("Anna Weber", "familie@x.de", "Privat", "Weber");
-    const qint32 annaWork = add("Anna Weber", "FAMILIE@x.de", "Geschäft", "Weber");
+    const auto addFull = [this](const QString &fn, const QString &mail, const QString &group, const QString &phone,
+                                const QString &note) {
+        TAddrItem item;
+        item.FN = fn;
+        item.N = QStringLiteral("Weber");
+        item.EMAIL1 = mail;
+        item.GROUP = group;
+        item.HOMEVOICE = phone;
+        item.NOTE = note;
+        const qint32 id = NextContactId(db);
+        EXPECT_TRUE(WriteContactRecord(db, &item, true, true));
+        return id;
+    };
+    const qint32 anna = addFull("Anna Weber", "familie@x.de", "Privat", "030 111", "zu Hause");
+    const qint32 annaWork = addFull("Anna Weber", "FAMILIE@x.de", "Geschäft", "089 222", "Büro, 3. Stock");
     const qint32 bernd = add("Bernd Weber", "familie@x.de", "Privat", "Weber");
     const qint32 carl = add("Carl", "", "Privat");
     const qint32 dora = add("Dora", "", "Privat");
+    const QStringList columns{"HOMEVOICE", "NOTE"};
+    const QString a = QString::number(anna), w = QString::number(annaWork), b = QString::number(bernd),
+                  c = QString::number(carl), d = QString::number(dora);
+    const QStringList before = bookRowsByPython(file, columns);
+    ASSERT_EQ(before.size(), 5);
 
+    // OK with nothing changed, from either record of the person.
+    for (qint32 id : {anna, annaWork}) {
+        TAddrItem item = *FindContactById(db, id, false);
+        const QStringList former = GroupsOfContact(db, item);
+        EXPECT_EQ(former, (QStringList{"Privat", "Geschäft"}));
+        ASSERT_TRUE(AssignContactGroups(db, item, former, former));
+        EXPECT_EQ(bookRowsByPython(file, columns), before);
+    }
+
+    // "Privat" taken away, "Verein" added: the work record stays as it is, the new group gets a copy
+    // of the record the dialog was opened for.
     TAddrItem annaItem = *FindContactById(db, anna, false);
-    const QStringList former = GroupsOfContact(db, annaItem);
-    EXPECT_EQ(former, (QStringList{"Privat", "Geschäft"}));
-    ASSERT_TRUE(AssignContactGroups(db, annaItem, former, {"Geschäft", "Verein"}));
-
+    ASSERT_TRUE(AssignContactGroups(db, annaItem, {"Privat", "Geschäft"}, {"Geschäft", "Verein"}));
     TAddrItem carlItem = *FindContactById(db, carl, false);
     EXPECT_EQ(GroupsOfContact(db, carlItem), QStringList{"Privat"});
     ASSERT_TRUE(AssignContactGroups(db, carlItem, {"Privat"}, {"Privat", AllGroupsText()}));
 
-    const QStringList rows = bookRowsByPython(file);
-    const QString b = QString::number(bernd), d = QString::number(dora);
-    EXPECT_EQ(rows, (QStringList{b + "|Privat|Bernd Weber|familie@x.de", d + "|Privat|Dora|",
-                                 "6|Geschäft|Anna Weber|familie@x.de", "7|Verein|Anna Weber|familie@x.de",
-                                 "8|Privat|Carl|", "9||Carl|"}));
-    EXPECT_FALSE(FindContactById(db, annaWork, false));
+    EXPECT_EQ(bookRowsByPython(file, columns),
+              (QStringList{w + "|Geschäft|Anna Weber|FAMILIE@x.de|089 222|Büro, 3. Stock", b + "|Privat|Bernd Weber|familie@x.de||",
+                           c + "|Privat|Carl|||", d + "|Privat|Dora|||",
+                           "6|Verein|Anna Weber|familie@x.de|030 111|zu Hause", "7||Carl|||"}));
+    EXPECT_FALSE(FindContactById(db, anna, false));
+
+    // Every group taken away: every record of the person goes, no other row.
+    const auto work = FindContactById(db, annaWork, false);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(AssignContactGroups(db, *work, GroupsOfContact(db, *work), {}));
+    EXPECT_EQ(bookRowsByPython(file),
+              (QStringList{b + "|Privat|Bernd Weber|familie@x.de", c + "|Privat|Carl|", d + "|Privat|Dora|", "7||Carl|"}));
 }
 
 TEST_F(ContactLists, MassDeleteByIdsInOneSaveKeepsOtherPictures)

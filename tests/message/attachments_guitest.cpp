@@ -92,6 +92,40 @@ struct AttachmentDialogs : testing::Test {
 
 } // namespace
 
+// "Öffnen" on a type no installed program takes: the system's opener would do nothing without a word, so
+// the user is told and offered "Speichern unter..." (Yes saves the bytes, No leaves everything alone).
+TEST_F(AttachmentDialogs, NoProgramForTheTypeSaysSoAndOffersToSave)
+{
+    QTemporaryDir xdg;
+    const QByteArray none = xdg.path().toUtf8();
+    const char *vars[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+    QList<QByteArray> old;
+    for (const char *v : vars) {
+        old << qgetenv(v);
+        qputenv(v, none);
+    }
+    SetAttachmentOpener({}); // the system's opener, asked only when a program is there
+    const QByteArray bytes("\x00\x01Messdaten\xff", 12);
+    const QString stored = fileWith(QStringLiteral("att1.tmp"), bytes);
+    const QString expected = QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht ge\u00f6ffnet werden.\n\n"
+                                            "Soll der Anhang mit \"Speichern unter...\" gespeichert werden?");
+    QTemporaryDir target;
+    for (const int reply : {mrNo, mrYes}) {
+        questions.clear();
+        fileStarts.clear();
+        answer = reply;
+        fileAnswer = target.filePath(QStringLiteral("messung.xyzq"));
+        OpenAttachmentChecked(stored, QFileInfo(stored).path() + QStringLiteral("/messung.xyzq"));
+        ASSERT_EQ(questions.size(), 1) << "nothing said about the missing program";
+        EXPECT_EQ(questions.first(), expected) << questions.first().toStdString();
+        EXPECT_EQ(fileStarts.size(), reply == mrYes ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(fileAnswer), reply == mrYes);
+    }
+    EXPECT_EQ(readFile(fileAnswer), bytes);
+    for (int i = 0; i < 4; ++i)
+        old[i].isNull() ? qunsetenv(vars[i]) : qputenv(vars[i], old[i]);
+}
+
 TEST_F(AttachmentDialogs, HarmlessFilesOpenDangerousOnesWarn)
 {
     const QString pdf = fileWith(QStringLiteral("brief.pdf"), "pdf");

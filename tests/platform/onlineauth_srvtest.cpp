@@ -1,5 +1,6 @@
 // Sign-in to an online service against the stand-in of tests/servers/oauthserver.py: state and PKCE
 // checked, tokens stored owner-only and never written to the log.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
 
 #include "platform/NetStream.h"
@@ -10,11 +11,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -70,7 +73,7 @@ protected:
         proc.start(QStringLiteral("/usr/bin/python3"),
                    {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/oauthserver.py")), info->address,
                     info->root + QStringLiteral("/ca/server.pem"), info->root + QStringLiteral("/ca/server.key")});
-        ASSERT_TRUE(proc.waitForStarted(5000) && proc.waitForReadyRead(10000));
+        ASSERT_TRUE(proc.waitForStarted(scaledMs(5000)) && proc.waitForReadyRead(scaledMs(10000)));
         base = QStringLiteral("https://%1:%2").arg(info->address).arg(proc.readLine().trimmed().toUInt());
         NetStream::setExtraCaFile(info->caFile);
         const QString ini = dir.filePath(QStringLiteral("Online.ini"));
@@ -91,7 +94,7 @@ protected:
         NetStream::setExtraCaFile({});
         if (proc.state() != QProcess::NotRunning) {
             proc.closeWriteChannel();
-            if (!proc.waitForFinished(5000))
+            if (!proc.waitForFinished(scaledMs(5000)))
                 proc.kill();
         }
     }
@@ -172,20 +175,71 @@ TEST(OnlineAuthPkce, ChallengeIsTheS256OfTheVerifier)
     EXPECT_NE(v, pkceVerifier());
 }
 
-TEST(OnlineAuthMask, TokenValuesAreMasked)
+namespace {
+
+// Token shapes: the characters that broke masking (percent-encoded ones, "/", "+", "!", "=") and more
+// that the standards allow in codes and tokens.
+const char *const kShapes[] = {"/", "+", "!", "==", "%", "%2F", "/+=", "a b", "\"", "\\", "&", ";,", "'()*", "~.-_", "#?", "<>"};
+
+// The hex runs of a shaped secret; none of them may be in a log, in whatever encoding the rest was.
+QStringList hexRuns(const QString &text)
 {
-    const struct { const char *in; const char *secret; } cases[] = {
-        {"{\"access_token\":\"AT-abc.def_1\",\"expires_in\":3600}", "AT-abc.def_1"},
-        {"grant_type=refresh_token&refresh_token=RT-xyz~9&client_id=a", "RT-xyz~9"},
-        {"code=Q7x-1&code_verifier=ver_2&redirect_uri=x", "Q7x-1"},
-        {"code=Q7x-1&code_verifier=ver_2&redirect_uri=x", "ver_2"},
-        {"Authorization: Bearer ya29.tok/en==", "ya29.tok"},
-    };
-    for (const auto &c : cases) {
-        const QString masked = maskSecrets(QString::fromLatin1(c.in));
-        EXPECT_FALSE(masked.contains(QLatin1String(c.secret))) << masked.toStdString();
-        EXPECT_TRUE(masked.contains(QLatin1String("***"))) << masked.toStdString();
+    static const QRegularExpression re(QStringLiteral("[0-9a-f]{12}"));
+    QStringList out;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
+}
+
+QString jsonString(const QString &value)
+{
+    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+TEST(OnlineAuthMask, NoTokenOfAnyShapeInAnyEncodingSurvives)
+{
+    for (const char *shape : kShapes) {
+        const QString token = QStringLiteral("0123456789ab") + QString::fromLatin1(shape) + QStringLiteral("cdef01234567");
+        const QString pct = QString::fromLatin1(QUrl::toPercentEncoding(token));
+        const QString twice = QString::fromLatin1(QUrl::toPercentEncoding(pct));
+        const QStringList lines = {
+            QStringLiteral("GET /?code=%1&state=%2 HTTP/1.1").arg(pct, pct),
+            QStringLiteral("GET /?state=x&code=%1 HTTP/1.1").arg(pct.toLower()),
+            QStringLiteral("grant_type=refresh_token&refresh_token=%1&client_id=a").arg(pct),
+            QStringLiteral("code=%1&code_verifier=%1&client_secret=%1").arg(QString(pct).replace(QLatin1String("%20"), QLatin1String("+"))),
+            QStringLiteral("{\"access_token\":%1,\"expires_in\":3600}").arg(jsonString(token)),
+            QStringLiteral("{ \"refresh_token\" : %1, \"id_token\": %1 }").arg(jsonString(token)),
+            QStringLiteral("{\"access_token\":%1}").arg(jsonString(token).replace(QLatin1String("/"), QLatin1String("\\/"))),
+            QStringLiteral("redirect=https%3A%2F%2Fx%2F%3Fcode%3D%1%26state%3D1").arg(twice),
+        };
+        for (const QString &line : lines) {
+            const QString masked = maskSecrets(line);
+            for (const QString &run : hexRuns(token))
+                EXPECT_FALSE(masked.contains(run)) << shape << ": " << masked.toStdString();
+            EXPECT_TRUE(masked.contains(QLatin1String("***"))) << masked.toStdString();
+        }
+        // A header's credential (tokens of this kind hold no blank), and a value the caller knows, also
+        // where no name stands before it.
+        if (!QString::fromLatin1(shape).contains(u' ')) {
+            for (const QString &header : {QStringLiteral("Authorization: Bearer %1"), QStringLiteral("authorization: basic %1")}) {
+                const QString masked = maskSecrets(header.arg(token));
+                for (const QString &run : hexRuns(token))
+                    EXPECT_FALSE(masked.contains(run)) << masked.toStdString();
+            }
+        }
+        for (const QString &form : {token, pct, pct.toLower(), twice, jsonString(token)}) {
+            const QString masked = maskSecrets(QStringLiteral("Fehler bei %1 (Ende)").arg(form), {token});
+            for (const QString &run : hexRuns(token))
+                EXPECT_FALSE(masked.contains(run)) << masked.toStdString();
+            EXPECT_TRUE(masked.endsWith(QLatin1String("(Ende)"))) << masked.toStdString();
+        }
     }
+    // Text that holds no secret stays as it is.
+    const QString plain = QStringLiteral("GTokens: Antwort 400 {\"error\":\"invalid_grant\",\"token_type\":\"Bearer\"}");
+    EXPECT_EQ(maskSecrets(plain), plain);
 }
 
 TEST(OnlineAuthSettings, EmptyInstallationSettingsLeaveTheServiceOff)
@@ -245,18 +299,41 @@ TEST_F(OnlineAuthStandIn, SignInStoresTokensOwnerOnlyAndRefreshKeepsTheRefreshTo
     EXPECT_TRUE(loadTokens(QStringLiteral("GTokens")).isEmpty());
 }
 
-TEST_F(OnlineAuthStandIn, WrongStateOrWrongVerifierIsRefused)
+// Anyone on this machine can send a request to the sign-in's port: one without the right state is
+// turned away, never reaches the token endpoint and changes nothing the user sees; the real redirect
+// afterwards completes the sign-in.
+TEST_F(OnlineAuthStandIn, ForgedRedirectsAreIgnoredAndTheRealOneCompletes)
 {
-    // A redirect with another state never reaches the token endpoint.
-    const QString wrongState = signIn([](QUrlQuery &, QUrlQuery &redirect) {
-        if (redirect.hasQueryItem(QStringLiteral("state"))) {
-            redirect.removeQueryItem(QStringLiteral("state"));
-            redirect.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
-        }
-    });
-    EXPECT_FALSE(wrongState.isEmpty());
-    EXPECT_EQ(stats().value(QStringLiteral("granted")).toInt() + stats().value(QStringLiteral("refused")).toInt(), 0);
+    QStringList forgedAnswers;
+    OnlineTokens tokens;
+    const QString result = signIn(
+        [&](QUrlQuery &, QUrlQuery &redirect) {
+            if (!redirect.hasQueryItem(QStringLiteral("state")))
+                return;
+            QNetworkAccessManager forger;
+            const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+            for (const QString &query : {QStringLiteral("code=gestohlen"), QStringLiteral("code=gestohlen&state=forged"),
+                                         QStringLiteral("state=&code=gestohlen"), QStringLiteral("error=access_denied"),
+                                         QStringLiteral("error=access_denied&state=forged")}) {
+                QNetworkReply *reply = waitFor(forger.get(QNetworkRequest(QUrl(base + QLatin1Char('?') + query))));
+                forgedAnswers << QString::number(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+                reply->deleteLater();
+            }
+        },
+        &tokens);
+    EXPECT_EQ(result, QString()) << "a forged request ended the sign-in";
+    EXPECT_EQ(forgedAnswers, QStringList(5, QStringLiteral("400")));
+    EXPECT_TRUE(tokens.accessToken.startsWith(QLatin1String("AT-")));
+    EXPECT_EQ(loadTokens(QStringLiteral("GTokens")).accessToken, tokens.accessToken);
+    EXPECT_EQ(stats().value(QStringLiteral("granted")).toInt(), 1);
+    EXPECT_EQ(stats().value(QStringLiteral("refused")).toInt(), 0);
+    QFile log(tokenLogName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("abgewiesen"));
+}
 
+TEST_F(OnlineAuthStandIn, AVerifierThatDoesNotFitIsRefused)
+{
     // The code was asked for with another challenge: our verifier does not fit and the service refuses.
     const QString wrongVerifier = signIn([](QUrlQuery &authorize, QUrlQuery &) {
         if (authorize.hasQueryItem(QStringLiteral("code_challenge"))) {
@@ -270,6 +347,41 @@ TEST_F(OnlineAuthStandIn, WrongStateOrWrongVerifierIsRefused)
     EXPECT_TRUE(loadTokens(QStringLiteral("GTokens")).isEmpty());
 }
 
+// Codes and tokens of every shape, through a real sign-in and refresh: the log holds none of them, nor
+// the verifier.
+TEST_F(OnlineAuthStandIn, NoCodeOrTokenOfAnyShapeInTheLog)
+{
+    QNetworkAccessManager net;
+    for (const char *shape : kShapes) {
+        const QUrl control(base + QStringLiteral("/control?shape=") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(shape))));
+        waitFor(net.get(trustedRequest(control)))->deleteLater();
+        QString code;
+        OnlineTokens tokens;
+        ASSERT_EQ(signIn([&](QUrlQuery &, QUrlQuery &redirect) {
+                      if (redirect.hasQueryItem(QStringLiteral("code")))
+                          code = redirect.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+                  },
+                         &tokens),
+                  QString())
+            << shape;
+        OAuthSignIn auth(onlineService(QStringLiteral("GTokens")));
+        QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
+        ASSERT_TRUE(auth.refresh());
+        ASSERT_TRUE(received.wait(10000)) << "no answer to the refresh, shape " << shape;
+        const OnlineTokens refreshed = loadTokens(QStringLiteral("GTokens"));
+        QStringList runs = hexRuns(code) + hexRuns(tokens.accessToken) + hexRuns(tokens.refreshToken) + hexRuns(refreshed.accessToken);
+        ASSERT_EQ(runs.size(), 8) << shape;
+        QFile log(tokenLogName());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        for (const QString &run : runs)
+            EXPECT_FALSE(text.contains(run)) << shape << ":\n" << text.toStdString();
+        // No verifier (43 or more characters of the URL-safe alphabet) either.
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z0-9_-]{40,}")))) << text.toStdString();
+        clearTokens(QStringLiteral("GTokens"));
+    }
+}
+
 TEST_F(OnlineAuthStandIn, AccessUsesTheStoredTokenRefreshesWhenExpiredAndSignsInWhenRefused)
 {
     OnlineTokens tokens;
@@ -280,7 +392,7 @@ TEST_F(OnlineAuthStandIn, AccessUsesTheStoredTokenRefreshesWhenExpiredAndSignsIn
         access.connectService();
         QElapsedTimer t;
         t.start();
-        while (ready.isEmpty() && failed.isEmpty() && t.elapsed() < 10000)
+        while (ready.isEmpty() && failed.isEmpty() && t.elapsed() < scaledMs(10000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (!ready.isEmpty())
             *token = ready.at(0).at(0).toString();
@@ -316,7 +428,7 @@ TEST_F(OnlineAuthStandIn, AccessUsesTheStoredTokenRefreshesWhenExpiredAndSignsIn
     refused.connectService();
     QElapsedTimer t;
     t.start();
-    while (browserOpened == 0 && t.elapsed() < 10000)
+    while (browserOpened == 0 && t.elapsed() < scaledMs(10000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(browserOpened, 1);
     EXPECT_TRUE(refused.signInStarted());

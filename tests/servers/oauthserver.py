@@ -17,6 +17,8 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   POST /upload?folder=F&name=N  the body is the file (simple upload, bearer token needed); 201 with id, size and md5
   GET  /files?folder=F  the stored files of F with size and md5
   GET  /control?fail_upload=N  from now on uploads of the file N answer 500 (empty: none)
+  GET  /control?shape=S  from now on codes and tokens are PREFIX + 12 hex digits + S + 12 hex digits
+       (empty: the plain random tokens)
 """
 import datetime
 import base64
@@ -36,6 +38,14 @@ refresh_tokens = set()
 access_tokens = set()
 fail_page = [0]
 fail_upload = [""]
+shape = [None]
+
+
+def new_token(prefix, plain):
+    """A code or token; with a shape set, its characters sit between two runs of hex digits."""
+    if shape[0] is None:
+        return prefix + plain
+    return prefix + secrets.token_hex(6) + shape[0] + secrets.token_hex(6)
 folders = {}  # folder -> {name: bytes}
 calendars = {"privat": {
     "e-seed-1": {"id": "e-seed-1", "summary": "Frühstück in Taschkent", "description": "Seed",
@@ -122,6 +132,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 fail_page[0] = int(q["fail_page"])
             if "fail_upload" in q:
                 fail_upload[0] = q["fail_upload"]
+            blanks = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
+            if "shape" in blanks:
+                shape[0] = blanks["shape"] or None
             return self.reply(200, {})
         if url.path == "/files":
             if not self.known_token():
@@ -169,7 +182,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if (q.get("response_type") != "code" or q.get("code_challenge_method") != "S256"
                 or not q.get("code_challenge") or not q.get("redirect_uri", "").startswith("http://127.0.0.1:")):
             return self.reply(400, {"error": "invalid_request"})
-        code = secrets.token_urlsafe(16)
+        code = new_token("C", secrets.token_urlsafe(16))
         with lock:
             codes[code] = (q.get("client_id"), q["redirect_uri"], q["code_challenge"])
         target = q["redirect_uri"] + "?" + urllib.parse.urlencode({"code": code, "state": q.get("state", "")})
@@ -241,11 +254,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 stats["refused"] += 1
             else:
                 stats["granted"] += 1
-                refresh = secrets.token_urlsafe(24)
+                refresh = new_token("RT", secrets.token_urlsafe(24))
                 refresh_tokens.add(refresh)
         if not ok:
             return self.reply(400, {"error": "invalid_grant"})
-        body = {"access_token": "AT-" + secrets.token_urlsafe(24), "token_type": "Bearer", "expires_in": 3600}
+        body = {"access_token": new_token("AT-", secrets.token_urlsafe(24)), "token_type": "Bearer", "expires_in": 3600}
         with lock:
             access_tokens.add(body["access_token"])
         if form.get("grant_type") == "authorization_code":

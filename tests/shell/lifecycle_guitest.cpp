@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "support/Eventually.h"
 #include "ShellTestEnv.h"
 
@@ -6,8 +7,9 @@
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
 #include "platform/Folders.h"
-#include "shell/main/ShellServices.h"
+#include "shell/app/ShellServices.h"
 #include "store/CopyThreads.h"
+#include "transport/HRules.h"
 #include "shell/list/MailListPane.h"
 #include "store/MailList.h"
 #include "shell/tree/FolderTreePane.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QUrl>
@@ -301,6 +304,83 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
     }
 }
 
+// The rule engine is there from the start, on this user's rule file, and reads the rules before its
+// first use: the sender commands and the filing of sent mail need no receive run first.
+TEST(LifeCycle, TheRuleEngineLivesFromTheStart)
+{
+    LifeEnv env;
+    env.folderTree(QStringLiteral("Mails"));
+    HRules.reset();
+    RulesChanged = false;
+    {
+        TfmBrisel w;
+        ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+        ASSERT_TRUE(HRules);
+        EXPECT_EQ(QFileInfo(HRules->RulesPath).absoluteFilePath(),
+                  QFileInfo(env.base() + QStringLiteral("/Mails/Rules.da1")).absoluteFilePath());
+        EXPECT_TRUE(RulesChanged.load());
+    }
+    HRules.reset();
+}
+
+// "Beenden" closes every window of the program, also those made without a parent (the account list), so
+// the program ends; a window that refuses to close keeps the program and its own content.
+TEST(LifeCycle, EveryWindowClosesWithTheProgram)
+{
+    for (const bool refuse : {false, true}) {
+        LifeEnv env;
+        env.folderTree(QStringLiteral("Mails"));
+        auto w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+        w->show();
+        EXPECT_EVENTUALLY(w->firstIdleDone());
+        w->findChild<QAction *>(QStringLiteral("aShowAccounts"))->trigger();
+        QWidget *accounts = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("fmXESettingsAccount7") && top->isVisible())
+                accounts = top;
+        ASSERT_TRUE(accounts) << "the account list did not open";
+        ASSERT_EQ(accounts->parentWidget(), nullptr);
+        // A window of its own that will not close while it holds something.
+        struct Holding : QWidget
+        {
+            bool refuse = false;
+            void closeEvent(QCloseEvent *e) override { refuse ? e->ignore() : e->accept(); }
+        };
+        auto *holding = new Holding;
+        holding->refuse = refuse;
+        holding->setAttribute(Qt::WA_DeleteOnClose, false);
+        holding->show();
+
+        bool timedOut = false;
+        QTimer::singleShot(0, w.get(), [&] { w->findChild<QAction *>(QStringLiteral("cClose"))->trigger(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(refuse ? 1500 : 15000);
+        QApplication::exec();
+        if (!refuse) {
+            EXPECT_FALSE(timedOut) << "the program did not end: a window stayed open";
+            EXPECT_FALSE(accounts->isVisible());
+            EXPECT_FALSE(holding->isVisible());
+        } else {
+            EXPECT_TRUE(timedOut);
+            EXPECT_TRUE(holding->isVisible());
+            EXPECT_TRUE(w->isVisible()) << "the main window closed under a window that holds its content";
+            holding->refuse = false;
+            w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_FALSE(holding->isVisible());
+        }
+        delete holding;
+        w.reset();
+        ShuttingDown = false;
+    }
+}
+
 TEST(LifeCycle, SuspendAndResume)
 {
     LifeEnv env;
@@ -358,7 +438,7 @@ QString lifecyclePython(const QString &code, const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + arguments);
-    p.waitForFinished(20000);
+    finishProcess(p, {}, 20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
 }
 
@@ -398,7 +478,7 @@ struct ClosingWindow
         if (w->FormCreate({}) != TfmBrisel::StartResult::Run)
             return false;
         w->show();
-        return QTest::qWaitFor([&] { return w->firstIdleDone(); }) && NodeDeleted;
+        return waitScaled([&] { return w->firstIdleDone(); }, 60000, QStringLiteral("the window's first idle call")) && NodeDeleted;
     }
     void close()
     {

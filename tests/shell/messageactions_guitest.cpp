@@ -1,16 +1,19 @@
 // The message commands of the main window besides flags, delete and archive: labels, copy and move to a
 // chosen folder, "Speichern unter ...", note marks, the sender's lists, the protocol and the list's popup.
 // Folder, index and saved files are read back by Python.
+#include "support/TestTime.h"
 #include "ActionsFixture.h"
 
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
+#include "shell/app/ShellServices.h"
 #include "store/MailIndex.h"
 #include "store/TfmXEDialogFolderSelect.h"
 #include "store/TfmXEDialogNotes.h"
 #include "transport/HRules.h"
+#include "transport/rules/RuleFiles.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -252,6 +255,33 @@ TEST_F(MessageActionsWindow, SenderListsProtocolAndTheListPopup)
     for (const char *name : {"cMailCopy", "cMailMove", "cDelete", "cMarked", "aNotesMail", "aSaveMail", "cBlockAbsAdd"})
         EXPECT_TRUE(popup->actions().contains(action(name))) << name;
     popup->hide();
+}
+
+// Before any receive run or rule window: "Absender blockieren" writes its rule, "Zur Whiteliste" its
+// entry, and each says so in the status bar.
+TEST_F(MessageActionsWindow, SenderCommandsWorkBeforeAnyReceiveRun)
+{
+    ScopedShellServices services; // questions and status texts as in the program
+    HRules.reset();
+    selectPositions({inboxPositions[0]});
+    action("cBlockAbsAdd")->trigger();
+    const std::vector<TRuleRecord> rules = ReadRuleRecords();
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].Rule.Text, QStringLiteral("a@example.org"));
+    EXPECT_EQ(rules[0].Rule.Kind, 1);
+    EXPECT_EQ(rules[0].Rule.Action, 2);
+    EXPECT_TRUE(waitScaled([this] { return w->StatusLabel1->text().contains(QStringLiteral("a@example.org")); }, 5000))
+        << "no status text for the rule; shown: " << w->StatusLabel1->text().toStdString();
+    EXPECT_TRUE(w->StatusLabel1->text().contains(QStringLiteral("blockiert")));
+
+    action("cToWhitelist")->trigger();
+    ASSERT_TRUE(HRules);
+    const QString white = ShellTestEnv::python(QStringLiteral("import sys; print(open(sys.argv[1], encoding='latin-1').read())"),
+                                               HRules->WhiteListPath);
+    EXPECT_EQ(white.trimmed(), QStringLiteral("a@example.org"));
+    EXPECT_TRUE(waitScaled([this] { return w->StatusLabel1->text().contains(QStringLiteral("Whiteliste")); }, 5000))
+        << "no status text for the white list; shown: " << w->StatusLabel1->text().toStdString();
+    HRules.reset();
 }
 
 TEST(DecryptedCopies, KeepTheOriginalHeadersAndTakeTheDecryptedContent)

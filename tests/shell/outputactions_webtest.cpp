@@ -1,11 +1,13 @@
 // The main window's print, raw-mail, reading-aloud and translation actions over a shown message.
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 
 #include "message/output/SpeechOutput.h"
+#include "platform/LateParts.h"
 #include "message/output/TfmXEDialogGoogleTranslate.h"
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
-#include "shell/main/web/OutputActions.h"
+#include "shell/actions/web/OutputActions.h"
 #include "transport/rules/RuleDialogs.h"
 
 #include <QApplication>
@@ -46,7 +48,7 @@ QString outputPdfText(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -109,7 +111,7 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     });
     print->trigger();
     setPrintDialogHook({});
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
     const QString printed = outputPdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("Grüße an #To & #Subject"))) << printed.toStdString();
@@ -155,6 +157,42 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     window->resize(1200, 800);
     window->grab().save(QStringLiteral("/tmp/output_mainwindow.png"));
     delete panel;
+}
+
+// The system's speech engine (and with it the speech service) is made at the first reading, not when
+// the actions are installed or a message is shown.
+namespace {
+int g_enginesMade = 0;
+OutputSpyEngine *g_lastEngine = nullptr;
+TSpeechEngine *makeSpyEngine(QObject *parent)
+{
+    ++g_enginesMade;
+    g_lastEngine = new OutputSpyEngine(QStringList{QStringLiteral("Deutsch (German)")});
+    g_lastEngine->setParent(parent);
+    return g_lastEngine;
+}
+} // namespace
+
+TEST_F(OutputActionsTest, SpeechStartsAtTheFirstReadingOnly)
+{
+    LateParts::add(kSystemSpeechEngineName, reinterpret_cast<void *>(&makeSpyEngine));
+    const qint32 pos = add(hostileMail());
+    ASSERT_GT(fill(), 0);
+    auto *actions = new TOutputActions(window.get());
+    ASSERT_TRUE(show(itemAt(pos)));
+    actions->UpdateActions();
+    EXPECT_EQ(g_enginesMade, 0) << "a speech engine was made before anything was read aloud";
+    EXPECT_TRUE(actions->cVoiceStart->isEnabled());
+
+    actions->cVoiceStart->trigger();
+    ASSERT_EQ(g_enginesMade, 1);
+    ASSERT_EQ(g_lastEngine->said.size(), 1);
+    EXPECT_TRUE(g_lastEngine->said.first().contains(QStringLiteral("Sehr geehrte Frau Müller")));
+    ASSERT_EQ(actions->StickyPMVoice->actions().size(), 1);
+    EXPECT_TRUE(actions->StickyPMVoice->actions().first()->isChecked());
+    Platform::sendMessage(window->handle(), Platform::WM_MAINCOMMAND, 665, QStringLiteral("Hallo"));
+    EXPECT_EQ(g_enginesMade, 1);
+    EXPECT_EQ(g_lastEngine->said.last(), QStringLiteral("Hallo"));
 }
 
 TEST_F(OutputActionsTest, NoVoicesLeaveTheMenuEmptyAndDisabled)

@@ -1,0 +1,159 @@
+#include "platform/DesktopApps.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QSet>
+
+namespace {
+
+// Desktop files and association lists are small; a larger one is not read.
+constexpr qint64 kMaxEntryFile = 256 * 1024;
+
+QStringList envFolders(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    QStringList out;
+    for (const QString &f : (value.isEmpty() ? fallback : value).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(f))
+            out << QDir::cleanPath(f);
+    return out;
+}
+
+QStringList dataFolders()
+{
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home))
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    return QStringList{home} + envFolders("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+}
+
+QStringList configFolders()
+{
+    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home))
+        home = QDir::homePath() + QStringLiteral("/.config");
+    return QStringList{home} + envFolders("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (f.size() > kMaxEntryFile || !f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(kMaxEntryFile)).split(QLatin1Char('\n'));
+}
+
+// The value lists of a group of an ini-style file ("key=a;b;").
+QHash<QString, QStringList> groupOf(const QString &path, const QString &group)
+{
+    QHash<QString, QStringList> out;
+    bool in = false;
+    for (QString line : readLines(path)) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            in = line == QLatin1Char('[') + group + QLatin1Char(']');
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!in || eq <= 0 || line.startsWith(QLatin1Char('#')))
+            continue;
+        out[line.left(eq).trimmed()] += line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    return out;
+}
+
+struct DesktopEntry
+{
+    QStringList mimeTypes;
+    bool usable = false;
+};
+
+DesktopEntry readEntry(const QString &path)
+{
+    DesktopEntry e;
+    const QHash<QString, QStringList> g = groupOf(path, QStringLiteral("Desktop Entry"));
+    const auto value = [&g](const char *key) { return g.value(QString::fromLatin1(key)).join(QLatin1Char(';')).trimmed(); };
+    e.usable = value("Type") == QLatin1String("Application") && value("Hidden") != QLatin1String("true")
+        && !value("Exec").isEmpty();
+    e.mimeTypes = g.value(QStringLiteral("MimeType"));
+    return e;
+}
+
+// Every desktop file by its id (its path below an "applications" folder, "/" turned into "-"); the
+// first folder that holds an id wins.
+QHash<QString, QString> desktopFiles(const QStringList &appFolders)
+{
+    QHash<QString, QString> out;
+    for (const QString &folder : appFolders) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = QDir(folder).relativeFilePath(path);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (!out.contains(id))
+                out.insert(id, path);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+namespace Platform {
+
+QString DefaultApplicationFor(const QString &file)
+{
+    const QMimeDatabase db;
+    const QMimeType mime = db.mimeTypeForFile(file);
+    if (!mime.isValid())
+        return {};
+    // The type and what it derives from; every type derives from the raw byte type, and a program for
+    // raw bytes does not count for a type of its own.
+    QStringList types{mime.name()};
+    types += mime.aliases();
+    for (const QString &parent : mime.allAncestors())
+        if (parent != QLatin1String("application/octet-stream"))
+            types << parent;
+
+    QStringList appFolders;
+    for (const QString &d : dataFolders())
+        appFolders << d + QStringLiteral("/applications");
+    const QHash<QString, QString> files = desktopFiles(appFolders);
+    QHash<QString, DesktopEntry> entries;
+    const auto usable = [&](const QString &id) {
+        const QString path = files.value(id);
+        if (path.isEmpty())
+            return false;
+        if (!entries.contains(id))
+            entries.insert(id, readEntry(path));
+        return entries[id].usable;
+    };
+
+    // The association lists, most important first: the user's, the system's, then those of the data
+    // folders (mimeapps.list and the older defaults.list).
+    QStringList lists;
+    for (const QString &c : configFolders())
+        lists << c + QStringLiteral("/mimeapps.list");
+    for (const QString &a : appFolders)
+        lists << a + QStringLiteral("/mimeapps.list") << a + QStringLiteral("/defaults.list");
+    QSet<QString> removed;
+    for (const QString &type : std::as_const(types)) {
+        for (const QString &list : std::as_const(lists)) {
+            for (const QString &id : groupOf(list, QStringLiteral("Removed Associations")).value(type))
+                removed.insert(type + QLatin1Char(' ') + id);
+            for (const char *group : {"Default Applications", "Added Associations"})
+                for (const QString &id : groupOf(list, QString::fromLatin1(group)).value(type))
+                    if (!removed.contains(type + QLatin1Char(' ') + id) && usable(id))
+                        return id;
+        }
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (!removed.contains(type + QLatin1Char(' ') + it.key()) && usable(it.key())
+                && entries[it.key()].mimeTypes.contains(type))
+                return it.key();
+    }
+    return {};
+}
+
+} // namespace Platform

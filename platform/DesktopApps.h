@@ -1,0 +1,13 @@
+#pragma once
+// Which desktop program opens a file: the freedesktop.org associations (the .desktop files' MimeType
+// lines, mimeapps.list and defaults.list in the XDG folders) for the file's type and the types it
+// derives from. The system's opener itself (xdg-open) says nothing when it finds no program, so the
+// program asks first.
+#include <QString>
+
+namespace Platform {
+
+// The desktop file id ("org.gnome.Evince.desktop") of a program for the file's type; empty when none.
+QString DefaultApplicationFor(const QString &file);
+
+} // namespace Platform
