@@ -106,8 +106,12 @@ QString pdfDocument(TfmBrisel *window, const TOutputSource &source)
     const QUrl base = source.view ? baseOf(source.view) : QUrl();
     if (document.isEmpty() || !base.isValid())
         return document;
-    // A base ahead of everything else comes first in the head and wins over the message's own.
-    return QStringLiteral("<base href=\"%1\">").arg(base.toString(QUrl::FullyEncoded).toHtmlEscaped()) + document;
+    // A base ahead of everything else (after a doctype, which must stay first) comes first in the head
+    // and wins over the message's own.
+    const QString tag = QStringLiteral("<base href=\"%1\">").arg(base.toString(QUrl::FullyEncoded).toHtmlEscaped());
+    const QString head = document.left(64).trimmed();
+    const qsizetype doctypeEnd = head.startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive) ? document.indexOf(u'>') : -1;
+    return doctypeEnd >= 0 ? QString(document).insert(doctypeEnd + 1, tag) : tag + document;
 }
 
 QPointer<WebView> &fullImage()
