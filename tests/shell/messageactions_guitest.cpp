@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTreeWidget>
 
 using namespace actions_test;
@@ -61,9 +62,10 @@ protected:
     // The folder picker chooses the folder with that caption.
     void pickNext(const QString &caption, std::function<void()> meanwhile = {})
     {
-        onNextModal([caption, meanwhile](QWidget *modal) {
+        onNextModal([this, caption, meanwhile](QWidget *modal) {
             auto *picker = qobject_cast<TfmXEDialogFolderSelect *>(modal);
             ASSERT_TRUE(picker) << modal->metaObject()->className();
+            pickerInfos << picker->lInfo->text();
             if (meanwhile)
                 meanwhile();
             const QList<QTreeWidgetItem *> found = picker->ChooseOrdner->findItems(caption, Qt::MatchRecursive | Qt::MatchStartsWith);
@@ -72,6 +74,7 @@ protected:
             picker->accept();
         });
     }
+    QStringList pickerInfos;
 };
 
 } // namespace
@@ -145,6 +148,24 @@ TEST_F(MessageActionsWindow, CopyAndMoveTakeTheMessagesChosenBeforeTheDialog)
     waitForCopies();
     EXPECT_EQ(liveTexts(NodeInbox).size(), 2u);
     EXPECT_EQ(liveTexts(project).size(), 5u);
+    EXPECT_EQ(pickerInfos, (QStringList{"Nachricht kopieren", "Nachricht verschieben", "Nachricht verschieben"}));
+}
+
+TEST_F(MessageActionsWindow, DraftsAreNeitherCopiedNorMoved)
+{
+    ASSERT_TRUE(NodeDrafts);
+    AddMailToOrdner(OrdnerDataOf(NodeDrafts), datedMessage("Entwurf", 7), QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(w->treePane()->selectNode(NodeDrafts));
+    ASSERT_EQ(MailList->count(), 1);
+    list()->SelectMailItem(0);
+    for (const char *name : {"cMailCopy", "cMailMove"}) {
+        questions.clear();
+        action(name)->trigger();
+        EXPECT_TRUE(asked(QStringLiteral("Nachrichten im Entwurfsordner können nicht verschoben oder kopiert werden."))) << name;
+        EXPECT_TRUE(pickerInfos.isEmpty()) << name;
+    }
+    EXPECT_EQ(liveTexts(NodeDrafts).size(), 1u);
+    EXPECT_EQ(liveTexts(project).size(), 2u);
 }
 
 TEST_F(MessageActionsWindow, SaveAsWritesTheRawMessageOrTheHtmlPage)
