@@ -4,10 +4,15 @@
 #include "support/TestTime.h"
 #include "ActionsFixture.h"
 
+#include "contacts/AddrDataBase.h"
+#include "contacts/page/BookService.h"
+#include "contacts/page/PickerDialogs.h"
+#include "core/AddressBookService.h"
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
+#include "shell/actions/SenderActions.h"
 #include "shell/app/ShellServices.h"
 #include "store/MailIndex.h"
 #include "store/TfmXEDialogFolderSelect.h"
@@ -363,4 +368,36 @@ TEST_F(MessageActionsWindow, DecryptedCopyReplacesTheOriginalOnlyWhenDecrypted)
     ASSERT_GE(row, 0);
     EXPECT_EQ(MailList->model().entryAt(row)->textString(TMIdx::Subject), QStringLiteral("Geheim"));
     EXPECT_NE(MailList->model().entryAt(row)->Position, at);
+}
+
+// "Zum Adressbuch hinzufügen" with two senders: the book's group dialog lists them; both land in the
+// contacts file, read back by Python.
+TEST_F(MessageActionsWindow, SeveralSendersGoToTheBookThroughItsGroupDialog)
+{
+    InstallContactsBookService();
+    InstallSenderActions(w.get());
+    const qint32 berta = AddMailToOrdner(OrdnerDataOf(NodeInbox),
+                                         "From: Berta Beispiel <berta@example.net>\r\nTo: ich@example.org\r\nSubject: B\r\n"
+                                         "Message-ID: <b@example.net>\r\nDate: Mon, 14 Dec 2026 11:00:00 +0100\r\n\r\nText\r\n",
+                                         QStringLiteral("K"), 0, nullptr, 1);
+    w->treePane()->OrdnerChange(NodeInbox);
+    selectPositions({inboxPositions[0], berta});
+    QString shown;
+    onNextModal([&shown](QWidget *modal) {
+        auto *d = qobject_cast<TfmXEDialogAddrToBook *>(modal);
+        ASSERT_TRUE(d) << modal->metaObject()->className();
+        shown = d->Label1->text();
+        ASSERT_GE(d->LV->topLevelItemCount(), 1);
+        d->LV->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        d->aOk->click();
+    });
+    action("cAddAddr")->trigger();
+    EXPECT_TRUE(shown.contains(QStringLiteral("berta@example.net"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("a@example.org"))) << shown.toStdString();
+    const QString rows = ShellTestEnv::python(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                             "print(sorted(r.get('EMAIL1') for r in E.parse(sys.argv[1]).getroot().iter('ROW')))"),
+                                              GetOwnContactsFile());
+    EXPECT_EQ(rows, QStringLiteral("['a@example.org', 'berta@example.net']"));
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
 }
