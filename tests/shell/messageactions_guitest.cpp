@@ -5,9 +5,11 @@
 #include "ActionsFixture.h"
 
 #include "contacts/AddrDataBase.h"
+#include "contacts/TfmXEDialogvCard.h"
 #include "contacts/page/BookService.h"
 #include "contacts/page/PickerDialogs.h"
 #include "core/AddressBookService.h"
+#include "message/render/MessageAttachments.h"
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
@@ -398,6 +400,41 @@ TEST_F(MessageActionsWindow, SeveralSendersGoToTheBookThroughItsGroupDialog)
                                                              "print(sorted(r.get('EMAIL1') for r in E.parse(sys.argv[1]).getroot().iter('ROW')))"),
                                               GetOwnContactsFile());
     EXPECT_EQ(rows, QStringLiteral("['a@example.org', 'berta@example.net']"));
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
+}
+
+// An attached business card (made by vobject) opened from a message's attachment list: the book's card
+// dialog shows it read-only, "In Adressbuch kopieren" stores it; the contacts file is read back by Python.
+TEST_F(MessageActionsWindow, AttachedCardOpensTheBookDialog)
+{
+    InstallContactsBookService();
+    const QString card = GetMailRootFolder() + QStringLiteral("karte.vcf");
+    ShellTestEnv::python(QStringLiteral("import sys, vobject\n"
+                                        "c = vobject.vCard()\n"
+                                        "c.add('n').value = vobject.vcard.Name(family='Kraus', given='Karla')\n"
+                                        "c.add('fn').value = 'Karla Kraus'\n"
+                                        "e = c.add('email'); e.value = 'karla@example.net'; e.type_param = 'INTERNET'\n"
+                                        "open(sys.argv[1], 'w', newline='').write(c.serialize())\n"),
+                         card);
+    ASSERT_TRUE(QFileInfo::exists(card));
+    QString shownName;
+    bool readOnly = false;
+    onNextModal([&](QWidget *modal) {
+        auto *d = qobject_cast<TfmXEDialogvCard *>(modal);
+        ASSERT_TRUE(d) << modal->metaObject()->className();
+        shownName = d->FN->text();
+        readOnly = d->FN->isReadOnly();
+        d->aCopyTo->click();
+    });
+    EXPECT_TRUE(OpenAttachmentInProgram(card));
+    EXPECT_EQ(shownName, QStringLiteral("Karla Kraus"));
+    EXPECT_TRUE(readOnly);
+    const QString rows = ShellTestEnv::python(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                             "print([(r.get('GROUP'), r.get('FIRSTNAME'), r.get('N'), r.get('EMAIL1')) "
+                                                             "for r in E.parse(sys.argv[1]).getroot().iter('ROW')])"),
+                                              GetOwnContactsFile());
+    EXPECT_EQ(rows, QStringLiteral("[('vCard', 'Karla', 'Kraus', 'karla@example.net')]"));
     SetAddressBookService(nullptr);
     FreeAddressBook();
 }
