@@ -4,6 +4,7 @@
 // a window or dialog, a message, a change of state. TOLVAR_WALK_SHOTS=<folder> also saves a picture of
 // every page and of every window an action opens (run under Xvfb for the real look).
 #include "ShellRoadFixture.h"
+#include "UiWalkWords.h"
 
 #include "core/ServiceHook.h"
 #include "store/MailList.h"
@@ -47,23 +48,6 @@
 #include <set>
 
 namespace {
-
-// English words that must not stand in the German interface (whole words, case as written).
-const QStringList kEnglishWords = {"Error",    "Warning", "File",     "Edit",       "View",    "Help",   "Open",
-                                   "Save",     "Cancel",  "Close",    "Delete",     "Settings", "Options", "Mobile",
-                                   "Check",    "Properties", "Print", "Size",      "Modified", "Look in", "Selected",
-                                   "Authenticated", "Any", "Reply",  "Forward",    "Send",    "Receive", "Folder",
-                                   "Contacts", "Calendar", "Notes",  "Search",     "Show",    "Remove",  "Start with"};
-
-QString englishWordIn(const QString &text)
-{
-    for (const QString &word : kEnglishWords) {
-        const QRegularExpression re(QStringLiteral("\\b") + QRegularExpression::escape(word) + QStringLiteral("\\b"));
-        if (re.match(text).hasMatch())
-            return word;
-    }
-    return {};
-}
 
 // The objects as pointers that turn null when a menu is refilled on the way.
 template <class T>
