@@ -113,8 +113,8 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
     auto *middle = new QHBoxLayout;
     if (service == TOnlineContactService::Facebook) {
         // Local contacts on the left, the transfer buttons between, the friends and the profile on the right.
-        middle->addWidget(buildLocalPanel(), 1);
         button(bExport, "bExport", QStringLiteral("<---"));
+        middle->addWidget(buildLocalPanel(), 1);
         auto *arrows = new QVBoxLayout;
         arrows->addStretch();
         arrows->addWidget(bImport);
