@@ -1,6 +1,8 @@
 // The text-block page and the template page as a user drives them, and what the editor makes of it:
 // its text-block menu fills from what the page saved; an account without a signature gets a question,
 // never an error with a file path.
+#include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "core/UnitMainIni.h"
@@ -45,20 +47,6 @@
 
 namespace {
 
-template <class T> void onModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
-
 class EditorSettingsPages : public ::testing::Test
 {
 protected:
@@ -84,17 +72,12 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Konten.clear();
     }
     void newBlock(TfmXESettingsFreeText &page, const QString &name, const QString &text)
     {
-        onModal<TfmXEDialogFreeTextAdd>([name, text](TfmXEDialogFreeTextAdd *d) {
+        whenModal<TfmXEDialogFreeTextAdd>([name, text](TfmXEDialogFreeTextAdd *d) {
             d->eBezeichnung->setText(name);
             d->reFreeText->setPlainText(text);
             d->accept();
@@ -134,7 +117,7 @@ TEST_F(EditorSettingsPages, TextBlocksMadeOnThePageFillTheEditorMenu)
     EXPECT_EQ(page.lvFreeText->topLevelItem(1)->text(1), QStringLiteral("Kurz..."));
     // "Bearbeiten" renames; "Löschen" asks first.
     page.lvFreeText->setCurrentItem(page.lvFreeText->topLevelItem(1));
-    onModal<TfmXEDialogFreeTextAdd>([](TfmXEDialogFreeTextAdd *d) {
+    whenModal<TfmXEDialogFreeTextAdd>([](TfmXEDialogFreeTextAdd *d) {
         EXPECT_TRUE(d->reFreeText->toPlainText().startsWith(QStringLiteral("Kurz")));
         d->eBezeichnung->setText(QStringLiteral("Anfahrt Büro"));
         d->reFreeText->setPlainText(QStringLiteral("Zweiter Stock, Raum 12"));
@@ -199,7 +182,7 @@ TEST_F(EditorSettingsPages, TemplatePageRenamesDeletesAndKeepsStandardTemplatesP
 
     page.lvTemplates->setCurrentRow(1); // "Standard"
     asked.clear();
-    onModal<TfmXEDialogTemplateAdd>([](TfmXEDialogTemplateAdd *d) {
+    whenModal<TfmXEDialogTemplateAdd>([](TfmXEDialogTemplateAdd *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Vorlage bearbeiten Standard"));
         EXPECT_EQ(d->re->toPlainText(), QStringLiteral("Hallo %TFromName%"));
         EXPECT_TRUE(d->reView->toPlainText().contains(QStringLiteral("Max Mustermann")));
@@ -240,7 +223,7 @@ TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignatur
               + QUrl::fromLocalFile(secret).toEncoded() + "\"></body></html>\r\n");
     sig.close();
     QString shown;
-    onModal<TfmXEDialogSignatureAdd>([&shown](TfmXEDialogSignatureAdd *d) {
+    whenModal<TfmXEDialogSignatureAdd>([&shown](TfmXEDialogSignatureAdd *d) {
         EXPECT_TRUE(d->EWBSignature->waitForLoad());
         EXPECT_TRUE(d->cbSignaturSeparator->isChecked());
         EXPECT_TRUE(d->rbManual->isChecked());
@@ -263,7 +246,7 @@ TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignatur
 // closed, and opens with them the next time.
 TEST_F(EditorSettingsPages, SignatureDialogKeepsItsSizeInFormSize9)
 {
-    onModal<TfmXEDialogSignatureAdd>([](TfmXEDialogSignatureAdd *d) {
+    whenModal<TfmXEDialogSignatureAdd>([](TfmXEDialogSignatureAdd *d) {
         d->resize(720, 520);
         d->move(40, 30);
         d->btnCancel->click();
@@ -276,13 +259,13 @@ TEST_F(EditorSettingsPages, SignatureDialogKeepsItsSizeInFormSize9)
              {QStringLiteral("-c"), QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
                                                    "s=c['fmXEDialogSignatureAdd']\nprint(s['Left'], s['Top'], s['Width'], s['Height'])"),
               ini});
-    ASSERT_TRUE(py.waitForFinished(20000)) << "python did not finish";
+    ASSERT_TRUE(finishProcess(py, QStringLiteral("the Python ini reader"), 20000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("40 30 720 520"))
         << py.readAllStandardError().constData();
 
     QSize shown;
     QPoint place;
-    onModal<TfmXEDialogSignatureAdd>([&](TfmXEDialogSignatureAdd *d) {
+    whenModal<TfmXEDialogSignatureAdd>([&](TfmXEDialogSignatureAdd *d) {
         shown = d->size();
         place = d->pos();
         d->resize(680, 500);

@@ -2,6 +2,7 @@
 // from the window against the test SMTP server: what aiosmtpd receives is checked by openssl cms and
 // Python's email package.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "ComposeFixtures.h"
 #include "transport/CompanionFixture.h"
 
@@ -44,21 +45,6 @@ using namespace compose_fixtures;
 
 namespace {
 
-// Runs act on the next modal dialog of type T as soon as it is the active one.
-template <class T> void whenModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
-
 class EditorSmime : public Companion
 {
 protected:
@@ -96,12 +82,7 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Companion::TearDown();
     }
 

@@ -4,6 +4,7 @@
 // the stored draft (read by Python's email), the business card, printing, the recipient history and
 // the contact list's columns, sorting and dragging.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "core/AddressBookService.h"
@@ -57,25 +58,18 @@
 
 namespace {
 
+// The test waits for the window's own events; the ceiling scales with the machine's load.
 template <typename Done>
 bool waitFor(Done done, int ms = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
+    return waitScaled(done, ms);
 }
 
 QString python(const QString &code, const QStringList &args = {}, const QByteArray &input = {})
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    py.write(input);
-    py.closeWriteChannel();
-    if (!py.waitForFinished(scaledMs(20000)))
-        return QStringLiteral("python did not finish");
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed() + QString::fromUtf8(py.readAllStandardError()).trimmed();
+    QByteArray err;
+    const QByteArray out = runPythonOracle(code, args, input, 20000, nullptr, &err);
+    return QString::fromUtf8(out).trimmed() + QString::fromUtf8(err).trimmed();
 }
 
 QByteArray sourceFile(const QString &relative)
@@ -121,12 +115,7 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         for (const QString &t : temps)
             QFile::remove(t);
         TempFileList = savedTemps;
