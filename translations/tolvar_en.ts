@@ -1,0 +1,12820 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Tolvar</name>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Holiday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Die Datei %1 konnte nicht gespeichert werden.
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Die Planer-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Die Aufgaben-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Die Datenbank %1 ist fehlerhaft.\nVersuche neue Datenbank zu erstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Persönlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Kalender Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Alle Einträge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Selektierter Eintrag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Kalender per Mail versenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Die Datei ist kein Kalender-Export.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Body</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Kalendereinträge in OutLook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Auswahl der Kalendereinträge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Beginn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Dauer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>dd.MM.yyyy HH:mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Kann Outlook nicht öffnen oder keine Kalendereinträge im Standard-Ordner von Outlook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>&quot;%1 %2&quot; erfolgreich empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Outlook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Start Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Start Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Jahr zurück</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Jahr vor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Monat zurück</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Monat vor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Wo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>&quot;Heute&quot; DDD dd.mm.YYYY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Previous Year</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Next Year</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Previous Month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Next Month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Wk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>&quot;Today&quot; DDD/mm, YYYY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Fällig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Für</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>stündlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>täglich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>wöchentlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>jährlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Die</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Mit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Nicht begonnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>In Arbeit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Sehr niedrig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Sehr hoch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Fertig %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>In progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Jeden Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Jeden Tag im Monat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Jeden Tag im Jahr</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Tag der Woche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>Die Notizen-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>Notes.%1.%2.rte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>Unbenannte Notiz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>&apos;) &amp;&amp; tag.endsWith(u&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>yyyyMMdd&apos;T&apos;HHmmss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>In </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>Seit </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>Tage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>Stunde</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>%1 Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/Reminders.cpp"/>
+        <source>5 Minuten
+15 Minuten
+30 Minuten
+1 Stunde
+2 Stunden
+4 Stunden
+8 Stunden
+1 Tag
+2 Tage
+4 Tage
+1 Woche
+4 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
+        <source>Erinnerung nicht mehr anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
+        <source>Erinnerung bis zum nächsten Start nicht mehr anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
+        <source>&apos;Beginn: &apos;dddd, d MMMM, yyyy, hh:mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
+        <source>Es sind keine Erinnerungen für die nächsten %1 Tage vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
+        <source>Objekt nicht vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>;ENCODING=QUOTED-PRINTABLE:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>BEGIN:VCALENDAR&#xd;
+VERSION:1.0&#xd;
+BEGIN:VEVENT&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>END:VEVENT&#xd;
+END:VCALENDAR&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>Die Datei ist keine vCalendar-Datei.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>Die Termine sind nicht geöffnet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>Tolvar Calendar.vcs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source>angenommen
+erfordert handeln
+übersendet
+vorläufig
+fest
+abgelehnt
+beendet
+delegiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source>Vorhandener Termin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source> Achtung: Dieser Termin liegt in der Vergangenheit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source> Vorhandener Termin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source> Neuer Termin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source>Vorhandene Aufgabe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source>Ueberfällig seit %1 Tage(n)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>RRULE:FREQ=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>;COUNT=%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>;UNTIL=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>;INTERVAL=%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>;BYDAY=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>Wiederholung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>Wiederholen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>Intervall</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>Bereich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>ab Datum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
+        <source>dddd dd.MMMM yyyy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
+        <source>Ganztägig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
+        <source>Alarm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
+        <source>Kategorie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
+        <source>Wiederholung ↻</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/TfmXEDialogCalAddToDo.cpp"/>
+        <source>Zuständig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/TfmXEDialogCalAddToDo.cpp"/>
+        <source>&amp;Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/NotesPageLogic.cpp"/>
+        <source>Die Datei %1 konnte nicht geschrieben werden.
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/NotesPageLogic.cpp"/>
+        <source>src=&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Stichworte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Unbenannt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Neue Notiz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Notiz bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Notiz löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Notiz speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Nachricht erstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Nachricht aus Notiz erstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Datei Öffnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Datei öffnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Text Dateien (*.txt);;RTE Dateien (*.rte);;All Dateien (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Notizen-Liste links</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Speichern als ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>Keine Verbindung zum Kalenderdienst: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>Der Kalenderdienst meldet einen Fehler (HTTP %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>Ungültige Antwort des Kalenderdienstes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>timeMin=%1&amp;timeMax=%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>Der Kalender konnte nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>Der Kalender konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/OnlineCalendar.cpp"/>
+        <source>%1 Termin(e) neu importiert, %2 aktualisiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Kalender Synchronisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Kalendergruppe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Nächsten Termine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>%1 Tage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>rbDays%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Import Terminliste </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Export Terminliste </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Verbindung zurücksetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Keine Verbindung oder keine Kalendergruppe gewählt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>%1 Termin(e) im Kalender %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>%1 Termin(e) im lokalen Kalender</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>%1 von %2 Termin(en) exportiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>%1 von %2 Termin(en) exportiert (%3 neu, %4 aktualisiert)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Termine der nächsten Woche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Termine der nächsten 2 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Termine der nächsten 4 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Alle zukünftigen Termine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Alle vergangenen Termine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Heutige Termine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Alle Termine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Nächste Woche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Nächsten 2 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Nächsten 4 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>dddd, d. MMMM yyyy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>sehr niedrig
+niedrig
+normal
+hoch
+sehr hoch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source> Ja </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source> Nein </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/CalendarPageLogic.cpp"/>
+        <source>Die Datei %1 konnte nicht geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/PlannerViews.cpp"/>
+        <source>ddd, d. MMMM yyyy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/PlannerViews.cpp"/>
+        <source>ddd, d. MMM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/PlannerViews.cpp"/>
+        <source>ddd d.M.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/PlannerViews.cpp"/>
+        <source>Tahoma</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Sie haben keinen Eintrag ausgewählt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Erstellt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Aktuelle Termine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Ereignis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Monatskalender</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Uhrzeit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Termin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Notiz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Terminliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Neuer Termin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Neue Aufgabe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>1 Monat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Nur aktive Stunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Aufgabe bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Aufgabe löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>PDF erzeugen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>CSV-Datei (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>In Datei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>im Format vcs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Versenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>als Nachricht versenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>/Tolvar Calendar.bmp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>BMP-Datei (*.bmp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Auswahl Kalender</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>dd.MM.yy HH:mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Kein</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Dieser Termin gehört zu einer Serie.
+Wollen Sie die ganze Serie verschieben?
+(Nein: nur diesen einen Termin)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Wollen Sie den Termin löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Wollen Sie die Aufgabe löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>/Tolvar Calendar.vcs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>vKalender (*.vcs)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>/Tolvar Calendar.html</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Wollen Sie die Kalenderdaten speichern?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>5 Tage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Tage vor aktuellem Monat anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Tage nach aktuellem Monat anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Woche anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Linien anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Vorschau Aufgaben in Liste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Register anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Aufgaben in Liste bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Straße (privat)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Straße (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Ort (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Postleitzahl (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Bundesland (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Land/Region (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Rufnummer (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Fax (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Webseite (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Strasse (privat)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Strasse (geschäftlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Die Datei ist zu groß.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Das Adressbuch kann nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Die Kontakte-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Das Adressbuch %1 konnte nicht gespeichert werden.
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Globales Adressbuch.da1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>/images %1.%2%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Das globale Adressbuch wird gerade von einem anderen Benutzer geändert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Die Adresse %1 ist schon in der Gruppe %2 vorhanden.\n\nWählen Sie eine andere Gruppe.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Adressen importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Wählen Sie das zu importierende Adressbuch-Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Adressbuch im Textformat (Komma oder Semikolon getrennt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Adressbuch im LDIF-Format (Thunderbird)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Gruppenname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Felder Tolvar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Import Felder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>nach oben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Nach unten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Drücken Sie Fertigstellen um die Addressen zu übernehmen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>LDIF format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Text format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>CSV Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Adressbuch exportieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Komma-getrennt (CSV)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Tab-getrennt (CSV)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Nur Name und  Emailadresse exportieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>&amp;Exportieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Export nach:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>CSV-Datei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Textdatei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Import Outlook Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Alle auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Keine auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Outlook Kontakte-Liste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Outlook-Kontakte (CSV)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Outlook kann nicht geöffnet werden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>%1 Kontakte übertragen.Import-Dialog wird geschlossen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/ContactFill.cpp"/>
+        <source>Sortierung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/ContactFill.cpp"/>
+        <source>Telefon privat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/ContactFill.cpp"/>
+        <source>Telefon geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/ContactFill.cpp"/>
+        <source>Homepage privat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/ContactFill.cpp"/>
+        <source>Homepage geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Die Datei enthält keine Kontakte.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Die Datei ist kein Kontakte-Export.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>/images %1.92x92.%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Straße privat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Straße geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Ort geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Postleitzahl geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Region geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Land/Region geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Fax geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Telefon geschäftlich 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Benutzerdefiniert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Vorname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Rufname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Darstellung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Firma</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Titel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>E-Mail 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Privat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Strasse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Ort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Bundesland</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Land</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Telefon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Fax</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Handy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Website</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>In Adressbuch kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/VCard.cpp"/>
+        <source>;CHARSET=UTF-8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/VCard.cpp"/>
+        <source>;ENCODING=QUOTED-PRINTABLE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/VCard.cpp"/>
+        <source>TYPE=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/VCard.cpp"/>
+        <source>ENCODING=QUOTED-PRINTABLE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/VCard.cpp"/>
+        <source>ENCODING=BASE64</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/VCard.cpp"/>
+        <source>ENCODING=B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/VCard.cpp"/>
+        <source>EMAIL;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>page=%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Keine Verbindung zum Dienst (Seite %1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Die Kontakte von Seite %1 konnten nicht geladen werden (HTTP %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Ungültige Antwort des Dienstes auf Seite %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Abgebrochen. %1 Kontakte übertragen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source> %1 Kontakte übertragen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Das Adressbuch konnte nicht geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Das Adressbuch konnte nicht geschrieben werden. %1 von %2 Kontakten übertragen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>%1 von %2 Kontakten übertragen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Tolvar Kontakte mit Google Kontakten synchronisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Tolvar Kontakte mit Facebook Kontakten synchronisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Tolvar Kontakte mit Live Kontakten synchronisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Facebook Freunde</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Google</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Facebook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Windows Live</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Die Kontaktdaten werden in die Gruppe %1 importiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Hinweis: Windows Live erlaubt nicht die Synchronisierung von E-Mail-Adressen eines gewählten Kontaktes. Die Kontaktdaten werden in die Gruppe Windows Live importiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Lade Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Keine markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Lade Kontakte ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Seite %1 gelesen: %2 Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source> %1 Kontakte gelesen; das Adressbuch ist unverändert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>%1 Kontakte gelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Keine Kontakte markiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>%1 von %2 Kontakten übertragen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactCards.cpp"/>
+        <source>Mobile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Verteilerliste bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Name der Liste:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Geschäft</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Legen Sie Verteilerlisten an, wenn Sie eine Nachricht an einen Empfängerkreis versenden wollen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Neue Gruppe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Mitglieder auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Gruppe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Gruppen zuordnen </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Standardgruppen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>zugeordnete Gruppen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Neue Gruppe:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Adresse in Gruppe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>im Adressbuch suchen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>&amp;Starten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Suche starten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>&amp;Neue Suche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Neue Suche beginnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Suche beendet. Adressen gefunden: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Spaltenanzeige</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Markieren Sie die Spalten, die in dieser Ansicht angezeigt werden soll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>A&amp;nzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>&amp;Ausblenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>&amp;Zurücksetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Bild einfügen mit Maus Doppelklick</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Bild ändern...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Bild entfernen...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Geburtstag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Jahrestag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Name und E-Mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Mail 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Mail 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Sortieren nach</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Telefon dienstlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Privatadresse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Informationen zum Kontakt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Adressen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Bilder (*.jpg *.jpeg *.png *.bmp *.gif)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Das Bild %1 kann nicht gelesen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Das Bild konnte nicht gespeichert werden.
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Mailadressformat ist vermutlich falsch.\nGültige Adressen sind zum Beispiel: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>max.muster@beispiel.de</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>\nKommata dienen als Trennzeichen zwischen mehreren E-Mail-Adressen\nund dürfen deshalb nicht Bestandteil des Names sein.\nWollen Sie den Eintrag korrigieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactEditor.cpp"/>
+        <source>Sie haben keine E-Mail-Adresse eingegeben. Soll die Eingabe trotzdem abgespeichert werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Empfänger auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Auswählen: Gruppe in Empfänger übernehmen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>&amp;An --&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>&amp;CC --&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>&amp;BCC --&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>&amp;Neu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Ctrl+N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>&amp;Bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Ctrl+B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>&amp;Entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Ctrl+A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Sort Addr Column To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Sort Addr Direction To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Namen prüfen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Gefundene Einträge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/PickerDialogs.cpp"/>
+        <source>Sie müssen eine Mailadresse auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Karte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Liste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Neuer Eintrag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Eintrag bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Adressbucheintrag suchen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Alles auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>In Zwischenablage kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Exportieren </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Visitenkarte importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Outlook Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>In Gruppe kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>In Gruppe verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Eigenes Adressbuch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Gruppen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Adresse Gruppen zuordnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Neue Liste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Neu Verteilerliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Bearbeiten Verteilerliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Adresse Eigenschaften</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Spalten editieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Neue Mail an den Kontakt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Google Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Windows Live Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Facebook Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Soll der markierte Eintrag gelöscht werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Sollen die %1 markierten Einträge gelöscht werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Sort Addr Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Sortiert nach : %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Sort Addr Direction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>vCard (*.vcf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Global Address Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/page/TfmMainContacts8.cpp"/>
+        <source>Sollen die Adressen des eigenen Adressbuches in das globale Adressbuch übernommen werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountTable.cpp"/>
+        <source>Passwort für Konto: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Incorrect passphrase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei %1 ist beschädigt und kann nicht gelesen werden; auch keine ältere Kopie ist lesbar. Programmende.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Das Passwort ist falsch. Programmende.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die Datei ist keine lesbare Kontendatei.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Das Passwort des Benutzers ist nicht bekannt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei kann nicht geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Diese Datei enthält keine Tolvar Konteninformationen\nImport nicht möglich.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Tolvar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Fehler: kann Datei %s nicht finden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/DataFilePaths.cpp"/>
+        <source>Contacts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/DataFileRecovery.cpp"/>
+        <source>Die fehlerhafte Datei %1 konnte nicht umbenannt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/DataFileRecovery.cpp"/>
+        <source>Die fehlerhafte Datei wurde als %1 aufbewahrt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/DataFileRecovery.cpp"/>
+        <source>
+Keine Datensicherung konnte geladen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/DataFileRecovery.cpp"/>
+        <source>
+Die Datensicherung %1 wurde geladen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMQUERYSUSPEND, Info: Request for permission to suspend. In Windows Server 2008 and Windows Vista, use the SetThreadExecutionState function instead.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMQUERYSTANDBYFAILE, Info: Suspension request denied. In Windows Server 2008 and Windows Vista, use SetThreadExecutionState instead.D</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMSUSPEND, Info: System is suspending operation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMRESUMECRITICAL, Info: Operation resuming after critical suspension. In Windows Server 2008 and Windows Vista, use PBT_APMRESUMEAUTOMATIC instead.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMRESUMESUSPEND, Info: Operation is resuming from a low-power state. This message is sent after PBT_APMRESUMEAUTOMATIC if the resume is triggered by user input, such as pressing a key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMBATTERYLOW, Info: Battery power is low. In Windows Server 2008 and Windows Vista, use PBT_APMPOWERSTATUSCHANGE instead.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMPOWERSTATUSCHANGE, Info: Power status has changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMOEMEVENT, Info: OEM-defined event occurred. In Windows Server 2008 and Windows Vista, this event is not available because these operating systems support only ACPI; APM BIOS events are not supported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_APMRESUMEAUTOMATIC, Info: Operation is resuming automatically from a low-power state. This message is sent every time the system resumes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>PBT_POWERSETTINGCHANGE, Info: A power setting change event has been received.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Unknown Message &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Tlv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Die Datei %1 wurde nicht gefunden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Die Datei %1 existiert bereits.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Die Datei %1 kann nicht überschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Kopieren von %1 nach %2 fehlgeschlagen: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>[Desktop Entry]
+Type=Application
+Name=%1
+Exec=%2
+Terminal=false
+X-GNOME-Autostart-enabled=true
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Wollen Sie den Ordner &quot;%1&quot; in den Papierkorb verschieben?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Der Ordner &quot;%1&quot; existiert bereits.
+Wollen Sie die Dateien ersetzen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Der freie Plattenspeicher ist sehr klein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Kann Programm %s nicht starten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Fehler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Bestätigung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Abbrechen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>&amp;Abbrechen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>&amp;Ja</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>&amp;Nein</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Kann Bild nicht finden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Kann Datei %s nicht speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FolderNodes.cpp"/>
+        <source>Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FolderNodes.cpp"/>
+        <source>Ein Ordner mit diesem Namen existiert schon.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>Aelter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>dieses Jahr</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>letzten 12 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>letzten 4 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>letzte Woche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>letzten 3 Tage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>Gestern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/ListViewGroups.cpp"/>
+        <source>Heute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/MessageCipher.cpp"/>
+        <source>Scrambler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/MessageCipher.h"/>
+        <source>---- ENDE BRISEL MESSAGE ----</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/MiscFunc.cpp"/>
+        <source>&apos;%1&apos; ist kein gültiger Gleitkommawert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/Protocol.cpp"/>
+        <source>dd.MM.yyyy hh:mm:ss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/Protocol.cpp"/>
+        <source>ddd, d MMM yyyy hh:mm:ss </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/Protocol.cpp"/>
+        <source> Regel </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/RichEditEx.cpp"/>
+        <source>Warnung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/RichEditEx.cpp"/>
+        <source>Suche beendet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>SOFTWARE\Microsoft\Windows NT\CurrentVersion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>Ordner suchen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>Auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>&amp;Ordner:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;amp;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;agrave;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;ccedil;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;eacute;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;egrave;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;ecirc;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;ugrave;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;euml;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>; font-size: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>pt; }&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>p { margin-top: 0.0; margin-bottom: 0.0001em;  }&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>p { margin-top: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>; margin-bottom: 0.0001em;  }&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>body { font-family: Courier New; font-size: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>pt;  line-height: 1.1em;}&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>?subject=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>&amp;body=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/TextHtml.cpp"/>
+        <source>?body=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/Translation.cpp"/>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Hauptbenutzer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Mails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Benutzer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Benutzer Dateien</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>benutzer.usr</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Kann Verzeichnis der Mails nicht finden.\nPrüfen Sie den Abschnitt [Benutzer Dateien] in der brisel.ini.\nProgramm wird beendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Client</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Default Client</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>No Client Question</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Update Ticks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Proxy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitMainIni.cpp"/>
+        <source>Symbol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>BackUp Next Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Path Insert Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Path Insert Cal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Path Save Attach</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>BackUp Dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Tolvar Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>text/plain; charset=&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>text/html; charset=&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Westeuropa (ISO-8859-1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Mitteleuropa (ISO-8859-2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Latein 9 (ISO-8859-15)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Kyrillisch (WINDOWS-1251)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Westeuropa (WINDOWS-1252)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Griechen (WINDOWS-1253)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Thailand (WINDOWS-874)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Türkei (WINDOWS-1254)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Balten (WINDOWS-1257)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Vietnam (WINDOWS-1258)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Unicode (UTF-8)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>UniCode (UTF-7)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>US-ASC (US-ASC-II)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Kyrillisch (KOI8-R)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.cpp"/>
+        <source>Keine\nWichtig\nGeschäftlich\nPrivat\nSpäter\nzu erledigen\nerledigt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Start Receipt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Show BCC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Posteingang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>gelöschte Mails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>&apos;%1&apos; ist kein gültiger Integerwert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>&apos;%1&apos; ist kein gültiger Boolescher Wert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Ja</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Nein</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>&apos;%1&apos; ist kein gültiger Währungswert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>&apos;%1&apos; ist kein gültiges Datum und Uhrzeit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Ungültige Gleitkommaoperation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Ein leerer Text ist kein gültiges Zeichen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Ungültiges Grafikformat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Die Klasse &quot;%1&quot; muss mit TVelBinaryPicture.RegisterGraphicClass registriert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryStreamData.cpp"/>
+        <source>Die Klasse &quot;%1&quot; muss mit TVelBinaryAttribute.RegisterBinaryDataType registriert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryStreamData.cpp"/>
+        <source>Die Tags sind zu tief verschachtelt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryStreamData.cpp"/>
+        <source>Unbekannter Attributtyp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryStreamData.cpp"/>
+        <source>Listenindex überschreitet das Maximum (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryStreamData.cpp"/>
+        <source>Datei &quot;%1&quot; kann nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryStreamData.cpp"/>
+        <source>Datei &quot;%1&quot; kann nicht erstellt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelCollection.cpp"/>
+        <source>FIgnoreChange-Puffer ist voll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelCollection.cpp"/>
+        <source>Ungültiger Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelCollection.cpp"/>
+        <source>Verbindung zwischen Collection und Item ist abgerissen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/VelCollection.cpp"/>
+        <source>Eine Liste mit leeren Einträgen kann nicht sortiert werden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>&amp;Wiederholen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>&amp;Schließen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>color: #003399;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Verstecken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Tolvar Mailclient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Homepage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Diesen Dialog nicht mehr anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Öffnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Save As</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Find Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Datei&amp;typ:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Datei&amp;name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Spe&amp;ichern in:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Su&amp;chen in:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Courier New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Calibri</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Arial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Count</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Column%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>&amp;Alle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>N&amp;ein für alle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Ja für &amp;alle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>&amp;Hilfe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Tolvar %1(R%2%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>lokale Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Postausgang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>gesendete Mails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Entwurf</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Ablage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Mo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Di</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Mi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Fr</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Sa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>So</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Montag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Dienstag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Mittwoch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Donnerstag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Freitag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Samstag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Sonntag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Januar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Februar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>März</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>April</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Mai</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Juni</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Juli</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>August</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>September</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Oktober</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>November</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Dezember</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/unitdynRecords.cpp"/>
+        <source> Error: this file cannot open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/web/BrowserDocument.cpp"/>
+        <source>if (document.body) document.body.insertAdjacentHTML(&apos;beforeend&apos;, %1);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/web/BrowserDocument.cpp"/>
+        <source>document.title = %1;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/web/BrowserDocument.cpp"/>
+        <source>Range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/web/BrowserDocument.cpp"/>
+        <source>if (document.body) document.body.setAttribute(&apos;background&apos;, %1);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Gesendete Nachricht %1 unlesbar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht wird gerade gesendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Der Inhalt des Editors konnte nicht gelesen werden. Die Nachricht wurde nicht gespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Zu signierende oder zu verschlüsselnde E-Mails können nicht in den Postausgang gespeichert werden, sondern müssen sofort gesendet werden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Der Zielordner ist nicht vorhanden. Die Nachricht wurde nicht gespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht konnte nicht im Ordner %1 gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Der Inhalt des Editors konnte nicht gelesen werden. Die Nachricht wurde nicht gesendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Kein Absenderkonto gewählt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Für die Mailaddresse %1 ist kein öffentlicher Schlüssel vorhanden. Diese Nachricht kann nicht verschlüsselt versendet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Datei %1 nicht vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Der Anhang %1 ist nicht vorhanden.
+Die Nachricht kann nicht versendet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Folgende Zeichen kann der Zeichensatz %1 nicht darstellen; im Text stehen sie als &quot;?&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht konnte nicht für den Versand geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Gesendete Nachricht %1 fehlt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht wurde gesendet, aber die gesendete Kopie fehlt; sie wurde nicht unter &quot;gesendete Mails&quot; abgelegt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>SMIME ERROR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Fehler: 12 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Fehler: %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Versandbibliothek hat nicht geantwortet; die Nachricht wurde nicht gesendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Keine temporäre Datei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/HtmlScan.cpp"/>
+        <source>charset=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Signatures.cpp"/>
+        <source>signatur@localhost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Dict</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Für die Rechtschreibprüfung ist kein Wörterbuch &quot;%1&quot; installiert. Die Rechtschreibung wird nicht geprüft.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Deutsch ( neue Rechtschreibprüfung )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Deutsch ( alte Rechtschreibprüfung )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Deutsch ( Österreichische Version )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Niederländisch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Französisch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Dänisches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Rumänisch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Der Anhang %1 kann nicht gelesen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>@tolvar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Image File %1 missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Entwurfsbilder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Der Zeichensatz %1 ist unbekannt; die Nachricht wird in UTF-8 geschrieben.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Der Text enthält Zeichen, die bei der Verschlüsselung verloren gingen: %1
+Bitte entfernen Sie diese Zeichen oder senden Sie ohne Verschlüsselung.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Die Anlagen konnten nicht gepackt werden: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Die Nachricht konnte nicht geschrieben werden: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Die Nachricht konnte nicht erstellt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Bcc: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Bcc:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>In-Reply-To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TagBuilders.cpp"/>
+        <source>Groß</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Nachricht antworten.txt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Standard Automatische Antwort.txt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Dies ist eine Empfangsbestätigung für die E-Mail-Nachricht an\n%1&amp;lt;%2&amp;gt;.\nDiese Empfangsbestätigung zeigt, dass die Nachricht auf dem Computer des Empfängers angezeigt wurde, und zwar am %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Absender (Name und Adresse)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Adresse des Absenders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Name des Absenders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Empfänger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Kopie an</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Adresse der Empfänger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Namen der Empfänger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Datum der Nachricht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Aktuelles Datum und Uhrzeit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Wochentag der Nachricht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TextBlocks.cpp"/>
+        <source>Der Textbaustein enthält Zeichen, die nicht gespeichert werden können: %1
+Bitte entfernen oder ersetzen Sie diese Zeichen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TextBlocks.cpp"/>
+        <source>Ein Textbaustein mit der Bezeichnung &quot;%1&quot; ist schon vorhanden.
+Wollen Sie ihn ersetzen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/PrintPage.cpp"/>
+        <source>Betreff: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/PrintPage.cpp"/>
+        <source>pt;  line-height: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>SPAM Result=%1 - IP:%2 - %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>SPAM Result=%1 IP:%2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>No Spam found. Last server test %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Zeitüberschreitung beim Herunterladen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Die Adresse ist keine HTTP-Adresse.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Der Text ist zu groß.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Der Text konnte nicht geladen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
+        <source>Speech</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
+        <source>Sprechen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
+        <source>Sprachquelle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
+        <source>Sprachziel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
+        <source>Text an den Übersetzungsdienst senden?
+Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zustimmung wird gespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Error in Xml Data %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Der Übersetzungsdienst hat nicht rechtzeitig geantwortet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Für die Übersetzung sind keine Adresse und kein Schlüssel des Übersetzungsdienstes eingerichtet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Der Übersetzungsdienst muss über eine verschlüsselte Verbindung (https) erreichbar sein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Die Antwort des Übersetzungsdienstes ist zu groß.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Der Übersetzungsdienst meldet den Fehler %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Der Übersetzungsdienst ist nicht erreichbar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>ja</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Der Druck ist fehlgeschlagen.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Druckvorschau</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Kein Dokument zum Drucken.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Das Dokument ist noch nicht geladen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Der Drucker hat nicht rechtzeitig geantwortet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Das Dokument konnte nicht an den Drucker übergeben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Die Seite wurde nicht rechtzeitig geladen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Es wird keine Nachricht angezeigt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/PrintJob.cpp"/>
+        <source>Times New Roman</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Rohmail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Lucida Console</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Top</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Text leeren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Check Blacklist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Die Datei konnte nicht gespeichert werden:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Speichern unter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Die Datei konnte nicht geleert werden:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Suchen nach:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TranslatePanel.cpp"/>
+        <source>document.body ? document.body.innerText : &apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/DisplayGuards.cpp"/>
+        <source>Hier befindet sich das Zählpixel (WebBug)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogAttachSaveAll.cpp"/>
+        <source>Kann Datei %s nicht kopieren.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogAttachSaveAll.cpp"/>
+        <source>Anhang speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>Warnung!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>Dies ist eine ausführbare Datei, die potentiell Viren enthalten kann!\n\n</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>Diese Datei kann in Tolvar nicht geöffnet werden. Speichern Sie diese Datei und prüfen Sie die Datei anschliessend unbedingt mit einem Virenscanprogramm bevor Sie sie öffnen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>Wollen Sie diese Datei wirklich öffnen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>Sind Sie sicher?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>&#xd;
+&#xd;
+Soll der Anhang mit &quot;Speichern unter...&quot; gespeichert werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/AttachmentActions.cpp"/>
+        <source>Kann Datei %1 nicht kopieren.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/MessageWindowLogic.cpp"/>
+        <source>     Gesendet: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/MessageWindowLogic.cpp"/>
+        <source>&amp;nbsp;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/MessageWindowLogic.cpp"/>
+        <source>&lt;a href=&quot;%1&quot;&gt;Empfänger&lt;/a&gt; : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Tolvar Viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Btnsmime</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Nachricht im anderen Format anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Diese Nachricht ist signiert oder verschlüsselt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Html</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>color: #b00000; font-weight: bold;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Antworten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Allen antworten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Weiterleiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Neue Mail an diese Adresse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Zum Adressbuch hinzufügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Adresse kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>zur Whiteliste hinzufügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Domainname zur Junkliste hinzufügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Filterregel für Adresse erstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>&amp;Kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Alles &amp;markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Absender</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Verknüpfung kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Bilder dazuladen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Bild speichern unter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Quellcode anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Alle speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Schnelldruck</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>In Cloud speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Einstellung Cloud Speicher</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Cloud Server auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>In Cloudspeicher %1 ablegen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Warnung!!! Der Anhang kann potentiell einen Virus enthalten!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>---- ANFANG BRISEL MESSAGE ----</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>Die Nachricht ist in ihrem Ordner nicht mehr vorhanden oder der Ordner wurde inzwischen neu geschrieben.
+Bitte öffnen Sie die Nachricht erneut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/web/TfmMainFormEML.cpp"/>
+        <source>tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/DraggedMails.cpp"/>
+        <source>Attach</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Hyperlink hinzufügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Diese Adresse kann nicht als Link eingefügt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>HTML Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Passwort für Synchron-Verschlüsselung eingeben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Sie können Ihre Textmail synchron mit einem Passwort verschlüsseln. Teilen Sie dem Empfänger der Nachricht mit, wie das Passowrt lautet. Der Empfänger muss ebenfalls im Besitz einer Version von Tolvar sein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Empfangsbestätigung bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Der Absender %1 möchte eine automatische Empfangsbestätigung.
+Möchten Sie diese absenden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Was möchten Sie tun?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>rgAsk%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Bild einfügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Bilder (*.png *.jpg *.jpeg *.gif *.bmp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Bild in aktuelle E-Mail einfügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Alternativer Bildtext</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Größe in Fenster (Prozent)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Keine Empfangsbestätigung versenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Sofort die Empfangsbestätigung versenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Die Empfangsbestätigung in den Postausgang legen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorFill.cpp"/>
+        <source>Anhang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorFill.cpp"/>
+        <source>CC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorFill.cpp"/>
+        <source>Gelesen </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorStoreHook.cpp"/>
+        <source>Der Inhalt der Nachricht konnte nicht gelesen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorStoreHook.cpp"/>
+        <source>Speichern und Senden sind in diesem Programm nicht verfügbar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorText.cpp"/>
+        <source>bcc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Rechtschreibprüfung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Verzeichnis Wörterbücher</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Auswahl Wörterbuch für Rechtschreibprüfung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Verzeichnis eigenes Wörterbuch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Ignoriere Wörter mit Zahlen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Ignoriere Großbuchstaben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Eigenes Wörterbuch für Rechtschreibprüfung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Nachricht vor dem Senden immer prüfen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>eigenes Wörterbuch bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Automatic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>eigenes Wörterbuch bearbeiten </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Textbaustein bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Dieser Text wird für die Menübezeichnung verwandt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Text einfügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Textdatei (*.txt);;Alle Dateien (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Der Textbaustein muss eine Bezeichnung haben.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Kein Text im Baustein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Vorlage bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Variable einfügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Öffnen...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Zeilenumbruch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Ansicht Vorlagen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Variable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Alle Dateien (*);;Textdatei (*.txt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Wollen Sie die Änderungen speichern?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Bezeichner und Einträge für Vorlagen bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Bezeichner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Anzeige</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Eigene Bezeichner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Konstante Bezeichner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
+        <source>Vorlage auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
+        <source>Wählen Sie die Vorlage für diese Nachricht aus:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
+        <source>Es sind keine Vorlagen verfügbar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
+        <source>Datei %1 fehlt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>Hintergrundbild</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>GIF und JPEG (*.gif *.jpg *.jpeg)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>Bitmap (*.bmp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>PNG (*.png)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>TIFF (*.tiff *.tif)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>Alle Dateien (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>Brush</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>Earth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>Leaves</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
+        <source>Clouds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsFreeText.cpp"/>
+        <source>Textbausteine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsFreeText.cpp"/>
+        <source>Textbausteine hinzufügen, verwalten, oder löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsFreeText.cpp"/>
+        <source>Bezeichnung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsFreeText.cpp"/>
+        <source>Der Textbaustein konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsFreeText.cpp"/>
+        <source>Sollen die markierten Anhänge entfernt werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Vorlagen hinzufügen, verwalten, oder löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Umbenennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Werte bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Geben Sie den Namen für die Vorlage ein:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Name der Vorlage schon vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Die Vorlage konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Diese Datei ist eine Standardvorlgae und schreibgeschützt.
+Wollen Sie diese Vorlage wirklich verändern?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>Sind Sie sicher das Sie die Datei:
+%1
+löschen wollen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsTemplates.cpp"/>
+        <source>From: Max Mustermann &lt;max.mustermann@example.org&gt;&#xd;
+Subject: Test von Vorlagen&#xd;
+To: Erika Musterfrau &lt;erika.musterfrau@example.org&gt;&#xd;
+CC: &#xd;
+BCC: &#xd;
+Content-Type: text/plain; charset=&quot;utf-8&quot;&#xd;
+Content-Transfer-Encoding: 8bit&#xd;
+Date: Tue, 25 Dec 2012 23:37:17 +0200&#xd;
+X-Priority: 3&#xd;
+MIME-Version: 1.0&#xd;
+X-Mailer: Tolvar 9.0.0.0&#xd;
+Message-ID: &lt;vorlage-beispiel@example.org&gt;&#xd;
+&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Nachricht bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Suchen:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Senden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Ausgang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Absatzwechsel ( Eingabetaste )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Zeilenvorschub ( Shift + Eingabe )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Einfügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Ausschneiden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Alles markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Suchen...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Namen überprüfen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Alle Kopfzeilen (BCC)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Kontaktfenster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>HTML Datei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>HTML-Datei (*.html *.htm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Hyperlink</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Bild</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Datum Uhrzeit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Der Dateityp ist nicht registriert.
+Der Anhang kann nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Anhang entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Quelltext</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Signatur nur Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Prüfen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Textbaustein</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Nur Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Sendformat Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Text und HTML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>nur HTML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Lesebestätigung anfordern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Verschlüsseln</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Nachricht wird beim Versand verschlüsselt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Nachricht wird nicht verschlüsselt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Anlage packen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Nachricht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Stil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Texte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Schriftart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Überschrift %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Suchen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Ansicht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Zeichensatz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Priorität</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Extra</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;An:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;CC:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;BCC:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Betreff:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Anhang:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Adresse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Contact Group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Style 2003</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Contact Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Splitter Width Contact</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Für das Konto %1 ist keine Signatur angelegt.
+Wollen Sie jetzt eine Signatur anlegen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Die Rechtschreibprüfung ist abgeschlossen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Ersetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Ignorieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Nicht im Wörterbuch:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Vorschläge:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Senden der Nachricht abgebrochen. Kein Versand</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source> geändert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Alle Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Aufzählungszeichen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Nummerierte Liste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Hoch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Niedrig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Der Text der Nachricht konnte nicht gelesen werden.
+Die Nachricht wurde nicht gespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Die Nachricht konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Warnung&#xd;
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Empfänger fehlt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Mailadressformat ist vermutlich falsch.
+Gültige Adressen sind zum Beispiel: Max Muster &lt;max.muster@example.de&gt;
+Kommata dienen als Trennzeichen zwischen mehreren E-Mail-Adressen
+und dürfen deshalb nicht Bestandteil des Names sein.
+Wollen Sie den Eintrag korrigieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Kein Betreff eingetragen. Trotzdem </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>in den Postausgang schieben?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>senden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Die Nachricht kann nicht übertragen werden.
+Möglicherweise steht Ihr Internetexplorer auf &quot;Offline&quot;.
+
+Soll die Nachricht im Postausgang gespeichert werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Die Nachricht &quot;%1&quot; ist geändert worden.
+
+Nachricht in den Ordner %2 speichern?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Signieren (S/MIME)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Permanent Signieren (S/MIME)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Verschlüsseln (S/MIME)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Info Zertifikat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Kann Zertifikat für %1 nicht finden oder Zertifikat ist nicht mehr gültig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Import Zertfikate 
+(öffentlicher Schlüssel)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Import Zertfikate (öffentlicher Schlüssel)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Konto: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Zertfikate Empfänger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>S/Mime diese Mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Absender: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Signiert (S/MIME)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
+        <source>Verschlüsselt (S/MIME)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>document.documentElement ? document.documentElement.outerHTML : &apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Keine Visitenkarte vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>if (document.body) document.body.setAttribute(&apos;bgcolor&apos;, %1);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Sort Addr Direction Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Sort Addr Column Contact</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Wiederherstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Vorschau</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Visitenkarte (vCard)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Farbe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>als Bild...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Übersetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Hilfe Online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Info über...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Tolvar im Web</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Kalendereintrag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Kontakt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>History To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Liste löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Contact Window Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Contact Window Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Ansicht ändern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>BarEinfügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Empfängerliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Kontakte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Hintergrund</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Übersetzung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>Signatur bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>Fett</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>&amp;Kursiv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>&amp;Unterstrichen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>&amp;Links ausrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>&amp;Zentriert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>&amp;Rechts ausrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>&amp;Farbe wählen...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>Text aus Datei...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>Verdana</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source> Einfügen... </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>automatisch vor Bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>Signatur mit Zeichenfolge &quot;-- &quot; beginnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>Der Text der Signatur konnte nicht gelesen werden.
+Die Signatur wurde nicht gespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>Die Signatur konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>file too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>no DATAPACKET</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>no METADATA/FIELDS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>field without name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>no fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>&quot; fieldtype=&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source> readonly=&quot;true&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source> SUBTYPE=&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source> WIDTH=&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source> AUTOINCVALUE=&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>.defekt%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Desktop Entry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>*.desktop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Removed Associations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/FormSize.cpp"/>
+        <source>Maximized</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/LocalIpc.cpp"/>
+        <source>^[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}$</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Zertifikat für: %1
+Ausgestellt von: %2
+Gültig von %3 bis %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Server &quot;%1&quot; wurde nicht gefunden (%2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Zeitüberschreitung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Keine Verbindung zu %1:%2 möglich: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Keine Verbindung.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>TLS-Fehler: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die Zertifizierungsstellen-Datei &quot;%1&quot; kann nicht gelesen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Zeitüberschreitung beim TLS-Verbindungsaufbau mit %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Das Zertifikat des Servers &quot;%1&quot; wurde abgelehnt: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die TLS-Verbindung mit &quot;%1&quot; kam nicht zustande: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Verbindung getrennt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die Verbindung wurde vom Server %1 getrennt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Zeitüberschreitung: Der Server %1 hat den Befehl nicht rechtzeitig beantwortet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Zeitüberschreitung: Der Server %1 antwortet nicht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Server %1 sendet eine zu lange Zeile.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die Verbindung wurde vom Server %1 getrennt (%2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Zeitüberschreitung beim Senden an %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>Scopes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>%1: Anmeldung gestartet, Rückleitung an %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>%1: Rückleitung mit falschem state abgewiesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>%1: POST %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>%1: Antwort %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>Der Dienst antwortet nicht wie erwartet (HTTP %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>Kann mit der Anwendungs-IDs keine Verbindung vornehmen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>Die Anmeldung konnte nicht gestartet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>200 OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/WorkerThread.cpp"/>
+        <source>worker thread ended by an exception: %s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/WorkerThread.cpp"/>
+        <source>worker thread ended by an exception</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/web/WebView.cpp"/>
+        <source>document.designMode = &apos;on&apos;;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/web/WebView.cpp"/>
+        <source>document.designMode = &apos;off&apos;;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/web/WebView.cpp"/>
+        <source>document.execCommand(%1, false, %2);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Tolvar 9</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Kalender</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Notizen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Neue Mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Alle empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Sofort löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Beenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Benutzer wechseln</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Vorschaufenster aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Nachrichten-Liste links</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Ordnerfenster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Anzeige Kopfzeilen ein-/ausschalten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Schnellband normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Schnellband groß</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Schnellband zurücksetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Alle anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Alle ausblenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Farbschema</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Suche im aktueller Nachricht und Nachrichtenliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Splitter Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Splitter Header Width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Splitter Header Height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>%1Item%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/AttachDelete.cpp"/>
+        <source>Kann Anhang nicht löschen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/AttachDelete.cpp"/>
+        <source>Sie müssen zuerst den zu löschenden Anhang markieren.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/AttachDelete.cpp"/>
+        <source>Anhang löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/AttachDelete.cpp"/>
+        <source>Der markierte Anhang wird gelöscht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/AttachDelete.cpp"/>
+        <source>Soll der Anhang unwiderruflich gelöscht werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/AttachDelete.cpp"/>
+        <source>Wollen Sie den Anhang vor dem Löschen speichern?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/AttachDelete.cpp"/>
+        <source>Attach Dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DecryptedCopy.cpp"/>
+        <source>Entschlüsselt sichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DecryptedCopy.cpp"/>
+        <source>Die Nachricht ist nicht verschlüsselt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DecryptedCopy.cpp"/>
+        <source>Die Nachricht konnte nicht entschlüsselt werden; sie bleibt unverändert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DecryptedCopy.cpp"/>
+        <source>Die entschlüsselte Nachricht konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Der Ordner wird gerade bearbeitet. Bitte versuchen Sie es später noch einmal.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Ordner löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Ordner entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Expandieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Aktualisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Ordner leeren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Restaurieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Neu Indizieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Sperren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Entsperren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Exportieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Standardordner können nicht sortiert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Der Ordner konnte nicht umbenannt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Die Datei des Ordners &quot;%1&quot; kann nicht gelöscht werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Die Nachrichten konnten nicht alle in den Ordner &quot;gelöschte Mails&quot; verschoben werden; der Ordner bleibt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Dieser Ordner hat noch Unterordner.
+Löschen Sie zuerst diese Ordner.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Wollen Sie den IMAP Ordner wirklich aus der Ansicht entfernen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Nachrichten werden in den Ordner &quot;gelöschte Mails&quot; verschoben.
+
+Wollen Sie diesen Ordner löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Wollen Sie die Nachricht(en) löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Sind Sie sicher, dass Sie alle Nachrichten im Ordner
+&quot;%1&quot;
+löschen wollen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Ask Empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Wollen Sie diesen Ordner &quot;%1&quot;
+permanent leeren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Der Ordner ist schon entschlüsselt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Sie haben keine Nachrichten selektiert.
+Wollen Sie alle Nachrichten des Datenordners
+&quot;%1&quot; exportieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Export message %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/History.cpp"/>
+        <source>vorherige Nachricht anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/History.cpp"/>
+        <source>Vor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ListPopup.cpp"/>
+        <source>Kennzeichnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Etikett</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Nachricht kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Nachricht verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Erinnern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Speichern unter ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Absender blockieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Domain zur Junkliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Zur Whiteliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Wählen Sie den Ordner, in den die Nachrichten kopiert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Wählen Sie den Ordner, in den die Nachrichten verschoben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Die Nachricht ist noch nicht geladen. Bitte laden Sie die Nachricht zuerst.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Standard Mail Format (*.eml)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Html Format (*.html)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Die Nachricht kann nicht gelesen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Protokoll für Konto: %1 nicht vorhanden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Protokoll: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Einzelne Nachrichten archivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Einzelne Nachrichten wiederherstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Vollständige lokale Ordner archivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Vollständige lokale Ordner wiederherstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Alle Daten archivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Nachrichten
+importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Mit diesem Absender</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Mit diesem Betreff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Sprache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>&quot;%1&quot;
+
+Diese Nachricht ist verschlüsselt.
+Wollen Sie die Nachricht öffnen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>In Textdatei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>Sie haben nicht alle Nachrichten dieses Ordners markiert.
+Wollen Sie alle Nachrichten exportieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>Tolvar Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>%1 existiert schon.
+
+Sollen die Nachrichten angehängt werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>Von    : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>An     : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>Kopie  : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>Datum  : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/TextExport.cpp"/>
+        <source>In Textdatei: %1 von %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/main.cpp"/>
+        <source>
+
+Programm wird beendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/main.cpp"/>
+        <source>Exception class name = </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/NavBar.cpp"/>
+        <source>NavPanel%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/NavBar.cpp"/>
+        <source>NavSmall%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/QuickBand.cpp"/>
+        <source>Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/QuickBand.cpp"/>
+        <source>Component</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/QuickBand.cpp"/>
+        <source>Enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Windows 7</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Windows 8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Windows 10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office 2016 White</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office 2016 Gray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office Blue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office Silver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office Olive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office Classic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office Luna</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Office Obsidian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmDataModule.cpp"/>
+        <source>Fusion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/ToolbarPager.cpp"/>
+        <source>Menü</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/ToolbarPager.cpp"/>
+        <source>Menüband minimieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/frame/ToolbarPager.cpp"/>
+        <source>Menüband anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/ListSorting.cpp"/>
+        <source>Sehr groß</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/ListSorting.cpp"/>
+        <source>sehr klein</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/ListSorting.cpp"/>
+        <source>Leer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>3 Tage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>4 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>Alle Nachrichten anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>Ungelesene Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>Ungelesene</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>Ungelesene Nachrichten - </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>Neu -&gt; Alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/list/MailListPane.cpp"/>
+        <source>Alt -&gt; Neu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AlertWindow.cpp"/>
+        <source>Panel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AlertWindow.cpp"/>
+        <source>Tolvar Info-Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AlertWindow.cpp"/>
+        <source>Caption</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AlertWindow.cpp"/>
+        <source>Konto %1 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AlertWindow.cpp"/>
+        <source> %1 neue Nachricht(en)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AlertWindow.cpp"/>
+        <source>Tolvar Info-Center. Nachrichten %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AppEvents.cpp"/>
+        <source>Sie haben das falsche Passwort eingegeben.
+Das Programm wird nicht geöffnet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/AppEvents.cpp"/>
+        <source>Connection reset by peer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/CheckPrevious.cpp"/>
+        <source>Die Verbindung für weitere Programmstarts kann nicht eingerichtet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/CheckPrevious.cpp"/>
+        <source>Der private Laufzeitordner kann nicht angelegt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/CheckPrevious.cpp"/>
+        <source>Tolvar läuft noch und wurde nicht beendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/DeleteActions.cpp"/>
+        <source>Widerrufen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/DeleteActions.cpp"/>
+        <source>Ask Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/DeleteActions.cpp"/>
+        <source>Dieser Ordner ist verschlüsselt!
+\Sollen die zu löschenden Nachrichten auch in den Ordner:
+&quot;gelöschte Mails&quot; verschoben werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/DeleteActions.cpp"/>
+        <source>Die Nachricht(en) konnten nicht in den Ordner &quot;gelöschte Mails&quot; kopiert werden und wurden nicht gelöscht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/EditorActions.cpp"/>
+        <source>Antwort mit Vorlage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/EditorActions.cpp"/>
+        <source>Neue Mail mit Vorlage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/EditorActions.cpp"/>
+        <source>Erneut versenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/EditorActions.cpp"/>
+        <source>Als Anhang versenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/EditorActions.cpp"/>
+        <source>Neue E-Mail an diese Adresse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/FlagActions.cpp"/>
+        <source>Markierung vom Server nicht übernommen: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/FlagActions.cpp"/>
+        <source>Gelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/FlagActions.cpp"/>
+        <source>Alle als gelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/FlagActions.cpp"/>
+        <source>Alle als ungelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapActions.cpp"/>
+        <source>Mausklick stoppt Verbindung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapActions.cpp"/>
+        <source>Alle synchronisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapActions.cpp"/>
+        <source>Synchronisieren und  komprimieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapActions.cpp"/>
+        <source>Mail empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapActions.cpp"/>
+        <source>Beim Verschieben konnten %1 von %2 Nachrichten nicht vom Server gelöscht werden; sie bleiben dort.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapActions.cpp"/>
+        <source>
+Ihre Kopien im Ordner &quot;%1&quot; bleiben erhalten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapCoordination.cpp"/>
+        <source>GESENDET</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapCoordination.cpp"/>
+        <source>PAPIERKORB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ImapCoordination.cpp"/>
+        <source>Verbindung %1 bleibt: ihre Threads laufen noch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Start: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Build Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Next Update Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Check Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Ihre Posteingangsdatei ist schreibgeschützt.
+Stellen Sie sicher, dass diese Datei nicht schreibgeschützt ist
+sonst gehen Ihnen Nachrichten beim Empfang verloren.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Es werden gerade Mails empfangen. Tolvar kann erst beendet werden, wenn der Empfang beendet oder im Empfangsfenster abgebrochen ist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Es wird eine Mail versendet. Wenn Sie Tolvar schließen wird die Mail nicht versendet. Wollen Sie trotzdem das Programm beenden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Wollen Sie das Programm beenden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Die Datensicherung wird durchgeführt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Alle Daten werden gespeichert im Ordner:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Diese Datensicherung überspringen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Die Datensicherung ist fehlgeschlagen.
+%1
+
+Tolvar wird trotzdem beendet. Die Datensicherung wird beim nächsten Beenden erneut versucht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>abnormal terminate Tolvar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source> WParam : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>Kann Programm %1 nicht starten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>Status ist Offline.
+Der automatische Empfang ist deaktiviert.
+Soll der automtische Empfang wieder aktiviert werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>Gelesen-Markierung nicht gesendet: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>Alle senden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>Alle empfangen 
+und senden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>Autom. Empfang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>Einzeln Empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>IMAP Konto aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MailRoad.cpp"/>
+        <source>Verbindung trennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MainTimers.cpp"/>
+        <source>AUTO RECEIPT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MainTimers.cpp"/>
+        <source>failed. Application is active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MainTimers.cpp"/>
+        <source>receiving online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MessageHub.cpp"/>
+        <source>Nachricht %1, Code %2: zweiter Handler ersetzt den ersten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MessageHub.cpp"/>
+        <source>Nachricht %1, Code %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MessageHub.cpp"/>
+        <source>Nachricht %1, Code %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MessageHub.cpp"/>
+        <source>Keine Verbindung oder Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/MessageHub.cpp"/>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ReceiveSend.cpp"/>
+        <source>&quot;Offline&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ReceiveSend.cpp"/>
+        <source>Die Nachricht kann nicht gesendet werden.
+
+Wenn Sie mit einem DFU-Netzwerk online gehen:
+Steht Ihr Internetexplorer auf %1?
+Setzen Sie die Option %1 in Ihrem Internetexplorer
+zurück und starten Sie die Verbindung erneut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ReceiveSend.cpp"/>
+        <source>Teste Verbindungsstatus...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ReceiveSendActions.cpp"/>
+        <source>Einzeln senden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/RulesActions.cpp"/>
+        <source>Die Datei &quot;%1&quot; ist leer oder fehlt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/TimingProbe.cpp"/>
+        <source>ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/TimingProbe.cpp"/>
+        <source>missing; top: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>^[A-Za-z0-9][A-Za-z0-9._-]{0,100}$</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Tolvar Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Antwort zu groß</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>check new version. Actual: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Die Prüfung auf Updates ist fehlgeschlagen: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Eine neuere Version von Tolvar ist verfügbar (%1). Bitte aktualisieren Sie das Programm über die Paketverwaltung Ihres Systems.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Sie verwenden bereits die aktuelle Version von Tolvar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Es ist kein Update-Server (https) eingestellt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Die Historie konnte nicht geladen werden: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/UpdateCheck.cpp"/>
+        <source>Historie Online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ViewOptions.cpp"/>
+        <source>Vista Style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ViewOptions.cpp"/>
+        <source>Nachrichten gruppieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ViewOptions.cpp"/>
+        <source>Grouped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/ViewOptions.cpp"/>
+        <source>Grösser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/WebModule.cpp"/>
+        <source>Qt WebEngine seems to be initialized from a plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/WebModule.cpp"/>
+        <source>TolvarInstallWebParts fehlt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/WebModule.cpp"/>
+        <source>Die Browser-Komponente konnte nicht geladen werden:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/WebModule.cpp"/>
+        <source>
+
+Nachrichten können nicht angezeigt und keine Mails geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/EditorOpeners.cpp"/>
+        <source>Es ist noch kein Konto eingerichtet.
+Bitte legen Sie zuerst ein Konto an.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/EditorOpeners.cpp"/>
+        <source>Diese Nachricht ist nicht von Ihnen versendet worden. Wollen Sie diese Nachricht beantworten?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/EditorOpeners.cpp"/>
+        <source>&amp;body=Link: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/EditorOpeners.cpp"/>
+        <source>Receipt Recipient Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/MessageOutput.cpp"/>
+        <source>PDF speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/MessageOutput.cpp"/>
+        <source>PDF-Datei (*.pdf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/MessageOutput.cpp"/>
+        <source>PDF konnte nicht erstellt werden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/MessageOutput.cpp"/>
+        <source>PDF öffnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/MessageOutput.cpp"/>
+        <source>Ansicht Vollbild</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/MessageOutput.cpp"/>
+        <source>Ausgabe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/MessagePages.cpp"/>
+        <source>Alle Register schliessen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/OutputActions.cpp"/>
+        <source>Text vorlesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/OutputActions.cpp"/>
+        <source>Vorlesen pausieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/OutputActions.cpp"/>
+        <source>Vorlesen beenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/TimingPreview.cpp"/>
+        <source>bare-start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/main/web/WebParts.cpp"/>
+        <source>engine-start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Zugriff verweigert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Keine Verbindung zum Cloud Speicher: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Der Cloud Speicher meldet einen Fehler (HTTP %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Google Drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>lokales Verzeichnis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Temp Cloud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Kein Zielverzeichnis für die Übertragung gefunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>%1 von %2 Datei(en) erfolgreich übertragen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>, nicht übertragen: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>%1 wurde hochgeladen, bleibt aber im Ordner &quot;Temp Cloud&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Auswahl Cloud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Auswahl des Cloud-Providers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>rbCloud%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Tolvar Ordner auf Cloud Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>gewähltes Verzeichnis bei Speichern &quot;in Verzeichnis&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Kommunikation protokollieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Zeigt die bei der Verbindung synchronisierten Daten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Verbinden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Upload</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Keinen Cloud Speicher ausgewählt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>aktuelle Auswahl: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Kann App-Id nicht lesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Nicht verbunden. Bitte geben Sie eine gültige ID für diese Anwendung an</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Verbinde mit %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>%1 verbunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Verbunden mit %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source> Zugriff verweigert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Traffic %1 von %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Hochladen zu %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner &quot;Temp Cloud&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/pages/CalendarPage.cpp"/>
+        <source>Calendar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/pages/CalendarPage.cpp"/>
+        <source>Neuer Kalendereintrag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/pages/CalendarPage.cpp"/>
+        <source>Kalender ( vcs-Format )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/pages/CalendarPage.cpp"/>
+        <source>Kalender Outlook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/pages/NotesPage.cpp"/>
+        <source>Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/InterimContent.cpp"/>
+        <source>Auml</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/InterimContent.cpp"/>
+        <source>Ouml</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/InterimContent.cpp"/>
+        <source>Uuml</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/InterimContent.cpp"/>
+        <source>&amp;(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z]{2,8});</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/InterimContent.cpp"/>
+        <source>Empfänger: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/InterimContent.cpp"/>
+        <source>Gesendet: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>This message is encrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Diese Nachricht ist verschlüsselt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Do you want to open it?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Wollen Sie die Nachricht öffnen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Open message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Nachricht öffnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>This message is not on the server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Diese Nachricht ist nicht auf dem Server vorhanden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Remove this message from the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Soll diese Nachricht aus der Liste entfernt werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Remove entry from message list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Eintrag aus Nachrichtenliste entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>The message could not be loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Die Nachricht konnte nicht geladen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/PreviewLinks.cpp"/>
+        <source>Die Domain des Absenders lautet &quot;%1&quot;. Die aufgerufene Domain ist &quot;%2 &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/ResourcePages.cpp"/>
+        <source>^[A-Za-z0-9_]+$</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Link im Browser aufrufen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Diese Domain ist eine andere als die Absender-Domain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Weitere Informationen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>HTML Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Größer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Kleiner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>In dieser Nachricht wurden Zählpixel ( Web Bugs ) blockiert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Diesen Hinweis nicht mehr anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Zählpixel ( Web Bugs ) von diesem Absender immer aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>color: #B00000; font-weight: bold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Bitte warten....</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>&lt;a href=&quot;Anchor9&quot;&gt;Empfänger&lt;/a&gt;: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>WhiteList Domain.txt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Die Signatur ist gültig (signiert von %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Die Signatur ist ungültig: die Nachricht wurde nach dem Signieren verändert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Die Signatur ist ungültig: dem Zertifikat des Absenders wird nicht vertraut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Die Signatur ist ungültig: das Zertifikat gehört nicht zum Absender (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>BEGIN 6</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Diesen Link aus Sicherheitsgründen nicht im Internet Browser aufrufen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Diesen Link trotzdem aufrufen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Diesen Link mit dieser Domain immer aufrufen </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Nachricht entschlüsseln</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Bilder anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Bilder temporär nachladen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>Das Programm &quot;xdg-mime&quot; (Paket xdg-utils) wurde nicht gefunden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>&quot;xdg-mime %1&quot; antwortet nicht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>&quot;xdg-mime %1&quot; ist fehlgeschlagen (%2): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>Previous </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>[Desktop Entry]
+Type=Application
+Version=1.0
+Name=Tolvar
+GenericName=Mailprogramm
+Comment=E-Mails lesen und schreiben
+Exec=%1 %u
+Terminal=false
+NoDisplay=false
+MimeType=x-scheme-handler/mailto;message/rfc822;
+Categories=Network;Email;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>Tolvar wurde eingetragen, ist aber nicht das Standard-Mailprogramm geworden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Senden und Empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Schreiben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Lesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Verbindung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Datensicherung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Sicherheit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Cloud Speicher</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Quot Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Tolvar mit Windows starten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Beim Neustart letzen aktiven Ordner anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Symbol in der TaskLeiste anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Beim Minimieren nur als Symbol in der Taskleiste anzeigen </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>in Mailliste nur Namen des Absenders zeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Symbole für Ordner und Mailboxen anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Erweiterte Hilfen anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Beim Ordnerwechsel oder beim Empfang erste Nachricht sofort anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachrichten im Ordner &quot;gelöschte Mails&quot;, die älter als</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Tage sind, bei Programmende löschen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Ordner &quot;gelöschte Mails&quot; bei Programmende leeren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Ordner komprimieren wenn externer Speicherplatz gespart wird</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>ab Speichergrösse von: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Benutzeroberfläche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Für Antworten &quot;Reply-To&quot; Adresse des Absenders verwenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Adresse beim Antworten automatisch ins Adressbuch übernehmen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Bei POP3-Konten Kopie im Ordner &quot;gesendete Mails&quot; abspeichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Versand in gewählter Zeichenanzahl </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Anzahl Zeichen in Textnachrichten:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Hinweis auf Webbugs anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Bei neuer Nachricht ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Kein Sound|Systemklang abspielen|Eigener Sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Empfangsfenster beim automatischen Empfang immer anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Bei Programmstart Mailempfang beginnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Automatische Update-Prüfung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>E-Mail Konten nach Zeitintervall neu abfragen nach:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>nur wenn Tolvar nicht die aktive Anwendung ist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zeige Infofenster bei neuen Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Anzeigedauer in Sekunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Automatisches Vervollständigen  aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Automatisch bei Tastenanschlag finden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Gross- und Kleinschreibung ignorieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Verzögerung im Millisekunden: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Maximal Anzahl Einträge:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachricht schreiben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Antworten und Weiterleiten:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nur Text|Text und HTML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachrichten in den Entwurfsordner zwischenspeichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Intervall in Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Dialogfenster für Anfrage nach Empfangsbestätigung anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Signaturen beim Antworten abschneiden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Lesebestätigung für alle gesendeten Nachrichten anfordern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Mit Vorlage antworten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Bei fehlendem Betreff warnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Absatzabstand in Zeilenhöhen </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>0.0 Zeilenhöhe|0.5 Zeilenhöhe|1.0 Zeilenhöhe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Schriftart für das Schreiben von Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Schriftgrösse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Vor dem Löschen von Nachrichten nachfragen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Text vor HTML-Format in Nachrichten anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Anzahl Nachrichten in Hauptordnern anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Einrückungen mit Zeichen &quot;&gt;&quot; kennzeichnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachricht nach</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Sekunden als gelesen markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Erstes Bild im Anhang in einem eigenen  Fenster sofort anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Bilder in Anhängen als Miniaturansicht (Thumbnail) am Ende der Nachricht anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachrichten mit gleichem Absender in der Nachrichtenliste grau hinterlegen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Wichtig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Geschäftlich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Später</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachricht markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Kursiv|Unterstrichen|Keine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Timeout bei Verbindungsaufnahme:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Sekunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Position Sende- und Empfangsfenster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Verbindung über DFU-Netzwerk (Modem/ISDN) herstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>DFU Verbindung nach Mailtransport automatisch beenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Beginn Arbeitstag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Ende Arbeitstag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>5 Minuten|15 Minuten|30 Minuten|1 Stunde|2 Stunden|4 Stunden|8 Stunden|1 Tag|2 Tage|4 Tage|1 Woche|4 Wochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Überschrift in Listen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>keine|Nur Betreff|Nur Uhrzeit|Uhrzeit und Betreff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>30 Minuten|45 Minuten|60 Minuten|90 Minuten|120 Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>30 Minuten|15 Minuten|5 Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Aufgaben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Keine|nur aktive Zeilen|ganzes Fenster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Priorität als Text anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Termine im Zeitraum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>vergangene Woche(n)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>zukünftige Woche(n)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nur unerledigte Aufgaben|Alle Aufgaben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Erinnerung vor aktuellem Datum in Tagen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Wochennummer nach ISO 8601</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Tage vor aktuellem Monat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Tage nach aktuellem Monat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>&quot;Heute&quot; anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Ausgewählten Tag markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>&quot;Heute&quot; markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>alle vier Wochen|wöchentlich|täglich|keine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nur die letzten drei Datensicherungen behalten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Bilder zu HTML-Nachrichten hinzufügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Öffnen von Anhängen mit potentiellen Vireninhalten erlauben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/PasswordDialogs.cpp"/>
+        <source>Passworteingabe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/PasswordDialogs.cpp"/>
+        <source>Neues Passwort:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/PasswordDialogs.cpp"/>
+        <source>bestätigen:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/PasswordDialogs.cpp"/>
+        <source>Passwort Wiederholung falsch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>&quot;%1&quot; fehlt in der Kopie.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>&quot;%1&quot; wurde nicht vollständig kopiert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>&quot;%1&quot; weicht in der Kopie ab.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Ordner &quot;%1&quot; kann nicht angelegt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Die Verknüpfung &quot;%1&quot; kann nicht angelegt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>&quot;%1&quot; kann nicht kopiert werden: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Dieser Benutzername ist nicht erlaubt. Wählen Sie einen anderen
+Namen für den neuen Benutzer.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Dieser Benutzername ist schon vorhanden. Wählen Sie einen anderen
+Namen für den neuen Benutzer.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Datenordner &quot;%1&quot; gehört schon einem anderen Benutzer. Wählen Sie einen anderen
+Namen für den neuen Benutzer.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Es existiert an dieser Stelle schon ein Datenordner mit dem Namen %1 .</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der erste Benutzer kann nicht gelöscht werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der aktuelle Benutzer kann nicht gelöscht werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Datenordner des Benutzers &quot;%1&quot; liegt nicht in seinem Basisordner.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Datenordner &quot;%1&quot; gehört auch dem Benutzer &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Datenordner &quot;%1&quot; wird gerade benutzt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>&quot;%1&quot; ist kein Datenordner.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Datenordner &quot;%1&quot; kann nicht gelöscht werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Datenordner &quot;%1&quot; wurde nicht gefunden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Zielordner ist ungültig.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Ein Datenordner kann nicht in sich selbst verschoben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Die Kopie konnte nicht auf den Datenträger geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Die Kopie kann nicht in &quot;%1&quot; umbenannt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der Datenordner wurde nicht verschoben. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Der alte Datenordner &quot;%1&quot; konnte nicht ganz entfernt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Dieser Ordner ist kein Datenordner von Brisel.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Datenordner können nicht importiert werden.
+Der Ordnername ist als Benutzername nicht erlaubt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>Datenordner können nicht importiert werden.
+Dieser Benutzername ist schon vorhanden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProxySettings.cpp"/>
+        <source>http=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>support@tolvar.de</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Hauptoptionen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Whiteliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Nachrichten Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Adressbuch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Globales Adressbuch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Optionen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Mailordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Adressenhistorie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Kalenderhistorie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Kalender &amp; Aufgaben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Tolvar Backup*.zip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Temporärer Empfang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Ordnerarchiv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Programmordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Datenordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Dokumente</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Benutzerordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Computername</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Tolvar Mailprogramm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Legaltrademark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Originalfilename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Productname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Qt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Qt 6</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>GMime 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>OpenSSL 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>Hunspell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>----&gt; System/Exe-Info:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>dd.MM.yyyy HH:mm:ss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source> Anfrage </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source>kennwort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Es steht kein Editor für neue Nachrichten zur Verfügung.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Homepage: &lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Fragen? &lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Verzeichnis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Support-Mail erzeugen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
+        <source>Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
+        <source>Symbole ändern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
+        <source>Sie haben noch keinen Benutzer ausgewählt.
+
+Markieren Sie in der Liste den Benutzer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
+        <source>Das Verzeichnis &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
+        <source>&quot; existiert nicht. 
+Prüfen Sie den Namen des Hauptverzeichnisses
+&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
+        <source>&quot; in der brisel.ini.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>Info über Tolvar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>Online FAQ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>&lt;h3&gt;Einstellungen und Optionen verwalten&lt;/h3&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>Benutzer verwalten, Datenordner verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>E-Mail Konten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>eMail Konten neu erstellen, bearbeiten und löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>beliebige Textbausteine erstellen und bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>Filterregeln für den Empfang und Versand von POP3-Konten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>Vorlagen fuer das Schreiben von Nachrichten verwalten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>detaillierte Einstellung diverser Optionen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>Sende- und Empfangsprotokolle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
+        <source>Proxy Einstellungen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
+        <source>color: #b00000;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
+        <source>Der Proxyport muss zwischen 1 und 65535 liegen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Group_%1_%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>eHighLight%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>AdvCS%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Markierung %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Tolvar als Standard eMail-Programm registrieren. (Administratorrechte erforderlich).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Alle Optionseinstellungen, Fenstergrössen, Symbolleisten etc. werden auf ihre ursprüngliche Einstellungen zurückgesetzt. Anschliessend müssen Sie das Programm neu starten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Webbots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Eingabehilfe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Schrift</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Beispieltext Beispieltext</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Timeout: Zeit in Sekunden, bis eine Verbindungsaufnahme erfolgslos abgebrochen wird ( Eintrag 0: kein Timeout ).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Darstellung Kalenderabschnitt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>HTML Nachrichten können Bilder aus dem Internet nachträglich dazuladen. Hierzu muss eine Onlineverbindung bestehen. Aktivieren Sie diese Option, wenn Sie die Bilder in den Nachrichten sehen wollen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Cloud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Anhänge können in Ihren Cloud Speicher gesichert werden. Geben Sie hier Ihren Cloud Server an und testen Sie die Verbindung.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Fehler, kann Optionen nicht einlesen </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Sie haben die Optionen geändert.
+Sollen diese Änderungen gespeichert werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Nächste Datensicherung am: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Automatisch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>background-color: %1;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Zurücksetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Die Optionen konnten nicht zurückgesetzt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Tolvar wurde erfolgreich zurückgesetzt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>AdvColorSelector%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Sound (*.wav)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Sie müssen Tolvar mit Administrations-Rechten starten um Tolvar als Standard-eMail-Programm einzurichten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Tolvar konnte nicht als Standard-Mailprogramm eingerichtet werden.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Die Einrichtung als Standard-Mailprogramm konnte nicht entfernt werden.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Webbugliste noch nicht vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Web Bug Liste bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Alles zurücksetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Einstellungen und Auswahl  Cloud Speicher</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Protokolle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>&lt;b&gt;Protokolle&lt;/b&gt;&lt;br&gt;diverse Protokolle ansehen, speichern, drucken oder löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Protokoll löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>AOPMemo%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>--- Das Protokoll für dieses Konto ist nicht aktiviert ---
+
+Das Protokoll wird mit dem Haken am Kontonamen zukünftig aktiviert
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Empfangs- und Versandprotokoll
+Soll das Protokoll aktiviert werden?
+Für das markierte Konto wird zukünftig der Empfang und Versand protokolliert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Empfangs- und Versandprotokoll
+Soll das Protokoll deaktiviert werden?
+Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Die Datei konnte nicht gespeichert werden.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Benutzername</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Name des neuen Benutzers:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Benutzer-Einstellungen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>&lt;b&gt;Benutzer&lt;/b&gt;&lt;br&gt;Benutzer hinzufügen, bearbeiten oder löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Neuer Benutzer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Eintrag löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Die Benutzerliste konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Das Programm wird beendet und muss neu gestartet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Alle Mails und Konten des Benutzers werden gelöscht.
+
+Sind Sie sicher, dass Sie diesen Benutzer löschen wollen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Der Benutzer und die zugehörigen Daten wurden gelöscht.
+Das Programm wird beendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Die Daten des Benutzers &quot;%1&quot; befinden sich im Verzeichnis &quot;%2&quot;.
+Soll der Datenordner verschoben werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Der Datenordner kann nicht verschoben werden, solange Nachrichten empfangen, gesendet, kopiert oder komprimiert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Der Datenordner des Benutzers ist verschoben worden.
+Das Programm wird beendet.
+
+Die Daten stehen nach einem Neustart im neuen Verzeichnis zur Verfügung.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Sie können nur den aktuellen Benutzerzugang mit einem 
+Passwort versehen. Wollen Sie fortfahren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Die Konten konnten nicht verschlüsselt gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Sie können den Passwortschutz nur für den aktuellen 
+Benutzerzugang ändern. Wollen Sie fortfahren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Passwort entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Gesendete Mails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Gelöschte Mails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Die Ordnerstruktur ist defekt und wird neu eingelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Aufgabe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Task</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Foldernames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Foldername Archiv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Ordner kann nicht auf die Standardordner verschoben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Der Zielordner ist der gleiche wie der Quellordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Kann den Ordner nicht auf einen Unterordner verschieben.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Indy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Archiverte Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Die Nachrichten konnten nicht verschoben werden; der Ordner bleibt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/AdvancedSearch.h"/>
+        <source>Erweiterte Suche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>Tolvar Archive%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>Fehler. Archivierung unvollständig
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>%1 %2 geschrieben
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>Archivierung beendet
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>Keinen Recorder gefunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Unbekannter Fehler (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Eine unbekannte Eigenschaft wurde gefunden und ignoriert
+( IMAPI_S_PROPERTIESIGNORED )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Buffer ist zu klein
+( IMAPI_S_BUFFER_TO_SMALL )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Imapi Schnittstelle wurde nicht initialisiert
+( IMAPI_E_NOTOPENED )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Ein Rekorder Objekt ist nicht initialisiert.
+( IMAPI_E_NOTINITIALIZED )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Ein generischer Fehler ist aufgetreten.
+( IMAPI_E_GENERIC )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Keine CD im Gerät.
+( IMAPI_E_MEDIUM_NOTPRESENT )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Dieser Medientyp kann nicht benutzt werden.
+( IMAPI_E_MEDIUM_INVALIDTYPE )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Rekorder unterstützt keine Eigenschaften
+( IMAPI_E_DEVICE_NOPROPERTIES ) </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Gerät ist in Benutzung
+( IMAPI_E_DEVICE_NOTACCESSIBLE )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Gerät wurde aus dem System entfernt
+( IMAPI_E_DEVICE_NOTPRESENT )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>ungültiger Gerätetyp
+( IMAPI_E_DEVICE_INVALIDTYPE )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Laufwerksinterface kann nicht zum Schreiben initialisiert werden.
+( IMAPI_E_INITIALIZE_WRITE )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Laufwerksinterface kann nicht zum Schliessen initialisiert werden.
+( IMAPI_E_INITIALIZE_ENDWRITE )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Fehler während Dateizugriff oder automatischem Einfügen
+( IMAPI_E_FILESYSTEM )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Fehler während des Schreibens eines Images.
+( IMAPI_E_FILEACCESS )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Fehler während des Versuchs Geräteinformationen zu lesen
+( IMAPI_E_DISCINFO )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Eine Auditrack ist zum Schreiben nicht geöffnet.
+( IMAPI_E_TRACKNOTOPEN )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Ein offener Audiotrack ist gestaffelt
+( IMAPI_E_TRACKOPEN )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>CD/DVD voll. Auf dieses Medium können keine weiteren Daten geschrieben werden.
+( IMAPI_E_DISCFULL )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Die Anwendung versucht einen falsches Namenselement ( bad joliet )
+auf die CD/DVD zu schreiben. ( BADJOLIETNAME )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Image ist für das Brennen nicht geeignet
+( IMAPI_E_INVALIDIMAGE )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Ein aktiver Formmaster wurde nicht ausgewählt.
+( IMAPI_E_NOACTIVEFORMAT )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Ein aktiver Rekorder wurde nicht ausgewählt
+( IMAPI_E_NOACTIVERECORDER )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Joliet-Format wurde aufgerufen, während Redbook (Audio) das aktive Format war.
+( IMAPI_E_WRONGFORMAT )
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Imapi-Schnittstelle ist schon geöffnet
+( IMAPI_E_ALREADYOPEN )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Die Multi-Session CD wurde entfernt
+( IMAPI_E_WRONGDISC )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Die Datei die hinzugefügt werden soll ist im image vorhanden, allerdings ohne das &quot;Überschreiben&quot; Flag
+( IMAPI_E_FILEEXISTS )
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Ein anderer Recorder wurde bereits ausgewählt.
+( IMAPI_E_STASHINUSE )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Erfolreiches Streaming ging verloren. Vermutlich ein buffer under-run
+( IMAPI_E_LOSS_OF_STREAMING )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Image ist auf einem komprimierten Volumen und kann nicht gelesen werden
+( IMAPI_E_COMPRESSEDSTASH )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Das Image ist auf einem verschlüsseltem Volumen und kann nicht gelesen werden
+( IMAPI_E_ENCRYPTEDSTASH )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Nicht genug freier Speicher um die Brenn-Dateien zu erstellen
+( IMAPI_E_NOTENOUGHDISKFORSTASH )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Die slektierten Brenn-Dateien sind auf einem beweglichen Medium
+( IMAPI_E_REMOVABLESTASH )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Kann nicht auf das Medium schreiben
+( IMAPI_E_CANNOT_WRITE_TO_MEDIA )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Track ist zu klein
+( IMAPI_E_TRACK_NOT_BIG_ENOUGH )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Versuche eine bootfähige CD/DVD auf einer nicht leeren Disk zu erstellen
+( IMAPI_E_BOOTIMAGE_AND_NONBLANK_DISC )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Reste eines früheren Umschreibens</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Löschen fehlgeschlagen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Prüfblock unvollständig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Compress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>%1: beschädigter Datensatz bei %2 übersprungen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Ordnerdatei größer als 2 GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Prüfung der neuen Datei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Umbenennen fehlgeschlagen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Start Mailordner: %1 komprimieren. Dateigrösse: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Ende  Mailordner: %1 komprimiert. neue Dateigrösse: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Kann Datei %1 nicht komprimieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Dieser Ordner %1 
+kann nicht komprimiert werden. Die Daten sind nicht konsistent.
+Verschieben Sie die Mails dieses Ordner in einen Ablageordner
+und löschen alle Mails in diesem Ordner.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Komprimieren:
+Kann Datei %1
+nicht in Datei %2
+umbenennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Remove Compress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source> size to delete: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderArchive.cpp"/>
+        <source>Der Ordner &quot;%1&quot; ist verschlüsselt und wurde ohne sein Passwort nicht archiviert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderArchive.cpp"/>
+        <source>Ordner geändert, archivierte Nachrichten nicht entfernt: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderArchive.cpp"/>
+        <source>Fehler beim Schreiben in Datei %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderArchive.cpp"/>
+        <source>Der Ordner &quot;%1&quot; hat die Größe von 2 GB erreicht. Es wurden nur %2 Nachrichten wiederhergestellt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderArchive.cpp"/>
+        <source>Fehler beim Wiederherstellen von &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderArchive.h"/>
+        <source>Tolvar Archive.ini</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderArchive.h"/>
+        <source>Tolvar Archive.txt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>%1 besteht bereits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>kein Passwort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>falsches Passwort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>%1 fehlt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Prüfblock nicht geschrieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Datensatz bei %1 beschädigt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Bitte warten.... schreibe Mail %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Der Ordner %1 konnte nicht umgewandelt werden.
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Kann Nachrichten nicht restaurieren.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Posteingang Server.ms1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Brisel Notizen.ms1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Recover</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Folgende(r) Datenordner:
+%1
+sind nicht in Ihrer Ordnerliste.
+Soll(en) diese(r) Ordner wiederhergestellt werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Beim nächsten Start wird erneut nach dem Wiederherstellen der Datenordner gefragt.
+Sollen die Datenordner dauerhaft gelöscht werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>%1 entfernt (Umwandlung war abgeschlossen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>%1 wiederhergestellt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>%1 und %2 bestehen beide; bitte prüfen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>%1 entfernt (unvollständig)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>*.ms1.part</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>*.msc.part</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>*.ms1.old</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderRewrite.cpp"/>
+        <source>*.msc.old</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderSync.cpp"/>
+        <source>Sync</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderSync.cpp"/>
+        <source>Die Datei %1 kann nicht gelesen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderSync.cpp"/>
+        <source>Die Datei %1 kann nicht geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderSync.cpp"/>
+        <source>*.ms1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderSync.cpp"/>
+        <source>Start </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderSync.cpp"/>
+        <source>%1 Nachrichten von Ordner %2 synchronisiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderSync.cpp"/>
+        <source>End   </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderTreeFile.cpp"/>
+        <source>%1 cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderTreeFile.cpp"/>
+        <source>%1: damaged</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderTreeFile.cpp"/>
+        <source>%1: damaged node record %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderTreeFile.cpp"/>
+        <source>Falscher TreeView-Level (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Op</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Sta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Pri</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Agr</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Cre</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Due</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Beg</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Rem</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Int</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Fin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Don</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/IdMessage.h"/>
+        <source>Subject</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/IdMessage.h"/>
+        <source>From</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/IdMessage.h"/>
+        <source>To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/IdMessage.h"/>
+        <source>Cc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/IdMessage.h"/>
+        <source>Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Can not flush file: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Can not write file: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailExport.cpp"/>
+        <source>Kein Betreff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailExport.cpp"/>
+        <source>Das Verzeichnis %1 kann nicht angelegt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailExport.cpp"/>
+        <source>Die Datei für &quot;%1&quot; kann nicht angelegt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailFolder.cpp"/>
+        <source>X-TOLVAR-RECEIVED: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailImport.cpp"/>
+        <source>
+Kein gültiger Mailheader.
+Die Datei: %1
+kann nicht importiert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailImport.cpp"/>
+        <source>Kein temporärer Ordner.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailImport.cpp"/>
+        <source>Kein freier Dateiname.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailImport.cpp"/>
+        <source>Thunderbird  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailIndex.cpp"/>
+        <source>Bitte warten.... indiziere Mail %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailIndex.cpp"/>
+        <source>%1: %2 beschädigte Datensätze beim Indizieren übersprungen (der erste bei %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailIndex.cpp"/>
+        <source>Die Ordnerdatei %1 ist größer als 2 GB; die Nachrichten hinter dieser Grenze können nicht gelesen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailIndex.cpp"/>
+        <source>Received</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailIndex.cpp"/>
+        <source>cc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailListModel.cpp"/>
+        <source>(Kein Empfänger)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailListModel.cpp"/>
+        <source>(Kein Absender)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailListModel.cpp"/>
+        <source>(Kein Betreff)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MessageNotes.cpp"/>
+        <source>Die Notizdatei war beschädigt und wurde als %1 beiseitegelegt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MessageParts.cpp"/>
+        <source>attachment;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MessageParts.cpp"/>
+        <source>Bcc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>Verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>%1: %2 Bytes einer abgebrochenen Verschiebung abgeschnitten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>%1: Verschiebung nach %2 beendet, %3 Originale gelöscht markiert, %4 nicht geprüft</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>move-%1-%2.mvj</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>*.mvj</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>%1: abgebrochene Verschiebung von %2 nach %3 nicht bearbeitet, beide Ordner bleiben, wie sie sind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source>Das Passwort ist falsch.
+
+Der verschlüsselte Ordner kann nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source>Kein Ordnerpasswort; die Nachricht wurde nicht gespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source>Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source>%1: unvollständiger Datensatz am Dateiende abgeschnitten (%2 Bytes ab %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>~spool-%1.part</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>~batch-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>~filing-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>ERROR SEND</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>ERROR RECEIVE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Can not delete file: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Unvollständige Nachricht am Ende entfernt: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>~spool-*.part</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Beschädigte Spooldatei: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Missing file: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Seit dem letzten Start sind empfangene Mails noch nicht gespeichert worden.
+Sollen diese Mails in den Posteingang gespeichert werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Eine Nachricht wurde beim letzten Start nicht versendet.
+Soll diese Nachricht wieder in den Postausgang gespeichert
+werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Wollen Sie die Nachricht(en) unwiderruflich löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/StorageFiles.cpp"/>
+        <source>Der Ordner ist verschlüsselt; ohne sein Passwort werden keine Nachrichten abgelegt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/StorageFiles.cpp"/>
+        <source>Die Nachrichten konnten nicht in die Datei:
+%1 abgelegt werden.
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/StorageFiles.cpp"/>
+        <source>Die Nachrichten wurden erfolgreich in die Datei:
+%1 abgelegt.
+Wollen Sie die abgelegten Nachrichten aus Tolvar entfernen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/StorageFiles.cpp"/>
+        <source>Der Ordner wurde inzwischen geändert; die abgelegten Nachrichten wurden nicht entfernt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Tfm8DialogZip.cpp"/>
+        <source>Backup ausführen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Tfm8DialogZip.cpp"/>
+        <source>Datensicherung  kann einige Minuten dauern . </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Tfm8DialogZip.cpp"/>
+        <source>Total</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Tfm8DialogZip.cpp"/>
+        <source>Schließen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/Tfm8DialogZip.cpp"/>
+        <source>%1 Dateien</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Archivordner einrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Es ist kein Archivordner vorhanden. Stellen Sie die Optionen für den Archivordner dieses Kontos ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Einstellung des Archivordners für dieses Konto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Die Nachrichten auf dem Server in der Mailbox &quot;Archivordner&quot; speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Die Nachrichten lokal in den Ordner &quot;Archivordner&quot; speichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Die Nachrichten lokal und auf dem Server archivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Auswahl Nachrichten verschieben oder kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Nachrichten nach dem Archivieren aus dem Quellordner entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Nachrichten nach dem Archivieren im Quellordner belassen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Optionen bis zum nächsten Programm-Start nicht mehr ändern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmDialogArchive9.cpp"/>
+        <source>Hilfe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>dd.MM.yyyy hh:mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Ordner archivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Quelle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Auswählen, welche Ordner archiviert werden soll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Archivieren von ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Alle Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>selektierten Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Ordner auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Wenn Sie die untenstehende Optionen aktivieren, werden nach der erfolgreichen Archivierung die gesamten Inhalte der lokalen Quell-Ordner in Tolvar (alle außer IMAP-Konten) gelöscht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Archivierte Mails aus Quellordner entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Ziel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Auswahl Archivierung auf CD oder in ein Verzeichnis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Sicherung auf Festplatte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Sicherung auf CD/DVD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Wählen Sie Verzeichnis für das Archiv aus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Archivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Bitte warten. Der Vorgang kann einige Minuten dauern...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Protokoll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Folder Archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Archive Dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Dest SyncFolder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>%1 vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Kann Mail &quot;%1&quot; nicht lesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Fehler. Archivierung unvollständig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>%1 geschrieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Archivierung beendet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Vorgang kann einige Minuten dauern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Bitte warten...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Archivordner auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Fertigstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Archiv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Auswählen der anzuzeigenden Archivordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Bitte wählen Sie das Quellverzeichnis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Ordnername</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Datei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Größe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Alle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Keine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderSelect.cpp"/>
+        <source>Wählen Sie den Ordner für die Operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Archivierung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Backup aller Nachrichten von POP3-Konten, Freitexte, Adressbücher, Konten des Benutzers. Die Daten werden als gepackte Datei (ZIP-Format) gesichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Wählen Sie Verzeichnis und Dateinamen für das Archiv aus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Nachrichten von POP3-Konten...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>rgMail%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>&amp;Sichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>%1 gesichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Fehler: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Filterregeln, Junk-und Whiteliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Globales und lokales Adressbuch, Textbausteine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Kalender und Aufgaben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Vorlagen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Archiv brennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Brenner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Multi-Session ( Nachträgliches hinzufügen von Dateien erlauben )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Dateien im temporären Ordner löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Brennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Fertig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCompress.cpp"/>
+        <source>Komprimieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCompress.cpp"/>
+        <source>Komprimieren Sie regelmässig Ihre Ordner und geben ungenützten Festplattenspeicher frei. Ihre gelöschten Mails werden dauerhaft entfernt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCompress.cpp"/>
+        <source>Aktuellen Ordner komprimieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCompress.cpp"/>
+        <source>Alle Ordner komprimieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCompress.cpp"/>
+        <source>Der Ordner %1 ist %2 byte groß.
+Wollen Sie diesen Ordner komprimieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCompress.cpp"/>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCompress.cpp"/>
+        <source>Max FolderSize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Nachrichten exportieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Das zu exportierende Format auswählenl</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Von</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Exportformat </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>txt - Datei(en) im Textformat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>mbx - Eine Datei im MBOX Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>eml - Datei(en) im Outlook Express Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Auswählen in welches Verzeichnis exportiert werden soll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Wählen Sie das Zielverzeichnis aus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>In Verzeichnis:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>Drücken Sie auf den Button Fertigstellen und starten Sie damit den Export. Bitte haben Sie etwas Geduld...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogFolderSelect.cpp"/>
+        <source>Verschlüsselte Ordner können für diese Operation nicht genutzt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Nachrichten importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Wählen Sie das zu importierende Format:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Auswahl</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>RadioGroup1_%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Kann die Profile von Mozilla nicht finden.
+Kein Import möglich.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Kann den Profilordner nicht finden.
+Möchten Sie selbst danach suchen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Kein Profil von Windows Mail gefunden.
+Kein Import möglich.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Datei-Format TXT oder EML von einzelnen Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Format MBX und MBOX von Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
+        <source>Import von Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
+        <source>Die Nachrichten werden im folgenden Ordner erwartet. Wenn dieser Ordner falsch ist, wählen Sie bitte einen neuen Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
+        <source>Dateien</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
+        <source>MBOX Dateien auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
+        <source>Drücken Sie auf den Button Fertigstellen und starten Sie damit den Import. Bitte haben Sie Geduld...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
+        <source>Mail: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
+        <source>Die Datei %1 kann nicht gelesen werden:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Mailimport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Nachrichten die als Rohtext vorliegen, werden in den gewählten Ordner importiert. Zu importierende Nachrichtendateien: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>importieren in Ordner:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Übernehmen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Wählen Sie den Ordner aus:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Text, Mail und News (*.txt *.eml *.nws)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Textdateien (*.txt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Outlook-Express Datei (*.eml) (*.eml)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
+        <source>Outlook-Express News (*.nws) (*.nws)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Import Thunderbird</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Profil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Verzeichnis wählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Konten:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Drücken Sie auf den Button Fertigstellen und starten Sie den Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Fortschritt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>Import Windows Mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>Import Windows Mail (Vista)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>Ordner Windows Mail Profile:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>Ordner:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>zu importierende Ordner auswählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>/AppData/Local/Microsoft/Windows Mail/</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>Local Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
+        <source>*.nws</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>\Software\Microsoft\Outlook Express</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Store Root</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Default User ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>\Software\Microsoft\Outlook Express\5.0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Import von Outlook Express (MBX - Format)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>1. Schritt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Wählen Sie den Ordner und markieren Sie die Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>An</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Betreff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Datum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Grösse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Alle markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Import der markierten Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Die markierten Nachrichten werden übernommen. Dieser Vorgang kann einige Minuten dauern. Bitte haben Sie Geduld...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Sie haben keine Nachrichten ausgewählt!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Position (kb): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
+        <source>Mail %1 von %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMailUndelete.cpp"/>
+        <source>Gelöschte Mails wiederherstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMailUndelete.cpp"/>
+        <source>von</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMailUndelete.cpp"/>
+        <source>an</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMailUndelete.cpp"/>
+        <source>Gesendet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>Erinnerung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>An Vorgang erinnern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>Fällig am:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>Erledigt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>Entfernen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>Das Datum ist in der Vergangenheit. An diesen Vorgang wird nicht erinnert,\nsondern der Vorgang wird nur markiert.\n\nWollen Sie diesen Vorgang abspeichern?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>Kann Nachricht wegen fehlender Message-ID (Kennung)\nnicht markieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>Erinnern in: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>Später erinnern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>An diesen Vorgang wird beim nächsten Start erinnert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>Erneut erinnern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>Nach der angegebenen Zeit wird an diesen Vorgang erneut erinnert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>Kann Nachricht nicht finden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>5 Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>15 Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>30 Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>1 Stunde</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>1 Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>2 Tage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>4 Tage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>1 Woche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogNotes.cpp"/>
+        <source>Anmerkung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogNotes.cpp"/>
+        <source>Rückgängig</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogNotes.cpp"/>
+        <source>Ausschneiden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogNotes.cpp"/>
+        <source>Kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogNotes.cpp"/>
+        <source>Einfügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogNotes.cpp"/>
+        <source>Löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Eigenschaften</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Dieser Mailordner enthält:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Ordner gespeichert in:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Letzter Zugriff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>gesendet am:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Allgemein</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Gesendet an</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>%1 Mail(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source> Byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>An: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>BCC:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogRestore.cpp"/>
+        <source>Nachrichtenordner wiederherstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogRestore.cpp"/>
+        <source>Wählen Sie die Ordner aus, die temporär wiederhergestellten werden sollen. Die Ordner werden unterhalb des Ordners &quot;%1&quot; angezeigt.
+Kopieren Sie die Nachrichten, die Sie wiederherstellen wollen, in einen Ordner unterhalb des permanenten Ordners &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogRestore.cpp"/>
+        <source>BackUp Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogRestore.cpp"/>
+        <source>Dateiname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogRestore.cpp"/>
+        <source>ZIP (*.zip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Suchen mit umfangreichen unterschiedlichen Suchoptionen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Die Nachricht ist markiert (Etikett)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Die Nachricht hat einen Anhang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Die Nachricht ist ungelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>In Ordner:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Im selektierten Ordner suchen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Starten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Neue Suche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Anhalten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>(Alle)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Dieser Ordner ist ein temporärer Suchordner.\nBitte wählen Sie einen anderen Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Erweiterte Suche\nKeine Nachrichten gefunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Von:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>An:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Betreff:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogStorage.cpp"/>
+        <source>Nachrichten archivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogStorage.cpp"/>
+        <source>Die von Ihnen ausgewählten Nachrichten werden in die Ablagedatei gesichert. Die gesicherten Nachrichten werden aus der Nachrichtenliste entfernt. Sie können diese Nachrichten wieder in das Programm zurückholen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogStorage.cpp"/>
+        <source>Verzeichnis wählen:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogStorageDlgImport.cpp"/>
+        <source>Ablage wiederherstellen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogStorageDlgImport.cpp"/>
+        <source>Wählen Sie den Ablageordner aus und legen Sie den Ordner fest in den die Nachrichten wiederhergestellt werden sollen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogStorageDlgImport.cpp"/>
+        <source>in Ordner:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Synchronisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Synchronisieren Sie Ihre Mails zwischen einem USB-Stick oder Laptop und den Mails auf Ihrem Heimcomputer. Von der Quelle werden alle Mails auf das Ziel kopiert die nicht auf dem Ziel vorhanden sind. Die Synchronisierung erfolgt nur in Richtung Quelle -&gt; Ziel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Quell-Ordner wählen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Bitte wählen Sie das Zielverzeichnis ( Standardname: Mails )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Zurück</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Weiter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Keine Quell-Ordner oder kein Zielverzeichnis ausgewählt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSyncFolder.cpp"/>
+        <source>Die Datei %1 \nist im Zielverzeichnis nicht enthalten. \nSoll diese Datei am Ziel neu angelegt werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEPwOrdner.cpp"/>
+        <source>Passwort eingeben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEPwOrdner.cpp"/>
+        <source>Passwort:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEPwOrdner.cpp"/>
+        <source>Klartext anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEPwOrdner.cpp"/>
+        <source>Passwort nach Operation sofort löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEPwOrdner.cpp"/>
+        <source>Passwort fehlt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEToolsCompressForm.cpp"/>
+        <source>Ordner komprimieren....</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEToolsCompressForm.cpp"/>
+        <source>komprimiere Ordner:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/WizardFrame.cpp"/>
+        <source>Pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Tolvar Backup </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>--&gt; saved: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>*.msc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Konteneinstellungen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Signaturen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Keine Dateien zum Sichern gefunden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Abgebrochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Tolvar Backup/</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Die Datei %1 existiert schon.
+Soll die Datei überschrieben werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Datensicherung vom %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Changed             Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Der Ordner %1 kann nicht angelegt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Alle Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>Alle Nachrichten ohne &quot;gelöschte Mails&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipBackup.cpp"/>
+        <source>keine Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Datensicherung %1 kann nicht gelesen werden:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Datensicherung: %1
+Die Datei: %2
+ist nicht archiviert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Datei %1 kann nicht ersetzt werden:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Wiederherstellung: %1
+wurde erfolgreich wiederhergestellt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Soll das aktuelle Konten überschrieben werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Konten aus dem Backup sind gespeichert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Datei enthält zu viele Einträge (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Ein Eintrag ist zu groß.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Einträge sind zu groß.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Für die Wiederherstellung ist nicht genügend Speicherplatz frei.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Ein Eintrag ist größer als angegeben.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Der Ordner kann nicht angelegt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Wählen Sie die gepackte (ZIP-Format) Backup-Datei aus.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Achtung!
+Alle vorhandenen Konten-Daten werden überschrieben. Nach dem Überschreiben wird das Programm neu gestartet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>*.xml;*.cry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Achtung!
+Alle vorhandenen Daten: &quot;%1&quot; werden überschrieben. Wollen Sie fortfahren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/media/CDBurnBackend.cpp"/>
+        <source>Dateien werden vorbereitet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/media/CDBurnBackend.cpp"/>
+        <source>Checke aktiven Brenner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/media/CDBurnBackend.cpp"/>
+        <source>Dateien werden eingelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/media/CDBurnBackend.cpp"/>
+        <source>Brennen beendet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Regel %1 ist beschädigt und wird übergangen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Regel </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>TEXT IN:%1 INHALT:%2 AKTION:%3 ORDNER:%4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>TEXT IN:%1 INHALT:%2 AKTION:%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Junkliste von</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>In Ordner &quot;gel. Mails&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Auf Server belassen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Auf Server löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Junkliste auf Server löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Es existieren Filterregeln aus einer früheren Version.\nSollen diese Filterregeln übernommen werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Für die Adresse %s ist schon eine Regel vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Kann Datei %s nicht speichern.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Absender %s blockiert: seine Mails kommen in &quot;gelöschte Mails&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Kann Domainnamen nicht auflösen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Eintrag &quot;%s&quot; ist in der Liste schon vorhanden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Soll der Eintrag: &quot;%s&quot; zur Liste hinzugefügt werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Eintrag &quot;%s&quot; zur Junkliste hinzugefügt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Eintrag &quot;%s&quot; zur Whiteliste hinzugefügt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HandleLeaveOnServer.cpp"/>
+        <source>lokal verfügbar. Id: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HandleLeaveOnServer.cpp"/>
+        <source>Neu vom Server. Id: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server %1 kündigt einen zu großen Datenblock an (%2 Bytes).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Die Antwort des IMAP-Servers %1 enthält zu viele Datenblöcke.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Unverständliche Antwort des IMAP-Servers: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server %1 sendet zu viele Antworten auf einen Befehl.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Keine Verbindung zum IMAP-Server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server meldet: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Unerwartete Fortsetzungsanforderung des IMAP-Servers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server hat die Verbindung beendet: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server %1 bietet keine verschlüsselte Verbindung (STARTTLS) an.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server %1 erlaubt die Anmeldung nur über eine verschlüsselte Verbindung.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Die Anmeldung am IMAP-Server ist fehlgeschlagen: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Non Authenticated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Authenticated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Any</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Ungültige UID &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Die Nachricht mit der UID %1 gibt es auf dem Server nicht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server gibt keinen Status für %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server kennt UID EXPUNGE nicht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>Der POP3-Server meldet: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>Der POP3-Server bietet keine verschlüsselte Verbindung (STLS) an.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>Der POP3-Server unterstützt keine APOP-Anmeldung.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>+OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>Die Antwort des SMTP-Servers %1 ist zu lang.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>Der SMTP-Server meldet: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>Der SMTP-Server %1 bietet keine verschlüsselte Verbindung (STARTTLS) an.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>AUTH=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>Die Nachricht hat keinen Empfänger.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>%1 (Stelle %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Zeilenende in einer Zeichenkette</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Zeichenkette nicht beendet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Literal ohne }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Ungültiges Literal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Literal kürzer als angegeben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Unerwartetes Zeichen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Listen zu tief verschachtelt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Liste nicht geschlossen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Unerwartete )</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Zu viele Datenelemente in einer Antwort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Antwort ohne Kennung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ImapParser.cpp"/>
+        <source>Unbekannte Statusantwort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
+        <source>Verbinde mit %1:%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/OnlineState.cpp"/>
+        <source>Kann IP oder Adresse nicht auflösen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>Unable to set Filename while log file is open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>Recv </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>Sent </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>: PASS XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>DATA&lt;EOL&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>.&lt;EOL&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>Stat </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>BODY[]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source> ... follow </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/ProtocolLog.cpp"/>
+        <source>LOGIN XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SentFiling.cpp"/>
+        <source>nicht gefiltert. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SentFiling.cpp"/>
+        <source>Ordner existiert nicht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpHandOver.cpp"/>
+        <source>Tolvar </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpHandOver.cpp"/>
+        <source>Archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpHandOver.cpp"/>
+        <source>Kann Datei nicht schreiben: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpIMAPThread.cpp"/>
+        <source>Datei %1 fehlt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpIMAPThread.cpp"/>
+        <source>Die Nachrichten konnten nicht übertragen werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpIMAPThread.cpp"/>
+        <source>%1 von %2 Nachrichten wurden nicht übertragen und bleiben im Postfach.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpIMAPThread.cpp"/>
+        <source>Archivordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpPdfThread.cpp"/>
+        <source> Kann Datei: %1 nicht öffnen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpPdfThread.cpp"/>
+        <source>Pdf-Datei (*.pdf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Kann Konto: %1 nicht finden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>SMIME OUTBOX FILE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>SMIME OUTBOX: Fehler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Die Nachricht wurde versendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.
+Sie bleibt im Postausgang.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Cache Hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Identifier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>[SPAM]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>SPAM Result=%1 IP:%2 %3:%4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Local</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Query</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>SPAM Error Query %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Query: Result Header %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Query: %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamCheck.cpp"/>
+        <source>Query: Result IP  %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Zertifikat-Datei</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Zertifikat bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Zertifikat Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Ausgehende Nachrichten dieses Konto immer signieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Ausgehende Nachrichten dieses Konto immer verschlüsseln</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Zertfikat importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Geben Sie unter &quot;Zertifikat importieren&quot; die Zertfikats-Datei für die E-Mail-Adresse : %1 ein.  Die Dateiendung der Zertifikats-Datei ist üblicherweise (.pfx oder p12). Zusätzlich ist die Eingabe des Passworts erforderlich.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Für die Mailaddresse %1 existiert ein Konto. Wollen Sie trotzdem ein neues Zertfikat für die Adresse importieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Zertifikat importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Geben Sie die Zertfikats-Datei für die E-Mail-Adresse : %1 ein. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>privater Informationsaustausch (*.pfx *.p12);;Alle Dateien (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>(Eintrag erforderlich)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Privater Schlüssel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Schliessen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Kann Zertifikat nicht importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Zertifikat für %1 erfolgreich importiert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Geben Sie die Zertfikats-Datei (öffentlicher Schlüssel) des E-Mail-Empfängers ein:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Sicherheitszertifikat (*.cer *.crt);;Alle Dateien (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Kann Zertifikats-Datei (öffentlicher Schlüssel) nicht importieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/XEDialogResolveIpOrName.cpp"/>
+        <source>IP oder Adresse auflösen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/XEDialogResolveIpOrName.cpp"/>
+        <source>Geben Sie die Adresse oder IP ein:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/XEDialogResolveIpOrName.cpp"/>
+        <source>Ergebnis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>ddd, dd MMM yyyy HH:mm:ss t</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Starte Check. Der Check kann einige Minuten dauern...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Not Connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>SMTP ERROR: %1 %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>IMAP ERROR: %1 %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>POP3 ERROR: %1 %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source> SMTP OKAY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source> SMTP Abgebrochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source> SMTP Error %1 %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source> Abgebrochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Der Kontoname fehlt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>KontoName: das erste Zeichen darf keine Zahl sein</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Der Kontoname darf keine Zeichen &quot;/&quot;, &quot;\&quot;, &quot;[&quot;, &quot;]&quot;, &quot;..&quot;, keine Steuerzeichen und keine Leerzeichen am Anfang oder Ende enthalten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Der Kontoname %1 kann nicht für die IMAP-Einstellungen verwendet werden.
+Wählen Sie einen anderen Namen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Kontennamen schon vorhanden.
+Wählen Sie einen anderen Namen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Das Konto %1 hat schon Ordner und Einstellungen unter seinem Namen und kann nicht umbenannt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Die Datei %1 gibt es schon. Das Konto wird nicht umbenannt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Die Datei %1 kann nicht umbenannt werden. Das Konto wird nicht umbenannt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Fehler: Kann Konto nicht finden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Kontoeinstellungen %1 erfolgreich geprüft</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Kontoeinstellungen %1 nicht gefunden. Bitte manuell eingeben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Anmeldung als %1 erfolgreich</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Anmeldung fehlgeschlagen: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source>
+Zertifikat für: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source>Prüfe Hostname %1, Port %2. Bitte warten...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Liste von Providern mit eigener Domainvergabe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Die Domain %1 gehört zu keinem der bekannten Mail-Provider (wie GMX, WEB.DE oder Gmail).
+Kreuzen Sie den Hosting-Provider an, der den Mailserver Ihrer Domain betreibt; seine Einstellungen werden übernommen.
+Fehlt Ihr Provider, wählen Sie eine der Standardeinstellungen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Konto einrichten (Express-Methode)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Im Klartext anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Als Standardkonto festlegen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Interner Kontoname *</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Ihr Name (empfohlen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>E-Mail-Adresse *</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Passwort (empfohlen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Überprüfen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>SMTP-Server erfordert Authentifizierung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>IMAP anstatt POP3 als Eingangsserver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Ausgangsserver(SMTP)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Eingangsserver(POP3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Verschlüsselte Verbindung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Verbindung testen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Normalerweise wird die Mailadresse als Benutzername bei der Anmeldung an das Mailkonto verwendet.  Werden bei diesem Konto andere  Benutzernamen erwartet, so tragen Sie diesen hier ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Benutzername *</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Kann Domainnamen aus Mailadresse nicht identifizieren.
+Wechseln Sie zur Standardeinrichtung eines Kontos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Dieser Kontoname %1 existiert schon.
+Wählen Sie einen anderen Namen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Adressformat ist vermutlich falsch.
+Beispiel: Hans Muster &lt;hans.muster@beispiel.de&gt;
+Wollen Sie den Eintrag korrigieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source> Es wird verschlüsselt abgespeichert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Sie haben das Passwort nicht eingegeben.
+Wir empfehlen Ihnen das Passwort einzugeben.%1
+ Wenn Sie das Passwort nicht eingeben, wird bei jeder Verbindung zu ihrem Mailserver
+nach dem Password gefragt. Wollen Sie das Passwort jetzt eingeben?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Sie haben für diese Mailadresse: %1
+ schon ein Konto unter dem Kontennamen: %2 erstellt.
+Beenden Sie das Express-Setup und ändern Sie
+das Konto mit dem Befehl bearbeiten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Für die Domain %1 liegen keine Stammdaten vor.
+Sie können das Konto nicht mit der Expressmethode erstellen.
+Tragen Sie das neue Konto mit der Standardsetupmethode ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Eingangsserver(IMAP)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
+        <source>Dieser Mailserver erfordert einen separaten Benutzernamen.
+Geben Sie den Benutzernamen ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>Konto Verbindungstest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>Wenn bei Ihrem Konto ein Fehler gemeldet wird, überprüfen Sie Ihre Kontoeinstellungen mit diesem Verbindungstest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>SMTP Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>IMAP Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>Pop3 Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>Speichern unter...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>Dieser Test sendet eine Test-E-Mail an Ihr eigenes Konto und prüft Ihre Empfangseinstellungen. Wollen Sie den Test durchführen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmAccountCheck.cpp"/>
+        <source>Passwort für das Konto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Sie haben noch kein Internetkonto (E-Mail-Konto beim Provider) angelegt!
+
+Wollen Sie den Assistenten für das Anlegen eines Internetkontos jetzt starten?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Express (empfohlen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Detailliert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Neues Konto anlegen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Standard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Mails auf Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Testen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Visitenkarte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Extras</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Typ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Signatur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Konten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>e-Mail-Konten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Konten hinzufügen, bearbeiten, löschen oder als Standard festlegen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Signaturen hinzufügen, bearbeiten oder löschen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Konto löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Sollen die Passwörter des Kontos mit exportiert werden?
+Sie stehen in der Datei nur verschleiert, nicht sicher verschlüsselt: wer die Datei hat, kann sie lesen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Import Konto (*.xml *.kts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Die Mail-Adresse %1 existiert schon in der Kontenliste. Dieses Konto wird nicht importiert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Erweiterte Einstellungen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Nachrichten auf dem Server belassen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Dieses Mailkonto unterstützt sicheres Login (APOP)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>als Standardkonto festlegen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Antwortadresse (0ptional) :</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>(SMTP) Wenn möglich mit TLS/SSL verbinden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Anmeldung mit:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>wie Posteingangsserver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Postausgang (SMTP):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Kennwort:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Sichere Verbindung (SSL) verwenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>IDLE-Befehl verwenden falls vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Posteingang (IMAP):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Posteingang (POP3):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>background: silver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Die SSL/TLS Libraries %1 und %2 sind nicht vorhanden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Konto bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>zusätzlicher Kontoname
+Den Benutzernamen müssen Sie nur eintragen, wenn Ihr eMail-Provider für die Anmeldung 
+anstatt der Mail-Adresse eine Kombination aus Buchstaben und Zahlen erwartet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Manuelle Einstellung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Ihr Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Den Benutzernamen müssen Sie nur eintragen, wenn Ihr eMail-Provider für die Anmeldung anstatt der Mail-Adresse eine Kombination aus Buchstaben und Zahlen erwartet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Zusätzlich Kontoname für Anmeldung (wenn erforderlich):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Kennwort: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Kennwort Wiederholung: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Ihr Name: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Interner Kontoname: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Servereinstellungen (IMAP) erneut prüfen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>(POP3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>(SMTP)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Anmeldung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>im Klartext anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Prüfprotokoll ansehen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Testnachricht senden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Prüfprotokoll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Die E-Mail-Adresse fehlt. Kein Eintrag.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Mailadressformat ist vermutlich falsch.
+Beispiel: hans.muster@beispiel.de
+Mehrere Adressen werden durch Kommas getrennt; ein Komma darf nicht Teil des Namens sein.
+Wollen Sie den Eintrag korrigieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Die beiden Kennwörter stimmen nicht überein.
+Geben Sie das Kennwort bitte noch einmal ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Ein Konto mit der eMail-Adresse %1 existiert schon. Soll trotzdem das Konto geprüft werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Starte Online-Überprüfung der Kontoeinstellungen. Dieser Vorgang kann einige Minuten dauern...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Keine Internetverbindung. Bitte geben Sie die Werte manuell ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Kontoeinstellungen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Hostname %1 und Port %2 erfolgreich gefunden. Sollen diese Werte übernommen werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Server nicht gefunden. Geben Sie bitte die Werte direkt ein.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Prüfung Kontoeinstellungen erfolgreich beendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Die Testdaten waren noch nicht alle erfolgreich. Die vorhandenen Kontendaten werden gespeichert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Letzte Aktualisierung: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Eigenschaften IMAP Konto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Mailboxnamen ersetzen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Posteingang (INBOX)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Gesendete Mails (INBOX.SENT, SENTS, SENT ITEMS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Entwurf (INBOX.DRAFT, DRAFT)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>gelöschte Mails (INBOX.TRASH, TRASH)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Gesendete Nachrichten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Kopie gesendete Nachricht in Mailbox:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>In lokalen Ordner &quot;gesendete Mails&quot; verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Zu löschende Nachricht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>In lokalen Ordner &quot;gelöschte Mails&quot; verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Kopie gelöschte Nachricht in Mailbox:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Protokoll aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Protokoll anzeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Sie haben keine Kopie für die gesendeten Nachrichten aktiviert.
+Wollen Sie trotzdem fortfahren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Diese Mailbox synchronisieren </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Synchronisieren beim ersten Aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Beim Kopfzeilenempfang Grösse der E-Mail abfragen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Imap Verbindung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Ausblenden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>&amp;Schliessen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Verbindung vom Client abgebrochen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
+        <source>Konto %1 sendet/empfängt.
+
+Bitte warten...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Kopfzeile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>komplette Nachricht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>gesendete Mails
+Gesendet
+Gesendete
+INBOX.SENT
+SENT
+SENT ITEMS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Legen Sie die Synchronisation-Einstellungen für jeden Mailbox-Ordner fest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Mailbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Neu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Ungelesen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Gesamt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Einstellungen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Interner Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Eigenschaften Konto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Eigenschaften des IMAP Kontos bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Eigenschaft Mailbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Eigenschaften der gewählten Mailbox bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Konto synchronisieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Liste der Mailboxen vom Server neu laden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Synchronisieren aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Die Mailbox synchronisieren und im Ordnerbaum zeigen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Nur Kopfzeilen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Nur die Kopfzeilen abrufen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Komplette Nachricht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Die ganzen Nachrichten abrufen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Neue Mailbox</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Eine Mailbox auf dem Server anlegen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Mailbox umbennenen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Die gewählte Mailbox auf dem Server umbenennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Mailbox löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Die gewählte Mailbox auf dem Server löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Trennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Die Verbindung zum Server trennen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Mailbox-Ordner des Kontos &quot;%1&quot; bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Der Posteingang (INBOX) kann nicht gelöscht werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Wollen Sie den IMAP Ordner wirklich löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Diese Mailbox ist nicht in der Ordnerstruktur. Soll diese Mailbox in der Ordnerstruktur aktiviwert werden?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Ordnerbezeichnung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPAccountPage.cpp"/>
+        <source>Neuer Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPConnection.cpp"/>
+        <source>POSTEINGANG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSettings.cpp"/>
+        <source>Active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSettings.cpp"/>
+        <source>Last</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSettings.cpp"/>
+        <source>Protocol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSettings.cpp"/>
+        <source>[Google Mail]/</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSettings.h"/>
+        <source>Mailboxes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>%1 von %2 gelesen. Bitte warten...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>Keine Verbindung zum Server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>Die Nachricht konnte nicht in den lokalen Ordner geschrieben werden (ist die Festplatte voll?). Sie bleibt auf dem Server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>Die Verbindung zum Server wurde getrennt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>ERROR IMAP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>Keine Kopie in &quot;gelöschte Mails&quot;, nicht gelöscht: UID </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>Keine lokale Kopie, nicht verschoben: UID </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>IMAP-Konto &quot;%1&quot;: Verbindung fehlgeschlagen: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Error: %1 %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Y! Conversations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Kann Mailbox nicht anlegen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Kann Mailbox-Name nicht ändern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Kann Mailbox nicht löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>imapdel-%1-%2.imd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>*.imd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1/%2: offene Löschungen verworfen, UIDVALIDITY %3 statt %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1/%2: abgebrochene Löschung beendet (UID %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/XMLConfig.cpp"/>
+        <source>&quot;%1&quot; ist kein gültiger XML-Name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/XMLConfig.cpp"/>
+        <source>&quot;%1&quot; ist keine gültige Zahl.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/XMLConfig.cpp"/>
+        <source>&quot;%1&quot; ist keine gültige Gleitkommazahl.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveIMAP.cpp"/>
+        <source>Keine Verbindung zum IMAP-Server von &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveIMAP.cpp"/>
+        <source>Unbekannter Fehler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveIMAP.cpp"/>
+        <source>Das IMAP-Konto &quot;%1&quot; hat keinen Ordner in der Ordnerliste.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveRun.cpp"/>
+        <source>Empfang</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveRun.cpp"/>
+        <source>Nachrichten empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveRun.cpp"/>
+        <source>Das Konto &quot;%1&quot; gibt es nicht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveRun.cpp"/>
+        <source>nicht gefiltert. Ordner existiert nicht</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveRun.cpp"/>
+        <source>Junk in Ordner &quot;Gelöschte Mails&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/ReceiveRun.cpp"/>
+        <source>Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Alle Empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Konto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Nachricht(en)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Aktion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filterregel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>E-Mail-Adresse, Domainname oder Textteil:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Liste der Filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Ändern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Speichern &amp;unter...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Bedingung</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Wenn Adresse, Domain oder Text steht in...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Oder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>&quot;An&quot;-Adresse ist NICHT eine E-Mail-Adresse meiner Konten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Dann Nachricht...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Klicken Sie auf &quot;Fertigstellen&quot;, um die Filterregel zu speichern.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Textdatei (*.txt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Alle Dateien (*.*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Die Datei &quot;%1&quot; kann nicht geschrieben werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Der Text &quot;%1&quot; existiert schon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Sie haben keinen zu filternden Text eingegeben.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Sie haben noch keinen Ordner für diese Regel ausgewählt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Sie haben keine Dateigröße angegeben.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Der Ersatzstring &quot;*&quot; kann nur für die Auswahl: &quot;Von Adresse größer als&quot; benutzt werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filterregeln sortieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Oben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Unten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Die Filterregeln konnten nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filterregeln</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Nr</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Text in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Inhalt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>in Ordner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Sortieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Drucken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>White-Liste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Junkliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filterregeln aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filterprotokoll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Adressbucheinträge in White-Liste übernehmen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Junkliste aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Nachricht aus Junkliste  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>in Ordner gelöschte Mails verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>auf dem Server löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Wollen Sie die ausgewählte Filterregel wirklich löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Wollen Sie die %1 ausgewählten Filterregeln wirklich löschen?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filter Protocol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filter JunkList</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>WhiteList With Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Filter JunkList Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Der &quot;An&quot;-Adresse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Der &quot;Von&quot;-Adresse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Der Betreffzeile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Im Header (Kopfzeilen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>&quot;Von&quot;-Adresse grösser als (kb)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>In Ordner kopieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>In Ordner verschieben</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>In Ordner &quot;gelöschte Mails&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Auf dem Server belassen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Auf dem Server löschen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleFiles.cpp"/>
+        <source>(Regel beschädigt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleFiles.cpp"/>
+        <source>Das Zeichen &quot;%1&quot; kann in den Filterregeln nicht gespeichert werden. Bitte ändern Sie den Text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Eintrag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Geben Sie die Adresse oder Domain ein:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Fehlerhafte Eingabe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Hinzufügen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Spamprüfung bearbeiten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Kreuzen Sie die Blacklisten an (Standard empfohlen) mit denen Sie Ihre Mails auf Spamverdacht prüfen wollen. Bitte beachten Sie die Lizenzbedingungen der Blacklist-Server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Auswahl Blacklistserver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Gefunde IP&apos;s lokal zwischenspeichern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Stunden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Timeout (Sekunden)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Spamprüfung aktivieren</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Bitte geben Sie für die Zwischenspeicherung 1 bis 99 Stunden ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Bitte geben Sie als Timeout 1 bis 60 Sekunden ein.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Spam-Prüfung aktivieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Bearbeiten Junkliste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Domain Adresse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Aktionen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Letzte Aktion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Die Junkliste konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Whiteliste bearbeiten </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Die White-Liste konnte nicht gespeichert werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamSettingsFile.cpp"/>
+        <source>Url</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamSettingsFile.cpp"/>
+        <source>Desc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamSettingsFile.cpp"/>
+        <source>Spamhaus SBL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamSettingsFile.cpp"/>
+        <source>Spamhaus SBL+XBL</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
