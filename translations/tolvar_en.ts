@@ -5302,97 +5302,97 @@ Gültig von %3 bis %4</source>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Messages</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Kalender</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Notizen</source>
-        <translation type="unfinished"></translation>
+        <translation>Notes</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Neue Mail</source>
-        <translation type="unfinished"></translation>
+        <translation>New Mail</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Alle empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive All</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Sofort löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete at Once</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Beenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Exit</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Benutzer wechseln</source>
-        <translation type="unfinished"></translation>
+        <translation>Switch User</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Vorschaufenster aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Preview Pane</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Nachrichten-Liste links</source>
-        <translation type="unfinished"></translation>
+        <translation>Message List on the Left</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Ordnerfenster</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder Pane</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Anzeige Kopfzeilen ein-/ausschalten</source>
-        <translation type="unfinished"></translation>
+        <translation>Show/Hide Header Lines</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Schnellband normal</source>
-        <translation type="unfinished"></translation>
+        <translation>Quick Band Normal</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Schnellband groß</source>
-        <translation type="unfinished"></translation>
+        <translation>Quick Band Large</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Schnellband zurücksetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset Quick Band</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Alle anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show All</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Alle ausblenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Hide All</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Farbschema</source>
-        <translation type="unfinished"></translation>
+        <translation>Colour Scheme</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
         <source>Suche im aktueller Nachricht und Nachrichtenliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Search in the current message and the message list</translation>
     </message>
     <message>
         <location filename="shell/TfmBrisel.cpp"/>
@@ -5417,32 +5417,32 @@ Gültig von %3 bis %4</source>
     <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Kann Anhang nicht löschen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot delete the attachment.</translation>
     </message>
     <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Sie müssen zuerst den zu löschenden Anhang markieren.</source>
-        <translation type="unfinished"></translation>
+        <translation>You must first select the attachment to delete.</translation>
     </message>
     <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Anhang löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Attachment</translation>
     </message>
     <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Der markierte Anhang wird gelöscht.</source>
-        <translation type="unfinished"></translation>
+        <translation>The selected attachment will be deleted.</translation>
     </message>
     <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Soll der Anhang unwiderruflich gelöscht werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete the attachment permanently?</translation>
     </message>
     <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Wollen Sie den Anhang vor dem Löschen speichern?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to save the attachment before deleting it?</translation>
     </message>
     <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
@@ -5452,127 +5452,131 @@ Gültig von %3 bis %4</source>
     <message>
         <location filename="shell/actions/DecryptedCopy.cpp"/>
         <source>Entschlüsselt sichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Decrypted</translation>
     </message>
     <message>
         <location filename="shell/actions/DecryptedCopy.cpp"/>
         <source>Die Nachricht ist nicht verschlüsselt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is not encrypted.</translation>
     </message>
     <message>
         <location filename="shell/actions/DecryptedCopy.cpp"/>
         <source>Die Nachricht konnte nicht entschlüsselt werden; sie bleibt unverändert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be decrypted; it stays unchanged.</translation>
     </message>
     <message>
         <location filename="shell/actions/DecryptedCopy.cpp"/>
         <source>Die entschlüsselte Nachricht konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The decrypted message could not be saved.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Der Ordner wird gerade bearbeitet. Bitte versuchen Sie es später noch einmal.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder is busy. Please try again later.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Ordner löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Folder</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Ordner entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove Folder</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Expandieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Expand</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Aktualisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Ordner leeren</source>
-        <translation type="unfinished"></translation>
+        <translation>Empty Folder</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Restaurieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Neu Indizieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Reindex</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Sperren</source>
-        <translation type="unfinished"></translation>
+        <translation>Lock</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Entsperren</source>
-        <translation type="unfinished"></translation>
+        <translation>Unlock</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Exportieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Export</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Standardordner können nicht sortiert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard folders cannot be sorted.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Der Ordner konnte nicht umbenannt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder could not be renamed.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Die Datei des Ordners &quot;%1&quot; kann nicht gelöscht werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file of the folder &quot;%1&quot; cannot be deleted.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Die Nachrichten konnten nicht alle in den Ordner &quot;gelöschte Mails&quot; verschoben werden; der Ordner bleibt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Not all messages could be moved to the folder &quot;Deleted Mails&quot;; the folder stays.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Dieser Ordner hat noch Unterordner.
 Löschen Sie zuerst diese Ordner.</source>
-        <translation type="unfinished"></translation>
+        <translation>This folder still has subfolders.
+Delete these folders first.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Wollen Sie den IMAP Ordner wirklich aus der Ansicht entfernen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you really want to remove the IMAP folder from the view?</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Nachrichten werden in den Ordner &quot;gelöschte Mails&quot; verschoben.
 
 Wollen Sie diesen Ordner löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Messages will be moved to the folder &quot;Deleted Mails&quot;.
+
+Do you want to delete this folder?</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Wollen Sie die Nachricht(en) löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to delete the message(s)?</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Sind Sie sicher, dass Sie alle Nachrichten im Ordner
 &quot;%1&quot;
 löschen wollen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Are you sure you want to delete all messages in the folder
+&quot;%1&quot;?</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
@@ -5583,170 +5587,174 @@ löschen wollen?</source>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Wollen Sie diesen Ordner &quot;%1&quot;
 permanent leeren?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to empty the folder &quot;%1&quot;
+permanently?</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Der Ordner ist schon entschlüsselt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder is already decrypted.</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Sie haben keine Nachrichten selektiert.
 Wollen Sie alle Nachrichten des Datenordners
 &quot;%1&quot; exportieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not selected any messages.
+Do you want to export all messages of the data folder
+&quot;%1&quot;?</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Export message %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Export message %1</translation>
     </message>
     <message>
         <location filename="shell/actions/History.cpp"/>
         <source>vorherige Nachricht anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show previous message</translation>
     </message>
     <message>
         <location filename="shell/actions/History.cpp"/>
         <source>Vor</source>
-        <translation type="unfinished"></translation>
+        <translation>Forward</translation>
     </message>
     <message>
         <location filename="shell/actions/ListPopup.cpp"/>
         <source>Kennzeichnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Flag</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Etikett</source>
-        <translation type="unfinished"></translation>
+        <translation>Label</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Nachricht kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy Message</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Nachricht verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Move Message</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Erinnern</source>
-        <translation type="unfinished"></translation>
+        <translation>Remind</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Speichern unter ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save As ...</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Absender blockieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Block Sender</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Domain zur Junkliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Domain to Junk List</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Zur Whiteliste</source>
-        <translation type="unfinished"></translation>
+        <translation>To White List</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Wählen Sie den Ordner, in den die Nachrichten kopiert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder to copy the messages to.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Wählen Sie den Ordner, in den die Nachrichten verschoben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder to move the messages to.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Die Nachricht ist noch nicht geladen. Bitte laden Sie die Nachricht zuerst.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is not loaded yet. Please load the message first.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Standard Mail Format (*.eml)</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard Mail Format (*.eml)</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Html Format (*.html)</source>
-        <translation type="unfinished"></translation>
+        <translation>Html Format (*.html)</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Die Nachricht kann nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message cannot be read.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Protokoll für Konto: %1 nicht vorhanden.</source>
-        <translation type="unfinished"></translation>
+        <translation>No log for account: %1.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Protokoll: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Log: %1</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Einzelne Nachrichten archivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive Single Messages</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Einzelne Nachrichten wiederherstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Single Messages</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Vollständige lokale Ordner archivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive Complete Local Folders</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Vollständige lokale Ordner wiederherstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Complete Local Folders</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Alle Daten archivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive All Data</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Nachrichten
 importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Import
+Messages</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Mit diesem Absender</source>
-        <translation type="unfinished"></translation>
+        <translation>With This Sender</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Mit diesem Betreff</source>
-        <translation type="unfinished"></translation>
+        <translation>With This Subject</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Sprache</source>
-        <translation type="unfinished"></translation>
+        <translation>Language</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
@@ -5754,62 +5762,70 @@ importieren</source>
 
 Diese Nachricht ist verschlüsselt.
 Wollen Sie die Nachricht öffnen?</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot;
+
+This message is encrypted.
+Do you want to open the message?</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>In Textdatei</source>
-        <translation type="unfinished"></translation>
+        <translation>To Text File</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>Sie haben nicht alle Nachrichten dieses Ordners markiert.
 Wollen Sie alle Nachrichten exportieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not selected all messages of this folder.
+Do you want to export all messages?</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>Tolvar Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar Text</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>%1 existiert schon.
 
 Sollen die Nachrichten angehängt werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 already exists.
+
+Append the messages?</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>Von    : </source>
-        <translation type="unfinished"></translation>
+        <translation>From   : </translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>An     : </source>
-        <translation type="unfinished"></translation>
+        <translation>To     : </translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>Kopie  : </source>
-        <translation type="unfinished"></translation>
+        <translation>Copy   : </translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>Datum  : </source>
-        <translation type="unfinished"></translation>
+        <translation>Date   : </translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>In Textdatei: %1 von %2</source>
-        <translation type="unfinished"></translation>
+        <translation>To text file: %1 of %2</translation>
     </message>
     <message>
         <location filename="shell/app/main.cpp"/>
         <source>
 
 Programm wird beendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+The program will end.</translation>
     </message>
     <message>
         <location filename="shell/app/main.cpp"/>
@@ -5904,72 +5920,72 @@ Programm wird beendet.</source>
     <message>
         <location filename="shell/frame/ToolbarPager.cpp"/>
         <source>Menü</source>
-        <translation type="unfinished"></translation>
+        <translation>Menu</translation>
     </message>
     <message>
         <location filename="shell/frame/ToolbarPager.cpp"/>
         <source>Menüband minimieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Minimise Ribbon</translation>
     </message>
     <message>
         <location filename="shell/frame/ToolbarPager.cpp"/>
         <source>Menüband anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Ribbon</translation>
     </message>
     <message>
         <location filename="shell/list/ListSorting.cpp"/>
         <source>Sehr groß</source>
-        <translation type="unfinished"></translation>
+        <translation>Very Large</translation>
     </message>
     <message>
         <location filename="shell/list/ListSorting.cpp"/>
         <source>sehr klein</source>
-        <translation type="unfinished"></translation>
+        <translation>very small</translation>
     </message>
     <message>
         <location filename="shell/list/ListSorting.cpp"/>
         <source>Leer</source>
-        <translation type="unfinished"></translation>
+        <translation>Empty</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>3 Tage</source>
-        <translation type="unfinished"></translation>
+        <translation>3 Days</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>4 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>4 Weeks</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>Alle Nachrichten anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show All Messages</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>Ungelesene Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Unread Messages</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>Ungelesene</source>
-        <translation type="unfinished"></translation>
+        <translation>Unread</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>Ungelesene Nachrichten - </source>
-        <translation type="unfinished"></translation>
+        <translation>Unread Messages - </translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>Neu -&gt; Alt</source>
-        <translation type="unfinished"></translation>
+        <translation>New -&gt; Old</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>Alt -&gt; Neu</source>
-        <translation type="unfinished"></translation>
+        <translation>Old -&gt; New</translation>
     </message>
     <message>
         <location filename="shell/main/AlertWindow.cpp"/>
@@ -5979,7 +5995,7 @@ Programm wird beendet.</source>
     <message>
         <location filename="shell/main/AlertWindow.cpp"/>
         <source>Tolvar Info-Center</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar Info Center</translation>
     </message>
     <message>
         <location filename="shell/main/AlertWindow.cpp"/>
@@ -5989,23 +6005,24 @@ Programm wird beendet.</source>
     <message>
         <location filename="shell/main/AlertWindow.cpp"/>
         <source>Konto %1 </source>
-        <translation type="unfinished"></translation>
+        <translation>Account %1 </translation>
     </message>
     <message>
         <location filename="shell/main/AlertWindow.cpp"/>
         <source> %1 neue Nachricht(en)</source>
-        <translation type="unfinished"></translation>
+        <translation> %1 new message(s)</translation>
     </message>
     <message>
         <location filename="shell/main/AlertWindow.cpp"/>
         <source>Tolvar Info-Center. Nachrichten %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar Info Center. Messages %1</translation>
     </message>
     <message>
         <location filename="shell/main/AppEvents.cpp"/>
         <source>Sie haben das falsche Passwort eingegeben.
 Das Programm wird nicht geöffnet.</source>
-        <translation type="unfinished"></translation>
+        <translation>You entered the wrong password.
+The program will not open.</translation>
     </message>
     <message>
         <location filename="shell/main/AppEvents.cpp"/>
@@ -6015,22 +6032,22 @@ Das Programm wird nicht geöffnet.</source>
     <message>
         <location filename="shell/main/CheckPrevious.cpp"/>
         <source>Die Verbindung für weitere Programmstarts kann nicht eingerichtet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The connection for further program starts cannot be set up.</translation>
     </message>
     <message>
         <location filename="shell/main/CheckPrevious.cpp"/>
         <source>Der private Laufzeitordner kann nicht angelegt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The private runtime folder cannot be created.</translation>
     </message>
     <message>
         <location filename="shell/main/CheckPrevious.cpp"/>
         <source>Tolvar läuft noch und wurde nicht beendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar is still running and was not closed.</translation>
     </message>
     <message>
         <location filename="shell/main/DeleteActions.cpp"/>
         <source>Widerrufen</source>
-        <translation type="unfinished"></translation>
+        <translation>Revoke</translation>
     </message>
     <message>
         <location filename="shell/main/DeleteActions.cpp"/>
@@ -6042,88 +6059,91 @@ Das Programm wird nicht geöffnet.</source>
         <source>Dieser Ordner ist verschlüsselt!
 \Sollen die zu löschenden Nachrichten auch in den Ordner:
 &quot;gelöschte Mails&quot; verschoben werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>This folder is encrypted!
+\Should the messages to delete also be moved to the folder:
+&quot;Deleted Mails&quot;?</translation>
     </message>
     <message>
         <location filename="shell/main/DeleteActions.cpp"/>
         <source>Die Nachricht(en) konnten nicht in den Ordner &quot;gelöschte Mails&quot; kopiert werden und wurden nicht gelöscht.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message(s) could not be copied to the folder &quot;Deleted Mails&quot; and were not deleted.</translation>
     </message>
     <message>
         <location filename="shell/main/EditorActions.cpp"/>
         <source>Antwort mit Vorlage</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply with Template</translation>
     </message>
     <message>
         <location filename="shell/main/EditorActions.cpp"/>
         <source>Neue Mail mit Vorlage</source>
-        <translation type="unfinished"></translation>
+        <translation>New Mail with Template</translation>
     </message>
     <message>
         <location filename="shell/main/EditorActions.cpp"/>
         <source>Erneut versenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send Again</translation>
     </message>
     <message>
         <location filename="shell/main/EditorActions.cpp"/>
         <source>Als Anhang versenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send as Attachment</translation>
     </message>
     <message>
         <location filename="shell/main/EditorActions.cpp"/>
         <source>Neue E-Mail an diese Adresse</source>
-        <translation type="unfinished"></translation>
+        <translation>New E-Mail to This Address</translation>
     </message>
     <message>
         <location filename="shell/main/FlagActions.cpp"/>
         <source>Markierung vom Server nicht übernommen: </source>
-        <translation type="unfinished"></translation>
+        <translation>Flag not taken by the server: </translation>
     </message>
     <message>
         <location filename="shell/main/FlagActions.cpp"/>
         <source>Gelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>Read</translation>
     </message>
     <message>
         <location filename="shell/main/FlagActions.cpp"/>
         <source>Alle als gelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>All as Read</translation>
     </message>
     <message>
         <location filename="shell/main/FlagActions.cpp"/>
         <source>Alle als ungelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>All as Unread</translation>
     </message>
     <message>
         <location filename="shell/main/ImapActions.cpp"/>
         <source>Mausklick stoppt Verbindung</source>
-        <translation type="unfinished"></translation>
+        <translation>Mouse click stops the connection</translation>
     </message>
     <message>
         <location filename="shell/main/ImapActions.cpp"/>
         <source>Alle synchronisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise All</translation>
     </message>
     <message>
         <location filename="shell/main/ImapActions.cpp"/>
         <source>Synchronisieren und  komprimieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise and  Compact</translation>
     </message>
     <message>
         <location filename="shell/main/ImapActions.cpp"/>
         <source>Mail empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive Mail</translation>
     </message>
     <message>
         <location filename="shell/main/ImapActions.cpp"/>
         <source>Beim Verschieben konnten %1 von %2 Nachrichten nicht vom Server gelöscht werden; sie bleiben dort.</source>
-        <translation type="unfinished"></translation>
+        <translation>While moving, %1 of %2 messages could not be deleted from the server; they stay there.</translation>
     </message>
     <message>
         <location filename="shell/main/ImapActions.cpp"/>
         <source>
 Ihre Kopien im Ordner &quot;%1&quot; bleiben erhalten.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+Your copies in the folder &quot;%1&quot; are kept.</translation>
     </message>
     <message>
         <location filename="shell/main/ImapCoordination.cpp"/>
@@ -6138,12 +6158,12 @@ Ihre Kopien im Ordner &quot;%1&quot; bleiben erhalten.</source>
     <message>
         <location filename="shell/main/ImapCoordination.cpp"/>
         <source>Verbindung %1 bleibt: ihre Threads laufen noch</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection %1 stays: its threads are still running</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Start: </source>
-        <translation type="unfinished"></translation>
+        <translation>Start: </translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
@@ -6165,38 +6185,41 @@ Ihre Kopien im Ordner &quot;%1&quot; bleiben erhalten.</source>
         <source>Ihre Posteingangsdatei ist schreibgeschützt.
 Stellen Sie sicher, dass diese Datei nicht schreibgeschützt ist
 sonst gehen Ihnen Nachrichten beim Empfang verloren.</source>
-        <translation type="unfinished"></translation>
+        <translation>Your inbox file is write-protected.
+Make sure this file is not write-protected,
+otherwise you will lose messages when receiving.</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Es werden gerade Mails empfangen. Tolvar kann erst beendet werden, wenn der Empfang beendet oder im Empfangsfenster abgebrochen ist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail is being received. Tolvar can only be closed when receiving has ended or was cancelled in the receive window.</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Es wird eine Mail versendet. Wenn Sie Tolvar schließen wird die Mail nicht versendet. Wollen Sie trotzdem das Programm beenden?</source>
-        <translation type="unfinished"></translation>
+        <translation>A mail is being sent. If you close Tolvar the mail will not be sent. Do you want to exit the program anyway?</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Wollen Sie das Programm beenden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to exit the program?</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Die Datensicherung wird durchgeführt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The backup is running.</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Alle Daten werden gespeichert im Ordner:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>All data is being saved in the folder:
+%1</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Diese Datensicherung überspringen</source>
-        <translation type="unfinished"></translation>
+        <translation>Skip this backup</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
@@ -6204,7 +6227,10 @@ sonst gehen Ihnen Nachrichten beim Empfang verloren.</source>
 %1
 
 Tolvar wird trotzdem beendet. Die Datensicherung wird beim nächsten Beenden erneut versucht.</source>
-        <translation type="unfinished"></translation>
+        <translation>The backup failed.
+%1
+
+Tolvar will close anyway. The backup will be tried again at the next exit.</translation>
     </message>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
@@ -6224,50 +6250,53 @@ Tolvar wird trotzdem beendet. Die Datensicherung wird beim nächsten Beenden ern
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Kann Programm %1 nicht starten.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot start program %1.</translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>Status ist Offline.
 Der automatische Empfang ist deaktiviert.
 Soll der automtische Empfang wieder aktiviert werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Status is offline.
+Automatic receiving is switched off.
+Switch automatic receiving on again?</translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>Gelesen-Markierung nicht gesendet: </source>
-        <translation type="unfinished"></translation>
+        <translation>Read flag not sent: </translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>Alle senden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send All</translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>Alle empfangen 
 und senden</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive All 
+and Send</translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>Autom. Empfang</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto Receive</translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>Einzeln Empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive Single</translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>IMAP Konto aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate IMAP Account</translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
         <source>Verbindung trennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <location filename="shell/main/MainTimers.cpp"/>
@@ -6287,22 +6316,22 @@ und senden</source>
     <message>
         <location filename="shell/main/MessageHub.cpp"/>
         <source>Nachricht %1, Code %2: zweiter Handler ersetzt den ersten</source>
-        <translation type="unfinished"></translation>
+        <translation>Message %1, code %2: a second handler replaces the first</translation>
     </message>
     <message>
         <location filename="shell/main/MessageHub.cpp"/>
         <source>Nachricht %1, Code %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Message %1, code %2: %3</translation>
     </message>
     <message>
         <location filename="shell/main/MessageHub.cpp"/>
         <source>Nachricht %1, Code %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Message %1, code %2</translation>
     </message>
     <message>
         <location filename="shell/main/MessageHub.cpp"/>
         <source>Keine Verbindung oder Offline</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection or offline</translation>
     </message>
     <message>
         <location filename="shell/main/MessageHub.cpp"/>
@@ -6322,22 +6351,27 @@ Wenn Sie mit einem DFU-Netzwerk online gehen:
 Steht Ihr Internetexplorer auf %1?
 Setzen Sie die Option %1 in Ihrem Internetexplorer
 zurück und starten Sie die Verbindung erneut.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message cannot be sent.
+
+If you go online with a dial-up network:
+Is your Internet Explorer set to %1?
+Reset the option %1 in your Internet Explorer
+and start the connection again.</translation>
     </message>
     <message>
         <location filename="shell/main/ReceiveSend.cpp"/>
         <source>Teste Verbindungsstatus...</source>
-        <translation type="unfinished"></translation>
+        <translation>Testing connection status...</translation>
     </message>
     <message>
         <location filename="shell/main/ReceiveSendActions.cpp"/>
         <source>Einzeln senden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send Single</translation>
     </message>
     <message>
         <location filename="shell/main/RulesActions.cpp"/>
         <source>Die Datei &quot;%1&quot; ist leer oder fehlt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file &quot;%1&quot; is empty or missing.</translation>
     </message>
     <message>
         <location filename="shell/main/TimingProbe.cpp"/>
@@ -6372,7 +6406,7 @@ zurück und starten Sie die Verbindung erneut.</source>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Antwort zu groß</source>
-        <translation type="unfinished"></translation>
+        <translation>Answer too large</translation>
     </message>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
@@ -6382,32 +6416,32 @@ zurück und starten Sie die Verbindung erneut.</source>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Die Prüfung auf Updates ist fehlgeschlagen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The check for updates failed: %1</translation>
     </message>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Eine neuere Version von Tolvar ist verfügbar (%1). Bitte aktualisieren Sie das Programm über die Paketverwaltung Ihres Systems.</source>
-        <translation type="unfinished"></translation>
+        <translation>A newer version of Tolvar is available (%1). Please update the program with your system&apos;s package manager.</translation>
     </message>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Sie verwenden bereits die aktuelle Version von Tolvar.</source>
-        <translation type="unfinished"></translation>
+        <translation>You are already using the latest version of Tolvar.</translation>
     </message>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Es ist kein Update-Server (https) eingestellt.</source>
-        <translation type="unfinished"></translation>
+        <translation>No update server (https) is set.</translation>
     </message>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Die Historie konnte nicht geladen werden: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The history could not be loaded: %1</translation>
     </message>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Historie Online</source>
-        <translation type="unfinished"></translation>
+        <translation>History Online</translation>
     </message>
     <message>
         <location filename="shell/main/ViewOptions.cpp"/>
@@ -6417,7 +6451,7 @@ zurück und starten Sie die Verbindung erneut.</source>
     <message>
         <location filename="shell/main/ViewOptions.cpp"/>
         <source>Nachrichten gruppieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Group Messages</translation>
     </message>
     <message>
         <location filename="shell/main/ViewOptions.cpp"/>
@@ -6427,7 +6461,7 @@ zurück und starten Sie die Verbindung erneut.</source>
     <message>
         <location filename="shell/main/ViewOptions.cpp"/>
         <source>Grösser</source>
-        <translation type="unfinished"></translation>
+        <translation>Larger</translation>
     </message>
     <message>
         <location filename="shell/main/WebModule.cpp"/>
@@ -6437,31 +6471,35 @@ zurück und starten Sie die Verbindung erneut.</source>
     <message>
         <location filename="shell/main/WebModule.cpp"/>
         <source>TolvarInstallWebParts fehlt</source>
-        <translation type="unfinished"></translation>
+        <translation>TolvarInstallWebParts is missing</translation>
     </message>
     <message>
         <location filename="shell/main/WebModule.cpp"/>
         <source>Die Browser-Komponente konnte nicht geladen werden:
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The browser component could not be loaded:
+</translation>
     </message>
     <message>
         <location filename="shell/main/WebModule.cpp"/>
         <source>
 
 Nachrichten können nicht angezeigt und keine Mails geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Messages cannot be shown and no mails can be written.</translation>
     </message>
     <message>
         <location filename="shell/main/web/EditorOpeners.cpp"/>
         <source>Es ist noch kein Konto eingerichtet.
 Bitte legen Sie zuerst ein Konto an.</source>
-        <translation type="unfinished"></translation>
+        <translation>No account is set up yet.
+Please create an account first.</translation>
     </message>
     <message>
         <location filename="shell/main/web/EditorOpeners.cpp"/>
         <source>Diese Nachricht ist nicht von Ihnen versendet worden. Wollen Sie diese Nachricht beantworten?</source>
-        <translation type="unfinished"></translation>
+        <translation>This message was not sent by you. Do you want to reply to this message?</translation>
     </message>
     <message>
         <location filename="shell/main/web/EditorOpeners.cpp"/>
@@ -6476,52 +6514,52 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/main/web/MessageOutput.cpp"/>
         <source>PDF speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save PDF</translation>
     </message>
     <message>
         <location filename="shell/main/web/MessageOutput.cpp"/>
         <source>PDF-Datei (*.pdf)</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF File (*.pdf)</translation>
     </message>
     <message>
         <location filename="shell/main/web/MessageOutput.cpp"/>
         <source>PDF konnte nicht erstellt werden</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF could not be created</translation>
     </message>
     <message>
         <location filename="shell/main/web/MessageOutput.cpp"/>
         <source>PDF öffnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Open PDF</translation>
     </message>
     <message>
         <location filename="shell/main/web/MessageOutput.cpp"/>
         <source>Ansicht Vollbild</source>
-        <translation type="unfinished"></translation>
+        <translation>Full Screen View</translation>
     </message>
     <message>
         <location filename="shell/main/web/MessageOutput.cpp"/>
         <source>Ausgabe</source>
-        <translation type="unfinished"></translation>
+        <translation>Output</translation>
     </message>
     <message>
         <location filename="shell/main/web/MessagePages.cpp"/>
         <source>Alle Register schliessen</source>
-        <translation type="unfinished"></translation>
+        <translation>Close All Tabs</translation>
     </message>
     <message>
         <location filename="shell/main/web/OutputActions.cpp"/>
         <source>Text vorlesen</source>
-        <translation type="unfinished"></translation>
+        <translation>Read Text Aloud</translation>
     </message>
     <message>
         <location filename="shell/main/web/OutputActions.cpp"/>
         <source>Vorlesen pausieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause Reading</translation>
     </message>
     <message>
         <location filename="shell/main/web/OutputActions.cpp"/>
         <source>Vorlesen beenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop Reading</translation>
     </message>
     <message>
         <location filename="shell/main/web/TimingPreview.cpp"/>
@@ -6536,17 +6574,17 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>Zugriff verweigert</source>
-        <translation type="unfinished"></translation>
+        <translation>Access denied</translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>Keine Verbindung zum Cloud Speicher: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to the cloud storage: %1</translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>Der Cloud Speicher meldet einen Fehler (HTTP %1).</source>
-        <translation type="unfinished"></translation>
+        <translation>The cloud storage reports an error (HTTP %1).</translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
@@ -6556,7 +6594,7 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>lokales Verzeichnis</source>
-        <translation type="unfinished"></translation>
+        <translation>local folder</translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
@@ -6566,32 +6604,32 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>Kein Zielverzeichnis für die Übertragung gefunden</source>
-        <translation type="unfinished"></translation>
+        <translation>No target folder found for the transfer</translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>%1 von %2 Datei(en) erfolgreich übertragen</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 of %2 file(s) transferred</translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>, nicht übertragen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>, not transferred: %1</translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
         <source>%1 wurde hochgeladen, bleibt aber im Ordner &quot;Temp Cloud&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 was uploaded but stays in the folder &quot;Temp Cloud&quot;.</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Auswahl Cloud</source>
-        <translation type="unfinished"></translation>
+        <translation>Cloud Selection</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Auswahl des Cloud-Providers</source>
-        <translation type="unfinished"></translation>
+        <translation>Choice of the cloud provider</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
@@ -6601,27 +6639,27 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Tolvar Ordner auf Cloud Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar folder on the cloud server</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>gewähltes Verzeichnis bei Speichern &quot;in Verzeichnis&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>chosen folder for saving &quot;in folder&quot;</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Kommunikation protokollieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Log communication</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Zeigt die bei der Verbindung synchronisierten Daten</source>
-        <translation type="unfinished"></translation>
+        <translation>Shows the data synchronised with the connection</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Verbinden</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
@@ -6631,57 +6669,57 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Keinen Cloud Speicher ausgewählt</source>
-        <translation type="unfinished"></translation>
+        <translation>No cloud storage chosen</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>aktuelle Auswahl: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>current choice: %1</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Kann App-Id nicht lesen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read the app ID</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Nicht verbunden. Bitte geben Sie eine gültige ID für diese Anwendung an</source>
-        <translation type="unfinished"></translation>
+        <translation>Not connected. Please enter a valid ID for this application</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Verbinde mit %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecting to %1</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>%1 verbunden</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 connected</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Verbunden mit %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Connected to %1</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source> Zugriff verweigert</source>
-        <translation type="unfinished"></translation>
+        <translation> Access denied</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Traffic %1 von %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Traffic %1 of %2</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Hochladen zu %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Uploading to %1</translation>
     </message>
     <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner &quot;Temp Cloud&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Uploading to %1 is not set up in this installation; the files stay in the folder &quot;Temp Cloud&quot;.</translation>
     </message>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
@@ -6691,17 +6729,17 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
         <source>Neuer Kalendereintrag</source>
-        <translation type="unfinished"></translation>
+        <translation>New Calendar Entry</translation>
     </message>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
         <source>Kalender ( vcs-Format )</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar ( vcs format )</translation>
     </message>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
         <source>Kalender Outlook</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar Outlook</translation>
     </message>
     <message>
         <location filename="shell/pages/NotesPage.cpp"/>
@@ -6731,12 +6769,12 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/InterimContent.cpp"/>
         <source>Empfänger: </source>
-        <translation type="unfinished"></translation>
+        <translation>Recipient: </translation>
     </message>
     <message>
         <location filename="shell/preview/InterimContent.cpp"/>
         <source>Gesendet: </source>
-        <translation type="unfinished"></translation>
+        <translation>Sent: </translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -6746,7 +6784,7 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Diese Nachricht ist verschlüsselt.</source>
-        <translation type="unfinished"></translation>
+        <translation>This message is encrypted.</translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -6756,7 +6794,7 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Wollen Sie die Nachricht öffnen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to open the message?</translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -6766,7 +6804,7 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Nachricht öffnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Open message</translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -6776,7 +6814,7 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Diese Nachricht ist nicht auf dem Server vorhanden.</source>
-        <translation type="unfinished"></translation>
+        <translation>This message is not on the server.</translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -6786,7 +6824,7 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Soll diese Nachricht aus der Liste entfernt werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove this message from the list?</translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -6796,7 +6834,7 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Eintrag aus Nachrichtenliste entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove entry from message list</translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -6806,12 +6844,12 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Die Nachricht konnte nicht geladen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be loaded.</translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
         <source>Die Domain des Absenders lautet &quot;%1&quot;. Die aufgerufene Domain ist &quot;%2 &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>The sender&apos;s domain is &quot;%1&quot;. The domain called is &quot;%2 &quot;</translation>
     </message>
     <message>
         <location filename="shell/preview/ResourcePages.cpp"/>
@@ -6821,17 +6859,17 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Link im Browser aufrufen</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Link in Browser</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Diese Domain ist eine andere als die Absender-Domain</source>
-        <translation type="unfinished"></translation>
+        <translation>This domain is different from the sender&apos;s domain</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Weitere Informationen</source>
-        <translation type="unfinished"></translation>
+        <translation>More Information</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
@@ -6841,27 +6879,27 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Größer</source>
-        <translation type="unfinished"></translation>
+        <translation>Larger</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Kleiner</source>
-        <translation type="unfinished"></translation>
+        <translation>Smaller</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>In dieser Nachricht wurden Zählpixel ( Web Bugs ) blockiert.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tracking pixels ( web bugs ) were blocked in this message.</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Diesen Hinweis nicht mehr anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Do not show this hint again</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Zählpixel ( Web Bugs ) von diesem Absender immer aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Always allow tracking pixels ( web bugs ) from this sender</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
@@ -6871,12 +6909,12 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Bitte warten....</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait....</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>&lt;a href=&quot;Anchor9&quot;&gt;Empfänger&lt;/a&gt;: </source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;a href=&quot;Anchor9&quot;&gt;Recipients&lt;/a&gt;: </translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
@@ -6886,22 +6924,22 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Die Signatur ist gültig (signiert von %1).</source>
-        <translation type="unfinished"></translation>
+        <translation>The signature is valid (signed by %1).</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Die Signatur ist ungültig: die Nachricht wurde nach dem Signieren verändert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The signature is invalid: the message was changed after signing.</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Die Signatur ist ungültig: dem Zertifikat des Absenders wird nicht vertraut.</source>
-        <translation type="unfinished"></translation>
+        <translation>The signature is invalid: the sender&apos;s certificate is not trusted.</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Die Signatur ist ungültig: das Zertifikat gehört nicht zum Absender (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>The signature is invalid: the certificate does not belong to the sender (%1).</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
@@ -6916,47 +6954,47 @@ Bitte legen Sie zuerst ein Konto an.</source>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Diesen Link aus Sicherheitsgründen nicht im Internet Browser aufrufen</source>
-        <translation type="unfinished"></translation>
+        <translation>For security reasons do not open this link in the web browser</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Diesen Link trotzdem aufrufen</source>
-        <translation type="unfinished"></translation>
+        <translation>Open this link anyway</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Diesen Link mit dieser Domain immer aufrufen </source>
-        <translation type="unfinished"></translation>
+        <translation>Always open links with this domain </translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Nachricht entschlüsseln</source>
-        <translation type="unfinished"></translation>
+        <translation>Decrypt Message</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Bilder anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Pictures</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Bilder temporär nachladen</source>
-        <translation type="unfinished"></translation>
+        <translation>Load Pictures Temporarily</translation>
     </message>
     <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
         <source>Das Programm &quot;xdg-mime&quot; (Paket xdg-utils) wurde nicht gefunden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The program &quot;xdg-mime&quot; (package xdg-utils) was not found.</translation>
     </message>
     <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
         <source>&quot;xdg-mime %1&quot; antwortet nicht.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;xdg-mime %1&quot; does not answer.</translation>
     </message>
     <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
         <source>&quot;xdg-mime %1&quot; ist fehlgeschlagen (%2): %3</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;xdg-mime %1&quot; failed (%2): %3</translation>
     </message>
     <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
@@ -6982,42 +7020,42 @@ Categories=Network;Email;
     <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
         <source>Tolvar wurde eingetragen, ist aber nicht das Standard-Mailprogramm geworden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar was registered but did not become the default mail program.</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Senden und Empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>Send and Receive</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Schreiben</source>
-        <translation type="unfinished"></translation>
+        <translation>Write</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Lesen</source>
-        <translation type="unfinished"></translation>
+        <translation>Read</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Verbindung</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Datensicherung</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Sicherheit</source>
-        <translation type="unfinished"></translation>
+        <translation>Security</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Cloud Speicher</source>
-        <translation type="unfinished"></translation>
+        <translation>Cloud Storage</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
@@ -7027,630 +7065,638 @@ Categories=Network;Email;
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Tolvar mit Windows starten</source>
-        <translation type="unfinished"></translation>
+        <translation>Start Tolvar with Windows</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Beim Neustart letzen aktiven Ordner anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the last active folder on restart</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Symbol in der TaskLeiste anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show icon in the task bar</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Beim Minimieren nur als Symbol in der Taskleiste anzeigen </source>
-        <translation type="unfinished"></translation>
+        <translation>When minimised, show only as an icon in the task bar </translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>in Mailliste nur Namen des Absenders zeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show only the sender&apos;s name in the mail list</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Symbole für Ordner und Mailboxen anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show icons for folders and mailboxes</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Erweiterte Hilfen anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show extended help</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Beim Ordnerwechsel oder beim Empfang erste Nachricht sofort anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the first message at once when changing folders or receiving</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nachrichten im Ordner &quot;gelöschte Mails&quot;, die älter als</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete messages in the folder &quot;Deleted Mails&quot; older than</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Tage sind, bei Programmende löschen.</source>
-        <translation type="unfinished"></translation>
+        <translation>days when the program ends.</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Ordner &quot;gelöschte Mails&quot; bei Programmende leeren</source>
-        <translation type="unfinished"></translation>
+        <translation>Empty the folder &quot;Deleted Mails&quot; when the program ends</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Ordner komprimieren wenn externer Speicherplatz gespart wird</source>
-        <translation type="unfinished"></translation>
+        <translation>Compact folders when external storage space is saved</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>ab Speichergrösse von: </source>
-        <translation type="unfinished"></translation>
+        <translation>from a storage size of: </translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Benutzeroberfläche</source>
-        <translation type="unfinished"></translation>
+        <translation>User Interface</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Für Antworten &quot;Reply-To&quot; Adresse des Absenders verwenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Use the sender&apos;s &quot;Reply-To&quot; address for replies</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Adresse beim Antworten automatisch ins Adressbuch übernehmen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add addresses to the address book automatically when replying</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Bei POP3-Konten Kopie im Ordner &quot;gesendete Mails&quot; abspeichern</source>
-        <translation type="unfinished"></translation>
+        <translation>For POP3 accounts save a copy in the folder &quot;Sent Mails&quot;</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Versand in gewählter Zeichenanzahl </source>
-        <translation type="unfinished"></translation>
+        <translation>Send with the chosen number of characters </translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Anzahl Zeichen in Textnachrichten:</source>
-        <translation type="unfinished"></translation>
+        <translation>Number of characters in text messages:</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Hinweis auf Webbugs anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show hint about web bugs</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Bei neuer Nachricht ...</source>
-        <translation type="unfinished"></translation>
+        <translation>On a new message ...</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Kein Sound|Systemklang abspielen|Eigener Sound</source>
-        <translation type="unfinished"></translation>
+        <translation>No Sound|Play System Sound|Own Sound</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Empfangsfenster beim automatischen Empfang immer anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Always show the receive window when receiving automatically</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Bei Programmstart Mailempfang beginnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Start receiving mail when the program starts</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Automatische Update-Prüfung</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatic update check</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>E-Mail Konten nach Zeitintervall neu abfragen nach:</source>
-        <translation type="unfinished"></translation>
+        <translation>Check e-mail accounts again at an interval of:</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>Minutes</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>nur wenn Tolvar nicht die aktive Anwendung ist</source>
-        <translation type="unfinished"></translation>
+        <translation>only when Tolvar is not the active application</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Zeige Infofenster bei neuen Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Show info window for new messages</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Anzeigedauer in Sekunden</source>
-        <translation type="unfinished"></translation>
+        <translation>Display time in seconds</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Automatisches Vervollständigen  aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate auto completion</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Automatisch bei Tastenanschlag finden</source>
-        <translation type="unfinished"></translation>
+        <translation>Find automatically when typing</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Gross- und Kleinschreibung ignorieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignore upper and lower case</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Verzögerung im Millisekunden: </source>
-        <translation type="unfinished"></translation>
+        <translation>Delay in milliseconds: </translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Maximal Anzahl Einträge:</source>
-        <translation type="unfinished"></translation>
+        <translation>Maximum number of entries:</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nachricht schreiben</source>
-        <translation type="unfinished"></translation>
+        <translation>Write Message</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Antworten und Weiterleiten:</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply and Forward:</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nur Text|Text und HTML</source>
-        <translation type="unfinished"></translation>
+        <translation>Text Only|Text and HTML</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nachrichten in den Entwurfsordner zwischenspeichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save messages in the drafts folder in between</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Intervall in Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>Interval in minutes</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Dialogfenster für Anfrage nach Empfangsbestätigung anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the dialog asking for a read receipt</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Signaturen beim Antworten abschneiden</source>
-        <translation type="unfinished"></translation>
+        <translation>Cut off signatures when replying</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Lesebestätigung für alle gesendeten Nachrichten anfordern</source>
-        <translation type="unfinished"></translation>
+        <translation>Request a read receipt for all sent messages</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Mit Vorlage antworten</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply with template</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Bei fehlendem Betreff warnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Warn when the subject is missing</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Absatzabstand in Zeilenhöhen </source>
-        <translation type="unfinished"></translation>
+        <translation>Paragraph spacing in line heights </translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>0.0 Zeilenhöhe|0.5 Zeilenhöhe|1.0 Zeilenhöhe</source>
-        <translation type="unfinished"></translation>
+        <translation>0.0 line height|0.5 line height|1.0 line height</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Schriftart für das Schreiben von Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Font for writing messages</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Schriftgrösse</source>
-        <translation type="unfinished"></translation>
+        <translation>Font Size</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Vor dem Löschen von Nachrichten nachfragen</source>
-        <translation type="unfinished"></translation>
+        <translation>Ask before deleting messages</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Text vor HTML-Format in Nachrichten anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show text before HTML format in messages</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Anzahl Nachrichten in Hauptordnern anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the number of messages in main folders</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Einrückungen mit Zeichen &quot;&gt;&quot; kennzeichnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark indentations with the character &quot;&gt;&quot;</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nachricht nach</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark message as read after</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Sekunden als gelesen markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>seconds</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Erstes Bild im Anhang in einem eigenen  Fenster sofort anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the first picture of the attachments at once in a window of its own</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Bilder in Anhängen als Miniaturansicht (Thumbnail) am Ende der Nachricht anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show pictures in attachments as thumbnails at the end of the message</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nachrichten mit gleichem Absender in der Nachrichtenliste grau hinterlegen</source>
-        <translation type="unfinished"></translation>
+        <translation>Give messages with the same sender a grey background in the message list</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Wichtig</source>
-        <translation type="unfinished"></translation>
+        <translation>Important</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Business</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Später</source>
-        <translation type="unfinished"></translation>
+        <translation>Later</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nachricht markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark Message</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Kursiv|Unterstrichen|Keine</source>
-        <translation type="unfinished"></translation>
+        <translation>Italic|Underlined|None</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Timeout bei Verbindungsaufnahme:</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout when connecting:</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Sekunden</source>
-        <translation type="unfinished"></translation>
+        <translation>Seconds</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Position Sende- und Empfangsfenster</source>
-        <translation type="unfinished"></translation>
+        <translation>Position of the send and receive window</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Verbindung über DFU-Netzwerk (Modem/ISDN) herstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect over a dial-up network (modem/ISDN)</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>DFU Verbindung nach Mailtransport automatisch beenden</source>
-        <translation type="unfinished"></translation>
+        <translation>End the dial-up connection automatically after the mail transfer</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Beginn Arbeitstag</source>
-        <translation type="unfinished"></translation>
+        <translation>Start of working day</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Ende Arbeitstag</source>
-        <translation type="unfinished"></translation>
+        <translation>End of working day</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>5 Minuten|15 Minuten|30 Minuten|1 Stunde|2 Stunden|4 Stunden|8 Stunden|1 Tag|2 Tage|4 Tage|1 Woche|4 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>5 minutes|15 minutes|30 minutes|1 hour|2 hours|4 hours|8 hours|1 day|2 days|4 days|1 week|4 weeks</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Überschrift in Listen</source>
-        <translation type="unfinished"></translation>
+        <translation>Heading in lists</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>keine|Nur Betreff|Nur Uhrzeit|Uhrzeit und Betreff</source>
-        <translation type="unfinished"></translation>
+        <translation>none|Subject only|Time only|Time and subject</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>30 Minuten|45 Minuten|60 Minuten|90 Minuten|120 Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>30 minutes|45 minutes|60 minutes|90 minutes|120 minutes</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>30 Minuten|15 Minuten|5 Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>30 minutes|15 minutes|5 minutes</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Aufgaben</source>
-        <translation type="unfinished"></translation>
+        <translation>Tasks</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Keine|nur aktive Zeilen|ganzes Fenster</source>
-        <translation type="unfinished"></translation>
+        <translation>None|Only active lines|Whole window</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Priorität als Text anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show priority as text</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Termine im Zeitraum</source>
-        <translation type="unfinished"></translation>
+        <translation>Appointments in the period</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>vergangene Woche(n)</source>
-        <translation type="unfinished"></translation>
+        <translation>past week(s)</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>zukünftige Woche(n)</source>
-        <translation type="unfinished"></translation>
+        <translation>future week(s)</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nur unerledigte Aufgaben|Alle Aufgaben</source>
-        <translation type="unfinished"></translation>
+        <translation>Only open tasks|All tasks</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Erinnerung vor aktuellem Datum in Tagen</source>
-        <translation type="unfinished"></translation>
+        <translation>Reminder before the current date in days</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Wochennummer nach ISO 8601</source>
-        <translation type="unfinished"></translation>
+        <translation>Week number according to ISO 8601</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Tage vor aktuellem Monat</source>
-        <translation type="unfinished"></translation>
+        <translation>Days before the current month</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Tage nach aktuellem Monat</source>
-        <translation type="unfinished"></translation>
+        <translation>Days after the current month</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>&quot;Heute&quot; anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show &quot;Today&quot;</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Ausgewählten Tag markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark the selected day</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>&quot;Heute&quot; markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark &quot;Today&quot;</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>alle vier Wochen|wöchentlich|täglich|keine</source>
-        <translation type="unfinished"></translation>
+        <translation>every four weeks|weekly|daily|none</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Nur die letzten drei Datensicherungen behalten</source>
-        <translation type="unfinished"></translation>
+        <translation>Keep only the last three backups</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Bilder zu HTML-Nachrichten hinzufügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add pictures to HTML messages</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Öffnen von Anhängen mit potentiellen Vireninhalten erlauben</source>
-        <translation type="unfinished"></translation>
+        <translation>Allow opening attachments with potential virus content</translation>
     </message>
     <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>Passworteingabe</source>
-        <translation type="unfinished"></translation>
+        <translation>Password Entry</translation>
     </message>
     <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>Neues Passwort:</source>
-        <translation type="unfinished"></translation>
+        <translation>New password:</translation>
     </message>
     <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>bestätigen:</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm:</translation>
     </message>
     <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>Passwort Wiederholung falsch</source>
-        <translation type="unfinished"></translation>
+        <translation>Password repetition wrong</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>&quot;%1&quot; fehlt in der Kopie.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; is missing in the copy.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>&quot;%1&quot; wurde nicht vollständig kopiert.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; was not copied completely.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>&quot;%1&quot; weicht in der Kopie ab.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; differs in the copy.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Ordner &quot;%1&quot; kann nicht angelegt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder &quot;%1&quot; cannot be created.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Die Verknüpfung &quot;%1&quot; kann nicht angelegt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The link &quot;%1&quot; cannot be created.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>&quot;%1&quot; kann nicht kopiert werden: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; cannot be copied: %2</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Dieser Benutzername ist nicht erlaubt. Wählen Sie einen anderen
 Namen für den neuen Benutzer.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>This user name is not allowed. Choose another
+name for the new user.
+</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Dieser Benutzername ist schon vorhanden. Wählen Sie einen anderen
 Namen für den neuen Benutzer.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>This user name already exists. Choose another
+name for the new user.
+</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Datenordner &quot;%1&quot; gehört schon einem anderen Benutzer. Wählen Sie einen anderen
 Namen für den neuen Benutzer.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder &quot;%1&quot; already belongs to another user. Choose another
+name for the new user.
+</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Es existiert an dieser Stelle schon ein Datenordner mit dem Namen %1 .</source>
-        <translation type="unfinished"></translation>
+        <translation>A data folder named %1 already exists at this place.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der erste Benutzer kann nicht gelöscht werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The first user cannot be deleted.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der aktuelle Benutzer kann nicht gelöscht werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The current user cannot be deleted.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Datenordner des Benutzers &quot;%1&quot; liegt nicht in seinem Basisordner.</source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder of the user &quot;%1&quot; is not in its base folder.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Datenordner &quot;%1&quot; gehört auch dem Benutzer &quot;%2&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder &quot;%1&quot; also belongs to the user &quot;%2&quot;.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Datenordner &quot;%1&quot; wird gerade benutzt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder &quot;%1&quot; is in use.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>&quot;%1&quot; ist kein Datenordner.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; is not a data folder.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Datenordner &quot;%1&quot; kann nicht gelöscht werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder &quot;%1&quot; cannot be deleted.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Datenordner &quot;%1&quot; wurde nicht gefunden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder &quot;%1&quot; was not found.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Zielordner ist ungültig.</source>
-        <translation type="unfinished"></translation>
+        <translation>The target folder is invalid.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Ein Datenordner kann nicht in sich selbst verschoben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>A data folder cannot be moved into itself.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Die Kopie konnte nicht auf den Datenträger geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The copy could not be written to the disk.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Die Kopie kann nicht in &quot;%1&quot; umbenannt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The copy cannot be renamed to &quot;%1&quot;.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der Datenordner wurde nicht verschoben. %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder was not moved. %1</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Der alte Datenordner &quot;%1&quot; konnte nicht ganz entfernt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The old data folder &quot;%1&quot; could not be removed completely.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Dieser Ordner ist kein Datenordner von Brisel.</source>
-        <translation type="unfinished"></translation>
+        <translation>This folder is not a Brisel data folder.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Datenordner können nicht importiert werden.
 Der Ordnername ist als Benutzername nicht erlaubt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Data folders cannot be imported.
+The folder name is not allowed as a user name.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Datenordner können nicht importiert werden.
 Dieser Benutzername ist schon vorhanden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Data folders cannot be imported.
+This user name already exists.</translation>
     </message>
     <message>
         <location filename="shell/settings/ProxySettings.cpp"/>
@@ -7665,52 +7711,52 @@ Dieser Benutzername ist schon vorhanden.</source>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Hauptoptionen</source>
-        <translation type="unfinished"></translation>
+        <translation>Main Options</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Whiteliste</source>
-        <translation type="unfinished"></translation>
+        <translation>White List</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Nachrichten Index</source>
-        <translation type="unfinished"></translation>
+        <translation>Message Index</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Adressbuch</source>
-        <translation type="unfinished"></translation>
+        <translation>Address Book</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Globales Adressbuch</source>
-        <translation type="unfinished"></translation>
+        <translation>Global Address Book</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Optionen</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Mailordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail Folder</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Adressenhistorie</source>
-        <translation type="unfinished"></translation>
+        <translation>Address History</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Kalenderhistorie</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar History</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Kalender &amp; Aufgaben</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar &amp; Tasks</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
@@ -7720,42 +7766,42 @@ Dieser Benutzername ist schon vorhanden.</source>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Temporärer Empfang</source>
-        <translation type="unfinished"></translation>
+        <translation>Temporary Receiving</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Ordnerarchiv</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder Archive</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Programmordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Program Folder</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Datenordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Data Folder</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Dokumente</source>
-        <translation type="unfinished"></translation>
+        <translation>Documents</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Benutzerordner</source>
-        <translation type="unfinished"></translation>
+        <translation>User Folder</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Computername</source>
-        <translation type="unfinished"></translation>
+        <translation>Computer Name</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Tolvar Mailprogramm</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar Mail Program</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
@@ -7810,7 +7856,7 @@ Dieser Benutzername ist schon vorhanden.</source>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source> Anfrage </source>
-        <translation type="unfinished"></translation>
+        <translation> Request </translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
@@ -7820,7 +7866,7 @@ Dieser Benutzername ist schon vorhanden.</source>
     <message>
         <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
         <source>Es steht kein Editor für neue Nachrichten zur Verfügung.</source>
-        <translation type="unfinished"></translation>
+        <translation>No editor for new messages is available.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
@@ -7830,17 +7876,17 @@ Dieser Benutzername ist schon vorhanden.</source>
     <message>
         <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
         <source>Fragen? &lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>Questions? &lt;a href=&quot;mailto:%1&quot;&gt;%1&lt;/a&gt;</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
         <source>Verzeichnis</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
         <source>Support-Mail erzeugen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create Support Mail</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
@@ -7850,36 +7896,40 @@ Dieser Benutzername ist schon vorhanden.</source>
     <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
         <source>Symbole ändern</source>
-        <translation type="unfinished"></translation>
+        <translation>Change Icons</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
         <source>Sie haben noch keinen Benutzer ausgewählt.
 
 Markieren Sie in der Liste den Benutzer.</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not chosen a user yet.
+
+Select the user in the list.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
         <source>Das Verzeichnis &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder &quot;</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
         <source>&quot; existiert nicht. 
 Prüfen Sie den Namen des Hauptverzeichnisses
 &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot; does not exist. 
+Check the name of the main folder
+&quot;</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
         <source>&quot; in der brisel.ini.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot; in brisel.ini.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>Info über Tolvar</source>
-        <translation type="unfinished"></translation>
+        <translation>About Tolvar</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
@@ -7889,52 +7939,52 @@ Prüfen Sie den Namen des Hauptverzeichnisses
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>&lt;h3&gt;Einstellungen und Optionen verwalten&lt;/h3&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;h3&gt;Manage settings and options&lt;/h3&gt;</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>Benutzer verwalten, Datenordner verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Manage users, move data folders</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>E-Mail Konten</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mail Accounts</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>eMail Konten neu erstellen, bearbeiten und löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create, edit and delete e-mail accounts</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>beliebige Textbausteine erstellen und bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Create and edit any text blocks</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>Filterregeln für den Empfang und Versand von POP3-Konten</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter rules for receiving and sending of POP3 accounts</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>Vorlagen fuer das Schreiben von Nachrichten verwalten</source>
-        <translation type="unfinished"></translation>
+        <translation>Manage templates for writing messages</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>detaillierte Einstellung diverser Optionen</source>
-        <translation type="unfinished"></translation>
+        <translation>Detailed setting of various options</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEMainSettings.cpp"/>
         <source>Sende- und Empfangsprotokolle</source>
-        <translation type="unfinished"></translation>
+        <translation>Send and receive logs</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
         <source>Proxy Einstellungen</source>
-        <translation type="unfinished"></translation>
+        <translation>Proxy Settings</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
@@ -7944,7 +7994,7 @@ Prüfen Sie den Namen des Hauptverzeichnisses
     <message>
         <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
         <source>Der Proxyport muss zwischen 1 und 65535 liegen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The proxy port must be between 1 and 65535.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
@@ -7964,17 +8014,17 @@ Prüfen Sie den Namen des Hauptverzeichnisses
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Markierung %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark %1</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Tolvar als Standard eMail-Programm registrieren. (Administratorrechte erforderlich).</source>
-        <translation type="unfinished"></translation>
+        <translation>Register Tolvar as the default e-mail program. (Administrator rights required).</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Alle Optionseinstellungen, Fenstergrössen, Symbolleisten etc. werden auf ihre ursprüngliche Einstellungen zurückgesetzt. Anschliessend müssen Sie das Programm neu starten.</source>
-        <translation type="unfinished"></translation>
+        <translation>All option settings, window sizes, toolbars etc. are reset to their original settings. Afterwards you must restart the program.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
@@ -7989,32 +8039,32 @@ Prüfen Sie den Namen des Hauptverzeichnisses
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Eingabehilfe</source>
-        <translation type="unfinished"></translation>
+        <translation>Input Help</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Schrift</source>
-        <translation type="unfinished"></translation>
+        <translation>Font</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Beispieltext Beispieltext</source>
-        <translation type="unfinished"></translation>
+        <translation>Sample text Sample text</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Timeout: Zeit in Sekunden, bis eine Verbindungsaufnahme erfolgslos abgebrochen wird ( Eintrag 0: kein Timeout ).</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout: time in seconds until an attempt to connect is given up ( entry 0: no timeout ).</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Darstellung Kalenderabschnitt</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar Section Display</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>HTML Nachrichten können Bilder aus dem Internet nachträglich dazuladen. Hierzu muss eine Onlineverbindung bestehen. Aktivieren Sie diese Option, wenn Sie die Bilder in den Nachrichten sehen wollen.</source>
-        <translation type="unfinished"></translation>
+        <translation>HTML messages can load pictures from the Internet afterwards. This needs an online connection. Activate this option if you want to see the pictures in the messages.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
@@ -8024,28 +8074,29 @@ Prüfen Sie den Namen des Hauptverzeichnisses
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Anhänge können in Ihren Cloud Speicher gesichert werden. Geben Sie hier Ihren Cloud Server an und testen Sie die Verbindung.</source>
-        <translation type="unfinished"></translation>
+        <translation>Attachments can be saved to your cloud storage. Enter your cloud server here and test the connection.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Fehler, kann Optionen nicht einlesen </source>
-        <translation type="unfinished"></translation>
+        <translation>Error, cannot read the options </translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Sie haben die Optionen geändert.
 Sollen diese Änderungen gespeichert werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>You have changed the options.
+Save these changes?</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Nächste Datensicherung am: </source>
-        <translation type="unfinished"></translation>
+        <translation>Next backup on: </translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Automatisch</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatic</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
@@ -8055,17 +8106,17 @@ Sollen diese Änderungen gespeichert werden?</source>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Zurücksetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Die Optionen konnten nicht zurückgesetzt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The options could not be reset.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Tolvar wurde erfolgreich zurückgesetzt</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar was reset</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
@@ -8080,54 +8131,56 @@ Sollen diese Änderungen gespeichert werden?</source>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Sie müssen Tolvar mit Administrations-Rechten starten um Tolvar als Standard-eMail-Programm einzurichten.</source>
-        <translation type="unfinished"></translation>
+        <translation>You must start Tolvar with administrator rights to set Tolvar up as the default e-mail program.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Tolvar konnte nicht als Standard-Mailprogramm eingerichtet werden.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar could not be set up as the default mail program.
+</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Die Einrichtung als Standard-Mailprogramm konnte nicht entfernt werden.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The setting as the default mail program could not be removed.
+</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Webbugliste noch nicht vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>Web bug list does not exist yet</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Web Bug Liste bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Web Bug List</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Alles zurücksetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset Everything</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Einstellungen und Auswahl  Cloud Speicher</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings and choice of cloud storage</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>Protokolle</source>
-        <translation type="unfinished"></translation>
+        <translation>Logs</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>&lt;b&gt;Protokolle&lt;/b&gt;&lt;br&gt;diverse Protokolle ansehen, speichern, drucken oder löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Logs&lt;/b&gt;&lt;br&gt;view, save, print or delete various logs</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>Protokoll löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Log</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
@@ -8140,91 +8193,103 @@ Sollen diese Änderungen gespeichert werden?</source>
 
 Das Protokoll wird mit dem Haken am Kontonamen zukünftig aktiviert
 </source>
-        <translation type="unfinished"></translation>
+        <translation>--- The log for this account is not activated ---
+
+The log is activated from now on with the tick at the account name
+</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>Empfangs- und Versandprotokoll
 Soll das Protokoll aktiviert werden?
 Für das markierte Konto wird zukünftig der Empfang und Versand protokolliert</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive and send log
+Activate the log?
+Receiving and sending will be logged from now on for the selected account</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>Empfangs- und Versandprotokoll
 Soll das Protokoll deaktiviert werden?
 Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive and send log
+Deactivate the log?
+Receiving and sending will no longer be logged for the selected account</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>Die Datei konnte nicht gespeichert werden.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The file could not be saved.
+</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Benutzername</source>
-        <translation type="unfinished"></translation>
+        <translation>User Name</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Name des neuen Benutzers:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name of the new user:</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Benutzer-Einstellungen</source>
-        <translation type="unfinished"></translation>
+        <translation>User Settings</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>&lt;b&gt;Benutzer&lt;/b&gt;&lt;br&gt;Benutzer hinzufügen, bearbeiten oder löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Users&lt;/b&gt;&lt;br&gt;add, edit or delete users</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Neuer Benutzer</source>
-        <translation type="unfinished"></translation>
+        <translation>New User</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Eintrag löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Entry</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Die Benutzerliste konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The user list could not be saved.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Das Programm wird beendet und muss neu gestartet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The program will close and must be started again.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Alle Mails und Konten des Benutzers werden gelöscht.
 
 Sind Sie sicher, dass Sie diesen Benutzer löschen wollen?</source>
-        <translation type="unfinished"></translation>
+        <translation>All mails and accounts of the user will be deleted.
+
+Are you sure you want to delete this user?</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Der Benutzer und die zugehörigen Daten wurden gelöscht.
 Das Programm wird beendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The user and the data belonging to it were deleted.
+The program will close.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Die Daten des Benutzers &quot;%1&quot; befinden sich im Verzeichnis &quot;%2&quot;.
 Soll der Datenordner verschoben werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>The data of the user &quot;%1&quot; is in the folder &quot;%2&quot;.
+Move the data folder?</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Der Datenordner kann nicht verschoben werden, solange Nachrichten empfangen, gesendet, kopiert oder komprimiert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The data folder cannot be moved while messages are being received, sent, copied or compacted.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
@@ -8232,49 +8297,54 @@ Soll der Datenordner verschoben werden?</source>
 Das Programm wird beendet.
 
 Die Daten stehen nach einem Neustart im neuen Verzeichnis zur Verfügung.</source>
-        <translation type="unfinished"></translation>
+        <translation>The user&apos;s data folder was moved.
+The program will close.
+
+The data is available in the new folder after a restart.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Sie können nur den aktuellen Benutzerzugang mit einem 
 Passwort versehen. Wollen Sie fortfahren?</source>
-        <translation type="unfinished"></translation>
+        <translation>You can only give the current user access a 
+password. Do you want to continue?</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Die Konten konnten nicht verschlüsselt gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The accounts could not be saved encrypted.</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Sie können den Passwortschutz nur für den aktuellen 
 Benutzerzugang ändern. Wollen Sie fortfahren?</source>
-        <translation type="unfinished"></translation>
+        <translation>You can only change the password protection for the current 
+user access. Do you want to continue?</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Passwort entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove Password</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Gesendete Mails</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent Mails</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Gelöschte Mails</source>
-        <translation type="unfinished"></translation>
+        <translation>Deleted Mails</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Die Ordnerstruktur ist defekt und wird neu eingelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder structure is damaged and is read again</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Aufgabe</source>
-        <translation type="unfinished"></translation>
+        <translation>Task</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
@@ -8294,17 +8364,17 @@ Benutzerzugang ändern. Wollen Sie fortfahren?</source>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Ordner kann nicht auf die Standardordner verschoben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>A folder cannot be moved onto the standard folders.</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Der Zielordner ist der gleiche wie der Quellordner</source>
-        <translation type="unfinished"></translation>
+        <translation>The target folder is the same as the source folder</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Kann den Ordner nicht auf einen Unterordner verschieben.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot move the folder onto a subfolder.</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
@@ -8314,12 +8384,12 @@ Benutzerzugang ändern. Wollen Sie fortfahren?</source>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Archiverte Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Archived Folders</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Die Nachrichten konnten nicht verschoben werden; der Ordner bleibt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The messages could not be moved; the folder stays.</translation>
     </message>
     <message>
         <location filename="store/AdvancedSearch.h"/>

@@ -300,8 +300,13 @@ void TStoreWindows::ChangeLanguage(int index)
     LanguageIndex = index;
     SaveLanguage();
     RetranslateAllForms();
-    if (m_window->treePane())
-        m_window->treePane()->SetSpecialFolderNames();
+    if (TFolderTreePane *tree = m_window->treePane()) {
+        tree->SetSpecialFolderNames();
+        tree->RenewCaptions();
+    }
+    // The list's column captions and date groups are asked for again.
+    if (TMailListPane *list = m_window->listPane())
+        list->RenewCaptions();
     for (const char *name : {"aLanguageGerman", "aLanguageEnglish"})
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name)))
             a->setChecked((index == 1) == (QByteArray(name) == "aLanguageEnglish"));

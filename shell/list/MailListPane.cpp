@@ -1,4 +1,5 @@
 #include "shell/list/MailListPane.h"
+#include "core/Translation.h"
 #include "shell/main/TimingLog.h"
 
 #include "core/FolderTree.h"
@@ -156,7 +157,7 @@ public:
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             // Before a folder is shown the columns carry the layout's names.
             const QStringList names = captions.isEmpty() ? layoutCaptions() : captions;
-            return section >= 0 && section < names.size() ? names.at(section) : QString();
+            return section >= 0 && section < names.size() ? ShownText(names.at(section)) : QString();
         }
         if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
             return rightAligned(section) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -996,6 +997,14 @@ void TMailListPane::SelectNextMail()
         SelectMailItem(row);
     else
         emit selectedMailChanged(folder(), -1, -1);
+}
+
+void TMailListPane::RenewCaptions()
+{
+    const int columns = m_proxy->columnCount();
+    if (columns > 0)
+        emit m_proxy->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    m_view->viewport()->update();
 }
 
 void TMailListPane::UpdateStatusBarCountMails()

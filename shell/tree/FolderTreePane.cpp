@@ -1,4 +1,5 @@
 #include "shell/tree/FolderTreePane.h"
+#include "core/Translation.h"
 #include "shell/main/TimingLog.h"
 
 #include "core/FileTools.h"
@@ -87,7 +88,8 @@ QString SpecialFolderLanguageName(int position)
                                       QStringLiteral("Postausgang"),   QStringLiteral("Gesendete Mails"),
                                       QStringLiteral("Gelöschte Mails"), QStringLiteral("Entwurf"),
                                       QStringLiteral("Ablage")};
-    return names.value(position);
+    // Shown in the interface language.
+    return ShownText(names.value(position));
 }
 
 int SpecialFolderPosition(const TTreeNode *node)
@@ -313,6 +315,21 @@ void TFolderTreePane::SetSpecialFolderNames()
     }
 }
 
+void TFolderTreePane::RenewCaptions(TTreeNode *node)
+{
+    if (!node)
+        node = m_tree ? m_tree->selected() : nullptr;
+    if (!node)
+        return;
+    TTreeNode *top = node;
+    while (top->parent())
+        top = top->parent();
+    m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
+                             + QStringLiteral(" - ") + displayName(top));
+    if (m_window->PagerShow)
+        m_window->PagerShow->setTabText(0, displayName(node));
+}
+
 QString TFolderTreePane::displayName(const TTreeNode *node) const
 {
     const int special = SpecialFolderPosition(node);
@@ -411,15 +428,9 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
         m_window->StatusLabel2->clear();
     const bool treeFocus = m_view->hasFocus();
     if (node) {
-        TTreeNode *top = node;
-        while (top->parent())
-            top = top->parent();
-        m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
-                                 + QStringLiteral(" - ") + displayName(top));
         if (m_window->currentContentPage() != 0)
             m_window->SetContentPage(0);
-        if (m_window->PagerShow)
-            m_window->PagerShow->setTabText(0, displayName(node));
+        RenewCaptions(node);
         const TOrdnerData *data = node->data();
         const bool accountRoot = data && data->bImap && node->level() == 0;
         if (data && data->bImap)

@@ -34,6 +34,8 @@ public:
     void CreateDefaultFolderTree();
     void AttachLooseFolderFiles();
     void SetSpecialFolderNames();
+    // The window title and the list tab name the selected folder again (after a change of language).
+    void RenewCaptions(TTreeNode *node = nullptr);
     // The folder's name without its count: the language name of a special folder, else its own name.
     QString displayName(const TTreeNode *node) const;
 
