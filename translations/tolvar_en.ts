@@ -12,52 +12,53 @@
         <location filename="calendar/CalDM.cpp"/>
         <source>Die Datei %1 konnte nicht gespeichert werden.
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 could not be saved.
+%2</translation>
     </message>
     <message>
         <location filename="calendar/CalDM.cpp"/>
         <source>Die Planer-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
-        <translation type="unfinished"></translation>
+        <translation>The planner database is damaged and cannot be loaded.\nTrying to start the previous backup.</translation>
     </message>
     <message>
         <location filename="calendar/CalDM.cpp"/>
         <source>Die Aufgaben-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
-        <translation type="unfinished"></translation>
+        <translation>The task database is damaged and cannot be loaded.\nTrying to start the previous backup.</translation>
     </message>
     <message>
         <location filename="calendar/CalDM.cpp"/>
         <source>Die Datenbank %1 ist fehlerhaft.\nVersuche neue Datenbank zu erstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>The database %1 is damaged.\nTrying to create a new database</translation>
     </message>
     <message>
         <location filename="calendar/CalDM.cpp"/>
         <source>Persönlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Personal</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Kalender Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar Export</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Alle Einträge</source>
-        <translation type="unfinished"></translation>
+        <translation>All Entries</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Selektierter Eintrag</source>
-        <translation type="unfinished"></translation>
+        <translation>Selected Entry</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Kalender per Mail versenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send Calendar by Mail</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Die Datei ist kein Kalender-Export.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is not a calendar export.</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
@@ -72,22 +73,22 @@
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Kalendereinträge in OutLook</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar Entries in Outlook</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Auswahl der Kalendereinträge</source>
-        <translation type="unfinished"></translation>
+        <translation>Choice of Calendar Entries</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Beginn</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Dauer</source>
-        <translation type="unfinished"></translation>
+        <translation>Duration</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
@@ -97,12 +98,12 @@
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Kann Outlook nicht öffnen oder keine Kalendereinträge im Standard-Ordner von Outlook</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open Outlook, or no calendar entries in Outlook&apos;s default folder</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>&quot;%1 %2&quot; erfolgreich empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1 %2&quot; received</translation>
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
@@ -122,32 +123,32 @@
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Jahr zurück</source>
-        <translation type="unfinished"></translation>
+        <translation>Previous Year</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Jahr vor</source>
-        <translation type="unfinished"></translation>
+        <translation>Next Year</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Monat zurück</source>
-        <translation type="unfinished"></translation>
+        <translation>Previous Month</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Monat vor</source>
-        <translation type="unfinished"></translation>
+        <translation>Next Month</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Wo</source>
-        <translation type="unfinished"></translation>
+        <translation>Wk</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>&quot;Heute&quot; DDD dd.mm.YYYY</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;Today&quot; DDD/mm, YYYY</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
@@ -182,67 +183,67 @@
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Fällig</source>
-        <translation type="unfinished"></translation>
+        <translation>Due</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Für</source>
-        <translation type="unfinished"></translation>
+        <translation>For</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>stündlich</source>
-        <translation type="unfinished"></translation>
+        <translation>hourly</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>täglich</source>
-        <translation type="unfinished"></translation>
+        <translation>daily</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>wöchentlich</source>
-        <translation type="unfinished"></translation>
+        <translation>weekly</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>jährlich</source>
-        <translation type="unfinished"></translation>
+        <translation>yearly</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Die</source>
-        <translation type="unfinished"></translation>
+        <translation>Tue</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Mit</source>
-        <translation type="unfinished"></translation>
+        <translation>Wed</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Nicht begonnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Not started</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>In Arbeit</source>
-        <translation type="unfinished"></translation>
+        <translation>In progress</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Sehr niedrig</source>
-        <translation type="unfinished"></translation>
+        <translation>Lowest</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Sehr hoch</source>
-        <translation type="unfinished"></translation>
+        <translation>Highest</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Fertig %</source>
-        <translation type="unfinished"></translation>
+        <translation>Done %</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
@@ -252,27 +253,27 @@
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Jeden Tag</source>
-        <translation type="unfinished"></translation>
+        <translation>Every day</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Jeden Tag im Monat</source>
-        <translation type="unfinished"></translation>
+        <translation>Every day of the month</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Jeden Tag im Jahr</source>
-        <translation type="unfinished"></translation>
+        <translation>Every day of the year</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Tag der Woche</source>
-        <translation type="unfinished"></translation>
+        <translation>Day of the week</translation>
     </message>
     <message>
         <location filename="calendar/NotesStore.cpp"/>
         <source>Die Notizen-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
-        <translation type="unfinished"></translation>
+        <translation>The notes database is damaged and cannot be loaded.\nTrying to start the previous backup.</translation>
     </message>
     <message>
         <location filename="calendar/NotesStore.cpp"/>
@@ -282,7 +283,7 @@
     <message>
         <location filename="calendar/NotesStore.cpp"/>
         <source>Unbenannte Notiz</source>
-        <translation type="unfinished"></translation>
+        <translation>Untitled Note</translation>
     </message>
     <message>
         <location filename="calendar/NotesStore.cpp"/>
@@ -297,32 +298,32 @@
     <message>
         <location filename="calendar/Reminders.cpp"/>
         <source>In </source>
-        <translation type="unfinished"></translation>
+        <translation>In </translation>
     </message>
     <message>
         <location filename="calendar/Reminders.cpp"/>
         <source>Seit </source>
-        <translation type="unfinished"></translation>
+        <translation>Since </translation>
     </message>
     <message>
         <location filename="calendar/Reminders.cpp"/>
         <source>Tag</source>
-        <translation type="unfinished"></translation>
+        <translation>Day</translation>
     </message>
     <message>
         <location filename="calendar/Reminders.cpp"/>
         <source>Tage</source>
-        <translation type="unfinished"></translation>
+        <translation>Days</translation>
     </message>
     <message>
         <location filename="calendar/Reminders.cpp"/>
         <source>Stunde</source>
-        <translation type="unfinished"></translation>
+        <translation>Hour</translation>
     </message>
     <message>
         <location filename="calendar/Reminders.cpp"/>
         <source>%1 Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Minutes</translation>
     </message>
     <message>
         <location filename="calendar/Reminders.cpp"/>
@@ -338,32 +339,43 @@
 4 Tage
 1 Woche
 4 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>5 minutes
+15 minutes
+30 minutes
+1 hour
+2 hours
+4 hours
+8 hours
+1 day
+2 days
+4 days
+1 week
+4 weeks</translation>
     </message>
     <message>
         <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
         <source>Erinnerung nicht mehr anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Do not show the reminder again</translation>
     </message>
     <message>
         <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
         <source>Erinnerung bis zum nächsten Start nicht mehr anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Do not show the reminder again until the next start</translation>
     </message>
     <message>
         <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
         <source>&apos;Beginn: &apos;dddd, d MMMM, yyyy, hh:mm</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;Start: &apos;dddd, d MMMM, yyyy, hh:mm</translation>
     </message>
     <message>
         <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
         <source>Es sind keine Erinnerungen für die nächsten %1 Tage vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>There are no reminders for the next %1 days</translation>
     </message>
     <message>
         <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
         <source>Objekt nicht vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>Object not present</translation>
     </message>
     <message>
         <location filename="calendar/VCalendar.cpp"/>
@@ -388,12 +400,12 @@ END:VCALENDAR&#xd;
     <message>
         <location filename="calendar/VCalendar.cpp"/>
         <source>Die Datei ist keine vCalendar-Datei.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is not a vCalendar file.</translation>
     </message>
     <message>
         <location filename="calendar/VCalendar.cpp"/>
         <source>Die Termine sind nicht geöffnet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The appointments are not open.</translation>
     </message>
     <message>
         <location filename="calendar/VCalendar.cpp"/>
@@ -410,37 +422,44 @@ fest
 abgelehnt
 beendet
 delegiert</source>
-        <translation type="unfinished"></translation>
+        <translation>accepted
+needs action
+sent
+tentative
+confirmed
+declined
+completed
+delegated</translation>
     </message>
     <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source>Vorhandener Termin</source>
-        <translation type="unfinished"></translation>
+        <translation>Existing Appointment</translation>
     </message>
     <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source> Achtung: Dieser Termin liegt in der Vergangenheit</source>
-        <translation type="unfinished"></translation>
+        <translation> Note: this appointment is in the past</translation>
     </message>
     <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source> Vorhandener Termin</source>
-        <translation type="unfinished"></translation>
+        <translation> Existing Appointment</translation>
     </message>
     <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source> Neuer Termin</source>
-        <translation type="unfinished"></translation>
+        <translation> New Appointment</translation>
     </message>
     <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source>Vorhandene Aufgabe</source>
-        <translation type="unfinished"></translation>
+        <translation>Existing Task</translation>
     </message>
     <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source>Ueberfällig seit %1 Tage(n)</source>
-        <translation type="unfinished"></translation>
+        <translation>Overdue for %1 day(s)</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
@@ -470,27 +489,27 @@ delegiert</source>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>Wiederholung</source>
-        <translation type="unfinished"></translation>
+        <translation>Recurrence</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>Wiederholen</source>
-        <translation type="unfinished"></translation>
+        <translation>Recur</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>Intervall</source>
-        <translation type="unfinished"></translation>
+        <translation>Interval</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>Bereich</source>
-        <translation type="unfinished"></translation>
+        <translation>Range</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>ab Datum</source>
-        <translation type="unfinished"></translation>
+        <translation>from date</translation>
     </message>
     <message>
         <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
@@ -500,38 +519,39 @@ delegiert</source>
     <message>
         <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
         <source>Ganztägig</source>
-        <translation type="unfinished"></translation>
+        <translation>All Day</translation>
     </message>
     <message>
         <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
         <source>Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>Alarm</translation>
     </message>
     <message>
         <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
         <source>Kategorie</source>
-        <translation type="unfinished"></translation>
+        <translation>Category</translation>
     </message>
     <message>
         <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
         <source>Wiederholung ↻</source>
-        <translation type="unfinished"></translation>
+        <translation>Recurrence ↻</translation>
     </message>
     <message>
         <location filename="calendar/editor/TfmXEDialogCalAddToDo.cpp"/>
         <source>Zuständig</source>
-        <translation type="unfinished"></translation>
+        <translation>Responsible</translation>
     </message>
     <message>
         <location filename="calendar/editor/TfmXEDialogCalAddToDo.cpp"/>
         <source>&amp;Status</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Status</translation>
     </message>
     <message>
         <location filename="calendar/notes/NotesPageLogic.cpp"/>
         <source>Die Datei %1 konnte nicht geschrieben werden.
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 could not be written.
+%2</translation>
     </message>
     <message>
         <location filename="calendar/notes/NotesPageLogic.cpp"/>
@@ -541,67 +561,67 @@ delegiert</source>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Stichworte</source>
-        <translation type="unfinished"></translation>
+        <translation>Keywords</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Unbenannt</source>
-        <translation type="unfinished"></translation>
+        <translation>Untitled</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Neue Notiz</source>
-        <translation type="unfinished"></translation>
+        <translation>New Note</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Notiz bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Note</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Notiz löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Note</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Notiz speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Note</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Nachricht erstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create Message</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Nachricht aus Notiz erstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create Message from Note</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Datei Öffnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Open File</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Datei öffnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Open file</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Text Dateien (*.txt);;RTE Dateien (*.rte);;All Dateien (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Text Files (*.txt);;RTE Files (*.rte);;All Files (*)</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Notizen-Liste links</source>
-        <translation type="unfinished"></translation>
+        <translation>Notes List on the Left</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Speichern als ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save As ...</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
@@ -611,17 +631,17 @@ delegiert</source>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>Keine Verbindung zum Kalenderdienst: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to the calendar service: %1</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>Der Kalenderdienst meldet einen Fehler (HTTP %1).</source>
-        <translation type="unfinished"></translation>
+        <translation>The calendar service reports an error (HTTP %1).</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>Ungültige Antwort des Kalenderdienstes.</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid answer of the calendar service.</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
@@ -631,37 +651,37 @@ delegiert</source>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>Der Kalender konnte nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The calendar could not be opened.</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>Der Kalender konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The calendar could not be saved.</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>%1 Termin(e) neu importiert, %2 aktualisiert</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 appointment(s) newly imported, %2 updated</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>Kalender Synchronisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise Calendar</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>Kalendergruppe</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar Group</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>Nächsten Termine</source>
-        <translation type="unfinished"></translation>
+        <translation>Next Appointments</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>%1 Tage</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Days</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
@@ -671,92 +691,92 @@ delegiert</source>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>Import Terminliste </source>
-        <translation type="unfinished"></translation>
+        <translation>Import Appointment List </translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>Export Terminliste </source>
-        <translation type="unfinished"></translation>
+        <translation>Export Appointment List </translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>Verbindung zurücksetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset Connection</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>Keine Verbindung oder keine Kalendergruppe gewählt.</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection or no calendar group chosen.</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>%1 Termin(e) im Kalender %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 appointment(s) in the calendar %2</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>%1 Termin(e) im lokalen Kalender</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 appointment(s) in the local calendar</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>%1 von %2 Termin(en) exportiert</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 of %2 appointment(s) exported</translation>
     </message>
     <message>
         <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
         <source>%1 von %2 Termin(en) exportiert (%3 neu, %4 aktualisiert)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 of %2 appointment(s) exported (%3 new, %4 updated)</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Termine der nächsten Woche</source>
-        <translation type="unfinished"></translation>
+        <translation>Appointments of the next week</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Termine der nächsten 2 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>Appointments of the next 2 weeks</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Termine der nächsten 4 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>Appointments of the next 4 weeks</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Alle zukünftigen Termine</source>
-        <translation type="unfinished"></translation>
+        <translation>All future appointments</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Alle vergangenen Termine</source>
-        <translation type="unfinished"></translation>
+        <translation>All past appointments</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Heutige Termine</source>
-        <translation type="unfinished"></translation>
+        <translation>Today&apos;s appointments</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Alle Termine</source>
-        <translation type="unfinished"></translation>
+        <translation>All appointments</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Nächste Woche</source>
-        <translation type="unfinished"></translation>
+        <translation>Next Week</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Nächsten 2 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>Next 2 Weeks</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Nächsten 4 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>Next 4 Weeks</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
@@ -770,22 +790,26 @@ niedrig
 normal
 hoch
 sehr hoch</source>
-        <translation type="unfinished"></translation>
+        <translation>lowest
+low
+normal
+high
+highest</translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source> Ja </source>
-        <translation type="unfinished"></translation>
+        <translation> Yes </translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source> Nein </source>
-        <translation type="unfinished"></translation>
+        <translation> No </translation>
     </message>
     <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Die Datei %1 konnte nicht geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 could not be written.</translation>
     </message>
     <message>
         <location filename="calendar/page/PlannerViews.cpp"/>
@@ -810,107 +834,107 @@ sehr hoch</source>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Sie haben keinen Eintrag ausgewählt</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not chosen an entry</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Erstellt</source>
-        <translation type="unfinished"></translation>
+        <translation>Created</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Aktuelle Termine</source>
-        <translation type="unfinished"></translation>
+        <translation>Current Appointments</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Ereignis</source>
-        <translation type="unfinished"></translation>
+        <translation>Event</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Monatskalender</source>
-        <translation type="unfinished"></translation>
+        <translation>Month Calendar</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Uhrzeit</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Termin</source>
-        <translation type="unfinished"></translation>
+        <translation>Appointment</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Notiz</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Terminliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Appointment List</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Neuer Termin</source>
-        <translation type="unfinished"></translation>
+        <translation>New Appointment</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Neue Aufgabe</source>
-        <translation type="unfinished"></translation>
+        <translation>New Task</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>1 Monat</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Month</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Nur aktive Stunden</source>
-        <translation type="unfinished"></translation>
+        <translation>Active Hours Only</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Aufgabe bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Task</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Aufgabe löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Task</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>PDF erzeugen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create PDF</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>CSV-Datei (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV File (*.csv)</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>In Datei</source>
-        <translation type="unfinished"></translation>
+        <translation>To File</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>im Format vcs</source>
-        <translation type="unfinished"></translation>
+        <translation>in vcs format</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Versenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>als Nachricht versenden</source>
-        <translation type="unfinished"></translation>
+        <translation>send as a message</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -920,12 +944,12 @@ sehr hoch</source>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>BMP-Datei (*.bmp)</source>
-        <translation type="unfinished"></translation>
+        <translation>BMP File (*.bmp)</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Auswahl Kalender</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Calendar</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -940,24 +964,26 @@ sehr hoch</source>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Kein</source>
-        <translation type="unfinished"></translation>
+        <translation>None</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Dieser Termin gehört zu einer Serie.
 Wollen Sie die ganze Serie verschieben?
 (Nein: nur diesen einen Termin)</source>
-        <translation type="unfinished"></translation>
+        <translation>This appointment belongs to a series.
+Do you want to move the whole series?
+(No: only this one appointment)</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Wollen Sie den Termin löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to delete the appointment?</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Wollen Sie die Aufgabe löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to delete the task?</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -967,7 +993,7 @@ Wollen Sie die ganze Serie verschieben?
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>vKalender (*.vcs)</source>
-        <translation type="unfinished"></translation>
+        <translation>vCalendar (*.vcs)</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -977,47 +1003,47 @@ Wollen Sie die ganze Serie verschieben?
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Wollen Sie die Kalenderdaten speichern?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to save the calendar data?</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>5 Tage</source>
-        <translation type="unfinished"></translation>
+        <translation>5 Days</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Tage vor aktuellem Monat anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show days before the current month</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Tage nach aktuellem Monat anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show days after the current month</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Woche anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Week</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Linien anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Lines</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Vorschau Aufgaben in Liste</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview Tasks in List</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Register anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Tabs</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Aufgaben in Liste bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Tasks in List</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
@@ -2059,7 +2085,7 @@ Wollen Sie die ganze Serie verschieben?
     <message>
         <location filename="core/AccountTable.cpp"/>
         <source>Passwort für Konto: </source>
-        <translation type="unfinished"></translation>
+        <translation>Password for account: </translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
@@ -2069,32 +2095,32 @@ Wollen Sie die ganze Serie verschieben?
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Die Kontendatei %1 ist beschädigt und kann nicht gelesen werden; auch keine ältere Kopie ist lesbar. Programmende.</source>
-        <translation type="unfinished"></translation>
+        <translation>The accounts file %1 is damaged and cannot be read; no older copy is readable either. The program ends.</translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Das Passwort ist falsch. Programmende.</source>
-        <translation type="unfinished"></translation>
+        <translation>The password is wrong. The program ends.</translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Die Datei ist keine lesbare Kontendatei.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is not a readable accounts file.</translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Das Passwort des Benutzers ist nicht bekannt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The user&apos;s password is not known.</translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Die Kontendatei kann nicht geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The accounts file cannot be written.</translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Diese Datei enthält keine Tolvar Konteninformationen\nImport nicht möglich.</source>
-        <translation type="unfinished"></translation>
+        <translation>This file contains no Tolvar account information\nImport not possible.</translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
@@ -2104,7 +2130,7 @@ Wollen Sie die ganze Serie verschieben?
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Fehler: kann Datei %s nicht finden</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot find file %s</translation>
     </message>
     <message>
         <location filename="core/DataFilePaths.cpp"/>
@@ -2114,24 +2140,26 @@ Wollen Sie die ganze Serie verschieben?
     <message>
         <location filename="core/DataFileRecovery.cpp"/>
         <source>Die fehlerhafte Datei %1 konnte nicht umbenannt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The damaged file %1 could not be renamed.</translation>
     </message>
     <message>
         <location filename="core/DataFileRecovery.cpp"/>
         <source>Die fehlerhafte Datei wurde als %1 aufbewahrt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The damaged file was kept as %1.</translation>
     </message>
     <message>
         <location filename="core/DataFileRecovery.cpp"/>
         <source>
 Keine Datensicherung konnte geladen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+No backup could be loaded.</translation>
     </message>
     <message>
         <location filename="core/DataFileRecovery.cpp"/>
         <source>
 Die Datensicherung %1 wurde geladen.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+The backup %1 was loaded.</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
@@ -2196,22 +2224,22 @@ Die Datensicherung %1 wurde geladen.</source>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Die Datei %1 wurde nicht gefunden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 was not found.</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Die Datei %1 existiert bereits.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 already exists.</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Die Datei %1 kann nicht überschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 cannot be overwritten.</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Kopieren von %1 nach %2 fehlgeschlagen: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Copying from %1 to %2 failed: %3</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
@@ -2227,33 +2255,34 @@ X-GNOME-Autostart-enabled=true
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Wollen Sie den Ordner &quot;%1&quot; in den Papierkorb verschieben?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to move the folder &quot;%1&quot; to the wastebasket?</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Der Ordner &quot;%1&quot; existiert bereits.
 Wollen Sie die Dateien ersetzen?</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder &quot;%1&quot; already exists.
+Do you want to replace the files?</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Der freie Plattenspeicher ist sehr klein.</source>
-        <translation type="unfinished"></translation>
+        <translation>The free disk space is very low.</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Kann Programm %s nicht starten.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot start program %s.</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Fehler</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Bestätigung</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmation</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
@@ -2263,82 +2292,82 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Abbrechen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>&amp;Abbrechen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>&amp;Ja</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Yes</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>&amp;Nein</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;No</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Kann Bild nicht finden</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find picture</translation>
     </message>
     <message>
         <location filename="core/FileTools.cpp"/>
         <source>Kann Datei %s nicht speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot save file %s</translation>
     </message>
     <message>
         <location filename="core/FolderNodes.cpp"/>
         <source>Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder</translation>
     </message>
     <message>
         <location filename="core/FolderNodes.cpp"/>
         <source>Ein Ordner mit diesem Namen existiert schon.</source>
-        <translation type="unfinished"></translation>
+        <translation>A folder with this name already exists.</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>Aelter</source>
-        <translation type="unfinished"></translation>
+        <translation>Older</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>dieses Jahr</source>
-        <translation type="unfinished"></translation>
+        <translation>this year</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>letzten 12 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>last 12 weeks</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>letzten 4 Wochen</source>
-        <translation type="unfinished"></translation>
+        <translation>last 4 weeks</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>letzte Woche</source>
-        <translation type="unfinished"></translation>
+        <translation>last week</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>letzten 3 Tage</source>
-        <translation type="unfinished"></translation>
+        <translation>last 3 days</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>Gestern</source>
-        <translation type="unfinished"></translation>
+        <translation>Yesterday</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
         <source>Heute</source>
-        <translation type="unfinished"></translation>
+        <translation>Today</translation>
     </message>
     <message>
         <location filename="core/MessageCipher.cpp"/>
@@ -2353,7 +2382,7 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/MiscFunc.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Gleitkommawert</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; is not a valid floating point value</translation>
     </message>
     <message>
         <location filename="core/Protocol.cpp"/>
@@ -2368,17 +2397,17 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/Protocol.cpp"/>
         <source> Regel </source>
-        <translation type="unfinished"></translation>
+        <translation> Rule </translation>
     </message>
     <message>
         <location filename="core/RichEditEx.cpp"/>
         <source>Warnung</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <location filename="core/RichEditEx.cpp"/>
         <source>Suche beendet</source>
-        <translation type="unfinished"></translation>
+        <translation>Search finished</translation>
     </message>
     <message>
         <location filename="core/SystemTools.cpp"/>
@@ -2388,17 +2417,17 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/SystemTools.cpp"/>
         <source>Ordner suchen</source>
-        <translation type="unfinished"></translation>
+        <translation>Find Folder</translation>
     </message>
     <message>
         <location filename="core/SystemTools.cpp"/>
         <source>Auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Select</translation>
     </message>
     <message>
         <location filename="core/SystemTools.cpp"/>
         <source>&amp;Ordner:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Folder:</translation>
     </message>
     <message>
         <location filename="core/TextHtml.cpp"/>
@@ -2517,7 +2546,7 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/UnitMainIni.cpp"/>
         <source>Hauptbenutzer</source>
-        <translation type="unfinished"></translation>
+        <translation>Main User</translation>
     </message>
     <message>
         <location filename="core/UnitMainIni.cpp"/>
@@ -2527,12 +2556,12 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/UnitMainIni.cpp"/>
         <source>Benutzer</source>
-        <translation type="unfinished"></translation>
+        <translation>Users</translation>
     </message>
     <message>
         <location filename="core/UnitMainIni.cpp"/>
         <source>Benutzer Dateien</source>
-        <translation type="unfinished"></translation>
+        <translation>User Files</translation>
     </message>
     <message>
         <location filename="core/UnitMainIni.cpp"/>
@@ -2542,7 +2571,7 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/UnitMainIni.cpp"/>
         <source>Kann Verzeichnis der Mails nicht finden.\nPrüfen Sie den Abschnitt [Benutzer Dateien] in der brisel.ini.\nProgramm wird beendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find the mail folder.\nCheck the section [Benutzer Dateien] in brisel.ini.\nThe program ends.</translation>
     </message>
     <message>
         <location filename="core/UnitMainIni.cpp"/>
@@ -2632,52 +2661,52 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Westeuropa (ISO-8859-1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Western Europe (ISO-8859-1)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Mitteleuropa (ISO-8859-2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Central Europe (ISO-8859-2)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Latein 9 (ISO-8859-15)</source>
-        <translation type="unfinished"></translation>
+        <translation>Latin 9 (ISO-8859-15)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Kyrillisch (WINDOWS-1251)</source>
-        <translation type="unfinished"></translation>
+        <translation>Cyrillic (WINDOWS-1251)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Westeuropa (WINDOWS-1252)</source>
-        <translation type="unfinished"></translation>
+        <translation>Western Europe (WINDOWS-1252)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Griechen (WINDOWS-1253)</source>
-        <translation type="unfinished"></translation>
+        <translation>Greek (WINDOWS-1253)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Thailand (WINDOWS-874)</source>
-        <translation type="unfinished"></translation>
+        <translation>Thai (WINDOWS-874)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Türkei (WINDOWS-1254)</source>
-        <translation type="unfinished"></translation>
+        <translation>Turkish (WINDOWS-1254)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Balten (WINDOWS-1257)</source>
-        <translation type="unfinished"></translation>
+        <translation>Baltic (WINDOWS-1257)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Vietnam (WINDOWS-1258)</source>
-        <translation type="unfinished"></translation>
+        <translation>Vietnamese (WINDOWS-1258)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
@@ -2697,12 +2726,12 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Kyrillisch (KOI8-R)</source>
-        <translation type="unfinished"></translation>
+        <translation>Cyrillic (KOI8-R)</translation>
     </message>
     <message>
         <location filename="core/UnitStates.cpp"/>
         <source>Keine\nWichtig\nGeschäftlich\nPrivat\nSpäter\nzu erledigen\nerledigt</source>
-        <translation type="unfinished"></translation>
+        <translation>None\nImportant\nBusiness\nPersonal\nLater\nTo Do\nDone</translation>
     </message>
     <message>
         <location filename="core/UnitStates.h"/>
@@ -2717,57 +2746,57 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/UnitStates.h"/>
         <source>Posteingang</source>
-        <translation type="unfinished"></translation>
+        <translation>Inbox</translation>
     </message>
     <message>
         <location filename="core/UnitStates.h"/>
         <source>gelöschte Mails</source>
-        <translation type="unfinished"></translation>
+        <translation>Deleted Mails</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Integerwert</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Boolescher Wert</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; is not a valid Boolean value</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>Ja</source>
-        <translation type="unfinished"></translation>
+        <translation>Yes</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>Nein</source>
-        <translation type="unfinished"></translation>
+        <translation>No</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Währungswert</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; is not a valid currency value</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiges Datum und Uhrzeit</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; is not a valid date and time</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>Ungültige Gleitkommaoperation</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid floating point operation</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>Ein leerer Text ist kein gültiges Zeichen</source>
-        <translation type="unfinished"></translation>
+        <translation>An empty text is not a valid character</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>Ungültiges Grafikformat</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid graphics format</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
@@ -2782,27 +2811,27 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
         <source>Die Tags sind zu tief verschachtelt</source>
-        <translation type="unfinished"></translation>
+        <translation>The tags are nested too deeply</translation>
     </message>
     <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
         <source>Unbekannter Attributtyp</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown attribute type</translation>
     </message>
     <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
         <source>Listenindex überschreitet das Maximum (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>List index exceeds the maximum (%1)</translation>
     </message>
     <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
         <source>Datei &quot;%1&quot; kann nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>File &quot;%1&quot; cannot be opened.</translation>
     </message>
     <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
         <source>Datei &quot;%1&quot; kann nicht erstellt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>File &quot;%1&quot; cannot be created.</translation>
     </message>
     <message>
         <location filename="core/VelCollection.cpp"/>
@@ -2812,7 +2841,7 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/VelCollection.cpp"/>
         <source>Ungültiger Index</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid index</translation>
     </message>
     <message>
         <location filename="core/VelCollection.cpp"/>
@@ -2822,17 +2851,17 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/VelCollection.cpp"/>
         <source>Eine Liste mit leeren Einträgen kann nicht sortiert werden</source>
-        <translation type="unfinished"></translation>
+        <translation>A list with empty entries cannot be sorted</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>&amp;Wiederholen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Retry</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>&amp;Schließen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
@@ -2842,12 +2871,12 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Verstecken</source>
-        <translation type="unfinished"></translation>
+        <translation>Hide</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
@@ -2867,17 +2896,17 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Diesen Dialog nicht mehr anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Do not show this dialog again</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Öffnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Open</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
@@ -2897,22 +2926,22 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Datei&amp;typ:</source>
-        <translation type="unfinished"></translation>
+        <translation>File &amp;type:</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Datei&amp;name:</source>
-        <translation type="unfinished"></translation>
+        <translation>File &amp;name:</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Spe&amp;ichern in:</source>
-        <translation type="unfinished"></translation>
+        <translation>Save &amp;in:</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Su&amp;chen in:</source>
-        <translation type="unfinished"></translation>
+        <translation>Look &amp;in:</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
@@ -2952,22 +2981,22 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>&amp;Alle</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;All</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>N&amp;ein für alle</source>
-        <translation type="unfinished"></translation>
+        <translation>N&amp;o to All</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Ja für &amp;alle</source>
-        <translation type="unfinished"></translation>
+        <translation>Yes to &amp;All</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>&amp;Hilfe</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Help</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
@@ -2977,157 +3006,157 @@ Wollen Sie die Dateien ersetzen?</source>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>lokale Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Local Folders</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Postausgang</source>
-        <translation type="unfinished"></translation>
+        <translation>Outbox</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>gesendete Mails</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent Mails</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Entwurf</source>
-        <translation type="unfinished"></translation>
+        <translation>Draft</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Ablage</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Mo</source>
-        <translation type="unfinished"></translation>
+        <translation>Mo</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Di</source>
-        <translation type="unfinished"></translation>
+        <translation>Tu</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Mi</source>
-        <translation type="unfinished"></translation>
+        <translation>We</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Do</source>
-        <translation type="unfinished"></translation>
+        <translation>Th</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Fr</source>
-        <translation type="unfinished"></translation>
+        <translation>Fr</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Sa</source>
-        <translation type="unfinished"></translation>
+        <translation>Sa</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>So</source>
-        <translation type="unfinished"></translation>
+        <translation>Su</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Montag</source>
-        <translation type="unfinished"></translation>
+        <translation>Monday</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Dienstag</source>
-        <translation type="unfinished"></translation>
+        <translation>Tuesday</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Mittwoch</source>
-        <translation type="unfinished"></translation>
+        <translation>Wednesday</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Donnerstag</source>
-        <translation type="unfinished"></translation>
+        <translation>Thursday</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Freitag</source>
-        <translation type="unfinished"></translation>
+        <translation>Friday</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Samstag</source>
-        <translation type="unfinished"></translation>
+        <translation>Saturday</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Sonntag</source>
-        <translation type="unfinished"></translation>
+        <translation>Sunday</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Januar</source>
-        <translation type="unfinished"></translation>
+        <translation>January</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Februar</source>
-        <translation type="unfinished"></translation>
+        <translation>February</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>März</source>
-        <translation type="unfinished"></translation>
+        <translation>March</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>April</source>
-        <translation type="unfinished"></translation>
+        <translation>April</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Mai</source>
-        <translation type="unfinished"></translation>
+        <translation>May</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Juni</source>
-        <translation type="unfinished"></translation>
+        <translation>June</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Juli</source>
-        <translation type="unfinished"></translation>
+        <translation>July</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>August</source>
-        <translation type="unfinished"></translation>
+        <translation>August</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>September</source>
-        <translation type="unfinished"></translation>
+        <translation>September</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Oktober</source>
-        <translation type="unfinished"></translation>
+        <translation>October</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>November</source>
-        <translation type="unfinished"></translation>
+        <translation>November</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Dezember</source>
-        <translation type="unfinished"></translation>
+        <translation>December</translation>
     </message>
     <message>
         <location filename="core/unitdynRecords.cpp"/>
@@ -12885,6 +12914,14 @@ SENT ITEMS</source>
         <location filename="transport/rules/SpamSettingsFile.cpp"/>
         <source>Spamhaus SBL+XBL</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>german</source>
+        <translation>english</translation>
+    </message>
+    <message>
+        <source>Gest.</source>
+        <translation>Yest.</translation>
     </message>
 </context>
 </TS>
