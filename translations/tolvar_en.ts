@@ -1048,78 +1048,79 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Straße (privat)</source>
-        <translation type="unfinished"></translation>
+        <translation>Street (home)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Straße (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>Street (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Ort (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>City (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Postleitzahl (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>Postal code (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Bundesland (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>State (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Land/Region (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>Country/Region (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Rufnummer (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>Phone (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Fax (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fax (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Webseite (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>Web page (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Strasse (privat)</source>
-        <translation type="unfinished"></translation>
+        <translation>Street (home)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Strasse (geschäftlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>Street (business)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Die Datei ist zu groß.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is too large.</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
         <source>Das Adressbuch kann nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The address book cannot be opened.</translation>
     </message>
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
         <source>Die Kontakte-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
-        <translation type="unfinished"></translation>
+        <translation>The contacts database is damaged and cannot be loaded.\nTrying to start the previous backup.</translation>
     </message>
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
         <source>Das Adressbuch %1 konnte nicht gespeichert werden.
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The address book %1 could not be saved.
+%2</translation>
     </message>
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
@@ -1134,12 +1135,12 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
         <source>Das globale Adressbuch wird gerade von einem anderen Benutzer geändert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The global address book is being changed by another user.</translation>
     </message>
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
         <source>Die Adresse %1 ist schon in der Gruppe %2 vorhanden.\n\nWählen Sie eine andere Gruppe.</source>
-        <translation type="unfinished"></translation>
+        <translation>The address %1 is already in the group %2.\n\nChoose another group.</translation>
     </message>
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
@@ -1149,52 +1150,52 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Adressen importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Addresses</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Wählen Sie das zu importierende Adressbuch-Format</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the format of the address book to import</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Adressbuch im Textformat (Komma oder Semikolon getrennt)</source>
-        <translation type="unfinished"></translation>
+        <translation>Address book in text format (separated by comma or semicolon)</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Adressbuch im LDIF-Format (Thunderbird)</source>
-        <translation type="unfinished"></translation>
+        <translation>Address book in LDIF format (Thunderbird)</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Gruppenname</source>
-        <translation type="unfinished"></translation>
+        <translation>Group Name</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Felder Tolvar</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar Fields</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Import Felder</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Fields</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>nach oben</source>
-        <translation type="unfinished"></translation>
+        <translation>Up</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Nach unten</source>
-        <translation type="unfinished"></translation>
+        <translation>Down</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Drücken Sie Fertigstellen um die Addressen zu übernehmen</source>
-        <translation type="unfinished"></translation>
+        <translation>Press Finish to take over the addresses</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
@@ -1214,112 +1215,112 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Adressbuch exportieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Address Book</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Komma-getrennt (CSV)</source>
-        <translation type="unfinished"></translation>
+        <translation>Comma-separated (CSV)</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Tab-getrennt (CSV)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab-separated (CSV)</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Nur Name und  Emailadresse exportieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Export only name and e-mail address</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>&amp;Exportieren</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Export</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Export nach:</source>
-        <translation type="unfinished"></translation>
+        <translation>Export to:</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>CSV-Datei</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV File</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Textdatei</source>
-        <translation type="unfinished"></translation>
+        <translation>Text File</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Import Outlook Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Outlook Contacts</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Alle auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Select All</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Keine auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Select None</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Outlook Kontakte-Liste</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlook Contacts List</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Outlook-Kontakte (CSV)</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlook Contacts (CSV)</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>Outlook kann nicht geöffnet werden</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlook cannot be opened</translation>
     </message>
     <message>
         <location filename="contacts/AddrDialogs.cpp"/>
         <source>%1 Kontakte übertragen.Import-Dialog wird geschlossen</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 contacts transferred. The import dialog is closed</translation>
     </message>
     <message>
         <location filename="contacts/ContactFill.cpp"/>
         <source>Sortierung</source>
-        <translation type="unfinished"></translation>
+        <translation>Sorting</translation>
     </message>
     <message>
         <location filename="contacts/ContactFill.cpp"/>
         <source>Telefon privat</source>
-        <translation type="unfinished"></translation>
+        <translation>Phone (home)</translation>
     </message>
     <message>
         <location filename="contacts/ContactFill.cpp"/>
         <source>Telefon geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Phone (business)</translation>
     </message>
     <message>
         <location filename="contacts/ContactFill.cpp"/>
         <source>Homepage privat</source>
-        <translation type="unfinished"></translation>
+        <translation>Home page (home)</translation>
     </message>
     <message>
         <location filename="contacts/ContactFill.cpp"/>
         <source>Homepage geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Home page (business)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Die Datei enthält keine Kontakte.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file contains no contacts.</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Die Datei ist kein Kontakte-Export.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is not a contacts export.</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
@@ -1329,42 +1330,42 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Straße privat</source>
-        <translation type="unfinished"></translation>
+        <translation>Street (home)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Straße geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Street (business)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Ort geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>City (business)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Postleitzahl geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Postal code (business)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Region geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Region (business)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Land/Region geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Country/Region (business)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Fax geschäftlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Fax (business)</translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Telefon geschäftlich 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Phone (business) 2</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
@@ -1374,77 +1375,77 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Benutzerdefiniert</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Vorname</source>
-        <translation type="unfinished"></translation>
+        <translation>First Name</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Rufname</source>
-        <translation type="unfinished"></translation>
+        <translation>Nickname</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Darstellung</source>
-        <translation type="unfinished"></translation>
+        <translation>Display</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Firma</source>
-        <translation type="unfinished"></translation>
+        <translation>Company</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Titel</source>
-        <translation type="unfinished"></translation>
+        <translation>Title</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>E-Mail 2</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mail 2</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Privat</source>
-        <translation type="unfinished"></translation>
+        <translation>Home</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Strasse</source>
-        <translation type="unfinished"></translation>
+        <translation>Street</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Ort</source>
-        <translation type="unfinished"></translation>
+        <translation>City</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Bundesland</source>
-        <translation type="unfinished"></translation>
+        <translation>State</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Land</source>
-        <translation type="unfinished"></translation>
+        <translation>Country</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Telefon</source>
-        <translation type="unfinished"></translation>
+        <translation>Phone</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Fax</source>
-        <translation type="unfinished"></translation>
+        <translation>Fax</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Handy</source>
-        <translation type="unfinished"></translation>
+        <translation>Mobile</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
@@ -1454,7 +1455,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>In Adressbuch kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy to Address Book</translation>
     </message>
     <message>
         <location filename="contacts/VCard.cpp"/>
@@ -1499,62 +1500,62 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source>Keine Verbindung zum Dienst (Seite %1): %2</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to the service (page %1): %2</translation>
     </message>
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source>Die Kontakte von Seite %1 konnten nicht geladen werden (HTTP %2).</source>
-        <translation type="unfinished"></translation>
+        <translation>The contacts of page %1 could not be loaded (HTTP %2).</translation>
     </message>
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source>Ungültige Antwort des Dienstes auf Seite %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid answer of the service on page %1.</translation>
     </message>
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source>Abgebrochen. %1 Kontakte übertragen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelled. %1 contacts transferred.</translation>
     </message>
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source> %1 Kontakte übertragen.</source>
-        <translation type="unfinished"></translation>
+        <translation> %1 contacts transferred.</translation>
     </message>
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source>Das Adressbuch konnte nicht geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The address book could not be written.</translation>
     </message>
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source>Das Adressbuch konnte nicht geschrieben werden. %1 von %2 Kontakten übertragen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The address book could not be written. %1 of %2 contacts transferred.</translation>
     </message>
     <message>
         <location filename="contacts/online/OnlineContacts.cpp"/>
         <source>%1 von %2 Kontakten übertragen.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 of %2 contacts transferred.</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Tolvar Kontakte mit Google Kontakten synchronisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise Tolvar contacts with Google contacts</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Tolvar Kontakte mit Facebook Kontakten synchronisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise Tolvar contacts with Facebook contacts</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Tolvar Kontakte mit Live Kontakten synchronisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise Tolvar contacts with Live contacts</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Facebook Freunde</source>
-        <translation type="unfinished"></translation>
+        <translation>Facebook Friends</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
@@ -1574,52 +1575,52 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Die Kontaktdaten werden in die Gruppe %1 importiert</source>
-        <translation type="unfinished"></translation>
+        <translation>The contact data is imported into the group %1</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Hinweis: Windows Live erlaubt nicht die Synchronisierung von E-Mail-Adressen eines gewählten Kontaktes. Die Kontaktdaten werden in die Gruppe Windows Live importiert</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: Windows Live does not allow synchronising the e-mail addresses of a chosen contact. The contact data is imported into the group Windows Live</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Lade Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Load Contacts</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Keine markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Select None</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Lade Kontakte ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading contacts ...</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Seite %1 gelesen: %2 Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Page %1 read: %2 contacts</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source> %1 Kontakte gelesen; das Adressbuch ist unverändert.</source>
-        <translation type="unfinished"></translation>
+        <translation> %1 contacts read; the address book is unchanged.</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>%1 Kontakte gelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 contacts read</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Keine Kontakte markiert</source>
-        <translation type="unfinished"></translation>
+        <translation>No contacts selected</translation>
     </message>
     <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>%1 von %2 Kontakten übertragen</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 of %2 contacts transferred</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
@@ -1629,147 +1630,147 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Verteilerliste bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Distribution List</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Name der Liste:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name of the list:</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Geschäft</source>
-        <translation type="unfinished"></translation>
+        <translation>Business</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Legen Sie Verteilerlisten an, wenn Sie eine Nachricht an einen Empfängerkreis versenden wollen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Create distribution lists when you want to send a message to a group of recipients.</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Neue Gruppe</source>
-        <translation type="unfinished"></translation>
+        <translation>New Group</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Mitglieder auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Members</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Gruppe</source>
-        <translation type="unfinished"></translation>
+        <translation>Group</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Gruppen zuordnen </source>
-        <translation type="unfinished"></translation>
+        <translation>Assign Groups </translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Standardgruppen</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard Groups</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>zugeordnete Gruppen</source>
-        <translation type="unfinished"></translation>
+        <translation>Assigned Groups</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Neue Gruppe:</source>
-        <translation type="unfinished"></translation>
+        <translation>New group:</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Adresse in Gruppe</source>
-        <translation type="unfinished"></translation>
+        <translation>Address in Group</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>im Adressbuch suchen</source>
-        <translation type="unfinished"></translation>
+        <translation>Search the address book</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>&amp;Starten</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Start</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Suche starten</source>
-        <translation type="unfinished"></translation>
+        <translation>Start search</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>&amp;Neue Suche</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;New Search</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Neue Suche beginnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Start a new search</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Suche beendet. Adressen gefunden: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Search finished. Addresses found: %1</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Spaltenanzeige</source>
-        <translation type="unfinished"></translation>
+        <translation>Column Display</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Markieren Sie die Spalten, die in dieser Ansicht angezeigt werden soll</source>
-        <translation type="unfinished"></translation>
+        <translation>Select the columns to show in this view</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>A&amp;nzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>S&amp;how</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>&amp;Ausblenden</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hide</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>&amp;Zurücksetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Reset</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Bild einfügen mit Maus Doppelklick</source>
-        <translation type="unfinished"></translation>
+        <translation>Insert a picture with a mouse double click</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Bild ändern...</source>
-        <translation type="unfinished"></translation>
+        <translation>Change Picture...</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Bild entfernen...</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove Picture...</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Geburtstag</source>
-        <translation type="unfinished"></translation>
+        <translation>Birthday</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Jahrestag</source>
-        <translation type="unfinished"></translation>
+        <translation>Anniversary</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Name und E-Mail</source>
-        <translation type="unfinished"></translation>
+        <translation>Name and E-Mail</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
@@ -1784,78 +1785,79 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Sortieren nach</source>
-        <translation type="unfinished"></translation>
+        <translation>Sort by</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Telefon dienstlich</source>
-        <translation type="unfinished"></translation>
+        <translation>Phone (work)</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Privatadresse</source>
-        <translation type="unfinished"></translation>
+        <translation>Home Address</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Informationen zum Kontakt</source>
-        <translation type="unfinished"></translation>
+        <translation>Information about the contact</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Adressen</source>
-        <translation type="unfinished"></translation>
+        <translation>Addresses</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Bilder (*.jpg *.jpeg *.png *.bmp *.gif)</source>
-        <translation type="unfinished"></translation>
+        <translation>Pictures (*.jpg *.jpeg *.png *.bmp *.gif)</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Das Bild %1 kann nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The picture %1 cannot be read.</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Das Bild konnte nicht gespeichert werden.
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The picture could not be saved.
+%1</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Mailadressformat ist vermutlich falsch.\nGültige Adressen sind zum Beispiel: </source>
-        <translation type="unfinished"></translation>
+        <translation>The mail address format is probably wrong.\nValid addresses are for example: </translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>max.muster@beispiel.de</source>
-        <translation type="unfinished"></translation>
+        <translation>max.muster@example.com</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>\nKommata dienen als Trennzeichen zwischen mehreren E-Mail-Adressen\nund dürfen deshalb nicht Bestandteil des Names sein.\nWollen Sie den Eintrag korrigieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>\nCommas separate several e-mail addresses\nand therefore must not be part of the name.\nDo you want to correct the entry?</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Sie haben keine E-Mail-Adresse eingegeben. Soll die Eingabe trotzdem abgespeichert werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not entered an e-mail address. Save the entry anyway?</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>Empfänger auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Recipients</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>Auswählen: Gruppe in Empfänger übernehmen</source>
-        <translation type="unfinished"></translation>
+        <translation>Select: take the group into the recipients</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>&amp;An --&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;To --&gt;</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
@@ -1870,7 +1872,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>&amp;Neu</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;New</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
@@ -1880,7 +1882,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>&amp;Bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Edit</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
@@ -1890,7 +1892,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>&amp;Entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Remove</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
@@ -1910,147 +1912,147 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>Namen prüfen</source>
-        <translation type="unfinished"></translation>
+        <translation>Check Names</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>Gefundene Einträge</source>
-        <translation type="unfinished"></translation>
+        <translation>Entries Found</translation>
     </message>
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>Sie müssen eine Mailadresse auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>You must choose a mail address</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Karte</source>
-        <translation type="unfinished"></translation>
+        <translation>Card</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Liste</source>
-        <translation type="unfinished"></translation>
+        <translation>List</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Neuer Eintrag</source>
-        <translation type="unfinished"></translation>
+        <translation>New Entry</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Eintrag bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Entry</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Adressbucheintrag suchen</source>
-        <translation type="unfinished"></translation>
+        <translation>Search Address Book Entry</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Alles auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Select All</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>In Zwischenablage kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy to Clipboard</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Exportieren </source>
-        <translation type="unfinished"></translation>
+        <translation>Export </translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Visitenkarte importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Business Card</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Outlook Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlook Contacts</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>In Gruppe kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy to Group</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>In Gruppe verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Move to Group</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Eigenes Adressbuch</source>
-        <translation type="unfinished"></translation>
+        <translation>Own Address Book</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Gruppen</source>
-        <translation type="unfinished"></translation>
+        <translation>Groups</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Adresse Gruppen zuordnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Assign Address to Groups</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Neue Liste</source>
-        <translation type="unfinished"></translation>
+        <translation>New List</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Neu Verteilerliste</source>
-        <translation type="unfinished"></translation>
+        <translation>New Distribution List</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Bearbeiten Verteilerliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Distribution List</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Adresse Eigenschaften</source>
-        <translation type="unfinished"></translation>
+        <translation>Address Properties</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Spalten editieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Columns</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Neue Mail an den Kontakt</source>
-        <translation type="unfinished"></translation>
+        <translation>New Mail to the Contact</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Google Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Contacts</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Windows Live Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Windows Live Contacts</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Facebook Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Facebook Contacts</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Soll der markierte Eintrag gelöscht werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete the selected entry?</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Sollen die %1 markierten Einträge gelöscht werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete the %1 selected entries?</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
@@ -2060,7 +2062,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Sortiert nach : %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Sorted by : %1</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
@@ -2080,7 +2082,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Sollen die Adressen des eigenen Adressbuches in das globale Adressbuch übernommen werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Take the addresses of your own address book into the global address book?</translation>
     </message>
     <message>
         <location filename="core/AccountTable.cpp"/>
@@ -3186,83 +3188,84 @@ Do you want to replace the files?</translation>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Gesendete Nachricht %1 unlesbar</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent message %1 unreadable</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>The previous copy of the message could not be deleted (%1)</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die Nachricht wird gerade gesendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is being sent.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Der Inhalt des Editors konnte nicht gelesen werden. Die Nachricht wurde nicht gespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The content of the editor could not be read. The message was not saved.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Zu signierende oder zu verschlüsselnde E-Mails können nicht in den Postausgang gespeichert werden, sondern müssen sofort gesendet werden</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mails to be signed or encrypted cannot be saved to the outbox but must be sent at once</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Der Zielordner ist nicht vorhanden. Die Nachricht wurde nicht gespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The target folder does not exist. The message was not saved.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die Nachricht konnte nicht im Ordner %1 gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be saved in the folder %1.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Der Inhalt des Editors konnte nicht gelesen werden. Die Nachricht wurde nicht gesendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The content of the editor could not be read. The message was not sent.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Kein Absenderkonto gewählt.</source>
-        <translation type="unfinished"></translation>
+        <translation>No sender account chosen.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Für die Mailaddresse %1 ist kein öffentlicher Schlüssel vorhanden. Diese Nachricht kann nicht verschlüsselt versendet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>There is no public key for the mail address %1. This message cannot be sent encrypted.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Datei %1 nicht vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>File %1 does not exist</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Der Anhang %1 ist nicht vorhanden.
 Die Nachricht kann nicht versendet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The attachment %1 does not exist.
+The message cannot be sent.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Folgende Zeichen kann der Zeichensatz %1 nicht darstellen; im Text stehen sie als &quot;?&quot;: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The character set %1 cannot show the following characters; they stand as &quot;?&quot; in the text: %2</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die Nachricht konnte nicht für den Versand geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be written for sending.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Gesendete Nachricht %1 fehlt</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent message %1 is missing</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die Nachricht wurde gesendet, aber die gesendete Kopie fehlt; sie wurde nicht unter &quot;gesendete Mails&quot; abgelegt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message was sent but the sent copy is missing; it was not filed under &quot;Sent Mails&quot;.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
@@ -3272,22 +3275,22 @@ Die Nachricht kann nicht versendet werden.</source>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Fehler: 12 </source>
-        <translation type="unfinished"></translation>
+        <translation>Error: 12 </translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Fehler: %1 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: %1 %2</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die Versandbibliothek hat nicht geantwortet; die Nachricht wurde nicht gesendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The sending library did not answer; the message was not sent.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Keine temporäre Datei</source>
-        <translation type="unfinished"></translation>
+        <translation>No temporary file</translation>
     </message>
     <message>
         <location filename="message/compose/HtmlScan.cpp"/>
@@ -3307,47 +3310,47 @@ Die Nachricht kann nicht versendet werden.</source>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Für die Rechtschreibprüfung ist kein Wörterbuch &quot;%1&quot; installiert. Die Rechtschreibung wird nicht geprüft.</source>
-        <translation type="unfinished"></translation>
+        <translation>No dictionary &quot;%1&quot; is installed for the spell check. Spelling is not checked.</translation>
     </message>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Deutsch ( neue Rechtschreibprüfung )</source>
-        <translation type="unfinished"></translation>
+        <translation>German ( new spelling )</translation>
     </message>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Deutsch ( alte Rechtschreibprüfung )</source>
-        <translation type="unfinished"></translation>
+        <translation>German ( old spelling )</translation>
     </message>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Deutsch ( Österreichische Version )</source>
-        <translation type="unfinished"></translation>
+        <translation>German ( Austrian version )</translation>
     </message>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Niederländisch</source>
-        <translation type="unfinished"></translation>
+        <translation>Dutch</translation>
     </message>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Französisch</source>
-        <translation type="unfinished"></translation>
+        <translation>French</translation>
     </message>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Dänisches</source>
-        <translation type="unfinished"></translation>
+        <translation>Danish</translation>
     </message>
     <message>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Rumänisch</source>
-        <translation type="unfinished"></translation>
+        <translation>Romanian</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>Der Anhang %1 kann nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The attachment %1 cannot be read.</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
@@ -3362,33 +3365,34 @@ Die Nachricht kann nicht versendet werden.</source>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>Entwurfsbilder</source>
-        <translation type="unfinished"></translation>
+        <translation>Draft Pictures</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>Der Zeichensatz %1 ist unbekannt; die Nachricht wird in UTF-8 geschrieben.</source>
-        <translation type="unfinished"></translation>
+        <translation>The character set %1 is unknown; the message is written in UTF-8.</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>Der Text enthält Zeichen, die bei der Verschlüsselung verloren gingen: %1
 Bitte entfernen Sie diese Zeichen oder senden Sie ohne Verschlüsselung.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text contains characters that would be lost by the encryption: %1
+Please remove these characters or send without encryption.</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>Die Anlagen konnten nicht gepackt werden: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The attachments could not be packed: %1</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>Die Nachricht konnte nicht geschrieben werden: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be written: %1</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>Die Nachricht konnte nicht erstellt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be created.</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
@@ -3408,7 +3412,7 @@ Bitte entfernen Sie diese Zeichen oder senden Sie ohne Verschlüsselung.</source
     <message>
         <location filename="message/compose/TagBuilders.cpp"/>
         <source>Groß</source>
-        <translation type="unfinished"></translation>
+        <translation>Large</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
@@ -3423,74 +3427,76 @@ Bitte entfernen Sie diese Zeichen oder senden Sie ohne Verschlüsselung.</source
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Dies ist eine Empfangsbestätigung für die E-Mail-Nachricht an\n%1&amp;lt;%2&amp;gt;.\nDiese Empfangsbestätigung zeigt, dass die Nachricht auf dem Computer des Empfängers angezeigt wurde, und zwar am %3.</source>
-        <translation type="unfinished"></translation>
+        <translation>This is a receipt for the e-mail message to\n%1&amp;lt;%2&amp;gt;.\nThis receipt shows that the message was displayed on the recipient&apos;s computer on %3.</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Absender (Name und Adresse)</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender (name and address)</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Adresse des Absenders</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender&apos;s address</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Name des Absenders</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender&apos;s name</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Empfänger</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipients</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Kopie an</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy to</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Adresse der Empfänger</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipients&apos; addresses</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Namen der Empfänger</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipients&apos; names</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Datum der Nachricht</source>
-        <translation type="unfinished"></translation>
+        <translation>Date of the message</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Aktuelles Datum und Uhrzeit</source>
-        <translation type="unfinished"></translation>
+        <translation>Current date and time</translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
         <source>Wochentag der Nachricht</source>
-        <translation type="unfinished"></translation>
+        <translation>Weekday of the message</translation>
     </message>
     <message>
         <location filename="message/compose/TextBlocks.cpp"/>
         <source>Der Textbaustein enthält Zeichen, die nicht gespeichert werden können: %1
 Bitte entfernen oder ersetzen Sie diese Zeichen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text block contains characters that cannot be saved: %1
+Please remove or replace these characters.</translation>
     </message>
     <message>
         <location filename="message/compose/TextBlocks.cpp"/>
         <source>Ein Textbaustein mit der Bezeichnung &quot;%1&quot; ist schon vorhanden.
 Wollen Sie ihn ersetzen?</source>
-        <translation type="unfinished"></translation>
+        <translation>A text block named &quot;%1&quot; already exists.
+Do you want to replace it?</translation>
     </message>
     <message>
         <location filename="message/output/PrintPage.cpp"/>
         <source>Betreff: </source>
-        <translation type="unfinished"></translation>
+        <translation>Subject: </translation>
     </message>
     <message>
         <location filename="message/output/PrintPage.cpp"/>
@@ -3515,22 +3521,22 @@ Wollen Sie ihn ersetzen?</source>
     <message>
         <location filename="message/output/RawText.cpp"/>
         <source>Zeitüberschreitung beim Herunterladen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout while downloading.</translation>
     </message>
     <message>
         <location filename="message/output/RawText.cpp"/>
         <source>Die Adresse ist keine HTTP-Adresse.</source>
-        <translation type="unfinished"></translation>
+        <translation>The address is not an HTTP address.</translation>
     </message>
     <message>
         <location filename="message/output/RawText.cpp"/>
         <source>Der Text ist zu groß.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text is too large.</translation>
     </message>
     <message>
         <location filename="message/output/RawText.cpp"/>
         <source>Der Text konnte nicht geladen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text could not be loaded.</translation>
     </message>
     <message>
         <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
@@ -3540,7 +3546,7 @@ Wollen Sie ihn ersetzen?</source>
     <message>
         <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
         <source>Sprechen</source>
-        <translation type="unfinished"></translation>
+        <translation>Speak</translation>
     </message>
     <message>
         <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
@@ -3550,18 +3556,19 @@ Wollen Sie ihn ersetzen?</source>
     <message>
         <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
         <source>Sprachquelle</source>
-        <translation type="unfinished"></translation>
+        <translation>Source Language</translation>
     </message>
     <message>
         <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
         <source>Sprachziel</source>
-        <translation type="unfinished"></translation>
+        <translation>Target Language</translation>
     </message>
     <message>
         <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
         <source>Text an den Übersetzungsdienst senden?
 Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zustimmung wird gespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>Send the text to the translation service?
+To translate, the text is sent to a service on the Internet. This consent is stored.</translation>
     </message>
     <message>
         <location filename="message/output/Translator.cpp"/>
@@ -3571,17 +3578,17 @@ Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zus
     <message>
         <location filename="message/output/Translator.cpp"/>
         <source>Der Übersetzungsdienst hat nicht rechtzeitig geantwortet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The translation service did not answer in time.</translation>
     </message>
     <message>
         <location filename="message/output/Translator.cpp"/>
         <source>Für die Übersetzung sind keine Adresse und kein Schlüssel des Übersetzungsdienstes eingerichtet.</source>
-        <translation type="unfinished"></translation>
+        <translation>No address and no key of the translation service are set up for translating.</translation>
     </message>
     <message>
         <location filename="message/output/Translator.cpp"/>
         <source>Der Übersetzungsdienst muss über eine verschlüsselte Verbindung (https) erreichbar sein.</source>
-        <translation type="unfinished"></translation>
+        <translation>The translation service must be reachable over an encrypted connection (https).</translation>
     </message>
     <message>
         <location filename="message/output/Translator.cpp"/>
@@ -3591,63 +3598,64 @@ Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zus
     <message>
         <location filename="message/output/Translator.cpp"/>
         <source>Die Antwort des Übersetzungsdienstes ist zu groß.</source>
-        <translation type="unfinished"></translation>
+        <translation>The answer of the translation service is too large.</translation>
     </message>
     <message>
         <location filename="message/output/Translator.cpp"/>
         <source>Der Übersetzungsdienst meldet den Fehler %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>The translation service reports the error %1.</translation>
     </message>
     <message>
         <location filename="message/output/Translator.cpp"/>
         <source>Der Übersetzungsdienst ist nicht erreichbar.</source>
-        <translation type="unfinished"></translation>
+        <translation>The translation service cannot be reached.</translation>
     </message>
     <message>
         <location filename="message/output/Translator.cpp"/>
         <source>ja</source>
-        <translation type="unfinished"></translation>
+        <translation>yes</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Der Druck ist fehlgeschlagen.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Printing failed.
+</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Druckvorschau</source>
-        <translation type="unfinished"></translation>
+        <translation>Print Preview</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Kein Dokument zum Drucken.</source>
-        <translation type="unfinished"></translation>
+        <translation>No document to print.</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Das Dokument ist noch nicht geladen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The document is not loaded yet.</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Der Drucker hat nicht rechtzeitig geantwortet.</source>
-        <translation type="unfinished"></translation>
+        <translation>The printer did not answer in time.</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Das Dokument konnte nicht an den Drucker übergeben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The document could not be passed to the printer.</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Die Seite wurde nicht rechtzeitig geladen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The page was not loaded in time.</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Es wird keine Nachricht angezeigt.</source>
-        <translation type="unfinished"></translation>
+        <translation>No message is shown.</translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
@@ -3657,7 +3665,7 @@ Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zus
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Rohmail</source>
-        <translation type="unfinished"></translation>
+        <translation>Raw Mail</translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
@@ -3687,7 +3695,7 @@ Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zus
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Text leeren</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear Text</translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
@@ -3698,23 +3706,25 @@ Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zus
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Die Datei konnte nicht gespeichert werden:
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The file could not be saved:
+</translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Speichern unter</source>
-        <translation type="unfinished"></translation>
+        <translation>Save As</translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Die Datei konnte nicht geleert werden:
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The file could not be emptied:
+</translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Suchen nach:</source>
-        <translation type="unfinished"></translation>
+        <translation>Search for:</translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
@@ -3729,64 +3739,66 @@ Zum Übersetzen wird der Text an einen Dienst im Internet übertragen. Diese Zus
     <message>
         <location filename="message/render/DisplayGuards.cpp"/>
         <source>Hier befindet sich das Zählpixel (WebBug)</source>
-        <translation type="unfinished"></translation>
+        <translation>The tracking pixel (web bug) is here</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogAttachSaveAll.cpp"/>
         <source>Kann Datei %s nicht kopieren.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot copy file %s.</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogAttachSaveAll.cpp"/>
         <source>Anhang speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Attachment</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogVirus.cpp"/>
         <source>Warnung!</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning!</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogVirus.cpp"/>
         <source>Dies ist eine ausführbare Datei, die potentiell Viren enthalten kann!\n\n</source>
-        <translation type="unfinished"></translation>
+        <translation>This is an executable file that can potentially contain viruses!\n\n</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogVirus.cpp"/>
         <source>Diese Datei kann in Tolvar nicht geöffnet werden. Speichern Sie diese Datei und prüfen Sie die Datei anschliessend unbedingt mit einem Virenscanprogramm bevor Sie sie öffnen.</source>
-        <translation type="unfinished"></translation>
+        <translation>This file cannot be opened in Tolvar. Save this file and then be sure to check it with a virus scanner before you open it.</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogVirus.cpp"/>
         <source>Wollen Sie diese Datei wirklich öffnen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you really want to open this file?</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogVirus.cpp"/>
         <source>Sind Sie sicher?</source>
-        <translation type="unfinished"></translation>
+        <translation>Are you sure?</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogVirus.cpp"/>
         <source>Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file type is not registered.\nThe attachment cannot be opened.</translation>
     </message>
     <message>
         <location filename="message/render/TfmXEDialogVirus.cpp"/>
         <source>&#xd;
 &#xd;
 Soll der Anhang mit &quot;Speichern unter...&quot; gespeichert werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>&#xd;
+&#xd;
+Save the attachment with &quot;Save As...&quot;?</translation>
     </message>
     <message>
         <location filename="message/window/AttachmentActions.cpp"/>
         <source>Kann Datei %1 nicht kopieren.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot copy file %1.</translation>
     </message>
     <message>
         <location filename="message/window/MessageWindowLogic.cpp"/>
         <source>     Gesendet: </source>
-        <translation type="unfinished"></translation>
+        <translation>     Sent: </translation>
     </message>
     <message>
         <location filename="message/window/MessageWindowLogic.cpp"/>
@@ -3796,7 +3808,7 @@ Soll der Anhang mit &quot;Speichern unter...&quot; gespeichert werden?</source>
     <message>
         <location filename="message/window/MessageWindowLogic.cpp"/>
         <source>&lt;a href=&quot;%1&quot;&gt;Empfänger&lt;/a&gt; : </source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;a href=&quot;%1&quot;&gt;Recipients&lt;/a&gt; : </translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
@@ -3811,12 +3823,12 @@ Soll der Anhang mit &quot;Speichern unter...&quot; gespeichert werden?</source>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Nachricht im anderen Format anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Message in the Other Format</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Diese Nachricht ist signiert oder verschlüsselt</source>
-        <translation type="unfinished"></translation>
+        <translation>This message is signed or encrypted</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
@@ -3831,117 +3843,117 @@ Soll der Anhang mit &quot;Speichern unter...&quot; gespeichert werden?</source>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Antworten</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Allen antworten</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply All</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Weiterleiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Forward</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Neue Mail an diese Adresse</source>
-        <translation type="unfinished"></translation>
+        <translation>New Mail to This Address</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Zum Adressbuch hinzufügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add to Address Book</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Adresse kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy Address</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>zur Whiteliste hinzufügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add to White List</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Domainname zur Junkliste hinzufügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add Domain Name to Junk List</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Filterregel für Adresse erstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create Filter Rule for Address</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>&amp;Kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Copy</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Alles &amp;markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Select &amp;All</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Absender</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Verknüpfung kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy Link</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Bilder dazuladen</source>
-        <translation type="unfinished"></translation>
+        <translation>Load Pictures</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Bild speichern unter</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Picture As</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Quellcode anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Source Code</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Alle speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save All</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Schnelldruck</source>
-        <translation type="unfinished"></translation>
+        <translation>Quick Print</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>In Cloud speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save to Cloud</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Einstellung Cloud Speicher</source>
-        <translation type="unfinished"></translation>
+        <translation>Cloud Storage Setting</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Cloud Server auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Cloud Server</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>In Cloudspeicher %1 ablegen</source>
-        <translation type="unfinished"></translation>
+        <translation>Put into Cloud Storage %1</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Warnung!!! Der Anhang kann potentiell einen Virus enthalten!</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning!!! The attachment can potentially contain a virus!</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
@@ -3952,7 +3964,8 @@ Soll der Anhang mit &quot;Speichern unter...&quot; gespeichert werden?</source>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Die Nachricht ist in ihrem Ordner nicht mehr vorhanden oder der Ordner wurde inzwischen neu geschrieben.
 Bitte öffnen Sie die Nachricht erneut.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is no longer in its folder, or the folder was rewritten in the meantime.
+Please open the message again.</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
@@ -3967,43 +3980,44 @@ Bitte öffnen Sie die Nachricht erneut.</source>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Hyperlink hinzufügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add Hyperlink</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Diese Adresse kann nicht als Link eingefügt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>This address cannot be inserted as a link.</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>HTML Code</source>
-        <translation type="unfinished"></translation>
+        <translation>HTML Code</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Passwort für Synchron-Verschlüsselung eingeben</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the password for symmetric encryption</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Sie können Ihre Textmail synchron mit einem Passwort verschlüsseln. Teilen Sie dem Empfänger der Nachricht mit, wie das Passowrt lautet. Der Empfänger muss ebenfalls im Besitz einer Version von Tolvar sein.</source>
-        <translation type="unfinished"></translation>
+        <translation>You can encrypt your text mail symmetrically with a password. Tell the recipient of the message what the password is. The recipient must also have a version of Tolvar.</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Empfangsbestätigung bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Read Receipt</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Der Absender %1 möchte eine automatische Empfangsbestätigung.
 Möchten Sie diese absenden?</source>
-        <translation type="unfinished"></translation>
+        <translation>The sender %1 asks for an automatic read receipt.
+Do you want to send it?</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Was möchten Sie tun?</source>
-        <translation type="unfinished"></translation>
+        <translation>What do you want to do?</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
@@ -4013,47 +4027,47 @@ Möchten Sie diese absenden?</source>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Bild einfügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Insert Picture</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Bilder (*.png *.jpg *.jpeg *.gif *.bmp)</source>
-        <translation type="unfinished"></translation>
+        <translation>Pictures (*.png *.jpg *.jpeg *.gif *.bmp)</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Bild in aktuelle E-Mail einfügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Insert picture into the current e-mail</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Alternativer Bildtext</source>
-        <translation type="unfinished"></translation>
+        <translation>Alternative picture text</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Größe in Fenster (Prozent)</source>
-        <translation type="unfinished"></translation>
+        <translation>Size in window (percent)</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Keine Empfangsbestätigung versenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Do not send a read receipt</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Sofort die Empfangsbestätigung versenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send the read receipt at once</translation>
     </message>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Die Empfangsbestätigung in den Postausgang legen</source>
-        <translation type="unfinished"></translation>
+        <translation>Put the read receipt into the outbox</translation>
     </message>
     <message>
         <location filename="message/write/EditorFill.cpp"/>
         <source>Anhang</source>
-        <translation type="unfinished"></translation>
+        <translation>Attachment</translation>
     </message>
     <message>
         <location filename="message/write/EditorFill.cpp"/>
@@ -4063,17 +4077,17 @@ Möchten Sie diese absenden?</source>
     <message>
         <location filename="message/write/EditorFill.cpp"/>
         <source>Gelesen </source>
-        <translation type="unfinished"></translation>
+        <translation>Read </translation>
     </message>
     <message>
         <location filename="message/write/EditorStoreHook.cpp"/>
         <source>Der Inhalt der Nachricht konnte nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The content of the message could not be read.</translation>
     </message>
     <message>
         <location filename="message/write/EditorStoreHook.cpp"/>
         <source>Speichern und Senden sind in diesem Programm nicht verfügbar.</source>
-        <translation type="unfinished"></translation>
+        <translation>Saving and sending are not available in this program.</translation>
     </message>
     <message>
         <location filename="message/write/EditorText.cpp"/>
@@ -4083,47 +4097,47 @@ Möchten Sie diese absenden?</source>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Rechtschreibprüfung</source>
-        <translation type="unfinished"></translation>
+        <translation>Spell Check</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Verzeichnis Wörterbücher</source>
-        <translation type="unfinished"></translation>
+        <translation>Dictionary Folder</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Auswahl Wörterbuch für Rechtschreibprüfung</source>
-        <translation type="unfinished"></translation>
+        <translation>Choice of the dictionary for the spell check</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Verzeichnis eigenes Wörterbuch</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder of your own dictionary</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Ignoriere Wörter mit Zahlen</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignore words with numbers</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Ignoriere Großbuchstaben</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignore capitals</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Eigenes Wörterbuch für Rechtschreibprüfung</source>
-        <translation type="unfinished"></translation>
+        <translation>Own dictionary for the spell check</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Nachricht vor dem Senden immer prüfen</source>
-        <translation type="unfinished"></translation>
+        <translation>Always check the message before sending</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>eigenes Wörterbuch bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit own dictionary</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
@@ -4133,132 +4147,132 @@ Möchten Sie diese absenden?</source>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>eigenes Wörterbuch bearbeiten </source>
-        <translation type="unfinished"></translation>
+        <translation>Edit own dictionary </translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Textbaustein bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Text Block</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Dieser Text wird für die Menübezeichnung verwandt</source>
-        <translation type="unfinished"></translation>
+        <translation>This text is used for the menu entry</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Text einfügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Insert Text</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Textdatei (*.txt);;Alle Dateien (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Text File (*.txt);;All Files (*)</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Der Textbaustein muss eine Bezeichnung haben.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text block must have a name.</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Kein Text im Baustein.</source>
-        <translation type="unfinished"></translation>
+        <translation>No text in the block.</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Vorlage bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Template</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Variable einfügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Insert Variable</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Öffnen...</source>
-        <translation type="unfinished"></translation>
+        <translation>Open...</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Zeilenumbruch</source>
-        <translation type="unfinished"></translation>
+        <translation>Line Break</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Ansicht Vorlagen</source>
-        <translation type="unfinished"></translation>
+        <translation>Template View</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Variable</source>
-        <translation type="unfinished"></translation>
+        <translation>Variable</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Alle Dateien (*);;Textdatei (*.txt)</source>
-        <translation type="unfinished"></translation>
+        <translation>All Files (*);;Text File (*.txt)</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Wollen Sie die Änderungen speichern?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to save the changes?</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Bezeichner und Einträge für Vorlagen bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit names and entries for templates</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Bezeichner</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Anzeige</source>
-        <translation type="unfinished"></translation>
+        <translation>Display</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Eigene Bezeichner</source>
-        <translation type="unfinished"></translation>
+        <translation>Own Names</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Konstante Bezeichner</source>
-        <translation type="unfinished"></translation>
+        <translation>Constant Names</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
         <source>Vorlage auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Template</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
         <source>Wählen Sie die Vorlage für diese Nachricht aus:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the template for this message:</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
         <source>Es sind keine Vorlagen verfügbar.</source>
-        <translation type="unfinished"></translation>
+        <translation>No templates are available.</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
         <source>Datei %1 fehlt</source>
-        <translation type="unfinished"></translation>
+        <translation>File %1 is missing</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
         <source>Hintergrundbild</source>
-        <translation type="unfinished"></translation>
+        <translation>Background Picture</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
         <source>GIF und JPEG (*.gif *.jpg *.jpeg)</source>
-        <translation type="unfinished"></translation>
+        <translation>GIF and JPEG (*.gif *.jpg *.jpeg)</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
@@ -4278,7 +4292,7 @@ Möchten Sie diese absenden?</source>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
         <source>Alle Dateien (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>All Files (*)</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
@@ -4303,70 +4317,73 @@ Möchten Sie diese absenden?</source>
     <message>
         <location filename="message/write/TfmXESettingsFreeText.cpp"/>
         <source>Textbausteine</source>
-        <translation type="unfinished"></translation>
+        <translation>Text Blocks</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsFreeText.cpp"/>
         <source>Textbausteine hinzufügen, verwalten, oder löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add, manage or delete text blocks</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsFreeText.cpp"/>
         <source>Bezeichnung</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsFreeText.cpp"/>
         <source>Der Textbaustein konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text block could not be saved.</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsFreeText.cpp"/>
         <source>Sollen die markierten Anhänge entfernt werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove the selected attachments?</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Vorlagen hinzufügen, verwalten, oder löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add, manage or delete templates</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Umbenennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Rename</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Werte bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Values</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Geben Sie den Namen für die Vorlage ein:</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the name for the template:</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Name der Vorlage schon vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>Template name already exists</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Die Vorlage konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The template could not be saved.</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Diese Datei ist eine Standardvorlgae und schreibgeschützt.
 Wollen Sie diese Vorlage wirklich verändern?</source>
-        <translation type="unfinished"></translation>
+        <translation>This file is a standard template and is write-protected.
+Do you really want to change this template?</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
         <source>Sind Sie sicher das Sie die Datei:
 %1
 löschen wollen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Are you sure you want to delete the file:
+%1
+?</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
@@ -4389,77 +4406,77 @@ Message-ID: &lt;vorlage-beispiel@example.org&gt;&#xd;
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Nachricht bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Message</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Suchen:</source>
-        <translation type="unfinished"></translation>
+        <translation>Search:</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Senden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Ausgang</source>
-        <translation type="unfinished"></translation>
+        <translation>Outbox</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Absatzwechsel ( Eingabetaste )</source>
-        <translation type="unfinished"></translation>
+        <translation>New Paragraph ( Enter )</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Zeilenvorschub ( Shift + Eingabe )</source>
-        <translation type="unfinished"></translation>
+        <translation>Line Feed ( Shift + Enter )</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>&amp;Einfügen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Paste</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>&amp;Ausschneiden</source>
-        <translation type="unfinished"></translation>
+        <translation>Cu&amp;t</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Alles markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Select All</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Suchen...</source>
-        <translation type="unfinished"></translation>
+        <translation>Search...</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Namen überprüfen</source>
-        <translation type="unfinished"></translation>
+        <translation>Check Names</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Alle Kopfzeilen (BCC)</source>
-        <translation type="unfinished"></translation>
+        <translation>All Header Lines (BCC)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Kontaktfenster</source>
-        <translation type="unfinished"></translation>
+        <translation>Contact Window</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>HTML Datei</source>
-        <translation type="unfinished"></translation>
+        <translation>HTML File</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>HTML-Datei (*.html *.htm)</source>
-        <translation type="unfinished"></translation>
+        <translation>HTML File (*.html *.htm)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -4469,48 +4486,49 @@ Message-ID: &lt;vorlage-beispiel@example.org&gt;&#xd;
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Bild</source>
-        <translation type="unfinished"></translation>
+        <translation>Picture</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Datum Uhrzeit</source>
-        <translation type="unfinished"></translation>
+        <translation>Date Time</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Der Dateityp ist nicht registriert.
 Der Anhang kann nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file type is not registered.
+The attachment cannot be opened.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Anhang entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove Attachment</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Quelltext</source>
-        <translation type="unfinished"></translation>
+        <translation>Source</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Signatur nur Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Signature Text Only</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Prüfen</source>
-        <translation type="unfinished"></translation>
+        <translation>Check</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Textbaustein</source>
-        <translation type="unfinished"></translation>
+        <translation>Text Block</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Nur Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Text Only</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -4520,42 +4538,42 @@ Der Anhang kann nicht geöffnet werden.</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Text und HTML</source>
-        <translation type="unfinished"></translation>
+        <translation>Text and HTML</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>nur HTML</source>
-        <translation type="unfinished"></translation>
+        <translation>HTML only</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Lesebestätigung anfordern</source>
-        <translation type="unfinished"></translation>
+        <translation>Request Read Receipt</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Verschlüsseln</source>
-        <translation type="unfinished"></translation>
+        <translation>Encrypt</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Nachricht wird beim Versand verschlüsselt</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is encrypted when sent</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Nachricht wird nicht verschlüsselt</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is not encrypted</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Anlage packen</source>
-        <translation type="unfinished"></translation>
+        <translation>Pack Attachments</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Nachricht</source>
-        <translation type="unfinished"></translation>
+        <translation>Message</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -4565,17 +4583,17 @@ Der Anhang kann nicht geöffnet werden.</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Stil</source>
-        <translation type="unfinished"></translation>
+        <translation>Style</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Texte</source>
-        <translation type="unfinished"></translation>
+        <translation>Texts</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Schriftart</source>
-        <translation type="unfinished"></translation>
+        <translation>Font</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -4585,37 +4603,37 @@ Der Anhang kann nicht geöffnet werden.</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Überschrift %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Heading %1</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Suchen</source>
-        <translation type="unfinished"></translation>
+        <translation>Search</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Ansicht</source>
-        <translation type="unfinished"></translation>
+        <translation>View</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Zeichensatz</source>
-        <translation type="unfinished"></translation>
+        <translation>Character Set</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Priorität</source>
-        <translation type="unfinished"></translation>
+        <translation>Priority</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Extra</source>
-        <translation type="unfinished"></translation>
+        <translation>Extra</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>&amp;An:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;To:</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -4630,17 +4648,17 @@ Der Anhang kann nicht geöffnet werden.</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>&amp;Betreff:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Subject:</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Anhang:</source>
-        <translation type="unfinished"></translation>
+        <translation>Attachment:</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Adresse</source>
-        <translation type="unfinished"></translation>
+        <translation>Address</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -4666,89 +4684,92 @@ Der Anhang kann nicht geöffnet werden.</source>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Für das Konto %1 ist keine Signatur angelegt.
 Wollen Sie jetzt eine Signatur anlegen?</source>
-        <translation type="unfinished"></translation>
+        <translation>No signature is set up for the account %1.
+Do you want to create a signature now?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Die Rechtschreibprüfung ist abgeschlossen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The spell check is finished.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Ersetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Ignorieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignore</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Nicht im Wörterbuch:</source>
-        <translation type="unfinished"></translation>
+        <translation>Not in the dictionary:</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Vorschläge:</source>
-        <translation type="unfinished"></translation>
+        <translation>Suggestions:</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Senden der Nachricht abgebrochen. Kein Versand</source>
-        <translation type="unfinished"></translation>
+        <translation>Sending the message was cancelled. Not sent</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source> geändert</source>
-        <translation type="unfinished"></translation>
+        <translation> changed</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Alle Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>All Contacts</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>&amp;Aufzählungszeichen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Bullets</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Nummerierte Liste</source>
-        <translation type="unfinished"></translation>
+        <translation>Numbered List</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Hoch</source>
-        <translation type="unfinished"></translation>
+        <translation>High</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Niedrig</source>
-        <translation type="unfinished"></translation>
+        <translation>Low</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Der Text der Nachricht konnte nicht gelesen werden.
 Die Nachricht wurde nicht gespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text of the message could not be read.
+The message was not saved.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Die Nachricht konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be saved.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Warnung&#xd;
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning&#xd;
+%1</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Empfänger fehlt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipient missing.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
@@ -4757,22 +4778,26 @@ Gültige Adressen sind zum Beispiel: Max Muster &lt;max.muster@example.de&gt;
 Kommata dienen als Trennzeichen zwischen mehreren E-Mail-Adressen
 und dürfen deshalb nicht Bestandteil des Names sein.
 Wollen Sie den Eintrag korrigieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>The mail address format is probably wrong.
+Valid addresses are for example: Max Muster &lt;max.muster@example.com&gt;
+Commas separate several e-mail addresses
+and therefore must not be part of the name.
+Do you want to correct the entry?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Kein Betreff eingetragen. Trotzdem </source>
-        <translation type="unfinished"></translation>
+        <translation>No subject entered. Still </translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>in den Postausgang schieben?</source>
-        <translation type="unfinished"></translation>
+        <translation>move it to the outbox?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>senden?</source>
-        <translation type="unfinished"></translation>
+        <translation>send it?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
@@ -4780,80 +4805,86 @@ Wollen Sie den Eintrag korrigieren?</source>
 Möglicherweise steht Ihr Internetexplorer auf &quot;Offline&quot;.
 
 Soll die Nachricht im Postausgang gespeichert werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>The message cannot be transferred.
+Your Internet Explorer may be set to &quot;Offline&quot;.
+
+Save the message in the outbox?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Die Nachricht &quot;%1&quot; ist geändert worden.
 
 Nachricht in den Ordner %2 speichern?</source>
-        <translation type="unfinished"></translation>
+        <translation>The message &quot;%1&quot; has been changed.
+
+Save the message in the folder %2?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Signieren (S/MIME)</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign (S/MIME)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Permanent Signieren (S/MIME)</source>
-        <translation type="unfinished"></translation>
+        <translation>Always Sign (S/MIME)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Verschlüsseln (S/MIME)</source>
-        <translation type="unfinished"></translation>
+        <translation>Encrypt (S/MIME)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Info Zertifikat</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate Info</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Kann Zertifikat für %1 nicht finden oder Zertifikat ist nicht mehr gültig</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find a certificate for %1, or the certificate is no longer valid</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Import Zertfikate 
 (öffentlicher Schlüssel)</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Certificates 
+(public key)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Import Zertfikate (öffentlicher Schlüssel)</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Certificates (public key)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Konto: </source>
-        <translation type="unfinished"></translation>
+        <translation>Account: </translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Zertfikate Empfänger</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipients&apos; Certificates</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>S/Mime diese Mail</source>
-        <translation type="unfinished"></translation>
+        <translation>S/MIME This Mail</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Absender: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender: %1</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Signiert (S/MIME)</source>
-        <translation type="unfinished"></translation>
+        <translation>Signed (S/MIME)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
         <source>Verschlüsselt (S/MIME)</source>
-        <translation type="unfinished"></translation>
+        <translation>Encrypted (S/MIME)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
@@ -4868,7 +4899,7 @@ Nachricht in den Ordner %2 speichern?</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Keine Visitenkarte vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>No business card present</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
@@ -4888,62 +4919,62 @@ Nachricht in den Ordner %2 speichern?</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Wiederherstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Vorschau</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Visitenkarte (vCard)</source>
-        <translation type="unfinished"></translation>
+        <translation>Business Card (vCard)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Farbe</source>
-        <translation type="unfinished"></translation>
+        <translation>Colour</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>als Bild...</source>
-        <translation type="unfinished"></translation>
+        <translation>as picture...</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Übersetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>Translate</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Hilfe Online</source>
-        <translation type="unfinished"></translation>
+        <translation>Help Online</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Info über...</source>
-        <translation type="unfinished"></translation>
+        <translation>About...</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Tolvar im Web</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolvar on the Web</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Kalendereintrag</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar Entry</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Kontakt</source>
-        <translation type="unfinished"></translation>
+        <translation>Contact</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
@@ -4953,7 +4984,7 @@ Nachricht in den Ordner %2 speichern?</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Liste löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete List</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
@@ -4968,7 +4999,7 @@ Nachricht in den Ordner %2 speichern?</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Ansicht ändern</source>
-        <translation type="unfinished"></translation>
+        <translation>Change View</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
@@ -4983,22 +5014,22 @@ Nachricht in den Ordner %2 speichern?</source>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Empfängerliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipient List</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Kontakte</source>
-        <translation type="unfinished"></translation>
+        <translation>Contacts</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Hintergrund</source>
-        <translation type="unfinished"></translation>
+        <translation>Background</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Übersetzung</source>
-        <translation type="unfinished"></translation>
+        <translation>Translation</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
@@ -5008,47 +5039,47 @@ Nachricht in den Ordner %2 speichern?</source>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Signatur bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Signature</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Fett</source>
-        <translation type="unfinished"></translation>
+        <translation>Bold</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>&amp;Kursiv</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Italic</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>&amp;Unterstrichen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Underlined</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>&amp;Links ausrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Align &amp;Left</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>&amp;Zentriert</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Centred</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>&amp;Rechts ausrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Align &amp;Right</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>&amp;Farbe wählen...</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose &amp;Colour...</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Text aus Datei...</source>
-        <translation type="unfinished"></translation>
+        <translation>Text from File...</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
@@ -5058,28 +5089,29 @@ Nachricht in den Ordner %2 speichern?</source>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source> Einfügen... </source>
-        <translation type="unfinished"></translation>
+        <translation> Insert... </translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>automatisch vor Bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>automatically before editing</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Signatur mit Zeichenfolge &quot;-- &quot; beginnen</source>
-        <translation type="unfinished"></translation>
+        <translation>Start the signature with the characters &quot;-- &quot;</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Der Text der Signatur konnte nicht gelesen werden.
 Die Signatur wurde nicht gespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The text of the signature could not be read.
+The signature was not saved.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Die Signatur konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The signature could not be saved.</translation>
     </message>
     <message>
         <location filename="platform/DataPacketTable.cpp"/>
