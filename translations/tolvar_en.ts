@@ -8455,7 +8455,7 @@ user access. Do you want to continue?</translation>
     <message>
         <location filename="store/AdvancedSearch.h"/>
         <source>Erweiterte Suche</source>
-        <translation type="unfinished"></translation>
+        <translation>Advanced Search</translation>
     </message>
     <message>
         <location filename="store/CDArchive.cpp"/>
@@ -8466,262 +8466,303 @@ user access. Do you want to continue?</translation>
         <location filename="store/CDArchive.cpp"/>
         <source>Fehler. Archivierung unvollständig
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error. Archiving incomplete
+%1</translation>
     </message>
     <message>
         <location filename="store/CDArchive.cpp"/>
         <source>%1 %2 geschrieben
 </source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %2 written
+</translation>
     </message>
     <message>
         <location filename="store/CDArchive.cpp"/>
         <source>Archivierung beendet
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Archiving finished
+</translation>
     </message>
     <message>
         <location filename="store/CDArchive.cpp"/>
         <source>Keinen Recorder gefunden</source>
-        <translation type="unfinished"></translation>
+        <translation>No recorder found</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Unbekannter Fehler (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown error (%1)</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Eine unbekannte Eigenschaft wurde gefunden und ignoriert
 ( IMAPI_S_PROPERTIESIGNORED )</source>
-        <translation type="unfinished"></translation>
+        <translation>An unknown property was found and ignored
+( IMAPI_S_PROPERTIESIGNORED )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Buffer ist zu klein
 ( IMAPI_S_BUFFER_TO_SMALL )</source>
-        <translation type="unfinished"></translation>
+        <translation>Buffer is too small
+( IMAPI_S_BUFFER_TO_SMALL )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Imapi Schnittstelle wurde nicht initialisiert
 ( IMAPI_E_NOTOPENED )</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAPI interface was not initialised
+( IMAPI_E_NOTOPENED )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Ein Rekorder Objekt ist nicht initialisiert.
 ( IMAPI_E_NOTINITIALIZED )</source>
-        <translation type="unfinished"></translation>
+        <translation>A recorder object is not initialised.
+( IMAPI_E_NOTINITIALIZED )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Ein generischer Fehler ist aufgetreten.
 ( IMAPI_E_GENERIC )</source>
-        <translation type="unfinished"></translation>
+        <translation>A generic error occurred.
+( IMAPI_E_GENERIC )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Keine CD im Gerät.
 ( IMAPI_E_MEDIUM_NOTPRESENT )</source>
-        <translation type="unfinished"></translation>
+        <translation>No CD in the drive.
+( IMAPI_E_MEDIUM_NOTPRESENT )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Dieser Medientyp kann nicht benutzt werden.
 ( IMAPI_E_MEDIUM_INVALIDTYPE )</source>
-        <translation type="unfinished"></translation>
+        <translation>This media type cannot be used.
+( IMAPI_E_MEDIUM_INVALIDTYPE )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Rekorder unterstützt keine Eigenschaften
 ( IMAPI_E_DEVICE_NOPROPERTIES ) </source>
-        <translation type="unfinished"></translation>
+        <translation>The recorder supports no properties
+( IMAPI_E_DEVICE_NOPROPERTIES ) </translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Gerät ist in Benutzung
 ( IMAPI_E_DEVICE_NOTACCESSIBLE )</source>
-        <translation type="unfinished"></translation>
+        <translation>The device is in use
+( IMAPI_E_DEVICE_NOTACCESSIBLE )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Gerät wurde aus dem System entfernt
 ( IMAPI_E_DEVICE_NOTPRESENT )</source>
-        <translation type="unfinished"></translation>
+        <translation>The device was removed from the system
+( IMAPI_E_DEVICE_NOTPRESENT )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>ungültiger Gerätetyp
 ( IMAPI_E_DEVICE_INVALIDTYPE )</source>
-        <translation type="unfinished"></translation>
+        <translation>invalid device type
+( IMAPI_E_DEVICE_INVALIDTYPE )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Laufwerksinterface kann nicht zum Schreiben initialisiert werden.
 ( IMAPI_E_INITIALIZE_WRITE )</source>
-        <translation type="unfinished"></translation>
+        <translation>The drive interface cannot be initialised for writing.
+( IMAPI_E_INITIALIZE_WRITE )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Laufwerksinterface kann nicht zum Schliessen initialisiert werden.
 ( IMAPI_E_INITIALIZE_ENDWRITE )</source>
-        <translation type="unfinished"></translation>
+        <translation>The drive interface cannot be initialised for closing.
+( IMAPI_E_INITIALIZE_ENDWRITE )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Fehler während Dateizugriff oder automatischem Einfügen
 ( IMAPI_E_FILESYSTEM )</source>
-        <translation type="unfinished"></translation>
+        <translation>Error during file access or automatic insertion
+( IMAPI_E_FILESYSTEM )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Fehler während des Schreibens eines Images.
 ( IMAPI_E_FILEACCESS )</source>
-        <translation type="unfinished"></translation>
+        <translation>Error while writing an image.
+( IMAPI_E_FILEACCESS )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Fehler während des Versuchs Geräteinformationen zu lesen
 ( IMAPI_E_DISCINFO )</source>
-        <translation type="unfinished"></translation>
+        <translation>Error while trying to read device information
+( IMAPI_E_DISCINFO )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Eine Auditrack ist zum Schreiben nicht geöffnet.
 ( IMAPI_E_TRACKNOTOPEN )</source>
-        <translation type="unfinished"></translation>
+        <translation>An audio track is not open for writing.
+( IMAPI_E_TRACKNOTOPEN )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Ein offener Audiotrack ist gestaffelt
 ( IMAPI_E_TRACKOPEN )</source>
-        <translation type="unfinished"></translation>
+        <translation>An open audio track is staged
+( IMAPI_E_TRACKOPEN )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>CD/DVD voll. Auf dieses Medium können keine weiteren Daten geschrieben werden.
 ( IMAPI_E_DISCFULL )</source>
-        <translation type="unfinished"></translation>
+        <translation>CD/DVD full. No more data can be written to this medium.
+( IMAPI_E_DISCFULL )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Die Anwendung versucht einen falsches Namenselement ( bad joliet )
 auf die CD/DVD zu schreiben. ( BADJOLIETNAME )</source>
-        <translation type="unfinished"></translation>
+        <translation>The application tries to write a wrong name element ( bad joliet )
+to the CD/DVD. ( BADJOLIETNAME )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Image ist für das Brennen nicht geeignet
 ( IMAPI_E_INVALIDIMAGE )</source>
-        <translation type="unfinished"></translation>
+        <translation>The image is not suitable for burning
+( IMAPI_E_INVALIDIMAGE )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Ein aktiver Formmaster wurde nicht ausgewählt.
 ( IMAPI_E_NOACTIVEFORMAT )</source>
-        <translation type="unfinished"></translation>
+        <translation>No active format master was chosen.
+( IMAPI_E_NOACTIVEFORMAT )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Ein aktiver Rekorder wurde nicht ausgewählt
 ( IMAPI_E_NOACTIVERECORDER )</source>
-        <translation type="unfinished"></translation>
+        <translation>No active recorder was chosen
+( IMAPI_E_NOACTIVERECORDER )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Joliet-Format wurde aufgerufen, während Redbook (Audio) das aktive Format war.
 ( IMAPI_E_WRONGFORMAT )
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The Joliet format was called while Redbook (audio) was the active format.
+( IMAPI_E_WRONGFORMAT )
+</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Imapi-Schnittstelle ist schon geöffnet
 ( IMAPI_E_ALREADYOPEN )</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAPI interface is already open
+( IMAPI_E_ALREADYOPEN )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Die Multi-Session CD wurde entfernt
 ( IMAPI_E_WRONGDISC )</source>
-        <translation type="unfinished"></translation>
+        <translation>The multi-session CD was removed
+( IMAPI_E_WRONGDISC )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Die Datei die hinzugefügt werden soll ist im image vorhanden, allerdings ohne das &quot;Überschreiben&quot; Flag
 ( IMAPI_E_FILEEXISTS )
 </source>
-        <translation type="unfinished"></translation>
+        <translation>The file to add is in the image already, but without the &quot;overwrite&quot; flag
+( IMAPI_E_FILEEXISTS )
+</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Ein anderer Recorder wurde bereits ausgewählt.
 ( IMAPI_E_STASHINUSE )</source>
-        <translation type="unfinished"></translation>
+        <translation>Another recorder was already chosen.
+( IMAPI_E_STASHINUSE )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Erfolreiches Streaming ging verloren. Vermutlich ein buffer under-run
 ( IMAPI_E_LOSS_OF_STREAMING )</source>
-        <translation type="unfinished"></translation>
+        <translation>Streaming was lost. Probably a buffer under-run
+( IMAPI_E_LOSS_OF_STREAMING )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Image ist auf einem komprimierten Volumen und kann nicht gelesen werden
 ( IMAPI_E_COMPRESSEDSTASH )</source>
-        <translation type="unfinished"></translation>
+        <translation>The image is on a compressed volume and cannot be read
+( IMAPI_E_COMPRESSEDSTASH )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Das Image ist auf einem verschlüsseltem Volumen und kann nicht gelesen werden
 ( IMAPI_E_ENCRYPTEDSTASH )</source>
-        <translation type="unfinished"></translation>
+        <translation>The image is on an encrypted volume and cannot be read
+( IMAPI_E_ENCRYPTEDSTASH )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Nicht genug freier Speicher um die Brenn-Dateien zu erstellen
 ( IMAPI_E_NOTENOUGHDISKFORSTASH )</source>
-        <translation type="unfinished"></translation>
+        <translation>Not enough free space to create the burn files
+( IMAPI_E_NOTENOUGHDISKFORSTASH )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Die slektierten Brenn-Dateien sind auf einem beweglichen Medium
 ( IMAPI_E_REMOVABLESTASH )</source>
-        <translation type="unfinished"></translation>
+        <translation>The selected burn files are on a removable medium
+( IMAPI_E_REMOVABLESTASH )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Kann nicht auf das Medium schreiben
 ( IMAPI_E_CANNOT_WRITE_TO_MEDIA )</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write to the medium
+( IMAPI_E_CANNOT_WRITE_TO_MEDIA )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Track ist zu klein
 ( IMAPI_E_TRACK_NOT_BIG_ENOUGH )</source>
-        <translation type="unfinished"></translation>
+        <translation>Track is too small
+( IMAPI_E_TRACK_NOT_BIG_ENOUGH )</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
         <source>Versuche eine bootfähige CD/DVD auf einer nicht leeren Disk zu erstellen
 ( IMAPI_E_BOOTIMAGE_AND_NONBLANK_DISC )</source>
-        <translation type="unfinished"></translation>
+        <translation>Trying to create a bootable CD/DVD on a disc that is not blank
+( IMAPI_E_BOOTIMAGE_AND_NONBLANK_DISC )</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Reste eines früheren Umschreibens</source>
-        <translation type="unfinished"></translation>
+        <translation>Remains of an earlier rewrite</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Löschen fehlgeschlagen</source>
-        <translation type="unfinished"></translation>
+        <translation>Deleting failed</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Prüfblock unvollständig</source>
-        <translation type="unfinished"></translation>
+        <translation>Check block incomplete</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
@@ -8731,32 +8772,32 @@ auf die CD/DVD zu schreiben. ( BADJOLIETNAME )</source>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>%1: beschädigter Datensatz bei %2 übersprungen</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: damaged record at %2 skipped</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Ordnerdatei größer als 2 GB</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder file larger than 2 GB</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Prüfung der neuen Datei</source>
-        <translation type="unfinished"></translation>
+        <translation>Check of the new file</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Umbenennen fehlgeschlagen</source>
-        <translation type="unfinished"></translation>
+        <translation>Renaming failed</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Start Mailordner: %1 komprimieren. Dateigrösse: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Start mail folder: compacting %1. File size: %2</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Ende  Mailordner: %1 komprimiert. neue Dateigrösse: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>End   mail folder: %1 compacted. New file size: %2</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
@@ -8766,7 +8807,7 @@ auf die CD/DVD zu schreiben. ( BADJOLIETNAME )</source>
     <message>
         <location filename="store/Compaction.cpp"/>
         <source>Kann Datei %1 nicht komprimieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot compact file %1</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
@@ -8774,7 +8815,10 @@ auf die CD/DVD zu schreiben. ( BADJOLIETNAME )</source>
 kann nicht komprimiert werden. Die Daten sind nicht konsistent.
 Verschieben Sie die Mails dieses Ordner in einen Ablageordner
 und löschen alle Mails in diesem Ordner.</source>
-        <translation type="unfinished"></translation>
+        <translation>This folder %1 
+cannot be compacted. The data is not consistent.
+Move the mails of this folder into an archive folder
+and delete all mails in this folder.</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
@@ -8782,7 +8826,9 @@ und löschen alle Mails in diesem Ordner.</source>
 Kann Datei %1
 nicht in Datei %2
 umbenennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Compacting:
+Cannot rename file %1
+to file %2</translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
@@ -8797,27 +8843,27 @@ umbenennen</source>
     <message>
         <location filename="store/FolderArchive.cpp"/>
         <source>Der Ordner &quot;%1&quot; ist verschlüsselt und wurde ohne sein Passwort nicht archiviert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder &quot;%1&quot; is encrypted and was not archived without its password.</translation>
     </message>
     <message>
         <location filename="store/FolderArchive.cpp"/>
         <source>Ordner geändert, archivierte Nachrichten nicht entfernt: </source>
-        <translation type="unfinished"></translation>
+        <translation>Folder changed, archived messages not removed: </translation>
     </message>
     <message>
         <location filename="store/FolderArchive.cpp"/>
         <source>Fehler beim Schreiben in Datei %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error writing to file %1</translation>
     </message>
     <message>
         <location filename="store/FolderArchive.cpp"/>
         <source>Der Ordner &quot;%1&quot; hat die Größe von 2 GB erreicht. Es wurden nur %2 Nachrichten wiederhergestellt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder &quot;%1&quot; has reached the size of 2 GB. Only %2 messages were restored.</translation>
     </message>
     <message>
         <location filename="store/FolderArchive.cpp"/>
         <source>Fehler beim Wiederherstellen von &quot;%1&quot;: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Error restoring &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <location filename="store/FolderArchive.h"/>
@@ -8832,48 +8878,49 @@ umbenennen</source>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>%1 besteht bereits</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 already exists</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>kein Passwort</source>
-        <translation type="unfinished"></translation>
+        <translation>no password</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>falsches Passwort</source>
-        <translation type="unfinished"></translation>
+        <translation>wrong password</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>%1 fehlt</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is missing</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Prüfblock nicht geschrieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Check block not written</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Datensatz bei %1 beschädigt</source>
-        <translation type="unfinished"></translation>
+        <translation>Record at %1 damaged</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Bitte warten.... schreibe Mail %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait.... writing mail %1</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Der Ordner %1 konnte nicht umgewandelt werden.
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder %1 could not be converted.
+%2</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Kann Nachrichten nicht restaurieren.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot restore messages.</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
@@ -8896,33 +8943,37 @@ umbenennen</source>
 %1
 sind nicht in Ihrer Ordnerliste.
 Soll(en) diese(r) Ordner wiederhergestellt werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>The following data folder(s):
+%1
+are not in your folder list.
+Restore these folder(s)?</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Beim nächsten Start wird erneut nach dem Wiederherstellen der Datenordner gefragt.
 Sollen die Datenordner dauerhaft gelöscht werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>At the next start you will be asked again to restore the data folders.
+Delete the data folders permanently?</translation>
     </message>
     <message>
         <location filename="store/FolderRewrite.cpp"/>
         <source>%1 entfernt (Umwandlung war abgeschlossen)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 removed (conversion was complete)</translation>
     </message>
     <message>
         <location filename="store/FolderRewrite.cpp"/>
         <source>%1 wiederhergestellt</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 restored</translation>
     </message>
     <message>
         <location filename="store/FolderRewrite.cpp"/>
         <source>%1 und %2 bestehen beide; bitte prüfen</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 and %2 both exist; please check</translation>
     </message>
     <message>
         <location filename="store/FolderRewrite.cpp"/>
         <source>%1 entfernt (unvollständig)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 removed (incomplete)</translation>
     </message>
     <message>
         <location filename="store/FolderRewrite.cpp"/>
@@ -8952,12 +9003,12 @@ Sollen die Datenordner dauerhaft gelöscht werden?</source>
     <message>
         <location filename="store/FolderSync.cpp"/>
         <source>Die Datei %1 kann nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 cannot be read.</translation>
     </message>
     <message>
         <location filename="store/FolderSync.cpp"/>
         <source>Die Datei %1 kann nicht geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 cannot be written.</translation>
     </message>
     <message>
         <location filename="store/FolderSync.cpp"/>
@@ -8972,7 +9023,7 @@ Sollen die Datenordner dauerhaft gelöscht werden?</source>
     <message>
         <location filename="store/FolderSync.cpp"/>
         <source>%1 Nachrichten von Ordner %2 synchronisiert</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 messages of folder %2 synchronised</translation>
     </message>
     <message>
         <location filename="store/FolderSync.cpp"/>
@@ -8997,7 +9048,7 @@ Sollen die Datenordner dauerhaft gelöscht werden?</source>
     <message>
         <location filename="store/FolderTreeFile.cpp"/>
         <source>Falscher TreeView-Level (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong tree view level (%1)</translation>
     </message>
     <message>
         <location filename="store/FollowUpReminders.cpp"/>
@@ -9097,17 +9148,17 @@ Sollen die Datenordner dauerhaft gelöscht werden?</source>
     <message>
         <location filename="store/MailExport.cpp"/>
         <source>Kein Betreff</source>
-        <translation type="unfinished"></translation>
+        <translation>No Subject</translation>
     </message>
     <message>
         <location filename="store/MailExport.cpp"/>
         <source>Das Verzeichnis %1 kann nicht angelegt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
         <location filename="store/MailExport.cpp"/>
         <source>Die Datei für &quot;%1&quot; kann nicht angelegt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file for &quot;%1&quot; cannot be created.</translation>
     </message>
     <message>
         <location filename="store/MailFolder.cpp"/>
@@ -9120,17 +9171,20 @@ Sollen die Datenordner dauerhaft gelöscht werden?</source>
 Kein gültiger Mailheader.
 Die Datei: %1
 kann nicht importiert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+No valid mail header.
+The file: %1
+cannot be imported.</translation>
     </message>
     <message>
         <location filename="store/MailImport.cpp"/>
         <source>Kein temporärer Ordner.</source>
-        <translation type="unfinished"></translation>
+        <translation>No temporary folder.</translation>
     </message>
     <message>
         <location filename="store/MailImport.cpp"/>
         <source>Kein freier Dateiname.</source>
-        <translation type="unfinished"></translation>
+        <translation>No free file name.</translation>
     </message>
     <message>
         <location filename="store/MailImport.cpp"/>
@@ -9140,17 +9194,17 @@ kann nicht importiert werden.</source>
     <message>
         <location filename="store/MailIndex.cpp"/>
         <source>Bitte warten.... indiziere Mail %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait.... indexing mail %1</translation>
     </message>
     <message>
         <location filename="store/MailIndex.cpp"/>
         <source>%1: %2 beschädigte Datensätze beim Indizieren übersprungen (der erste bei %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 damaged records skipped while indexing (the first at %3)</translation>
     </message>
     <message>
         <location filename="store/MailIndex.cpp"/>
         <source>Die Ordnerdatei %1 ist größer als 2 GB; die Nachrichten hinter dieser Grenze können nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder file %1 is larger than 2 GB; the messages beyond this limit cannot be read.</translation>
     </message>
     <message>
         <location filename="store/MailIndex.cpp"/>
@@ -9165,22 +9219,22 @@ kann nicht importiert werden.</source>
     <message>
         <location filename="store/MailListModel.cpp"/>
         <source>(Kein Empfänger)</source>
-        <translation type="unfinished"></translation>
+        <translation>(No Recipient)</translation>
     </message>
     <message>
         <location filename="store/MailListModel.cpp"/>
         <source>(Kein Absender)</source>
-        <translation type="unfinished"></translation>
+        <translation>(No Sender)</translation>
     </message>
     <message>
         <location filename="store/MailListModel.cpp"/>
         <source>(Kein Betreff)</source>
-        <translation type="unfinished"></translation>
+        <translation>(No Subject)</translation>
     </message>
     <message>
         <location filename="store/MessageNotes.cpp"/>
         <source>Die Notizdatei war beschädigt und wurde als %1 beiseitegelegt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The notes file was damaged and was put aside as %1.</translation>
     </message>
     <message>
         <location filename="store/MessageParts.cpp"/>
@@ -9195,17 +9249,17 @@ kann nicht importiert werden.</source>
     <message>
         <location filename="store/MoveJournal.cpp"/>
         <source>Verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Move</translation>
     </message>
     <message>
         <location filename="store/MoveJournal.cpp"/>
         <source>%1: %2 Bytes einer abgebrochenen Verschiebung abgeschnitten</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 bytes of a cancelled move cut off</translation>
     </message>
     <message>
         <location filename="store/MoveJournal.cpp"/>
         <source>%1: Verschiebung nach %2 beendet, %3 Originale gelöscht markiert, %4 nicht geprüft</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: move to %2 finished, %3 originals marked deleted, %4 not checked</translation>
     </message>
     <message>
         <location filename="store/MoveJournal.cpp"/>
@@ -9220,29 +9274,31 @@ kann nicht importiert werden.</source>
     <message>
         <location filename="store/MoveJournal.cpp"/>
         <source>%1: abgebrochene Verschiebung von %2 nach %3 nicht bearbeitet, beide Ordner bleiben, wie sie sind</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: cancelled move from %2 to %3 not handled, both folders stay as they are</translation>
     </message>
     <message>
         <location filename="store/OrdnerFile.cpp"/>
         <source>Das Passwort ist falsch.
 
 Der verschlüsselte Ordner kann nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The password is wrong.
+
+The encrypted folder cannot be opened.</translation>
     </message>
     <message>
         <location filename="store/OrdnerFile.cpp"/>
         <source>Kein Ordnerpasswort; die Nachricht wurde nicht gespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>No folder password; the message was not saved.</translation>
     </message>
     <message>
         <location filename="store/OrdnerFile.cpp"/>
         <source>Die Ordnerdatei ist voll (2 GB); die Nachricht wurde nicht gespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder file is full (2 GB); the message was not saved.</translation>
     </message>
     <message>
         <location filename="store/OrdnerFile.cpp"/>
         <source>%1: unvollständiger Datensatz am Dateiende abgeschnitten (%2 Bytes ab %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: incomplete record at the end of the file cut off (%2 bytes from %3)</translation>
     </message>
     <message>
         <location filename="store/SpoolStore.cpp"/>
@@ -9277,7 +9333,7 @@ Der verschlüsselte Ordner kann nicht geöffnet werden.</source>
     <message>
         <location filename="store/SpoolStore.cpp"/>
         <source>Unvollständige Nachricht am Ende entfernt: </source>
-        <translation type="unfinished"></translation>
+        <translation>Incomplete message removed at the end: </translation>
     </message>
     <message>
         <location filename="store/SpoolStore.cpp"/>
@@ -9287,7 +9343,7 @@ Der verschlüsselte Ordner kann nicht geöffnet werden.</source>
     <message>
         <location filename="store/SpoolStore.cpp"/>
         <source>Beschädigte Spooldatei: </source>
-        <translation type="unfinished"></translation>
+        <translation>Damaged spool file: </translation>
     </message>
     <message>
         <location filename="store/SpoolStore.cpp"/>
@@ -9298,53 +9354,59 @@ Der verschlüsselte Ordner kann nicht geöffnet werden.</source>
         <location filename="store/SpoolStore.cpp"/>
         <source>Seit dem letzten Start sind empfangene Mails noch nicht gespeichert worden.
 Sollen diese Mails in den Posteingang gespeichert werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Mails received since the last start have not been saved yet.
+Save these mails in the inbox?</translation>
     </message>
     <message>
         <location filename="store/SpoolStore.cpp"/>
         <source>Eine Nachricht wurde beim letzten Start nicht versendet.
 Soll diese Nachricht wieder in den Postausgang gespeichert
 werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>A message was not sent at the last start.
+Save this message in the outbox again?</translation>
     </message>
     <message>
         <location filename="store/SpoolStore.cpp"/>
         <source>Wollen Sie die Nachricht(en) unwiderruflich löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you want to delete the message(s) permanently?</translation>
     </message>
     <message>
         <location filename="store/StorageFiles.cpp"/>
         <source>Der Ordner ist verschlüsselt; ohne sein Passwort werden keine Nachrichten abgelegt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder is encrypted; without its password no messages are filed.</translation>
     </message>
     <message>
         <location filename="store/StorageFiles.cpp"/>
         <source>Die Nachrichten konnten nicht in die Datei:
 %1 abgelegt werden.
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The messages could not be filed in the file:
+%1.
+%2</translation>
     </message>
     <message>
         <location filename="store/StorageFiles.cpp"/>
         <source>Die Nachrichten wurden erfolgreich in die Datei:
 %1 abgelegt.
 Wollen Sie die abgelegten Nachrichten aus Tolvar entfernen?</source>
-        <translation type="unfinished"></translation>
+        <translation>The messages were filed in the file:
+%1.
+Do you want to remove the filed messages from Tolvar?</translation>
     </message>
     <message>
         <location filename="store/StorageFiles.cpp"/>
         <source>Der Ordner wurde inzwischen geändert; die abgelegten Nachrichten wurden nicht entfernt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder was changed in the meantime; the filed messages were not removed.</translation>
     </message>
     <message>
         <location filename="store/Tfm8DialogZip.cpp"/>
         <source>Backup ausführen</source>
-        <translation type="unfinished"></translation>
+        <translation>Run Backup</translation>
     </message>
     <message>
         <location filename="store/Tfm8DialogZip.cpp"/>
         <source>Datensicherung  kann einige Minuten dauern . </source>
-        <translation type="unfinished"></translation>
+        <translation>The backup can take a few minutes . </translation>
     </message>
     <message>
         <location filename="store/Tfm8DialogZip.cpp"/>
@@ -9354,67 +9416,67 @@ Wollen Sie die abgelegten Nachrichten aus Tolvar entfernen?</source>
     <message>
         <location filename="store/Tfm8DialogZip.cpp"/>
         <source>Schließen</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <location filename="store/Tfm8DialogZip.cpp"/>
         <source>%1 Dateien</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 files</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Archivordner einrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Up Archive Folder</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Es ist kein Archivordner vorhanden. Stellen Sie die Optionen für den Archivordner dieses Kontos ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>There is no archive folder. Set the options for the archive folder of this account.</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Einstellung des Archivordners für dieses Konto</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting of the archive folder for this account</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Die Nachrichten auf dem Server in der Mailbox &quot;Archivordner&quot; speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save the messages on the server in the mailbox &quot;Archive folder&quot;</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Die Nachrichten lokal in den Ordner &quot;Archivordner&quot; speichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Save the messages locally in the folder &quot;Archive folder&quot;</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Die Nachrichten lokal und auf dem Server archivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive the messages locally and on the server</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Auswahl Nachrichten verschieben oder kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose to move or copy messages</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Nachrichten nach dem Archivieren aus dem Quellordner entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove messages from the source folder after archiving</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Nachrichten nach dem Archivieren im Quellordner belassen</source>
-        <translation type="unfinished"></translation>
+        <translation>Keep messages in the source folder after archiving</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Optionen bis zum nächsten Programm-Start nicht mehr ändern</source>
-        <translation type="unfinished"></translation>
+        <translation>Do not change the options again until the next program start</translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
         <source>Hilfe</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
@@ -9424,7 +9486,7 @@ Wollen Sie die abgelegten Nachrichten aus Tolvar entfernen?</source>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Ordner archivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive Folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
@@ -9434,87 +9496,87 @@ Wollen Sie die abgelegten Nachrichten aus Tolvar entfernen?</source>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Quelle</source>
-        <translation type="unfinished"></translation>
+        <translation>Source</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Auswählen, welche Ordner archiviert werden soll</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose which folders to archive</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Archivieren von ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive ...</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Alle Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>All folders</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>selektierten Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>selected folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Ordner auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Wenn Sie die untenstehende Optionen aktivieren, werden nach der erfolgreichen Archivierung die gesamten Inhalte der lokalen Quell-Ordner in Tolvar (alle außer IMAP-Konten) gelöscht.</source>
-        <translation type="unfinished"></translation>
+        <translation>If you activate the options below, the whole contents of the local source folders in Tolvar (all except IMAP accounts) are deleted after a successful archiving.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Archivierte Mails aus Quellordner entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove archived mails from the source folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Ziel</source>
-        <translation type="unfinished"></translation>
+        <translation>Target</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Auswahl Archivierung auf CD oder in ein Verzeichnis</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose archiving on CD or into a folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Sicherung auf Festplatte</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup to hard disk</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Sicherung auf CD/DVD</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup to CD/DVD</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Wählen Sie Verzeichnis für das Archiv aus</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder for the archive</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Archivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Bitte warten. Der Vorgang kann einige Minuten dauern...</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait. This can take a few minutes...</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Protokoll</source>
-        <translation type="unfinished"></translation>
+        <translation>Log</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
@@ -9534,112 +9596,112 @@ Wollen Sie die abgelegten Nachrichten aus Tolvar entfernen?</source>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>%1 vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 present</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Kann Mail &quot;%1&quot; nicht lesen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read mail &quot;%1&quot;</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Fehler. Archivierung unvollständig</source>
-        <translation type="unfinished"></translation>
+        <translation>Error. Archiving incomplete</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>%1 geschrieben</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 written</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Archivierung beendet</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiving finished</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Vorgang kann einige Minuten dauern</source>
-        <translation type="unfinished"></translation>
+        <translation>This can take a few minutes</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Bitte warten...</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait...</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Archivordner auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Archive Folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Fertigstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Finish</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Archiv</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Auswählen der anzuzeigenden Archivordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the archive folders to show</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Bitte wählen Sie das Quellverzeichnis</source>
-        <translation type="unfinished"></translation>
+        <translation>Please choose the source folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Ordnername</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder Name</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Datei</source>
-        <translation type="unfinished"></translation>
+        <translation>File</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Größe</source>
-        <translation type="unfinished"></translation>
+        <translation>Size</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Alle</source>
-        <translation type="unfinished"></translation>
+        <translation>All</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Keine</source>
-        <translation type="unfinished"></translation>
+        <translation>None</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderSelect.cpp"/>
         <source>Wählen Sie den Ordner für die Operation</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder for the operation</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Archivierung</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiving</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Backup aller Nachrichten von POP3-Konten, Freitexte, Adressbücher, Konten des Benutzers. Die Daten werden als gepackte Datei (ZIP-Format) gesichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup of all messages of POP3 accounts, free texts, address books and accounts of the user. The data is saved as a packed file (ZIP format).</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Wählen Sie Verzeichnis und Dateinamen für das Archiv aus</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder and file name for the archive</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Nachrichten von POP3-Konten...</source>
-        <translation type="unfinished"></translation>
+        <translation>Messages of POP3 accounts...</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
@@ -9649,93 +9711,94 @@ Wollen Sie die abgelegten Nachrichten aus Tolvar entfernen?</source>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>&amp;Sichern</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Save</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>%1 gesichert.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 saved.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Fehler: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: %1</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Filterregeln, Junk-und Whiteliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter rules, junk and white list</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Globales und lokales Adressbuch, Textbausteine</source>
-        <translation type="unfinished"></translation>
+        <translation>Global and local address book, text blocks</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Kalender und Aufgaben</source>
-        <translation type="unfinished"></translation>
+        <translation>Calendar and Tasks</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogBackupSelect.cpp"/>
         <source>Vorlagen</source>
-        <translation type="unfinished"></translation>
+        <translation>Templates</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Archiv brennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Burn Archive</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Brenner</source>
-        <translation type="unfinished"></translation>
+        <translation>Recorder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Multi-Session ( Nachträgliches hinzufügen von Dateien erlauben )</source>
-        <translation type="unfinished"></translation>
+        <translation>Multi-session ( allow adding files later )</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Dateien im temporären Ordner löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete files in the temporary folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Brennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Burn</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Fertig</source>
-        <translation type="unfinished"></translation>
+        <translation>Done</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
         <source>Komprimieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Compact</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
         <source>Komprimieren Sie regelmässig Ihre Ordner und geben ungenützten Festplattenspeicher frei. Ihre gelöschten Mails werden dauerhaft entfernt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Compact your folders regularly to free unused disk space. Your deleted mails are removed permanently.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
         <source>Aktuellen Ordner komprimieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Compact Current Folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
         <source>Alle Ordner komprimieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Compact All Folders</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
         <source>Der Ordner %1 ist %2 byte groß.
 Wollen Sie diesen Ordner komprimieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder %1 is %2 bytes large.
+Do you want to compact this folder?</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
@@ -9750,7 +9813,7 @@ Wollen Sie diesen Ordner komprimieren?</source>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Nachrichten exportieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
@@ -9760,72 +9823,72 @@ Wollen Sie diesen Ordner komprimieren?</source>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Das zu exportierende Format auswählenl</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the format to export</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Von</source>
-        <translation type="unfinished"></translation>
+        <translation>From</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Exportformat </source>
-        <translation type="unfinished"></translation>
+        <translation>Export format </translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>txt - Datei(en) im Textformat</source>
-        <translation type="unfinished"></translation>
+        <translation>txt - file(s) in text format</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>mbx - Eine Datei im MBOX Format</source>
-        <translation type="unfinished"></translation>
+        <translation>mbx - one file in MBOX format</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>eml - Datei(en) im Outlook Express Format</source>
-        <translation type="unfinished"></translation>
+        <translation>eml - file(s) in Outlook Express format</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Auswählen in welches Verzeichnis exportiert werden soll</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder to export to</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Wählen Sie das Zielverzeichnis aus</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the target folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>In Verzeichnis:</source>
-        <translation type="unfinished"></translation>
+        <translation>To folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Drücken Sie auf den Button Fertigstellen und starten Sie damit den Export. Bitte haben Sie etwas Geduld...</source>
-        <translation type="unfinished"></translation>
+        <translation>Press the button Finish to start the export. Please be patient...</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogFolderSelect.cpp"/>
         <source>Verschlüsselte Ordner können für diese Operation nicht genutzt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Encrypted folders cannot be used for this operation.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Nachrichten importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Wählen Sie das zu importierende Format:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the format to import:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Auswahl</source>
-        <translation type="unfinished"></translation>
+        <translation>Choice</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
@@ -9836,54 +9899,57 @@ Wollen Sie diesen Ordner komprimieren?</source>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Kann die Profile von Mozilla nicht finden.
 Kein Import möglich.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find the Mozilla profiles.
+No import possible.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Kann den Profilordner nicht finden.
 Möchten Sie selbst danach suchen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find the profile folder.
+Do you want to look for it yourself?</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Kein Profil von Windows Mail gefunden.
 Kein Import möglich.</source>
-        <translation type="unfinished"></translation>
+        <translation>No Windows Mail profile found.
+No import possible.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Datei-Format TXT oder EML von einzelnen Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>File format TXT or EML of single messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Format MBX und MBOX von Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Format MBX and MBOX of messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
         <source>Import von Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Import of Messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
         <source>Die Nachrichten werden im folgenden Ordner erwartet. Wenn dieser Ordner falsch ist, wählen Sie bitte einen neuen Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>The messages are expected in the following folder. If this folder is wrong, please choose a new folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
         <source>Dateien</source>
-        <translation type="unfinished"></translation>
+        <translation>Files</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
         <source>MBOX Dateien auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose MBOX Files</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
         <source>Drücken Sie auf den Button Fertigstellen und starten Sie damit den Import. Bitte haben Sie Geduld...</source>
-        <translation type="unfinished"></translation>
+        <translation>Press the button Finish to start the import. Please be patient...</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
@@ -9894,52 +9960,53 @@ Kein Import möglich.</source>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
         <source>Die Datei %1 kann nicht gelesen werden:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 cannot be read:
+%2</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Mailimport</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail Import</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Nachrichten die als Rohtext vorliegen, werden in den gewählten Ordner importiert. Zu importierende Nachrichtendateien: </source>
-        <translation type="unfinished"></translation>
+        <translation>Messages in raw text are imported into the chosen folder. Message files to import: </translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>importieren in Ordner:</source>
-        <translation type="unfinished"></translation>
+        <translation>import into folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Übernehmen</source>
-        <translation type="unfinished"></translation>
+        <translation>Apply</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Wählen Sie den Ordner aus:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Text, Mail und News (*.txt *.eml *.nws)</source>
-        <translation type="unfinished"></translation>
+        <translation>Text, Mail and News (*.txt *.eml *.nws)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Textdateien (*.txt)</source>
-        <translation type="unfinished"></translation>
+        <translation>Text Files (*.txt)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Outlook-Express Datei (*.eml) (*.eml)</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlook Express File (*.eml) (*.eml)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMails.cpp"/>
         <source>Outlook-Express News (*.nws) (*.nws)</source>
-        <translation type="unfinished"></translation>
+        <translation>Outlook Express News (*.nws) (*.nws)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
@@ -9949,27 +10016,27 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
         <source>Profil</source>
-        <translation type="unfinished"></translation>
+        <translation>Profile</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
         <source>Verzeichnis wählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
         <source>Konten:</source>
-        <translation type="unfinished"></translation>
+        <translation>Accounts:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
         <source>Drücken Sie auf den Button Fertigstellen und starten Sie den Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Press the button Finish to start the import</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
         <source>Fortschritt</source>
-        <translation type="unfinished"></translation>
+        <translation>Progress</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
@@ -9989,17 +10056,17 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
         <source>Ordner Windows Mail Profile:</source>
-        <translation type="unfinished"></translation>
+        <translation>Windows Mail profile folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
         <source>Ordner:</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
         <source>zu importierende Ordner auswählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folders to import</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
@@ -10039,32 +10106,32 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Import von Outlook Express (MBX - Format)</source>
-        <translation type="unfinished"></translation>
+        <translation>Import from Outlook Express (MBX format)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>1. Schritt</source>
-        <translation type="unfinished"></translation>
+        <translation>Step 1</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Wählen Sie den Ordner und markieren Sie die Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folder and select the messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>An</source>
-        <translation type="unfinished"></translation>
+        <translation>To</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Betreff</source>
-        <translation type="unfinished"></translation>
+        <translation>Subject</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Datum</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
@@ -10074,27 +10141,27 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Grösse</source>
-        <translation type="unfinished"></translation>
+        <translation>Size</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Alle markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Select All</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Import der markierten Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Import of the Selected Messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Die markierten Nachrichten werden übernommen. Dieser Vorgang kann einige Minuten dauern. Bitte haben Sie Geduld...</source>
-        <translation type="unfinished"></translation>
+        <translation>The selected messages are taken over. This can take a few minutes. Please be patient...</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Sie haben keine Nachrichten ausgewählt!</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not chosen any messages!</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
@@ -10104,192 +10171,192 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Mail %1 von %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Mail %1 of %2</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMailUndelete.cpp"/>
         <source>Gelöschte Mails wiederherstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Deleted Mails</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMailUndelete.cpp"/>
         <source>von</source>
-        <translation type="unfinished"></translation>
+        <translation>from</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMailUndelete.cpp"/>
         <source>an</source>
-        <translation type="unfinished"></translation>
+        <translation>to</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMailUndelete.cpp"/>
         <source>Gesendet</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Erinnerung</source>
-        <translation type="unfinished"></translation>
+        <translation>Reminder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>An Vorgang erinnern</source>
-        <translation type="unfinished"></translation>
+        <translation>Remind of Item</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Fällig am:</source>
-        <translation type="unfinished"></translation>
+        <translation>Due on:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Erledigt</source>
-        <translation type="unfinished"></translation>
+        <translation>Done</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Entfernen</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Das Datum ist in der Vergangenheit. An diesen Vorgang wird nicht erinnert,\nsondern der Vorgang wird nur markiert.\n\nWollen Sie diesen Vorgang abspeichern?</source>
-        <translation type="unfinished"></translation>
+        <translation>The date is in the past. This item will not be reminded of,\nit is only marked.\n\nDo you want to save this item?</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Kann Nachricht wegen fehlender Message-ID (Kennung)\nnicht markieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot mark the message:\nthe Message-ID is missing</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>Erinnern in: </source>
-        <translation type="unfinished"></translation>
+        <translation>Remind in: </translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>Später erinnern</source>
-        <translation type="unfinished"></translation>
+        <translation>Remind Later</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>An diesen Vorgang wird beim nächsten Start erinnert</source>
-        <translation type="unfinished"></translation>
+        <translation>This item will be reminded of at the next start</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>Erneut erinnern</source>
-        <translation type="unfinished"></translation>
+        <translation>Remind Again</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>Nach der angegebenen Zeit wird an diesen Vorgang erneut erinnert</source>
-        <translation type="unfinished"></translation>
+        <translation>This item will be reminded of again after the given time</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>Kann Nachricht nicht finden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find the message.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>5 Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>5 Minutes</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>15 Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>15 Minutes</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>30 Minuten</source>
-        <translation type="unfinished"></translation>
+        <translation>30 Minutes</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>1 Stunde</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Hour</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>1 Tag</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Day</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>2 Tage</source>
-        <translation type="unfinished"></translation>
+        <translation>2 Days</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>4 Tage</source>
-        <translation type="unfinished"></translation>
+        <translation>4 Days</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>1 Woche</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Week</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogNotes.cpp"/>
         <source>Anmerkung</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogNotes.cpp"/>
         <source>Rückgängig</source>
-        <translation type="unfinished"></translation>
+        <translation>Undo</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogNotes.cpp"/>
         <source>Ausschneiden</source>
-        <translation type="unfinished"></translation>
+        <translation>Cut</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogNotes.cpp"/>
         <source>Kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogNotes.cpp"/>
         <source>Einfügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogNotes.cpp"/>
         <source>Löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>Eigenschaften</source>
-        <translation type="unfinished"></translation>
+        <translation>Properties</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>Dieser Mailordner enthält:</source>
-        <translation type="unfinished"></translation>
+        <translation>This mail folder contains:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>Ordner gespeichert in:</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder stored in:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>Letzter Zugriff</source>
-        <translation type="unfinished"></translation>
+        <translation>Last Access</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>gesendet am:</source>
-        <translation type="unfinished"></translation>
+        <translation>sent on:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>Allgemein</source>
-        <translation type="unfinished"></translation>
+        <translation>General</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
@@ -10299,12 +10366,12 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>Gesendet an</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent to</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>%1 Mail(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 mail(s)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
@@ -10314,7 +10381,7 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>An: </source>
-        <translation type="unfinished"></translation>
+        <translation>To: </translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
@@ -10324,23 +10391,24 @@ Kein Import möglich.</source>
     <message>
         <location filename="store/TfmXEDialogRestore.cpp"/>
         <source>Nachrichtenordner wiederherstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Message Folders</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogRestore.cpp"/>
         <source>Wählen Sie die Ordner aus, die temporär wiederhergestellten werden sollen. Die Ordner werden unterhalb des Ordners &quot;%1&quot; angezeigt.
 Kopieren Sie die Nachrichten, die Sie wiederherstellen wollen, in einen Ordner unterhalb des permanenten Ordners &quot;%2&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the folders to restore temporarily. The folders are shown below the folder &quot;%1&quot;.
+Copy the messages you want to restore into a folder below the permanent folder &quot;%2&quot;.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogRestore.cpp"/>
         <source>BackUp Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup Folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogRestore.cpp"/>
         <source>Dateiname</source>
-        <translation type="unfinished"></translation>
+        <translation>File Name</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogRestore.cpp"/>
@@ -10350,182 +10418,182 @@ Kopieren Sie die Nachrichten, die Sie wiederherstellen wollen, in einen Ordner u
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Suchen mit umfangreichen unterschiedlichen Suchoptionen</source>
-        <translation type="unfinished"></translation>
+        <translation>Search with extensive search options</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Die Nachricht ist markiert (Etikett)</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is flagged (label)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Die Nachricht hat einen Anhang</source>
-        <translation type="unfinished"></translation>
+        <translation>The message has an attachment</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Die Nachricht ist ungelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>The message is unread</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>In Ordner:</source>
-        <translation type="unfinished"></translation>
+        <translation>In folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Im selektierten Ordner suchen</source>
-        <translation type="unfinished"></translation>
+        <translation>Search in the selected folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Starten</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Neue Suche</source>
-        <translation type="unfinished"></translation>
+        <translation>New Search</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Anhalten</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>(Alle)</source>
-        <translation type="unfinished"></translation>
+        <translation>(All)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Dieser Ordner ist ein temporärer Suchordner.\nBitte wählen Sie einen anderen Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>This folder is a temporary search folder.\nPlease choose another folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Erweiterte Suche\nKeine Nachrichten gefunden</source>
-        <translation type="unfinished"></translation>
+        <translation>Advanced Search\nNo messages found</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Von:</source>
-        <translation type="unfinished"></translation>
+        <translation>From:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>An:</source>
-        <translation type="unfinished"></translation>
+        <translation>To:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Betreff:</source>
-        <translation type="unfinished"></translation>
+        <translation>Subject:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogStorage.cpp"/>
         <source>Nachrichten archivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive Messages</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogStorage.cpp"/>
         <source>Die von Ihnen ausgewählten Nachrichten werden in die Ablagedatei gesichert. Die gesicherten Nachrichten werden aus der Nachrichtenliste entfernt. Sie können diese Nachrichten wieder in das Programm zurückholen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The messages you chose are saved into the archive file. The saved messages are removed from the message list. You can bring these messages back into the program.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogStorage.cpp"/>
         <source>Verzeichnis wählen:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogStorageDlgImport.cpp"/>
         <source>Ablage wiederherstellen</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Archive</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogStorageDlgImport.cpp"/>
         <source>Wählen Sie den Ablageordner aus und legen Sie den Ordner fest in den die Nachrichten wiederhergestellt werden sollen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the archive folder and set the folder the messages are restored into.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogStorageDlgImport.cpp"/>
         <source>in Ordner:</source>
-        <translation type="unfinished"></translation>
+        <translation>into folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Synchronisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Synchronisieren Sie Ihre Mails zwischen einem USB-Stick oder Laptop und den Mails auf Ihrem Heimcomputer. Von der Quelle werden alle Mails auf das Ziel kopiert die nicht auf dem Ziel vorhanden sind. Die Synchronisierung erfolgt nur in Richtung Quelle -&gt; Ziel</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise your mails between a USB stick or laptop and the mails on your home computer. All mails of the source that are not on the target are copied to the target. The synchronisation runs only in the direction source -&gt; target</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Quell-Ordner wählen</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Source Folder</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Bitte wählen Sie das Zielverzeichnis ( Standardname: Mails )</source>
-        <translation type="unfinished"></translation>
+        <translation>Please choose the target folder ( standard name: Mails )</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Zurück</source>
-        <translation type="unfinished"></translation>
+        <translation>Back</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Weiter</source>
-        <translation type="unfinished"></translation>
+        <translation>Next</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Keine Quell-Ordner oder kein Zielverzeichnis ausgewählt</source>
-        <translation type="unfinished"></translation>
+        <translation>No source folders or no target folder chosen</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogSyncFolder.cpp"/>
         <source>Die Datei %1 \nist im Zielverzeichnis nicht enthalten. \nSoll diese Datei am Ziel neu angelegt werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 \nis not in the target folder. \nCreate this file at the target?</translation>
     </message>
     <message>
         <location filename="store/TfmXEPwOrdner.cpp"/>
         <source>Passwort eingeben</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter Password</translation>
     </message>
     <message>
         <location filename="store/TfmXEPwOrdner.cpp"/>
         <source>Passwort:</source>
-        <translation type="unfinished"></translation>
+        <translation>Password:</translation>
     </message>
     <message>
         <location filename="store/TfmXEPwOrdner.cpp"/>
         <source>Klartext anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show plain text</translation>
     </message>
     <message>
         <location filename="store/TfmXEPwOrdner.cpp"/>
         <source>Passwort nach Operation sofort löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete the password right after the operation</translation>
     </message>
     <message>
         <location filename="store/TfmXEPwOrdner.cpp"/>
         <source>Passwort fehlt</source>
-        <translation type="unfinished"></translation>
+        <translation>Password missing</translation>
     </message>
     <message>
         <location filename="store/TfmXEToolsCompressForm.cpp"/>
         <source>Ordner komprimieren....</source>
-        <translation type="unfinished"></translation>
+        <translation>Compacting folders....</translation>
     </message>
     <message>
         <location filename="store/TfmXEToolsCompressForm.cpp"/>
         <source>komprimiere Ordner:</source>
-        <translation type="unfinished"></translation>
+        <translation>compacting folder:</translation>
     </message>
     <message>
         <location filename="store/WizardFrame.cpp"/>
@@ -10550,22 +10618,22 @@ Kopieren Sie die Nachrichten, die Sie wiederherstellen wollen, in einen Ordner u
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Konteneinstellungen</source>
-        <translation type="unfinished"></translation>
+        <translation>Account Settings</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Signaturen</source>
-        <translation type="unfinished"></translation>
+        <translation>Signatures</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Keine Dateien zum Sichern gefunden.</source>
-        <translation type="unfinished"></translation>
+        <translation>No files found to back up.</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Abgebrochen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelled</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
@@ -10576,12 +10644,13 @@ Kopieren Sie die Nachrichten, die Sie wiederherstellen wollen, in einen Ordner u
         <location filename="store/ZipBackup.cpp"/>
         <source>Die Datei %1 existiert schon.
 Soll die Datei überschrieben werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 already exists.
+Overwrite the file?</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Datensicherung vom %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup of %1</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
@@ -10591,98 +10660,104 @@ Soll die Datei überschrieben werden?</source>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Der Ordner %1 kann nicht angelegt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Alle Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>All Messages</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>Alle Nachrichten ohne &quot;gelöschte Mails&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>All messages without &quot;Deleted Mails&quot;</translation>
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
         <source>keine Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>no messages</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Die Datensicherung %1 kann nicht gelesen werden:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The backup %1 cannot be read:
+%2</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Datensicherung: %1
 Die Datei: %2
 ist nicht archiviert</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup: %1
+The file: %2
+is not archived</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Die Datei %1 kann nicht ersetzt werden:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 cannot be replaced:
+%2</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Wiederherstellung: %1
 wurde erfolgreich wiederhergestellt</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore: %1
+was restored</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Soll das aktuelle Konten überschrieben werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Overwrite the current accounts?</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Die Konten aus dem Backup sind gespeichert</source>
-        <translation type="unfinished"></translation>
+        <translation>The accounts from the backup are saved</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Die Datei enthält zu viele Einträge (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>The file has too many entries (%1).</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Ein Eintrag ist zu groß.</source>
-        <translation type="unfinished"></translation>
+        <translation>An entry is too large.</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Die Einträge sind zu groß.</source>
-        <translation type="unfinished"></translation>
+        <translation>The entries are too large.</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Für die Wiederherstellung ist nicht genügend Speicherplatz frei.</source>
-        <translation type="unfinished"></translation>
+        <translation>There is not enough free space for the restore.</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Ein Eintrag ist größer als angegeben.</source>
-        <translation type="unfinished"></translation>
+        <translation>An entry is larger than stated.</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Der Ordner kann nicht angelegt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The folder cannot be created.</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Wählen Sie die gepackte (ZIP-Format) Backup-Datei aus.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the packed (ZIP format) backup file.</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
         <source>Achtung!
 Alle vorhandenen Konten-Daten werden überschrieben. Nach dem Überschreiben wird das Programm neu gestartet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Attention!
+All existing account data is overwritten. After overwriting, the program is restarted.</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
@@ -10693,27 +10768,28 @@ Alle vorhandenen Konten-Daten werden überschrieben. Nach dem Überschreiben wir
         <location filename="store/ZipRestore.cpp"/>
         <source>Achtung!
 Alle vorhandenen Daten: &quot;%1&quot; werden überschrieben. Wollen Sie fortfahren?</source>
-        <translation type="unfinished"></translation>
+        <translation>Attention!
+All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</translation>
     </message>
     <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Dateien werden vorbereitet</source>
-        <translation type="unfinished"></translation>
+        <translation>Preparing files</translation>
     </message>
     <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Checke aktiven Brenner</source>
-        <translation type="unfinished"></translation>
+        <translation>Checking active recorder</translation>
     </message>
     <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Dateien werden eingelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading files</translation>
     </message>
     <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Brennen beendet</source>
-        <translation type="unfinished"></translation>
+        <translation>Burning finished</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
