@@ -5203,87 +5203,89 @@ The signature was not saved.</translation>
         <source>Zertifikat für: %1
 Ausgestellt von: %2
 Gültig von %3 bis %4</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate for: %1
+Issued by: %2
+Valid from %3 to %4</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Der Server &quot;%1&quot; wurde nicht gefunden (%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>The server &quot;%1&quot; was not found (%2).</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Zeitüberschreitung</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Keine Verbindung zu %1:%2 möglich: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to %1:%2 possible: %3</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Keine Verbindung.</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection.</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>TLS-Fehler: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>TLS error: %1</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Die Zertifizierungsstellen-Datei &quot;%1&quot; kann nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The certificate authority file &quot;%1&quot; cannot be read.</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Zeitüberschreitung beim TLS-Verbindungsaufbau mit %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout while setting up the TLS connection with %1.</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Das Zertifikat des Servers &quot;%1&quot; wurde abgelehnt: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The certificate of the server &quot;%1&quot; was rejected: %2</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Die TLS-Verbindung mit &quot;%1&quot; kam nicht zustande: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The TLS connection with &quot;%1&quot; failed: %2</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Verbindung getrennt</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection closed</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Die Verbindung wurde vom Server %1 getrennt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The connection was closed by the server %1.</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Zeitüberschreitung: Der Server %1 hat den Befehl nicht rechtzeitig beantwortet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout: the server %1 did not answer the command in time.</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Zeitüberschreitung: Der Server %1 antwortet nicht.</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout: the server %1 does not answer.</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Der Server %1 sendet eine zu lange Zeile.</source>
-        <translation type="unfinished"></translation>
+        <translation>The server %1 sends a line that is too long.</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Die Verbindung wurde vom Server %1 getrennt (%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>The connection was closed by the server %1 (%2).</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Zeitüberschreitung beim Senden an %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout while sending to %1.</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
@@ -5293,37 +5295,37 @@ Gültig von %3 bis %4</source>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>%1: Anmeldung gestartet, Rückleitung an %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: sign-in started, redirect to %2</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>%1: Rückleitung mit falschem state abgewiesen</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: redirect with a wrong state rejected</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>%1: POST %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: POST %2 %3</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>%1: Antwort %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: answer %2 %3</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>Der Dienst antwortet nicht wie erwartet (HTTP %1).</source>
-        <translation type="unfinished"></translation>
+        <translation>The service does not answer as expected (HTTP %1).</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>Kann mit der Anwendungs-IDs keine Verbindung vornehmen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot connect with the application IDs</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>Die Anmeldung konnte nicht gestartet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The sign-in could not be started.</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
@@ -10794,162 +10796,162 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Regel %1 ist beschädigt und wird übergangen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rule %1 is damaged and is skipped.</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Regel </source>
-        <translation type="unfinished"></translation>
+        <translation>Rule </translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>TEXT IN:%1 INHALT:%2 AKTION:%3 ORDNER:%4</source>
-        <translation type="unfinished"></translation>
+        <translation>TEXT IN:%1 CONTENT:%2 ACTION:%3 FOLDER:%4</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>TEXT IN:%1 INHALT:%2 AKTION:%3</source>
-        <translation type="unfinished"></translation>
+        <translation>TEXT IN:%1 CONTENT:%2 ACTION:%3</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Junkliste von</source>
-        <translation type="unfinished"></translation>
+        <translation>Junk list of</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>In Ordner &quot;gel. Mails&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>To folder &quot;Deleted Mails&quot;</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Auf Server belassen</source>
-        <translation type="unfinished"></translation>
+        <translation>Leave on Server</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Auf Server löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete on Server</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Junkliste auf Server löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete junk list on server</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Es existieren Filterregeln aus einer früheren Version.\nSollen diese Filterregeln übernommen werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>There are filter rules from an earlier version.\nTake over these filter rules?</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Für die Adresse %s ist schon eine Regel vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>There is already a rule for the address %s</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Kann Datei %s nicht speichern.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot save file %s.</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Absender %s blockiert: seine Mails kommen in &quot;gelöschte Mails&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender %s blocked: its mails go to &quot;Deleted Mails&quot;.</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Kann Domainnamen nicht auflösen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot resolve the domain name</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Eintrag &quot;%s&quot; ist in der Liste schon vorhanden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Entry &quot;%s&quot; is already in the list.</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Soll der Eintrag: &quot;%s&quot; zur Liste hinzugefügt werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Add the entry &quot;%s&quot; to the list?</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Eintrag &quot;%s&quot; zur Junkliste hinzugefügt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Entry &quot;%s&quot; added to the junk list.</translation>
     </message>
     <message>
         <location filename="transport/HRules.cpp"/>
         <source>Eintrag &quot;%s&quot; zur Whiteliste hinzugefügt.</source>
-        <translation type="unfinished"></translation>
+        <translation>Entry &quot;%s&quot; added to the white list.</translation>
     </message>
     <message>
         <location filename="transport/HandleLeaveOnServer.cpp"/>
         <source>lokal verfügbar. Id: </source>
-        <translation type="unfinished"></translation>
+        <translation>available locally. Id: </translation>
     </message>
     <message>
         <location filename="transport/HandleLeaveOnServer.cpp"/>
         <source>Neu vom Server. Id: </source>
-        <translation type="unfinished"></translation>
+        <translation>New from the server. Id: </translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server %1 kündigt einen zu großen Datenblock an (%2 Bytes).</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server %1 announces a data block that is too large (%2 bytes).</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Die Antwort des IMAP-Servers %1 enthält zu viele Datenblöcke.</source>
-        <translation type="unfinished"></translation>
+        <translation>The answer of the IMAP server %1 contains too many data blocks.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Die Antwort des IMAP-Servers %1 ist zu groß (über %2 MB).</source>
-        <translation type="unfinished"></translation>
+        <translation>The answer of the IMAP server %1 is too large (over %2 MB).</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Unverständliche Antwort des IMAP-Servers: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Incomprehensible answer of the IMAP server: %1</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server %1 sendet zu viele Antworten auf einen Befehl.</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server %1 sends too many answers to one command.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Keine Verbindung zum IMAP-Server.</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to the IMAP server.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server meldet: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server reports: %1</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Unerwartete Fortsetzungsanforderung des IMAP-Servers.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unexpected continuation request of the IMAP server.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server hat die Verbindung beendet: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server ended the connection: %1</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server %1 bietet keine verschlüsselte Verbindung (STARTTLS) an.</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server %1 offers no encrypted connection (STARTTLS).</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server %1 erlaubt die Anmeldung nur über eine verschlüsselte Verbindung.</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server %1 allows signing in only over an encrypted connection.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Die Anmeldung am IMAP-Server ist fehlgeschlagen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Signing in to the IMAP server failed: %1</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
@@ -10974,42 +10976,42 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Ungültige UID &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid UID &quot;%1&quot;.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Die Nachricht mit der UID %1 gibt es auf dem Server nicht.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message with the UID %1 does not exist on the server.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server gibt keinen Status für %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server gives no status for %1.</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server kennt UID EXPUNGE nicht.</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP server does not know UID EXPUNGE.</translation>
     </message>
     <message>
         <location filename="transport/IdPOP4.cpp"/>
         <source>Der POP3-Server meldet: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The POP3 server reports: %1</translation>
     </message>
     <message>
         <location filename="transport/IdPOP4.cpp"/>
         <source>Der POP3-Server bietet keine verschlüsselte Verbindung (STLS) an.</source>
-        <translation type="unfinished"></translation>
+        <translation>The POP3 server offers no encrypted connection (STLS).</translation>
     </message>
     <message>
         <location filename="transport/IdPOP4.cpp"/>
         <source>Der POP3-Server unterstützt keine APOP-Anmeldung.</source>
-        <translation type="unfinished"></translation>
+        <translation>The POP3 server does not support APOP sign-in.</translation>
     </message>
     <message>
         <location filename="transport/IdPOP4.cpp"/>
         <source>Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).</source>
-        <translation type="unfinished"></translation>
+        <translation>The answer of the POP3 server %1 is too large (over %2 MB).</translation>
     </message>
     <message>
         <location filename="transport/IdPOP4.cpp"/>
@@ -11019,17 +11021,17 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Die Antwort des SMTP-Servers %1 ist zu lang.</source>
-        <translation type="unfinished"></translation>
+        <translation>The answer of the SMTP server %1 is too long.</translation>
     </message>
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Der SMTP-Server meldet: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The SMTP server reports: %1</translation>
     </message>
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Der SMTP-Server %1 bietet keine verschlüsselte Verbindung (STARTTLS) an.</source>
-        <translation type="unfinished"></translation>
+        <translation>The SMTP server %1 offers no encrypted connection (STARTTLS).</translation>
     </message>
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
@@ -11039,82 +11041,82 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Die Nachricht hat keinen Empfänger.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message has no recipient.</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>%1 (Stelle %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (position %2)</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Zeilenende in einer Zeichenkette</source>
-        <translation type="unfinished"></translation>
+        <translation>Line end inside a string</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Zeichenkette nicht beendet</source>
-        <translation type="unfinished"></translation>
+        <translation>String not ended</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Literal ohne }</source>
-        <translation type="unfinished"></translation>
+        <translation>Literal without }</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Ungültiges Literal</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid literal</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Literal kürzer als angegeben</source>
-        <translation type="unfinished"></translation>
+        <translation>Literal shorter than stated</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Unerwartetes Zeichen</source>
-        <translation type="unfinished"></translation>
+        <translation>Unexpected character</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Listen zu tief verschachtelt</source>
-        <translation type="unfinished"></translation>
+        <translation>Lists nested too deeply</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Liste nicht geschlossen</source>
-        <translation type="unfinished"></translation>
+        <translation>List not closed</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Unerwartete )</source>
-        <translation type="unfinished"></translation>
+        <translation>Unexpected )</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Zu viele Datenelemente in einer Antwort</source>
-        <translation type="unfinished"></translation>
+        <translation>Too many data items in one answer</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Antwort ohne Kennung</source>
-        <translation type="unfinished"></translation>
+        <translation>Answer without tag</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
         <source>Unbekannte Statusantwort</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown status answer</translation>
     </message>
     <message>
         <location filename="transport/MailClient.cpp"/>
         <source>Verbinde mit %1:%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecting to %1:%2</translation>
     </message>
     <message>
         <location filename="transport/OnlineState.cpp"/>
         <source>Kann IP oder Adresse nicht auflösen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot resolve IP or address</translation>
     </message>
     <message>
         <location filename="transport/ProtocolLog.cpp"/>
@@ -11169,12 +11171,12 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/SentFiling.cpp"/>
         <source>nicht gefiltert. </source>
-        <translation type="unfinished"></translation>
+        <translation>not filtered. </translation>
     </message>
     <message>
         <location filename="transport/SentFiling.cpp"/>
         <source>Ordner existiert nicht</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder does not exist</translation>
     </message>
     <message>
         <location filename="transport/SharpHandOver.cpp"/>
@@ -11189,42 +11191,42 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/SharpHandOver.cpp"/>
         <source>Kann Datei nicht schreiben: </source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write file: </translation>
     </message>
     <message>
         <location filename="transport/SharpIMAPThread.cpp"/>
         <source>Datei %1 fehlt.</source>
-        <translation type="unfinished"></translation>
+        <translation>File %1 is missing.</translation>
     </message>
     <message>
         <location filename="transport/SharpIMAPThread.cpp"/>
         <source>Die Nachrichten konnten nicht übertragen werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The messages could not be transferred.</translation>
     </message>
     <message>
         <location filename="transport/SharpIMAPThread.cpp"/>
         <source>%1 von %2 Nachrichten wurden nicht übertragen und bleiben im Postfach.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 of %2 messages were not transferred and stay in the mailbox.</translation>
     </message>
     <message>
         <location filename="transport/SharpIMAPThread.cpp"/>
         <source>Archivordner</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive Folder</translation>
     </message>
     <message>
         <location filename="transport/SharpPdfThread.cpp"/>
         <source> Kann Datei: %1 nicht öffnen</source>
-        <translation type="unfinished"></translation>
+        <translation> Cannot open file: %1</translation>
     </message>
     <message>
         <location filename="transport/SharpPdfThread.cpp"/>
         <source>Pdf-Datei (*.pdf)</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF File (*.pdf)</translation>
     </message>
     <message>
         <location filename="transport/SharpSMTPThread.cpp"/>
         <source>Kann Konto: %1 nicht finden</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find account: %1</translation>
     </message>
     <message>
         <location filename="transport/SharpSMTPThread.cpp"/>
@@ -11234,13 +11236,14 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/SharpSMTPThread.cpp"/>
         <source>SMIME OUTBOX: Fehler</source>
-        <translation type="unfinished"></translation>
+        <translation>SMIME OUTBOX: error</translation>
     </message>
     <message>
         <location filename="transport/SharpSMTPThread.cpp"/>
         <source>Die Nachricht wurde versendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.
 Sie bleibt im Postausgang.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message was sent but could not be saved under &quot;Sent Mails&quot;.
+It stays in the outbox.</translation>
     </message>
     <message>
         <location filename="transport/SpamCheck.cpp"/>
@@ -11300,32 +11303,32 @@ Sie bleibt im Postausgang.</source>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Zertifikat-Datei</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate File</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Zertifikat bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Certificate</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Zertifikat Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate Info</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Ausgehende Nachrichten dieses Konto immer signieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Always sign outgoing messages of this account</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Ausgehende Nachrichten dieses Konto immer verschlüsseln</source>
-        <translation type="unfinished"></translation>
+        <translation>Always encrypt outgoing messages of this account</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Zertfikat importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Certificate</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
@@ -11335,87 +11338,87 @@ Sie bleibt im Postausgang.</source>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Geben Sie unter &quot;Zertifikat importieren&quot; die Zertfikats-Datei für die E-Mail-Adresse : %1 ein.  Die Dateiendung der Zertifikats-Datei ist üblicherweise (.pfx oder p12). Zusätzlich ist die Eingabe des Passworts erforderlich.</source>
-        <translation type="unfinished"></translation>
+        <translation>Under &quot;Import Certificate&quot; enter the certificate file for the e-mail address : %1.  The extension of the certificate file is usually (.pfx or p12). The password must be entered as well.</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Für die Mailaddresse %1 existiert ein Konto. Wollen Sie trotzdem ein neues Zertfikat für die Adresse importieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>An account exists for the mail address %1. Do you still want to import a new certificate for the address?</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Zertifikat importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Certificate</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Geben Sie die Zertfikats-Datei für die E-Mail-Adresse : %1 ein. </source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the certificate file for the e-mail address : %1. </translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>privater Informationsaustausch (*.pfx *.p12);;Alle Dateien (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Personal Information Exchange (*.pfx *.p12);;All Files (*)</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>(Eintrag erforderlich)</source>
-        <translation type="unfinished"></translation>
+        <translation>(entry required)</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Privater Schlüssel</source>
-        <translation type="unfinished"></translation>
+        <translation>Private Key</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Import</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Schliessen</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Kann Zertifikat nicht importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot import the certificate</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Zertifikat für %1 erfolgreich importiert</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate for %1 imported</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Geben Sie die Zertfikats-Datei (öffentlicher Schlüssel) des E-Mail-Empfängers ein:</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the certificate file (public key) of the e-mail recipient:</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Sicherheitszertifikat (*.cer *.crt);;Alle Dateien (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Security Certificate (*.cer *.crt);;All Files (*)</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Kann Zertifikats-Datei (öffentlicher Schlüssel) nicht importieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot import the certificate file (public key)</translation>
     </message>
     <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>
         <source>IP oder Adresse auflösen</source>
-        <translation type="unfinished"></translation>
+        <translation>Resolve IP or Address</translation>
     </message>
     <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>
         <source>Geben Sie die Adresse oder IP ein:</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the address or IP:</translation>
     </message>
     <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>
         <source>Ergebnis</source>
-        <translation type="unfinished"></translation>
+        <translation>Result</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
@@ -11425,7 +11428,7 @@ Sie bleibt im Postausgang.</source>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>Starte Check. Der Check kann einige Minuten dauern...</source>
-        <translation type="unfinished"></translation>
+        <translation>Starting the check. The check can take a few minutes...</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
@@ -11455,7 +11458,7 @@ Sie bleibt im Postausgang.</source>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source> SMTP Abgebrochen</source>
-        <translation type="unfinished"></translation>
+        <translation> SMTP cancelled</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
@@ -11465,201 +11468,210 @@ Sie bleibt im Postausgang.</source>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source> Abgebrochen</source>
-        <translation type="unfinished"></translation>
+        <translation> Cancelled</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Der Kontoname fehlt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The account name is missing.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>KontoName: das erste Zeichen darf keine Zahl sein</source>
-        <translation type="unfinished"></translation>
+        <translation>Account name: the first character must not be a digit</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Der Kontoname darf keine Zeichen &quot;/&quot;, &quot;\&quot;, &quot;[&quot;, &quot;]&quot;, &quot;..&quot;, keine Steuerzeichen und keine Leerzeichen am Anfang oder Ende enthalten.</source>
-        <translation type="unfinished"></translation>
+        <translation>The account name must not contain the characters &quot;/&quot;, &quot;\&quot;, &quot;[&quot;, &quot;]&quot;, &quot;..&quot;, no control characters and no blanks at the start or end.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Der Kontoname %1 kann nicht für die IMAP-Einstellungen verwendet werden.
 Wählen Sie einen anderen Namen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The account name %1 cannot be used for the IMAP settings.
+Choose another name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Kontennamen schon vorhanden.
 Wählen Sie einen anderen Namen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Account name already exists.
+Choose another name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Das Konto %1 hat schon Ordner und Einstellungen unter seinem Namen und kann nicht umbenannt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The account %1 already has folders and settings under its name and cannot be renamed.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Die Datei %1 gibt es schon. Das Konto wird nicht umbenannt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 already exists. The account is not renamed.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Die Datei %1 kann nicht umbenannt werden. Das Konto wird nicht umbenannt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file %1 cannot be renamed. The account is not renamed.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Fehler: Kann Konto nicht finden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot find the account.</translation>
     </message>
     <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1 erfolgreich geprüft</source>
-        <translation type="unfinished"></translation>
+        <translation>Account settings %1 checked</translation>
     </message>
     <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1 nicht gefunden. Bitte manuell eingeben</source>
-        <translation type="unfinished"></translation>
+        <translation>Account settings %1 not found. Please enter them by hand</translation>
     </message>
     <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Anmeldung als %1 erfolgreich</source>
-        <translation type="unfinished"></translation>
+        <translation>Signed in as %1</translation>
     </message>
     <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Anmeldung fehlgeschlagen: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Signing in failed: %1</translation>
     </message>
     <message>
         <location filename="transport/accounts/ServerDetection.cpp"/>
         <source>
 Zertifikat für: </source>
-        <translation type="unfinished"></translation>
+        <translation>
+Certificate for: </translation>
     </message>
     <message>
         <location filename="transport/accounts/ServerDetection.cpp"/>
         <source>Prüfe Hostname %1, Port %2. Bitte warten...</source>
-        <translation type="unfinished"></translation>
+        <translation>Checking host name %1, port %2. Please wait...</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Liste von Providern mit eigener Domainvergabe</source>
-        <translation type="unfinished"></translation>
+        <translation>List of providers with their own domains</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Die Domain %1 gehört zu keinem der bekannten Mail-Provider (wie GMX, WEB.DE oder Gmail).
 Kreuzen Sie den Hosting-Provider an, der den Mailserver Ihrer Domain betreibt; seine Einstellungen werden übernommen.
 Fehlt Ihr Provider, wählen Sie eine der Standardeinstellungen.</source>
-        <translation type="unfinished"></translation>
+        <translation>The domain %1 belongs to none of the known mail providers (such as GMX, WEB.DE or Gmail).
+Tick the hosting provider that runs the mail server of your domain; its settings are taken over.
+If your provider is missing, choose one of the standard settings.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Konto einrichten (Express-Methode)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Up Account (Express Method)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Im Klartext anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show in plain text</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Als Standardkonto festlegen</source>
-        <translation type="unfinished"></translation>
+        <translation>Set as default account</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Interner Kontoname *</source>
-        <translation type="unfinished"></translation>
+        <translation>Internal account name *</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Ihr Name (empfohlen)</source>
-        <translation type="unfinished"></translation>
+        <translation>Your name (recommended)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>E-Mail-Adresse *</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail address *</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Passwort (empfohlen)</source>
-        <translation type="unfinished"></translation>
+        <translation>Password (recommended)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Überprüfen</source>
-        <translation type="unfinished"></translation>
+        <translation>Check</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>SMTP-Server erfordert Authentifizierung</source>
-        <translation type="unfinished"></translation>
+        <translation>SMTP server requires authentication</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>IMAP anstatt POP3 als Eingangsserver</source>
-        <translation type="unfinished"></translation>
+        <translation>IMAP instead of POP3 as incoming server</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Ausgangsserver(SMTP)</source>
-        <translation type="unfinished"></translation>
+        <translation>Outgoing server (SMTP)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Eingangsserver(POP3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Incoming server (POP3)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Verschlüsselte Verbindung</source>
-        <translation type="unfinished"></translation>
+        <translation>Encrypted connection</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Verbindung testen</source>
-        <translation type="unfinished"></translation>
+        <translation>Test Connection</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Normalerweise wird die Mailadresse als Benutzername bei der Anmeldung an das Mailkonto verwendet.  Werden bei diesem Konto andere  Benutzernamen erwartet, so tragen Sie diesen hier ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>Normally the mail address is used as the user name when signing in to the mail account.  If this account expects another user name, enter it here.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Benutzername *</source>
-        <translation type="unfinished"></translation>
+        <translation>User name *</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Kann Domainnamen aus Mailadresse nicht identifizieren.
 Wechseln Sie zur Standardeinrichtung eines Kontos.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot identify the domain name from the mail address.
+Switch to the standard setup of an account.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Dieser Kontoname %1 existiert schon.
 Wählen Sie einen anderen Namen.</source>
-        <translation type="unfinished"></translation>
+        <translation>This account name %1 already exists.
+Choose another name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Adressformat ist vermutlich falsch.
 Beispiel: Hans Muster &lt;hans.muster@beispiel.de&gt;
 Wollen Sie den Eintrag korrigieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>The address format is probably wrong.
+Example: Hans Muster &lt;hans.muster@example.com&gt;
+Do you want to correct the entry?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source> Es wird verschlüsselt abgespeichert.</source>
-        <translation type="unfinished"></translation>
+        <translation> It is saved encrypted.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
@@ -11667,7 +11679,10 @@ Wollen Sie den Eintrag korrigieren?</source>
 Wir empfehlen Ihnen das Passwort einzugeben.%1
  Wenn Sie das Passwort nicht eingeben, wird bei jeder Verbindung zu ihrem Mailserver
 nach dem Password gefragt. Wollen Sie das Passwort jetzt eingeben?</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not entered the password.
+We recommend entering the password.%1
+ If you do not enter the password, it is asked for at every connection
+to your mail server. Do you want to enter the password now?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
@@ -11675,35 +11690,41 @@ nach dem Password gefragt. Wollen Sie das Passwort jetzt eingeben?</source>
  schon ein Konto unter dem Kontennamen: %2 erstellt.
 Beenden Sie das Express-Setup und ändern Sie
 das Konto mit dem Befehl bearbeiten.</source>
-        <translation type="unfinished"></translation>
+        <translation>You have already created an account for this mail address: %1
+ under the account name: %2.
+End the express setup and change
+the account with the command Edit.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Für die Domain %1 liegen keine Stammdaten vor.
 Sie können das Konto nicht mit der Expressmethode erstellen.
 Tragen Sie das neue Konto mit der Standardsetupmethode ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>There is no master data for the domain %1.
+You cannot create the account with the express method.
+Enter the new account with the standard setup method.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Eingangsserver(IMAP)</source>
-        <translation type="unfinished"></translation>
+        <translation>Incoming server (IMAP)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
         <source>Dieser Mailserver erfordert einen separaten Benutzernamen.
 Geben Sie den Benutzernamen ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>This mail server requires a separate user name.
+Enter the user name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountCheck.cpp"/>
         <source>Konto Verbindungstest</source>
-        <translation type="unfinished"></translation>
+        <translation>Account Connection Test</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountCheck.cpp"/>
         <source>Wenn bei Ihrem Konto ein Fehler gemeldet wird, überprüfen Sie Ihre Kontoeinstellungen mit diesem Verbindungstest.</source>
-        <translation type="unfinished"></translation>
+        <translation>If an error is reported for your account, check your account settings with this connection test.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountCheck.cpp"/>
@@ -11723,39 +11744,41 @@ Geben Sie den Benutzernamen ein.</source>
     <message>
         <location filename="transport/accounts/TfmAccountCheck.cpp"/>
         <source>Speichern unter...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save As...</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountCheck.cpp"/>
         <source>Dieser Test sendet eine Test-E-Mail an Ihr eigenes Konto und prüft Ihre Empfangseinstellungen. Wollen Sie den Test durchführen?</source>
-        <translation type="unfinished"></translation>
+        <translation>This test sends a test e-mail to your own account and checks your receive settings. Do you want to run the test?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountCheck.cpp"/>
         <source>Passwort für das Konto</source>
-        <translation type="unfinished"></translation>
+        <translation>Password for the Account</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Sie haben noch kein Internetkonto (E-Mail-Konto beim Provider) angelegt!
 
 Wollen Sie den Assistenten für das Anlegen eines Internetkontos jetzt starten?</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not created an Internet account (e-mail account at a provider) yet!
+
+Do you want to start the wizard for creating an Internet account now?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Express (empfohlen)</source>
-        <translation type="unfinished"></translation>
+        <translation>Express (recommended)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Detailliert</source>
-        <translation type="unfinished"></translation>
+        <translation>Detailed</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Neues Konto anlegen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create New Account</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
@@ -11765,17 +11788,17 @@ Wollen Sie den Assistenten für das Anlegen eines Internetkontos jetzt starten?<
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Mails auf Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Mails on Server</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Testen</source>
-        <translation type="unfinished"></translation>
+        <translation>Test</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Visitenkarte</source>
-        <translation type="unfinished"></translation>
+        <translation>Business Card</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
@@ -11795,123 +11818,124 @@ Wollen Sie den Assistenten für das Anlegen eines Internetkontos jetzt starten?<
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Typ</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Signatur</source>
-        <translation type="unfinished"></translation>
+        <translation>Signature</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Konten</source>
-        <translation type="unfinished"></translation>
+        <translation>Accounts</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>e-Mail-Konten</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mail Accounts</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Konten hinzufügen, bearbeiten, löschen oder als Standard festlegen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Add, edit or delete accounts or set them as default.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Signaturen hinzufügen, bearbeiten oder löschen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Add, edit or delete signatures.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Konto löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete account?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Sollen die Passwörter des Kontos mit exportiert werden?
 Sie stehen in der Datei nur verschleiert, nicht sicher verschlüsselt: wer die Datei hat, kann sie lesen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Export the account passwords as well?
+In the file they are only obscured, not securely encrypted: whoever has the file can read them.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Import Konto (*.xml *.kts)</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Account (*.xml *.kts)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Die Mail-Adresse %1 existiert schon in der Kontenliste. Dieses Konto wird nicht importiert.</source>
-        <translation type="unfinished"></translation>
+        <translation>The mail address %1 already exists in the account list. This account is not imported.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Erweiterte Einstellungen</source>
-        <translation type="unfinished"></translation>
+        <translation>Advanced Settings</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Nachrichten auf dem Server belassen</source>
-        <translation type="unfinished"></translation>
+        <translation>Leave messages on the server</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Dieses Mailkonto unterstützt sicheres Login (APOP)</source>
-        <translation type="unfinished"></translation>
+        <translation>This mail account supports secure login (APOP)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>als Standardkonto festlegen</source>
-        <translation type="unfinished"></translation>
+        <translation>set as default account</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Antwortadresse (0ptional) :</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply address (optional) :</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>(SMTP) Wenn möglich mit TLS/SSL verbinden</source>
-        <translation type="unfinished"></translation>
+        <translation>(SMTP) Connect with TLS/SSL if possible</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Anmeldung mit:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign in with:</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>wie Posteingangsserver</source>
-        <translation type="unfinished"></translation>
+        <translation>same as incoming server</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Postausgang (SMTP):</source>
-        <translation type="unfinished"></translation>
+        <translation>Outgoing (SMTP):</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Kennwort:</source>
-        <translation type="unfinished"></translation>
+        <translation>Password:</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Sichere Verbindung (SSL) verwenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Use a secure connection (SSL)</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>IDLE-Befehl verwenden falls vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>Use the IDLE command if available</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Posteingang (IMAP):</source>
-        <translation type="unfinished"></translation>
+        <translation>Incoming (IMAP):</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Posteingang (POP3):</source>
-        <translation type="unfinished"></translation>
+        <translation>Incoming (POP3):</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
@@ -11921,59 +11945,61 @@ Sie stehen in der Datei nur verschleiert, nicht sicher verschlüsselt: wer die D
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Die SSL/TLS Libraries %1 und %2 sind nicht vorhanden</source>
-        <translation type="unfinished"></translation>
+        <translation>The SSL/TLS libraries %1 and %2 are not present</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Konto bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Account</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>zusätzlicher Kontoname
 Den Benutzernamen müssen Sie nur eintragen, wenn Ihr eMail-Provider für die Anmeldung 
 anstatt der Mail-Adresse eine Kombination aus Buchstaben und Zahlen erwartet</source>
-        <translation type="unfinished"></translation>
+        <translation>additional account name
+You only need to enter the user name if your e-mail provider expects 
+a combination of letters and digits instead of the mail address for signing in</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Manuelle Einstellung</source>
-        <translation type="unfinished"></translation>
+        <translation>Manual Setting</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Ihr Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Your name:</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Den Benutzernamen müssen Sie nur eintragen, wenn Ihr eMail-Provider für die Anmeldung anstatt der Mail-Adresse eine Kombination aus Buchstaben und Zahlen erwartet.</source>
-        <translation type="unfinished"></translation>
+        <translation>You only need to enter the user name if your e-mail provider expects a combination of letters and digits instead of the mail address for signing in.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Zusätzlich Kontoname für Anmeldung (wenn erforderlich):</source>
-        <translation type="unfinished"></translation>
+        <translation>Additional account name for signing in (if needed):</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Kennwort: </source>
-        <translation type="unfinished"></translation>
+        <translation>Password: </translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Kennwort Wiederholung: </source>
-        <translation type="unfinished"></translation>
+        <translation>Repeat password: </translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Ihr Name: </source>
-        <translation type="unfinished"></translation>
+        <translation>Your name: </translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Interner Kontoname: </source>
-        <translation type="unfinished"></translation>
+        <translation>Internal account name: </translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
@@ -11983,7 +12009,7 @@ anstatt der Mail-Adresse eine Kombination aus Buchstaben und Zahlen erwartet</so
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Servereinstellungen (IMAP) erneut prüfen</source>
-        <translation type="unfinished"></translation>
+        <translation>Check the server settings (IMAP) again</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
@@ -11998,32 +12024,32 @@ anstatt der Mail-Adresse eine Kombination aus Buchstaben und Zahlen erwartet</so
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Anmeldung</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign-in</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>im Klartext anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>show in plain text</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Prüfprotokoll ansehen</source>
-        <translation type="unfinished"></translation>
+        <translation>View Check Log</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Testnachricht senden</source>
-        <translation type="unfinished"></translation>
+        <translation>Send Test Message</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Prüfprotokoll</source>
-        <translation type="unfinished"></translation>
+        <translation>Check Log</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Die E-Mail-Adresse fehlt. Kein Eintrag.</source>
-        <translation type="unfinished"></translation>
+        <translation>The e-mail address is missing. No entry.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
@@ -12031,135 +12057,141 @@ anstatt der Mail-Adresse eine Kombination aus Buchstaben und Zahlen erwartet</so
 Beispiel: hans.muster@beispiel.de
 Mehrere Adressen werden durch Kommas getrennt; ein Komma darf nicht Teil des Namens sein.
 Wollen Sie den Eintrag korrigieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>The mail address format is probably wrong.
+Example: hans.muster@example.com
+Several addresses are separated by commas; a comma must not be part of the name.
+Do you want to correct the entry?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Die beiden Kennwörter stimmen nicht überein.
 Geben Sie das Kennwort bitte noch einmal ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>The two passwords do not match.
+Please enter the password again.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Ein Konto mit der eMail-Adresse %1 existiert schon. Soll trotzdem das Konto geprüft werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>An account with the e-mail address %1 already exists. Check the account anyway?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Starte Online-Überprüfung der Kontoeinstellungen. Dieser Vorgang kann einige Minuten dauern...</source>
-        <translation type="unfinished"></translation>
+        <translation>Starting the online check of the account settings. This can take a few minutes...</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Keine Internetverbindung. Bitte geben Sie die Werte manuell ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>No Internet connection. Please enter the values by hand.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Kontoeinstellungen</source>
-        <translation type="unfinished"></translation>
+        <translation>Account Settings</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Hostname %1 und Port %2 erfolgreich gefunden. Sollen diese Werte übernommen werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>Host name %1 and port %2 found. Take over these values?</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Server nicht gefunden. Geben Sie bitte die Werte direkt ein.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Server not found. Please enter the values directly.
+</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Prüfung Kontoeinstellungen erfolgreich beendet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Check of the account settings finished.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Die Testdaten waren noch nicht alle erfolgreich. Die vorhandenen Kontendaten werden gespeichert</source>
-        <translation type="unfinished"></translation>
+        <translation>Not all test data was successful yet. The existing account data is saved</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Letzte Aktualisierung: </source>
-        <translation type="unfinished"></translation>
+        <translation>Last update: </translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Eigenschaften IMAP Konto</source>
-        <translation type="unfinished"></translation>
+        <translation>IMAP Account Properties</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Mailboxnamen ersetzen</source>
-        <translation type="unfinished"></translation>
+        <translation>Replace Mailbox Names</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Posteingang (INBOX)</source>
-        <translation type="unfinished"></translation>
+        <translation>Inbox (INBOX)</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Gesendete Mails (INBOX.SENT, SENTS, SENT ITEMS)</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent Mails (INBOX.SENT, SENTS, SENT ITEMS)</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Entwurf (INBOX.DRAFT, DRAFT)</source>
-        <translation type="unfinished"></translation>
+        <translation>Draft (INBOX.DRAFT, DRAFT)</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>gelöschte Mails (INBOX.TRASH, TRASH)</source>
-        <translation type="unfinished"></translation>
+        <translation>Deleted Mails (INBOX.TRASH, TRASH)</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Gesendete Nachrichten</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent Messages</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Kopie gesendete Nachricht in Mailbox:</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy of the sent message in mailbox:</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>In lokalen Ordner &quot;gesendete Mails&quot; verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Move to the local folder &quot;Sent Mails&quot;</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Zu löschende Nachricht</source>
-        <translation type="unfinished"></translation>
+        <translation>Message to Delete</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>In lokalen Ordner &quot;gelöschte Mails&quot; verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Move to the local folder &quot;Deleted Mails&quot;</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Kopie gelöschte Nachricht in Mailbox:</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy of the deleted message in mailbox:</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Protokoll aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate Log</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Protokoll anzeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Log</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Sie haben keine Kopie für die gesendeten Nachrichten aktiviert.
 Wollen Sie trotzdem fortfahren?</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not activated a copy for the sent messages.
+Do you want to continue anyway?</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
@@ -12169,54 +12201,56 @@ Wollen Sie trotzdem fortfahren?</source>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Diese Mailbox synchronisieren </source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise this mailbox </translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Synchronisieren beim ersten Aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise at the first activation</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Beim Kopfzeilenempfang Grösse der E-Mail abfragen</source>
-        <translation type="unfinished"></translation>
+        <translation>Ask for the size of the e-mail when receiving header lines</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Imap Verbindung</source>
-        <translation type="unfinished"></translation>
+        <translation>IMAP Connection</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Ausblenden</source>
-        <translation type="unfinished"></translation>
+        <translation>Hide</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>&amp;Schliessen</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Verbindung vom Client abgebrochen</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection cancelled by the client</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Konto %1 sendet/empfängt.
 
 Bitte warten...</source>
-        <translation type="unfinished"></translation>
+        <translation>Account %1 is sending/receiving.
+
+Please wait...</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Kopfzeile</source>
-        <translation type="unfinished"></translation>
+        <translation>Header Lines</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>komplette Nachricht</source>
-        <translation type="unfinished"></translation>
+        <translation>complete message</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
@@ -12231,7 +12265,7 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Legen Sie die Synchronisation-Einstellungen für jeden Mailbox-Ordner fest.</source>
-        <translation type="unfinished"></translation>
+        <translation>Set the synchronisation settings for each mailbox folder.</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
@@ -12241,27 +12275,27 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Neu</source>
-        <translation type="unfinished"></translation>
+        <translation>New</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Ungelesen</source>
-        <translation type="unfinished"></translation>
+        <translation>Unread</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Gesamt</source>
-        <translation type="unfinished"></translation>
+        <translation>Total</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Einstellungen</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Interner Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Internal Name</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
@@ -12271,137 +12305,137 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Eigenschaften Konto</source>
-        <translation type="unfinished"></translation>
+        <translation>Account Properties</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Eigenschaften des IMAP Kontos bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit the properties of the IMAP account</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Eigenschaft Mailbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Mailbox Properties</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Eigenschaften der gewählten Mailbox bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit the properties of the chosen mailbox</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Konto synchronisieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise Account</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Liste der Mailboxen vom Server neu laden</source>
-        <translation type="unfinished"></translation>
+        <translation>Load the list of mailboxes from the server again</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Synchronisieren aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate Synchronisation</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Die Mailbox synchronisieren und im Ordnerbaum zeigen</source>
-        <translation type="unfinished"></translation>
+        <translation>Synchronise the mailbox and show it in the folder tree</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Nur Kopfzeilen</source>
-        <translation type="unfinished"></translation>
+        <translation>Header Lines Only</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Nur die Kopfzeilen abrufen</source>
-        <translation type="unfinished"></translation>
+        <translation>Fetch only the header lines</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Komplette Nachricht</source>
-        <translation type="unfinished"></translation>
+        <translation>Complete Message</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Die ganzen Nachrichten abrufen</source>
-        <translation type="unfinished"></translation>
+        <translation>Fetch the whole messages</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Neue Mailbox</source>
-        <translation type="unfinished"></translation>
+        <translation>New Mailbox</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Eine Mailbox auf dem Server anlegen</source>
-        <translation type="unfinished"></translation>
+        <translation>Create a mailbox on the server</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Mailbox umbennenen</source>
-        <translation type="unfinished"></translation>
+        <translation>Rename Mailbox</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Die gewählte Mailbox auf dem Server umbenennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Rename the chosen mailbox on the server</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Mailbox löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Mailbox</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Die gewählte Mailbox auf dem Server löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete the chosen mailbox on the server</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Trennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Die Verbindung zum Server trennen</source>
-        <translation type="unfinished"></translation>
+        <translation>Close the connection to the server</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Mailbox-Ordner des Kontos &quot;%1&quot; bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit the mailbox folders of the account &quot;%1&quot;</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Der Posteingang (INBOX) kann nicht gelöscht werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The inbox (INBOX) cannot be deleted.</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Wollen Sie den IMAP Ordner wirklich löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you really want to delete the IMAP folder?</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Diese Mailbox ist nicht in der Ordnerstruktur. Soll diese Mailbox in der Ordnerstruktur aktiviwert werden?</source>
-        <translation type="unfinished"></translation>
+        <translation>This mailbox is not in the folder structure. Activate this mailbox in the folder structure?</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Ordnerbezeichnung</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder Name</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Neuer Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>New name:</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPConnection.cpp"/>
         <source>POSTEINGANG</source>
-        <translation type="unfinished"></translation>
+        <translation>INBOX</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPSettings.cpp"/>
@@ -12431,22 +12465,22 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
         <source>%1 von %2 gelesen. Bitte warten...</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 of %2 read. Please wait...</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
         <source>Keine Verbindung zum Server.</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to the server.</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
         <source>Die Nachricht konnte nicht in den lokalen Ordner geschrieben werden (ist die Festplatte voll?). Sie bleibt auf dem Server.</source>
-        <translation type="unfinished"></translation>
+        <translation>The message could not be written to the local folder (is the disk full?). It stays on the server.</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
         <source>Die Verbindung zum Server wurde getrennt.</source>
-        <translation type="unfinished"></translation>
+        <translation>The connection to the server was closed.</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
@@ -12456,17 +12490,17 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
         <source>Keine Kopie in &quot;gelöschte Mails&quot;, nicht gelöscht: UID </source>
-        <translation type="unfinished"></translation>
+        <translation>No copy in &quot;Deleted Mails&quot;, not deleted: UID </translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
         <source>Keine lokale Kopie, nicht verschoben: UID </source>
-        <translation type="unfinished"></translation>
+        <translation>No local copy, not moved: UID </translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>IMAP-Konto &quot;%1&quot;: Verbindung fehlgeschlagen: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>IMAP account &quot;%1&quot;: connection failed: %2</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
@@ -12481,17 +12515,17 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Kann Mailbox nicht anlegen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot create the mailbox</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Kann Mailbox-Name nicht ändern</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot change the mailbox name</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Kann Mailbox nicht löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot delete the mailbox</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
@@ -12506,77 +12540,77 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
         <source>%1/%2: offene Löschungen verworfen, UIDVALIDITY %3 statt %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%1/%2: pending deletes dropped, UIDVALIDITY %3 instead of %4</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
         <source>%1/%2: abgebrochene Löschung beendet (UID %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1/%2: cancelled delete finished (UID %3)</translation>
     </message>
     <message>
         <location filename="transport/imap/XMLConfig.cpp"/>
         <source>&quot;%1&quot; ist kein gültiger XML-Name.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; is not a valid XML name.</translation>
     </message>
     <message>
         <location filename="transport/imap/XMLConfig.cpp"/>
         <source>&quot;%1&quot; ist keine gültige Zahl.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; is not a valid number.</translation>
     </message>
     <message>
         <location filename="transport/imap/XMLConfig.cpp"/>
         <source>&quot;%1&quot; ist keine gültige Gleitkommazahl.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; is not a valid floating point number.</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveIMAP.cpp"/>
         <source>Keine Verbindung zum IMAP-Server von &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to the IMAP server of &quot;%1&quot;.</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveIMAP.cpp"/>
         <source>Unbekannter Fehler</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown error</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveIMAP.cpp"/>
         <source>Das IMAP-Konto &quot;%1&quot; hat keinen Ordner in der Ordnerliste.</source>
-        <translation type="unfinished"></translation>
+        <translation>The IMAP account &quot;%1&quot; has no folder in the folder list.</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveRun.cpp"/>
         <source>Empfang</source>
-        <translation type="unfinished"></translation>
+        <translation>Receiving</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveRun.cpp"/>
         <source>Nachrichten empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive Messages</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveRun.cpp"/>
         <source>Das Konto &quot;%1&quot; gibt es nicht.</source>
-        <translation type="unfinished"></translation>
+        <translation>The account &quot;%1&quot; does not exist.</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveRun.cpp"/>
         <source>nicht gefiltert. Ordner existiert nicht</source>
-        <translation type="unfinished"></translation>
+        <translation>not filtered. Folder does not exist</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveRun.cpp"/>
         <source>Junk in Ordner &quot;Gelöschte Mails&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Junk to folder &quot;Deleted Mails&quot;</translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveRun.cpp"/>
         <source>Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Not all messages could be saved; they stay on the server.</translation>
     </message>
     <message>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
         <source>Alle Empfangen</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive All</translation>
     </message>
     <message>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
@@ -12586,22 +12620,22 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
         <source>Konto</source>
-        <translation type="unfinished"></translation>
+        <translation>Account</translation>
     </message>
     <message>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
         <source>Nachricht(en)</source>
-        <translation type="unfinished"></translation>
+        <translation>Message(s)</translation>
     </message>
     <message>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
         <source>Aktion</source>
-        <translation type="unfinished"></translation>
+        <translation>Action</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Filterregel</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter Rule</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
@@ -12611,207 +12645,207 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>E-Mail-Adresse, Domainname oder Textteil:</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail address, domain name or part of the text:</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Liste der Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>List of Filters</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Ändern</source>
-        <translation type="unfinished"></translation>
+        <translation>Change</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Speichern &amp;unter...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save &amp;As...</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Bedingung</source>
-        <translation type="unfinished"></translation>
+        <translation>Condition</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Wenn Adresse, Domain oder Text steht in...</source>
-        <translation type="unfinished"></translation>
+        <translation>If address, domain or text is in...</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Oder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Or...</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>&quot;An&quot;-Adresse ist NICHT eine E-Mail-Adresse meiner Konten</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;To&quot; address is NOT an e-mail address of my accounts</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Dann Nachricht...</source>
-        <translation type="unfinished"></translation>
+        <translation>Then the message...</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Klicken Sie auf &quot;Fertigstellen&quot;, um die Filterregel zu speichern.</source>
-        <translation type="unfinished"></translation>
+        <translation>Click &quot;Finish&quot; to save the filter rule.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Textdatei (*.txt)</source>
-        <translation type="unfinished"></translation>
+        <translation>Text File (*.txt)</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Alle Dateien (*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>All Files (*.*)</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Die Datei &quot;%1&quot; kann nicht geschrieben werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The file &quot;%1&quot; cannot be written.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Der Text &quot;%1&quot; existiert schon</source>
-        <translation type="unfinished"></translation>
+        <translation>The text &quot;%1&quot; already exists</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Sie haben keinen zu filternden Text eingegeben.</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not entered a text to filter.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Sie haben noch keinen Ordner für diese Regel ausgewählt.</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not chosen a folder for this rule yet.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Sie haben keine Dateigröße angegeben.</source>
-        <translation type="unfinished"></translation>
+        <translation>You have not given a file size.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Der Ersatzstring &quot;*&quot; kann nur für die Auswahl: &quot;Von Adresse größer als&quot; benutzt werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The wildcard &quot;*&quot; can only be used for the choice: &quot;From address larger than&quot;.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Filterregeln sortieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Sort Filter Rules</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Oben</source>
-        <translation type="unfinished"></translation>
+        <translation>Top</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Unten</source>
-        <translation type="unfinished"></translation>
+        <translation>Bottom</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Die Filterregeln konnten nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The filter rules could not be saved.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Filterregeln</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter Rules</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Nr</source>
-        <translation type="unfinished"></translation>
+        <translation>No.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Text in</source>
-        <translation type="unfinished"></translation>
+        <translation>Text in</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Inhalt</source>
-        <translation type="unfinished"></translation>
+        <translation>Content</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>in Ordner</source>
-        <translation type="unfinished"></translation>
+        <translation>to folder</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Sortieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Sort</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Drucken</source>
-        <translation type="unfinished"></translation>
+        <translation>Print</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>White-Liste</source>
-        <translation type="unfinished"></translation>
+        <translation>White List</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Junkliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Junk List</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Filterregeln aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate filter rules</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Filterprotokoll</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter Log</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Adressbucheinträge in White-Liste übernehmen</source>
-        <translation type="unfinished"></translation>
+        <translation>Take address book entries into the white list</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Junkliste aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate junk list</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Nachricht aus Junkliste  </source>
-        <translation type="unfinished"></translation>
+        <translation>Message from the junk list  </translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>in Ordner gelöschte Mails verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>move to the folder Deleted Mails</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>auf dem Server löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>delete on the server</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Wollen Sie die ausgewählte Filterregel wirklich löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you really want to delete the selected filter rule?</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Wollen Sie die %1 ausgewählten Filterregeln wirklich löschen?</source>
-        <translation type="unfinished"></translation>
+        <translation>Do you really want to delete the %1 selected filter rules?</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
@@ -12841,167 +12875,167 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Der &quot;An&quot;-Adresse</source>
-        <translation type="unfinished"></translation>
+        <translation>The &quot;To&quot; address</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Der &quot;Von&quot;-Adresse</source>
-        <translation type="unfinished"></translation>
+        <translation>The &quot;From&quot; address</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Der Betreffzeile</source>
-        <translation type="unfinished"></translation>
+        <translation>The subject line</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Im Header (Kopfzeilen)</source>
-        <translation type="unfinished"></translation>
+        <translation>In the header (header lines)</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>&quot;Von&quot;-Adresse grösser als (kb)</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;From&quot; address larger than (kb)</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>In Ordner kopieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy to Folder</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>In Ordner verschieben</source>
-        <translation type="unfinished"></translation>
+        <translation>Move to Folder</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>In Ordner &quot;gelöschte Mails&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>To folder &quot;Deleted Mails&quot;</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Auf dem Server belassen</source>
-        <translation type="unfinished"></translation>
+        <translation>Leave on the server</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Auf dem Server löschen</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete on the server</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleFiles.cpp"/>
         <source>(Regel beschädigt)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rule damaged)</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleFiles.cpp"/>
         <source>Das Zeichen &quot;%1&quot; kann in den Filterregeln nicht gespeichert werden. Bitte ändern Sie den Text.</source>
-        <translation type="unfinished"></translation>
+        <translation>The character &quot;%1&quot; cannot be saved in the filter rules. Please change the text.</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Eintrag</source>
-        <translation type="unfinished"></translation>
+        <translation>Entry</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Geben Sie die Adresse oder Domain ein:</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the address or domain:</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Fehlerhafte Eingabe</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong input</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Hinzufügen</source>
-        <translation type="unfinished"></translation>
+        <translation>Add</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Spamprüfung bearbeiten</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Spam Check</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Kreuzen Sie die Blacklisten an (Standard empfohlen) mit denen Sie Ihre Mails auf Spamverdacht prüfen wollen. Bitte beachten Sie die Lizenzbedingungen der Blacklist-Server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tick the blacklists (standard recommended) to check your mails for suspected spam. Please note the licence terms of the blacklist servers.</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Auswahl Blacklistserver</source>
-        <translation type="unfinished"></translation>
+        <translation>Choice of Blacklist Servers</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Gefunde IP&apos;s lokal zwischenspeichern</source>
-        <translation type="unfinished"></translation>
+        <translation>Cache found IPs locally</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Stunden</source>
-        <translation type="unfinished"></translation>
+        <translation>Hours</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Timeout (Sekunden)</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout (seconds)</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Spamprüfung aktivieren</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate spam check</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Bitte geben Sie für die Zwischenspeicherung 1 bis 99 Stunden ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>Please enter 1 to 99 hours for the cache.</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Bitte geben Sie als Timeout 1 bis 60 Sekunden ein.</source>
-        <translation type="unfinished"></translation>
+        <translation>Please enter 1 to 60 seconds as the timeout.</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Spam-Prüfung aktivieren?</source>
-        <translation type="unfinished"></translation>
+        <translation>Activate spam check?</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Bearbeiten Junkliste</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Junk List</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Domain Adresse</source>
-        <translation type="unfinished"></translation>
+        <translation>Domain Address</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Aktionen</source>
-        <translation type="unfinished"></translation>
+        <translation>Actions</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Letzte Aktion</source>
-        <translation type="unfinished"></translation>
+        <translation>Last Action</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Die Junkliste konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The junk list could not be saved.</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Whiteliste bearbeiten </source>
-        <translation type="unfinished"></translation>
+        <translation>Edit White List </translation>
     </message>
     <message>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Die White-Liste konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The white list could not be saved.</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamSettingsFile.cpp"/>
