@@ -10053,7 +10053,7 @@ No import possible.</translation>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
         <source>Import Windows Mail (Vista)</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Windows Mail (Vista)</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
@@ -10078,7 +10078,7 @@ No import possible.</translation>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
         <source>Local Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Local Folders</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
@@ -10363,7 +10363,7 @@ No import possible.</translation>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
         <source>Details</source>
-        <translation type="unfinished"></translation>
+        <translation>Details</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
@@ -11813,7 +11813,7 @@ Do you want to start the wizard for creating an Internet account now?</translati
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Extras</source>
-        <translation type="unfinished"></translation>
+        <translation>Tools</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
@@ -12615,7 +12615,7 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
         <source>Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Info</translation>
     </message>
     <message>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>

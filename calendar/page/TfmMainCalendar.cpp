@@ -83,6 +83,8 @@ QStringList toDoColumns()
         for (int i = 0; i < columns.size() && i < c->columns.size(); ++i)
             if (!c->columns[i].isEmpty())
                 columns[i] = c->columns[i];
+    for (QString &column : columns)
+        column = ShownText(column);
     return columns;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/actions/StoreWindows.h"
 
+#include "calendar/page/TfmMainCalendar.h"
 #include "core/FolderTree.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
@@ -7,6 +8,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "shell/TfmBrisel.h"
+#include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
@@ -304,6 +306,12 @@ void TStoreWindows::ChangeLanguage(int index)
         tree->SetSpecialFolderNames();
         tree->RenewCaptions();
     }
+    // The calendar's own captions (to-do columns, categories) follow the language.
+    if (fmMainCalendar)
+        sendMessage(fmMainCalendar->handle(), WM_CALENDARCOMMAND, 402);
+    // The label menus name the labels in the new language.
+    if (auto *messages = m_window->findChild<TMessageActions *>())
+        messages->BuildLabelMenus();
     // The list's column captions and date groups are asked for again.
     if (TMailListPane *list = m_window->listPane())
         list->RenewCaptions();

@@ -471,11 +471,11 @@ void TMailListPane::SetColumnsHeader(TTreeNode *node)
     if (States.DetailView) {
         const int kind = sortKind();
         const int period = periodOf(data);
-        const QString filter = ShowAll ? QString() : QStringLiteral("Ungelesene Nachrichten - ");
-        captions << filter + sortKindCaptions().at(kind) + QStringLiteral(" (") + periodCaptions().at(period)
-                        + QStringLiteral(")");
+        const QString filter = ShowAll ? QString() : ShownText(QStringLiteral("Ungelesene Nachrichten - "));
+        captions << filter + ShownText(sortKindCaptions().at(kind)) + QStringLiteral(" (")
+                        + ShownText(periodCaptions().at(period)) + QStringLiteral(")");
         if (kind == skDate)
-            captions << (DirectionFlag ? QStringLiteral("Neu -> Alt") : QStringLiteral("Alt -> Neu"));
+            captions << ShownText(DirectionFlag ? QStringLiteral("Neu -> Alt") : QStringLiteral("Alt -> Neu"));
         else // the descending comparison runs from Z to A: the caption names that order
             captions << (DirectionFlag ? QStringLiteral("Z-A") : QStringLiteral("A-Z"));
         captions << QString();
@@ -1001,6 +1001,8 @@ void TMailListPane::SelectNextMail()
 
 void TMailListPane::RenewCaptions()
 {
+    if (FolderTree && FolderTree->selected())
+        SetColumnsHeader(FolderTree->selected());
     const int columns = m_proxy->columnCount();
     if (columns > 0)
         emit m_proxy->headerDataChanged(Qt::Horizontal, 0, columns - 1);

@@ -43,7 +43,7 @@ const QStringList kGermanWords = {
     "abbrechen", "sprache", "menü", "spalte", "vorlage", "vorlagen", "markieren", "wiederherstellen",
     "archivieren", "sicherung", "lokale", "entwurf", "ablage", "verschieben", "kopieren", "einfügen",
     "ausschneiden", "schriftart", "farbe", "liste", "grösse", "größe", "konto", "an", "gelesen", "ungelesen",
-    "wichtig", "erledigt", "kennzeichnen", "erinnern", "etikett", "filter", "regeln", "extras", "benutzer",
+    "wichtig", "erledigt", "kennzeichnen", "erinnern", "etikett", "regeln", "extras", "benutzer",
     "passwort", "beenden", "wechseln", "übersicht", "zeigen", "schnellband", "vorschau", "einträge",
     "eintrag", "neuen", "aktualisieren", "sortieren", "gruppe", "gruppen", "adresse", "adressen", "personen",
     "jahr", "tag", "tage", "ganztägig", "beginn", "ende", "ort", "wiederholung", "kategorie", "kategorien",
