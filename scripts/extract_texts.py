@@ -102,8 +102,10 @@ def looks_visible(text, strict):
     t = text.strip()
     if len(t) < 2 or not re.search(r"[A-Za-zÄÖÜäöüß]{2}", t):
         return False
-    if "\0" in t or len(t) > 2000:
+    if any(ord(c) < 32 and c not in "\n\r\t" for c in t) or len(t) > 2000:
         return False
+    if re.search(r"QString|QLatin1|u'|^'|^\\|^=\?|<EOL>|\r\n$", t):
+        return False  # pieces of code between two literals, encoded words, protocol lines
     if re.match(r"^(?:https?|mailto|file|ftp|qrc|data|about|cid):", t, re.I) or t.startswith(":/"):
         return False
     if t.startswith("<") and not looks_german(re.sub(r"<[^>]*>", " ", t)):
@@ -207,7 +209,7 @@ def collect():
             if re.search(r"#\s*include\s*$|extern\s*$|Q_PROPERTY|setObjectName\s*\(\s*$|property\s*\(\s*$",
                          before):
                 continue
-            add(decode(m.group(1)), m.start(), True)
+            add(decode(m.group(1)), m.start(), False)
     return found
 
 

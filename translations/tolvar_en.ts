@@ -36,6 +36,76 @@
         <translation>Personal</translation>
     </message>
     <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Ereignis</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Important</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Business</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Urlaub</source>
+        <translation>Holiday</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Meeting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Diverses</source>
+        <translation>Miscellaneous</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Anruf</source>
+        <translation>Call</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Call</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Krank</source>
+        <translation>Ill</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Ill</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Reise</source>
+        <translation>Travel</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Tour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Kalender Export</source>
         <translation>Calendar Export</translation>
@@ -118,6 +188,56 @@
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Start Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Beginnt am</source>
+        <translation>Starts on</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Beginnt um</source>
+        <translation>Starts at</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>End Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Endet am</source>
+        <translation>Ends on</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>End Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Endet um</source>
+        <translation>Ends at</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Description</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>Beschreibung</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>h:mm:ss AP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalExchangeDialogs.cpp"/>
+        <source>h:mm AP</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -271,6 +391,181 @@
         <translation>Day of the week</translation>
     </message>
     <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Wiederholung</source>
+        <translation>Recurrence</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Wiederholen</source>
+        <translation>Recur</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Intervall</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Bereich</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>ab Datum</source>
+        <translation>from date</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Fre</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Sam</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Son</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Tu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>We</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Th</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Su</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>January</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>February</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>March</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>June</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>July</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>October</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>December</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Verschoben</source>
+        <translation>Deferred</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Not started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Deferred</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Lowest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>High</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Highest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Einstellung</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Ausnahme</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Detail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Leeren</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Immer</source>
+        <translation>Always</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Jeden Wochentag</source>
+        <translation>Every weekday</translation>
+    </message>
+    <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>Wochenende</source>
+        <translation>Weekend</translation>
+    </message>
+    <message>
         <location filename="calendar/NotesStore.cpp"/>
         <source>Die Notizen-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
         <translation>The notes database is damaged and cannot be loaded.\nTrying to start the previous backup.</translation>
@@ -288,6 +583,26 @@
     <message>
         <location filename="calendar/NotesStore.cpp"/>
         <source>&apos;) &amp;&amp; tag.endsWith(u&apos;</source>
+        <translation type="obsolete"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>Group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>Tags</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>Created</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/NotesStore.cpp"/>
+        <source>Changed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -365,7 +680,7 @@
     <message>
         <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
         <source>&apos;Beginn: &apos;dddd, d MMMM, yyyy, hh:mm</source>
-        <translation>&apos;Start: &apos;dddd, d MMMM, yyyy, hh:mm</translation>
+        <translation type="obsolete">&apos;Start: &apos;dddd, d MMMM, yyyy, hh:mm</translation>
     </message>
     <message>
         <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
@@ -487,31 +802,6 @@ delegated</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>Wiederholung</source>
-        <translation>Recurrence</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>Wiederholen</source>
-        <translation>Recur</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>Intervall</source>
-        <translation>Interval</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>Bereich</source>
-        <translation>Range</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>ab Datum</source>
-        <translation>from date</translation>
-    </message>
-    <message>
         <location filename="calendar/editor/TfmXEDialogCalAdd.cpp"/>
         <source>dddd dd.MMMM yyyy</source>
         <translation type="unfinished"></translation>
@@ -622,6 +912,31 @@ delegated</translation>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Speichern als ...</source>
         <translation>Save As ...</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>reiner Text (TXT)</source>
+        <translation>plain text (TXT)</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>RTE Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>HTML Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Richtext Format (RTF)</source>
+        <translation>Rich Text Format (RTF)</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>PDF Format</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
@@ -845,16 +1160,6 @@ highest</translation>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Aktuelle Termine</source>
         <translation>Current Appointments</translation>
-    </message>
-    <message>
-        <location filename="calendar/page/TfmMainCalendar.cpp"/>
-        <source>Ereignis</source>
-        <translation>Event</translation>
-    </message>
-    <message>
-        <location filename="calendar/page/TfmMainCalendar.cpp"/>
-        <source>Monatskalender</source>
-        <translation>Month Calendar</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -1111,6 +1416,91 @@ Do you want to move the whole series?
         <translation>The address book cannot be opened.</translation>
     </message>
     <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Vorname</source>
+        <translation>First Name</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Rufname</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Firma</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Nachname</source>
+        <translation>Last Name</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>2. Vorname</source>
+        <translation>Middle Name</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Bemerkung</source>
+        <translation>Remark</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Ort (privat)</source>
+        <translation>City (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Postleitzahl (privat)</source>
+        <translation>Postal code (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Bundesland (privat)</source>
+        <translation>State (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Land/Region (privat)</source>
+        <translation>Country/Region (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Rufnummer (privat)</source>
+        <translation>Phone (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Fax (privat)</source>
+        <translation>Fax (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Mobiltelefon</source>
+        <translation>Mobile Phone</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Webseite (privat)</source>
+        <translation>Web page (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Firmenwebseite</source>
+        <translation>Company web page</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Pager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrCsv.cpp"/>
+        <source>Anrede</source>
+        <translation>Salutation</translation>
+    </message>
+    <message>
         <location filename="contacts/AddrDataBase.cpp"/>
         <source>Die Kontakte-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
         <translation>The contacts database is damaged and cannot be loaded.\nTrying to start the previous backup.</translation>
@@ -1145,6 +1535,26 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
         <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Titel</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Gruppe</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDataBase.cpp"/>
+        <source>Org</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1313,6 +1723,16 @@ Do you want to move the whole series?
         <translation>Home page (business)</translation>
     </message>
     <message>
+        <location filename="contacts/Ldif.cpp"/>
+        <source>Cannot Modify DN of Entry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/Ldif.cpp"/>
+        <source>Nickname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>Die Datei enthält keine Kontakte.</source>
         <translation>The file contains no contacts.</translation>
@@ -1368,8 +1788,193 @@ Do you want to move the whole series?
         <translation>Phone (business) 2</translation>
     </message>
     <message>
-        <location filename="contacts/TfmXEDialogvCard.cpp"/>
-        <source>Note</source>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Geburtstag</source>
+        <translation>Birthday</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>First Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Middle Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Weitere Vornamen</source>
+        <translation>Other first names</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Last Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Spitzname</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Company</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>E-mail Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>E-mail 2 Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>E-Mail 2: Adresse</source>
+        <translation>E-Mail 2: Address</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>E-mail 3 Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>E-Mail 3: Adresse</source>
+        <translation>E-Mail 3: Address</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Birthday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Home Street</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Home City</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Ort privat</source>
+        <translation>City (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Home Postal Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Postleitzahl privat</source>
+        <translation>Postal code (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Home State</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Bundesland/Kanton privat</source>
+        <translation>State/canton (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Home Country/Region</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Land/Region privat</source>
+        <translation>Country/Region (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Home Phone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Telefon (privat)</source>
+        <translation>Phone (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Home Fax</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Fax privat</source>
+        <translation>Fax (home)</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Mobile Phone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Web Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Webseite</source>
+        <translation>Web page</translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business Street</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business City</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business Postal Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business State</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business Country/Region</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business Phone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business Fax</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/OutlookContacts.cpp"/>
+        <source>Business Phone 2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1379,38 +1984,13 @@ Do you want to move the whole series?
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
-        <source>Vorname</source>
-        <translation>First Name</translation>
-    </message>
-    <message>
-        <location filename="contacts/TfmXEDialogvCard.cpp"/>
-        <source>Rufname</source>
-        <translation>Nickname</translation>
-    </message>
-    <message>
-        <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>Darstellung</source>
         <translation>Display</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
-        <source>Firma</source>
-        <translation>Company</translation>
-    </message>
-    <message>
-        <location filename="contacts/TfmXEDialogvCard.cpp"/>
-        <source>Titel</source>
-        <translation>Title</translation>
-    </message>
-    <message>
-        <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>E-Mail 2</source>
         <translation>E-Mail 2</translation>
-    </message>
-    <message>
-        <location filename="contacts/TfmXEDialogvCard.cpp"/>
-        <source>Privat</source>
-        <translation>Home</translation>
     </message>
     <message>
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
@@ -1456,6 +2036,11 @@ Do you want to move the whole series?
         <location filename="contacts/TfmXEDialogvCard.cpp"/>
         <source>In Adressbuch kopieren</source>
         <translation>Copy to Address Book</translation>
+    </message>
+    <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Homeort</source>
+        <translation>Home city</translation>
     </message>
     <message>
         <location filename="contacts/VCard.cpp"/>
@@ -1659,11 +2244,6 @@ Do you want to move the whole series?
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
-        <source>Gruppe</source>
-        <translation>Group</translation>
-    </message>
-    <message>
-        <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Gruppen zuordnen </source>
         <translation>Assign Groups </translation>
     </message>
@@ -1759,11 +2339,6 @@ Do you want to move the whole series?
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
-        <source>Geburtstag</source>
-        <translation>Birthday</translation>
-    </message>
-    <message>
-        <location filename="contacts/page/ContactEditor.cpp"/>
         <source>Jahrestag</source>
         <translation>Anniversary</translation>
     </message>
@@ -1837,7 +2412,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
         <source>\nKommata dienen als Trennzeichen zwischen mehreren E-Mail-Adressen\nund dürfen deshalb nicht Bestandteil des Names sein.\nWollen Sie den Eintrag korrigieren?</source>
-        <translation>\nCommas separate several e-mail addresses\nand therefore must not be part of the name.\nDo you want to correct the entry?</translation>
+        <translation type="obsolete">\nCommas separate several e-mail addresses\nand therefore must not be part of the name.\nDo you want to correct the entry?</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
@@ -1897,16 +2472,6 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/PickerDialogs.cpp"/>
         <source>Ctrl+A</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="contacts/page/PickerDialogs.cpp"/>
-        <source>Sort Addr Column To</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="contacts/page/PickerDialogs.cpp"/>
-        <source>Sort Addr Direction To</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -2056,27 +2621,12 @@ Do you want to move the whole series?
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
-        <source>Sort Addr Column</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Sortiert nach : %1</source>
         <translation>Sorted by : %1</translation>
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
-        <source>Sort Addr Direction</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>vCard (*.vcf)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="contacts/page/TfmMainContacts8.cpp"/>
-        <source>Global Address Book</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -2088,6 +2638,11 @@ Do you want to move the whole series?
         <location filename="core/AccountTable.cpp"/>
         <source>Passwort für Konto: </source>
         <translation>Password for account: </translation>
+    </message>
+    <message>
+        <location filename="core/AccountTable.cpp"/>
+        <source>To</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
@@ -2133,6 +2688,61 @@ Do you want to move the whole series?
         <location filename="core/AccountsFile.cpp"/>
         <source>Fehler: kann Datei %s nicht finden</source>
         <translation>Error: cannot find file %s</translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Standard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Username</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Include</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>App</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Accounts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Provider</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Auth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Other</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="core/DataFilePaths.cpp"/>
@@ -2322,6 +2932,26 @@ Do you want to replace the files?</translation>
         <translation>Cannot save file %s</translation>
     </message>
     <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Warnung</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>&amp;Wiederholen</source>
+        <translation>&amp;Retry</translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/FileTools.cpp"/>
+        <source>&amp;Ignorieren</source>
+        <translation>&amp;Ignore</translation>
+    </message>
+    <message>
         <location filename="core/FolderNodes.cpp"/>
         <source>Ordner</source>
         <translation>Folder</translation>
@@ -2382,9 +3012,14 @@ Do you want to replace the files?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="core/MessageCipher.h"/>
+        <source>---- ANFANG BRISEL MESSAGE ----</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="core/MiscFunc.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Gleitkommawert</source>
-        <translation>&apos;%1&apos; is not a valid floating point value</translation>
+        <translation type="obsolete">&apos;%1&apos; is not a valid floating point value</translation>
     </message>
     <message>
         <location filename="core/Protocol.cpp"/>
@@ -2402,9 +3037,19 @@ Do you want to replace the files?</translation>
         <translation> Rule </translation>
     </message>
     <message>
-        <location filename="core/RichEditEx.cpp"/>
-        <source>Warnung</source>
-        <translation>Warning</translation>
+        <location filename="core/Protocol.cpp"/>
+        <source>Log file cannot be read:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/Protocol.cpp"/>
+        <source>Log file cannot be deleted:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/Protocol.cpp"/>
+        <source>Log file cannot be written:</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="core/RichEditEx.cpp"/>
@@ -2430,6 +3075,26 @@ Do you want to replace the files?</translation>
         <location filename="core/SystemTools.cpp"/>
         <source>&amp;Ordner:</source>
         <translation>&amp;Folder:</translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>Resource not found: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>Cannot read JPEG picture: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>Cannot scale picture: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/SystemTools.cpp"/>
+        <source>Cannot write JPEG picture: </source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="core/TextHtml.cpp"/>
@@ -2737,6 +3402,31 @@ Do you want to replace the files?</translation>
     </message>
     <message>
         <location filename="core/UnitStates.h"/>
+        <source>Sort Addr Column To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sort Addr Direction To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sort Addr Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sort Addr Direction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Global Address Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
         <source>Start Receipt</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2756,14 +3446,409 @@ Do you want to replace the files?</translation>
         <translation>Deleted Mails</translation>
     </message>
     <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Calibri</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>gesendete Mails</source>
+        <translation>Sent Mails</translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Entwurf</source>
+        <translation>Draft</translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Ablage</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Automatic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sendformat Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Contact Group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Style 2003</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Contact Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sort Addr Direction Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sort Addr Column Contact</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>History To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Contact Window Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Contact Window Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Attach Dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Ask Empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Ask Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Check Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Vista Style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Grouped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Receipt Recipient Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>HTML Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Quot Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Foldernames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Foldername Archiv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Subject</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Protokoll</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Archive Dir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Dest SyncFolder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Max FolderSize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Filter Protocol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Filter JunkList</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>WhiteList With Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Filter JunkList Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Template answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Max Menu Items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sleep Counter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Print Scale</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Activate Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Test Online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>DFU Disconnect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Send Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Receiver Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Header Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Empty Delete Node</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Activate Line Length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Line Length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>History Ignore Case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>History AutoFind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>History Delay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>History Max Count</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>First Show Plain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Receipt Recipient</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Avail ReplyTo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sign Mail Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Sign Mail Read Ticks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Delete After Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Delete Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Show Quoted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Show Only Mailname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Ignore Not Open Atttach</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Latching</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Latching Minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Word Wrap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Strip Sign</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Header Advanced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Startup File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Font</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Grouped Size Multiplier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Min DiskSize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Backup After Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>Backup Ask</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/UnitStates.h"/>
+        <source>BackUp Three Times</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Integerwert</source>
-        <translation>&apos;%1&apos; is not a valid integer value</translation>
+        <translation type="obsolete">&apos;%1&apos; is not a valid integer value</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Boolescher Wert</source>
-        <translation>&apos;%1&apos; is not a valid Boolean value</translation>
+        <translation type="obsolete">&apos;%1&apos; is not a valid Boolean value</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
@@ -2778,12 +3863,12 @@ Do you want to replace the files?</translation>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Währungswert</source>
-        <translation>&apos;%1&apos; is not a valid currency value</translation>
+        <translation type="obsolete">&apos;%1&apos; is not a valid currency value</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>&apos;%1&apos; ist kein gültiges Datum und Uhrzeit</source>
-        <translation>&apos;%1&apos; is not a valid date and time</translation>
+        <translation type="obsolete">&apos;%1&apos; is not a valid date and time</translation>
     </message>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
@@ -2803,12 +3888,12 @@ Do you want to replace the files?</translation>
     <message>
         <location filename="core/VelBinaryAttribute.cpp"/>
         <source>Die Klasse &quot;%1&quot; muss mit TVelBinaryPicture.RegisterGraphicClass registriert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The class &quot;%1&quot; must be registered with TVelBinaryPicture.RegisterGraphicClass.</translation>
     </message>
     <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
         <source>Die Klasse &quot;%1&quot; muss mit TVelBinaryAttribute.RegisterBinaryDataType registriert werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The class &quot;%1&quot; must be registered with TVelBinaryAttribute.RegisterBinaryDataType.</translation>
     </message>
     <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
@@ -2838,7 +3923,7 @@ Do you want to replace the files?</translation>
     <message>
         <location filename="core/VelCollection.cpp"/>
         <source>FIgnoreChange-Puffer ist voll</source>
-        <translation type="unfinished"></translation>
+        <translation>FIgnoreChange buffer is full</translation>
     </message>
     <message>
         <location filename="core/VelCollection.cpp"/>
@@ -2848,17 +3933,12 @@ Do you want to replace the files?</translation>
     <message>
         <location filename="core/VelCollection.cpp"/>
         <source>Verbindung zwischen Collection und Item ist abgerissen</source>
-        <translation type="unfinished"></translation>
+        <translation>The link between collection and item is broken</translation>
     </message>
     <message>
         <location filename="core/VelCollection.cpp"/>
         <source>Eine Liste mit leeren Einträgen kann nicht sortiert werden</source>
         <translation>A list with empty entries cannot be sorted</translation>
-    </message>
-    <message>
-        <location filename="core/uToolsCompStyle.cpp"/>
-        <source>&amp;Wiederholen</source>
-        <translation>&amp;Retry</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
@@ -2888,11 +3968,6 @@ Do you want to replace the files?</translation>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>Homepage</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="core/uToolsCompStyle.cpp"/>
-        <source>Information</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -2957,11 +4032,6 @@ Do you want to replace the files?</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
-        <source>Calibri</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="core/uToolsCompStyle.cpp"/>
         <source>Arial</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3014,21 +4084,6 @@ Do you want to replace the files?</translation>
         <location filename="core/unitGlobal.cpp"/>
         <source>Postausgang</source>
         <translation>Outbox</translation>
-    </message>
-    <message>
-        <location filename="core/unitGlobal.cpp"/>
-        <source>gesendete Mails</source>
-        <translation>Sent Mails</translation>
-    </message>
-    <message>
-        <location filename="core/unitGlobal.cpp"/>
-        <source>Entwurf</source>
-        <translation>Draft</translation>
-    </message>
-    <message>
-        <location filename="core/unitGlobal.cpp"/>
-        <source>Ablage</source>
-        <translation>Archive</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
@@ -3293,11 +4348,6 @@ The message cannot be sent.</translation>
         <translation>No temporary file</translation>
     </message>
     <message>
-        <location filename="message/compose/HtmlScan.cpp"/>
-        <source>charset=</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="message/compose/Signatures.cpp"/>
         <source>signatur@localhost</source>
         <translation type="unfinished"></translation>
@@ -3346,6 +4396,91 @@ The message cannot be sent.</translation>
         <location filename="message/compose/SpellCheck.cpp"/>
         <source>Rumänisch</source>
         <translation>Romanian</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Deutsch ( Schweizer Version )</source>
+        <translation>German ( Swiss version )</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Englisch(US)</source>
+        <translation>English (US)</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Englisch(GB)</source>
+        <translation>English (GB)</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Italienisch</source>
+        <translation>Italian</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Spanisch</source>
+        <translation>Spanish</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Portugiesisch</source>
+        <translation>Portuguese</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Griechisch</source>
+        <translation>Greek</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Finnisch</source>
+        <translation>Finnish</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Norwegisch</source>
+        <translation>Norwegian</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Schwedisch</source>
+        <translation>Swedish</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Slowakisch</source>
+        <translation>Slovak</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Slowenisch</source>
+        <translation>Slovenian</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Ungarisch</source>
+        <translation>Hungarian</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Polnisch</source>
+        <translation>Polish</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Russisch</source>
+        <translation>Russian</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Luxemburgisch</source>
+        <translation>Luxembourgish</translation>
+    </message>
+    <message>
+        <location filename="message/compose/SpellCheck.cpp"/>
+        <source>Luxembourgish</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
@@ -3410,9 +4545,39 @@ Please remove these characters or send without encryption.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>References</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Priority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Importance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="message/compose/TagBuilders.cpp"/>
         <source>Groß</source>
         <translation>Large</translation>
+    </message>
+    <message>
+        <location filename="message/compose/TagBuilders.cpp"/>
+        <source>Klein</source>
+        <translation>Small</translation>
+    </message>
+    <message>
+        <location filename="message/compose/TagBuilders.cpp"/>
+        <source>Mittel</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <location filename="message/compose/TagBuilders.cpp"/>
+        <source>Original</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/compose/Templates.cpp"/>
@@ -3480,6 +4645,16 @@ Please remove these characters or send without encryption.</translation>
         <translation>Weekday of the message</translation>
     </message>
     <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Zeilenumbruch</source>
+        <translation>Line Break</translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Zeichenfolge &quot;-- &quot;</source>
+        <translation>Character string &quot;-- &quot;</translation>
+    </message>
+    <message>
         <location filename="message/compose/TextBlocks.cpp"/>
         <source>Der Textbaustein enthält Zeichen, die nicht gespeichert werden können: %1
 Bitte entfernen oder ersetzen Sie diese Zeichen.</source>
@@ -3537,6 +4712,16 @@ Do you want to replace it?</translation>
         <location filename="message/output/RawText.cpp"/>
         <source>Der Text konnte nicht geladen werden.</source>
         <translation>The text could not be loaded.</translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Authorization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Basic </source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/output/TfmXEDialogGoogleTranslate.cpp"/>
@@ -3614,6 +4799,211 @@ To translate, the text is sent to a service on the Internet. This consent is sto
         <location filename="message/output/Translator.cpp"/>
         <source>ja</source>
         <translation>yes</translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Autodetect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Arabic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Bulgarian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Catalan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Chinese (Simplified)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Chinese (Traditional)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Czech</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Danish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Dutch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>English</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Estonian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Persian ( Farsi)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Finnish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>French</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>German</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Greek</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Haitian Creole</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Hebrew</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Hindi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Hungarian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Indonesian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Italian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Japanese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Korean</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Latvian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Lithuanian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Hmong Daw</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Norwegian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Polish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Portuguese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Romanian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Russian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Slovak</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Slovenian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Spanish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Swedish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Thai</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Turkish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Ukrainian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Vietnamese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>&amp;$top=100</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/output/web/PrintJob.cpp"/>
@@ -3957,11 +5347,6 @@ Save the attachment with &quot;Save As...&quot;?</translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
-        <source>---- ANFANG BRISEL MESSAGE ----</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/window/web/TfmMainFormEML.cpp"/>
         <source>Die Nachricht ist in ihrem Ordner nicht mehr vorhanden oder der Ordner wurde inzwischen neu geschrieben.
 Bitte öffnen Sie die Nachricht erneut.</source>
         <translation>The message is no longer in its folder, or the folder was rewritten in the meantime.
@@ -4141,11 +5526,6 @@ Do you want to send it?</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
-        <source>Automatic</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/SettingsDialogs.cpp"/>
         <source>eigenes Wörterbuch bearbeiten </source>
         <translation>Edit own dictionary </translation>
     </message>
@@ -4193,11 +5573,6 @@ Do you want to send it?</translation>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Öffnen...</source>
         <translation>Open...</translation>
-    </message>
-    <message>
-        <location filename="message/write/SettingsDialogs.cpp"/>
-        <source>Zeilenumbruch</source>
-        <translation>Line Break</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
@@ -4313,11 +5688,6 @@ Do you want to send it?</translation>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
         <source>Clouds</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/TfmXESettingsFreeText.cpp"/>
-        <source>Textbausteine</source>
-        <translation>Text Blocks</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsFreeText.cpp"/>
@@ -4532,11 +5902,6 @@ The attachment cannot be opened.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
-        <source>Sendformat Index</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Text und HTML</source>
         <translation>Text and HTML</translation>
     </message>
@@ -4662,21 +6027,6 @@ The attachment cannot be opened.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
-        <source>Contact Group</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7.cpp"/>
-        <source>Style 2003</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7.cpp"/>
-        <source>Contact Window</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Splitter Width Contact</source>
         <translation type="unfinished"></translation>
     </message>
@@ -4746,6 +6096,41 @@ Do you want to create a signature now?</translation>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Niedrig</source>
         <translation>Low</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Fett</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Kursiv</source>
+        <translation>&amp;Italic</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Unterstrichen</source>
+        <translation>&amp;Underlined</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Links ausrichten</source>
+        <translation>Align &amp;Left</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Zentriert</source>
+        <translation>&amp;Centred</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Rechts ausrichten</source>
+        <translation>Align &amp;Right</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Durchstreichen</source>
+        <translation>&amp;Strikethrough</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
@@ -4908,16 +6293,6 @@ Save the message in the folder %2?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Sort Addr Direction Connect</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Sort Addr Column Contact</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Wiederherstellen</source>
         <translation>Restore</translation>
     </message>
@@ -4978,23 +6353,8 @@ Save the message in the folder %2?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>History To</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Liste löschen</source>
         <translation>Delete List</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Contact Window Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Contact Window Address</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
@@ -5032,44 +6392,9 @@ Save the message in the folder %2?</translation>
         <translation>Translation</translation>
     </message>
     <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Page</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Signatur bearbeiten</source>
         <translation>Edit Signature</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>Fett</source>
-        <translation>Bold</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>&amp;Kursiv</source>
-        <translation>&amp;Italic</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>&amp;Unterstrichen</source>
-        <translation>&amp;Underlined</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>&amp;Links ausrichten</source>
-        <translation>Align &amp;Left</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>&amp;Zentriert</source>
-        <translation>&amp;Centred</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>&amp;Rechts ausrichten</source>
-        <translation>Align &amp;Right</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
@@ -5169,6 +6494,21 @@ The signature was not saved.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>Formatted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>Autoinc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DataPacketTable.cpp"/>
+        <source>&quot;utf-8&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="platform/DesktopApps.cpp"/>
         <source>Desktop Entry</source>
         <translation type="unfinished"></translation>
@@ -5189,6 +6529,31 @@ The signature was not saved.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Hidden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Exec</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Default Applications</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Added Associations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="platform/FormSize.cpp"/>
         <source>Maximized</source>
         <translation type="unfinished"></translation>
@@ -5196,6 +6561,26 @@ The signature was not saved.</translation>
     <message>
         <location filename="platform/LocalIpc.cpp"/>
         <source>^[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}$</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/LocalIpc.cpp"/>
+        <source>local connection of another user refused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/LocalIpc.cpp"/>
+        <source>local connection too slow: cut off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/LocalIpc.cpp"/>
+        <source>local connections hold too much unfinished data: cut off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/LocalIpc.cpp"/>
+        <source>local connection sent a malformed or oversized message</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -5330,6 +6715,29 @@ Valid from %3 to %4</translation>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
         <source>200 OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>400 Bad Request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/OnlineAuth.cpp"/>
+        <source>&#xd;
+Content-Type: text/html; charset=utf-8&#xd;
+Connection: close&#xd;
+Content-Length: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/WindowMessages.cpp"/>
+        <source>message %u, code %llu: handler failed: %s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/WindowMessages.cpp"/>
+        <source>message %u, code %llu: handler failed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -5478,6 +6886,11 @@ Valid from %3 to %4</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="shell/TfmBrisel.cpp"/>
+        <source>Protokolle</source>
+        <translation>Logs</translation>
+    </message>
+    <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Kann Anhang nicht löschen.</source>
         <translation>Cannot delete the attachment.</translation>
@@ -5508,11 +6921,6 @@ Valid from %3 to %4</translation>
         <translation>Do you want to save the attachment before deleting it?</translation>
     </message>
     <message>
-        <location filename="shell/actions/AttachDelete.cpp"/>
-        <source>Attach Dir</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="shell/actions/DecryptedCopy.cpp"/>
         <source>Entschlüsselt sichern</source>
         <translation>Save Decrypted</translation>
@@ -5531,6 +6939,19 @@ Valid from %3 to %4</translation>
         <location filename="shell/actions/DecryptedCopy.cpp"/>
         <source>Die entschlüsselte Nachricht konnte nicht gespeichert werden.</source>
         <translation>The decrypted message could not be saved.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DecryptedCopy.cpp"/>
+        <source>Content-Type: text/plain; charset=utf-8&#xd;
+&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DecryptedCopy.cpp"/>
+        <source>MIME-Version: 1.0&#xd;
+</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
@@ -5640,11 +7061,6 @@ Do you want to delete this folder?</translation>
 löschen wollen?</source>
         <translation>Are you sure you want to delete all messages in the folder
 &quot;%1&quot;?</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/FolderActions.cpp"/>
-        <source>Ask Empty</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
@@ -5773,6 +7189,11 @@ Do you want to export all messages of the data folder
         <translation>Receive</translation>
     </message>
     <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Kopie</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Einzelne Nachrichten archivieren</source>
         <translation>Archive Single Messages</translation>
@@ -5818,6 +7239,16 @@ Messages</translation>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Sprache</source>
         <translation>Language</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Nachrichtenordner</source>
+        <translation>Message Folders</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Deutsch</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
@@ -6017,11 +7448,6 @@ The program will end.</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
-        <source>4 Wochen</source>
-        <translation>4 Weeks</translation>
-    </message>
-    <message>
-        <location filename="shell/list/MailListPane.cpp"/>
         <source>Alle Nachrichten anzeigen</source>
         <translation>Show All Messages</translation>
     </message>
@@ -6114,11 +7540,6 @@ The program will not open.</translation>
     </message>
     <message>
         <location filename="shell/main/DeleteActions.cpp"/>
-        <source>Ask Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/DeleteActions.cpp"/>
         <source>Dieser Ordner ist verschlüsselt!
 \Sollen die zu löschenden Nachrichten auch in den Ordner:
 &quot;gelöschte Mails&quot; verschoben werden?</source>
@@ -6175,6 +7596,16 @@ The program will not open.</translation>
         <location filename="shell/main/FlagActions.cpp"/>
         <source>Alle als ungelesen</source>
         <translation>All as Unread</translation>
+    </message>
+    <message>
+        <location filename="shell/main/FlagActions.cpp"/>
+        <source>Beantwortet</source>
+        <translation>Answered</translation>
+    </message>
+    <message>
+        <location filename="shell/main/FlagActions.cpp"/>
+        <source>Weitergeleitet</source>
+        <translation>Forwarded</translation>
     </message>
     <message>
         <location filename="shell/main/ImapActions.cpp"/>
@@ -6236,11 +7667,6 @@ Your copies in the folder &quot;%1&quot; are kept.</translation>
     <message>
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Next Update Check</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Check Update</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -6314,6 +7740,11 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
         <location filename="shell/main/LifeCycle.cpp"/>
         <source>Kann Programm %1 nicht starten.</source>
         <translation>Cannot start program %1.</translation>
+    </message>
+    <message>
+        <location filename="shell/main/LifeCycle.cpp"/>
+        <source>closing: %s</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/main/MailRoad.cpp"/>
@@ -6402,6 +7833,11 @@ and Send</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="shell/main/MessageHub.cpp"/>
+        <source>message hub: the handler of message %u, code %llu replaced a handler set before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/main/ReceiveSend.cpp"/>
         <source>&quot;Offline&quot;</source>
         <translation type="unfinished"></translation>
@@ -6458,11 +7894,6 @@ and start the connection again.</translation>
     </message>
     <message>
         <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
         <source>Tolvar Update</source>
         <translation type="unfinished"></translation>
     </message>
@@ -6508,23 +7939,18 @@ and start the connection again.</translation>
     </message>
     <message>
         <location filename="shell/main/ViewOptions.cpp"/>
-        <source>Vista Style</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/ViewOptions.cpp"/>
         <source>Nachrichten gruppieren</source>
         <translation>Group Messages</translation>
     </message>
     <message>
         <location filename="shell/main/ViewOptions.cpp"/>
-        <source>Grouped</source>
-        <translation type="unfinished"></translation>
+        <source>Grösser</source>
+        <translation>Larger</translation>
     </message>
     <message>
         <location filename="shell/main/ViewOptions.cpp"/>
-        <source>Grösser</source>
-        <translation>Larger</translation>
+        <source>Kleiner</source>
+        <translation>Smaller</translation>
     </message>
     <message>
         <location filename="shell/main/WebModule.cpp"/>
@@ -6567,11 +7993,6 @@ Please create an account first.</translation>
     <message>
         <location filename="shell/main/web/EditorOpeners.cpp"/>
         <source>&amp;body=Link: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/EditorOpeners.cpp"/>
-        <source>Receipt Recipient Ignore</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -6685,6 +8106,11 @@ Please create an account first.</translation>
         <translation>%1 was uploaded but stays in the folder &quot;Temp Cloud&quot;.</translation>
     </message>
     <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Bearer </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Auswahl Cloud</source>
         <translation>Cloud Selection</translation>
@@ -6783,11 +8209,6 @@ Please create an account first.</translation>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner &quot;Temp Cloud&quot;.</source>
         <translation>Uploading to %1 is not set up in this installation; the files stay in the folder &quot;Temp Cloud&quot;.</translation>
-    </message>
-    <message>
-        <location filename="shell/pages/CalendarPage.cpp"/>
-        <source>Calendar</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
@@ -6936,18 +8357,8 @@ Please create an account first.</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
-        <source>HTML Image</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Größer</source>
         <translation>Larger</translation>
-    </message>
-    <message>
-        <location filename="shell/preview/web/PreviewPane.cpp"/>
-        <source>Kleiner</source>
-        <translation>Smaller</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
@@ -7011,11 +8422,6 @@ Please create an account first.</translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
-        <source>Zoom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Diesen Link aus Sicherheitsgründen nicht im Internet Browser aufrufen</source>
         <translation>For security reasons do not open this link in the web browser</translation>
     </message>
@@ -7043,6 +8449,31 @@ Please create an account first.</translation>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>Bilder temporär nachladen</source>
         <translation>Load Pictures Temporarily</translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Zoom +</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Zoom -</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Zoom 100 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>no folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>no message</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
@@ -7086,6 +8517,26 @@ Categories=Network;Email;
         <translation>Tolvar was registered but did not become the default mail program.</translation>
     </message>
     <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>[Default Applications]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Monatskalender</source>
+        <translation>Month Calendar</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Privat</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Calendar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Senden und Empfangen</source>
         <translation>Send and Receive</translation>
@@ -7119,11 +8570,6 @@ Categories=Network;Email;
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Cloud Speicher</source>
         <translation>Cloud Storage</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/OptionsBinding.cpp"/>
-        <source>Quot Replace</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
@@ -7591,6 +9037,141 @@ Categories=Network;Email;
         <translation>Allow opening attachments with potential virus content</translation>
     </message>
     <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Webbots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Eingabehilfe</source>
+        <translation>Input Help</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Schrift</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Darstellung Kalenderabschnitt</source>
+        <translation>Calendar Section Display</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Wartung</source>
+        <translation>Maintenance</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Allgemeines Protokoll aktivieren</source>
+        <translation>Activate general log</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Standard|Windows 7|Windows 8|Windows 10|Office 2016 White|Office 2016 Gray|Office Blue|Office Silver|Office Olive|Office Classic|Office Luna|Office Obsidian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zeichen</source>
+        <translation>Characters</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>WebBugs (Wanzen) sperren</source>
+        <translation>Block web bugs</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Automatischen Empfang  aktivieren</source>
+        <translation>Activate automatic receiving</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zeichen &quot;&gt;&quot; durch TAB ersetzen</source>
+        <translation>Replace the character &quot;&gt;&quot; with TAB</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>zu erledigen</source>
+        <translation>to do</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Darstellen</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Oben links|Oben rechts|Unten links|Unten rechts</source>
+        <translation>Top left|Top right|Bottom left|Bottom right</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Wochenanfang</source>
+        <translation>Week starts on</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Montag|Sonntag</source>
+        <translation>Monday|Sunday</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Alarm immer aktivieren</source>
+        <translation>Always activate the alarm</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Standard Termindauer</source>
+        <translation>Default appointment length</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zeitwahl Intervall</source>
+        <translation>Time selection interval</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Eigene Farben definieren</source>
+        <translation>Define own colours</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Aktive Arbeitszeit: Farbe 1</source>
+        <translation>Active working time: colour 1</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Aktive Arbeitszeit: Farbe 2</source>
+        <translation>Active working time: colour 2</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Inaktive Arbeitszeit: Farbe 1</source>
+        <translation>Inactive working time: colour 1</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Inaktive Arbeitszeit: Farbe 2</source>
+        <translation>Inactive working time: colour 2</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Fenster automatisch aktivieren</source>
+        <translation>Activate the window automatically</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Dialog Datensicherung aktivieren</source>
+        <translation>Activate the backup dialog</translation>
+    </message>
+    <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>Passworteingabe</source>
         <translation>Password Entry</translation>
@@ -7778,11 +9359,6 @@ This user name already exists.</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
-        <source>Whiteliste</source>
-        <translation>White List</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Nachrichten Index</source>
         <translation>Message Index</translation>
     </message>
@@ -7790,11 +9366,6 @@ This user name already exists.</translation>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>Adressbuch</source>
         <translation>Address Book</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/SupportInfo.cpp"/>
-        <source>Globales Adressbuch</source>
-        <translation>Global Address Book</translation>
     </message>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
@@ -7952,6 +9523,16 @@ This user name already exists.</translation>
         <translation>Create Support Mail</translation>
     </message>
     <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Verzeichnisse</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Systeminformationen</source>
+        <translation>System Information</translation>
+    </message>
+    <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
         <source>Window</source>
         <translation type="unfinished"></translation>
@@ -8045,6 +9626,11 @@ Check the name of the main folder
         <translation>Send and receive logs</translation>
     </message>
     <message>
+        <location filename="shell/settings/TfmXEMainSettings.cpp"/>
+        <source>Signaturen verwalten</source>
+        <translation>Manage Signatures</translation>
+    </message>
+    <message>
         <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
         <source>Proxy Einstellungen</source>
         <translation>Proxy Settings</translation>
@@ -8058,6 +9644,11 @@ Check the name of the main folder
         <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
         <source>Der Proxyport muss zwischen 1 und 65535 liegen.</source>
         <translation>The proxy port must be between 1 and 65535.</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
+        <source>Port</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
@@ -8091,26 +9682,6 @@ Check the name of the main folder
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
-        <source>Webbots</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
-        <source>Sound</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
-        <source>Eingabehilfe</source>
-        <translation>Input Help</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
-        <source>Schrift</source>
-        <translation>Font</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Beispieltext Beispieltext</source>
         <translation>Sample text Sample text</translation>
     </message>
@@ -8118,11 +9689,6 @@ Check the name of the main folder
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Timeout: Zeit in Sekunden, bis eine Verbindungsaufnahme erfolgslos abgebrochen wird ( Eintrag 0: kein Timeout ).</source>
         <translation>Timeout: time in seconds until an attempt to connect is given up ( entry 0: no timeout ).</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
-        <source>Darstellung Kalenderabschnitt</source>
-        <translation>Calendar Section Display</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
@@ -8231,9 +9797,24 @@ Save these changes?</translation>
         <translation>Settings and choice of cloud storage</translation>
     </message>
     <message>
-        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
-        <source>Protokolle</source>
-        <translation>Logs</translation>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Registrieren</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Englisch</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Abspielen</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Proxyserver</source>
+        <translation>Proxy server</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
@@ -8285,6 +9866,26 @@ Receiving and sending will no longer be logged for the selected account</transla
 </source>
         <translation>The file could not be saved.
 </translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Allgemein Protokoll</source>
+        <translation>General Log</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Empfangsprotokoll</source>
+        <translation>Receive Log</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Sendeprotokoll</source>
+        <translation>Send Log</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Protokoll Filterregeln</source>
+        <translation>Filter Rules Log</translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
@@ -8390,6 +9991,16 @@ user access. Do you want to continue?</translation>
         <translation>Remove Password</translation>
     </message>
     <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Datenordner verschieben</source>
+        <translation>Move Data Folder</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Datenordner importieren</source>
+        <translation>Import Data Folder</translation>
+    </message>
+    <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Gesendete Mails</source>
         <translation>Sent Mails</translation>
@@ -8412,16 +10023,6 @@ user access. Do you want to continue?</translation>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Task</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/tree/FolderTreePane.cpp"/>
-        <source>Foldernames</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/tree/FolderTreePane.cpp"/>
-        <source>Foldername Archiv</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -8752,6 +10353,13 @@ to the CD/DVD. ( BADJOLIETNAME )</translation>
 ( IMAPI_E_BOOTIMAGE_AND_NONBLANK_DISC )</translation>
     </message>
     <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Benutzerabbruch
+( IMAPI_E_USERABORT )</source>
+        <translation>Cancelled by the user
+( IMAPI_E_USERABORT )</translation>
+    </message>
+    <message>
         <location filename="store/Compaction.cpp"/>
         <source>Reste eines früheren Umschreibens</source>
         <translation>Remains of an earlier rewrite</translation>
@@ -8868,6 +10476,11 @@ to file %2</translation>
         <translation>Error restoring &quot;%1&quot;: %2</translation>
     </message>
     <message>
+        <location filename="store/FolderArchive.cpp"/>
+        <source>From </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/FolderArchive.h"/>
         <source>Tolvar Archive.ini</source>
         <translation type="unfinished"></translation>
@@ -8956,6 +10569,16 @@ Restore these folder(s)?</translation>
 Sollen die Datenordner dauerhaft gelöscht werden?</source>
         <translation>At the next start you will be asked again to restore the data folders.
 Delete the data folders permanently?</translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Brisel----&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Brisel----&gt;</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/FolderRewrite.cpp"/>
@@ -9053,6 +10676,16 @@ Delete the data folders permanently?</translation>
         <translation>Wrong tree view level (%1)</translation>
     </message>
     <message>
+        <location filename="store/FolderTreeFile.cpp"/>
+        <source>tree nested too deep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderTreeFile.cpp"/>
+        <source>no tree</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/FollowUpReminders.cpp"/>
         <source>Op</source>
         <translation type="unfinished"></translation>
@@ -9113,18 +10746,43 @@ Delete the data folders permanently?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="store/IdMessage.h"/>
-        <source>Subject</source>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>$VBSMarkIdx</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>$VBSMarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>$VBSTasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Sub</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Tex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Id</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FollowUpReminders.cpp"/>
+        <source>Cat</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/IdMessage.h"/>
         <source>From</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/IdMessage.h"/>
-        <source>To</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -9163,6 +10821,11 @@ Delete the data folders permanently?</translation>
         <translation>The file for &quot;%1&quot; cannot be created.</translation>
     </message>
     <message>
+        <location filename="store/MailExport.cpp"/>
+        <source>From - </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/MailFolder.cpp"/>
         <source>X-TOLVAR-RECEIVED: %1</source>
         <translation type="unfinished"></translation>
@@ -9191,6 +10854,13 @@ cannot be imported.</translation>
     <message>
         <location filename="store/MailImport.cpp"/>
         <source>Thunderbird  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailImport.cpp"/>
+        <source>&#xd;
+Dummyname&#xd;
+</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -9234,9 +10904,109 @@ cannot be imported.</translation>
         <translation>(No Subject)</translation>
     </message>
     <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Mon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Tue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Wed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Thu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Fri</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Sat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Sun</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Jan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Feb</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Mar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Apr</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>May</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Jun</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Jul</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Aug</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Sep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Oct</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Nov</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MboxCodec.cpp"/>
+        <source>Dec</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/MessageNotes.cpp"/>
         <source>Die Notizdatei war beschädigt und wurde als %1 beiseitegelegt.</source>
         <translation>The notes file was damaged and was put aside as %1.</translation>
+    </message>
+    <message>
+        <location filename="store/MessageParts.cpp"/>
+        <source>charset=</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/MessageParts.cpp"/>
@@ -9246,6 +11016,11 @@ cannot be imported.</translation>
     <message>
         <location filename="store/MessageParts.cpp"/>
         <source>Bcc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MessageParts.cpp"/>
+        <source>charset=utf-8</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -9279,6 +11054,11 @@ cannot be imported.</translation>
         <translation>%1: cancelled move from %2 to %3 not handled, both folders stay as they are</translation>
     </message>
     <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>Tolvar move 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/OrdnerFile.cpp"/>
         <source>Das Passwort ist falsch.
 
@@ -9301,6 +11081,20 @@ The encrypted folder cannot be opened.</translation>
         <location filename="store/OrdnerFile.cpp"/>
         <source>%1: unvollständiger Datensatz am Dateiende abgeschnitten (%2 Bytes ab %3)</source>
         <translation>%1: incomplete record at the end of the file cut off (%2 bytes from %3)</translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source>&#xd;
+Brisel----&lt;&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source>&#xd;
+Brisel----&gt;&#xd;
+</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/SpoolStore.cpp"/>
@@ -9371,6 +11165,12 @@ Save this message in the outbox again?</translation>
         <location filename="store/SpoolStore.cpp"/>
         <source>Wollen Sie die Nachricht(en) unwiderruflich löschen?</source>
         <translation>Do you want to delete the message(s) permanently?</translation>
+    </message>
+    <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>TOLVAR-SPOOL-BATCH 1
+</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/StorageFiles.cpp"/>
@@ -9577,22 +11377,7 @@ Do you want to remove the filed messages from Tolvar?</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>Protokoll</source>
-        <translation>Log</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Folder Archive</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>Archive Dir</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>Dest SyncFolder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -9746,6 +11531,16 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <translation>Templates</translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Konteneinstellungen</source>
+        <translation>Account Settings</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogBackupSelect.cpp"/>
+        <source>Signaturen</source>
+        <translation>Signatures</translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Archiv brennen</source>
         <translation>Burn Archive</translation>
@@ -9801,16 +11596,6 @@ Do you want to remove the filed messages from Tolvar?</translation>
 Wollen Sie diesen Ordner komprimieren?</source>
         <translation>The folder %1 is %2 bytes large.
 Do you want to compact this folder?</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogCompress.cpp"/>
-        <source>Size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogCompress.cpp"/>
-        <source>Max FolderSize</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
@@ -9927,6 +11712,21 @@ No import possible.</translation>
         <location filename="store/TfmXEDialogImportMessages.cpp"/>
         <source>Format MBX und MBOX von Nachrichten</source>
         <translation>Format MBX and MBOX of messages</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Mailprogramm Thunderbird</source>
+        <translation>Mail program Thunderbird</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Outlook Express</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessages.cpp"/>
+        <source>Windows mail ( Vista )</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesMBOX.cpp"/>
@@ -10088,7 +11888,7 @@ No import possible.</translation>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>\Software\Microsoft\Outlook Express</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
@@ -10103,7 +11903,7 @@ No import possible.</translation>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>\Software\Microsoft\Outlook Express\5.0</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
@@ -10196,6 +11996,11 @@ No import possible.</translation>
         <translation>Sent</translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogMailUndelete.cpp"/>
+        <source>Kontoname</source>
+        <translation>Account Name</translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Erinnerung</source>
         <translation>Reminder</translation>
@@ -10229,6 +12034,11 @@ No import possible.</translation>
         <location filename="store/TfmXEDialogMark.cpp"/>
         <source>Kann Nachricht wegen fehlender Message-ID (Kennung)\nnicht markieren</source>
         <translation>Cannot mark the message:\nthe Message-ID is missing</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>4 Wochen</source>
+        <translation>4 Weeks</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
@@ -10299,6 +12109,21 @@ No import possible.</translation>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>1 Woche</source>
         <translation>1 Week</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>2 Stunden</source>
+        <translation>2 Hours</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>4 Stunden</source>
+        <translation>4 Hours</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogMarkRememb.cpp"/>
+        <source>8 Stunden</source>
+        <translation>8 Hours</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogNotes.cpp"/>
@@ -10619,16 +12444,6 @@ Copy the messages you want to restore into a folder below the permanent folder &
     </message>
     <message>
         <location filename="store/ZipBackup.cpp"/>
-        <source>Konteneinstellungen</source>
-        <translation>Account Settings</translation>
-    </message>
-    <message>
-        <location filename="store/ZipBackup.cpp"/>
-        <source>Signaturen</source>
-        <translation>Signatures</translation>
-    </message>
-    <message>
-        <location filename="store/ZipBackup.cpp"/>
         <source>Keine Dateien zum Sichern gefunden.</source>
         <translation>No files found to back up.</translation>
     </message>
@@ -10678,6 +12493,21 @@ Overwrite the file?</translation>
         <location filename="store/ZipBackup.cpp"/>
         <source>keine Nachrichten</source>
         <translation>no messages</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Textbausteine</source>
+        <translation>Text Blocks</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Whiteliste</source>
+        <translation>White List</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Globales Adressbuch</source>
+        <translation>Global Address Book</translation>
     </message>
     <message>
         <location filename="store/ZipRestore.cpp"/>
@@ -10772,6 +12602,26 @@ All existing account data is overwritten. After overwriting, the program is rest
 Alle vorhandenen Daten: &quot;%1&quot; werden überschrieben. Wollen Sie fortfahren?</source>
         <translation>Attention!
 All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Filterregeln</source>
+        <translation>Filter Rules</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Junkliste</source>
+        <translation>Junk List</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Lokales Adressbuch</source>
+        <translation>Local Address Book</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>*.da1</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
@@ -10884,6 +12734,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>Entry &quot;%s&quot; added to the white list.</translation>
     </message>
     <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Header</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Eigen</source>
+        <translation>Own</translation>
+    </message>
+    <message>
         <location filename="transport/HandleLeaveOnServer.cpp"/>
         <source>lokal verfügbar. Id: </source>
         <translation>available locally. Id: </translation>
@@ -10994,6 +12854,41 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>The IMAP server does not know UID EXPUNGE.</translation>
     </message>
     <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>BODY[]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source> LOGIN XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>BODY.PEEK[]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source> (MESSAGES RECENT UIDNEXT UIDVALIDITY UNSEEN)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>UID STORE </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>UID EXPUNGE </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>UID FETCH </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/IdPOP4.cpp"/>
         <source>Der POP3-Server meldet: %1</source>
         <translation>The POP3 server reports: %1</translation>
@@ -11016,6 +12911,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdPOP4.cpp"/>
         <source>+OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>PASS XXX</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -11042,6 +12942,31 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Die Nachricht hat keinen Empfänger.</source>
         <translation>The message has no recipient.</translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>AUTH PLAIN </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>AUTH PLAIN XXX</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>AUTH LOGIN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>MAIL FROM:&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>RCPT TO:&lt;</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>
@@ -11141,21 +13066,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/ProtocolLog.cpp"/>
         <source>DATA&lt;EOL&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/ProtocolLog.cpp"/>
         <source>.&lt;EOL&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/ProtocolLog.cpp"/>
         <source>Stat </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/ProtocolLog.cpp"/>
-        <source>BODY[]</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -11212,6 +13132,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/SharpIMAPThread.cpp"/>
         <source>Archivordner</source>
         <translation>Archive Folder</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpIMAPThread.cpp"/>
+        <source>no temporary file</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/SharpPdfThread.cpp"/>
@@ -11298,6 +13223,11 @@ It stays in the outbox.</translation>
     <message>
         <location filename="transport/SpamCheck.cpp"/>
         <source>Query: Result IP  %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SpamLocalList.cpp"/>
+        <source>Spamlocal.dat: cannot write %s</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -11469,6 +13399,29 @@ It stays in the outbox.</translation>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source> Abgebrochen</source>
         <translation> Cancelled</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Subject: Test mail Tolvar account check </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Message-ID: &lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>MIME-Version: 1.0&#xd;
+Content-Type: text/plain; charset=utf-8&#xd;
+Content-Transfer-Encoding: 8bit&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Tolvar account check </source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
@@ -11782,11 +13735,6 @@ Do you want to start the wizard for creating an Internet account now?</translati
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
-        <source>Standard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Mails auf Server</source>
         <translation>Mails on Server</translation>
     </message>
@@ -11866,6 +13814,11 @@ In the file they are only obscured, not securely encrypted: whoever has the file
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Die Mail-Adresse %1 existiert schon in der Kontenliste. Dieses Konto wird nicht importiert.</source>
         <translation>The mail address %1 already exists in the account list. This account is not imported.</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Address=&quot;</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
@@ -12195,11 +14148,6 @@ Do you want to continue anyway?</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
-        <source>Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
         <source>Diese Mailbox synchronisieren </source>
         <translation>Synchronise this mailbox </translation>
     </message>
@@ -12296,11 +14244,6 @@ SENT ITEMS</source>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Interner Name</source>
         <translation>Internal Name</translation>
-    </message>
-    <message>
-        <location filename="transport/imap/IMAPAccountPage.cpp"/>
-        <source>Idle</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
@@ -12498,6 +14441,41 @@ SENT ITEMS</source>
         <translation>No local copy, not moved: UID </translation>
     </message>
     <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>UID ENVELOPE FLAGS RFC822.SIZE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>UID ENVELOPE FLAGS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>UID FLAGS RFC822.SIZE RFC822.HEADER</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>UID FLAGS RFC822.HEADER</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>UID FLAGS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>UID FLAGS BODY.PEEK[]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>+FLAGS.SILENT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>IMAP-Konto &quot;%1&quot;: Verbindung fehlgeschlagen: %2</source>
         <translation>IMAP account &quot;%1&quot;: connection failed: %2</translation>
@@ -12548,6 +14526,11 @@ SENT ITEMS</source>
         <translation>%1/%2: cancelled delete finished (UID %3)</translation>
     </message>
     <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>Tolvar imap delete 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/imap/XMLConfig.cpp"/>
         <source>&quot;%1&quot; ist kein gültiger XML-Name.</source>
         <translation>&quot;%1&quot; is not a valid XML name.</translation>
@@ -12561,6 +14544,11 @@ SENT ITEMS</source>
         <location filename="transport/imap/XMLConfig.cpp"/>
         <source>&quot;%1&quot; ist keine gültige Gleitkommazahl.</source>
         <translation>&quot;%1&quot; is not a valid floating point number.</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/XMLConfig.cpp"/>
+        <source>Configuration</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/receive/ReceiveIMAP.cpp"/>
@@ -12754,11 +14742,6 @@ SENT ITEMS</source>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
-        <source>Filterregeln</source>
-        <translation>Filter Rules</translation>
-    </message>
-    <message>
-        <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Nr</source>
         <translation>No.</translation>
     </message>
@@ -12796,11 +14779,6 @@ SENT ITEMS</source>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>White-Liste</source>
         <translation>White List</translation>
-    </message>
-    <message>
-        <location filename="transport/rules/RuleDialogs.cpp"/>
-        <source>Junkliste</source>
-        <translation>Junk List</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
@@ -12846,31 +14824,6 @@ SENT ITEMS</source>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Wollen Sie die %1 ausgewählten Filterregeln wirklich löschen?</source>
         <translation>Do you really want to delete the %1 selected filter rules?</translation>
-    </message>
-    <message>
-        <location filename="transport/rules/RuleDialogs.cpp"/>
-        <source>Filter</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/rules/RuleDialogs.cpp"/>
-        <source>Filter Protocol</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/rules/RuleDialogs.cpp"/>
-        <source>Filter JunkList</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/rules/RuleDialogs.cpp"/>
-        <source>WhiteList With Book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/rules/RuleDialogs.cpp"/>
-        <source>Filter JunkList Delete</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
@@ -13036,6 +14989,16 @@ SENT ITEMS</source>
         <location filename="transport/rules/SpamDialogs.cpp"/>
         <source>Die White-Liste konnte nicht gespeichert werden.</source>
         <translation>The white list could not be saved.</translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Aggressiv</source>
+        <translation>Aggressive</translation>
+    </message>
+    <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Sehr aggressiv</source>
+        <translation>Very aggressive</translation>
     </message>
     <message>
         <location filename="transport/rules/SpamSettingsFile.cpp"/>

@@ -48,7 +48,7 @@ const QStringList kGermanWords = {
     "eintrag", "neuen", "aktualisieren", "sortieren", "gruppe", "gruppen", "adresse", "adressen", "personen",
     "jahr", "tag", "tage", "ganztägig", "beginn", "ende", "ort", "wiederholung", "kategorie", "kategorien",
     "bis", "zeit", "uhr", "datum", "absender", "empfänger", "anhang", "anhänge", "konteneinstellungen",
-    "fenster", "seite", "seiten", "symbolleiste", "klein", "groß", "mittel", "normal_", "ausblenden",
+    "fenster", "seite", "seiten", "beantwortet", "weitergeleitet", "lokales", "reiner", "nachrichtenordner", "nachname", "vorname", "webseite", "protokoll", "symbolleiste", "klein", "groß", "mittel", "normal_", "ausblenden",
 };
 // Names that stay as they are in every language.
 const QStringList kKeep = {QStringLiteral("Deutsch"), QStringLiteral("Projekt")};
