@@ -7536,7 +7536,7 @@ The program will not open.</translation>
     <message>
         <location filename="shell/main/DeleteActions.cpp"/>
         <source>Widerrufen</source>
-        <translation>Revoke</translation>
+        <translation>Undo</translation>
     </message>
     <message>
         <location filename="shell/main/DeleteActions.cpp"/>

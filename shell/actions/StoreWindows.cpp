@@ -37,6 +37,8 @@
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
+#include <QCalendarWidget>
+#include <QLocale>
 #include <QTreeView>
 
 using namespace Platform;
@@ -306,6 +308,10 @@ void TStoreWindows::ChangeLanguage(int index)
         tree->SetSpecialFolderNames();
         tree->RenewCaptions();
     }
+    // The small month calendars name days and months in the new language.
+    for (QCalendarWidget *calendar : m_window->findChildren<QCalendarWidget *>())
+        calendar->setLocale(index == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                       : QLocale(QLocale::German, QLocale::Germany));
     // The calendar's own captions (to-do columns, categories) follow the language.
     if (fmMainCalendar)
         sendMessage(fmMainCalendar->handle(), WM_CALENDARCOMMAND, 402);

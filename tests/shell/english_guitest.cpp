@@ -161,11 +161,14 @@ QStringList germanOf(const QStringList &texts)
 class EnglishWindow : public ActionsWindow
 {
 protected:
-    void showAllPages()
+    // Every content page once, ending on the mail page; with a name, each page's picture is kept.
+    void showAllPages(const QString &shots = QString())
     {
         for (int page : {1, 2, 3, 0}) {
             w->findChild<QToolButton *>(QStringLiteral("NavPanel%1").arg(page))->click();
             EXPECT_EVENTUALLY_EQ(w->currentContentPage(), page);
+            if (!shots.isEmpty() && QDir().mkpath(QStringLiteral("/tmp/tolvar_shots")))
+                w->grab().save(QStringLiteral("/tmp/tolvar_shots/%1_page%2.png").arg(shots).arg(page));
         }
     }
     void language(const char *name)
@@ -198,7 +201,7 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
 
     language("aLanguageEnglish");
     ASSERT_EQ(LanguageIndex, 1);
-    showAllPages();
+    showAllPages(QStringLiteral("english"));
     // A status text the program sends while English is in force.
     Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 106, QStringLiteral("In Textdatei: 3 von 10"));
     const QStringList english = shownTexts(w.get());
