@@ -7,13 +7,13 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ListSelection.h"
-#include "shell/main/MessageHub.h"
+#include "shell/actions/ListSelection.h"
+#include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/AdvancedSearch.h"
 #include "store/MailIndex.h"
@@ -209,7 +209,7 @@ void TStoreWindows::StorageExportExecute()
         refs = CaptureSelection(list, true);
     }
     QList<qint32> positions;
-    for (const TMessageRef &r : refs.messages)
+    for (const TSelectedMessage &r : refs.messages)
         if (r.position >= 0)
             positions << r.position;
     if (positions.isEmpty())
@@ -307,6 +307,8 @@ void TStoreWindows::ChangeLanguage(int index)
     if (TFolderTreePane *tree = m_window->treePane()) {
         tree->SetSpecialFolderNames();
         tree->RenewCaptions();
+        if (m_window->PagerShow && FolderTree && FolderTree->selected())
+            m_window->PagerShow->setTabText(0, tree->displayName(FolderTree->selected()));
     }
     // The small month calendars name days and months in the new language.
     for (QCalendarWidget *calendar : m_window->findChildren<QCalendarWidget *>())

@@ -4,9 +4,9 @@
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "calendar/page/TfmMainCalendar.h"
 #include "core/ServiceHook.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/main/MessageHub.h"
+#include "shell/app/MessageHub.h"
 #include "shell/pages/PageDocking.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 // The editor's S/MIME page, the certificate dialogs, the signature dialog and the template page driven
 // from the window against the test SMTP server: what aiosmtpd receives is checked by openssl cms and
 // Python's email package.
+#include "support/TestTime.h"
 #include "ComposeFixtures.h"
 #include "transport/CompanionFixture.h"
 
@@ -109,7 +110,7 @@ protected:
         p.setWorkingDirectory(pki.path());
         p.start(QStringLiteral("openssl"), args);
         p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
+        if (!p.waitForFinished(scaledMs(60000)))
             return -1;
         if (output)
             *output = p.readAllStandardOutput();
@@ -170,14 +171,14 @@ protected:
         e->EWB->setFocus();
         QTest::qWait(50);
         QTest::keyClicks(e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB, text);
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
     }
     // "Senden" and the wait until the window has closed after the library's reply.
     void sendAndWaitForClose(TfmMainWrite7 *e)
     {
         QPointer<TfmMainWrite7> editor(e);
         action(e, "cMsgSendTread")->trigger();
-        ASSERT_TRUE(Platform::waitWithMessages(
+        ASSERT_TRUE(waitScaled(
             [&] { return (!editor || !editor->isVisible()) && SharpSMTPThreadRunning.load() == 0 && EditorFilingRunning == 0; }, 60000))
             << "the editor did not close after sending";
     }
@@ -293,7 +294,7 @@ TEST_F(EditorSmime, UntrustedOrExpiredRecipientCertificateIsRefused)
     ASSERT_EQ(SMIMEImportCertificate(pki.filePath("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
     Konten[0].PermanentEncrypt = true;
     // The certificate of dave ended the second it was made.
-    QTest::qWait(1100);
+    QTest::qWait(scaledMs(1100));
     for (const QString &to : {carl, dave}) {
         SCOPED_TRACE(to.toStdString());
         TfmMainWrite7 *e = openEditor(to, QStringLiteral("Nicht verschlüsselbar"));
@@ -361,7 +362,7 @@ TEST_F(EditorSmime, SignatureAndTemplateMadeInTheWindowReachTheServer)
 
     const QString to = TestServers::uniqueRecipient(QStringLiteral("vorlage"));
     TfmMainWrite7 *e = openEditor(to, QStringLiteral("Ihr Angebot"), html);
-    ASSERT_TRUE(Platform::waitWithMessages(
+    ASSERT_TRUE(waitScaled(
         [&] { return e->EWB->runScriptAndWait(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Telefon")); },
         15000))
         << "the signature was not inserted";

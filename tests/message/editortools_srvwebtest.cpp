@@ -1,6 +1,7 @@
 // "Senden" from an editor with a background picture and the account's business card: the mail the test
 // SMTP server received is read by Python's email, the picture part is the program's picture and the
 // card, read by vobject, is the account's card.
+#include "support/TestTime.h"
 #include "transport/CompanionFixture.h"
 
 #include "core/UnitMainIni.h"
@@ -104,7 +105,7 @@ TEST_F(EditorToolsSend, BackgroundAndBusinessCardReachTheRecipient)
     QElapsedTimer t;
     t.start();
     while (got.isEmpty() && t.elapsed() < 60000) {
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
         got = TestServers::receivedMails(to);
     }
     ASSERT_EQ(got.size(), 1) << questions.join(QLatin1Char('|')).toStdString();
@@ -126,7 +127,7 @@ print(pic.get_content_type(), hashlib.sha1(pic.get_payload(decode=True)).hexdige
 )PY")});
     py.write(got[0].data);
     py.closeWriteChannel();
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(py, {}, 20000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               QStringLiteral("image/jpeg %1 anna.vcf Anna Berg anna@tolvar.test +49 30 1234").arg(leavesSha))
         << py.readAllStandardError().toStdString();

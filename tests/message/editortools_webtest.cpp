@@ -3,6 +3,7 @@
 // viewer, the help and new-entry actions reaching the main window, the background picture embedded in
 // the stored draft (read by Python's email), the business card, printing, the recipient history and
 // the contact list's columns, sorting and dragging.
+#include "support/TestTime.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "core/AddressBookService.h"
@@ -70,7 +71,7 @@ QString python(const QString &code, const QStringList &args = {}, const QByteArr
     py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
     py.write(input);
     py.closeWriteChannel();
-    if (!py.waitForFinished(20000))
+    if (!py.waitForFinished(scaledMs(20000)))
         return QStringLiteral("python did not finish");
     return QString::fromUtf8(py.readAllStandardOutput()).trimmed() + QString::fromUtf8(py.readAllStandardError()).trimmed();
 }
@@ -151,7 +152,7 @@ protected:
         e->EWB->setFocus();
         QTest::qWait(50);
         QTest::keyClicks(e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB, text);
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
     }
     std::vector<QByteArray> live(TTreeNode *node) const
     {
@@ -392,7 +393,7 @@ TEST_F(EditorTools, PrintGoesToThePrinterWithTheHeader)
     EXPECT_EQ(previews, (QList<bool>{true, false}));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(text, {}, 20000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Druckbetreff")));
     EXPECT_TRUE(printed.contains(QStringLiteral("bob@example.org")));
@@ -527,7 +528,7 @@ TEST_F(EditorTools, ScreenshotsOfTheRibbonPages)
     const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
     for (int i = 0; i < e->MenuPager->count(); ++i) {
         e->MenuPager->setCurrentIndex(i);
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
         int bars = 0;
         for (QToolBar *bar : e->MenuPager->currentWidget()->findChildren<QToolBar *>())
             bars += bar->isVisible() ? 1 : 0;
@@ -538,7 +539,7 @@ TEST_F(EditorTools, ScreenshotsOfTheRibbonPages)
     if (!keep.isEmpty())
         if (auto *menu = e->findChild<QMenu *>(QStringLiteral("PMBackGround"))) {
             menu->popup(e->mapToGlobal(QPoint(100, 100)));
-            QTest::qWait(100);
+            QTest::qWait(scaledMs(100));
             menu->grab().save(keep + QStringLiteral("/editor-background-menu.png"));
             menu->hide();
         }

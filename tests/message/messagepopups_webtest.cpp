@@ -1,6 +1,7 @@
 // The message page's popups driven as a user drives them: the attachment list's menu (save one byte for
 // byte, save all, the cloud entries) and its double click, the body menu's link copy, picture saving and
 // "Bilder dazuladen" (no remote request before it); screenshots of both menus.
+#include "support/TestTime.h"
 #include "message/window/web/TfmMainFormEML.h"
 
 #include "core/UnitStates.h"
@@ -119,7 +120,7 @@ protected:
         eml->ShowMessageItem(nullptr, nullptr, message(server.serverPort()));
         ASSERT_TRUE(popupWait([this] { return eml->documentsComplete(); }));
         eml->pctexteml->setCurrentWidget(eml->EWBMSHTML);
-        QTest::qWait(300);
+        QTest::qWait(scaledMs(300));
     }
     void TearDown() override
     {
@@ -221,7 +222,7 @@ TEST_F(MessagePopups, AttachmentMenuSavesOpensAndHandsToTheCloud)
 
 TEST_F(MessagePopups, BodyMenuLoadsPicturesOnlyOnConsentCopiesLinksAndSavesPictures)
 {
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     EXPECT_EQ(requests, 0); // the remote picture waits for the user
     QStringList captions;
     for (QAction *a : eml->AdvPMBody->actions())

@@ -10,7 +10,7 @@
 #include "core/unitGlobal.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/main/SettingsPage.h"
+#include "shell/settings/SettingsPage.h"
 #include "shell/settings/OptionsBinding.h"
 #include "shell/settings/ProxySettings.h"
 #include "shell/settings/TfmXEDialogInfo.h"
@@ -287,8 +287,11 @@ TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWitho
     EXPECT_TRUE(viewer.AOPMemo[1]->toPlainText().isEmpty());
     viewer.lvAccountsReceive->setCurrentItem(viewer.lvAccountsReceive->topLevelItem(0));
     EXPECT_EQ(viewer.AOPMemo[1]->toPlainText(), TfmXESettingsProtocols::NotActivatedText());
-    // A name that would leave the mail folder names no file.
-    EXPECT_TRUE(TfmXESettingsProtocols::AccountLogFile(QStringLiteral("../../etc/x"), 1).isEmpty());
+    // A name that would leave the mail folder names the file in the mail folder that the receive run
+    // writes for it.
+    const QString hostile = TfmXESettingsProtocols::AccountLogFile(QStringLiteral("../../etc/x"), 1);
+    EXPECT_EQ(QFileInfo(hostile).absolutePath(), QFileInfo(log).absolutePath()) << hostile.toStdString();
+    EXPECT_FALSE(QFileInfo(hostile).fileName().contains(u'/'));
     Konten.clear();
 }
 
