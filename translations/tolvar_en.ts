@@ -2745,6 +2745,18 @@ Do you want to move the whole series?
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>
+Import nicht möglich.</source>
+        <translation>
+Import not possible.</translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Der Kontoname &quot;%1&quot; enthält &quot;/&quot;, &quot;\&quot;, &quot;..&quot; oder Steuerzeichen und kann nicht als Dateiname des Kontos dienen.</source>
+        <translation>The account name &quot;%1&quot; contains &quot;/&quot;, &quot;\&quot;, &quot;..&quot; or control characters and cannot serve as the account&apos;s file name.</translation>
+    </message>
+    <message>
         <location filename="core/DataFilePaths.cpp"/>
         <source>Contacts</source>
         <translation type="unfinished"></translation>
@@ -6588,7 +6600,7 @@ The signature was not saved.</translation>
         <source>Zertifikat für: %1
 Ausgestellt von: %2
 Gültig von %3 bis %4</source>
-        <translation>Certificate for: %1
+        <translation type="obsolete">Certificate for: %1
 Issued by: %2
 Valid from %3 to %4</translation>
     </message>
@@ -6671,6 +6683,17 @@ Valid from %3 to %4</translation>
         <location filename="platform/NetStream.cpp"/>
         <source>Zeitüberschreitung beim Senden an %1.</source>
         <translation>Timeout while sending to %1.</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Zertifikat für: %1
+Ausgestellt von: %2
+Gültig von %3 bis %4
+SHA-256-Fingerabdruck: %5</source>
+        <translation>Certificate for: %1
+Issued by: %2
+Valid from %3 to %4
+SHA-256 fingerprint: %5</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
@@ -6766,131 +6789,6 @@ Content-Length: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Tolvar 9</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Nachrichten</source>
-        <translation>Messages</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Kalender</source>
-        <translation>Calendar</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Notizen</source>
-        <translation>Notes</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Neue Mail</source>
-        <translation>New Mail</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Alle empfangen</source>
-        <translation>Receive All</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Sofort löschen</source>
-        <translation>Delete at Once</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Beenden</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Benutzer wechseln</source>
-        <translation>Switch User</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Vorschaufenster aktivieren</source>
-        <translation>Show Preview Pane</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Nachrichten-Liste links</source>
-        <translation>Message List on the Left</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Ordnerfenster</source>
-        <translation>Folder Pane</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Anzeige Kopfzeilen ein-/ausschalten</source>
-        <translation>Show/Hide Header Lines</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Schnellband normal</source>
-        <translation>Quick Band Normal</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Schnellband groß</source>
-        <translation>Quick Band Large</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Schnellband zurücksetzen</source>
-        <translation>Reset Quick Band</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Alle anzeigen</source>
-        <translation>Show All</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Alle ausblenden</source>
-        <translation>Hide All</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Farbschema</source>
-        <translation>Colour Scheme</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Suche im aktueller Nachricht und Nachrichtenliste</source>
-        <translation>Search in the current message and the message list</translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Splitter Folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Splitter Header Width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Splitter Header Height</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>%1Item%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/TfmBrisel.cpp"/>
-        <source>Protokolle</source>
-        <translation>Logs</translation>
-    </message>
-    <message>
         <location filename="shell/actions/AttachDelete.cpp"/>
         <source>Kann Anhang nicht löschen.</source>
         <translation>Cannot delete the attachment.</translation>
@@ -6952,6 +6850,85 @@ Content-Length: </source>
         <source>MIME-Version: 1.0&#xd;
 </source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DeleteActions.cpp"/>
+        <source>Wollen Sie die Nachricht(en) löschen?</source>
+        <translation>Do you want to delete the message(s)?</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DeleteActions.cpp"/>
+        <source>Widerrufen</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DeleteActions.cpp"/>
+        <source>Dieser Ordner ist verschlüsselt!
+\Sollen die zu löschenden Nachrichten auch in den Ordner:
+&quot;gelöschte Mails&quot; verschoben werden?</source>
+        <translation>This folder is encrypted!
+\Should the messages to delete also be moved to the folder:
+&quot;Deleted Mails&quot;?</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/DeleteActions.cpp"/>
+        <source>Die Nachricht(en) konnten nicht in den Ordner &quot;gelöschte Mails&quot; kopiert werden und wurden nicht gelöscht.</source>
+        <translation>The message(s) could not be copied to the folder &quot;Deleted Mails&quot; and were not deleted.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/EditorActions.cpp"/>
+        <source>Antwort mit Vorlage</source>
+        <translation>Reply with Template</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/EditorActions.cpp"/>
+        <source>Neue Mail mit Vorlage</source>
+        <translation>New Mail with Template</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/EditorActions.cpp"/>
+        <source>Erneut versenden</source>
+        <translation>Send Again</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/EditorActions.cpp"/>
+        <source>Als Anhang versenden</source>
+        <translation>Send as Attachment</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/EditorActions.cpp"/>
+        <source>Neue E-Mail an diese Adresse</source>
+        <translation>New E-Mail to This Address</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FlagActions.cpp"/>
+        <source>Markierung vom Server nicht übernommen: </source>
+        <translation>Flag not taken by the server: </translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FlagActions.cpp"/>
+        <source>Gelesen</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FlagActions.cpp"/>
+        <source>Alle als gelesen</source>
+        <translation>All as Read</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FlagActions.cpp"/>
+        <source>Alle als ungelesen</source>
+        <translation>All as Unread</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FlagActions.cpp"/>
+        <source>Beantwortet</source>
+        <translation>Answered</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FlagActions.cpp"/>
+        <source>Weitergeleitet</source>
+        <translation>Forwarded</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
@@ -7051,11 +7028,6 @@ Do you want to delete this folder?</translation>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
-        <source>Wollen Sie die Nachricht(en) löschen?</source>
-        <translation>Do you want to delete the message(s)?</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/FolderActions.cpp"/>
         <source>Sind Sie sicher, dass Sie alle Nachrichten im Ordner
 &quot;%1&quot;
 löschen wollen?</source>
@@ -7099,9 +7071,102 @@ Do you want to export all messages of the data folder
         <translation>Forward</translation>
     </message>
     <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>Mausklick stoppt Verbindung</source>
+        <translation>Mouse click stops the connection</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>Alle synchronisieren</source>
+        <translation>Synchronise All</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>Synchronisieren und  komprimieren</source>
+        <translation>Synchronise and  Compact</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>Mail empfangen</source>
+        <translation>Receive Mail</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>Beim Verschieben konnten %1 von %2 Nachrichten nicht vom Server gelöscht werden; sie bleiben dort.</source>
+        <translation>While moving, %1 of %2 messages could not be deleted from the server; they stay there.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>
+Ihre Kopien im Ordner &quot;%1&quot; bleiben erhalten.</source>
+        <translation>
+Your copies in the folder &quot;%1&quot; are kept.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapCoordination.cpp"/>
+        <source>GESENDET</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapCoordination.cpp"/>
+        <source>PAPIERKORB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapCoordination.cpp"/>
+        <source>Verbindung %1 bleibt: ihre Threads laufen noch</source>
+        <translation>Connection %1 stays: its threads are still running</translation>
+    </message>
+    <message>
         <location filename="shell/actions/ListPopup.cpp"/>
         <source>Kennzeichnen</source>
         <translation>Flag</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Status ist Offline.
+Der automatische Empfang ist deaktiviert.
+Soll der automtische Empfang wieder aktiviert werden?</source>
+        <translation>Status is offline.
+Automatic receiving is switched off.
+Switch automatic receiving on again?</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Gelesen-Markierung nicht gesendet: </source>
+        <translation>Read flag not sent: </translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Alle senden</source>
+        <translation>Send All</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Alle empfangen 
+und senden</source>
+        <translation>Receive All 
+and Send</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Autom. Empfang</source>
+        <translation>Auto Receive</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Einzeln Empfangen</source>
+        <translation>Receive Single</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>IMAP Konto aktivieren</source>
+        <translation>Activate IMAP Account</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Verbindung trennen</source>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
@@ -7194,6 +7259,51 @@ Do you want to export all messages of the data folder
         <translation>Copy</translation>
     </message>
     <message>
+        <location filename="shell/actions/ReceiveSend.cpp"/>
+        <source>&quot;Offline&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSend.cpp"/>
+        <source>Die Nachricht kann nicht gesendet werden.
+
+Wenn Sie mit einem DFU-Netzwerk online gehen:
+Steht Ihr Internetexplorer auf %1?
+Setzen Sie die Option %1 in Ihrem Internetexplorer
+zurück und starten Sie die Verbindung erneut.</source>
+        <translation>The message cannot be sent.
+
+If you go online with a dial-up network:
+Is your Internet Explorer set to %1?
+Reset the option %1 in your Internet Explorer
+and start the connection again.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSend.cpp"/>
+        <source>Teste Verbindungsstatus...</source>
+        <translation>Testing connection status...</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSendActions.cpp"/>
+        <source>Einzeln senden</source>
+        <translation>Send Single</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/RulesActions.cpp"/>
+        <source>Die Datei &quot;%1&quot; ist leer oder fehlt.</source>
+        <translation>The file &quot;%1&quot; is empty or missing.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/SenderActions.cpp"/>
+        <source>Mit diesem Absender</source>
+        <translation>With This Sender</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/SenderActions.cpp"/>
+        <source>Mit diesem Betreff</source>
+        <translation>With This Subject</translation>
+    </message>
+    <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Einzelne Nachrichten archivieren</source>
         <translation>Archive Single Messages</translation>
@@ -7224,16 +7334,6 @@ Do you want to export all messages of the data folder
 importieren</source>
         <translation>Import
 Messages</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/StoreWindows.cpp"/>
-        <source>Mit diesem Absender</source>
-        <translation>With This Sender</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/StoreWindows.cpp"/>
-        <source>Mit diesem Betreff</source>
-        <translation>With This Subject</translation>
     </message>
     <message>
         <location filename="shell/actions/StoreWindows.cpp"/>
@@ -7313,6 +7413,363 @@ Append the messages?</translation>
         <translation>To text file: %1 of %2</translation>
     </message>
     <message>
+        <location filename="shell/actions/web/EditorOpeners.cpp"/>
+        <source>Es ist noch kein Konto eingerichtet.
+Bitte legen Sie zuerst ein Konto an.</source>
+        <translation>No account is set up yet.
+Please create an account first.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/EditorOpeners.cpp"/>
+        <source>Diese Nachricht ist nicht von Ihnen versendet worden. Wollen Sie diese Nachricht beantworten?</source>
+        <translation>This message was not sent by you. Do you want to reply to this message?</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/EditorOpeners.cpp"/>
+        <source>&amp;body=Link: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>PDF speichern</source>
+        <translation>Save PDF</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>PDF-Datei (*.pdf)</source>
+        <translation>PDF File (*.pdf)</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>PDF konnte nicht erstellt werden</source>
+        <translation>PDF could not be created</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>PDF öffnen</source>
+        <translation>Open PDF</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>Ansicht Vollbild</source>
+        <translation>Full Screen View</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>Ausgabe</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/OutputActions.cpp"/>
+        <source>Text vorlesen</source>
+        <translation>Read Text Aloud</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/OutputActions.cpp"/>
+        <source>Vorlesen pausieren</source>
+        <translation>Pause Reading</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/OutputActions.cpp"/>
+        <source>Vorlesen beenden</source>
+        <translation>Stop Reading</translation>
+    </message>
+    <message>
+        <location filename="shell/app/AlertWindow.cpp"/>
+        <source>Panel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/AlertWindow.cpp"/>
+        <source>Tolvar Info-Center</source>
+        <translation>Tolvar Info Center</translation>
+    </message>
+    <message>
+        <location filename="shell/app/AlertWindow.cpp"/>
+        <source>Caption</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/AlertWindow.cpp"/>
+        <source>Konto %1 </source>
+        <translation>Account %1 </translation>
+    </message>
+    <message>
+        <location filename="shell/app/AlertWindow.cpp"/>
+        <source> %1 neue Nachricht(en)</source>
+        <translation> %1 new message(s)</translation>
+    </message>
+    <message>
+        <location filename="shell/app/AlertWindow.cpp"/>
+        <source>Tolvar Info-Center. Nachrichten %1</source>
+        <translation>Tolvar Info Center. Messages %1</translation>
+    </message>
+    <message>
+        <location filename="shell/app/AppEvents.cpp"/>
+        <source>Sie haben das falsche Passwort eingegeben.
+Das Programm wird nicht geöffnet.</source>
+        <translation>You entered the wrong password.
+The program will not open.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/AppEvents.cpp"/>
+        <source>Connection reset by peer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/CheckPrevious.cpp"/>
+        <source>Die Verbindung für weitere Programmstarts kann nicht eingerichtet werden.</source>
+        <translation>The connection for further program starts cannot be set up.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/CheckPrevious.cpp"/>
+        <source>Der private Laufzeitordner kann nicht angelegt werden.</source>
+        <translation>The private runtime folder cannot be created.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/CheckPrevious.cpp"/>
+        <source>Tolvar läuft noch und wurde nicht beendet.</source>
+        <translation>Tolvar is still running and was not closed.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Start: </source>
+        <translation>Start: </translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Build Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Next Update Check</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Ihre Posteingangsdatei ist schreibgeschützt.
+Stellen Sie sicher, dass diese Datei nicht schreibgeschützt ist
+sonst gehen Ihnen Nachrichten beim Empfang verloren.</source>
+        <translation>Your inbox file is write-protected.
+Make sure this file is not write-protected,
+otherwise you will lose messages when receiving.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Es werden gerade Mails empfangen. Tolvar kann erst beendet werden, wenn der Empfang beendet oder im Empfangsfenster abgebrochen ist.</source>
+        <translation>Mail is being received. Tolvar can only be closed when receiving has ended or was cancelled in the receive window.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Es wird eine Mail versendet. Wenn Sie Tolvar schließen wird die Mail nicht versendet. Wollen Sie trotzdem das Programm beenden?</source>
+        <translation>A mail is being sent. If you close Tolvar the mail will not be sent. Do you want to exit the program anyway?</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Wollen Sie das Programm beenden?</source>
+        <translation>Do you want to exit the program?</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Die Datensicherung wird durchgeführt.</source>
+        <translation>The backup is running.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Alle Daten werden gespeichert im Ordner:
+%1</source>
+        <translation>All data is being saved in the folder:
+%1</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Diese Datensicherung überspringen</source>
+        <translation>Skip this backup</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Die Datensicherung ist fehlgeschlagen.
+%1
+
+Tolvar wird trotzdem beendet. Die Datensicherung wird beim nächsten Beenden erneut versucht.</source>
+        <translation>The backup failed.
+%1
+
+Tolvar will close anyway. The backup will be tried again at the next exit.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>abnormal terminate Tolvar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source> WParam : </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Kann Programm %1 nicht starten.</source>
+        <translation>Cannot start program %1.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>closing: %s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Datensicherung</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>dd.MM.yyyy HH:mm:ss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/MainTimers.cpp"/>
+        <source>AUTO RECEIPT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/MainTimers.cpp"/>
+        <source>failed. Application is active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/MainTimers.cpp"/>
+        <source>receiving online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/MessageHub.cpp"/>
+        <source>Nachricht %1, Code %2: zweiter Handler ersetzt den ersten</source>
+        <translation>Message %1, code %2: a second handler replaces the first</translation>
+    </message>
+    <message>
+        <location filename="shell/app/MessageHub.cpp"/>
+        <source>Nachricht %1, Code %2: %3</source>
+        <translation>Message %1, code %2: %3</translation>
+    </message>
+    <message>
+        <location filename="shell/app/MessageHub.cpp"/>
+        <source>Nachricht %1, Code %2</source>
+        <translation>Message %1, code %2</translation>
+    </message>
+    <message>
+        <location filename="shell/app/MessageHub.cpp"/>
+        <source>Keine Verbindung oder Offline</source>
+        <translation>No connection or offline</translation>
+    </message>
+    <message>
+        <location filename="shell/app/MessageHub.cpp"/>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/MessageHub.cpp"/>
+        <source>message hub: the handler of message %u, code %llu replaced a handler set before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/TimingProbe.cpp"/>
+        <source>ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/TimingProbe.cpp"/>
+        <source>missing; top: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>^[A-Za-z0-9][A-Za-z0-9._-]{0,100}$</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Tolvar Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Antwort zu groß</source>
+        <translation>Answer too large</translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>check new version. Actual: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Die Prüfung auf Updates ist fehlgeschlagen: %1</source>
+        <translation>The check for updates failed: %1</translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Eine neuere Version von Tolvar ist verfügbar (%1). Bitte aktualisieren Sie das Programm über die Paketverwaltung Ihres Systems.</source>
+        <translation>A newer version of Tolvar is available (%1). Please update the program with your system&apos;s package manager.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Sie verwenden bereits die aktuelle Version von Tolvar.</source>
+        <translation>You are already using the latest version of Tolvar.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Es ist kein Update-Server (https) eingestellt.</source>
+        <translation>No update server (https) is set.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Die Historie konnte nicht geladen werden: %1</source>
+        <translation>The history could not be loaded: %1</translation>
+    </message>
+    <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Historie Online</source>
+        <translation>History Online</translation>
+    </message>
+    <message>
+        <location filename="shell/app/WebModule.cpp"/>
+        <source>Qt WebEngine seems to be initialized from a plugin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/WebModule.cpp"/>
+        <source>TolvarInstallWebParts fehlt</source>
+        <translation>TolvarInstallWebParts is missing</translation>
+    </message>
+    <message>
+        <location filename="shell/app/WebModule.cpp"/>
+        <source>Die Browser-Komponente konnte nicht geladen werden:
+</source>
+        <translation>The browser component could not be loaded:
+</translation>
+    </message>
+    <message>
+        <location filename="shell/app/WebModule.cpp"/>
+        <source>
+
+Nachrichten können nicht angezeigt und keine Mails geschrieben werden.</source>
+        <translation>
+
+Messages cannot be shown and no mails can be written.</translation>
+    </message>
+    <message>
         <location filename="shell/app/main.cpp"/>
         <source>
 
@@ -7324,6 +7781,76 @@ The program will end.</translation>
     <message>
         <location filename="shell/app/main.cpp"/>
         <source>Exception class name = </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/web/TimingPreview.cpp"/>
+        <source>bare-start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/web/WebParts.cpp"/>
+        <source>engine-start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Windows 7</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Windows 8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Windows 10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office 2016 White</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office 2016 Gray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office Blue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office Silver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office Olive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office Classic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office Luna</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Office Obsidian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/base/TfmDataModule.cpp"/>
+        <source>Fusion</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -7352,64 +7879,129 @@ The program will end.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Windows 7</source>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Tolvar 9</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Windows 8</source>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Nachrichten</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Kalender</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Notizen</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Neue Mail</source>
+        <translation>New Mail</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Alle empfangen</source>
+        <translation>Receive All</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Sofort löschen</source>
+        <translation>Delete at Once</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Beenden</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Benutzer wechseln</source>
+        <translation>Switch User</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Vorschaufenster aktivieren</source>
+        <translation>Show Preview Pane</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Nachrichten-Liste links</source>
+        <translation>Message List on the Left</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Ordnerfenster</source>
+        <translation>Folder Pane</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Anzeige Kopfzeilen ein-/ausschalten</source>
+        <translation>Show/Hide Header Lines</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Schnellband normal</source>
+        <translation>Quick Band Normal</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Schnellband groß</source>
+        <translation>Quick Band Large</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Schnellband zurücksetzen</source>
+        <translation>Reset Quick Band</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Alle anzeigen</source>
+        <translation>Show All</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Alle ausblenden</source>
+        <translation>Hide All</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Farbschema</source>
+        <translation>Colour Scheme</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Suche im aktueller Nachricht und Nachrichtenliste</source>
+        <translation>Search in the current message and the message list</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Splitter Folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Windows 10</source>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Splitter Header Width</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office 2016 White</source>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Splitter Header Height</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office 2016 Gray</source>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>%1Item%2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office Blue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office Silver</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office Olive</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office Classic</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office Luna</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Office Obsidian</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/frame/TfmDataModule.cpp"/>
-        <source>Fusion</source>
-        <translation type="unfinished"></translation>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Protokolle</source>
+        <translation>Logs</translation>
     </message>
     <message>
         <location filename="shell/frame/ToolbarPager.cpp"/>
@@ -7425,6 +8017,21 @@ The program will end.</translation>
         <location filename="shell/frame/ToolbarPager.cpp"/>
         <source>Menüband anzeigen</source>
         <translation>Show Ribbon</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/ViewOptions.cpp"/>
+        <source>Nachrichten gruppieren</source>
+        <translation>Group Messages</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/ViewOptions.cpp"/>
+        <source>Grösser</source>
+        <translation>Larger</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/ViewOptions.cpp"/>
+        <source>Kleiner</source>
+        <translation>Smaller</translation>
     </message>
     <message>
         <location filename="shell/list/ListSorting.cpp"/>
@@ -7475,585 +8082,6 @@ The program will end.</translation>
         <location filename="shell/list/MailListPane.cpp"/>
         <source>Alt -&gt; Neu</source>
         <translation>Old -&gt; New</translation>
-    </message>
-    <message>
-        <location filename="shell/main/AlertWindow.cpp"/>
-        <source>Panel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/AlertWindow.cpp"/>
-        <source>Tolvar Info-Center</source>
-        <translation>Tolvar Info Center</translation>
-    </message>
-    <message>
-        <location filename="shell/main/AlertWindow.cpp"/>
-        <source>Caption</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/AlertWindow.cpp"/>
-        <source>Konto %1 </source>
-        <translation>Account %1 </translation>
-    </message>
-    <message>
-        <location filename="shell/main/AlertWindow.cpp"/>
-        <source> %1 neue Nachricht(en)</source>
-        <translation> %1 new message(s)</translation>
-    </message>
-    <message>
-        <location filename="shell/main/AlertWindow.cpp"/>
-        <source>Tolvar Info-Center. Nachrichten %1</source>
-        <translation>Tolvar Info Center. Messages %1</translation>
-    </message>
-    <message>
-        <location filename="shell/main/AppEvents.cpp"/>
-        <source>Sie haben das falsche Passwort eingegeben.
-Das Programm wird nicht geöffnet.</source>
-        <translation>You entered the wrong password.
-The program will not open.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/AppEvents.cpp"/>
-        <source>Connection reset by peer.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/CheckPrevious.cpp"/>
-        <source>Die Verbindung für weitere Programmstarts kann nicht eingerichtet werden.</source>
-        <translation>The connection for further program starts cannot be set up.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/CheckPrevious.cpp"/>
-        <source>Der private Laufzeitordner kann nicht angelegt werden.</source>
-        <translation>The private runtime folder cannot be created.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/CheckPrevious.cpp"/>
-        <source>Tolvar läuft noch und wurde nicht beendet.</source>
-        <translation>Tolvar is still running and was not closed.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/DeleteActions.cpp"/>
-        <source>Widerrufen</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
-        <location filename="shell/main/DeleteActions.cpp"/>
-        <source>Dieser Ordner ist verschlüsselt!
-\Sollen die zu löschenden Nachrichten auch in den Ordner:
-&quot;gelöschte Mails&quot; verschoben werden?</source>
-        <translation>This folder is encrypted!
-\Should the messages to delete also be moved to the folder:
-&quot;Deleted Mails&quot;?</translation>
-    </message>
-    <message>
-        <location filename="shell/main/DeleteActions.cpp"/>
-        <source>Die Nachricht(en) konnten nicht in den Ordner &quot;gelöschte Mails&quot; kopiert werden und wurden nicht gelöscht.</source>
-        <translation>The message(s) could not be copied to the folder &quot;Deleted Mails&quot; and were not deleted.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/EditorActions.cpp"/>
-        <source>Antwort mit Vorlage</source>
-        <translation>Reply with Template</translation>
-    </message>
-    <message>
-        <location filename="shell/main/EditorActions.cpp"/>
-        <source>Neue Mail mit Vorlage</source>
-        <translation>New Mail with Template</translation>
-    </message>
-    <message>
-        <location filename="shell/main/EditorActions.cpp"/>
-        <source>Erneut versenden</source>
-        <translation>Send Again</translation>
-    </message>
-    <message>
-        <location filename="shell/main/EditorActions.cpp"/>
-        <source>Als Anhang versenden</source>
-        <translation>Send as Attachment</translation>
-    </message>
-    <message>
-        <location filename="shell/main/EditorActions.cpp"/>
-        <source>Neue E-Mail an diese Adresse</source>
-        <translation>New E-Mail to This Address</translation>
-    </message>
-    <message>
-        <location filename="shell/main/FlagActions.cpp"/>
-        <source>Markierung vom Server nicht übernommen: </source>
-        <translation>Flag not taken by the server: </translation>
-    </message>
-    <message>
-        <location filename="shell/main/FlagActions.cpp"/>
-        <source>Gelesen</source>
-        <translation>Read</translation>
-    </message>
-    <message>
-        <location filename="shell/main/FlagActions.cpp"/>
-        <source>Alle als gelesen</source>
-        <translation>All as Read</translation>
-    </message>
-    <message>
-        <location filename="shell/main/FlagActions.cpp"/>
-        <source>Alle als ungelesen</source>
-        <translation>All as Unread</translation>
-    </message>
-    <message>
-        <location filename="shell/main/FlagActions.cpp"/>
-        <source>Beantwortet</source>
-        <translation>Answered</translation>
-    </message>
-    <message>
-        <location filename="shell/main/FlagActions.cpp"/>
-        <source>Weitergeleitet</source>
-        <translation>Forwarded</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapActions.cpp"/>
-        <source>Mausklick stoppt Verbindung</source>
-        <translation>Mouse click stops the connection</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapActions.cpp"/>
-        <source>Alle synchronisieren</source>
-        <translation>Synchronise All</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapActions.cpp"/>
-        <source>Synchronisieren und  komprimieren</source>
-        <translation>Synchronise and  Compact</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapActions.cpp"/>
-        <source>Mail empfangen</source>
-        <translation>Receive Mail</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapActions.cpp"/>
-        <source>Beim Verschieben konnten %1 von %2 Nachrichten nicht vom Server gelöscht werden; sie bleiben dort.</source>
-        <translation>While moving, %1 of %2 messages could not be deleted from the server; they stay there.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapActions.cpp"/>
-        <source>
-Ihre Kopien im Ordner &quot;%1&quot; bleiben erhalten.</source>
-        <translation>
-Your copies in the folder &quot;%1&quot; are kept.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapCoordination.cpp"/>
-        <source>GESENDET</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapCoordination.cpp"/>
-        <source>PAPIERKORB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/ImapCoordination.cpp"/>
-        <source>Verbindung %1 bleibt: ihre Threads laufen noch</source>
-        <translation>Connection %1 stays: its threads are still running</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Start: </source>
-        <translation>Start: </translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Build Info</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Next Update Check</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Ihre Posteingangsdatei ist schreibgeschützt.
-Stellen Sie sicher, dass diese Datei nicht schreibgeschützt ist
-sonst gehen Ihnen Nachrichten beim Empfang verloren.</source>
-        <translation>Your inbox file is write-protected.
-Make sure this file is not write-protected,
-otherwise you will lose messages when receiving.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Es werden gerade Mails empfangen. Tolvar kann erst beendet werden, wenn der Empfang beendet oder im Empfangsfenster abgebrochen ist.</source>
-        <translation>Mail is being received. Tolvar can only be closed when receiving has ended or was cancelled in the receive window.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Es wird eine Mail versendet. Wenn Sie Tolvar schließen wird die Mail nicht versendet. Wollen Sie trotzdem das Programm beenden?</source>
-        <translation>A mail is being sent. If you close Tolvar the mail will not be sent. Do you want to exit the program anyway?</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Wollen Sie das Programm beenden?</source>
-        <translation>Do you want to exit the program?</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Die Datensicherung wird durchgeführt.</source>
-        <translation>The backup is running.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Alle Daten werden gespeichert im Ordner:
-%1</source>
-        <translation>All data is being saved in the folder:
-%1</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Diese Datensicherung überspringen</source>
-        <translation>Skip this backup</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Die Datensicherung ist fehlgeschlagen.
-%1
-
-Tolvar wird trotzdem beendet. Die Datensicherung wird beim nächsten Beenden erneut versucht.</source>
-        <translation>The backup failed.
-%1
-
-Tolvar will close anyway. The backup will be tried again at the next exit.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>System</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>abnormal terminate Tolvar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source> WParam : </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>Kann Programm %1 nicht starten.</source>
-        <translation>Cannot start program %1.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/LifeCycle.cpp"/>
-        <source>closing: %s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>Status ist Offline.
-Der automatische Empfang ist deaktiviert.
-Soll der automtische Empfang wieder aktiviert werden?</source>
-        <translation>Status is offline.
-Automatic receiving is switched off.
-Switch automatic receiving on again?</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>Gelesen-Markierung nicht gesendet: </source>
-        <translation>Read flag not sent: </translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>Alle senden</source>
-        <translation>Send All</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>Alle empfangen 
-und senden</source>
-        <translation>Receive All 
-and Send</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>Autom. Empfang</source>
-        <translation>Auto Receive</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>Einzeln Empfangen</source>
-        <translation>Receive Single</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>IMAP Konto aktivieren</source>
-        <translation>Activate IMAP Account</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MailRoad.cpp"/>
-        <source>Verbindung trennen</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MainTimers.cpp"/>
-        <source>AUTO RECEIPT</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/MainTimers.cpp"/>
-        <source>failed. Application is active</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/MainTimers.cpp"/>
-        <source>receiving online</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/MessageHub.cpp"/>
-        <source>Nachricht %1, Code %2: zweiter Handler ersetzt den ersten</source>
-        <translation>Message %1, code %2: a second handler replaces the first</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MessageHub.cpp"/>
-        <source>Nachricht %1, Code %2: %3</source>
-        <translation>Message %1, code %2: %3</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MessageHub.cpp"/>
-        <source>Nachricht %1, Code %2</source>
-        <translation>Message %1, code %2</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MessageHub.cpp"/>
-        <source>Keine Verbindung oder Offline</source>
-        <translation>No connection or offline</translation>
-    </message>
-    <message>
-        <location filename="shell/main/MessageHub.cpp"/>
-        <source>Send</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/MessageHub.cpp"/>
-        <source>message hub: the handler of message %u, code %llu replaced a handler set before</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/ReceiveSend.cpp"/>
-        <source>&quot;Offline&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/ReceiveSend.cpp"/>
-        <source>Die Nachricht kann nicht gesendet werden.
-
-Wenn Sie mit einem DFU-Netzwerk online gehen:
-Steht Ihr Internetexplorer auf %1?
-Setzen Sie die Option %1 in Ihrem Internetexplorer
-zurück und starten Sie die Verbindung erneut.</source>
-        <translation>The message cannot be sent.
-
-If you go online with a dial-up network:
-Is your Internet Explorer set to %1?
-Reset the option %1 in your Internet Explorer
-and start the connection again.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ReceiveSend.cpp"/>
-        <source>Teste Verbindungsstatus...</source>
-        <translation>Testing connection status...</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ReceiveSendActions.cpp"/>
-        <source>Einzeln senden</source>
-        <translation>Send Single</translation>
-    </message>
-    <message>
-        <location filename="shell/main/RulesActions.cpp"/>
-        <source>Die Datei &quot;%1&quot; ist leer oder fehlt.</source>
-        <translation>The file &quot;%1&quot; is empty or missing.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/TimingProbe.cpp"/>
-        <source>ok</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/TimingProbe.cpp"/>
-        <source>missing; top: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>^[A-Za-z0-9][A-Za-z0-9._-]{0,100}$</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>User</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Tolvar Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Antwort zu groß</source>
-        <translation>Answer too large</translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>check new version. Actual: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Die Prüfung auf Updates ist fehlgeschlagen: %1</source>
-        <translation>The check for updates failed: %1</translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Eine neuere Version von Tolvar ist verfügbar (%1). Bitte aktualisieren Sie das Programm über die Paketverwaltung Ihres Systems.</source>
-        <translation>A newer version of Tolvar is available (%1). Please update the program with your system&apos;s package manager.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Sie verwenden bereits die aktuelle Version von Tolvar.</source>
-        <translation>You are already using the latest version of Tolvar.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Es ist kein Update-Server (https) eingestellt.</source>
-        <translation>No update server (https) is set.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Die Historie konnte nicht geladen werden: %1</source>
-        <translation>The history could not be loaded: %1</translation>
-    </message>
-    <message>
-        <location filename="shell/main/UpdateCheck.cpp"/>
-        <source>Historie Online</source>
-        <translation>History Online</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ViewOptions.cpp"/>
-        <source>Nachrichten gruppieren</source>
-        <translation>Group Messages</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ViewOptions.cpp"/>
-        <source>Grösser</source>
-        <translation>Larger</translation>
-    </message>
-    <message>
-        <location filename="shell/main/ViewOptions.cpp"/>
-        <source>Kleiner</source>
-        <translation>Smaller</translation>
-    </message>
-    <message>
-        <location filename="shell/main/WebModule.cpp"/>
-        <source>Qt WebEngine seems to be initialized from a plugin</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/WebModule.cpp"/>
-        <source>TolvarInstallWebParts fehlt</source>
-        <translation>TolvarInstallWebParts is missing</translation>
-    </message>
-    <message>
-        <location filename="shell/main/WebModule.cpp"/>
-        <source>Die Browser-Komponente konnte nicht geladen werden:
-</source>
-        <translation>The browser component could not be loaded:
-</translation>
-    </message>
-    <message>
-        <location filename="shell/main/WebModule.cpp"/>
-        <source>
-
-Nachrichten können nicht angezeigt und keine Mails geschrieben werden.</source>
-        <translation>
-
-Messages cannot be shown and no mails can be written.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/EditorOpeners.cpp"/>
-        <source>Es ist noch kein Konto eingerichtet.
-Bitte legen Sie zuerst ein Konto an.</source>
-        <translation>No account is set up yet.
-Please create an account first.</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/EditorOpeners.cpp"/>
-        <source>Diese Nachricht ist nicht von Ihnen versendet worden. Wollen Sie diese Nachricht beantworten?</source>
-        <translation>This message was not sent by you. Do you want to reply to this message?</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/EditorOpeners.cpp"/>
-        <source>&amp;body=Link: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/MessageOutput.cpp"/>
-        <source>PDF speichern</source>
-        <translation>Save PDF</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/MessageOutput.cpp"/>
-        <source>PDF-Datei (*.pdf)</source>
-        <translation>PDF File (*.pdf)</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/MessageOutput.cpp"/>
-        <source>PDF konnte nicht erstellt werden</source>
-        <translation>PDF could not be created</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/MessageOutput.cpp"/>
-        <source>PDF öffnen</source>
-        <translation>Open PDF</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/MessageOutput.cpp"/>
-        <source>Ansicht Vollbild</source>
-        <translation>Full Screen View</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/MessageOutput.cpp"/>
-        <source>Ausgabe</source>
-        <translation>Output</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/MessagePages.cpp"/>
-        <source>Alle Register schliessen</source>
-        <translation>Close All Tabs</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/OutputActions.cpp"/>
-        <source>Text vorlesen</source>
-        <translation>Read Text Aloud</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/OutputActions.cpp"/>
-        <source>Vorlesen pausieren</source>
-        <translation>Pause Reading</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/OutputActions.cpp"/>
-        <source>Vorlesen beenden</source>
-        <translation>Stop Reading</translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/TimingPreview.cpp"/>
-        <source>bare-start</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/main/web/WebParts.cpp"/>
-        <source>engine-start</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/online/CloudStorage.cpp"/>
@@ -8229,6 +8257,11 @@ Please create an account first.</translation>
         <location filename="shell/pages/NotesPage.cpp"/>
         <source>Notes</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/pages/web/MessagePages.cpp"/>
+        <source>Alle Register schliessen</source>
+        <translation>Close All Tabs</translation>
     </message>
     <message>
         <location filename="shell/preview/InterimContent.cpp"/>
@@ -8555,11 +8588,6 @@ Categories=Network;Email;
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Verbindung</source>
         <translation>Connection</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/OptionsBinding.cpp"/>
-        <source>Datensicherung</source>
-        <translation>Backup</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
@@ -9480,11 +9508,6 @@ This user name already exists.</translation>
     <message>
         <location filename="shell/settings/SupportInfo.cpp"/>
         <source>----&gt; System/Exe-Info:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/settings/SupportInfo.cpp"/>
-        <source>dd.MM.yyyy HH:mm:ss</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -13424,6 +13447,21 @@ Content-Transfer-Encoding: 8bit&#xd;
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Versuche TLS-Art %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>(STARTTLS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>(STLS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
         <source>Der Kontoname fehlt.</source>
         <translation>The account name is missing.</translation>
@@ -13493,6 +13531,11 @@ Choose another name.</translation>
         <translation>Signing in failed: %1</translation>
     </message>
     <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt</source>
+        <translation>Account settings %1: server found, its certificate was rejected</translation>
+    </message>
+    <message>
         <location filename="transport/accounts/ServerDetection.cpp"/>
         <source>
 Zertifikat für: </source>
@@ -13503,6 +13546,22 @@ Certificate for: </translation>
         <location filename="transport/accounts/ServerDetection.cpp"/>
         <source>Prüfe Hostname %1, Port %2. Bitte warten...</source>
         <translation>Checking host name %1, port %2. Please wait...</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source> wurde abgelehnt: </source>
+        <translation> was rejected: </translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source>%1-Server %2, Port %3 gefunden, aber sein Zertifikat wurde abgelehnt (%4).
+%5
+
+Wenn Sie diesem Zertifikat vertrauen, nehmen Sie es (oder das seiner Zertifizierungsstelle) in die Zertifikate des Systems auf (unter Debian: als .crt-Datei nach /usr/local/share/ca-certificates kopieren und update-ca-certificates aufrufen) und prüfen Sie erneut.</source>
+        <translation>%1 server %2, port %3 found, but its certificate was rejected (%4).
+%5
+
+If you trust this certificate, add it (or that of its certificate authority) to the system&apos;s certificates (on Debian: copy it as a .crt file to /usr/local/share/ca-certificates and run update-ca-certificates) and check again.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
