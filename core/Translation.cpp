@@ -40,7 +40,7 @@ const char *const kContext = "Tolvar";
 
 // The text properties a form translation looks at.
 const char *const kTextProperties[] = {"windowTitle", "title",     "text",     "toolTip",
-                                       "statusTip",   "whatsThis", "placeholderText"};
+                                       "statusTip",   "whatsThis", "placeholderText", "description"};
 
 struct Ignore
 {

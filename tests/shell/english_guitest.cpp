@@ -1,6 +1,6 @@
 // The English interface: "Sprache → English" on a fresh user with the main window up turns every text of
 // the window's pages English (ribbon pages, menus, list headers, the tree's special folders, the status
-// bar, the contacts, calendar and notes pages), and "Deutsch" brings the German texts back.
+// bar, the contacts, calendar, notes and settings pages), and "Deutsch" brings the German texts back.
 #include "ActionsFixture.h"
 
 #include "calendar/notes/TfmMainNotes8.h"
@@ -13,15 +13,18 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
+#include "shell/settings/SettingsPage.h"
 #include "support/Eventually.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -48,7 +51,7 @@ const QStringList kGermanWords = {
     "eintrag", "neuen", "aktualisieren", "sortieren", "gruppe", "gruppen", "adresse", "adressen", "personen",
     "jahr", "tag", "tage", "ganztägig", "beginn", "ende", "ort", "wiederholung", "kategorie", "kategorien",
     "bis", "zeit", "uhr", "datum", "absender", "empfänger", "anhang", "anhänge", "konteneinstellungen",
-    "fenster", "seite", "seiten", "beantwortet", "weitergeleitet", "lokales", "reiner", "nachrichtenordner", "nachname", "vorname", "webseite", "protokoll", "symbolleiste", "klein", "groß", "mittel", "normal_", "ausblenden",
+    "fenster", "seite", "seiten", "beantwortet", "weitergeleitet", "lokales", "reiner", "nachrichtenordner", "nachname", "vorname", "webseite", "protokoll", "verwalten", "erstellen", "diverser", "beliebige", "symbolleiste", "klein", "groß", "mittel", "normal_", "ausblenden",
 };
 // Names that stay as they are in every language.
 const QStringList kKeep = {QStringLiteral("Deutsch"), QStringLiteral("Projekt")};
@@ -97,6 +100,8 @@ QStringList shownTexts(TfmBrisel *w)
             add(name + QStringLiteral(" title"), widget->windowTitle());
         if (auto *label = qobject_cast<QLabel *>(widget))
             add(name, label->text());
+        else if (auto *link = qobject_cast<QCommandLinkButton *>(widget))
+            add(name, link->text() + u' ' + link->description());
         else if (auto *button = qobject_cast<QAbstractButton *>(widget))
             add(name, button->text());
         else if (auto *group = qobject_cast<QGroupBox *>(widget))
@@ -109,6 +114,9 @@ QStringList shownTexts(TfmBrisel *w)
         } else if (auto *combo = qobject_cast<QComboBox *>(widget); combo && !combo->isEditable()) {
             for (int i = 0; i < combo->count(); ++i)
                 add(name, combo->itemText(i));
+        } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+            for (int i = 0; i < list->count(); ++i)
+                add(name + QStringLiteral(" item"), list->item(i)->text());
         } else if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
             auto *tree = qobject_cast<QTreeView *>(view);
             if (tree && !tree->isHeaderHidden())
@@ -164,7 +172,7 @@ protected:
     // Every content page once, ending on the mail page; with a name, each page's picture is kept.
     void showAllPages(const QString &shots = QString())
     {
-        for (int page : {1, 2, 3, 0}) {
+        for (int page : {1, 2, 3, 4, 0}) {
             w->findChild<QToolButton *>(QStringLiteral("NavPanel%1").arg(page))->click();
             EXPECT_EVENTUALLY_EQ(w->currentContentPage(), page);
             if (!shots.isEmpty() && QDir().mkpath(QStringLiteral("/tmp/tolvar_shots")))
@@ -193,6 +201,7 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
     InstallContactsPage(w.get());
     InstallCalendarPage(w.get());
     InstallNotesPage(w.get());
+    InstallSettingsPage(w.get());
     showAllPages();
     w->StatusLabel1->setText(QStringLiteral("In Textdatei: 3 von 10"));
     const QStringList german = shownTexts(w.get());
