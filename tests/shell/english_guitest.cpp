@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -225,6 +226,24 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
     EXPECT_EQ(w->StatusLabel1->text(), QStringLiteral("To text file: 3 of 10"));
     QDir().mkpath(QStringLiteral("/tmp/tolvar_shots"));
     w->grab().save(QStringLiteral("/tmp/tolvar_shots/english_mainwindow.png"));
+
+    // A message box of the program: its title, text and buttons.
+    NkDlg::setTestHook({});
+    QStringList box;
+    onNextModal([&box](QWidget *modal) {
+        box << modal->windowTitle();
+        for (const char *name : {"lblInstruction", "btnYes", "btnNo"}) {
+            if (auto *label = modal->findChild<QLabel *>(QString::fromLatin1(name)))
+                box << label->text();
+            else if (auto *button = modal->findChild<QPushButton *>(QString::fromLatin1(name)))
+                box << button->text();
+        }
+        modal->grab().save(QStringLiteral("/tmp/tolvar_shots/english_question.png"));
+        if (auto *no = modal->findChild<QPushButton *>(QStringLiteral("btnNo")))
+            no->click();
+    });
+    EXPECT_EQ(NkDlg::Msg(QStringLiteral("Wollen Sie das Programm beenden?"), MsgDlgType::Confirmation, mbYesNo), mrNo);
+    EXPECT_EQ(box, QStringList({"Confirmation", "Do you want to exit the program?", "&Yes", "&No"}));
 
     language("aLanguageGerman");
     ASSERT_EQ(LanguageIndex, 0);
