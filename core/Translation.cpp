@@ -379,6 +379,14 @@ QString ShownText(const QString &text)
         if (t != plain)
             return t;
     }
+    // A caption with its colon (and blanks) behind it.
+    static const QRegularExpression colon(QStringLiteral("\\s*:\\s*$"));
+    if (const auto m = colon.match(text); m.hasMatch() && m.capturedStart() > 0) {
+        const QString stem = text.left(m.capturedStart());
+        const QString t = Translated(stem);
+        if (t != stem)
+            return t + m.captured(0);
+    }
     return fromPattern(text);
 }
 

@@ -47,7 +47,7 @@ abbrechen schließen senden empfangen weiter zurück hinzufügen entfernen bearb
 kalender notizen termin termine aufgabe aufgaben heute morgen gestern woche monat jahr tag tage stunde
 minuten sekunden betreff an cc bcc anhang anhänge antworten allen weiterleiten wichtig wichtigkeit hoch
 niedrig normal ja nein ok fertig start ende beginn ansicht extras hilfe über menü sprache programm
-benutzer passwort kennwort server verbindung einrichten übernehmen optionen liste spalte spalten größe grösse
+benutzer passwort kennwort server verbindung einrichten übernehmen optionen liste spalte spalten größe grösse fenster
 """.split())
 
 SKIP_SUFFIX = re.compile(r'\.(?:ini|xml|txt|dat|db|html?|png|ico|jpe?g|gif|svg|exe|dll|so|eml|mbx|idx|ics|vcf|'
@@ -123,17 +123,18 @@ def looks_visible(text, strict):
             return False  # camelCase, snake_case, numbered: names
         if t.isupper() and len(t) > 1 and not looks_german(t):
             return False  # protocol words, header names
-        if not looks_german(t) and not re.fullmatch(r"&?[A-Z][a-zäöüß]+&?[a-zäöüß]*[.:]?", t):
+        if not looks_german(t) and not re.fullmatch(r"&?[A-Z][a-zäöüß]+&?[a-zäöüß]*(?:-[A-Z][a-zäöüß]+)*[.:]?", t):
             return False
         if t[0].islower() and not looks_german(t):
             return False
         if strict and not looks_german(t):
             return False
-        if re.search(r"[.:]", t) and not looks_german(t):
+        if re.search(r"[.:](?!$)", t) and not looks_german(t):
             return False
     if re.fullmatch(r"[%\d\s.,:;\-+/()\[\]#A-Za-z]{0,6}", t) and "%" in t:
         return False  # a format alone
-    if re.fullmatch(r"[A-Za-z\-]+:\s*", t) and not looks_german(t):
+    if re.fullmatch(r"(?:[A-Za-z]+-[A-Za-z\-]+|[A-Z]+|Subject|From|To|Cc|Bcc|Date|Received|Sender):\s*", t) \
+            and not looks_german(t):
         return False  # a header name
     if strict and not looks_german(t):
         return False
@@ -291,6 +292,24 @@ def main():
             entries[text] = {"translation": "", "type": "unfinished", "location": where.split(":")[0]}
             order.append(text)
             added += 1
+    # Option lists written as one text "a|b|c" are split into combo box items at run time: each item is
+    # a key of its own, its English the matching part of the whole's.
+    for src in list(order):
+        e = entries[src]
+        if "|" not in src or not e["translation"] or e["type"] == "obsolete":
+            continue
+        parts, english = src.split("|"), e["translation"].split("|")
+        if len(parts) != len(english):
+            continue
+        for part, en in zip(parts, english):
+            if not part.strip() or part == en:
+                continue
+            if part not in entries:
+                entries[part] = {"translation": en, "type": "", "location": e.get("location", "")}
+                order.append(part)
+            elif not entries[part]["translation"] or entries[part]["type"] == "obsolete":
+                entries[part].update(translation=entries[part]["translation"] or en, type="")
+            found.setdefault(part, e.get("location", "") + ":0")
     gone = 0
     for src in order:
         if src not in found and entries[src]["type"] != "obsolete":

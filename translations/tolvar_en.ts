@@ -777,6 +777,11 @@ delegated</translation>
         <translation>Overdue for %1 day(s)</translation>
     </message>
     <message>
+        <location filename="calendar/editor/AppointmentEditing.cpp"/>
+        <source>Feiertag: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>RRULE:FREQ=</source>
         <translation type="unfinished"></translation>
@@ -1698,6 +1703,16 @@ Do you want to move the whole series?
         <translation>%1 contacts transferred. The import dialog is closed</translation>
     </message>
     <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Format:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>Gruppe:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="contacts/ContactFill.cpp"/>
         <source>Sortierung</source>
         <translation>Sorting</translation>
@@ -2213,6 +2228,11 @@ Do you want to move the whole series?
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="contacts/page/ContactCards.cpp"/>
+        <source>Telefon: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Verteilerliste bearbeiten</source>
         <translation>Edit Distribution List</translation>
@@ -2321,6 +2341,11 @@ Do you want to move the whole series?
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>&amp;Zurücksetzen</source>
         <translation>&amp;Reset</translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactDialogs.cpp"/>
+        <source>Mitglieder:</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="contacts/page/ContactEditor.cpp"/>
@@ -3903,6 +3928,16 @@ Do you want to replace the files?</translation>
         <translation>The class &quot;%1&quot; must be registered with TVelBinaryPicture.RegisterGraphicClass.</translation>
     </message>
     <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Stream-Lesefehler</source>
+        <translation>Stream read error</translation>
+    </message>
+    <message>
+        <location filename="core/VelBinaryAttribute.cpp"/>
+        <source>Stream-Schreibfehler</source>
+        <translation>Stream write error</translation>
+    </message>
+    <message>
         <location filename="core/VelBinaryStreamData.cpp"/>
         <source>Die Klasse &quot;%1&quot; muss mit TVelBinaryAttribute.RegisterBinaryDataType registriert werden.</source>
         <translation>The class &quot;%1&quot; must be registered with TVelBinaryAttribute.RegisterBinaryDataType.</translation>
@@ -4226,6 +4261,11 @@ Do you want to replace the files?</translation>
         <location filename="core/unitGlobal.cpp"/>
         <source>Dezember</source>
         <translation>December</translation>
+    </message>
+    <message>
+        <location filename="core/unitGlobal.cpp"/>
+        <source>Gest.</source>
+        <translation>Yest.</translation>
     </message>
     <message>
         <location filename="core/unitdynRecords.cpp"/>
@@ -4572,6 +4612,16 @@ Please remove these characters or send without encryption.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Disposition-Notification-To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/compose/TWriteToMsg.cpp"/>
+        <source>Return-Receipt-To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="message/compose/TagBuilders.cpp"/>
         <source>Groß</source>
         <translation>Large</translation>
@@ -4688,6 +4738,11 @@ Do you want to replace it?</translation>
     <message>
         <location filename="message/output/PrintPage.cpp"/>
         <source>pt;  line-height: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/PrintPage.cpp"/>
+        <source>Kopie:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -5018,6 +5073,11 @@ To translate, the text is sent to a service on the Internet. This consent is sto
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="message/output/Translator.cpp"/>
+        <source>Accept-Charset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="message/output/web/PrintJob.cpp"/>
         <source>Der Druck ist fehlgeschlagen.
 </source>
@@ -5211,6 +5271,16 @@ Save the attachment with &quot;Save As...&quot;?</translation>
         <location filename="message/window/MessageWindowLogic.cpp"/>
         <source>&lt;a href=&quot;%1&quot;&gt;Empfänger&lt;/a&gt; : </source>
         <translation>&lt;a href=&quot;%1&quot;&gt;Recipients&lt;/a&gt; : </translation>
+    </message>
+    <message>
+        <location filename="message/window/MessageWindowLogic.cpp"/>
+        <source>     Datum: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/window/MessageWindowLogic.cpp"/>
+        <source>Kopie: </source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
@@ -5462,6 +5532,16 @@ Do you want to send it?</translation>
         <translation>Put the read receipt into the outbox</translation>
     </message>
     <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Bild: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="message/write/EditorFill.cpp"/>
         <source>Anhang</source>
         <translation>Attachment</translation>
@@ -5489,6 +5569,16 @@ Do you want to send it?</translation>
     <message>
         <location filename="message/write/EditorText.cpp"/>
         <source>bcc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorText.cpp"/>
+        <source>Fw: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorText.cpp"/>
+        <source>Re: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -5630,6 +5720,11 @@ Do you want to send it?</translation>
         <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Konstante Bezeichner</source>
         <translation>Constant Names</translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Bezeichnung:</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
@@ -7460,6 +7555,11 @@ Please create an account first.</translation>
         <translation>Output</translation>
     </message>
     <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>Datum:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/actions/web/OutputActions.cpp"/>
         <source>Text vorlesen</source>
         <translation>Read Text Aloud</translation>
@@ -7514,6 +7614,11 @@ The program will not open.</translation>
     <message>
         <location filename="shell/app/AppEvents.cpp"/>
         <source>Connection reset by peer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/AppEvents.cpp"/>
+        <source>Disconnected.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -7631,6 +7736,16 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
     <message>
         <location filename="shell/app/LifeCycle.cpp"/>
         <source>dd.MM.yyyy HH:mm:ss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>Beenden: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source> Message: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -8292,6 +8407,11 @@ The program will end.</translation>
         <location filename="shell/preview/InterimContent.cpp"/>
         <source>Gesendet: </source>
         <translation>Sent: </translation>
+    </message>
+    <message>
+        <location filename="shell/preview/InterimContent.cpp"/>
+        <source>Datum: </source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -9200,6 +9320,151 @@ Categories=Network;Email;
         <translation>Activate the backup dialog</translation>
     </message>
     <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Kein Sound</source>
+        <translation>No Sound</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Systemklang abspielen</source>
+        <translation>Play System Sound</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Eigener Sound</source>
+        <translation>Own Sound</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>0.0 Zeilenhöhe</source>
+        <translation>0.0 line height</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>0.5 Zeilenhöhe</source>
+        <translation>0.5 line height</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>1.0 Zeilenhöhe</source>
+        <translation>1.0 line height</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Kursiv</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Unterstrichen</source>
+        <translation>Underlined</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>keine</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nur Betreff</source>
+        <translation>Subject only</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nur Uhrzeit</source>
+        <translation>Time only</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Uhrzeit und Betreff</source>
+        <translation>Time and subject</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>45 Minuten</source>
+        <translation>45 minutes</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>60 Minuten</source>
+        <translation>60 minutes</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>90 Minuten</source>
+        <translation>90 minutes</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>120 Minuten</source>
+        <translation>120 minutes</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>nur aktive Zeilen</source>
+        <translation>Only active lines</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>ganzes Fenster</source>
+        <translation>Whole window</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nur unerledigte Aufgaben</source>
+        <translation>Only open tasks</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Alle Aufgaben</source>
+        <translation>All tasks</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>alle vier Wochen</source>
+        <translation>every four weeks</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Oben links</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Oben rechts</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Unten links</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Unten rechts</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Info-Fenster</source>
+        <translation>Info Window</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Farbschema:</source>
+        <translation>Colour scheme:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Gitterlinien:</source>
+        <translation>Grid lines:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Verzeichnis:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>Passworteingabe</source>
         <translation>Password Entry</translation>
@@ -9521,6 +9786,11 @@ This user name already exists.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="shell/settings/SupportInfo.cpp"/>
+        <source> System-Info </source>
+        <translation> System Info </translation>
+    </message>
+    <message>
         <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
         <source>Es steht kein Editor für neue Nachrichten zur Verfügung.</source>
         <translation>No editor for new messages is available.</translation>
@@ -9554,6 +9824,11 @@ This user name already exists.</translation>
         <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
         <source>Systeminformationen</source>
         <translation>System Information</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEDialogInfo.cpp"/>
+        <source>Version: </source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXEDialogUserSelect.cpp"/>
@@ -9671,6 +9946,21 @@ Check the name of the main folder
     <message>
         <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
         <source>Port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
+        <source>Proxyserver:</source>
+        <translation>Proxy server:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
+        <source>Proxyport:</source>
+        <translation>Proxy port:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXEProxyDlg.cpp"/>
+        <source>Benutzername:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -10819,6 +11109,16 @@ Delete the data folders permanently?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/IdMessage.h"/>
+        <source>Content-Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/IdMessage.h"/>
+        <source>Content-Transfer-Encoding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/ImportSpool.cpp"/>
         <source>Can not flush file: </source>
         <translation type="unfinished"></translation>
@@ -11047,6 +11347,11 @@ Dummyname&#xd;
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/MessageParts.cpp"/>
+        <source>Message-Id</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/MoveJournal.cpp"/>
         <source>Verschieben</source>
         <translation>Move</translation>
@@ -11247,6 +11552,11 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/Tfm8DialogZip.cpp"/>
         <source>%1 Dateien</source>
         <translation>%1 files</translation>
+    </message>
+    <message>
+        <location filename="store/Tfm8DialogZip.cpp"/>
+        <source>Insgesamt: </source>
+        <translation>Total: </translation>
     </message>
     <message>
         <location filename="store/TfmDialogArchive9.cpp"/>
@@ -11487,6 +11797,11 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Keine</source>
         <translation>None</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
+        <source>Archivverzeichnis:</source>
+        <translation>Archive folder:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderSelect.cpp"/>
@@ -11869,6 +12184,11 @@ No import possible.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
+        <source>Profile:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
         <source>Import Windows Mail</source>
         <translation type="unfinished"></translation>
@@ -12059,6 +12379,11 @@ No import possible.</translation>
         <translation>Cannot mark the message:\nthe Message-ID is missing</translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogMark.cpp"/>
+        <source>Uhrzeit:</source>
+        <translation>Time:</translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogMarkRememb.cpp"/>
         <source>4 Wochen</source>
         <translation>4 Weeks</translation>
@@ -12239,6 +12564,16 @@ No import possible.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Mailprogramm:</source>
+        <translation>Mail program:</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>Copy:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogRestore.cpp"/>
         <source>Nachrichtenordner wiederherstellen</source>
         <translation>Restore Message Folders</translation>
@@ -12339,6 +12674,31 @@ Copy the messages you want to restore into a folder below the permanent folder &
         <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
         <source>Betreff:</source>
         <translation>Subject:</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Vom:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Bis:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Text:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Kopfzeilen:</source>
+        <translation>Header lines:</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogSearchAdvanced.cpp"/>
+        <source>Etikettiert:</source>
+        <translation>Labelled:</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogStorage.cpp"/>
@@ -12767,6 +13127,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>Own</translation>
     </message>
     <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Whitelist:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/HandleLeaveOnServer.cpp"/>
         <source>lokal verfügbar. Id: </source>
         <translation>available locally. Id: </translation>
@@ -13060,6 +13425,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/MailClient.cpp"/>
         <source>Verbinde mit %1:%2</source>
         <translation>Connecting to %1:%2</translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
+        <source>Getrennt.</source>
+        <translation>Disconnected.</translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
+        <source>Verbunden.</source>
+        <translation>Connected.</translation>
     </message>
     <message>
         <location filename="transport/OnlineState.cpp"/>
@@ -13511,6 +13886,11 @@ Choose another name.</translation>
         <translation>Error: cannot find the account.</translation>
     </message>
     <message>
+        <location filename="transport/accounts/AccountRecords.cpp"/>
+        <source>Signature.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1 erfolgreich geprüft</source>
         <translation>Account settings %1 checked</translation>
@@ -13880,6 +14260,11 @@ In the file they are only obscured, not securely encrypted: whoever has the file
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Spam-Filter</source>
+        <translation>Spam Filter</translation>
+    </message>
+    <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Erweiterte Einstellungen</source>
         <translation>Advanced Settings</translation>
@@ -14122,6 +14507,26 @@ Please enter the password again.</translation>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Die Testdaten waren noch nicht alle erfolgreich. Die vorhandenen Kontendaten werden gespeichert</source>
         <translation>Not all test data was successful yet. The existing account data is saved</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Kontoname: </source>
+        <translation>Account name: </translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Port: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Benutzername: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>Typ:</source>
+        <translation>Type:</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>
@@ -14563,6 +14968,11 @@ SENT ITEMS</source>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Kann Mailbox nicht löschen</source>
         <translation>Cannot delete the mailbox</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Abgebrochen.</source>
+        <translation>Cancelled.</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
@@ -15060,6 +15470,11 @@ SENT ITEMS</source>
         <translation>Very aggressive</translation>
     </message>
     <message>
+        <location filename="transport/rules/SpamDialogs.cpp"/>
+        <source>Kennung:</source>
+        <translation>Identifier:</translation>
+    </message>
+    <message>
         <location filename="transport/rules/SpamSettingsFile.cpp"/>
         <source>Url</source>
         <translation type="unfinished"></translation>
@@ -15082,10 +15497,6 @@ SENT ITEMS</source>
     <message>
         <source>german</source>
         <translation>english</translation>
-    </message>
-    <message>
-        <source>Gest.</source>
-        <translation>Yest.</translation>
     </message>
 </context>
 </TS>

@@ -203,6 +203,7 @@ TEST(Translation, ShownTextsAndTextsSetLater)
         {"Zeile eins\r\nZeile zwei", "Line one\r\nLine two"}, // its backslash-n pair already a line break
         {"Heute\nGest.", "Today\nYest."}, // put together line by line
         {"&Abbrechen", "Cancel"},
+        {"Heute :", "Today :"},
         {"&Datei", "&File"},
         {"Kann Datei nicht öffnen", "Kann Datei nicht öffnen"}, // not the template's text around its value
         {"Unbekannt", "Unbekannt"},

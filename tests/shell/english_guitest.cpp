@@ -14,6 +14,7 @@
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
 #include "shell/settings/SettingsPage.h"
+#include "shell/settings/TfmXESettingsOptions.h"
 #include "support/Eventually.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace actions_test;
@@ -46,13 +48,13 @@ const QStringList kGermanWords = {
     "gestern", "woche", "monat", "drucken", "antworten", "weiterleiten", "empfangen", "senden", "schließen",
     "abbrechen", "sprache", "menü", "spalte", "vorlage", "vorlagen", "markieren", "wiederherstellen",
     "archivieren", "sicherung", "lokale", "entwurf", "ablage", "verschieben", "kopieren", "einfügen",
-    "ausschneiden", "schriftart", "farbe", "liste", "grösse", "größe", "konto", "an", "gelesen", "ungelesen",
+    "ausschneiden", "schriftart", "farbe", "liste", "grösse", "größe", "konto", "gelesen", "ungelesen",
     "wichtig", "erledigt", "kennzeichnen", "erinnern", "etikett", "regeln", "extras", "benutzer",
     "passwort", "beenden", "wechseln", "übersicht", "zeigen", "schnellband", "vorschau", "einträge",
     "eintrag", "neuen", "aktualisieren", "sortieren", "gruppe", "gruppen", "adresse", "adressen", "personen",
     "jahr", "tag", "tage", "ganztägig", "beginn", "ende", "ort", "wiederholung", "kategorie", "kategorien",
     "bis", "zeit", "uhr", "datum", "absender", "empfänger", "anhang", "anhänge", "konteneinstellungen",
-    "fenster", "seite", "seiten", "beantwortet", "weitergeleitet", "lokales", "reiner", "nachrichtenordner", "nachname", "vorname", "webseite", "protokoll", "verwalten", "erstellen", "diverser", "beliebige", "symbolleiste", "klein", "groß", "mittel", "normal_", "ausblenden",
+    "fenster", "seite", "seiten", "beantwortet", "weitergeleitet", "lokales", "reiner", "nachrichtenordner", "nachname", "vorname", "webseite", "protokoll", "verwalten", "erstellen", "diverser", "beliebige", "verzeichnis", "gitterlinien", "farbschema", "symbolleiste", "klein", "groß", "mittel", "normal_", "ausblenden",
 };
 // Names that stay as they are in every language.
 const QStringList kKeep = {QStringLiteral("Deutsch"), QStringLiteral("Projekt")};
@@ -80,8 +82,8 @@ QString plain(const QString &text)
     return doc.toPlainText();
 }
 
-// What the window shows of its own (not of the user's data): captions, menus, tool tips, headers.
-QStringList shownTexts(TfmBrisel *w)
+// What a window shows of its own (not of the user's data): captions, menus, tool tips, headers.
+QStringList widgetTexts(QWidget *root, QWidget *skip = nullptr)
 {
     QStringList out;
     auto add = [&out](const QString &where, const QString &text) {
@@ -89,12 +91,11 @@ QStringList shownTexts(TfmBrisel *w)
         if (!t.isEmpty())
             out << where + QStringLiteral(": ") + t;
     };
-    add(QStringLiteral("title"), w->windowTitle());
-    QList<QWidget *> widgets = w->findChildren<QWidget *>();
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
     for (QWidget *widget : widgets) {
         const QString name = QString::fromLatin1(widget->metaObject()->className()) + u'/' + widget->objectName();
-        // The preview shows the message itself; line edits hold what the user typed.
-        if (w->PnlPreview && (widget == w->PnlPreview || w->PnlPreview->isAncestorOf(widget)))
+        if (skip && (widget == skip || skip->isAncestorOf(widget)))
             continue;
         add(name + QStringLiteral(" tip"), widget->toolTip());
         if (widget->isWindow())
@@ -125,6 +126,20 @@ QStringList shownTexts(TfmBrisel *w)
                     add(name + QStringLiteral(" header"), view->model()->headerData(i, Qt::Horizontal).toString());
         }
     }
+    return out;
+}
+
+// The main window's own texts: its widgets but the preview (it shows the message itself), its actions,
+// the tree's special folders and the navigation bar.
+QStringList shownTexts(TfmBrisel *w)
+{
+    QStringList out = widgetTexts(w, w->PnlPreview);
+    out.prepend(QStringLiteral("title: ") + w->windowTitle());
+    auto add = [&out](const QString &where, const QString &text) {
+        const QString t = plain(text).simplified();
+        if (!t.isEmpty())
+            out << where + QStringLiteral(": ") + t;
+    };
     for (QAction *a : w->findChildren<QAction *>()) {
         if (a->isSeparator())
             continue;
@@ -244,6 +259,22 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
     });
     EXPECT_EQ(NkDlg::Msg(QStringLiteral("Wollen Sie das Programm beenden?"), MsgDlgType::Confirmation, mbYesNo), mrNo);
     EXPECT_EQ(box, QStringList({"Confirmation", "Do you want to exit the program?", "&Yes", "&No"}));
+
+    // The options dialog, page by page.
+    QStringList options;
+    QTimer::singleShot(0, [&options] {
+        auto *dialog = qobject_cast<TfmXESettingsOptions *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        for (int i = 0; i < dialog->AdvPL->count(); ++i) {
+            dialog->AdvPL->setCurrentRow(i);
+            dialog->grab().save(QStringLiteral("/tmp/tolvar_shots/english_options%1.png").arg(i));
+        }
+        options = widgetTexts(dialog);
+        dialog->BtnCancel->click();
+    });
+    ShowOptionsDialog(w.get());
+    ASSERT_FALSE(options.isEmpty());
+    EXPECT_EQ(germanOf(options), QStringList());
 
     language("aLanguageGerman");
     ASSERT_EQ(LanguageIndex, 0);
