@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -186,6 +187,11 @@ struct Pattern
     QList<int> order; // which placeholder each captured group fills (0-based), -1 for %s/%d in order
 };
 std::vector<Pattern> g_patterns;
+// Guards the patterns and the cache of texts found by them: message boxes are built on worker threads too.
+QMutex g_shownMutex;
+QHash<QString, QString> g_shownCache;
+constexpr qsizetype kCacheLimit = 20000;
+constexpr qsizetype kLongestMatched = 4000;
 
 const QRegularExpression &placeholderExpr()
 {
@@ -195,7 +201,9 @@ const QRegularExpression &placeholderExpr()
 
 void loadPatterns(const QString &file)
 {
+    QMutexLocker lock(&g_shownMutex);
     g_patterns.clear();
+    g_shownCache.clear();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return;
@@ -232,6 +240,15 @@ void loadPatterns(const QString &file)
 
 QString fromPattern(const QString &text)
 {
+    if (text.size() > kLongestMatched)
+        return text;
+    QMutexLocker lock(&g_shownMutex);
+    if (const auto it = g_shownCache.constFind(text); it != g_shownCache.constEnd())
+        return *it;
+    if (g_shownCache.size() >= kCacheLimit)
+        g_shownCache.clear();
+    QString &cached = g_shownCache[text];
+    cached = text;
     for (const Pattern &p : g_patterns) {
         const auto m = p.match.match(text);
         if (!m.hasMatch())
@@ -264,6 +281,7 @@ QString fromPattern(const QString &text)
             at = pm.capturedEnd();
         }
         out += translated.mid(at);
+        cached = out;
         return out;
     }
     return text;
@@ -463,7 +481,11 @@ void ApplyLanguage(qint32 index)
             QCoreApplication::removeTranslator(g_translator.get());
             g_translator.reset();
         }
-        g_patterns.clear();
+        {
+            QMutexLocker lock(&g_shownMutex);
+            g_patterns.clear();
+            g_shownCache.clear();
+        }
         setShowTranslator(false);
         return;
     }
