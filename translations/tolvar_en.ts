@@ -779,7 +779,7 @@ delegated</translation>
     <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source>Feiertag: </source>
-        <translation type="unfinished"></translation>
+        <translation>Holiday: </translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
@@ -2230,7 +2230,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Telefon: </source>
-        <translation type="unfinished"></translation>
+        <translation>Phone: </translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
@@ -5275,12 +5275,12 @@ Save the attachment with &quot;Save As...&quot;?</translation>
     <message>
         <location filename="message/window/MessageWindowLogic.cpp"/>
         <source>     Datum: </source>
-        <translation type="unfinished"></translation>
+        <translation>     Date: </translation>
     </message>
     <message>
         <location filename="message/window/MessageWindowLogic.cpp"/>
         <source>Kopie: </source>
-        <translation type="unfinished"></translation>
+        <translation>Copy: </translation>
     </message>
     <message>
         <location filename="message/window/web/TfmMainFormEML.cpp"/>
@@ -5539,7 +5539,7 @@ Do you want to send it?</translation>
     <message>
         <location filename="message/write/EditorDialogs.cpp"/>
         <source>Bild: </source>
-        <translation type="unfinished"></translation>
+        <translation>Picture: </translation>
     </message>
     <message>
         <location filename="message/write/EditorFill.cpp"/>
@@ -7741,7 +7741,7 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
     <message>
         <location filename="shell/app/LifeCycle.cpp"/>
         <source>Beenden: </source>
-        <translation type="unfinished"></translation>
+        <translation>Exit: </translation>
     </message>
     <message>
         <location filename="shell/app/LifeCycle.cpp"/>
@@ -8411,7 +8411,7 @@ The program will end.</translation>
     <message>
         <location filename="shell/preview/InterimContent.cpp"/>
         <source>Datum: </source>
-        <translation type="unfinished"></translation>
+        <translation>Date: </translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -14521,7 +14521,7 @@ Please enter the password again.</translation>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Benutzername: </source>
-        <translation type="unfinished"></translation>
+        <translation>User name: </translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
