@@ -6100,7 +6100,7 @@ The attachment cannot be opened.</translation>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Extra</source>
-        <translation>Extra</translation>
+        <translation>Tools</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
