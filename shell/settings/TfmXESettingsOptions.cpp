@@ -1,6 +1,7 @@
 #include "shell/settings/TfmXESettingsOptions.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/TfmXEDialogCalAddHolidays.h"
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
 #include "core/Translation.h"
@@ -414,6 +415,9 @@ void TfmXESettingsOptions::buildExtras()
     connect(pickCal, &QPushButton::clicked, this, [this] { pickSound(QStringLiteral("eSoundFileCal")); });
     connect(playCal, &QPushButton::clicked, this,
             [this] { playSound(QStringLiteral("RGSoundPlayCal"), QStringLiteral("eSoundFileCal")); });
+    QPushButton *holidays = button("Button10", "Feiertage hinzufügen", tasks);
+    addRow(tasks, holidays, 0, 1);
+    connect(holidays, &QPushButton::clicked, this, &TfmXESettingsOptions::addHolidays);
     QPushButton *calReset = button("Button11", "Alles zurücksetzen", tasks);
     addRow(tasks, calReset, 0, 1);
     connect(calReset, &QPushButton::clicked, this, &TfmXESettingsOptions::resetCalendar);
@@ -780,6 +784,21 @@ void TfmXESettingsOptions::resetCalendar()
         }
     m_loading = wasLoading;
     updateEnabling();
+    markChanged();
+}
+
+void TfmXESettingsOptions::addHolidays()
+{
+    TCalDM *dm = EnsureCalDM();
+    TfmXEDialogCalAddHolidays dialog(*dm, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        dm->LoadHolidayRegions();
+        if (dm->Modified)
+            dm->SaveAll();
+        dm->OpenAll();
+        // The calendar shows the chosen days now, not only after the next start.
+        dm->LoadHolidays();
+    }
     markChanged();
 }
 
