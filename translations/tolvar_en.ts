@@ -1049,6 +1049,16 @@ delegated</translation>
         <translation>%1 of %2 appointment(s) exported (%3 new, %4 updated)</translation>
     </message>
     <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Import Planer </source>
+        <translation>Import Planner </translation>
+    </message>
+    <message>
+        <location filename="calendar/online/TfmXEDialogCalSync.cpp"/>
+        <source>Export Planer </source>
+        <translation>Export Planner </translation>
+    </message>
+    <message>
         <location filename="calendar/page/CalendarPageLogic.cpp"/>
         <source>Termine der nächsten Woche</source>
         <translation>Appointments of the next week</translation>
@@ -6430,11 +6440,6 @@ Save the message in the folder %2?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Hilfe Online</source>
-        <translation>Help Online</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
         <source>Info über...</source>
         <translation>About...</translation>
     </message>
@@ -7532,12 +7537,12 @@ Please create an account first.</translation>
     <message>
         <location filename="shell/actions/web/MessageOutput.cpp"/>
         <source>PDF-Datei (*.pdf)</source>
-        <translation>PDF File (*.pdf)</translation>
+        <translation type="obsolete">PDF File (*.pdf)</translation>
     </message>
     <message>
         <location filename="shell/actions/web/MessageOutput.cpp"/>
         <source>PDF konnte nicht erstellt werden</source>
-        <translation>PDF could not be created</translation>
+        <translation type="obsolete">PDF could not be created</translation>
     </message>
     <message>
         <location filename="shell/actions/web/MessageOutput.cpp"/>
@@ -10130,6 +10135,11 @@ Save these changes?</translation>
         <translation>Proxy server</translation>
     </message>
     <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Feiertage hinzufügen</source>
+        <translation>Add Holidays</translation>
+    </message>
+    <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>&lt;b&gt;Protokolle&lt;/b&gt;&lt;br&gt;diverse Protokolle ansehen, speichern, drucken oder löschen</source>
         <translation>&lt;b&gt;Logs&lt;/b&gt;&lt;br&gt;view, save, print or delete various logs</translation>
@@ -10671,6 +10681,51 @@ to the CD/DVD. ( BADJOLIETNAME )</translation>
 ( IMAPI_E_USERABORT )</source>
         <translation>Cancelled by the user
 ( IMAPI_E_USERABORT )</translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Recordertyp : CDR</source>
+        <translation>Recorder type : CDR</translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Recordertyp : CDRW</source>
+        <translation>Recorder type : CDRW</translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>WriteSpeed : %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Status : Idle</source>
+        <translation>Status : idle</translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Status : open</source>
+        <translation>Status : open</translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>Status : burning</source>
+        <translation>Status : burning</translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>CD-ROM XA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>unknown format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDBurn.cpp"/>
+        <source>special format</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/Compaction.cpp"/>
@@ -11749,6 +11804,11 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <translation>Please wait...</translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Eigenschaften CD-Laufwerk</source>
+        <translation>CD Drive Properties</translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
         <source>Archivordner auswählen</source>
         <translation>Choose Archive Folder</translation>
@@ -11907,6 +11967,53 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Fertig</source>
         <translation>Done</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Eigenschaften</source>
+        <translation>Properties</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>verfügbare Formate</source>
+        <translation>available formats</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Update Brenner Info</source>
+        <translation>Update Recorder Info</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Brenner wählen</source>
+        <translation>Choose Recorder</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Daten einlesen</source>
+        <translation>Reading data</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Vorgang</source>
+        <translation>Operation</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Joilet Daten CD</source>
+        <translation>Joliet data CD</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Kein Brenner in Liste gewählt
+( IMAPI_NO_RECORDER_FOUND )</source>
+        <translation>No recorder chosen in the list
+( IMAPI_NO_RECORDER_FOUND )</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
@@ -12502,11 +12609,6 @@ No import possible.</translation>
         <location filename="store/TfmXEDialogNotes.cpp"/>
         <source>Löschen</source>
         <translation>Delete</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogProperty.cpp"/>
-        <source>Eigenschaften</source>
-        <translation>Properties</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogProperty.cpp"/>
@@ -14150,6 +14252,11 @@ Enter the user name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Hilfe Online</source>
+        <translation>Help Online</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Sie haben noch kein Internetkonto (E-Mail-Konto beim Provider) angelegt!
 
 Wollen Sie den Assistenten für das Anlegen eines Internetkontos jetzt starten?</source>
@@ -14698,11 +14805,6 @@ SENT ITEMS</source>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>
         <source>Gesamt</source>
         <translation>Total</translation>
-    </message>
-    <message>
-        <location filename="transport/imap/IMAPAccountPage.cpp"/>
-        <source>Einstellungen</source>
-        <translation>Settings</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountPage.cpp"/>

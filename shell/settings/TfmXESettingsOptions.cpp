@@ -1,4 +1,5 @@
 #include "shell/settings/TfmXESettingsOptions.h"
+#include "shell/online/TfmXEDialogCloud.h"
 
 #include "calendar/CalDM.h"
 #include "calendar/TfmXEDialogCalAddHolidays.h"
@@ -449,7 +450,7 @@ void TfmXESettingsOptions::buildExtras()
     addRow(security, proxy, 0, 1);
     connect(proxy, &QPushButton::clicked, this, &TfmXESettingsOptions::editProxy);
 
-    // Page 8: the cloud dialog is not part of this program yet.
+    // Page 8: the cloud dialog, modal and without its upload button.
     QWidget *cloud = group(8, QStringLiteral("Cloud"));
     auto *cloudText = new QLabel(QStringLiteral("Anhänge können in Ihren Cloud Speicher gesichert werden. Geben Sie hier Ihren "
                                                 "Cloud Server an und testen Sie die Verbindung."),
@@ -457,8 +458,11 @@ void TfmXESettingsOptions::buildExtras()
     cloudText->setWordWrap(true);
     addRow(cloud, cloudText);
     QPushButton *cloudButton = button("BtnCloud", "Einstellungen und Auswahl  Cloud Speicher", cloud);
-    cloudButton->setEnabled(false);
     addRow(cloud, cloudButton, 0, 2);
+    connect(cloudButton, &QPushButton::clicked, this, [this] {
+        auto *dialog = new TfmXEDialogCloud(false, this); // frees itself when closed
+        dialog->exec();
+    });
 }
 
 QVariant TfmXESettingsOptions::controlValue(const TOptionBinding &b) const

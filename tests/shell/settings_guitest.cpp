@@ -570,3 +570,30 @@ TEST(SettingsLogViewer, SwitchingAnAccountsLoggingAsksAndNoPutsTheBoxBack)
     }
     Konten.clear();
 }
+
+// "Einstellungen und Auswahl  Cloud Speicher" opens the cloud dialog, modal and without its upload button.
+TEST(SettingsOptions, CloudPageOpensTheCloudDialog)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    TfmXESettingsOptions dialog;
+    dialog.LoadOptions();
+    dialog.show();
+    auto *button = dialog.findChild<QPushButton *>(QStringLiteral("BtnCloud"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Einstellungen und Auswahl  Cloud Speicher"));
+    ASSERT_TRUE(button->isEnabled());
+    QString title;
+    bool upload = true;
+    QTimer::singleShot(200, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        title = modal->windowTitle();
+        upload = modal->findChild<QWidget *>(QStringLiteral("bUpload"))->isVisibleTo(modal);
+        modal->grab().save(QStringLiteral("/tmp/tolvar-options-cloud.png"));
+        modal->close();
+    });
+    button->click();
+    EXPECT_EQ(title, QStringLiteral("Auswahl Cloud"));
+    EXPECT_FALSE(upload);
+}
