@@ -173,7 +173,7 @@ void TStoreWindows::UpdateActions()
     const bool imap = data && data->bImap;
     const bool mailFolder = data && node != NodeArchivedFolders && node != NodeBackupFolders;
     const bool listed = mailFolder && MailList && MailList->folder() == node && MailList->count() > 0;
-    const bool message = listed && m_window->listPane() && m_window->listPane()->currentRow() >= 0;
+    const bool message = listed && MessageSelectedInMailFolder(m_window->listPane(), node) && m_window->listPane()->currentRow() >= 0;
     auto set = [this](const char *name, bool enabled, bool visible = true) {
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name))) {
             a->setEnabled(enabled);
@@ -304,12 +304,14 @@ void TStoreWindows::ChangeLanguage(int index)
     LanguageIndex = index;
     SaveLanguage();
     RetranslateAllForms();
+    // The title names the shown folder; the form's translation put back the form's own title.
     if (TFolderTreePane *tree = m_window->treePane()) {
         tree->SetSpecialFolderNames();
-        tree->RenewCaptions();
-        if (m_window->PagerShow && FolderTree && FolderTree->selected())
-            m_window->PagerShow->setTabText(0, tree->displayName(FolderTree->selected()));
+        if (FolderTree)
+            tree->ShowWindowTitle(FolderTree->selected());
     }
+    if (m_window->PagerShow && FolderTree && FolderTree->selected() && m_window->treePane())
+        m_window->PagerShow->setTabText(0, m_window->treePane()->displayName(FolderTree->selected()));
     // The small month calendars name days and months in the new language.
     for (QCalendarWidget *calendar : m_window->findChildren<QCalendarWidget *>())
         calendar->setLocale(index == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
