@@ -7,6 +7,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "store/MailRootFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ using namespace german_text;
 
 TEST(EditorEnglish, TheEditorShowsNoGermanText)
 {
+    ScopedMailRoot mail; // the editor's folders in a temp folder, never the program's
     States = TStates{};
     Konten.clear();
     TKonto k;
