@@ -693,6 +693,16 @@
         <translation>Object not present</translation>
     </message>
     <message>
+        <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
+        <source>Seit 10 Tage, 23 Stunden, 59 Minuten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/TfmXEDialogCalAlarm.cpp"/>
+        <source>Zahnarzt Dr. Wiedemann, Kontrolle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="calendar/VCalendar.cpp"/>
         <source>;ENCODING=QUOTED-PRINTABLE:</source>
         <translation type="unfinished"></translation>
@@ -1364,6 +1374,11 @@ Do you want to move the whole series?
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Aufgaben in Liste bearbeiten</source>
         <translation>Edit Tasks in List</translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Im angezeigten Zeitraum gibt es keine Termine zum Drucken.</source>
+        <translation>There are no appointments to print in the period shown.</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
@@ -2148,6 +2163,26 @@ Do you want to move the whole series?
         <translation>%1 of %2 contacts transferred.</translation>
     </message>
     <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Weiblich</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Männlich</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Das Bild ist zu groß (höchstens %1 KB).</source>
+        <translation>The picture is too large (at most %1 KB).</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/OnlineContacts.cpp"/>
+        <source>Die Datei %1 ist kein Bild im Format JPEG, PNG oder GIF.</source>
+        <translation>The file %1 is not a picture in JPEG, PNG or GIF format.</translation>
+    </message>
+    <message>
         <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
         <source>Tolvar Kontakte mit Google Kontakten synchronisieren</source>
         <translation>Synchronise Tolvar contacts with Google contacts</translation>
@@ -2233,14 +2268,104 @@ Do you want to move the whole series?
         <translation>%1 of %2 contacts transferred</translation>
     </message>
     <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Aktualisiere Gruppen</source>
+        <translation>Updating groups</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Google Gruppen</source>
+        <translation>Google Groups</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Zuordnung Gruppen</source>
+        <translation>Group Assignment</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Bilder (*.jpg *.jpeg *.png *.gif)</source>
+        <translation>Pictures (*.jpg *.jpeg *.png *.gif)</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Geb.-Tag:</source>
+        <translation>Birthday:</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Ort:</source>
+        <translation>City:</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Geschl:</source>
+        <translation>Gender:</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Website:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Updated:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Tolvar Kontakte</source>
+        <translation>Tolvar Contacts</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Übertragung von Tolvar nach Facebook nicht implementiert</source>
+        <translation>Transfer from Tolvar to Facebook is not implemented</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Die Google Gruppen konnten nicht geladen werden (%1).</source>
+        <translation>The Google groups could not be loaded (%1).</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>HTTP %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Das Profil konnte nicht geladen werden (%1).</source>
+        <translation>The profile could not be loaded (%1).</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Übertrage Bild für %1 ...</source>
+        <translation>Transferring picture for %1 ...</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Das Bild für %1 konnte nicht übertragen werden (%2).</source>
+        <translation>The picture for %1 could not be transferred (%2).</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Bild für %1 übertragen</source>
+        <translation>Picture for %1 transferred</translation>
+    </message>
+    <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Mobile</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Telefon: </source>
         <translation>Phone: </translation>
+    </message>
+    <message>
+        <location filename="contacts/page/ContactCards.cpp"/>
+        <source>Mobil</source>
+        <translation>Mobile</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
@@ -5172,7 +5297,7 @@ To translate, the text is sent to a service on the Internet. This consent is sto
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Check Blacklist</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
@@ -5202,6 +5327,11 @@ To translate, the text is sent to a service on the Internet. This consent is sto
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>History</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
+        <source>Blacklist prüfen</source>
+        <translation>Check Blacklist</translation>
     </message>
     <message>
         <location filename="message/output/web/TranslatePanel.cpp"/>
@@ -7269,6 +7399,11 @@ and Send</translation>
         <translation>Disconnect</translation>
     </message>
     <message>
+        <location filename="shell/actions/MailRoad.cpp"/>
+        <source>Im Postausgang liegen keine Nachrichten zum Senden.</source>
+        <translation>There are no messages to send in the outbox.</translation>
+    </message>
+    <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Etikett</source>
         <translation>Label</translation>
@@ -7311,12 +7446,12 @@ and Send</translation>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Wählen Sie den Ordner, in den die Nachrichten kopiert werden.</source>
-        <translation>Choose the folder to copy the messages to.</translation>
+        <translation type="obsolete">Choose the folder to copy the messages to.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Wählen Sie den Ordner, in den die Nachrichten verschoben werden.</source>
-        <translation>Choose the folder to move the messages to.</translation>
+        <translation type="obsolete">Choose the folder to move the messages to.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
@@ -7357,6 +7492,16 @@ and Send</translation>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Kopie</source>
         <translation>Copy</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Nachrichten im Entwurfsordner können nicht verschoben oder kopiert werden.</source>
+        <translation>Messages in the drafts folder cannot be moved or copied.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/MessageActions.cpp"/>
+        <source>Die Nachricht kann nicht verschoben oder kopiert werden.</source>
+        <translation>The message cannot be moved or copied.</translation>
     </message>
     <message>
         <location filename="shell/actions/ReceiveSend.cpp"/>
@@ -7511,6 +7656,16 @@ Append the messages?</translation>
         <location filename="shell/actions/TextExport.cpp"/>
         <source>In Textdatei: %1 von %2</source>
         <translation>To text file: %1 of %2</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/UpdateActions.cpp"/>
+        <source>Historie Online</source>
+        <translation>History Online</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/UpdateActions.cpp"/>
+        <source>Auf Updates prüfen</source>
+        <translation>Check for Updates</translation>
     </message>
     <message>
         <location filename="shell/actions/web/EditorOpeners.cpp"/>
@@ -7857,11 +8012,6 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
         <location filename="shell/app/UpdateCheck.cpp"/>
         <source>Die Historie konnte nicht geladen werden: %1</source>
         <translation>The history could not be loaded: %1</translation>
-    </message>
-    <message>
-        <location filename="shell/app/UpdateCheck.cpp"/>
-        <source>Historie Online</source>
-        <translation>History Online</translation>
     </message>
     <message>
         <location filename="shell/app/WebModule.cpp"/>
@@ -8259,6 +8409,11 @@ The program will end.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>CloudSyncFolder%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Auswahl Cloud</source>
         <translation>Cloud Selection</translation>
@@ -8357,6 +8512,16 @@ The program will end.</translation>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner &quot;Temp Cloud&quot;.</source>
         <translation>Uploading to %1 is not set up in this installation; the files stay in the folder &quot;Temp Cloud&quot;.</translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Sync-Ordner des Cloud Clients</source>
+        <translation>Sync folder of the cloud client</translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>nicht gefunden (Upload über den Server)</source>
+        <translation>not found (upload over the server)</translation>
     </message>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
@@ -8634,6 +8799,11 @@ The program will end.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="shell/preview/web/PreviewPane.cpp"/>
+        <source>Zeigt die in HTML-Nachrichten enthaltenen Bilder. Bilder aus dem Internet bleiben gesperrt, bis Sie &quot;Bilder temporär nachladen&quot; wählen.</source>
+        <translation>Shows the pictures contained in HTML messages. Pictures from the Internet stay blocked until you choose &quot;Load Pictures Temporarily&quot;.</translation>
+    </message>
+    <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
         <source>Das Programm &quot;xdg-mime&quot; (Paket xdg-utils) wurde nicht gefunden.</source>
         <translation>The program &quot;xdg-mime&quot; (package xdg-utils) was not found.</translation>
@@ -8727,7 +8897,7 @@ Categories=Network;Email;
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Tolvar mit Windows starten</source>
-        <translation>Start Tolvar with Windows</translation>
+        <translation type="obsolete">Start Tolvar with Windows</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
@@ -9468,6 +9638,11 @@ Categories=Network;Email;
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>Verzeichnis:</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Tolvar beim Anmelden am Desktop starten</source>
+        <translation>Start Tolvar when signing in to the desktop</translation>
     </message>
     <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
@@ -13306,22 +13481,22 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Non Authenticated</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Authenticated</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Selected</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Any</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
@@ -13377,6 +13552,21 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/IdIMAP5.cpp"/>
         <source>UID FETCH </source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>nicht angemeldet</source>
+        <translation>not signed in</translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Ordner geöffnet</source>
+        <translation>Folder opened</translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>nicht verbunden</source>
+        <translation>not connected</translation>
     </message>
     <message>
         <location filename="transport/IdPOP4.cpp"/>
@@ -15049,7 +15239,7 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Error: %1 %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
@@ -15075,6 +15265,11 @@ SENT ITEMS</source>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Abgebrochen.</source>
         <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Fehler: %1 %2 %3</source>
+        <translation>Error: %1 %2 %3</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
