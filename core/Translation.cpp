@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,6 +55,8 @@ std::vector<Ignore> g_ignores;
 
 QString g_catalogueFolder;
 std::unique_ptr<QTranslator> g_translator;
+// Whether the English catalogue is loaded, for texts shown from worker threads (message boxes).
+std::atomic<bool> g_english{false};
 // Qt's own catalogues (file, print and colour dialogs, the browser's menus): German whatever the system
 // locale is, since the program's own texts are German at the source.
 std::vector<std::unique_ptr<QTranslator>> g_qtTranslators;
@@ -358,7 +361,7 @@ QString Translated(const QString &text)
 
 bool EnglishInForce()
 {
-    return g_translator != nullptr;
+    return g_english.load();
 }
 
 QString ShownText(const QString &text)
@@ -366,7 +369,7 @@ QString ShownText(const QString &text)
     if (text.isEmpty())
         return text;
     const QString direct = Translated(text);
-    if (direct != text || !g_translator)
+    if (direct != text || !g_english.load())
         return direct;
     // A resource text whose backslash-n pairs were already turned into line breaks.
     if (text.contains(u'\n') || text.contains(u'\r')) {
@@ -478,6 +481,7 @@ void ApplyLanguage(qint32 index)
     if (index == 0) {
         // Back to the built-in German texts at once.
         if (g_translator) {
+            g_english = false;
             QCoreApplication::removeTranslator(g_translator.get());
             g_translator.reset();
         }
@@ -498,6 +502,7 @@ void ApplyLanguage(qint32 index)
         if (!folder.isEmpty() && translator->load(QStringLiteral("tolvar_en"), folder)) {
             QCoreApplication::installTranslator(translator.get());
             g_translator = std::move(translator);
+            g_english = true;
             loadPatterns(folder + QStringLiteral("/tolvar_en.patterns.json"));
             setShowTranslator(true);
             return;
