@@ -6634,6 +6634,11 @@ Save the message in the folder %2?</translation>
         <translation>Translation</translation>
     </message>
     <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Menü</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Signatur bearbeiten</source>
         <translation>Edit Signature</translation>
@@ -8272,11 +8277,6 @@ The program will end.</translation>
         <location filename="shell/frame/TfmBrisel.cpp"/>
         <source>Protokolle</source>
         <translation>Logs</translation>
-    </message>
-    <message>
-        <location filename="shell/frame/ToolbarPager.cpp"/>
-        <source>Menü</source>
-        <translation>Menu</translation>
     </message>
     <message>
         <location filename="shell/frame/ToolbarPager.cpp"/>
