@@ -5,8 +5,8 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
 #include "store/FolderTreeFile.h"
 
 #include <QApplication>

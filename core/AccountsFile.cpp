@@ -29,7 +29,7 @@ const char *const kAttributes[] = {
     "Username",    "Password",   "Standard",       "Include",          "DoAuth",         "DoAuthOther",
     "AuthUsername", "AuthPassword", "AddressReplyTo", "LeaveOnServer",  "DoAPOP",         "DoTLS_SMTP",
     "DoTLS_POP",   "ServerType", "DoProtocol",     "NextReceive",      "PermanentSign",  "PermanentEncrypt",
-    "ArchiveDest", "ArchiveMove", "Idle"};
+    "ArchiveDest", "ArchiveMove", "Idle", "TLSModeIn", "TLSModeSMTP"};
 
 const auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -86,7 +86,8 @@ QStringList attributeValues(const TKonto &k)
             k.AddressReplyTo, boolText(k.LeaveOnServer), boolText(k.DoAPOP), boolText(k.DoTLS_SMTP),
             boolText(k.DoTLS_POP), QString::number(k.ServerType), boolText(k.DoProtocol),
             dateTimeText(k.NextReceive), boolText(k.PermanentSign), boolText(k.PermanentEncrypt),
-            QString::number(k.ArchiveDest), boolText(k.ArchiveMove), boolText(k.Idle)};
+            QString::number(k.ArchiveDest), boolText(k.ArchiveMove), boolText(k.Idle),
+            k.TLSModeIn, k.TLSModeSMTP};
 }
 
 // Sets every attribute of the item; attributes already there keep their place.
@@ -149,6 +150,8 @@ TKonto kontoFromItem(const pugi::xml_node &item)
         k.ArchiveDest = qs(a.value()).toInt();
     flag("ArchiveMove", k.ArchiveMove);
     flag("Idle", k.Idle);
+    text("TLSModeIn", k.TLSModeIn);
+    text("TLSModeSMTP", k.TLSModeSMTP);
     k.OwnCertImported = false;
     return k;
 }
@@ -591,10 +594,52 @@ bool ImportAccountXML(const QString &filePath)
     } else {
         newDocument(doc, "Accounts");
     }
+    const QString name = qs(item.attribute("AccountName").value());
+    if (const QString problem = AccountNameFileProblem(name); !problem.isEmpty()) {
+        Services().messageBox(problem + QStringLiteral("\nImport nicht möglich."), MsgKind::Error, mbOK);
+        return true;
+    }
     if (findItem(doc, qs(item.attribute("Address").value())))
         return false;
     doc.document_element().append_copy(item);
     return writeAccounts(doc);
+}
+
+namespace {
+
+bool accountNameControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+}
+
+} // namespace
+
+QString AccountNameFileProblem(const QString &name)
+{
+    bool control = false;
+    for (const QChar c : name)
+        control = control || accountNameControl(c);
+    if (control || name.contains(u'/') || name.contains(u'\\') || name.contains(QLatin1String("..")))
+        return QStringLiteral("Der Kontoname \"%1\" enthält \"/\", \"\\\", \"..\" oder Steuerzeichen und kann nicht als "
+                              "Dateiname des Kontos dienen.")
+            .arg(QString(name).replace(u'\0', u' '));
+    return QString();
+}
+
+QString AccountFileBase(const QString &accountName)
+{
+    QString base;
+    base.reserve(accountName.size());
+    for (const QChar c : accountName) {
+        const bool dotPair = c == u'.' && !base.isEmpty() && base.back() == u'.';
+        base += c == u'/' || c == u'\\' || accountNameControl(c) || dotPair ? QChar(u'_') : c;
+    }
+    return base;
+}
+
+QString AccountFilePath(const QString &prefix, const QString &accountName, const QString &suffix)
+{
+    return GetMailRootFolder() + prefix + AccountFileBase(accountName) + suffix;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -36,7 +36,19 @@ void ReadLegacyAccountFields(TKonto &k, const std::function<QString(int)> &field
                              const std::function<QString(const QString &)> &decodePassword);
 bool AccountXMLExists(const QString &address);
 bool ExportAccountXML(const TKonto &account, const QString &filePath);
+// An account whose name cannot name its files (see AccountNameFileProblem) is refused with a message,
+// as is a file without an account: both give true with nothing imported.
 bool ImportAccountXML(const QString &filePath);
+
+// Why a name cannot be part of an account's file names ("/", "\\", "..", control characters); empty
+// when it can.
+QString AccountNameFileProblem(const QString &name);
+// The account's name as part of a file name in the mail folder: unchanged for every name the
+// dialogs accept; separators, control characters and ".." are replaced, so whatever name an
+// accounts file holds, the file stays in its folder.
+QString AccountFileBase(const QString &accountName);
+// The mail root + prefix + AccountFileBase(name) + suffix ("", "x", ".log" gives "<root>x.log").
+QString AccountFilePath(const QString &prefix, const QString &accountName, const QString &suffix);
 
 // The provider list.
 struct TStandardProvider

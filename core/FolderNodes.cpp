@@ -139,6 +139,16 @@ bool IsChildNodeOf(const TTreeNode *node, const TTreeNode *other)
     return node && other && other->isBelow(node);
 }
 
+bool NodeInTree(const TTreeNode *node)
+{
+    if (!node || !FolderTree)
+        return false;
+    for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
+        if (n == node)
+            return true;
+    return false;
+}
+
 bool SiblingHasText(const TTreeNode *node, const QString &text, bool includeSelf)
 {
     return familyHas(node, includeSelf, [&](const TTreeNode *n) {

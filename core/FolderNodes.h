@@ -14,6 +14,8 @@ TTreeNode *FindRootNode(TFolderTree *tree, const QString &name);
 TTreeNode *FindKontoFolderNode(TFolderTree *tree, const QString &name, int level);
 bool IsSelectedNode(const TTreeNode *node);
 bool IsChildNodeOf(const TTreeNode *node, const TTreeNode *other);
+// Whether the node (still) lies in the program's folder tree.
+bool NodeInTree(const TTreeNode *node);
 bool SiblingHasText(const TTreeNode *node, const QString &text, bool includeSelf);
 bool SiblingHasFolderName(const TTreeNode *node, const QString &name, bool includeSelf);
 void SetNodeBold(TFolderTree *tree, TTreeNode *node, bool bold);

@@ -73,6 +73,11 @@ struct TKonto
     qint32 ArchiveDest = 0;   // 0 to 2
     bool ArchiveMove = true;
     bool Idle = true;
+    // How TLS begins when the TLS flag is on: "implicit" (on connecting) or "starttls" (STARTTLS/STLS,
+    // required); set by the wizards, the detection and the account test. Empty in files written
+    // before it was kept: then the port decides as it did then. Incoming server and SMTP.
+    QString TLSModeIn;
+    QString TLSModeSMTP;
 };
 
 using KontenTyp = std::vector<TKonto>;

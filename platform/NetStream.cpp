@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -58,14 +59,24 @@ QString asn1Time(const ASN1_TIME *t)
     return text;
 }
 
+// The certificate's SHA-256 fingerprint as hex pairs joined by ":" (as openssl x509 -fingerprint shows it).
+QString sha256Fingerprint(X509 *cert)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (X509_digest(cert, EVP_sha256(), digest, &n) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(n)).toHex(':').toUpper());
+}
+
 // What the user needs to judge a refused certificate.
 QString certificateSummary(X509 *cert)
 {
     if (!cert)
         return QString();
-    return QStringLiteral("Zertifikat für: %1\nAusgestellt von: %2\nGültig von %3 bis %4")
+    return QStringLiteral("Zertifikat für: %1\nAusgestellt von: %2\nGültig von %3 bis %4\nSHA-256-Fingerabdruck: %5")
         .arg(x509Name(X509_get_subject_name(cert)), x509Name(X509_get_issuer_name(cert)),
-             asn1Time(X509_get0_notBefore(cert)), asn1Time(X509_get0_notAfter(cert)));
+             asn1Time(X509_get0_notBefore(cert)), asn1Time(X509_get0_notAfter(cert)), sha256Fingerprint(cert));
 }
 
 QString osError(int err)

@@ -88,7 +88,8 @@ public:
     // carry (keys compared ignoring case). For test set-ups that give loopback servers host names.
     static void setHostAliases(const QHash<QString, QString> &aliases);
 
-    // After a refused certificate: its subject, issuer and validity, one per line (empty otherwise).
+    // After a refused certificate: its subject, issuer, validity and SHA-256 fingerprint, one per line
+    // (empty otherwise).
     QString peerCertificateSummary() const;
 
 private:

@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+# A busy machine (CI beside other jobs) raises every ceiling of the tests by one factor (default 1).
+timeout=$(awk -v f="${TOLVAR_TEST_TIMEOUT_FACTOR:-1}" 'BEGIN { if (f + 0 < 1) f = 1; printf "%d", 600 * f + 0.5 }')
 # No debug information in the test builds: it doubles the compile time and makes linking the many test
 # programs the slowest step.
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
@@ -21,11 +23,14 @@ unity=(-DTOLVAR_UNITY=ON)
 # The benchmarks are not tests: they are built by hand (see the README).
 bash scripts/build.sh build "${flags[@]}" "${link[@]}" "${unity[@]}" -DTOLVAR_BUILD_BENCH=OFF
 status=0
-(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600) || status=1
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout "$timeout") || status=1
 
+# The sanitizer build without optimisation: an instrumented unit compiled at -O0 took a third less CPU time
+# than at -O1 (the instrumentation is most of the optimiser's work), the unit tests ran no slower (their
+# time is mostly the sanitizers' start), and no access is optimised away from the checks.
 cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${link[@]}" "${unity[@]}" \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" >/dev/null
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" >/dev/null
 cmake --build build-asan --parallel "$jobs" --target unit_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure --parallel "$jobs" -L '^unit$' --timeout 600) || status=1
+   ctest --output-on-failure --parallel "$jobs" -L '^unit$' --timeout "$timeout") || status=1
 exit $status

@@ -1,5 +1,6 @@
 #include "transport/HandleLeaveOnServer.h"
 
+#include "core/AccountsFile.h"
 #include "core/Protocol.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
@@ -98,7 +99,7 @@ void THandleLeaveOnServer::selectLocked(const QString &accountName)
     if (!found) {
         auto entry = std::make_unique<TServerId>();
         entry->AccountName = accountName;
-        entry->FileName = GetMailRootFolder() + accountName + QStringLiteral(".ids");
+        entry->FileName = AccountFilePath(QString(), accountName, QStringLiteral(".ids"));
         found = entry.get();
         m_entries.push_back(std::move(entry));
     }

@@ -26,13 +26,14 @@ TIdIMAP5::~TIdIMAP5()
     CloseConnection();
 }
 
-void TIdIMAP5::SetupConnection(const QString &host, const QString &user, const QString &password, quint16 port, bool tls)
+void TIdIMAP5::SetupConnection(const QString &host, const QString &user, const QString &password, quint16 port, bool tls,
+                               const QString &tlsMode)
 {
     Host = host;
     Port = port;
     Username = user;
     Password = password;
-    UseTLS = !tls ? utNoTLSSupport : port == 993 ? utUseImplicitTLS : utUseRequireTLS;
+    UseTLS = TlsFromMode(tls, tlsMode, port == 993);
 }
 
 QByteArray TIdIMAP5::nextTag()

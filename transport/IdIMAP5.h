@@ -47,9 +47,10 @@ public:
 
     bool UseBodyPeek = false; // fetch without setting \Seen
 
-    // Host, port, credentials and TLS mode (993: implicit; other ports: STARTTLS, required); does
-    // not connect.
-    void SetupConnection(const QString &host, const QString &user, const QString &password, quint16 port, bool tls);
+    // Host, port, credentials and TLS: with tls set, tlsMode decides (see TlsFromMode; without one,
+    // 993 implicit, other ports STARTTLS, required); does not connect.
+    void SetupConnection(const QString &host, const QString &user, const QString &password, quint16 port, bool tls,
+                         const QString &tlsMode = QString());
 
     // Connects, reads the greeting and capabilities, upgrades as the TLS mode says and, when asked, logs in.
     bool Connect(bool autoLogin = true);

@@ -2,6 +2,30 @@
 
 #include <cstring>
 
+namespace {
+
+// Room for more bytes of one answer. A growing array doubles its block, and may for a moment hold the
+// old block beside the new one: an answer near the bound would take twice the bound. Past a few
+// megabytes the answer gets its room up to the bound at once; what it leaves unused is never touched,
+// so it costs address space, not memory.
+void roomForAnswer(QByteArray &data, qsizetype more, qsizetype bound)
+{
+    constexpr qsizetype kGrowFreely = 16 << 20;
+    const qsizetype need = data.size() + more;
+    if (need <= data.capacity() || need <= kGrowFreely)
+        return;
+    data.reserve(qMax(need, bound));
+}
+
+// An answer held in a block of its bound gives the rest back.
+void fitAnswer(QByteArray &data)
+{
+    if (data.capacity() - data.size() > (16 << 20))
+        data.squeeze();
+}
+
+} // namespace
+
 TIdPOP4::~TIdPOP4()
 {
     CloseConnection();
@@ -39,10 +63,15 @@ void TIdPOP4::SetupFromAccount(const TKonto &account, TProtocolLog *log)
     SetupConnection(account.HostPop3, account.Username,
                     account.SessionPassword.isEmpty() ? account.Password : account.SessionPassword,
                     ok && port > 0 && port <= 65535 ? quint16(port) : quint16(110), account.DoAPOP, log);
-    // An account that asks for TLS on a plain port gets STLS, required: its password never goes out
-    // in clear.
-    if (account.DoTLS_POP && UseTLS == utNoTLSSupport)
+    if (!account.TLSModeIn.isEmpty()) {
+        // The account's own kind of TLS, whatever the port.
+        UseTLS = TlsFromMode(account.DoTLS_POP, account.TLSModeIn, false);
+        AuthType = account.DoAPOP && UseTLS != utUseImplicitTLS ? patAPOP : patUserPass;
+    } else if (account.DoTLS_POP && UseTLS == utNoTLSSupport) {
+        // An account that asks for TLS on a plain port gets STLS, required: its password never goes
+        // out in clear.
         UseTLS = utUseRequireTLS;
+    }
 }
 
 bool TIdPOP4::command(const QByteArray &cmd, const QByteArray &masked)
@@ -110,12 +139,15 @@ bool TIdPOP4::readMultiLine(QByteArray &data)
     for (;;) {
         if (!readLine(line))
             return false;
-        if (line == ".")
+        if (line == ".") {
+            fitAnswer(data);
             return true;
+        }
         if (line.startsWith('.'))
             line.remove(0, 1);
         if (data.size() + line.size() + 2 > Limits.MaxResponse)
             return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
+        roomForAnswer(data, line.size() + 2, Limits.MaxResponse);
         data += line;
         data += "\r\n";
     }
@@ -192,19 +224,21 @@ bool TIdPOP4::readMessageBlock(QByteArray &data)
                     break; // the line's end decides: wait for it
                 if (p[i + 1] == '\n' || (p[i + 1] == '\r' && p[i + 2] == '\n')) {
                     net.consume(i + (p[i + 1] == '\n' ? 2 : 3));
+                    fitAnswer(data);
                     return true;
                 }
                 ++i; // a stuffed dot
             }
             const char *nl = static_cast<const char *>(memchr(p + i, '\n', size_t(n - i)));
             const qsizetype end = nl ? (nl - p) + 1 : n;
+            if (data.size() + (end - i) > Limits.MaxResponse)
+                return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
+            roomForAnswer(data, end - i, Limits.MaxResponse);
             data.append(p + i, end - i);
             lineStart = nl != nullptr;
             i = end;
         }
         net.consume(i);
-        if (data.size() > Limits.MaxResponse)
-            return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
         if (!net.receiveMore())
             return streamError();
     }

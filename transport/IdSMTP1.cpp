@@ -8,7 +8,7 @@ TIdSMTP1::~TIdSMTP1()
 }
 
 void TIdSMTP1::SetupConnection(const QString &mailAgent, const QString &host, const QString &user,
-                               const QString &password, quint16 port, bool tls, TProtocolLog *log)
+                               const QString &password, quint16 port, bool tls, TProtocolLog *log, const QString &tlsMode)
 {
     MailAgent = mailAgent;
     Host = host;
@@ -16,7 +16,9 @@ void TIdSMTP1::SetupConnection(const QString &mailAgent, const QString &host, co
     Username = user;
     Password = password;
     AuthType = satDefault;
-    UseTLS = !tls ? utNoTLSSupport : port == 465 ? utUseImplicitTLS : utUseExplicitTLS;
+    UseTLS = TlsFromMode(tls, tlsMode, port == 465);
+    if (UseTLS == utUseRequireTLS)
+        UseTLS = utUseExplicitTLS;
     SetIntercept(log);
 }
 

@@ -28,7 +28,7 @@ public:
 
     // Host, port, credentials and TLS mode; does not connect.
     void SetupConnection(const QString &mailAgent, const QString &host, const QString &user, const QString &password,
-                         quint16 port, bool tls, TProtocolLog *log);
+                         quint16 port, bool tls, TProtocolLog *log, const QString &tlsMode = QString());
 
     // Connects, greets (EHLO, else HELO) and, as the TLS mode says, upgrades with STARTTLS.
     bool Connect();

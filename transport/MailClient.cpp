@@ -123,6 +123,36 @@ bool TMailClient::readExact(qsizetype n, QByteArray &out)
     return FStream->readExact(n, out) || streamError();
 }
 
+TIdUseTLS TlsFromMode(bool tls, const QString &mode, bool implicitPort)
+{
+    if (!tls)
+        return utNoTLSSupport;
+    if (mode == kTlsModeImplicit)
+        return utUseImplicitTLS;
+    if (mode == kTlsModeStartTls)
+        return utUseRequireTLS;
+    return implicitPort ? utUseImplicitTLS : utUseRequireTLS;
+}
+
+QString TlsModeName(TIdUseTLS mode)
+{
+    switch (mode) {
+    case utUseImplicitTLS:
+        return kTlsModeImplicit;
+    case utUseRequireTLS:
+    case utUseExplicitTLS:
+        return kTlsModeStartTls;
+    case utNoTLSSupport:
+        break;
+    }
+    return QString();
+}
+
+QString UsualTlsMode(quint16 port)
+{
+    return port == 993 || port == 995 || port == 465 ? kTlsModeImplicit : kTlsModeStartTls;
+}
+
 QByteArray md5Hex(const QByteArray &data)
 {
     md5_ctx ctx;

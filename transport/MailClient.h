@@ -17,6 +17,17 @@ enum TIdUseTLS {
     utUseExplicitTLS = 3, // STARTTLS; here also required (see TIdSMTP1)
 };
 
+// The stored kinds of TLS of an account (TKonto::TLSModeIn, TLSModeSMTP).
+inline const QString kTlsModeImplicit = QStringLiteral("implicit");
+inline const QString kTlsModeStartTls = QStringLiteral("starttls");
+// The TLS of a connection: with the TLS flag off none; on, the stored kind, or where none is stored
+// (files of older versions) implicit on the port that implicitPort names, else STARTTLS, required.
+TIdUseTLS TlsFromMode(bool tls, const QString &mode, bool implicitPort);
+// The stored kind for a mode (empty for none).
+QString TlsModeName(TIdUseTLS mode);
+// The usual kind for a port the wizards propose: 993, 995 and 465 implicit, any other STARTTLS.
+QString UsualTlsMode(quint16 port);
+
 // What a server may send, far above any real mail and far below the machine's memory. Going over one
 // fails the command with an error and drops the connection.
 struct TClientLimits
@@ -65,6 +76,8 @@ public:
     int LastReplyCode() const { return FLastCode; }
     QByteArray LastReply() const { return FLastReply; }
     QString ErrorText() const { return FError; }
+    // What went wrong on the connection itself (None when the server refused a command).
+    Platform::NetStream::Error StreamError() const { return FStream->error(); }
 
 protected:
     // Connects and, for implicit TLS, shakes hands.

@@ -1,5 +1,6 @@
 #include "transport/SharpHandOver.h"
 
+#include "core/AccountsFile.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
@@ -68,6 +69,7 @@ THandOverFile SharpConnectionXml(const QString &root, const TKonto &account, qui
     f.add(QStringLiteral("ihost"), host);
     f.add(QStringLiteral("iport"), port);
     f.add(QStringLiteral("idossl"), account.DoTLS_POP);
+    f.add(QStringLiteral("itlsmode"), account.TLSModeIn);
     f.add(QStringLiteral("iuser"), account.Username);
     f.add(QStringLiteral("ipassword"), password);
     f.add(QStringLiteral("iversion"), SharpVersionText());
@@ -77,12 +79,13 @@ THandOverFile SharpConnectionXml(const QString &root, const TKonto &account, qui
     f.add(QStringLiteral("iwithlog"), account.DoProtocol);
     // What sending needs besides the receive login.
     f.add(QStringLiteral("idosslsmtp"), account.DoTLS_SMTP);
+    f.add(QStringLiteral("itlsmodesmtp"), account.TLSModeSMTP);
     f.add(QStringLiteral("idoauth"), account.DoAuth);
     const bool other = account.DoAuthOther && !account.AuthUsername.isEmpty();
     f.add(QStringLiteral("iauthuser"), other ? account.AuthUsername : account.Username);
     f.add(QStringLiteral("iauthpassword"), other ? account.AuthPassword : password);
     f.add(QStringLiteral("ilogfile"),
-          account.DoProtocol ? QDir(GetMailRootFolder()).filePath(QStringLiteral("SMTP.") + account.AccountName + QStringLiteral(".log"))
+          account.DoProtocol ? AccountFilePath(QStringLiteral("SMTP."), account.AccountName, QStringLiteral(".log"))
                              : QString());
     return f;
 }
@@ -168,5 +171,6 @@ void SharpWriteIdleXml(const QString &path, const TKonto &account, quintptr wind
     f.add(QStringLiteral("imboxname"), QStringLiteral("INBOX"));
     // The IDLE connection needs the TLS mode the account's IMAP connection uses.
     f.add(QStringLiteral("idossl"), account.DoTLS_POP);
+    f.add(QStringLiteral("itlsmode"), account.TLSModeIn);
     WriteHandOverFile(path, f);
 }

@@ -87,6 +87,15 @@ void CheckImapIdle(Platform::WindowHandle mainWindow, const CanIdleFn &canIdle)
         StartImapIdle(mainWindow, canIdle);
 }
 
+void RestartImapIdle(Platform::WindowHandle mainWindow, const CanIdleFn &canIdle)
+{
+    if (!IdleLibraryLoaded() || ImapIdleEnding())
+        return;
+    UnloadIdleLibrary();
+    AllowImapIdleStart();
+    StartImapIdle(mainWindow, canIdle);
+}
+
 TTreeNode *HandleImapIdleMessage(const QString &text, QString *accountName, QString *notice)
 {
     if (ImapIdleEnding())

@@ -30,6 +30,9 @@ void CheckImapIdle(Platform::WindowHandle mainWindow, const CanIdleFn &canIdle =
 // written are returned through files (for the caller's records).
 bool StartImapIdle(Platform::WindowHandle mainWindow, const CanIdleFn &canIdle = {}, QStringList *files = nullptr);
 
+// After an account change: when IDLE runs, its connections end and start anew with the accounts as
+// they are now.
+void RestartImapIdle(Platform::WindowHandle mainWindow, const CanIdleFn &canIdle = {});
 // A notice of the library ("user\ntext"): the account's inbox node, with the account name and the notice
 // text; nullptr when the user or the inbox is unknown. The caller (main window, while active) shows the
 // alert and posts WM_IMAPCOMMAND 213 with the node.

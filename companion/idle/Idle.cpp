@@ -110,7 +110,8 @@ void run(Watch *w)
         const QMap<QString, QString> &f = w->file;
         client.SetupConnection(f.value(QStringLiteral("ihost")), f.value(QStringLiteral("iuser")),
                                f.value(QStringLiteral("ipassword")), quint16(f.value(QStringLiteral("iport")).toUInt()),
-                               f.value(QStringLiteral("idossl")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+                               f.value(QStringLiteral("idossl")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0,
+                               f.value(QStringLiteral("itlsmode")));
         client.ConnectTimeout = 15000;
         // A stop also ends a connect or TLS handshake under way, not only a blocked read.
         client.SetCancelCheck([w] { return w->stop.load(); });

@@ -27,7 +27,7 @@ bool connectTo(TIdIMAP5 &client, const QMap<QString, QString> &c)
 {
     client.SetupConnection(c.value(QStringLiteral("ihost")), c.value(QStringLiteral("iuser")),
                            c.value(QStringLiteral("ipassword")), quint16(c.value(QStringLiteral("iport")).toUInt()),
-                           isTrue(c.value(QStringLiteral("idossl"))));
+                           isTrue(c.value(QStringLiteral("idossl"))), c.value(QStringLiteral("itlsmode")));
     return client.Connect();
 }
 

@@ -163,7 +163,7 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
                          auth ? c.value(QStringLiteral("iauthuser")) : QString(),
                          auth ? c.value(QStringLiteral("iauthpassword")) : QString(),
                          quint16(c.value(QStringLiteral("iport")).toUInt()),
-                         isTrue(c.value(QStringLiteral("idosslsmtp"))), log.get());
+                         isTrue(c.value(QStringLiteral("idosslsmtp"))), log.get(), c.value(QStringLiteral("itlsmodesmtp")));
     smtp.AuthType = auth ? satDefault : satNone;
     TSmtpMessage msg;
     msg.Sender = env.sender;

@@ -164,6 +164,26 @@ QString GetTemplateIniFile(const QString &language)
     return GetTemplateDir(language) + QStringLiteral("NkTemplate.ini");
 }
 
+void EnsureTemplateIni(const QString &language)
+{
+    const QString path = GetTemplateIniFile(language);
+    if (QFileInfo::exists(path))
+        return;
+    // The built-in placeholders with the descriptions the template editor shows; "CUSTOM" is the user's.
+    static const char *const defaults[][2] = {
+        {"TFrom", "Absender (Name und Adresse)"}, {"TFromAddress", "Adresse des Absenders"},
+        {"TFromName", "Name des Absenders"},      {"TTo", "Empfänger"},
+        {"TCC", "Kopie an"},                      {"TToAddress", "Adresse der Empfänger"},
+        {"TToName", "Namen der Empfänger"},       {"TSubject", "Betreff"},
+        {"TDate", "Datum der Nachricht"},         {"TNow", "Aktuelles Datum und Uhrzeit"},
+        {"TDay", "Wochentag der Nachricht"},      {"TQout", "Zeichenfolge \"-- \""},
+        {"TEOL", "Zeilenumbruch"}};
+    Platform::IniFile ini(path);
+    for (const auto &d : defaults)
+        ini.writeString(QStringLiteral("DEFAULT"), QString::fromUtf8(d[0]), QString::fromUtf8(d[1]));
+    ini.updateFile();
+}
+
 QStringList ListTemplateNames(const QString &folder, bool withExtension)
 {
     QStringList names;
@@ -183,6 +203,11 @@ bool TemplateExists(const QString &name, const QString &language)
         if (n.compare(name + QStringLiteral(".txt"), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+QString ReadTemplateText(const QString &path, bool *ok)
+{
+    return readTemplateFile(path, ok);
 }
 
 QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText, bool *missing)

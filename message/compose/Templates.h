@@ -42,11 +42,16 @@ public:
 // "<data folder>/templates/<language>/", created when missing.
 QString GetTemplateDir(const QString &language = QStringLiteral("german"));
 QString GetTemplateIniFile(const QString &language = QStringLiteral("german"));
+// Writes NkTemplate.ini with the built-in placeholders when the template folder has none yet.
+void EnsureTemplateIni(const QString &language = QStringLiteral("german"));
 // Template names of the folder: files ending exactly in ".txt" with a size above 0, sorted.
 QStringList ListTemplateNames(const QString &folder, bool withExtension);
 bool TemplateExists(const QString &name, const QString &language = QStringLiteral("german"));
 // German weekday name ("Sonntag" …) of a date.
 QString GermanWeekday(const QDate &date);
+
+// A template file's text (UTF-8, else the 8-bit code page of older files); ok false when unreadable.
+QString ReadTemplateText(const QString &path, bool *ok);
 
 // CRLF + the filled template; empty with *missing set when the template file does not exist (the
 // caller shows "Datei %s fehlt").

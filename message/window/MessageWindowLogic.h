@@ -5,6 +5,8 @@
 #include "core/TextHtml.h"
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -91,6 +93,11 @@ struct TMessageWindowServices
     std::function<bool()> selectedIsSentLike;
     // The message for a page whose stored message is gone (tests replace it).
     std::function<void(QWidget *parent, const QString &text)> refuse;
+    // The cloud storage: the chosen service's name, "In Cloud speichern" with (written file, shown name)
+    // pairs, and the settings dialog. Unset: the cloud entries stay disabled.
+    std::function<QString(int cloudId)> cloudName;
+    std::function<void(QWidget *parent, const QList<QPair<QString, QString>> &files)> cloudSave;
+    std::function<void(QWidget *parent)> cloudSettings;
 };
 // Installed by the main window; the message windows (and the main window's sender actions) use them.
 void SetMessageWindowServices(TMessageWindowServices services);

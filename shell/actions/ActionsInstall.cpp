@@ -1,6 +1,6 @@
 #include "shell/actions/ActionsInstall.h"
 
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/AttachDelete.h"
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/TextExport.h"

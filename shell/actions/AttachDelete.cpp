@@ -9,7 +9,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Durability.h"
 #include "platform/IniFile.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/actions/SafeNames.h"
 #include "shell/list/MailListPane.h"

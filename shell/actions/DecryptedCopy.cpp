@@ -5,10 +5,10 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Durability.h"
 #include "platform/Folders.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ListSelection.h"
+#include "shell/actions/ListSelection.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"
@@ -134,7 +134,7 @@ void TDecryptedCopy::DecryptMailSaveLocalExecute()
     if (!list || !data || data->bImap || node == NodeDeleted || !NodeDeleted || !MailList || MailList->folder() != node)
         return;
     const TSelectionRefs refs = CaptureSelection(list);
-    const TMessageRef ref = refs.current;
+    const TSelectedMessage ref = refs.current;
     if (ref.position < 0)
         return;
     const QByteArray raw = ReadMailTextLocked(data, ref.position);

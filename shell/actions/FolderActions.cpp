@@ -10,13 +10,13 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ListSelection.h"
-#include "shell/main/ImapCoordination.h"
+#include "shell/actions/ListSelection.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/FolderConversion.h"
@@ -522,7 +522,7 @@ void TFolderActions::RemoveNodeExecute()
             if (k.AccountName == account)
                 k.Include = false;
         SaveAccountsXML();
-        QFile::remove(GetMailRootFolder() + account + QStringLiteral(".log"));
+        QFile::remove(AccountFilePath(QString(), account, QStringLiteral(".log")));
         if (TTreeNode *again = NodeOfFolderBase(base))
             DeleteFolderFiles(again, true);
         return;
@@ -758,7 +758,7 @@ void TFolderActions::ExportMailExecute()
         return;
     QList<TMBOXLocalFile> records;
     int n = 0;
-    for (const TMessageRef &ref : refs.messages) {
+    for (const TSelectedMessage &ref : refs.messages) {
         if (ref.position < 0)
             continue;
         const QByteArray text = ReadMailTextLocked(data, ref.position);

@@ -2,7 +2,7 @@
 
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"

@@ -1,6 +1,6 @@
 #include "shell/actions/ListPopup.h"
 
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/list/MailListPane.h"

@@ -1,5 +1,6 @@
 #include "shell/actions/MessageActions.h"
 
+#include "core/AccountsFile.h"
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
@@ -8,15 +9,15 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ListSelection.h"
-#include "shell/main/FlagActions.h"
-#include "shell/main/ImapCoordination.h"
-#include "shell/main/MailRoad.h"
-#include "shell/main/MessageHub.h"
+#include "shell/actions/ListSelection.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/actions/ImapCoordination.h"
+#include "shell/actions/MailRoad.h"
+#include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
@@ -394,7 +395,7 @@ void TMessageActions::SaveMailExecute()
         return;
     }
     const TSelectionRefs refs = CaptureSelection(list);
-    const TMessageRef ref = refs.current;
+    const TSelectedMessage ref = refs.current;
     const QString subject = item->IndexEntry ? item->IndexEntry->textString(TMIdx::Subject) : QString();
     TMySaveDialog dialog(m_window);
     dialog.setWindowTitle(QStringLiteral("Speichern unter ..."));
@@ -489,9 +490,8 @@ void TMessageActions::ProtocolShow()
         if (THeadersData *item = currentItem(m_window); item && item->IndexEntry)
             account = item->IndexEntry->textString(TMIdx::Account);
     // The account name comes from the user's data: it names a file in the mail folder, nothing else.
-    const QString safe = MakeValidFileName(account);
-    const QString path = GetMailRootFolder() + safe + QStringLiteral(".log");
-    if (safe.isEmpty() || safe.contains(QStringLiteral("..")) || !QFileInfo::exists(path)) {
+    const QString path = AccountFilePath(QString(), account, QStringLiteral(".log"));
+    if (account.isEmpty() || !QFileInfo::exists(path)) {
         NkDlg::Msg(QStringLiteral("Protokoll für Konto: %1 nicht vorhanden.").arg(account), MsgDlgType::Custom, mbOK);
         return;
     }

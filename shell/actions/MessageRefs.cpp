@@ -15,9 +15,9 @@
 
 namespace {
 
-TMessageRef refOf(THeadersData *item)
+TSelectedMessage refOf(THeadersData *item)
 {
-    TMessageRef r;
+    TSelectedMessage r;
     if (!item)
         return r;
     r.position = item->Position;
@@ -71,7 +71,7 @@ TTreeNode *ResolveFolder(const TSelectionRefs &refs)
     return node;
 }
 
-int RowOfRef(const TMessageRef &ref)
+int RowOfRef(const TSelectedMessage &ref)
 {
     if (!MailList)
         return -1;
@@ -94,7 +94,7 @@ QList<int> ResolveRows(const TSelectionRefs &refs)
         return rows;
     // Server messages without a local copy are found by UID: one map of the list, not a scan each.
     QHash<QString, int> byUid;
-    for (const TMessageRef &ref : refs.messages)
+    for (const TSelectedMessage &ref : refs.messages)
         if (ref.position < 0 && !ref.uid.isEmpty()) {
             TMailListModel &model = MailList->model();
             for (int r = 0; r < model.rowCount(); ++r)
@@ -102,7 +102,7 @@ QList<int> ResolveRows(const TSelectionRefs &refs)
                     byUid.insert(e->textString(TMIdx::Uid), r);
             break;
         }
-    for (const TMessageRef &ref : refs.messages) {
+    for (const TSelectedMessage &ref : refs.messages) {
         const int row = ref.position >= 0 ? MailList->model().rowOfPosition(ref.position) : byUid.value(ref.uid, -1);
         if (row >= 0)
             rows << row;

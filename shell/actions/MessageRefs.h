@@ -12,7 +12,7 @@ class TMailListPane;
 class TTreeNode;
 class THeadersData;
 
-struct TMessageRef
+struct TSelectedMessage
 {
     qint32 position = -1; // -1: a server message without a local copy
     QString uid;
@@ -22,8 +22,8 @@ struct TSelectionRefs
 {
     QString folderBase;       // sFileName of the folder
     quint64 generation = 0;   // the folder file's generation when taken
-    std::vector<TMessageRef> messages; // in list order
-    TMessageRef current;      // the focused row's message
+    std::vector<TSelectedMessage> messages; // in list order
+    TSelectedMessage current;      // the focused row's message
     bool empty() const { return messages.empty(); }
 };
 
@@ -37,6 +37,6 @@ TTreeNode *ResolveFolder(const TSelectionRefs &refs);
 // when the list shows another folder or the folder was rewritten.
 QList<int> ResolveRows(const TSelectionRefs &refs);
 // The row of one message in the shown list, or -1.
-int RowOfRef(const TMessageRef &ref);
+int RowOfRef(const TSelectedMessage &ref);
 // Makes those rows the list's selection again (the first one current); the number selected.
 int ReselectRows(TMailListPane *list, const TSelectionRefs &refs);

@@ -28,5 +28,5 @@ QString SafeAttachmentFileName(const QString &name, const QString &fallback)
 
 QString UniqueFileInFolder(const QString &folder, const QString &name)
 {
-    return UniqueFileName(QDir(folder).filePath(SafeAttachmentFileName(name)));
+    return UniqueFileName(QDir(folder).filePath(SafeAttachmentFileName(name, QStringLiteral("Anhang"))));
 }

@@ -6,12 +6,12 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ListSelection.h"
-#include "shell/main/MessageHub.h"
+#include "shell/actions/ListSelection.h"
+#include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/AdvancedSearch.h"
 #include "store/MailIndex.h"
@@ -205,7 +205,7 @@ void TStoreWindows::StorageExportExecute()
         refs = CaptureSelection(list, true);
     }
     QList<qint32> positions;
-    for (const TMessageRef &r : refs.messages)
+    for (const TSelectedMessage &r : refs.messages)
         if (r.position >= 0)
             positions << r.position;
     if (positions.isEmpty())

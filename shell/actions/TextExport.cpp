@@ -5,11 +5,11 @@
 #include "core/TextHtml.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/actions/SafeNames.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -125,7 +125,7 @@ void TTextExport::ExportTextExecute()
         if (NkDlg::Msg(QStringLiteral("Sie haben nicht alle Nachrichten dieses Ordners markiert.\nWollen Sie alle Nachrichten exportieren?"),
                        MsgDlgType::Confirmation, mbYesNo)
             == mrYes) {
-            const TMessageRef current = refs.current;
+            const TSelectedMessage current = refs.current;
             refs = CaptureSelection(list, true);
             refs.current = current;
         }
@@ -160,7 +160,7 @@ void TTextExport::ExportTextExecute()
     if (!data)
         return;
     if (TMailIndex *index = MailIndexOf(data))
-        std::stable_sort(refs.messages.begin(), refs.messages.end(), [index](const TMessageRef &a, const TMessageRef &b) {
+        std::stable_sort(refs.messages.begin(), refs.messages.end(), [index](const TSelectedMessage &a, const TSelectedMessage &b) {
             const TMIdx *ea = index->FindEntryByPosition(a.position);
             const TMIdx *eb = index->FindEntryByPosition(b.position);
             return (ea ? ea->Date : 0) < (eb ? eb->Date : 0);
@@ -169,7 +169,7 @@ void TTextExport::ExportTextExecute()
     const int total = int(refs.messages.size());
     int done = 0;
     DecryptOffer offer;
-    for (const TMessageRef &ref : refs.messages) {
+    for (const TSelectedMessage &ref : refs.messages) {
         ++done;
         // Events ran since the last message: the folder is looked up again.
         data = OrdnerDataOf(ResolveFolder(refs));

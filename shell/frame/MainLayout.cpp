@@ -1,6 +1,5 @@
 #include "shell/frame/MainLayout.h"
 
-#include "platform/IniFile.h"
 
 namespace {
 constexpr int kDefaultListWidth = 380;
@@ -28,91 +27,4 @@ int SplitterListWidth(int width)
 int SplitterListHeight(int height)
 {
     return height <= 0 ? kDefaultListHeight : height;
-}
-
-TListLayout ListLayout(bool detailView)
-{
-    if (detailView)
-        return {{{QStringLiteral("Betreff"), QStringLiteral("col0"), 276, true, false},
-                 {QStringLiteral("Gesendet"), QStringLiteral("col1"), 104, false, false}},
-                QStringLiteral("MainDetailView"), 50, true, 0, 1};
-    return {{{QStringLiteral("Konto"), QStringLiteral("col0"), 70, false, false},
-             {QStringLiteral("Von"), QStringLiteral("col1"), 100, false, false},
-             {QStringLiteral("An"), QStringLiteral("col2"), 175, false, false},
-             {QStringLiteral("Betreff"), QStringLiteral("col3"), 200, true, false},
-             {QStringLiteral("Gesendet"), QStringLiteral("col4"), 120, false, false},
-             // The size column's key lacks the "l" of the others.
-             {QStringLiteral("Grösse"), QStringLiteral("co5"), 120, false, true}},
-            QStringLiteral("MainDetailViewNone"), 21, false, 4, 4};
-}
-
-QList<int> ReadColumnWidths(const QString &iniFile, const TListLayout &layout)
-{
-    Platform::IniFile ini(iniFile);
-    QList<int> widths;
-    for (const TListColumn &column : layout.columns) {
-        const int width = ini.readInteger(layout.section, column.key, column.width);
-        widths << (width > 0 && width < 10000 ? width : column.width);
-    }
-    return widths;
-}
-
-void WriteColumnWidths(const QString &iniFile, const TListLayout &layout, const QList<int> &widths)
-{
-    Platform::IniFile ini(iniFile);
-    for (qsizetype i = 0; i < layout.columns.size() && i < widths.size(); ++i)
-        ini.writeInteger(layout.section, layout.columns.at(i).key, widths.at(i));
-    ini.updateFile();
-}
-
-TFormSize ReadFormSize(const QString &iniFile, const QString &section)
-{
-    Platform::IniFile ini(iniFile);
-    TFormSize size;
-    if (!ini.valueExists(section, QStringLiteral("Width")) || !ini.valueExists(section, QStringLiteral("Height")))
-        return size;
-    size.geometry = QRect(ini.readInteger(section, QStringLiteral("Left")), ini.readInteger(section, QStringLiteral("Top")),
-                          ini.readInteger(section, QStringLiteral("Width")), ini.readInteger(section, QStringLiteral("Height")));
-    size.maximized = ini.readBool(section, QStringLiteral("Maximized"));
-    size.valid = true;
-    return size;
-}
-
-void WriteFormSize(const QString &iniFile, const QString &section, const TFormSize &size)
-{
-    Platform::IniFile ini(iniFile);
-    ini.writeInteger(section, QStringLiteral("Left"), size.geometry.x());
-    ini.writeInteger(section, QStringLiteral("Top"), size.geometry.y());
-    ini.writeInteger(section, QStringLiteral("Width"), size.geometry.width());
-    ini.writeInteger(section, QStringLiteral("Height"), size.geometry.height());
-    ini.writeBool(section, QStringLiteral("Maximized"), size.maximized);
-    ini.updateFile();
-}
-
-QRect BoundedGeometry(const QRect &stored, const QList<QRect> &screens, const QSize &minimum)
-{
-    if (screens.isEmpty())
-        return stored;
-    // The screen that shows most of the window; the primary when it is off every screen.
-    const QRect candidate(stored.topLeft(), stored.size().expandedTo(minimum));
-    QRect screen = screens.first();
-    qint64 best = 0;
-    for (const QRect &s : screens) {
-        const QRect part = s.intersected(candidate);
-        const qint64 area = part.isValid() ? qint64(part.width()) * part.height() : 0;
-        if (area > best)
-            best = area, screen = s;
-    }
-    const QSize size = candidate.size().boundedTo(screen.size());
-    QRect result(stored.topLeft(), size);
-    // A window must keep enough of itself on the screen to be grabbed and moved.
-    constexpr int kGrab = 100;
-    const QRect visible = result.intersected(screen);
-    const bool usable = best > 0 && visible.width() >= qMin(kGrab, size.width()) && visible.height() >= qMin(kGrab, size.height())
-                        && result.top() >= screen.top();
-    if (!usable)
-        result.moveCenter(screen.center());
-    if (result.top() < screen.top())
-        result.moveTop(screen.top());
-    return result;
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The main window's stored layout values and the bounds that keep them usable: list and preview
-// sizes, the list's two column layouts and the window geometry of FormSize9.ini.
+// sizes and the window geometry of FormSize9.ini (the list's column layouts: shell/list/ListLayout.h).
+#include "platform/FormSize.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
+
+#include "shell/list/ListLayout.h"
 
 // The list panel's width in the compact layout (list left of the preview).
 int CompactListWidth(int stored);
@@ -13,39 +17,4 @@ int ClassicListHeight(int stored, int mailPanelHeight);
 int SplitterListWidth(int width);
 int SplitterListHeight(int height);
 
-struct TListColumn
-{
-    QString caption;
-    QString key;   // the width's key in Columns7.ini
-    int width;     // default width
-    bool fills;    // takes the rest of the list's width
-    bool rightAligned;
-};
-
-struct TListLayout
-{
-    QList<TListColumn> columns;
-    QString section;      // where the widths are kept
-    int itemHeight;
-    bool detailLine;      // a second, grey line under the subject
-    int sortColumn, sortValue; // the list's two sort values
-};
-// The compact layout ("DetailView" true) or the classic one.
-TListLayout ListLayout(bool detailView);
-
-// Column widths of a layout from the given Columns7.ini, by the layout's keys; defaults for keys
-// missing or of no width.
-QList<int> ReadColumnWidths(const QString &iniFile, const TListLayout &layout);
-void WriteColumnWidths(const QString &iniFile, const TListLayout &layout, const QList<int> &widths);
-
-struct TFormSize
-{
-    QRect geometry; // normal (not maximised) geometry
-    bool maximized = false;
-    bool valid = false;
-};
-TFormSize ReadFormSize(const QString &iniFile, const QString &section);
-void WriteFormSize(const QString &iniFile, const QString &section, const TFormSize &size);
-// A stored geometry made usable on the given screens (available areas, the first one the primary):
-// no larger than the screen it is shown on, at least the minimum, and well inside a screen.
-QRect BoundedGeometry(const QRect &stored, const QList<QRect> &screens, const QSize &minimum);
+// TFormSize, ReadFormSize, WriteFormSize and BoundedGeometry: platform/FormSize.h.

@@ -5,7 +5,7 @@
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
 #include "platform/SaveFile.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 
 #include <QFile>

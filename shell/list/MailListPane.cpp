@@ -1,12 +1,11 @@
 #include "shell/list/MailListPane.h"
-#include "shell/main/TimingLog.h"
+#include "shell/base/TimingLog.h"
 
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/MainLayout.h"
+#include "shell/list/ListLayout.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -293,8 +292,8 @@ private:
     TMailListPane *m_pane;
 };
 
-TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
-    : QObject(window), m_window(window), m_view(view), m_list(std::make_unique<TMailList>()),
+TMailListPane::TMailListPane(TMailListHost host, QTreeView *view)
+    : QObject(host.window), m_host(std::move(host)), m_window(m_host.window), m_view(view), m_list(std::make_unique<TMailList>()),
       m_proxy(new Proxy(this)), m_appendTimer(new QTimer(this))
 {
     MailList = m_list.get();
@@ -344,14 +343,14 @@ TMailListPane::TMailListPane(TfmBrisel *window, QTreeView *view)
         a->setObjectName(name);
         a->setCheckable(true);
         a->setChecked(checked);
-        m_window->QWidget::addAction(a);
+        m_window->addAction(a);
         return a;
     };
     QAction *all = filter(QStringLiteral("cViewAllMails"), QStringLiteral("Alle Nachrichten anzeigen"), true);
     QAction *unread = filter(QStringLiteral("cViewUnRead"), QStringLiteral("Ungelesene Nachrichten"), false);
     auto *quick = new QAction(QStringLiteral("Ungelesene"), m_window);
     quick->setObjectName(QStringLiteral("cViewUnReadLF"));
-    m_window->QWidget::addAction(quick);
+    m_window->addAction(quick);
     connect(all, &QAction::triggered, this, [this] { SetShowAll(true); });
     connect(unread, &QAction::triggered, this, [this] { SetShowAll(false); });
     connect(quick, &QAction::triggered, this, [this] { SetShowAll(!ShowAll); });
@@ -388,7 +387,7 @@ void TMailListPane::ensureModel()
                 syncSelection();
             });
     m_proxy->selection = m_view->selectionModel();
-    m_window->SetupListColumns();
+    m_host.setupColumns();
 }
 
 TMailListPane::~TMailListPane()
@@ -983,7 +982,7 @@ void TMailListPane::SelectMailItem(int row)
     // not by the height of every row from the top down to it.
     m_view->scrollTo(idx);
     m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_window->SetDeleteShortcuts(false);
+    m_host.resetDeleteShortcuts();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     announceCurrent();
@@ -1000,16 +999,17 @@ void TMailListPane::SelectNextMail()
 
 void TMailListPane::UpdateStatusBarCountMails()
 {
-    if (!m_window->StatusLabel2)
+    QLabel *field = m_host.positionField();
+    if (!field)
         return;
     const int count = m_list->count();
     const int row = currentRow();
     if (count == 0) {
-        m_window->StatusLabel2->setText(QStringLiteral(" "));
+        field->setText(QStringLiteral(" "));
         return;
     }
     const int position = row < 0 ? 0 : int(shownRows().indexOf(row)) + 1;
-    m_window->StatusLabel2->setText(QStringLiteral("%1/%2").arg(position).arg(count));
+    field->setText(QStringLiteral("%1/%2").arg(position).arg(count));
 }
 
 void TMailListPane::ToggleLock(bool on, bool screen)

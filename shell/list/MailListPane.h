@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -20,15 +21,25 @@ class TGroupedListModel;
 class TMailList;
 class TMailListModel;
 class TTreeNode;
-class TfmBrisel;
 class THeadersData;
+class QLabel;
+class QWidget;
 struct TMIdx;
+
+// What the list pane needs of the window around it; the window fills it before it makes the pane.
+struct TMailListHost
+{
+    QWidget *window = nullptr; // owns the pane and the list's view actions
+    std::function<void()> setupColumns; // the columns of the layout shown
+    std::function<void()> resetDeleteShortcuts;
+    std::function<QLabel *()> positionField; // the status bar's field for "row/count"
+};
 
 class TMailListPane : public QObject
 {
     Q_OBJECT
 public:
-    TMailListPane(TfmBrisel *window, QTreeView *view);
+    TMailListPane(TMailListHost host, QTreeView *view);
     ~TMailListPane() override;
 
     TMailList &list() { return *m_list; }
@@ -109,7 +120,8 @@ private:
     TTreeNode *folder() const;
     bool tryHeaderCache();
 
-    TfmBrisel *m_window;
+    TMailListHost m_host;
+    QWidget *m_window;
     QTreeView *m_view;
     int m_stepDirection = 0;
     QWidget *m_viewport = nullptr;

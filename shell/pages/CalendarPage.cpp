@@ -4,9 +4,9 @@
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "calendar/page/TfmMainCalendar.h"
 #include "core/ServiceHook.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/main/MessageHub.h"
+#include "shell/app/MessageHub.h"
 #include "shell/pages/PageDocking.h"
 
 #include <QAction>
@@ -88,6 +88,15 @@ void InstallCalendarPage(TfmBrisel *window)
             action->trigger();
             return 1;
         });
+
+    // A new calendar entry asked for by another window (the editor's "Kalendereintrag").
+    window->hub()->on(Platform::WM_SHOWPAGE, 150, [window](const Platform::Message &) -> Platform::MessageResult {
+        TfmMainCalendar *page = ensurePage(window);
+        if (!page)
+            return 0;
+        Platform::sendMessage(page->handle(), Platform::WM_CALENDARCOMMAND, 407);
+        return 1;
+    });
 
     // The main window's calendar actions.
     auto *newEntry = new QAction(QStringLiteral("Neuer Kalendereintrag"), window);

@@ -5,8 +5,8 @@
 #include "core/ServiceHook.h"
 #include "platform/OnlineAuth.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
-#include "shell/main/MessageHub.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/app/MessageHub.h"
 
 #include <QBoxLayout>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "shell/pages/NotesPage.h"
 
 #include "calendar/notes/TfmMainNotes8.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/pages/PageDocking.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "shell/pages/PageDocking.h"
 
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/frame/QuickBand.h"
 #include "shell/frame/ToolbarPager.h"
 

@@ -3,9 +3,8 @@
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
-#include "shell/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/TimingProbe.h"
+#include "shell/base/TimingLog.h"
 #include "shell/preview/HeaderAddresses.h"
 #include "shell/preview/InterimContent.h"
 #include "shell/tree/FolderTreePane.h"
@@ -32,8 +31,6 @@ constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
 // What the browser engine lays a page out with when the page says nothing else.
 constexpr int kBrowserTextPixels = 16;
 constexpr int kBrowserMargin = 8;
-
-QPointer<TInterimPreview> g_interim;
 
 QLabel *headerLabel(QWidget *parent, const char *name)
 {
@@ -75,7 +72,8 @@ QVariant TInterimDocument::loadResource(int type, const QUrl &name)
     return f.readAll();
 }
 
-TInterimPreview::TInterimPreview(TfmBrisel *window) : QWidget(window->PnlPreview), m_window(window), m_panel(window->PnlPreview)
+TInterimPreview::TInterimPreview(TPreviewHost host)
+    : QWidget(host.panel), m_host(std::move(host)), m_panel(m_host.panel)
 {
     setObjectName(QStringLiteral("InterimPreview"));
     setAutoFillBackground(true);
@@ -128,9 +126,9 @@ TInterimPreview::TInterimPreview(TfmBrisel *window) : QWidget(window->PnlPreview
         m_panel->installEventFilter(this);
         setGeometry(m_panel->rect());
     }
-    if (TMailListPane *list = window->listPane())
+    if (TMailListPane *list = m_host.list)
         connect(list, &TMailListPane::selectedMailChanged, this, &TInterimPreview::showCurrent);
-    if (TFolderTreePane *tree = window->treePane())
+    if (TFolderTreePane *tree = m_host.tree)
         connect(tree, &TFolderTreePane::folderChanged, this, &TInterimPreview::clear);
     clear();
     raise();
@@ -145,7 +143,7 @@ bool TInterimPreview::eventFilter(QObject *watched, QEvent *event)
 
 void TInterimPreview::showCurrent()
 {
-    TMailListPane *list = m_window->listPane();
+    TMailListPane *list = m_host.list;
     const int row = list ? list->currentRow() : -1;
     THeadersData *item = row >= 0 ? list->list().item(row) : nullptr;
     showItem(item ? list->list().folder() : nullptr, item);
@@ -154,7 +152,7 @@ void TInterimPreview::showCurrent()
 void TInterimPreview::showItem(TTreeNode *node, THeadersData *item)
 {
     TOrdnerData *data = OrdnerDataOf(node);
-    if (!item || !data || m_window->currentContentPage() != 0 || m_window->listBusy()) {
+    if (!item || !data || !m_host.mayShow()) {
         clear();
         return;
     }
@@ -178,8 +176,8 @@ void TInterimPreview::showItem(TTreeNode *node, THeadersData *item)
     auto report = [viewport = QPointer<QWidget>(m_text->viewport()), serial = item->Serial] {
         if (!viewport)
             return;
-        TimingProbe::previewMessageShown();
-        TimingProbe::previewMessageLoaded(viewport, [serial] { return QString::number(serial); });
+        TimingLog::previewMessageShown();
+        TimingLog::previewMessageLoaded(viewport, [serial] { return QString::number(serial); });
     };
     if (m_handingOver)
         QTimer::singleShot(0, this, report);
@@ -209,7 +207,7 @@ void TInterimPreview::fill(const TInterimContent &c)
     auto *document = new TInterimDocument(c.pictureFolder, m_text);
     // The browser view's default text size and margin at the preview's zoom: no jump at the hand-over.
     QFont font = m_text->font();
-    font.setPixelSize(qMax(6, kBrowserTextPixels * m_window->zoom() / 100));
+    font.setPixelSize(qMax(6, kBrowserTextPixels * m_host.zoom() / 100));
     document->setDefaultFont(font);
     document->setDocumentMargin(kBrowserMargin);
     if (c.html.isEmpty())
@@ -238,11 +236,18 @@ void TInterimPreview::clear()
         delete previous;
 }
 
-void TInterimPreview::beginHandOver(int fallbackMs)
+void TInterimPreview::beginHandOver(int fallbackMs, std::function<bool()> loading, int maxHolds)
 {
-    m_handingOver = true;
-    raise(); // over the browser preview that was just put into the panel
-    QTimer::singleShot(fallbackMs, this, [this] { dismiss(); });
+    if (!m_handingOver) {
+        m_handingOver = true;
+        raise(); // over the browser preview that was just put into the panel
+    }
+    QTimer::singleShot(fallbackMs, this, [this, fallbackMs, loading = std::move(loading), maxHolds]() mutable {
+        if (loading && maxHolds > 0 && loading())
+            beginHandOver(fallbackMs, std::move(loading), maxHolds - 1);
+        else
+            dismiss();
+    });
 }
 
 void TInterimPreview::dismiss()
@@ -251,20 +256,4 @@ void TInterimPreview::dismiss()
         m_panel->removeEventFilter(this);
     hide();
     deleteLater();
-}
-
-TInterimPreview *InstallInterimPreview(TfmBrisel *window)
-{
-    if (!window || !window->PnlPreview || window->Preview || g_interim)
-        return nullptr;
-    auto *interim = new TInterimPreview(window);
-    g_interim = interim;
-    interim->show();
-    interim->showCurrent();
-    return interim;
-}
-
-TInterimPreview *InterimPreviewOf(TfmBrisel *window)
-{
-    return g_interim && g_interim->parentWidget() == window->PnlPreview ? g_interim.data() : nullptr;
 }

@@ -5,6 +5,10 @@
 // not open. Once the browser preview exists both follow the list, the interim view on top, until the
 // browser view has loaded the message the interim view shows: then it goes, so the pane never shows an
 // empty page in between and the steps taken while the engine warms up stay quick.
+#include "shell/preview/PreviewHost.h"
+
+#include <functional>
+
 #include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
@@ -15,7 +19,6 @@ class QTextEdit;
 class QTimer;
 class TTreeNode;
 class THeadersData;
-class TfmBrisel;
 struct TInterimContent;
 
 // A document that loads nothing but the pictures inside one folder (the message's inline parts).
@@ -35,15 +38,16 @@ class TInterimPreview : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TInterimPreview(TfmBrisel *window);
+    explicit TInterimPreview(TPreviewHost host);
 
     // Shows the list's current message; nothing when no message with a local copy is selected.
     void showCurrent();
     THeadersData *currentItem() const { return m_item; }
     bool handingOver() const { return m_handingOver; }
     // The browser preview is there and follows the list as well: the view stays over it until dismissed,
-    // at the latest after the fallback time.
-    void beginHandOver(int fallbackMs);
+    // at the latest after the fallback time; while `loading` holds (the browser view is still at its
+    // load: a busy machine), the fallback waits once more, up to `maxHolds` times.
+    void beginHandOver(int fallbackMs, std::function<bool()> loading = {}, int maxHolds = 0);
     // Goes away (deleted from the event loop).
     void dismiss();
 
@@ -62,7 +66,7 @@ private:
     void fill(const TInterimContent &content);
     void clear();
 
-    TfmBrisel *m_window;
+    TPreviewHost m_host;
     QPointer<QWidget> m_panel;
     QFrame *m_header = nullptr;
     QLabel *m_picture = nullptr;
@@ -75,9 +79,3 @@ private:
     THeadersData *m_item = nullptr;
     bool m_handingOver = false;
 };
-
-// Puts the interim view over the window's preview panel and shows the selected message in it (once;
-// null when the browser preview is already there or the window has no preview panel).
-TInterimPreview *InstallInterimPreview(TfmBrisel *window);
-// The window's interim view while it exists.
-TInterimPreview *InterimPreviewOf(TfmBrisel *window);

@@ -131,7 +131,7 @@ QString TfmXESettingsProtocols::AccountLogFile(const QString &accountName, int p
     const QString root = GetMailRootFolder();
     if (root.isEmpty() || accountName.isEmpty())
         return QString();
-    const QString file = QDir(root).filePath((page == 2 ? QStringLiteral("SMTP.") : QString()) + accountName + QStringLiteral(".log"));
+    const QString file = QDir(root).filePath((page == 2 ? QStringLiteral("SMTP.") : QString()) + AccountFileBase(accountName) + QStringLiteral(".log"));
     return Platform::isInsideFolder(file, root) && QFileInfo(file).path() == QDir(root).path() ? file : QString();
 }
 

@@ -3,7 +3,7 @@
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/base/TfmDataModule.h"
 
 #include <QApplication>
 #include <QFont>

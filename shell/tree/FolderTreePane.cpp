@@ -1,5 +1,5 @@
 #include "shell/tree/FolderTreePane.h"
-#include "shell/main/TimingLog.h"
+#include "shell/base/TimingLog.h"
 
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
@@ -9,13 +9,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ImapAccountPage.h"
-#include "shell/main/ImapActions.h"
-#include "shell/main/ImapCoordination.h"
-#include "shell/main/MailRoad.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
 #include "store/FolderTreeFile.h"
@@ -100,8 +94,8 @@ int SpecialFolderPosition(const TTreeNode *node)
     return -1;
 }
 
-TFolderTreePane::TFolderTreePane(TfmBrisel *window, QTreeView *view)
-    : QObject(window), m_window(window), m_view(view), m_model(new TFolderTreeModel(this))
+TFolderTreePane::TFolderTreePane(TFolderTreeHost host, QTreeView *view)
+    : QObject(host.window), m_host(std::move(host)), m_window(m_host.window), m_view(view), m_model(new TFolderTreeModel(this))
 {
     m_view->setModel(m_model);
     m_view->setAcceptDrops(true);
@@ -218,7 +212,7 @@ void TFolderTreePane::ReadOrdnerVersion4()
         AttachLooseFolderFiles();
         for (TTreeNode *n = m_tree->getFirstNode(); n; n = n->getNext())
             n->setExpanded(true);
-        if (m_tree->topCount() > 0 && !m_window->startFailed())
+        if (m_tree->topCount() > 0 && !m_host.startFailed())
             SaveTreeToXml(m_tree);
     }
     SetSpecialFolderNames();
@@ -399,16 +393,14 @@ void TFolderTreePane::OrdnerClick()
         OrdnerChange(m_tree->selected());
     else if (TTreeNode *node = m_tree ? m_tree->selected() : nullptr; m_pressOnSelected && node && node->level() == 0
              && OrdnerDataOf(node) && OrdnerDataOf(node)->bImap)
-        IMAP_FOLDER_CHANGE(node); // a click on the shown account lists its mailboxes again
+        m_host.imapFolderChange(node); // a click on the shown account lists its mailboxes again
     m_pressOnSelected = false;
-    if (m_window->StatusLabel1)
-        m_window->StatusLabel1->clear();
+    m_host.clearStatus(1);
 }
 
 void TFolderTreePane::OrdnerChange(TTreeNode *node)
 {
-    if (m_window->StatusLabel2)
-        m_window->StatusLabel2->clear();
+    m_host.clearStatus(2);
     const bool treeFocus = m_view->hasFocus();
     if (node) {
         TTreeNode *top = node;
@@ -416,10 +408,7 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
             top = top->parent();
         m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
                                  + QStringLiteral(" - ") + displayName(top));
-        if (m_window->currentContentPage() != 0)
-            m_window->SetContentPage(0);
-        if (m_window->PagerShow)
-            m_window->PagerShow->setTabText(0, displayName(node));
+        m_host.showMailPage(displayName(node));
         const TOrdnerData *data = node->data();
         const bool accountRoot = data && data->bImap && node->level() == 0;
         if (data && data->bImap)
@@ -433,71 +422,21 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
     }
     if (m_list && m_list->list().count() > 0 && !States.ActivateFirstMail)
         m_list->UpdateStatusBarCountMails();
-    m_window->ActionRefreshPending = true;
-    m_window->requestIdle();
+    m_host.refreshActions();
     emit folderChanged(node);
 }
-
-namespace {
-
-QAction *windowAction(TfmBrisel *w, const char *name)
-{
-    return w->findChild<QAction *>(QString::fromLatin1(name));
-}
-
-void setActionVisible(TfmBrisel *w, const char *name, bool visible)
-{
-    if (QAction *a = windowAction(w, name))
-        a->setVisible(visible);
-}
-
-// Shows or hides a ribbon page; a hidden page that was active gives way to the first page.
-void setRibbonPage(TToolbarPager *pager, const char *name, bool visible)
-{
-    const int page = pager ? pager->pageIndex(QString::fromLatin1(name)) : -1;
-    if (page < 0)
-        return;
-    if (!visible && pager->currentPage() == page)
-        pager->setCurrentPage(0);
-    pager->setPageVisible(page, visible);
-}
-
-} // namespace
 
 void TFolderTreePane::SetupImapFolderView(TTreeNode *node)
 {
     m_popupName = QStringLiteral("PMFolderImap");
     IMAPEnsureConnection(node);
-    TToolbarPager *pager = m_window->MenuPager;
-    setRibbonPage(pager, "PageImap", true);
-    setRibbonPage(pager, "PageFolder", false);
-    const int imapPage = pager ? pager->pageIndex(QStringLiteral("PageImap")) : -1;
-    const bool accountRoot = node->level() == 0;
-    if (accountRoot) {
-        if (pager && imapPage >= 0)
-            pager->setCurrentPage(imapPage);
-    } else if (pager && imapPage >= 0 && pager->currentPage() == imapPage) {
-        pager->setCurrentPage(0);
-    }
-    if (m_window->PnlList)
-        m_window->PnlList->setVisible(!accountRoot);
-    // An account root shows its account page in place of the list and the preview.
-    ShowImapAccountPage(m_window, accountRoot);
-    setActionVisible(m_window, "aImapRetrieveComplete", !accountRoot);
-    setActionVisible(m_window, "aImapProperty", true);
+    m_host.showFolderView(node, true);
 }
 
 void TFolderTreePane::SetupLocalFolderView()
 {
     m_popupName = QStringLiteral("PMFolder");
-    TToolbarPager *pager = m_window->MenuPager;
-    setRibbonPage(pager, "PageImap", false);
-    setRibbonPage(pager, "PageFolder", true);
-    if (m_window->PnlList)
-        m_window->PnlList->setVisible(true);
-    ShowImapAccountPage(m_window, false);
-    setActionVisible(m_window, "aImapRetrieveComplete", false);
-    setActionVisible(m_window, "aImapProperty", false);
+    m_host.showFolderView(nullptr, false);
 }
 
 // ---- counts ----
@@ -681,8 +620,7 @@ bool TFolderTreePane::CopyMoveMails(TTreeNode *source, TTreeNode *target, bool m
     // Out of a server mailbox a move also removes the messages on the server, once their local copies
     // are on disk; a cache record marked alone would come back with the next synchronisation.
     if (move && OrdnerDataOf(source) && OrdnerDataOf(source)->bImap) {
-        TImapActions *imap = m_window->road() ? m_window->road()->imapActions() : nullptr;
-        return imap && imap->MoveToLocalFolder(source, target);
+        return m_host.moveImapToLocal(source, target);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool started = false;
@@ -692,7 +630,7 @@ bool TFolderTreePane::CopyMoveMails(TTreeNode *source, TTreeNode *target, bool m
     } catch (...) {
         started = false;
     }
-    m_window->SetDeleteShortcuts(false);
+    m_host.resetDeleteShortcuts();
     QApplication::restoreOverrideCursor();
     if (move && started && m_list)
         emit m_list->selectedMailChanged(source, -1, -1);
@@ -713,13 +651,13 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
     move = move && !sourceData->bImap;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
-        TfmBrisel *w;
+        const TFolderTreeHost &host;
         ~Restore()
         {
-            w->SetDeleteShortcuts(false);
+            host.resetDeleteShortcuts();
             QApplication::restoreOverrideCursor();
         }
-    } restore{m_window};
+    } restore{m_host};
 
     // One file per message, raw bytes as stored, last selected item first.
     auto files = std::make_shared<QHash<QString, qint32>>();
@@ -786,7 +724,7 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
             list->RecountFolder(source);
         }
     };
-    if (!SharpCopyToOtherAccount(m_window->handle(), source, target, move, TSharpIMAPThread::LocalToOtherAccount,
+    if (!SharpCopyToOtherAccount(m_host.handle(), source, target, move, TSharpIMAPThread::LocalToOtherAccount,
                                  order.join(u';'), done)) {
         dropFiles();
         return false;

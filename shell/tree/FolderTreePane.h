@@ -2,23 +2,46 @@
 // The folder tree pane of the main window: loading the tree and finding the seven special folders,
 // the folder change, the unread counts in the captions, dragging messages and folders onto the tree,
 // copying and moving messages between folders and the two view nodes of backups and archives.
+#include "platform/WindowMessages.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QTreeView;
 class TFolderTree;
 class TFolderTreeModel;
 class TMailListPane;
 class TTreeNode;
-class TfmBrisel;
+class QWidget;
+
+// What the tree pane needs of the window around it; the window fills it before it makes the pane.
+struct TFolderTreeHost
+{
+    QWidget *window = nullptr; // owns the pane and the tree's popups; its title names the shown folder
+    std::function<Platform::WindowHandle()> handle;
+    std::function<bool()> startFailed;
+    std::function<void(int field)> clearStatus; // the status bar's field 1 or 2
+    // The mail page in front, its tab named after the folder.
+    std::function<void(const QString &caption)> showMailPage;
+    // The ribbon pages, actions and the list or account page of a server folder (imap) or a local one.
+    std::function<void(TTreeNode *node, bool imap)> showFolderView;
+    std::function<void()> refreshActions;       // the actions' states at the next idle time
+    std::function<void()> resetDeleteShortcuts;
+    // Selecting an IMAP node asks its synchronisation or its mailbox list; true when work was asked.
+    std::function<bool(TTreeNode *node)> imapFolderChange;
+    // The selected messages of a server mailbox moved into a local folder.
+    std::function<bool(TTreeNode *source, TTreeNode *target)> moveImapToLocal;
+};
 
 class TFolderTreePane : public QObject
 {
     Q_OBJECT
 public:
-    TFolderTreePane(TfmBrisel *window, QTreeView *view);
+    TFolderTreePane(TFolderTreeHost host, QTreeView *view);
     ~TFolderTreePane() override;
 
     void setTree(TFolderTree *tree);
@@ -91,7 +114,8 @@ private:
     void onViewCurrentChanged();
     bool loadTreeFile();
 
-    TfmBrisel *m_window;
+    TFolderTreeHost m_host;
+    QWidget *m_window;
     QTreeView *m_view;
     QWidget *m_viewport = nullptr;
     TFolderTreeModel *m_model;

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "calendar/CalDM.h"
 
 #include "core/CoreTestEnv.h"
@@ -77,7 +78,7 @@ TEST_F(Calendar, FirstStartCreatesFolderAndDefaultCategories)
                                         "rows = r.find('ROWDATA')\n"
                                         "sys.stdout.buffer.write('|'.join(x.get('GERMAN') + '=' + x.get('COLOR') for x in rows).encode())",
                                   file("Category.xml")});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()),
               "Keine=clWhite|Wichtig=$00FFFAFA|Geschäftlich=$00CDB38B|Privat=$00FFFACD|Urlaub=$00C1CDC1|"
               "Meeting=$00EED5D2|Diverses=$00836FFF|Persönlich=$0063B8FF|Anruf=$00BBFFFF|Krank=$0097FFFF|"

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "calendar/VCalendar.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
@@ -72,7 +73,7 @@ QString vobjectEvents(const QString &path)
                     "        rr[0].value if rr else '', ','.join(str(x.value) for x in ex) if ex else '']))\n"
                     "sys.stdout.buffer.write('\\n'.join(sorted(rows)).encode())",
               path});
-    if (!py.waitForFinished(30000))
+    if (!py.waitForFinished(scaledMs(30000)))
         return "python did not finish";
     return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
 }

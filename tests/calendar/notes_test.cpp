@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "calendar/NotesStore.h"
 
 #include "core/CoreTestEnv.h"
@@ -99,7 +100,7 @@ TEST_F(Notes, IndexAttributesRoundTrip)
                                         "       c.astimezone().strftime('%Y-%m-%d %H:%M:%S.%f')]\n"
                                         "sys.stdout.buffer.write('|'.join(out).encode())",
                                   GetNotesIndexFile()});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()),
               "Notes|Tolvar8|ID,Group,Title,Tags,NotesPart,Created,Changed|Einkauf & \"Rest\"|Zeile 1\r\nZeile 2\tTab <b>|"
               "2026-07-01 08:30:15.250000");

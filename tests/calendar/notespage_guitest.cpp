@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "calendar/notes/NotesPageLogic.h"
 #include "calendar/notes/TfmMainNotes8.h"
 
@@ -31,7 +32,7 @@ QString python(const QString &script, const QStringList &args)
 {
     QProcess py;
     py.start("/usr/bin/python3", QStringList{"-c", script} + args);
-    if (!py.waitForFinished(30000))
+    if (!py.waitForFinished(scaledMs(30000)))
         return "python did not finish";
     return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
 }
@@ -191,7 +192,7 @@ TEST_F(NotesPage, SaveAsFormats)
     if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
         QProcess p;
         p.start("pdftotext", {dir + "/n.pdf", "-"});
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(finishProcess(p, {}, 30000));
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QString::fromUtf8("Größe {1}")));
     }
 }

@@ -2,6 +2,7 @@
 // a refused stored token refreshed once, only the checked online events are imported, the export of a period twice leaves each event once
 // online, an event the service refuses stops the export with the count written and a German message,
 // and a service without settings leaves its actions off.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
 
 #include "calendar/CalDM.h"
@@ -47,7 +48,7 @@ bool calSyncWait(const std::function<bool()> &done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < scaledMs(ms))
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return done();
 }

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "calendar/VCalendar.h"
 
 #include "core/CoreTestEnv.h"
@@ -76,7 +77,7 @@ TEST(VCalendar, OutsideReaderSeesTheSameEvent)
                                         "       str(e.dtstart.value), str(e.dtend.value)]\n"
                                         "sys.stdout.buffer.write('|'.join(out).encode())",
                                   path});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()),
               "1.0|{11111111-2222-3333-4444-555555555555}|Besprechung; Team, Süd|Zeile 1; mit Semikolon\r\nZeile 2, € 5|"
               "Raum 1|2026-12-14 09:30:00|2026-12-14 10:45:00")

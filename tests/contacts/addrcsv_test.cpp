@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "contacts/AddrCsv.h"
 
 #include "contacts/AddrDataBase.h"
@@ -97,7 +98,7 @@ TEST_F(Csv, ExportImportRoundTrip)
                                         "print(rows[1][0] + '|' + rows[1][1] + '|' + rows[1][5] + '|' + rows[1][6].replace('\\r\\n', '<br>') + '|' + rows[1][27])\n"
                                         "print(rows[2][5])",
                                   path});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()),
               "3 28 Anrede Straße (privat)\nMax, Moritz|Meier; \"Sohn\"|m@x.de|Zeile 1<br>Zeile 2|Dr.\nzwei@x.de\n");
 

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "contacts/AddrDataBase.h"
 
 #include "core/CoreTestEnv.h"
@@ -96,7 +97,7 @@ TEST_F(Contacts, NewBookHasTheColumnsInOrder)
                                         "print(' '.join(x.get('attrname') + (x.get('WIDTH') and '/' + x.get('WIDTH') or '') for x in r.iter('FIELD')))\n"
                                         "print(len(r.find('ROWDATA')))",
                                   file});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               "ID GROUP/255 N EMAIL1 EMAIL2 EMAIL3 FIRSTNAME FIRSTNAME2 FN SAVEAS SAVEASID NICKNAME TITLE NOTE "
               "HOMESTREET HOMETOWN HOMECOUNTRY HOMEURL HOMEZIP HOMELAND HOMEVOICE HOMEFAX HOMECELL WORKSTREET "

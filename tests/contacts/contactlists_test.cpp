@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "contacts/ColumnChoice.h"
 #include "contacts/ContactFill.h"
 #include "contacts/ContactGroups.h"
@@ -26,7 +27,7 @@ QString runPython(const QString &script, const QStringList &args, const QByteArr
     py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
     py.write(input);
     py.closeWriteChannel();
-    py.waitForFinished(30000);
+    finishProcess(py, {}, 30000);
     return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
 }
 

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "contacts/page/BookService.h"
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/ContactEditor.h"
@@ -44,7 +45,7 @@ QString runPython(const QString &script, const QStringList &args)
 {
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    py.waitForFinished(30000);
+    finishProcess(py, {}, 30000);
     return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
 }
 

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "contacts/Ldif.h"
 
 #include "contacts/AddrDataBase.h"
@@ -57,7 +58,7 @@ TEST(Ldif, ImportsWhatAnOutsideWriterWrote)
                     "r = c.add('cn=Meier\\\\, Max,ou=x', attributes={'objectClass': ['inetOrgPerson'], 'cn': 'Meier, Max', 'sn': 'Meier; Sohn', 'givenName': 'Max',\n"
                     "  'mail': 'm@x.de', 'custom1': 'Zeile 1\\r\\nZeile 2 äöü ' + 'x' * 80, 'o': 'A, B; C', 'l': 'Köln'})\n"
                     "sys.stdout.buffer.write(r.encode('utf-8'))"});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     const QString ldif = QString::fromUtf8(py.readAllStandardOutput());
     ASSERT_TRUE(ldif.contains("dn:")) << py.readAllStandardError().constData();
     const ldapentryList entries = ParseLdif(ldif);

@@ -1,6 +1,7 @@
 // Online contacts read page by page from the stand-in service (tests/servers/oauthserver.py) into the
 // address book: matched by the service's ID, then by full name inside the service's group, else
 // appended; a failing page keeps what earlier pages wrote.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
 
 #include "contacts/AddrDataBase.h"
@@ -132,7 +133,7 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
                       QStringLiteral("import struct,sys; d=open(sys.argv[1],'rb').read(); "
                                      "print(d[:8]==b'\\x89PNG\\r\\n\\x1a\\n', *struct.unpack('>II', d[16:24]))"),
                       r.imagelink});
-            py.waitForFinished(10000);
+            finishProcess(py, {}, 10000);
             EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray("True 4 3"));
         } else if (r.fn == QLatin1String("Emil Eck")) { // not a picture, or too large: none taken
             EXPECT_EQ(r.imagelink, QString());

@@ -2,6 +2,7 @@
 // the list read page by page, a failing page 3 reported with the book untouched, the checked contacts
 // imported once (a second import updates them by the service's ID), and the page's actions off while
 // no service is set up.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
 
 #include "contacts/AddrDataBase.h"
@@ -39,7 +40,7 @@ bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < scaledMs(ms))
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return done();
 }
@@ -54,7 +55,7 @@ QStringList contactsDialogBook()
                              "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
                              "    print(r.get('GROUP', '') + '|' + r.get('FN', ''))\n"),
               GetContactsFile()});
-    py.waitForFinished(30000);
+    finishProcess(py, {}, 30000);
     QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     rows.sort();
     return rows;

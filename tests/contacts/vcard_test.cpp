@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "contacts/VCard.h"
 
 #include "contacts/AddrDataBase.h"
@@ -118,7 +119,7 @@ TEST(VCard, ContactRoundTripAndOutsideReader)
                                         "       c.adr.value.city, c.org.value[0], c.note.value, c.email.value]\n"
                                         "sys.stdout.buffer.write('|'.join(out).encode())",
                                   path});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()),
               "Hans \\ Müller|Müller; Lüdenscheid|Hans, Peter|Hof 1\r\nHinterhaus|Köln|A, B & C; GmbH|"
               "Zeile 1; mit Semikolon\r\nZeile 2, mit Komma\r\n€ 5|h@m.de")

@@ -46,6 +46,8 @@ TKonto sample(const QString &name, const QString &address)
     k.ArchiveDest = 2;
     k.ArchiveMove = false;
     k.Idle = false;
+    k.TLSModeIn = QStringLiteral("starttls");
+    k.TLSModeSMTP = QStringLiteral("implicit");
     return k;
 }
 
@@ -58,6 +60,8 @@ void expectSame(const TKonto &a, const TKonto &b)
     EXPECT_EQ(a.HostSMTPPort, b.HostSMTPPort);
     EXPECT_EQ(a.HostPop3, b.HostPop3);
     EXPECT_EQ(a.HostPop3Port, b.HostPop3Port);
+    EXPECT_EQ(a.TLSModeIn, b.TLSModeIn);
+    EXPECT_EQ(a.TLSModeSMTP, b.TLSModeSMTP);
     EXPECT_EQ(a.Address, b.Address);
     EXPECT_EQ(a.SignOn, b.SignOn);
     EXPECT_EQ(a.Username, b.Username);
@@ -131,8 +135,9 @@ TEST(AccountsFile, TwoAccountsKeepEveryFieldInAttributeOrder)
         order.append(QString::fromUtf8(a.name()));
     EXPECT_EQ(order.first(), QStringLiteral("AccountName"));
     EXPECT_EQ(order.indexOf(QStringLiteral("CapabilitiesSMTP")) + 1, order.indexOf(QStringLiteral("HostPop3")));
-    EXPECT_EQ(order.last(), QStringLiteral("Idle"));
-    EXPECT_EQ(order.size(), 33);
+    // The kinds of TLS follow the attributes of older files.
+    EXPECT_EQ(order.indexOf(QStringLiteral("Idle")), 32);
+    EXPECT_EQ(order.mid(33), QStringList({QStringLiteral("TLSModeIn"), QStringLiteral("TLSModeSMTP")}));
 
     Konten.clear();
     ASSERT_TRUE(LoadKonten());
@@ -155,6 +160,8 @@ TEST(AccountsFile, ItemWithOnlyANameTakesTheDefaults)
     EXPECT_EQ(Konten[0].ServerType, 0);
     EXPECT_TRUE(Konten[0].ArchiveMove);
     EXPECT_TRUE(Konten[0].Idle);
+    EXPECT_TRUE(Konten[0].TLSModeIn.isEmpty()); // an older file: the port decides, as it did
+    EXPECT_TRUE(Konten[0].TLSModeSMTP.isEmpty());
     EXPECT_EQ(Konten[1].ServerType, 0);
 }
 
@@ -432,4 +439,53 @@ TEST(AccountsFile, ProviderList)
     EXPECT_TRUE(StandardProvider.IMAPOffered);
     EXPECT_FALSE(FindProviderByDomain(QStringLiteral("item"), QStringLiteral("Fehlt"), QString()));
     EXPECT_TRUE(StandardProvider.Provider.isEmpty());
+}
+
+// Account names from an accounts file become parts of file names: a name that could reach outside the
+// mail folder is refused at import, and every file name made from a name stays in the folder.
+TEST(AccountsFile, HostileAccountNamesStayInTheMailFolder)
+{
+    AccountsEnv env;
+    Konten = {sample(QStringLiteral("Da"), QStringLiteral("a@example.org"))};
+    ASSERT_TRUE(SaveAccountsXML());
+    const QString root = QDir(GetMailRootFolder()).canonicalPath();
+    const QString exportFile = env.rootPath() + QStringLiteral("/konto.xml");
+    const QString hostile[] = {
+        QStringLiteral("../../../../tmp/escape"), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("/etc/passwd"),
+        QStringLiteral("..\\..\\escape"), QStringLiteral("a\\b"), QStringLiteral("x..y"),
+        QStringLiteral("zeile\nneu"), QStringLiteral("tab\tname"), QStringLiteral("./../escape"),
+    };
+    int n = 0;
+    for (const QString &name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        ++n;
+        const QString address = QStringLiteral("h%1@example.org").arg(n);
+        ASSERT_TRUE(ExportAccountXML(sample(name, address), exportFile));
+        const int before = int(env.services().callsOf(QStringLiteral("msg")).size());
+        EXPECT_TRUE(ImportAccountXML(exportFile));
+        EXPECT_FALSE(AccountXMLExists(address)) << "imported";
+        const auto calls = env.services().callsOf(QStringLiteral("msg"));
+        ASSERT_EQ(int(calls.size()), before + 1);
+        EXPECT_TRUE(calls.last().text.contains(QStringLiteral("Import nicht möglich"))) << calls.last().text.toStdString();
+
+        // The second guard: whatever the name, each file it names lies in the mail folder itself.
+        for (const auto &[prefix, suffix] : {std::pair{QString(), QStringLiteral(".log")}, {QStringLiteral("SMTP."), QStringLiteral(".log")},
+                                             {QString(), QStringLiteral(".ids")}, {QString(), QStringLiteral(".stored")},
+                                             {QStringLiteral("Signature."), QStringLiteral(".EML")}}) {
+            const QString path = AccountFilePath(prefix, name, suffix);
+            const QFileInfo info(path);
+            EXPECT_EQ(QDir(info.absolutePath()).canonicalPath(), root) << path.toStdString();
+            EXPECT_TRUE(info.fileName().startsWith(prefix) && info.fileName().endsWith(suffix)) << path.toStdString();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+            file.close();
+            QFile::remove(path);
+        }
+    }
+    const QString nul = QStringLiteral("nul") + QChar(0) + QStringLiteral("/../end");
+    EXPECT_FALSE(AccountNameFileProblem(nul).isEmpty());
+    EXPECT_EQ(AccountFilePath(QString(), nul, QStringLiteral(".log")), GetMailRootFolder() + QStringLiteral("nul__.__end.log"));
+    // The names the dialogs accept keep their files as they were.
+    for (const QString &name : {QStringLiteral("Büro: Max"), QStringLiteral("a.b"), QStringLiteral("Konto (privat)")})
+        EXPECT_EQ(AccountFilePath(QString(), name, QStringLiteral(".ids")), GetMailRootFolder() + name + QStringLiteral(".ids"));
 }

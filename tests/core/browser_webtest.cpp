@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "core/web/BrowserDocument.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ bool pumpUntil(Done done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }
@@ -116,7 +117,7 @@ TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
     WebView view;
     WBLoadHTML(&view, page);
     ASSERT_TRUE(WBDocumentLoaded(&view));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
 
     // The listener does see the page once remote content is allowed for it, and only for it.

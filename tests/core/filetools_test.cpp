@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "core/FileTools.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
@@ -273,7 +274,7 @@ TEST(FileTools, StartProgramPassesArgumentsWithoutAShell)
     EXPECT_GE(StartProgram(script, QStringList{hostile, QStringLiteral("$HOME"), out}), 32);
     QElapsedTimer t;
     t.start();
-    while (!QFileInfo(out).size() && t.elapsed() < 5000)
+    while (!QFileInfo(out).size() && t.elapsed() < scaledMs(5000))
         QThread::msleep(20);
     EXPECT_EQ(readFile(out), (hostile + QStringLiteral("|$HOME")).toUtf8());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));

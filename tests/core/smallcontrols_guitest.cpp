@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "core/MessageCipher.h"
 #include "core/NkIniComboBox.h"
 #include "core/PageControlEx.h"
@@ -148,7 +149,7 @@ TEST(NkIniComboBox, TypeAheadCompletesFromHistory)
     EXPECT_EQ(box.currentText(), QStringLiteral("max"));
     QTest::keyClick(&box, Qt::Key_I);
     EXPECT_EQ(box.currentText(), QStringLiteral("maxi"));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(box.currentText(), QStringLiteral("maxim"));
     EXPECT_EQ(box.lineEdit()->selectedText(), QStringLiteral("m"));
 }

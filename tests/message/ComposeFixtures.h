@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the message assembly tests: a mail folder of its own, picture and secret files,
 // and Python's email package (policy.default) as the outside reader of what was built.
+#include "support/TestTime.h"
 #include "message/compose/MailDocument.h"
 #include "store/MailRootFixture.h"
 
@@ -78,7 +79,7 @@ inline QJsonObject readWithPython(const QByteArray &message, QString *err = null
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonReader)});
     py.write(message);
     py.closeWriteChannel();
-    py.waitForFinished(20000);
+    finishProcess(py, {}, 20000);
     if (err)
         *err = QString::fromUtf8(py.readAllStandardError());
     return QJsonDocument::fromJson(py.readAllStandardOutput()).object();

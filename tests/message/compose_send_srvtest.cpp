@@ -2,6 +2,7 @@
 // the transmitted header no Bcc; the sent copy is filed; the draft goes only after success; in every
 // reply and every failure the user's text stays in a draft or in the restored window. S/MIME sends are
 // read back with openssl cms.
+#include "support/TestTime.h"
 #include "ComposeFixtures.h"
 #include "transport/CompanionFixture.h"
 
@@ -63,7 +64,7 @@ protected:
         EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
         if (whileSending)
             whileSending();
-        EXPECT_TRUE(Platform::waitWithMessages([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000));
+        EXPECT_TRUE(waitScaled([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000));
         store = nullptr;
         if (!actions.isEmpty())
             return actions.last();
@@ -130,7 +131,7 @@ TEST_F(ComposeSend, BccOnlyInTheEnvelopeAndTheDraftGoesAfterTheSentCopyIsFiled)
                  {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
                                                        "print(E.parse(sys.argv[1]).getroot().find('isubject').text)"),
                   path});
-        ASSERT_TRUE(py.waitForFinished(10000));
+        ASSERT_TRUE(finishProcess(py, {}, 10000));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
         EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("Grüße vom Editor"));
     }
@@ -219,7 +220,7 @@ TEST_F(ComposeSend, SignedAndEncryptedSendsReadBackWithOpensslCms)
         p.setWorkingDirectory(pki.path());
         p.start(QStringLiteral("openssl"), args);
         p.closeWriteChannel();
-        p.waitForFinished(60000);
+        finishProcess(p, {}, 60000);
         if (output)
             *output = p.readAllStandardOutput();
         return p.exitCode();
@@ -304,7 +305,7 @@ print(json.dumps([str(m["subject"]), str(m["in-reply-to"]), " ".join(str(m["refe
 )PY")});
     py.write(got[0].data);
     py.closeWriteChannel();
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(py, {}, 20000));
     const QJsonArray r = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
     ASSERT_EQ(r.size(), 4) << py.readAllStandardError().constData();
     EXPECT_EQ(r[0].toString().toStdString(), d.subject.toStdString());

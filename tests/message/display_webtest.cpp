@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "message/render/web/MessageDisplay.h"
 
 #include "MessageFixtures.h"
@@ -65,7 +66,7 @@ bool pumpUntil(Done done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }
@@ -138,7 +139,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
         const QString body = QStringLiteral("<html><head></head><body><p>Inhalt</p>") + fill(h.second)
             + QStringLiteral("</body></html>");
         ASSERT_TRUE(v.show(htmlMessage(body))) << h.first;
-        QTest::qWait(150);
+        QTest::qWait(scaledMs(150));
         EXPECT_TRUE(server.paths.isEmpty()) << h.first << ": " << server.paths.join(u' ').toStdString();
         EXPECT_EQ(v.bodyText(v.html).trimmed().left(6), QStringLiteral("Inhalt")) << h.first; // still the message
         EXPECT_EQ(v.loadedImages(v.html), 0) << h.first;
@@ -151,12 +152,12 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     all += QStringLiteral("</body></html>");
     States.WebBugInfo = true;
     ASSERT_TRUE(v.show(htmlMessage(all)));
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     EXPECT_TRUE(server.paths.isEmpty()) << server.paths.join(u' ').toStdString();
     v.display.allowRemoteImages(QStringLiteral("anna@example.org"));
     ASSERT_TRUE(v.html->waitForLoad());
     EXPECT_TRUE(pumpUntil([&] { return server.paths.contains(QStringLiteral("/img/a.png")); }, 5000));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_FALSE(server.paths.isEmpty());
     for (const QString &path : std::as_const(server.paths))
         EXPECT_TRUE(path.startsWith(QStringLiteral("/img/"))) << path.toStdString();
@@ -166,7 +167,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     // The next message is blocked again.
     server.paths.clear();
     ASSERT_TRUE(v.show(htmlMessage(QStringLiteral("<img src=\"%1/img/next.png\">").arg(b))));
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     EXPECT_TRUE(server.paths.isEmpty());
 }
 
@@ -200,7 +201,7 @@ TEST(MessageDisplay, InlinePicturesAndTextsInTheirCharsets)
     // Pictures switched off: none loads, though the files are there.
     States.HTMLImage = false;
     ASSERT_TRUE(v.show(raw));
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     EXPECT_EQ(v.loadedImages(v.html), 0);
     EXPECT_EQ(v.loadedImages(v.text), 0);
     States.HTMLImage = true;
@@ -221,7 +222,7 @@ TEST(MessageDisplay, QuickSelectionsNeverMix)
     const QByteArray second = htmlMessage(QStringLiteral("<p>ZWEITE</p>"));
     v.display.show(&first);
     v.display.show(&second);
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     ASSERT_TRUE(v.html->waitForLoad());
     const QString text = v.bodyText(v.html);
     EXPECT_TRUE(text.contains(QStringLiteral("ZWEITE")));

@@ -1,5 +1,6 @@
 // A signature inserted into a new mail, sent to the test SMTP server and read back with Python's email
 // package: the signature's own picture goes out, files of the disk that its HTML merely names never do.
+#include "support/TestTime.h"
 #include "ComposeFixtures.h"
 #include "transport/CompanionFixture.h"
 
@@ -90,7 +91,7 @@ TEST_F(EditorSignatureSend, FilesNamedByTheSignatureNeverGoOut)
     ASSERT_TRUE(e->waitForBody());
     e->edtSubject->setText(QStringLiteral("Mit Signatur"));
     TMailDocument doc;
-    ASSERT_TRUE(Platform::waitWithMessages(
+    ASSERT_TRUE(waitScaled(
         [&] {
             doc = e->Snapshot();
             return doc.valid && doc.plainText.contains(QStringLiteral("Gruss Anna"));
@@ -106,7 +107,7 @@ TEST_F(EditorSignatureSend, FilesNamedByTheSignatureNeverGoOut)
     std::optional<TSendReplyAction> ended;
     s.onSendEnded = [&](TSendReplyAction a) { ended = a; };
     ASSERT_EQ(s.StartSend(doc), TEditorStore::SendStart::Started);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000))
+    ASSERT_TRUE(waitScaled([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000))
         << "the send did not end";
     store = nullptr;
 

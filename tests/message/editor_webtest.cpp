@@ -1,6 +1,7 @@
 // The mail editor window, driven as a user drives it: type, paste, store a draft (built into a message
 // file by Python's email package), close, open the draft again; the close question's three answers
 // with a store that fails; pasted markup loses everything active; a screenshot of the window.
+#include "support/TestTime.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "MessageFixtures.h"
@@ -47,7 +48,7 @@ bool waitUntil(Done done, int ms = 15000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }
@@ -131,7 +132,7 @@ protected:
         QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
         QTest::qWait(50);
         QTest::keyClicks(target, text);
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
     }
     QString bodyText(TfmMainWrite7 *e)
     {
@@ -334,7 +335,7 @@ TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
         QApplication::clipboard()->setMimeData(data);
         e->PasteFromClipboard();
     }
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     const TMailDocument doc = e->Snapshot();
     ASSERT_TRUE(doc.valid);
     for (const auto &c : cases) {
@@ -375,9 +376,9 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
     EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("MitteSchluss")); })) << bodyText(e).toStdString();
     // A clicked link does not navigate away from the message.
     e->InsertHtml(QStringLiteral("<a id=\"l\" href=\"https://example.org/\">Link</a>"));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     e->EWB->runScriptAndWait(QStringLiteral("document.getElementById('l').click()"));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(bodyText(e).contains(QStringLiteral("Ende")));
     EXPECT_NE(e->EWB->url().host(), QStringLiteral("example.org"));
 }
@@ -397,7 +398,7 @@ TEST_F(EditorWindowTest, ScreenshotOfTheEditor)
     e->resize(1000, 700);
     e->show();
     ASSERT_TRUE(e->waitForBody());
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     const QString out = QDir::temp().filePath(QStringLiteral("editor-window.png"));
     ASSERT_TRUE(e->grab().save(out));
     const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
@@ -597,7 +598,7 @@ print(json.dumps(out))
 )PY")});
     py.write(message);
     py.closeWriteChannel();
-    if (!py.waitForFinished(20000) || py.exitCode() != 0)
+    if (!py.waitForFinished(scaledMs(20000)) || py.exitCode() != 0)
         ADD_FAILURE() << "python: " << py.readAllStandardError().constData();
     return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
 }
@@ -708,7 +709,7 @@ TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
         e->show();
         ASSERT_TRUE(e->waitForBody());
         e->InsertText(QStringLiteral("Mein Text – Ü"));
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
         e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
         auto drafts = live(NodeDrafts);
         ASSERT_EQ(drafts.size(), 1u);

@@ -1,6 +1,7 @@
 // Editor rules without a window: mail links against Python's urllib.parse, the address-list formatter
 // against Python's email.utils, the answer family, forwards with RFC 2231/2047 names, two editors with
 // same-named parts, the hand-over folder.
+#include "support/TestTime.h"
 #include "message/write/EditorFill.h"
 #include "message/write/EditorText.h"
 #include "message/compose/TWriteToMsg.h"
@@ -25,7 +26,7 @@ QByteArray runPython(const QString &code, const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
 }
@@ -345,7 +346,7 @@ print(json.dumps([str(m["in-reply-to"] or ""), " ".join(str(m["references"] or "
             py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), code});
             py.write(built.wire());
             py.closeWriteChannel();
-            ASSERT_TRUE(py.waitForFinished(20000));
+            ASSERT_TRUE(finishProcess(py, {}, 20000));
             const QJsonArray got = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
             ASSERT_EQ(got.size(), 3) << py.readAllStandardError().constData();
             const bool forward = mode == 3;

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "message/output/PrintPage.h"
 #include "message/output/web/PrintJob.h"
 #include "message/render/web/MessageDisplay.h"
@@ -51,7 +52,7 @@ QString pdfText(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -129,7 +130,7 @@ TEST(OutputPrint, HostileMailPrintsThroughTheShownViewWithoutRemoteLoads)
         EXPECT_TRUE(hook.preview);
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join(u'\n').toStdString();
     }
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(server.connections, 0);
     const QString printed = pdfText(pdf);
     EXPECT_TRUE(printed.contains(subject)) << printed.toStdString();

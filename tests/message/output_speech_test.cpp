@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "message/output/SpeechOutput.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST(OutputSpeech, SystemEngineReadsWithEspeak)
     speech.Speak(QStringLiteral("Guten Tag"));
     QElapsedTimer t;
     t.start();
-    while (!started && t.elapsed() < 15000) {
+    while (!started && t.elapsed() < scaledMs(15000)) {
         QCoreApplication::processEvents();
         QThread::msleep(20);
     }

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "message/output/OutputSettings.h"
 #include "message/output/TfmXEDialogGoogleTranslate.h"
 #include "message/output/Translator.h"
@@ -160,7 +161,7 @@ TEST(OutputTranslate, SlowServiceIsCutAndCancelled)
     // A text past the bound is cut.
     service.targets.clear();
     client.translate(QString(TTranslatorClient::kMaxChars + 100, u'x'), QStringLiteral("de"), QStringLiteral("en"));
-    QTRY_COMPARE_WITH_TIMEOUT(service.targets.size(), 1, 10000);
+    ASSERT_TRUE(waitScaled([&] { return service.targets.size() == 1; }, 30000, QStringLiteral("the request of the cut text")));
     EXPECT_EQ(queryValue(service.targets[0], QStringLiteral("Text")).size(), TTranslatorClient::kMaxChars + 2);
     client.abort();
 }
@@ -197,7 +198,7 @@ TEST(OutputTranslate, PanelSendsNothingWithoutSettingsOrConsent)
     SetOutputInstallationSetting(QStringLiteral("TranslatorEndpoint"), service.endpoint);
     TfmXEDialogGoogleTranslate::instance()->Translate(); // the user says no
     EXPECT_EQ(questions.size(), 1);
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     EXPECT_TRUE(service.targets.isEmpty());
     EXPECT_FALSE(TranslationConsentGiven());
 

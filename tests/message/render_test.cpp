@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "message/render/MessageAttachments.h"
 #include "message/render/SynaViewer.h"
 
@@ -345,7 +346,7 @@ QStringList pythonTextBodies(const QByteArray &raw)
                                         "sys.stdout.buffer.write('\\n'.join(b.get_content().splitlines()).encode() if b else b'')"});
     py.write(raw);
     py.closeWriteChannel();
-    if (!py.waitForFinished(30000))
+    if (!py.waitForFinished(scaledMs(30000)))
         return {};
     return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }

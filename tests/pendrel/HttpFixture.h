@@ -1,5 +1,6 @@
 #pragma once
 // Starts tests/pendrel/data/httpserver.py on loopback for one test and stops it afterwards.
+#include "support/TestTime.h"
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,13 +16,13 @@ public:
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments(QStringList{QStringLiteral(TOLVAR_TEST_DATA "/httpserver.py")} + tls);
         m_process.start();
-        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(10000))
+        if (m_process.waitForStarted(scaledMs(5000)) && m_process.waitForReadyRead(scaledMs(10000)))
             m_port = m_process.readLine().trimmed().toInt();
     }
     ~HttpServer()
     {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        finishProcess(m_process, {}, 5000);
     }
     bool ok() const { return m_port > 0; }
     QString url(const QString &path, const QString &scheme = QStringLiteral("http")) const

@@ -1,4 +1,5 @@
 // The real program: commanded over the user's local socket, reporting to a listening main window.
+#include "support/TestTime.h"
 #include "HttpFixture.h"
 #include "platform/LocalIpc.h"
 #include "platform/WindowMessages.h"
@@ -66,12 +67,12 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            finishProcess(m_process, {}, 5000);
         }
     }
     bool waitReady()
     {
-        return Platform::waitWithMessages(
+        return waitScaled(
             [] { return Platform::isInstanceRunning(QStringLiteral("TfmWebCopyMain"), 200); }, 10000);
     }
     std::optional<Platform::MessageResult> send(quintptr code, quintptr sender, const QByteArray &text)
@@ -80,7 +81,7 @@ public:
     }
     bool waitFinished()
     {
-        return Platform::waitWithMessages([this] { return m_process.state() == QProcess::NotRunning; }, 20000);
+        return waitScaled([this] { return m_process.state() == QProcess::NotRunning; }, 20000);
     }
     QProcess &process() { return m_process; }
 
@@ -110,7 +111,7 @@ TEST(PendrelProgram, DownloadsOnCommandAndReportsToTheMainWindowWhenDone)
     ASSERT_TRUE(pendrel.waitFinished()); // no error: the window closes and the program ends
     EXPECT_EQ(pendrel.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pendrel.process().exitCode(), 0);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return !mainWindow.reports.empty(); }, 5000));
+    ASSERT_TRUE(waitScaled([&] { return !mainWindow.reports.empty(); }, 5000));
     ASSERT_EQ(mainWindow.reports.size(), 1u);
     EXPECT_EQ(mainWindow.reports[0].code, 6u);
     EXPECT_EQ(mainWindow.reports[0].sender, 77u);
@@ -130,7 +131,7 @@ TEST(PendrelProgram, StartsHiddenAndEndsCleanlyWhenClosed)
         ASSERT_TRUE(pendrel.waitFinished());
         EXPECT_EQ(pendrel.process().exitCode(), 0);
     }
-    Platform::waitWithMessages([] { return false; }, 200);
+    waitScaled([] { return false; }, 200);
     EXPECT_TRUE(mainWindow.reports.empty());
 
     PendrelProcess pendrel;
@@ -139,7 +140,7 @@ TEST(PendrelProgram, StartsHiddenAndEndsCleanlyWhenClosed)
     pendrel.process().terminate();
     ASSERT_TRUE(pendrel.waitFinished());
     EXPECT_EQ(pendrel.process().exitCode(), 0);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return !mainWindow.reports.empty(); }, 5000));
+    ASSERT_TRUE(waitScaled([&] { return !mainWindow.reports.empty(); }, 5000));
     EXPECT_EQ(mainWindow.reports[0].sender, 55u);
     EXPECT_EQ(mainWindow.reports[0].data, QByteArray(1, '\0'));
 }
@@ -169,7 +170,7 @@ except OSError:
 )"),
                        path});
     peer.start();
-    ASSERT_TRUE(peer.waitForFinished(10000));
+    ASSERT_TRUE(finishProcess(peer, {}, 10000));
     EXPECT_EQ(peer.readAllStandardOutput().trimmed(), QByteArray("refused"));
     // The program still serves its own user.
     EXPECT_EQ(pendrel.send(0, 1, "3"), std::optional<Platform::MessageResult>(1));

@@ -1,4 +1,5 @@
 // The download window driven by copy-data commands, against a loopback HTTP server.
+#include "support/TestTime.h"
 #include "pendrel/uWebCopyMain.h"
 
 #include "HttpFixture.h"
@@ -53,7 +54,7 @@ struct Window
     bool waitClosed(int ms = 20000)
     {
         // A close outside any event loop leaves its deferred delete for an outer loop.
-        return Platform::waitWithMessages(
+        return waitScaled(
             [this] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return form.isNull();
@@ -62,7 +63,7 @@ struct Window
     }
     bool waitRunEnded(int ms = 20000)
     {
-        return Platform::waitWithMessages([this] { return form && !form->isRunning() && form->isVisible(); }, ms);
+        return waitScaled([this] { return form && !form->isRunning() && form->isVisible(); }, ms);
     }
     QTreeWidget *lv() const { return form->findChild<QTreeWidget *>(QStringLiteral("LV")); }
     QPushButton *button() const { return form->findChild<QPushButton *>(QStringLiteral("AdvGlowButton1")); }
@@ -149,7 +150,7 @@ TEST(WebCopyWindow, AFailedFileKeepsTheWindowOpenAndANewStartRunsAfresh)
     EXPECT_EQ(w.form->resultList(), (QStringList{folder + "one.txt", folder + "three.txt"}));
 
     // Later idle time starts nothing by itself.
-    Platform::waitWithMessages([] { return false; }, 200);
+    waitScaled([] { return false; }, 200);
     EXPECT_FALSE(w.form->isRunning());
     EXPECT_EQ(lv->topLevelItemCount(), 3);
 
@@ -209,7 +210,7 @@ TEST(WebCopyWindow, AnHttpsServerWithAnUntrustedCertificateIsRefused)
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
                                               "/CN=127.0.0.1", "-keyout", key, "-out", cert});
-    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(openssl, {}, 30000));
     ASSERT_EQ(openssl.exitCode(), 0);
     HttpServer https({cert, key});
     ASSERT_TRUE(https.ok());
@@ -252,7 +253,7 @@ TEST(WebCopyWindow, CancelDuringASlowFileLeavesNoPartialFile)
     QObject::connect(w.form->webCopy(), &WebCopy::progress, [&](qint64 done, qint64) { received = done; });
     w.send(5, QString());
     // Cancel once bytes have been written (the partial file may be unnamed until complete).
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return received > 20000; }, 20000));
+    ASSERT_TRUE(waitScaled([&] { return received > 20000; }, 20000));
     // A new list during the run waits for the next run.
     w.send(2, http.url("/f/x.txt") + "\r\n" + http.url("/f/y.txt") + "\r\n" + http.url("/f/z.txt"));
     EXPECT_EQ(w.form->webCopy()->runItems().size(), 2);

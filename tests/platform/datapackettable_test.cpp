@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "platform/DataPacketTable.h"
 
 #include <QDir>
@@ -203,7 +204,7 @@ TEST(DataPacketTable, RoundTripKeepsAwkwardText)
                     "row = r.find('ROWDATA').find('ROW')\n"
                     "sys.stdout.buffer.write(row.get('N').encode('utf-8'))\n",
               path});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     const QString out = QString::fromUtf8(py.readAllStandardOutput());
     const qsizetype nl = out.indexOf('\n');
     EXPECT_EQ(out.left(nl), "ID:i4:|N:bin.hex:|GROUP:string:255|DLIST:ui2:|BIRTHDAY:dateTime:|ALARM:boolean:");

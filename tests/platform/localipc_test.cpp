@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "platform/LocalIpc.h"
 
 #include <gtest/gtest.h>
@@ -249,9 +250,9 @@ TEST(LocalIpc, AMalformedPeerIsCutOffAndTheServerGoesOn)
     std::thread client([&] {
         QLocalSocket raw;
         raw.connectToServer(path);
-        if (raw.waitForConnected(5000)) {
+        if (raw.waitForConnected(scaledMs(5000))) {
             raw.write("GET / HTTP/1.0\r\n\r\n");
-            raw.waitForBytesWritten(5000);
+            raw.waitForBytesWritten(scaledMs(5000));
             cutOff = raw.state() == QLocalSocket::UnconnectedState || raw.waitForDisconnected(5000);
         }
         tooLarge = sendCopyDataToServer(path, CD_SECONDINSTANCE, 0, QByteArray(MaxCopyDataSize + 1, 'x'));
@@ -346,10 +347,10 @@ TEST(LocalIpc, SlowAndHoardingPeersAreCutOff)
             const QByteArray frame = encodeCopyDataRequest(CD_SECONDINSTANCE, 0, QByteArray(60, 'x'));
             QLocalSocket drip;
             drip.connectToServer(path);
-            if (drip.waitForConnected(5000)) {
+            if (drip.waitForConnected(scaledMs(5000))) {
                 for (const char c : frame) {
                     drip.write(&c, 1);
-                    drip.waitForBytesWritten(1000);
+                    drip.waitForBytesWritten(scaledMs(1000));
                     if (drip.waitForDisconnected(100) || drip.state() != QLocalSocket::ConnectedState)
                         break;
                     ++sentBeforeCut;
@@ -364,10 +365,10 @@ TEST(LocalIpc, SlowAndHoardingPeersAreCutOff)
             for (int i = 0; i < 5; ++i) {
                 auto s = std::make_unique<QLocalSocket>();
                 s->connectToServer(path);
-                if (!s->waitForConnected(5000))
+                if (!s->waitForConnected(scaledMs(5000)))
                     continue;
                 s->write(partial);
-                while (s->bytesToWrite() > 0 && s->waitForBytesWritten(3000)) {
+                while (s->bytesToWrite() > 0 && s->waitForBytesWritten(scaledMs(3000))) {
                 }
                 peers.push_back(std::move(s));
             }

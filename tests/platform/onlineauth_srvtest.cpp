@@ -1,5 +1,6 @@
 // Sign-in to an online service against the stand-in of tests/servers/oauthserver.py: state and PKCE
 // checked, tokens stored owner-only and never written to the log.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
 
 #include "platform/NetStream.h"
@@ -72,7 +73,7 @@ protected:
         proc.start(QStringLiteral("/usr/bin/python3"),
                    {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/oauthserver.py")), info->address,
                     info->root + QStringLiteral("/ca/server.pem"), info->root + QStringLiteral("/ca/server.key")});
-        ASSERT_TRUE(proc.waitForStarted(5000) && proc.waitForReadyRead(10000));
+        ASSERT_TRUE(proc.waitForStarted(scaledMs(5000)) && proc.waitForReadyRead(scaledMs(10000)));
         base = QStringLiteral("https://%1:%2").arg(info->address).arg(proc.readLine().trimmed().toUInt());
         NetStream::setExtraCaFile(info->caFile);
         const QString ini = dir.filePath(QStringLiteral("Online.ini"));
@@ -93,7 +94,7 @@ protected:
         NetStream::setExtraCaFile({});
         if (proc.state() != QProcess::NotRunning) {
             proc.closeWriteChannel();
-            if (!proc.waitForFinished(5000))
+            if (!proc.waitForFinished(scaledMs(5000)))
                 proc.kill();
         }
     }
@@ -391,7 +392,7 @@ TEST_F(OnlineAuthStandIn, AccessUsesTheStoredTokenRefreshesWhenExpiredAndSignsIn
         access.connectService();
         QElapsedTimer t;
         t.start();
-        while (ready.isEmpty() && failed.isEmpty() && t.elapsed() < 10000)
+        while (ready.isEmpty() && failed.isEmpty() && t.elapsed() < scaledMs(10000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (!ready.isEmpty())
             *token = ready.at(0).at(0).toString();
@@ -427,7 +428,7 @@ TEST_F(OnlineAuthStandIn, AccessUsesTheStoredTokenRefreshesWhenExpiredAndSignsIn
     refused.connectService();
     QElapsedTimer t;
     t.start();
-    while (browserOpened == 0 && t.elapsed() < 10000)
+    while (browserOpened == 0 && t.elapsed() < scaledMs(10000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(browserOpened, 1);
     EXPECT_TRUE(refused.signInStarted());

@@ -51,6 +51,10 @@ void load()
     i.submission = port("submission");
     i.smtps = port("smtps");
     i.wrongCert = port("wrong_cert");
+    i.imapAlt = port("imap_alt");
+    i.imapsAlt = port("imaps_alt");
+    i.pop3Alt = port("pop3_alt");
+    i.pop3sAlt = port("pop3s_alt");
     i.smtpNoTls = port("smtp_no_tls");
     i.dns = port("dns");
     i.user = s("user");
@@ -138,6 +142,29 @@ QString reserveUser(UserKind kind)
         return user;
     }
     return {};
+}
+
+bool imapCommandRunning(const QString &user, const QString &command)
+{
+    // Dovecot's verbose process titles: "dovecot/imap [<user> <ip> <running commands>]".
+    const QByteArray session = '[' + user.toUtf8() + ' ';
+    const QByteArray name = ' ' + command.toUtf8().toUpper();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray title = f.read(4096).replace('\0', ' ');
+        const qsizetype at = title.indexOf(session);
+        if (!title.contains("imap") || at < 0)
+            continue;
+        const QByteArray inside = title.mid(at, title.indexOf(']', at) - at);
+        if (inside.contains(name + ' ') || inside.endsWith(name))
+            return true;
+    }
+    return false;
 }
 
 bool putMessage(const QString &user, const QByteArray &raw, const QString &folder, bool seen)

@@ -18,6 +18,9 @@ struct Info
                            // and its POP3 (port 110, STLS); no implicit-TLS ports there
     quint16 imap = 0, imaps = 0, pop3 = 0, pop3s = 0;
     quint16 smtp = 0, submission = 0, smtps = 0;
+    // The same IMAP and POP3 on ports that do not tell their TLS: STARTTLS/STLS (plain on addressNoTls)
+    // and implicit TLS.
+    quint16 imapAlt = 0, imapsAlt = 0, pop3Alt = 0, pop3sAlt = 0;
     quint16 wrongCert = 0; // implicit TLS with a certificate for otherHost
     quint16 smtpNoTls = 0; // SMTP without STARTTLS
     quint16 dns = 0;
@@ -52,6 +55,10 @@ QString reserveUser(UserKind kind = UserKind::Ordinary);
 // Puts raw into the user's mailbox (folder empty: INBOX, else a subfolder made on demand), as new
 // mail or as seen. Returns false on failure.
 bool putMessage(const QString &user, const QByteArray &raw, const QString &folder = QString(), bool seen = false);
+
+// True while a session of the user on the test Dovecot runs that command (e.g. "IDLE"), as the server's
+// process title shows it: what a client has reached, seen from the server.
+bool imapCommandRunning(const QString &user, const QString &command);
 
 struct SentMail
 {

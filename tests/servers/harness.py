@@ -44,7 +44,10 @@ ALIAS_DOMAINS = ["tls.tolvar.test", "starttls.tolvar.test"]
 REFUSED_RCPT = "abgelehnt@tolvar.test"
 WATCHDOG_SECONDS = 45 * 60
 PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
-         "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "smtp_no_tls": 2525, "dns": 53}
+         "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "smtp_no_tls": 2525, "dns": 53,
+         # IMAP and POP3 once more on ports that do not tell their kind of TLS: the first of each pair
+         # speaks STARTTLS/STLS (plain on the second address), the second implicit TLS.
+         "imap_alt": 10143, "imaps_alt": 10993, "pop3_alt": 10110, "pop3s_alt": 10995}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -166,7 +169,11 @@ mail_location = maildir:~/Maildir
 pop3_uidl_format = %08Xu%08Xv
 first_valid_uid = 1
 mail_max_userip_connections = 200
+# The running IMAP command in each session's process title: tests wait for a client to reach IDLE.
+verbose_proctitle = yes
 auth_failure_delay = 0
+# As Dovecot's own, with the port the client came in on.
+login_log_format_elements = user=<%u> method=%m rip=%r lip=%l lport=%{{lport}} mpid=%e %c session=<%{{session}}>
 # As Dovecot would make it unnamed; named so that a userdb can move it below "INBOX.".
 namespace inbox {{
   inbox = yes
@@ -203,6 +210,15 @@ service imap-login {{
     address = {no_move}
     port = {PORTS['imap']}
   }}
+  inet_listener imap_alt {{
+    address = {addr}, {plain}
+    port = {PORTS['imap_alt']}
+  }}
+  inet_listener imaps_alt {{
+    address = {addr}
+    port = {PORTS['imaps_alt']}
+    ssl = yes
+  }}
 }}
 # No growing delays after the negative tests' failed logins.
 service anvil {{
@@ -228,6 +244,15 @@ service pop3-login {{
   inet_listener pop3_no_move {{
     address = {no_move}
     port = {PORTS['pop3']}
+  }}
+  inet_listener pop3_alt {{
+    address = {addr}, {plain}
+    port = {PORTS['pop3_alt']}
+  }}
+  inet_listener pop3s_alt {{
+    address = {addr}
+    port = {PORTS['pop3s_alt']}
+    ssl = yes
   }}
 }}
 # The second address: IMAP and POP3 without STARTTLS/STLS.
@@ -342,6 +367,8 @@ def start(info_dir):
     checks["pop3_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["pop3"])
     checks["imap_no_move"] = lambda: tcp_ready(no_move_addr, PORTS["imap"])
     checks["pop3_no_move"] = lambda: tcp_ready(no_move_addr, PORTS["pop3"])
+    checks["imap_alt_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["imap_alt"])
+    checks["pop3_alt_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["pop3_alt"])
     pending = set(checks)
     deadline = time.time() + 20
     while pending and time.time() < deadline:

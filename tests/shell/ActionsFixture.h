@@ -2,6 +2,7 @@
 // The window the folder and message action tests drive: local folders with three dated messages in
 // "Posteingang" and two in a user folder "Projekt" below "Ablage"; every question answered by a rule
 // of the test; modal windows answered by a callback; the folder files and the tree file read by Python.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "../store/MailRootFixture.h"
@@ -160,7 +161,7 @@ protected:
     }
     void waitForCopies()
     {
-        EXPECT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+        EXPECT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
         QTest::qWait(30);
     }
     bool asked(const QString &text) const

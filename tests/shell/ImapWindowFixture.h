@@ -2,6 +2,7 @@
 // The main window online with one IMAP account of the test Dovecot (a fresh server user) beside the local
 // folders, for the action tests that read the server back with Python's imaplib. Taken down after every
 // transfer, copy and IMAP thread has ended.
+#include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 #include "transport/ServerTestUtil.h"
@@ -12,7 +13,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ImapCoordination.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailList.h"
@@ -55,7 +56,7 @@ protected:
     {
         if (!srv)
             return;
-        Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0 && CopyThreadRunning.load() == 0; },
+        waitScaled([] { return SharpIMAPThreadRunning.load() == 0 && CopyThreadRunning.load() == 0; },
                                    30000);
         if (w && account) {
             ImapThreadsEnded(inbox);
@@ -100,7 +101,7 @@ protected:
     // No copy, delete or IMAP work left running (waits up to 20 s).
     bool idle() const
     {
-        return Platform::waitWithMessages(
+        return waitScaled(
             [this] {
                 return CopyThreadRunning.load() == 0 && !DeletingMails.load()
                     && (!OrdnerDataOf(account)->Connection || OrdnerDataOf(account)->Connection->BusyCount == 0);

@@ -9,6 +9,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/preview/InterimPreview.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/PaneHosts.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 

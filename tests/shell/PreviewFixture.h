@@ -8,11 +8,14 @@
 #include "message/render/DisplayGuards.h"
 #include "platform/web/WebView.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/MessageHub.h"
+#include "shell/app/MessageHub.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+
+#include "support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@ bool pumpUntil(Done done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
+    ms = scaledMs(ms);
     while (!done() && timer.elapsed() < ms)
         QTest::qWait(10);
     return done();
@@ -108,7 +112,7 @@ protected:
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         const QPoint at(qRound(r.at(0).toDouble() * view->zoomFactor()), qRound(r.at(1).toDouble() * view->zoomFactor()));
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        QTest::qWait(250);
+        QTest::qWait(scaledMs(250));
     }
 
     ShellTestEnv env;

@@ -3,6 +3,7 @@
 // user's mail folder below the test's base folder, an accounts file with a POP3 and an IMAP account and
 // a tree with the IMAP inbox, the list's rows by subject, a click on a row, the preview's text, and the
 // records of a folder file as Python reads them.
+#include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
@@ -16,7 +17,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/web/WebView.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
@@ -85,7 +86,7 @@ print('\n'.join(sorted(out)))
     {
         if (!srv)
             return;
-        Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0 && SpoolThreadRunning.load() == 0; }, 30000);
+        waitScaled([] { return SharpSMTPThreadRunning.load() == 0 && SpoolThreadRunning.load() == 0; }, 30000);
         if (w && FolderTree)
             for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNextSibling())
                 if (OrdnerDataOf(n) && OrdnerDataOf(n)->bImap)
@@ -163,7 +164,7 @@ print('\n'.join(sorted(out)))
     QString shownText() const
     {
         TPreviewPane *p = w->Preview;
-        if (!Platform::waitWithMessages([p] { return p->isIdle() && !p->EWBText->isLoading() && !p->EWBMSHTML->isLoading(); }, 15000))
+        if (!waitScaled([p] { return p->isIdle() && !p->EWBText->isLoading() && !p->EWBMSHTML->isLoading(); }, 15000))
             return QStringLiteral("(still loading)");
         auto *view = qobject_cast<Platform::WebView *>(p->pctext->currentWidget());
         return view ? view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();

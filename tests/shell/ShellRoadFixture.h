@@ -2,6 +2,7 @@
 // Pieces the main-window tests share: a single user's mail root, the program's start, the window on its
 // folder tree (set up and taken down), the test servers, IMAP accounts and mailbox nodes, a saved local
 // tree, a new account's files, the folder records and the list's rows.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 
 #include "core/AccountsFile.h"
@@ -14,13 +15,13 @@
 #include "platform/NetStream.h"
 #include "servers/TestServers.h"
 #include "transport/TestAccounts.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 #include "store/FolderTreeFile.h"
-#include "shell/main/MailRoad.h"
-#include "shell/main/MessageHub.h"
+#include "shell/actions/MailRoad.h"
+#include "shell/app/MessageHub.h"
 #include "store/OrdnerFile.h"
 #include "transport/OnlineState.h"
 #include "transport/imap/IMAPSettings.h"
@@ -116,7 +117,7 @@ inline void leaveStartedProgram()
     }
     w.resize(size);
     w.show();
-    return QTest::qWaitForWindowExposed(&w) && Platform::waitWithMessages([&w] { return w.firstIdleDone(); }, 10000);
+    return QTest::qWaitForWindowExposed(&w) && waitScaled([&w] { return w.firstIdleDone(); }, 10000);
 }
 
 // The tree becomes the window's folder tree, read from the mail folder unless told otherwise.

@@ -1,13 +1,14 @@
 #pragma once
 // A main window on a fresh user: its own program, data and mail folders, Options9.ini opened as the
 // shared option file and the options read from it.
+#include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
-#include "shell/main/MessageHub.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
+#include "shell/app/MessageHub.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +83,11 @@ public:
         return w;
     }
 
-    // Runs a Python snippet with the path as sys.argv[1]; its printed output.
+    // Runs a Python snippet with the path as sys.argv[1]; its printed output. An oracle that does not answer
+    // fails the test (its empty output is no answer).
     static QString python(const QString &code, const QString &path)
     {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), code, path});
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return QString::fromUtf8(runPythonOracle(code, {path})).trimmed();
     }
 
 private:

@@ -3,6 +3,7 @@
 // starts as the program does (leftovers recovered, lost folders looked for) and opens every folder; the
 // Message-IDs of the folder files are then counted by Python: not one message may be lost or left in two
 // folders (the start finishes or undoes a move cut short), and the lists show what the files hold.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 
@@ -158,7 +159,7 @@ public:
     }
     void waitForCopies()
     {
-        Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 60000);
+        waitScaled([] { return CopyThreadRunning.load() == 0; }, 60000);
         QTest::qWait(30);
     }
     void selectAll(TTreeNode *node)
@@ -316,7 +317,7 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
             child.waitForFinished();
             return true;
         }
-        EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(180000)) << step.toStdString();
+        EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(scaledMs(180000))) << step.toStdString();
         if (stepMs)
             *stepMs = int(inStep.elapsed());
         if (!killAt.isEmpty() && child.exitStatus() == QProcess::CrashExit)

@@ -3,8 +3,8 @@
 // records of the folder files (Message-ID and status byte) are read back by Python.
 #include "ActionsFixture.h"
 
-#include "shell/main/FlagActions.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/actions/MailRoad.h"
 #include "store/TfmXEDialogFolderSelect.h"
 
 #include <QTreeWidget>

@@ -3,6 +3,7 @@
 // by Python's imaplib (UIDs and flags) and the local folder files by Python from their bytes. A move out
 // of the mailbox removes the messages on the server only once their local copies are stored; when the
 // server cannot be reached, the messages stay where they were and the user is told.
+#include "support/TestTime.h"
 #include "ImapWindowFixture.h"
 
 #include "store/MailFolder.h"
@@ -42,7 +43,7 @@ TEST_F(ImapActionTable, EachActionOnASelectionShowsOnTheServer)
     for (const QByteArray subject : {"t1", "t2", "t3", "t4", "t5"})
         ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 5; }, 20000));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 5; }, 20000));
     ASSERT_TRUE(idle());
 
     struct Case
@@ -72,11 +73,11 @@ TEST_F(ImapActionTable, EachActionOnASelectionShowsOnTheServer)
         ASSERT_TRUE(MailList->folder() == inbox || w->treePane()->selectNode(inbox)) << c.name;
         ASSERT_TRUE(selectRows(c.selected)) << c.name;
         c.run();
-        QTest::qWait(100);
+        QTest::qWait(scaledMs(100));
         EXPECT_TRUE(idle()) << c.name;
         if (c.server) {
             const QString expected = QString::fromLatin1(c.server);
-            Platform::waitWithMessages([&] { return serverSubjectsAndFlags() == expected; }, 10000);
+            waitScaled([&] { return serverSubjectsAndFlags() == expected; }, 10000);
             EXPECT_EQ(serverSubjectsAndFlags(), expected) << c.name;
         }
         EXPECT_EQ(localSubjects(NodeAblage), QString::fromLatin1(c.ablage)) << c.name;
@@ -96,7 +97,7 @@ TEST_F(ImapActionTable, MoveLeavesTheServerOnlyWithItsLocalCopiesStored)
     for (const QByteArray subject : {"m1", "m2", "m3"})
         ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 3; }, 20000));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 3; }, 20000));
     ASSERT_TRUE(idle());
     TTreeNode *target = AddUserFolderNodeFirst(NodeAblage, QStringLiteral("Ziel"));
     ASSERT_TRUE(target);
@@ -105,9 +106,9 @@ TEST_F(ImapActionTable, MoveLeavesTheServerOnlyWithItsLocalCopiesStored)
     SetSystemOnlineOverride(false);
     ASSERT_TRUE(selectRows({"m1"}));
     EXPECT_TRUE(w->treePane()->MoveMails(inbox, target, false));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     ASSERT_TRUE(idle());
-    Platform::waitWithMessages([&told] { return !told.isEmpty(); }, 5000);
+    waitScaled([&told] { return !told.isEmpty(); }, 5000);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0], QStringLiteral("Beim Verschieben konnten 1 von 1 Nachrichten nicht vom Server gelöscht werden; sie bleiben dort."));
     EXPECT_EQ(localSubjects(target), QString());
@@ -119,11 +120,11 @@ TEST_F(ImapActionTable, MoveLeavesTheServerOnlyWithItsLocalCopiesStored)
     told.clear();
     ASSERT_TRUE(selectRows({"m1", "m3"}));
     EXPECT_TRUE(w->treePane()->MoveMails(inbox, target, false));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
     EXPECT_EQ(localSubjects(target), QStringLiteral("m1 m3"));
-    Platform::waitWithMessages([this] { return serverSubjectsAndFlags() == QLatin1String("m2:"); }, 10000);
+    waitScaled([this] { return serverSubjectsAndFlags() == QLatin1String("m2:"); }, 10000);
     EXPECT_EQ(serverSubjectsAndFlags(), QStringLiteral("m2:"));
     EXPECT_EQ(rowOf("m1"), -1);
     EXPECT_EQ(rowOf("m3"), -1);

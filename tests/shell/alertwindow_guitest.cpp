@@ -3,7 +3,7 @@
 #include "store/StoreTestTree.h"
 
 #include "core/UnitStates.h"
-#include "shell/main/AlertWindow.h"
+#include "shell/app/AlertWindow.h"
 #include "transport/imap/IMAPConnection.h"
 
 #include <QGuiApplication>

@@ -3,10 +3,10 @@
 #include "core/unitGlobal.h"
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
-#include "shell/main/AppEvents.h"
-#include "shell/main/MessageHub.h"
-#include "shell/main/TrayIcon.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/app/AppEvents.h"
+#include "shell/app/MessageHub.h"
+#include "shell/app/TrayIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(AppEventsLock, HandlerErrorsArePostedNotOpenedInside)
 
 } // namespace
 
-#include "shell/main/ViewOptions.h"
+#include "shell/frame/ViewOptions.h"
 #include <QAction>
 
 namespace {

@@ -1,5 +1,6 @@
 // "In Archivordner" in a local folder, driven through the window's action: the folder files are read
 // back by Python, independently of the store's own reader.
+#include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 #include "../store/MailRootFixture.h"
@@ -9,7 +10,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ArchiveActions.h"
+#include "shell/actions/ArchiveActions.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"
@@ -117,7 +118,7 @@ TEST_F(Archive, TwoSelectedMoveIntoOneArchiveFolderAndTheOriginalsAreMarkedAfter
     EXPECT_EQ(folder->imageIndex(), 15);
     EXPECT_EQ(folder->selectedIndex(), 9);
     EXPECT_TRUE(QFileInfo(GetFolderFilePath(folder)).fileName().startsWith(QStringLiteral("Archivordner")));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
     QTest::qWait(20);
 
     const auto copies = records(folder);

@@ -1,12 +1,13 @@
 // "In Archivordner" in an IMAP mailbox of the test Dovecot, driven through the window's action: by the
 // account's archive destination the selected messages go to the server's archive mailbox (read back
 // with Python's imaplib) or are copied into the local folder "Archivordner" (read back by Python).
+#include "support/TestTime.h"
 #include "ImapWindowFixture.h"
 
 #include "core/ListViewGroups.h"
 #include "core/UnitStates.h"
-#include "shell/main/ArchiveActions.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/ArchiveActions.h"
+#include "shell/actions/MailRoad.h"
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPThreads.h"
 
@@ -27,10 +28,10 @@ protected:
         for (const QByteArray subject : {"eins", "zwei", "drei"})
             ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
         ASSERT_TRUE(w->treePane()->selectNode(inbox));
-        ASSERT_TRUE(Platform::waitWithMessages(
+        ASSERT_TRUE(waitScaled(
             [this] { return MailList && MailList->folder() == inbox && MailList->count() == 3 && connectionIdle(); }, 20000));
         // The local copies the header cache fills: the local archive copies them.
-        ASSERT_TRUE(Platform::waitWithMessages([] {
+        ASSERT_TRUE(waitScaled([] {
             for (int row = 0; row < 3; ++row)
                 if (MailList->item(row)->Position < 0)
                     return false;
@@ -62,9 +63,9 @@ protected:
         ASSERT_TRUE(archive && archive->isEnabled());
         archive->trigger();
         EXPECT_FALSE(DeletingMails.load());
-        ASSERT_TRUE(Platform::waitWithMessages(
+        ASSERT_TRUE(waitScaled(
             [] { return SharpIMAPThreadRunning.load() == 0 && CopyThreadRunning.load() == 0; }, 30000));
-        ASSERT_TRUE(Platform::waitWithMessages([this] { return connectionIdle(); }, 20000));
+        ASSERT_TRUE(waitScaled([this] { return connectionIdle(); }, 20000));
     }
     // The subjects of a server mailbox, sorted, read by Python's imaplib ("-" when it does not exist).
     QString serverSubjects(const QString &box) const
@@ -108,7 +109,7 @@ TEST_F(ImapArchive, ToTheServerArchiveMailboxTheMessagesLeaveTheInbox)
     archiveSubjects({QStringLiteral("eins"), QStringLiteral("drei")});
     EXPECT_EQ(serverSubjects(QStringLiteral("Archive")), QStringLiteral("drei|eins"));
     EXPECT_EQ(serverSubjects(QStringLiteral("INBOX")), QStringLiteral("zwei"));
-    EXPECT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 1; }, 5000)) << MailList->count();
+    EXPECT_TRUE(waitScaled([] { return MailList->count() == 1; }, 5000)) << MailList->count();
     // Nothing went into a local folder.
     for (TTreeNode *n = NodeAblage->getFirstChild(); n; n = n->getNextSibling())
         EXPECT_NE(OrdnerDataOf(n)->sOrgText, QStringLiteral("Archivordner"));
@@ -139,5 +140,5 @@ TEST_F(ImapArchive, ToTheLocalFolderAMoveLeavesTheServerOnceStored)
     EXPECT_EQ(OrdnerDataOf(folder)->sOrgText, QStringLiteral("Archivordner"));
     EXPECT_EQ(localSubjects(folder), QStringLiteral("eins"));
     EXPECT_EQ(serverSubjects(QStringLiteral("INBOX")), QStringLiteral("drei|zwei"));
-    EXPECT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 2; }, 5000)) << MailList->count();
+    EXPECT_TRUE(waitScaled([] { return MailList->count() == 2; }, 5000)) << MailList->count();
 }

@@ -1,5 +1,6 @@
 // Removing an attachment from a stored message and writing a folder into a text file, driven from the
 // main window; the folder file, the saved attachment and the text file are read back by Python.
+#include "support/TestTime.h"
 #include "ActionsFixture.h"
 
 #include "core/MessageCipher.h"
@@ -48,7 +49,7 @@ QByteArray openssl(const QTemporaryDir &dir, const QStringList &args, const QByt
     p.start(QStringLiteral("openssl"), args);
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(scaledMs(60000)) || p.exitCode() != 0) {
         ADD_FAILURE() << "openssl " << args.join(u' ').toStdString() << ": " << p.readAllStandardError().constData();
         return {};
     }

@@ -1,7 +1,7 @@
 // Calendar reminders while the program runs: the main window's reminder timer (on a test clock, with its
 // real 240-second period) and the reminder window. Appointments saved after the first check come with
 // the next check; a reminder seen and closed comes back when its moment has come.
-#include "shell/main/MainTimers.h"
+#include "shell/app/MainTimers.h"
 
 #include "calendar/CalDM.h"
 #include "calendar/TfmXEDialogCalAlarm.h"

@@ -1,4 +1,4 @@
-#include "shell/main/CommandLine.h"
+#include "shell/app/CommandLine.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "contacts/ContactFill.h"
 #include "contacts/page/TfmMainContacts8.h"
 #include "core/AddressBookService.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/frame/NavBar.h"
 #include "shell/pages/ContactsPage.h"
 

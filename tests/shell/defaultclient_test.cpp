@@ -1,6 +1,7 @@
 // The default mail program on the desktop: the entry passes desktop-file-validate, xdg-mime names it
 // for mailto links and message files, and unregistering gives the earlier handler back. All XDG
 // folders are temporary.
+#include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "platform/IniFile.h"
 #include "shell/settings/DefaultMailClient.h"
@@ -53,7 +54,7 @@ QString run(const QString &program, const QStringList &arguments, int *exitCode 
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     if (exitCode)
         *exitCode = p.exitCode();
     return QString::fromLocal8Bit(p.readAll()).trimmed();

@@ -1,5 +1,6 @@
 // "Löschen", "Sofort löschen" and "Widerrufen" in local folders, driven through the window's actions:
 // the folder files are read back by Python, independently of the store's own reader.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "../store/MailRootFixture.h"
@@ -95,7 +96,7 @@ protected:
     void waitForCopies()
     {
         // (Qt's QTRY macros would return silently on a timeout under gtest.)
-        EXPECT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+        EXPECT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
         QTest::qWait(20); // the list's update after the job
     }
 
@@ -124,7 +125,7 @@ TEST_F(Delete, TwoOfThreeGoToTheTrashAndTheLastCanBeUndone)
     // The rows go at once; the next message is selected a turn of the event loop later.
     EXPECT_EQ(MailList->count(), 1);
     EXPECT_EQ(currentSubject(), QString());
-    EXPECT_TRUE(Platform::waitWithMessages([this] { return !currentSubject().isEmpty(); }, 2000));
+    EXPECT_TRUE(waitScaled([this] { return !currentSubject().isEmpty(); }, 2000));
     EXPECT_EQ(currentSubject(), QStringLiteral("Drei"));
     EXPECT_TRUE(busyWhileAsking);
     EXPECT_FALSE(DeletingMails.load());
@@ -227,7 +228,7 @@ TEST_F(Delete, AFailedCopyKeepsTheOriginalsAndSaysSo)
     select({0, 2});
     action("cDelete")->trigger();
     waitForCopies();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return questions.size() >= 2; }, 5000));
+    ASSERT_TRUE(waitScaled([this] { return questions.size() >= 2; }, 5000));
     EXPECT_EQ(questions[1].type, MsgDlgType::Error);
     EXPECT_TRUE(questions[1].text.contains(QStringLiteral("nicht in den Ordner \"gelöschte Mails\" kopiert")))
         << questions[1].text.toStdString();

@@ -1,6 +1,7 @@
 // "Löschen" in an IMAP mailbox asks as a local delete does; "Nein" leaves the mailbox as it is, "Ja" ends
 // in the expunge of the selected message on the test Dovecot. The mailbox is read back with Python's
 // imaplib.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
@@ -12,7 +13,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
@@ -66,12 +67,12 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mail(user, i)));
     auto idle = [&] {
-        return Platform::waitWithMessages(
+        return waitScaled(
             [&] { return OrdnerDataOf(account)->Connection && OrdnerDataOf(account)->Connection->BusyCount == 0; },
             20000);
     };
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return MailList->folder() == inbox && MailList->count() == 3; }, 20000));
+    ASSERT_TRUE(waitScaled([&] { return MailList->folder() == inbox && MailList->count() == 3; }, 20000));
     ASSERT_TRUE(idle());
 
     TMailListPane *list = w->listPane();
@@ -101,7 +102,7 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
     // "Nein": nothing leaves, on the server or in the list.
     del->trigger();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Wollen Sie die Nachricht(en) löschen?")});
-    Platform::waitWithMessages([] { return false; }, 500);
+    waitScaled([] { return false; }, 500);
     ASSERT_TRUE(idle());
     EXPECT_EQ(MailList->count(), 3);
     EXPECT_FALSE(DeletingMails.load());
@@ -110,8 +111,8 @@ TEST(ImapDelete, DeleteActionExpungesTheSelectedMessage)
 
     answer = mrYes;
     del->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 2; }, 20000));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return !DeletingMails.load(); }, 10000));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 2; }, 20000));
+    ASSERT_TRUE(waitScaled([] { return !DeletingMails.load(); }, 10000));
     ASSERT_TRUE(idle());
     EXPECT_EQ(asked.size(), 2);
 

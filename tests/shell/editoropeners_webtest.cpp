@@ -1,6 +1,7 @@
 // Every way the main window opens a mail editor, driven from the window (its actions, message codes,
 // drops and the preview), each checked on the editor's snapshot: recipients, subject prefix, quoted
 // text, attachments.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "../store/MailRootFixture.h"
@@ -15,9 +16,10 @@
 #include "platform/WindowMessages.h"
 #include "platform/web/WebView.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/web/EditorOpeners.h"
+#include "shell/actions/web/EditorOpeners.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
@@ -46,7 +48,7 @@ bool waitFor(Done done, int ms = 15000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }
@@ -282,7 +284,7 @@ TEST_F(EditorOpeners, MessageCodesAndDropsOpenEditors)
     }
     before = LastOpenedEditor();
     w->SendMailToExecute(item(outside));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(LastOpenedEditor(), before); // refused
     EXPECT_TRUE(QFile::exists(outside));   // and kept
     w->SendMailToExecute(item(inside));
@@ -339,7 +341,7 @@ TEST_F(EditorOpeners, ReadReceiptsFromThePreview)
     EXPECT_TRUE(waitFor([] { return !LastOpenedEditor(); })); // "Later": stored in the outbox and closed
     // A message without the header, or shown again, asks nothing.
     pane->ShowSelectedMail(NodeInbox, item, true);
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(senders.size(), 1);
 }
 

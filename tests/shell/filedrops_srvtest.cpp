@@ -1,7 +1,8 @@
 // A message file dropped on an IMAP mailbox (or on its account's root) is appended on the test Dovecot.
+#include "support/TestTime.h"
 #include "transport/ImapEngineFixture.h"
 
-#include "shell/main/FileDrops.h"
+#include "shell/app/FileDrops.h"
 #include "transport/imap/IMAPSettings.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(FileDrops, AppendedToTheMailboxOrTheAccountsFirst)
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(AppendDroppedToImap(account, dropped("zweite")));
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return inboxSubjects() == QStringLiteral("erste zweite"); }, 10000))
+    ASSERT_TRUE(waitScaled([&] { return inboxSubjects() == QStringLiteral("erste zweite"); }, 10000))
         << inboxSubjects().toStdString();
     EXPECT_TRUE(OrdnerDataOf(account)->NeedsSync);
 

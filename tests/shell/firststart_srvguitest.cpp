@@ -2,6 +2,7 @@
 // offers the wizard; the express wizard makes a POP3 account from address and password with the
 // provider list; the account shows in the window's account menus and "Alle empfangen" fetches its
 // mail. Then "Konten" from the ribbon adds an IMAP account, which appears in the folder tree.
+#include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "transport/ServerTestUtil.h"
 #include "transport/TestAccounts.h"
@@ -9,7 +10,7 @@
 #include "contacts/TfmXEDialogvCard.h"
 #include "core/AccountTable.h"
 #include "platform/IniFile.h"
-#include "shell/main/AccountActions.h"
+#include "shell/actions/AccountActions.h"
 #include "store/SpoolStore.h"
 #include "transport/OnlineState.h"
 #include "transport/accounts/TfmAccountAddExpress7.h"
@@ -63,7 +64,7 @@ protected:
     {
         if (!srv)
             return;
-        Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+        waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000);
         delete fmMainReceiptWindow;
         if (w)
             w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
@@ -137,7 +138,7 @@ TEST_F(FirstStart, NoAccountWizardAccountReceives)
     // As main() does once the window shows: no account, so the wizard is offered and taken.
     driveExpressWizard(user, false);
     OfferAccountWizardAtStart(w.get());
-    ASSERT_TRUE(Platform::waitWithMessages([] { return Konten.size() == 1; }, 20000)) << questions.join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([] { return Konten.size() == 1; }, 20000)) << questions.join(u'|').toStdString();
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_TRUE(questions.first().contains(QStringLiteral("Sie haben noch kein Internetkonto")));
     const TKonto k = Konten[0];
@@ -149,7 +150,7 @@ TEST_F(FirstStart, NoAccountWizardAccountReceives)
     EXPECT_FALSE(wizardShot.isNull());
     wizardShot.save(QStringLiteral("firststart-wizard.png"));
     // The window's account menus know it (1153/128 after the wizard).
-    ASSERT_TRUE(Platform::waitWithMessages([this, user] { return menuEntries(w.get(), "MenuPopThreadOne").contains(user); }, 5000));
+    ASSERT_TRUE(waitScaled([this, user] { return menuEntries(w.get(), "MenuPopThreadOne").contains(user); }, 5000));
 
     // "Alle empfangen" fetches its mail into the inbox (beside the program's greeting).
     const int before = liveRecords(NodeInbox);
@@ -158,8 +159,8 @@ TEST_F(FirstStart, NoAccountWizardAccountReceives)
     ASSERT_TRUE(all && all->isEnabled());
     all->trigger();
     ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
     EXPECT_EQ(liveRecords(NodeInbox), before + 2);
 
     // "Konten" in the ribbon opens the account list; a new IMAP account appears in the folder tree.
@@ -175,7 +176,7 @@ TEST_F(FirstStart, NoAccountWizardAccountReceives)
     fmXESettingsAccount7->NewExpress();
     ASSERT_EQ(Konten.size(), 2u);
     EXPECT_EQ(Konten[1].ServerType, 1);
-    ASSERT_TRUE(Platform::waitWithMessages([second] { return FindKontoFolderNode(FolderTree, second, 0) != nullptr; }, 5000));
+    ASSERT_TRUE(waitScaled([second] { return FindKontoFolderNode(FolderTree, second, 0) != nullptr; }, 5000));
     EXPECT_EQ(fmXESettingsAccount7->lvAccounts->currentItem()->text(0), second) << "the new account selected";
     EXPECT_TRUE(fmXESettingsAccount7->grab().save(QStringLiteral("firststart-accounts.png")));
 

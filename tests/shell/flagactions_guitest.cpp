@@ -2,6 +2,7 @@
 // the selected message (attachment and follow-up bits stay), in the row's image and in the folder file,
 // whose status bytes are read by an outside parser; the follow-up mark toggles; "Alle als gelesen"
 // marks every message and keeps the selected one selected.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 
@@ -11,8 +12,8 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/FlagActions.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/actions/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"
@@ -166,7 +167,7 @@ TEST_F(FlagActions, ManyFlagsReachTheFolderFileThroughABackgroundJob)
     action("cSetFlagRead")->trigger();
     for (int r = 0; r < MailList->count(); ++r)
         ASSERT_EQ(image(r).toInt(), 160) << r;
-    ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 30000));
     const QStringList after = statuses().split(u' ');
     ASSERT_EQ(after.size(), 1200);
     for (int i = 0; i < 1200; ++i)

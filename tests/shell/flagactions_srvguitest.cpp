@@ -2,11 +2,12 @@
 // flags of exactly the selected messages (read back by Python's imaplib), and the cache file gets the
 // new status bytes once the server took them. "Ungelesen" takes \Seen and \Answered away; "Alle als
 // gelesen" marks the whole mailbox; the follow-up mark never reaches the server.
+#include "support/TestTime.h"
 #include "ImapWindowFixture.h"
 
 #include "core/ListViewGroups.h"
-#include "shell/main/FlagActions.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/actions/MailRoad.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 
@@ -55,7 +56,7 @@ protected:
     }
     bool waitCache(const QString &expected) const
     {
-        return Platform::waitWithMessages([&] { return cacheStatuses() == expected; }, 15000);
+        return waitScaled([&] { return cacheStatuses() == expected; }, 15000);
     }
 };
 
@@ -67,7 +68,7 @@ TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
     for (const QByteArray subject : {"a1", "a2", "a3", "a4"})
         ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 4; }, 20000));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 4; }, 20000));
     // The rows' item data, made while the copies may still be on their way.
     for (int row = 0; row < 4; ++row)
         ASSERT_TRUE(MailList->item(row));
@@ -98,7 +99,7 @@ TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
     EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));
     w->road()->flagActions()->IMAP_SET_FLAG(FlagFollowUp, false);
     EXPECT_EQ(cacheStatuses(), QStringLiteral("a1=1 a2=0 a3=18 a4=1"));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));
 
     // "Alle als gelesen": every message, the current row selected again.
@@ -119,14 +120,14 @@ TEST_F(FlagActionsImap, AStoreThatDoesNotReachTheServerTakesTheRowsBack)
     for (const QByteArray subject : {"b1", "b2"})
         ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject(subject)));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList->count() == 2; }, 20000));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 2; }, 20000));
     ASSERT_TRUE(waitCache(QStringLiteral("b1=0 b2=0"))) << cacheStatuses().toStdString();
     // Offline now: the store never reaches the server.
     SetSystemOnlineOverride(false);
     selectRows({"b1"});
     action("cSetFlagRead")->trigger();
     EXPECT_EQ(image("b1"), 160); // shown at once
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return image("b1") == 159; }, 15000)) << image("b1");
+    ASSERT_TRUE(waitScaled([this] { return image("b1") == 159; }, 15000)) << image("b1");
     EXPECT_EQ(MailList->item(rowOf("b1"))->Flags & msRead, 0);
     EXPECT_EQ(cacheStatuses(), QStringLiteral("b1=0 b2=0"));
     SetSystemOnlineOverride(true);
@@ -147,7 +148,7 @@ TEST_F(FlagActionsImap, TenThousandFlagsGoInOneStoreWithRanges)
     for (int i = 1; i <= kCount; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mailWithSubject("m" + QByteArray::number(i))));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return MailList && MailList->count() == kCount; }, 120000))
+    ASSERT_TRUE(waitScaled([] { return MailList && MailList->count() == kCount; }, 120000))
         << (MailList ? MailList->count() : -1);
 
     // UIDs 1-2, 5-6, 9-10 ...: 10,000 rows in 5,000 ranges.
@@ -174,10 +175,10 @@ TEST_F(FlagActionsImap, TenThousandFlagsGoInOneStoreWithRanges)
     std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
     const QString want = expected.join(u' ');
     const QString args = QStringList{srv->addressNoTls, user, srv->password}.join(u'|');
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return ShellTestEnv::python(seen, args) == want; }, 60000));
+    ASSERT_TRUE(waitScaled([&] { return ShellTestEnv::python(seen, args) == want; }, 60000));
 
     QFile log(GetMailRootFolder() + QStringLiteral("Imap Konto.log"));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return log.exists() && log.size() > 0; }, 10000));
+    ASSERT_TRUE(waitScaled([&] { return log.exists() && log.size() > 0; }, 10000));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     int stores = 0;
     QByteArray storeLine;

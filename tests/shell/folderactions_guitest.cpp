@@ -1,5 +1,6 @@
 // The folder commands of the main window, driven through its actions, ribbon and tree popup; the folder
 // files and the tree file are read back by Python.
+#include "support/TestTime.h"
 #include "ActionsFixture.h"
 
 #include "shell/actions/FolderActions.h"
@@ -103,7 +104,7 @@ TEST_F(FolderActionsWindow, DeleteMovesEveryMessageToTheTrashBeforeTheFilesGo)
     const QString file = path(project);
     action("cRemoveNode")->trigger();
     waitForCopies();
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return NodeOfFolderBase(base) == nullptr; }, 5000));
+    ASSERT_TRUE(waitScaled([&] { return NodeOfFolderBase(base) == nullptr; }, 5000));
     EXPECT_TRUE(asked(QStringLiteral("Nachrichten werden in den Ordner \"gelöschte Mails\" verschoben.\n\n"
                                      "Wollen Sie diesen Ordner löschen?")));
     EXPECT_FALSE(fileExists(file));

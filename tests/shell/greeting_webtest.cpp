@@ -1,10 +1,12 @@
 // A first start in the real window: the greeting message lands in the inbox, is selected and shown in
 // the preview with its umlauts decoded.
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 #include "ShellRoadFixture.h"
 
 #include "core/AccountTable.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 
 #include <QTreeView>
 
@@ -33,7 +35,7 @@ TEST(Greeting, FirstStartShowsTheGreetingInThePreview)
     const QModelIndex current = w->listPane()->view()->currentIndex();
     EXPECT_TRUE(current.isValid());
     if (!qEnvironmentVariableIsEmpty("TOLVAR_SCREENSHOTS")) {
-        QTest::qWait(300);
+        QTest::qWait(scaledMs(300));
         w->grab().save(qEnvironmentVariable("TOLVAR_SCREENSHOTS") + QStringLiteral("/greeting.png"));
     }
 

@@ -5,9 +5,9 @@
 #include "core/Protocol.h"
 #include "core/unitGlobal.h"
 #include "shell/frame/NavBar.h"
-#include "shell/main/CheckPrevious.h"
-#include "shell/main/CommandLine.h"
-#include "shell/main/MessageHub.h"
+#include "shell/app/CheckPrevious.h"
+#include "shell/app/CommandLine.h"
+#include "shell/app/MessageHub.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

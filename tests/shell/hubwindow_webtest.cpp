@@ -1,5 +1,6 @@
 // The main window put together as the program does it (start, tray icon, update check, preview): no
 // message code ends up with two handlers, the later one silently dropping the earlier.
+#include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "core/CoreTestEnv.h"
 
@@ -7,13 +8,14 @@
 #include "core/FolderNodes.h"
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
-#include "shell/main/MessageHub.h"
-#include "shell/main/TrayIcon.h"
-#include "shell/main/UpdateCheck.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
+#include "shell/app/MessageHub.h"
+#include "shell/app/TrayIcon.h"
+#include "shell/app/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "transport/imap/IMAPSettings.h"
 
 #include <QDir>
@@ -40,7 +42,7 @@ TEST(HubWindow, NoCodeHasTwoHandlers)
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ASSERT_TRUE(InstallPreviewPane(&w));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.firstIdleDone(); }, 10000));
+        ASSERT_TRUE(waitScaled([&] { return w.firstIdleDone(); }, 60000, QStringLiteral("the window's first idle call")));
         EXPECT_TRUE(w.hub()->replacedCodes().isEmpty());
         for (auto [id, code] : std::as_const(reported))
             ADD_FAILURE() << "message " << id << ", code " << code << " has two handlers";

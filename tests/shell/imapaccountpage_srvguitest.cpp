@@ -4,6 +4,7 @@
 // mailboxes are created, renamed and deleted on the server; the two dialogs store what they show; a
 // close while the account works shows the wait window until the user cuts the connection.
 // The server is read with Python's imaplib and IMAPOpt.xml with Python's ElementTree.
+#include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
@@ -17,9 +18,9 @@
 #include "platform/IniFile.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
-#include "shell/main/MessageHub.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
+#include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/FolderTreeFile.h"
 #include "store/SpoolStore.h"
@@ -133,8 +134,8 @@ protected:
     void close()
     {
         if (TIMAPConnection *c = connection())
-            Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
-        Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+            waitScaled([c] { return c->BusyCount == 0; }, 10000);
+        waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000);
         answer = mrYes;
         w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
         delete fmMainReceiptWindow;
@@ -216,7 +217,7 @@ print('\n'.join(sorted(out)))
         TIMAPConnection *c = connection();
         QElapsedTimer quiet;
         quiet.start();
-        return c && Platform::waitWithMessages([c, &quiet] {
+        return c && waitScaled([c, &quiet] {
             if (c->BusyCount != 0)
                 quiet.restart();
             return quiet.elapsed() > 500;
@@ -228,7 +229,7 @@ print('\n'.join(sorted(out)))
         // The page in place of the list and the preview.
         ASSERT_TRUE(page->isVisible());
         ASSERT_FALSE(w->SplitterHeader->isVisible());
-        ASSERT_TRUE(Platform::waitWithMessages([this, rows] { return page->LV_IMAP->topLevelItemCount() == rows; }, 20000));
+        ASSERT_TRUE(waitScaled([this, rows] { return page->LV_IMAP->topLevelItemCount() == rows; }, 20000));
     }
 
     CoreTestEnv core;
@@ -261,7 +262,7 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Unchecked);
     EXPECT_EQ(nodeNames(), QStringList{QStringLiteral("INBOX")});
     const QString inboxFile = GetFolderFilePath(mailbox(QStringLiteral("INBOX")));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return indexEntryCount(inboxFile) == 3; }, 20000));
+    ASSERT_TRUE(waitScaled([&] { return indexEntryCount(inboxFile) == 3; }, 20000));
     EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("INBOX")));
     ASSERT_TRUE(settled());
     if (const QString shot = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
@@ -278,12 +279,12 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     EXPECT_TRUE(w->SplitterHeader->isVisible());
     page->LV_IMAP->clear();
     ASSERT_TRUE(w->treePane()->selectNode(account()));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 5000));
+    ASSERT_TRUE(waitScaled([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 5000));
     EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Checked);
     // The checked mailbox whose messages are not known yet is selected and synchronised right away.
     EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("Projekte")));
     const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return indexEntryCount(projectsFile) == 1; }, 20000));
+    ASSERT_TRUE(waitScaled([&] { return indexEntryCount(projectsFile) == 1; }, 20000));
     ASSERT_TRUE(settled());
     // The server announces IDLE and the account uses it: the inbox's row says so.
     EXPECT_EQ(row(QStringLiteral("INBOX"))->text(kColIdle), QStringLiteral("X"));
@@ -292,7 +293,7 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     // Column widths come from Columns7.ini and go back there.
     EXPECT_EQ(page->LV_IMAP->header()->sectionSize(kColNew), 77);
     page->LV_IMAP->header()->resizeSection(kColUnseen, 123);
-    ASSERT_TRUE(Platform::waitWithMessages([this] {
+    ASSERT_TRUE(waitScaled([this] {
         QFile f(mails + QStringLiteral("Columns7.ini"));
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("Column2=123");
     }, 3000));
@@ -352,10 +353,10 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     ASSERT_TRUE(ribbonNew);
     ASSERT_TRUE(ribbonNew->isEnabled());
     ribbonNew->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return serverMailboxes().contains(QStringLiteral("Reise2026")); }, 15000))
+    ASSERT_TRUE(waitScaled([this] { return serverMailboxes().contains(QStringLiteral("Reise2026")); }, 15000))
         << serverMailboxes().join(u',').toStdString();
     // The server's answer refreshes the page from the server.
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Reise2026")) != nullptr; }, 15000));
+    ASSERT_TRUE(waitScaled([this] { return row(QStringLiteral("Reise2026")) != nullptr; }, 15000));
     ASSERT_TRUE(settled());
 
     // A rename the server refuses (the name is taken) tells the user the server's own text.
@@ -367,7 +368,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     });
     asked.clear();
     Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 200, 0);
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return !asked.isEmpty(); }, 15000));
+    ASSERT_TRUE(waitScaled([this] { return !asked.isEmpty(); }, 15000));
     EXPECT_TRUE(asked.value(0).startsWith(QStringLiteral("Kann Mailbox-Name nicht ändern\n\nDer IMAP-Server meldet: ")))
         << asked.value(0).toStdString();
     EXPECT_TRUE(asked.value(0).contains(QStringLiteral("NO"))) << asked.value(0).toStdString();
@@ -379,7 +380,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     answer = mrYes;
     page->aDeleteMailbox->trigger();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Der Posteingang (INBOX) kann nicht gelöscht werden.")});
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("INBOX")));
 
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Reise2026")));
@@ -388,7 +389,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
         d->aOk->click();
     });
     w->findChild<QAction *>(QStringLiteral("aImapMailboxRename"))->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Urlaub")) != nullptr; }, 15000));
+    ASSERT_TRUE(waitScaled([this] { return row(QStringLiteral("Urlaub")) != nullptr; }, 15000));
     EXPECT_EQ(serverMailboxes(), (QStringList{"INBOX", "Projekte", "Urlaub"}));
     ASSERT_TRUE(settled());
 
@@ -398,11 +399,11 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     asked.clear();
     page->aDeleteMailbox->trigger();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Wollen Sie den IMAP Ordner wirklich löschen?")});
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("Urlaub")));
     answer = mrYes;
     page->aDeleteMailbox->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return row(QStringLiteral("Urlaub")) == nullptr && page->LV_IMAP->topLevelItemCount() == 2; }, 15000));
+    ASSERT_TRUE(waitScaled([this] { return row(QStringLiteral("Urlaub")) == nullptr && page->LV_IMAP->topLevelItemCount() == 2; }, 15000));
     EXPECT_EQ(serverMailboxes(), (QStringList{"INBOX", "Projekte"}));
 
     // A cancelled name starts nothing.
@@ -543,9 +544,9 @@ TEST_F(ImapAccountPage, CloseWhileTheAccountWorksWaitsUntilTheUserCutsIt)
     EXPECT_EQ(wait->aHide->text(), QStringLiteral("&Schliessen"));
     EXPECT_FALSE(wait->aCancel->isVisible());
     c->OperationLock.unlock();
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
     wait->aHide->click();
-    ASSERT_TRUE(Platform::waitWithMessages([] { return ImapCanCloseWindow() == nullptr; }, 2000));
+    ASSERT_TRUE(waitScaled([] { return ImapCanCloseWindow() == nullptr; }, 2000));
 
     EXPECT_TRUE(w->close());
     w.reset();

@@ -2,6 +2,7 @@
 // of selected messages (checked in the server's Maildir with Python's mailbox module), "Synchronisieren
 // und  komprimieren", the waiting page of a synchronisation and the offline page as a user sees them,
 // the busy image and "Eigenschaften".
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
@@ -11,11 +12,12 @@
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
 #include "core/Translation.h"
-#include "shell/main/ImapActions.h"
-#include "shell/main/ImapCoordination.h"
+#include "shell/actions/ImapActions.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/OrdnerFile.h"
 #include "store/TreeWalks.h"
 #include "transport/imap/IMAPConnection.h"
@@ -95,7 +97,7 @@ protected:
             return;
         if (w) {
             if (TIMAPConnection *c = OrdnerDataOf(account)->Connection)
-                Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
+                waitScaled([c] { return c->BusyCount == 0; }, 10000);
             w->treePane()->selectNode(NodeInbox);
             FreeImapConnections(account);
         }
@@ -114,7 +116,7 @@ protected:
     TIMAPConnection *connection() const { return OrdnerDataOf(account)->Connection; }
     bool idleConnection() const
     {
-        return Platform::waitWithMessages([this] { return connection() && connection()->BusyCount == 0; }, 20000);
+        return waitScaled([this] { return connection() && connection()->BusyCount == 0; }, 20000);
     }
     // The subjects of the list's rows, sorted.
     QStringList listed() const
@@ -147,7 +149,7 @@ protected:
         for (int i = 1; i <= n; ++i)
             ASSERT_TRUE(TestServers::putMessage(user, mail(user, i)));
         ASSERT_TRUE(w->treePane()->selectNode(inbox));
-        ASSERT_TRUE(Platform::waitWithMessages([&] { return MailList->folder() == inbox && MailList->count() == n; }, 20000))
+        ASSERT_TRUE(waitScaled([&] { return MailList->folder() == inbox && MailList->count() == n; }, 20000))
             << MailList->count();
         ASSERT_TRUE(idleConnection());
     }
@@ -194,7 +196,7 @@ TEST_F(ImapActionsTest, ExpungeOfTwoSelectedLeavesTheOthers)
     // The delete action's IMAP branch.
     Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 211);
     EXPECT_TRUE(DeletingMails);
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return MailList->count() == 2; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([this] { return MailList->count() == 2; }, 20000)) << listed().join(u'|').toStdString();
     EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 4"}));
     EXPECT_EQ(onServer(), (QStringList{"Neu 1", "Neu 4"}));
     EXPECT_FALSE(DeletingMails);
@@ -218,7 +220,7 @@ TEST_F(ImapActionsTest, ExpungeOfTwoSelectedLeavesTheOthers)
     list->SelectMailItem(rowOf(QStringLiteral("Neu 1")));
     Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 211);
     EXPECT_TRUE(DeletingMails);
-    ASSERT_TRUE(Platform::waitWithMessages([] { return !DeletingMails; }, 20000));
+    ASSERT_TRUE(waitScaled([] { return !DeletingMails; }, 20000));
     ASSERT_TRUE(idleConnection());
     EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 4"}));
     EXPECT_EQ(onServer(), (QStringList{"Neu 1", "Neu 4"}));
@@ -248,7 +250,7 @@ TEST_F(ImapActionsTest, SynchroniseAndCompactLoadsTheMailboxAnew)
     action("aImapNewSync")->trigger();
     EXPECT_TRUE(goneAtStart);
     EXPECT_EQ(watch.pages, QStringList{QStringLiteral("rcgetmessages")});
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return MailList->count() == 3 && connection()->BusyCount == 0; }, 20000))
+    ASSERT_TRUE(waitScaled([this] { return MailList->count() == 3 && connection()->BusyCount == 0; }, 20000))
         << MailList->count();
     EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 2", "Neu 3"}));
     EXPECT_LT(QFileInfo(ms1).size(), before);
@@ -276,12 +278,12 @@ TEST_F(ImapActionsTest, WaitingPageWhileSynchronisingThenTheMessageAgain)
     RecordingPreview recorder(real);
     SetImapPreview(&recorder);
     action("aImapReceive")->trigger(); // posts 204
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return !recorder.pages.isEmpty(); }, 10000));
+    ASSERT_TRUE(waitScaled([&] { return !recorder.pages.isEmpty(); }, 10000));
     EXPECT_EQ(recorder.pages, QStringList{QStringLiteral("rcgetmessages")});
     // Once the synchronisation ended, the selected message is shown again in place of the page.
     ASSERT_TRUE(idleConnection());
     ASSERT_TRUE(pumpUntil([this] { return pane->isIdle() && pane->currentItem(); }, 10000));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     ASSERT_TRUE(pumpUntil([this] { return pane->isIdle(); }, 10000));
     const QString shown = visibleText();
     EXPECT_TRUE(shown.contains(QStringLiteral("Text der Nachricht 2"))) << shown.toStdString();
@@ -304,7 +306,7 @@ TEST_F(ImapActionsTest, ShownMessageFetchesTheNextTwoAhead)
     const QList<int> shown = list->shownRows();
     ASSERT_EQ(shown.size(), 16);
     auto local = [&](int at) { return MailList->model().entryAt(shown[at])->Position >= 0; };
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return local(9); }, 10000));
+    ASSERT_TRUE(waitScaled([&] { return local(9); }, 10000));
     ASSERT_FALSE(local(11));
     ASSERT_FALSE(local(12));
 
@@ -312,7 +314,7 @@ TEST_F(ImapActionsTest, ShownMessageFetchesTheNextTwoAhead)
     list->SelectMailItem(shown[10]);
     ASSERT_TRUE(pumpUntil([&] { return local(10) && pane->isIdle() && pane->currentItem(); }, 15000));
     ASSERT_TRUE(idleConnection());
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_FALSE(local(11));
 
     list->view()->setFocus();
@@ -324,7 +326,7 @@ TEST_F(ImapActionsTest, ShownMessageFetchesTheNextTwoAhead)
     QString text;
     EXPECT_TRUE(pumpUntil([&] { return (text = visibleText()).contains(QStringLiteral("Text der Nachricht ") + number); }, 10000))
         << subject.toStdString() << ": " << text.toStdString();
-    EXPECT_TRUE(Platform::waitWithMessages([&] { return local(12) && local(13); }, 10000));
+    EXPECT_TRUE(waitScaled([&] { return local(12) && local(13); }, 10000));
     ASSERT_TRUE(idleConnection());
     EXPECT_FALSE(local(14));
     EXPECT_FALSE(local(15));
@@ -383,7 +385,7 @@ TEST_F(ImapActionsTest, BusyImageAndProperties)
     selectSynced(2);
     poll.stop();
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(Platform::waitWithMessages([image] { return image->isHidden(); }, 5000));
+    EXPECT_TRUE(waitScaled([image] { return image->isHidden(); }, 5000));
     // A click on it cuts the account's connection, which ends the busy display.
     Platform::sendMessage(w->handle(), WM_IMAPCOMMAND, 209, qintptr(0));
     ASSERT_TRUE(image->isVisible());
@@ -403,10 +405,10 @@ TEST_F(ImapActionsTest, BusyImageAndProperties)
     });
     answer.start(20);
     action("aImapProperty")->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return shown.size() == 1; }, 5000));
+    ASSERT_TRUE(waitScaled([&] { return shown.size() == 1; }, 5000));
     ASSERT_TRUE(w->treePane()->selectNode(account));
     action("aImapProperty")->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return shown.size() == 2; }, 5000));
+    ASSERT_TRUE(waitScaled([&] { return shown.size() == 2; }, 5000));
     EXPECT_EQ(shown, (QStringList{"fmXEDialogPropertiesMBoxEdit9", "fmXEDialogPropertiesMainEdit9"}));
 }
 
@@ -422,6 +424,6 @@ TEST_F(ImapActionsTest, Screenshot)
     pane->HideHeaderAndAttachments();
     ASSERT_TRUE(pane->ShowResourcePage(QStringLiteral("rcgetmessages"), QStringLiteral("rcgetmessagesen"), true));
     ASSERT_FALSE(htmlText().isEmpty());
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_TRUE(w->grab().save(target));
 }

@@ -2,10 +2,11 @@
 // with the special icons and file names in the mail folder; a mailbox synchronised once per run on
 // selection and never started twice for one account while a start waits; a node gone during the
 // wait; a disconnect while a synchronisation runs, and a fresh connection afterwards.
+#include "support/TestTime.h"
 #include "transport/ImapEngineFixture.h"
 
 #include "core/UnitStates.h"
-#include "shell/main/ImapCoordination.h"
+#include "shell/actions/ImapCoordination.h"
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"
@@ -40,7 +41,7 @@ protected:
     }
     bool syncEnded(int before)
     {
-        return Platform::waitWithMessages([&] {
+        return waitScaled([&] {
             return countOf(WM_IMAPCOMMAND, kImapNewMail) + countOf(WM_IMAPCOMMAND, kImapNoNewMail) > before
                 && connection()->BusyCount == 0;
         }, 30000);
@@ -165,7 +166,7 @@ TEST_F(ImapCoordination, DisconnectDuringSyncEndsCleanlyAndFreshConnectionFollow
     OrdnerDataOf(account)->bImap = true;
     IMAPWriteMailboxSettings(inbox);
     ASSERT_TRUE(IMAP_SYNC_FOLDER(inbox, true, false));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return connection()->BusyCount > 0 && connection()->Connected; }, 5000));
+    ASSERT_TRUE(waitScaled([this] { return connection()->BusyCount > 0 && connection()->Connected; }, 5000));
     IMAP_DISCONNECT(inbox);
     ASSERT_TRUE(waitIdle(10000));
     EXPECT_FALSE(connection()->Connected);

@@ -3,12 +3,13 @@
 // reported them stored, a copy keeps them, and no temporary file stays. After a synchronisation of
 // headers only, the main window's header cache fills the local copies of the listed messages. The IMAP
 // folder view: ribbon page, actions and the account root without a list.
+#include "support/TestTime.h"
 #include "ImapWindowFixture.h"
 
 #include "core/ListViewGroups.h"
 #include "core/ServiceHook.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/MailRoad.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -141,8 +142,8 @@ TEST_F(ImapMoves, DroppedMessagesReachTheMailboxAndLeaveOnlyOnceStored)
     EXPECT_EQ(liveRecords(NodeInbox), 2);
     EXPECT_EQ(w->listPane()->list().count(), 2);
 
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return liveRecords(NodeInbox) == 0; }, 5000));
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([] { return liveRecords(NodeInbox) == 0; }, 5000));
     const QList<QByteArray> stored = serverMessages();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_TRUE(stored.contains(one));
@@ -165,8 +166,8 @@ TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
 
     // Onto the account's root: its first mailbox takes them.
     ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, account, true));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(serverMessages().size(), 2);
     EXPECT_EQ(liveRecords(NodeInbox), 2);
     EXPECT_EQ(w->listPane()->list().count(), 2);
@@ -176,8 +177,8 @@ TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
     SetCompanionFolder(empty.path());
     selectAllRows();
     ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, inbox, false));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(liveRecords(NodeInbox), 2);
     EXPECT_EQ(w->listPane()->list().count(), 2);
     EXPECT_EQ(serverMessages().size(), 2);
@@ -200,7 +201,7 @@ TEST_F(ImapMoves, HeaderCacheFillsTheListedMessagesAfterAHeaderSync)
     IMAPWriteMailboxSettings(inbox);
 
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->listPane()->list().count() == 3; }, 20000));
+    ASSERT_TRUE(waitScaled([this] { return w->listPane()->list().count() == 3; }, 20000));
     // The rows' item data, made while the messages may still have no local copy.
     for (int row = 0; row < 3; ++row)
         ASSERT_TRUE(w->listPane()->list().item(row));
@@ -213,7 +214,7 @@ TEST_F(ImapMoves, HeaderCacheFillsTheListedMessagesAfterAHeaderSync)
             n += index->entry(i)->Position >= 0;
         return n;
     };
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return cached() == 3; }, 20000)) << cached();
+    ASSERT_TRUE(waitScaled([&] { return cached() == 3; }, 20000)) << cached();
     EXPECT_EQ(liveRecords(inbox), 3);
 
     const QList<QByteArray> server = serverMessages();
@@ -230,7 +231,7 @@ TEST_F(ImapMoves, HeaderCacheFillsTheListedMessagesAfterAHeaderSync)
         EXPECT_EQ(text, server[uid - 1]) << uid;
     }
     // The rows know their copies now, so showing one reads it from the disk.
-    ASSERT_TRUE(Platform::waitWithMessages([this] {
+    ASSERT_TRUE(waitScaled([this] {
         for (int row = 0; row < w->listPane()->list().count(); ++row)
             if (w->listPane()->list().item(row)->Position < 0)
                 return false;

@@ -5,6 +5,7 @@
 // grows by the new message (no refetch of the old ones). An account's node the start adds lists the
 // account's mailboxes at once, asking for the password where none is kept.
 // The settings file, the cache files and the server are read by Python, apart from the program's code.
+#include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
@@ -17,10 +18,10 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/MessageHub.h"
+#include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailListModel.h"
@@ -119,8 +120,8 @@ protected:
     void close()
     {
         if (TIMAPConnection *c = account() ? OrdnerDataOf(account())->Connection : nullptr)
-            Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000);
-        Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+            waitScaled([c] { return c->BusyCount == 0; }, 10000);
+        waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000);
         w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
         delete fmMainReceiptWindow;
         w.reset();
@@ -199,16 +200,16 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
     TIMAPConnection *c = OrdnerDataOf(account())->Connection;
     ASSERT_TRUE(c);
     ASSERT_TRUE(IMAPStartListAndStatus(c, account(), false, false));
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0 && c->Mailboxes.size() == 2; }, 15000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0 && c->Mailboxes.size() == 2; }, 15000));
     for (TMBOXProperty &box : c->Mailboxes)
         box.Selected = true; // as the account page marks the mailboxes the user checks
     Platform::sendMessage(w->handle(), Platform::WM_IMAPCOMMAND, 202, account());
     ASSERT_EQ(mailboxNames(), (QStringList{"Posteingang=INBOX", "Projekte=Projekte"}));
     ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("Projekte"))));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 1; }, 20000)) << listed().join(u'|').toStdString();
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 1; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
     ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("INBOX"))));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
     const QString inboxFile = GetFolderFilePath(mailbox(QStringLiteral("INBOX")));
     const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
     close(); // with the IMAP inbox selected: the next start comes back to it
@@ -237,19 +238,19 @@ TEST_F(ImapRestart, MailboxesKeepTheirServerNamesAndCacheAcrossARestart)
     EXPECT_EQ(mailboxNames(), (QStringList{"Posteingang=INBOX", "Projekte=Projekte"}));
     ASSERT_TRUE(mailbox(QStringLiteral("INBOX")));
     EXPECT_EQ(FolderTree->selected(), mailbox(QStringLiteral("INBOX")));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 4; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 4; }, 20000)) << listed().join(u'|').toStdString();
     EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 2", "Neu 3", "Neu 4"}));
     c = OrdnerDataOf(account())->Connection;
     ASSERT_TRUE(c);
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
 
     // "Alle empfangen" reaches the other mailbox by its server name.
     QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
-    ASSERT_TRUE(Platform::waitWithMessages([all] { return all->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitScaled([all] { return all->isEnabled(); }, 5000));
     all->trigger();
     ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
     close();
 
     // Each cache has the new message once besides the old ones, and the server sent the envelope of
@@ -289,7 +290,7 @@ TEST_F(ImapRestart, AccountNodeSelectedAtStartConnects)
     const int before = logins();
 
     start();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return account() != nullptr; }, 5000));
+    ASSERT_TRUE(waitScaled([this] { return account() != nullptr; }, 5000));
     TfmXEDialogIMAPMain8 *page = fmXEDialogIMAPMain8;
     ASSERT_NE(page, nullptr);
     const auto shownBoxes = [page] {
@@ -299,20 +300,20 @@ TEST_F(ImapRestart, AccountNodeSelectedAtStartConnects)
         out.sort();
         return out;
     };
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
     EXPECT_EQ(FolderTree->selected(), account());
     EXPECT_EQ(w->Ordner->currentIndex().data().toString(), QStringLiteral("Imap Konto"));
     EXPECT_TRUE(page->isVisible());
     EXPECT_FALSE(w->SplitterHeader->isVisible());
     EXPECT_EQ(shownBoxes(), (QStringList{"INBOX", "Projekte"}));
     EXPECT_GT(logins(), before);
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return OrdnerDataOf(account())->Connection->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([this] { return OrdnerDataOf(account())->Connection->BusyCount == 0; }, 10000));
 
     // A click on the selected account shows its list again.
     page->LV_IMAP->clear();
     const QRect row = w->Ordner->visualRect(w->Ordner->currentIndex());
     QTest::mouseClick(w->Ordner->viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
 
     // From the local inbox, the account's entry of "IMAP Konto aktivieren" goes back to the account.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
@@ -325,7 +326,7 @@ TEST_F(ImapRestart, AccountNodeSelectedAtStartConnects)
     menu->actions().first()->trigger();
     EXPECT_EQ(FolderTree->selected(), account());
     EXPECT_TRUE(page->isVisible());
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([&] { return shownBoxes().size() == 2; }, 20000)) << shownBoxes().join(u'|').toStdString();
 }
 
 // The same start for an account that keeps no password: the password is asked for once, and the
@@ -352,9 +353,9 @@ TEST_F(ImapRestart, AccountWithoutPasswordAsksAtStart)
     core.services().addPasswordAnswer(srv->password);
 
     start();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return account() != nullptr; }, 5000));
+    ASSERT_TRUE(waitScaled([this] { return account() != nullptr; }, 5000));
     QTreeWidget *boxes = fmXEDialogIMAPMain8->LV_IMAP;
-    ASSERT_TRUE(Platform::waitWithMessages([boxes] { return boxes->topLevelItemCount() == 2; }, 20000));
+    ASSERT_TRUE(waitScaled([boxes] { return boxes->topLevelItemCount() == 2; }, 20000));
     EXPECT_EQ(FolderTree->selected(), account());
     const QList<HeadlessServices::Call> asked = core.services().callsOf(QStringLiteral("askAccountPassword"));
     ASSERT_EQ(asked.size(), 1);

@@ -1,5 +1,6 @@
 // The single-instance guard with real program starts: each case runs the program in a data and runtime
 // folder of its own and reads what the running instance wrote into its log.
+#include "support/TestTime.h"
 #include "support/Eventually.h"
 #include "platform/LocalIpc.h"
 
@@ -33,7 +34,7 @@ public:
         for (auto &p : m_processes)
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                p->waitForFinished(3000);
+                finishProcess(*p, {}, 3000);
             }
     }
 
@@ -52,7 +53,7 @@ public:
             p->start(program(), arguments);
         else
             p->start(wrapper.first(), wrapper.mid(1) + QStringList{program()} + arguments);
-        p->waitForStarted(5000);
+        p->waitForStarted(scaledMs(5000));
         m_processes.push_back(std::move(p));
         return m_processes.back().get();
     }
@@ -110,11 +111,11 @@ TEST(Instance, AfterACrashTheNextStartRuns)
     QProcess *first = run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
     first->kill(); // SIGKILL: lock file and socket stay behind
-    ASSERT_TRUE(first->waitForFinished(5000));
+    ASSERT_TRUE(finishProcess(*first, {}, 5000));
 
     QProcess *next = run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(next->state(), QProcess::Running);
     QProcess *handOver = run.start({QStringLiteral("mailto:nach-absturz@example.org")});
     ASSERT_TRUE(endsWithin(handOver, 30000));
@@ -128,7 +129,7 @@ TEST(Instance, StartAppWaitsForTheOldInstance)
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
 
     QProcess *switched = run.start({QStringLiteral("-StartApp")});
-    QTest::qWait(1500);
+    QTest::qWait(scaledMs(1500));
     EXPECT_EQ(switched->state(), QProcess::Running); // waiting, not ended
     // While the old one lives it still gets the hand-overs.
     QProcess *early = run.start({QStringLiteral("mailto:noch-alt@example.org")});
@@ -136,7 +137,7 @@ TEST(Instance, StartAppWaitsForTheOldInstance)
     EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("noch-alt@example.org"), 30000);
 
     old->kill();
-    ASSERT_TRUE(old->waitForFinished(5000));
+    ASSERT_TRUE(finishProcess(*old, {}, 5000));
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 15000);
     QProcess *third = run.start({QStringLiteral("mailto:dritter@example.org")});
     ASSERT_TRUE(endsWithin(third, 30000));
@@ -158,7 +159,7 @@ TEST(Instance, AnotherUserCannotHandOver)
                                    {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                     QStringLiteral("--clear-groups")});
     endsWithin(stranger, 5000);
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     EXPECT_FALSE(run.log().contains("fremd@example.org"));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -169,7 +170,7 @@ TEST(Instance, SessionEndBySigterm)
     QProcess *first = run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
     first->terminate(); // SIGTERM
-    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(*first, {}, 30000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_TRUE(run.log().contains("abnormal terminate Tolvar"));

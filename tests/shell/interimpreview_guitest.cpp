@@ -1,6 +1,7 @@
 // The light interim view that stands in for the browser preview after the start: it shows the selected
 // message's header and text before any browser part exists, and loads nothing but the message's own
 // inline pictures (no network, no other local file).
+#include "support/TestTime.h"
 #include "InterimFixture.h"
 
 #include "core/FolderTree.h"
@@ -10,6 +11,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/preview/InterimPreview.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/PaneHosts.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 
@@ -165,7 +167,7 @@ TEST_F(InterimPreviewView, LoadsNothingButTheMessagesOwnPictures)
     EXPECT_TRUE(interim->textView()->toPlainText().contains(QStringLiteral("Guten Tag, hier der Newsletter")));
     // Painted as a user sees it: the layout asks for every picture.
     interim->grab();
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
     const auto found = pictures(interim->textView()->document());
     ASSERT_EQ(found.size(), 3) << interim->textView()->toHtml().toStdString();

@@ -12,6 +12,8 @@
 #include "shell/preview/web/InterimHandOver.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/frame/web/PreviewInstall.h"
+#include "shell/frame/PaneHosts.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 
@@ -72,11 +74,7 @@ TEST_F(InterimHandOverView, StaysOverThePaneUntilItsViewHasTheSameMessage)
         auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
         loadedWhenGone = view && !view->isLoading() && pane->currentItem() && pane->currentItem()->Position == second;
     });
-    QElapsedTimer timer;
-    timer.start();
-    while (interim && timer.elapsed() < 15000)
-        QTest::qWait(10);
-    ASSERT_TRUE(interim.isNull());
+    ASSERT_TRUE(waitScaled([&] { return interim.isNull(); }, 60000, QStringLiteral("the interim view to give way")));
     EXPECT_TRUE(loadedWhenGone);
     EXPECT_EQ(InterimPreviewOf(w.get()), nullptr);
     EXPECT_TRUE(visibleText(pane).contains(QStringLiteral("Text der zweiten Nachricht")));

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "support/Eventually.h"
 #include "ShellTestEnv.h"
 
@@ -6,7 +7,7 @@
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
 #include "platform/Folders.h"
-#include "shell/main/ShellServices.h"
+#include "shell/app/ShellServices.h"
 #include "store/CopyThreads.h"
 #include "transport/HRules.h"
 #include "shell/list/MailListPane.h"
@@ -437,7 +438,7 @@ QString lifecyclePython(const QString &code, const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + arguments);
-    p.waitForFinished(20000);
+    finishProcess(p, {}, 20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
 }
 
@@ -477,7 +478,7 @@ struct ClosingWindow
         if (w->FormCreate({}) != TfmBrisel::StartResult::Run)
             return false;
         w->show();
-        return QTest::qWaitFor([&] { return w->firstIdleDone(); }) && NodeDeleted;
+        return waitScaled([&] { return w->firstIdleDone(); }, 60000, QStringLiteral("the window's first idle call")) && NodeDeleted;
     }
     void close()
     {

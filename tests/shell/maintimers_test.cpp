@@ -1,4 +1,4 @@
-#include "shell/main/MainTimers.h"
+#include "shell/app/MainTimers.h"
 
 #include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"

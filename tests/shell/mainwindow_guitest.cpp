@@ -1,5 +1,5 @@
 #include "support/Eventually.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

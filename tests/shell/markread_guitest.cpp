@@ -9,7 +9,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"

@@ -1,13 +1,14 @@
 // The message commands of the main window besides flags, delete and archive: labels, copy and move to a
 // chosen folder, "Speichern unter ...", note marks, the sender's lists, the protocol and the list's popup.
 // Folder, index and saved files are read back by Python.
+#include "support/TestTime.h"
 #include "ActionsFixture.h"
 
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
-#include "shell/main/ShellServices.h"
+#include "shell/app/ShellServices.h"
 #include "store/MailIndex.h"
 #include "store/TfmXEDialogFolderSelect.h"
 #include "store/TfmXEDialogNotes.h"
@@ -269,7 +270,7 @@ TEST_F(MessageActionsWindow, SenderCommandsWorkBeforeAnyReceiveRun)
     EXPECT_EQ(rules[0].Rule.Text, QStringLiteral("a@example.org"));
     EXPECT_EQ(rules[0].Rule.Kind, 1);
     EXPECT_EQ(rules[0].Rule.Action, 2);
-    EXPECT_TRUE(Platform::waitWithMessages([this] { return w->StatusLabel1->text().contains(QStringLiteral("a@example.org")); }, 5000))
+    EXPECT_TRUE(waitScaled([this] { return w->StatusLabel1->text().contains(QStringLiteral("a@example.org")); }, 5000))
         << "no status text for the rule; shown: " << w->StatusLabel1->text().toStdString();
     EXPECT_TRUE(w->StatusLabel1->text().contains(QStringLiteral("blockiert")));
 
@@ -278,7 +279,7 @@ TEST_F(MessageActionsWindow, SenderCommandsWorkBeforeAnyReceiveRun)
     const QString white = ShellTestEnv::python(QStringLiteral("import sys; print(open(sys.argv[1], encoding='latin-1').read())"),
                                                HRules->WhiteListPath);
     EXPECT_EQ(white.trimmed(), QStringLiteral("a@example.org"));
-    EXPECT_TRUE(Platform::waitWithMessages([this] { return w->StatusLabel1->text().contains(QStringLiteral("Whiteliste")); }, 5000))
+    EXPECT_TRUE(waitScaled([this] { return w->StatusLabel1->text().contains(QStringLiteral("Whiteliste")); }, 5000))
         << "no status text for the white list; shown: " << w->StatusLabel1->text().toStdString();
     HRules.reset();
 }

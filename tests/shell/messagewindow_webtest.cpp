@@ -1,18 +1,19 @@
 // Message pages of the content pager: a message opened in a page, answering refused once its folder was
 // rewritten, the address actions with hostile display names, and no remote request from a hostile mail.
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 
 #include "message/window/web/TfmMainFormEML.h"
-#include "shell/main/web/MessagePages.h"
+#include "shell/pages/web/MessagePages.h"
 #include "shell/tree/FolderTreePane.h"
 #include "core/ListViewGroups.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/SearchResults.h"
-#include "shell/main/SenderActions.h"
+#include "shell/actions/SearchResults.h"
+#include "shell/actions/SenderActions.h"
 #include "core/MessageCipher.h"
 #include "core/ServiceHook.h"
 #include "platform/CodePage.h"
-#include "shell/main/web/MessageOutput.h"
+#include "shell/actions/web/MessageOutput.h"
 #include <QProcess>
 #include "store/AdvancedSearch.h"
 #include "core/TextHtml.h"
@@ -170,7 +171,7 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
                                     "<script>fetch('" + base + "/js')</script>"));
     TfmMainFormEML *eml = open(pos);
     ASSERT_TRUE(eml);
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     EXPECT_EQ(connections, 0);
     // The page did load (the hostile parts were there to be requested).
     EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Text")));
@@ -179,11 +180,11 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("gewinn.pdf"));
     ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(pdftotext, {}, 20000));
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Gewinn"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Text"))) << printed.toStdString();
@@ -277,7 +278,7 @@ TEST_F(MessageWindowPages, PrintedSelectionStaysText)
     ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(pdftotext, {}, 20000));
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Preis <b>99</b> & <img src=x> Euro"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();

@@ -10,7 +10,7 @@
 #include "core/ServiceHook.h"
 #include "platform/OnlineAuth.h"
 #include "platform/WindowMessages.h"
-#include "shell/TfmBrisel.h"
+#include "shell/frame/TfmBrisel.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/ContactsPage.h"
 

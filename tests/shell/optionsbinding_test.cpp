@@ -1,6 +1,7 @@
 // The options dialog's binding table without widgets: every row's value goes into the option records
 // and the file and comes back the same; the file is read back by Python's configparser; the reset
 // keeps what is not the dialog's; the next backup date moves only with its interval.
+#include "support/TestTime.h"
 #include "calendar/CalDM.h"
 #include "core/CoreTestEnv.h"
 #include "core/FileTools.h"
@@ -28,7 +29,7 @@ QString pythonValue(const QString &file, const QString &section, const QString &
                             "c.read(sys.argv[1],encoding='cp1252')\n"
                             "print(c.get(sys.argv[2],sys.argv[3],fallback='<none>'))"),
              file, section, key});
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

@@ -1,10 +1,11 @@
 // "Alle senden" against the test SMTP server through the sending library: every outbox message goes
 // out once even when the action runs again while the replies are pending, the sent copies are filed
 // and the records marked; offline nothing is handed over.
+#include "support/TestTime.h"
 #include "transport/CompanionFixture.h"
 
 #include "core/UnitStates.h"
-#include "shell/main/ReceiveSend.h"
+#include "shell/actions/ReceiveSend.h"
 #include "transport/OnlineState.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST_F(Outbox, SendAllHandsEachRecordOverOnceAndFilesTheSentCopies)
     // Pressed again before the replies came: nothing is handed over a second time.
     EXPECT_EQ(SendMailOutAll(window), 0);
     waitForSends();
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return outboxReloads >= 3; }, 10000));
+    ASSERT_TRUE(waitScaled([this] { return outboxReloads >= 3; }, 10000));
 
     for (const QString &r : to)
         EXPECT_EQ(TestServers::receivedMails(r).size(), 1) << r.toStdString();

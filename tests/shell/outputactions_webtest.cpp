@@ -1,4 +1,5 @@
 // The main window's print, raw-mail, reading-aloud and translation actions over a shown message.
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 
 #include "message/output/SpeechOutput.h"
@@ -6,7 +7,7 @@
 #include "message/output/TfmXEDialogGoogleTranslate.h"
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
-#include "shell/main/web/OutputActions.h"
+#include "shell/actions/web/OutputActions.h"
 #include "transport/rules/RuleDialogs.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ QString outputPdfText(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -110,7 +111,7 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     });
     print->trigger();
     setPrintDialogHook({});
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
     const QString printed = outputPdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("Grüße an #To & #Subject"))) << printed.toStdString();

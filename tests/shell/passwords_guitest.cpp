@@ -1,7 +1,8 @@
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 
 #include "core/uToolsCompStyle.h"
-#include "shell/main/ShellServices.h"
+#include "shell/app/ShellServices.h"
 #include "shell/settings/PasswordDialogs.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +127,7 @@ TEST(Passwords, PromptsAnswerThroughTheHookFromAnyThread)
         answer = Services().askPassword();
         done = true;
     });
-    Platform::waitWithMessages([&] { return done; }, 10000);
+    waitScaled([&] { return done; }, 10000);
     worker.join();
     EXPECT_EQ(answer, QStringLiteral("s3cret"));
     EXPECT_EQ(shownOn, qApp->thread());

@@ -1,4 +1,5 @@
 // The preview pane with real browser views over a folder written through the store.
+#include "support/TestTime.h"
 #include "PreviewFixture.h"
 
 #include "core/ListViewGroups.h"
@@ -128,7 +129,7 @@ TEST_F(PreviewFixture, ShowsTextHtmlPicturesAndAttachmentsAndMarksRead)
     // A click on the message already shown loads nothing again; a forced one does.
     QSignalSpy loads(pane->EWBMSHTML->page(), &QWebEnginePage::loadStarted);
     EXPECT_TRUE(pane->ShowSelectedMail(NodeInbox, item));
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(loads.count(), 0);
     pane->pctext->setCurrentWidget(pane->EWBMSHTML);
     pane->ShowSelectedMail(NodeInbox, item, true);
@@ -144,7 +145,7 @@ TEST_F(PreviewFixture, TwoQuickSelectionsShowOnlyTheSecond)
     pane->ShowSelectedMail(NodeInbox, itemAt(first));
     pane->ShowSelectedMail(NodeInbox, itemAt(second));
     ASSERT_TRUE(idle());
-    QTest::qWait(100);
+    QTest::qWait(scaledMs(100));
     EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Zweite"));
     EXPECT_EQ(pane->currentItem(), itemAt(second));
     EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")));
@@ -189,16 +190,28 @@ TEST_F(PreviewFixture, LinksOpenNothingUnasked)
         html += "<a id=l" + QByteArray::number(n++) + " href=\"" + QString::fromUtf8(c.href).toHtmlEscaped().toUtf8() + "\">verweis</a><br>";
     html += "<a id=marker href=\"" + marker.toUtf8() + "\">entfernen</a> ";
     html += "<a id=blank target=_blank href=\"https://other.net/neu\">neu</a> ";
-    html += "<a id=mailto href=\"mailto:bob@example.org?subject=Hallo&attach=/etc/passwd\">mail</a>";
+    html += "<a id=mailto href=\"mailto:bob@example.org?subject=Hallo&attach=/etc/passwd\">mail</a> ";
+    // A link of the sender's domain, opened at once: clicked after each link under test, it shows that
+    // the view has handled that click (the page takes its clicks in order), so that a link that does
+    // nothing is told from a busy machine's late one.
+    const QString barrierUrl = QStringLiteral("https://example.org/ende");
+    html += "<a id=barrier href=\"" + barrierUrl.toUtf8() + "\">ende</a>";
     const qint32 pos = add(htmlMail("Links", html));
     ASSERT_EQ(fill(), 1);
     ASSERT_TRUE(show(itemAt(pos)));
+    const auto clickLink = [&](const QString &id) {
+        click(pane->EWBMSHTML, id);
+        click(pane->EWBMSHTML, QStringLiteral("barrier"));
+        EXPECT_TRUE(pumpUntil([&] { return opened.contains(barrierUrl); }, 30000))
+            << "timed out waiting for the view to handle the click on " << id.toStdString();
+        opened.removeAll(barrierUrl);
+    };
 
     n = 0;
     for (const Case &c : cases) {
         opened.clear();
         asked.clear();
-        click(pane->EWBMSHTML, QStringLiteral("l%1").arg(n++));
+        clickLink(QStringLiteral("l%1").arg(n++));
         EXPECT_EQ(!opened.isEmpty(), c.opens) << c.href;
         EXPECT_EQ(!asked.isEmpty(), c.asks) << c.href;
         EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("verweis"))) << c.href << ": the view stays on the message";
@@ -207,7 +220,7 @@ TEST_F(PreviewFixture, LinksOpenNothingUnasked)
     // The program's own marker in a mail is only a web link of another domain: asked, and nothing removed.
     opened.clear();
     asked.clear();
-    click(pane->EWBMSHTML, QStringLiteral("marker"));
+    clickLink(QStringLiteral("marker"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(list().count(), 1);
@@ -215,12 +228,13 @@ TEST_F(PreviewFixture, LinksOpenNothingUnasked)
 
     // A new-window link is asked about like any other.
     asked.clear();
-    click(pane->EWBMSHTML, QStringLiteral("blank"));
+    click(pane->EWBMSHTML, QStringLiteral("blank")); // through a new page of its own: waited for by its question
+    ASSERT_TRUE(pumpUntil([&] { return !asked.isEmpty(); }, 30000)) << "timed out waiting for the question on the new-window link";
     EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(opened.isEmpty());
 
     // A mail link goes to our editor, without the fields that name files.
-    click(pane->EWBMSHTML, QStringLiteral("mailto"));
+    clickLink(QStringLiteral("mailto"));
     EXPECT_EQ(mailtos, QStringList{QStringLiteral("mailto:bob@example.org?subject=Hallo")});
     EXPECT_TRUE(opened.isEmpty());
 
@@ -230,7 +244,8 @@ TEST_F(PreviewFixture, LinksOpenNothingUnasked)
         return 2;
     });
     asked.clear();
-    click(pane->EWBMSHTML, QStringLiteral("blank"));
+    click(pane->EWBMSHTML, QStringLiteral("blank")); // through a new page of its own: waited for by its question
+    ASSERT_TRUE(pumpUntil([&] { return !asked.isEmpty(); }, 30000)) << "timed out waiting for the question on the new-window link";
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://other.net/neu")});
     EXPECT_TRUE(asked.value(0).contains(QStringLiteral("\"example.org\"")));
@@ -238,6 +253,7 @@ TEST_F(PreviewFixture, LinksOpenNothingUnasked)
     asked.clear();
     opened.clear();
     click(pane->EWBMSHTML, QStringLiteral("blank"));
+    ASSERT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }, 30000)) << "timed out waiting for the white-listed link to open";
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(opened.size(), 1);
 }
@@ -278,7 +294,7 @@ TEST_F(PreviewFixture, RefreshIsRefusedAndCtrlNWritesMail)
     pane->EWBMSHTML->setFocus();
     QWidget *target = pane->EWBMSHTML->focusProxy() ? pane->EWBMSHTML->focusProxy() : pane->EWBMSHTML;
     QTest::keyClick(target, Qt::Key_F5);
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     EXPECT_EQ(loads.count(), 0);
     EXPECT_TRUE(pane->isIdle());
     EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Bleibt stehen")));
@@ -343,7 +359,7 @@ TEST_F(PreviewFixture, WebBugsAreReplacedAndTheNoticeOffersTheWhiteList)
     EXPECT_TRUE(pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.images[0].src")).toString().startsWith(QStringLiteral("file:")));
     pane->LWebBugWhiteListCheckBox->setChecked(true);
     ASSERT_TRUE(idle());
-    QTest::qWait(200);
+    QTest::qWait(scaledMs(200));
     EXPECT_TRUE(IsWebBugWhiteListed(QStringLiteral("anna@example.org")));
     EXPECT_FALSE(pane->PanelWebbug->isVisible());
 }
@@ -423,7 +439,7 @@ TEST_F(PreviewFixture, Screenshot)
     window->listPane()->SelectMailItem(list().model().rowOfPosition(pos));
     ASSERT_TRUE(show(itemAt(pos)));
     ASSERT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
-    QTest::qWait(500);
+    QTest::qWait(scaledMs(500));
     EXPECT_TRUE(window->grab().save(target));
 }
 
@@ -437,7 +453,7 @@ QByteArray opensslIn(const QString &folder, const QStringList &args, const QByte
     p.start(QStringLiteral("openssl"), args);
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(scaledMs(60000)) || p.exitCode() != 0)
         return {};
     const QByteArray out = p.readAllStandardOutput();
     return out.isEmpty() ? QByteArray("ok") : out;

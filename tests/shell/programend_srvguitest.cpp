@@ -2,14 +2,15 @@
 // SIGTERM, and the main window closed by "Beenden" or left by "Benutzer wechseln", each followed by the
 // process's own exit. Every way ends with exit code 0 and leaves no connection to the server open.
 // The connections are counted from /proc by Python, outside the program.
+#include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
 
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
 #include "transport/SharpLibrary.h"
 
 #include <QAction>
@@ -101,15 +102,15 @@ TEST_F(ProgramEndWithIdle, SigtermEndsTheRealProgramWithExitCodeZero)
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(program, {});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(scaledMs(5000)));
     // IDLE starts a few seconds after the first idle call.
-    const bool idle = Platform::waitWithMessages([&] { return p.state() != QProcess::Running || idleRunning(p.processId(), srv->imap); }, 30000);
+    const bool idle = waitScaled([&] { return p.state() != QProcess::Running || idleRunning(p.processId(), srv->imap); }, 30000);
     const qint64 pid = p.processId();
     ASSERT_EQ(p.state(), QProcess::Running);
     ASSERT_TRUE(idle) << "no IDLE connection: " << connectionsOf(pid, srv->imap).toStdString();
 
     p.terminate(); // SIGTERM, as a session end sends it
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(finishProcess(p, {}, 20000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "the program crashed or aborted";
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -131,7 +132,7 @@ TEST_F(ProgramEndWithIdle, CloseAndUserChangeEndIdleBeforeTheProcessExits)
                     std::_Exit(2);
                 w->setRestartProgram(QStringLiteral("/bin/true"));
                 w->setMultiUser(way.multiUser);
-                if (!Platform::waitWithMessages([] { return idleRunning(::getpid(), TestServers::servers()->imap); }, 30000))
+                if (!waitScaled([] { return idleRunning(::getpid(), TestServers::servers()->imap); }, 30000))
                     std::_Exit(3);
                 w->findChild<QAction *>(QString::fromLatin1(way.action))->trigger();
                 w.reset();

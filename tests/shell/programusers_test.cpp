@@ -1,5 +1,6 @@
 // Program users: which names a new user may take, which data folders delete and move may touch, and
 // that the main user's mail survives every refused or failed operation (read back by Python's mailbox).
+#include "support/TestTime.h"
 #include "core/AccountsFile.h"
 #include "core/CoreTestEnv.h"
 #include "core/FileTools.h"
@@ -36,7 +37,7 @@ QString pythonSubjects(const QString &mbox)
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import mailbox,sys; print('|'.join(m['subject'] for m in mailbox.mbox(sys.argv[1])))"), mbox});
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -174,7 +175,7 @@ TEST_F(ProgramUsersFixture, MoveOntoAnotherFileSystemCopiesVerifiesAndNeverLeave
     QProcess mount;
     mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                           QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()});
-    mount.waitForFinished(10000);
+    finishProcess(mount, {}, 10000);
     if (mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
         GTEST_SKIP() << "a tmpfs cannot be mounted here (" << mount.readAllStandardError().trimmed().toStdString()
                      << "): the move across file systems is not tested";

@@ -3,7 +3,7 @@
 #include "core/CoreTestEnv.h"
 
 #include "core/AccountsFile.h"
-#include "shell/main/AccountActions.h"
+#include "shell/actions/AccountActions.h"
 #include "transport/TestAccounts.h"
 
 #include <gtest/gtest.h>

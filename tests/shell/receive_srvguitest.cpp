@@ -1,11 +1,12 @@
 // "Alle empfangen" and receiving one account against the test Dovecot: which accounts a run takes,
 // the receive window's rows, every message filed once, and the restart of the automatic receive
 // when the window has closed.
+#include "support/TestTime.h"
 #include "transport/ServerTestUtil.h"
 #include "store/StoreTestTree.h"
 
 #include "core/UnitStates.h"
-#include "shell/main/ReceiveSend.h"
+#include "shell/actions/ReceiveSend.h"
 #include "transport/HRules.h"
 #include "transport/receive/ReceiveRun.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
@@ -72,8 +73,8 @@ protected:
     }
     bool waitForRunEnd()
     {
-        return Platform::waitWithMessages([] { return fmMainReceiptWindow && fmMainReceiptWindow->state().Ended(); }, 60000)
-            && Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000);
+        return waitScaled([] { return fmMainReceiptWindow && fmMainReceiptWindow->state().Ended(); }, 60000)
+            && waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000);
     }
     static QStringList rows()
     {
@@ -134,7 +135,7 @@ TEST_F(Receive, AllAccountsThenOneAccountFileEveryMessageOnce)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Privat")});
     EXPECT_EQ(records(NodeInbox).size(), 3u);
     // The window closes after the run; the automatic receive is restarted then (639).
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return std::count(codes.begin(), codes.end(), 639) == 1; }, 10000));
+    ASSERT_TRUE(waitScaled([this] { return std::count(codes.begin(), codes.end(), 639) == 1; }, 10000));
 
     MAIN_RECEIVE(window, nullptr, 2, QStringLiteral("Verein"));
     ASSERT_TRUE(waitForRunEnd());

@@ -3,6 +3,7 @@
 // appear in the inbox list in bold; "Alle senden" sends the outbox through the sending library and the
 // window's own reply handling files the copies in "gesendete Mails"; closing while an IMAP
 // synchronisation runs ends cleanly.
+#include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 #include "transport/TestAccounts.h"
@@ -15,8 +16,8 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ImapCoordination.h"
-#include "shell/main/MailRoad.h"
+#include "shell/actions/ImapCoordination.h"
+#include "shell/actions/MailRoad.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -63,7 +64,7 @@ protected:
     {
         if (!srv)
             return;
-        Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0 && SpoolThreadRunning.load() == 0; }, 30000);
+        waitScaled([] { return SharpSMTPThreadRunning.load() == 0 && SpoolThreadRunning.load() == 0; }, 30000);
         delete fmMainReceiptWindow;
         detachTree(w.get());
         tree.reset();
@@ -111,11 +112,11 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     ASSERT_TRUE(action("cPopThread")->isEnabled());
     action("cPopThread")->trigger();
     ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
     ASSERT_EQ(fmMainReceiptWindow->AdvLVReceipt->topLevelItemCount(), 1);
     EXPECT_EQ(fmMainReceiptWindow->AdvLVReceipt->topLevelItem(0)->text(0), QStringLiteral("Privat"));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 4; }, 5000)) << listed().join(u'|').toStdString() << " sel " << (tree->selected() == NodeInbox);
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 4; }, 5000)) << listed().join(u'|').toStdString() << " sel " << (tree->selected() == NodeInbox);
     EXPECT_EQ(listed(), (QStringList{"*Neu 1", "*Neu 2", "*Neu 3", "Neu alt"}));
     EXPECT_TRUE(action("cPopThread")->isEnabled()); // on again after the run
 
@@ -128,8 +129,8 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     }
     action("cSendMailOutAll")->trigger();
     action("cSendMailOutAll")->trigger(); // again while the replies are pending
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return liveRecords(NodeSent) == 2; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([] { return liveRecords(NodeSent) == 2; }, 10000));
     for (const QString &r : to)
         EXPECT_EQ(TestServers::receivedMails(r).size(), 1) << r.toStdString();
     EXPECT_EQ(liveRecords(NodeOutbox), 0);
@@ -154,13 +155,13 @@ TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)
     ASSERT_TRUE(IMAP_SYNC_FOLDER(inbox, true, false));
     TIMAPConnection *c = OrdnerDataOf(account)->Connection;
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount > 0 && c->Connected; }, 5000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount > 0 && c->Connected; }, 5000));
     // The close's walk over the accounts: stop, cut, wait for the threads, free.
     FreeImapConnections(account);
     EXPECT_EQ(OrdnerDataOf(account)->Connection, nullptr);
     EXPECT_EQ(OrdnerDataOf(inbox)->Connection, nullptr);
     // What the ended threads posted meanwhile finds no connection and does no harm.
-    QTest::qWait(300);
+    QTest::qWait(scaledMs(300));
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
 }
@@ -184,7 +185,7 @@ TEST_F(Road, SelectingAnImapMailboxSynchronisesItOnceAndListsIt)
     IMAPWriteMailboxSettings(inbox);
 
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
     EXPECT_EQ(listed(), (QStringList{"*Neu 1", "*Neu 2", "*Neu 3"}));
     TIMAPConnection *c = OrdnerDataOf(account)->Connection;
     ASSERT_NE(c, nullptr);
@@ -195,13 +196,13 @@ TEST_F(Road, SelectingAnImapMailboxSynchronisesItOnceAndListsIt)
                 return false;
         return true;
     };
-    ASSERT_TRUE(Platform::waitWithMessages([c, allLocal] { return c->BusyCount == 0 && allLocal(); }, 20000));
+    ASSERT_TRUE(waitScaled([c, allLocal] { return c->BusyCount == 0 && allLocal(); }, 20000));
 
     // Away and back: the cache is shown, no second synchronisation starts.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
     bool started = false;
-    Platform::waitWithMessages([&] { return (started = c->BusyCount > 0); }, 500);
+    waitScaled([&] { return (started = c->BusyCount > 0); }, 500);
     EXPECT_FALSE(started);
     EXPECT_EQ(listed().size(), 3);
 
@@ -228,10 +229,10 @@ TEST_F(Road, RenamedMailboxTakesTheNewNameInTheTree)
     IMAPEnsureConnection(box);
     TIMAPConnection *c = OrdnerDataOf(account)->Connection;
     ASSERT_TRUE(IMAPStartRenameMailbox(c, box, QStringLiteral("Projekte"), QStringLiteral("Archiv 2026")));
-    ASSERT_TRUE(Platform::waitWithMessages([box] { return OrdnerDataOf(box)->Mailbox == QStringLiteral("Archiv 2026"); }, 10000));
+    ASSERT_TRUE(waitScaled([box] { return OrdnerDataOf(box)->Mailbox == QStringLiteral("Archiv 2026"); }, 10000));
     EXPECT_EQ(box->text(), QStringLiteral("Archiv 2026"));
     EXPECT_EQ(OrdnerDataOf(box)->sOrgText, QStringLiteral("Archiv 2026"));
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
     FreeImapConnections(account);
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;

@@ -5,7 +5,9 @@
 // shown and \Seen on the server (offline, or gone from the server, a notice says so); the outbox goes
 // out and its copy lies in "gesendete Mails".
 // The folder files and the server are read by Python, apart from the program's own code.
+#include "support/TestTime.h"
 #include "RoadWebFixture.h"
+#include "shell/frame/web/PreviewInstall.h"
 
 namespace {
 
@@ -74,18 +76,18 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     w->SkipCloseConfirm = true;
 
     // "Alle empfangen": both accounts in the receive window, the POP3 mail listed in bold.
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return action("cPopThread")->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
     action("cPopThread")->trigger();
     ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
     QStringList accounts;
     for (int i = 0; i < fmMainReceiptWindow->AdvLVReceipt->topLevelItemCount(); ++i)
         accounts << fmMainReceiptWindow->AdvLVReceipt->topLevelItem(i)->text(0);
     EXPECT_EQ(accounts, (QStringList{"Privat", "Imap Konto"}));
     // The empty inbox gave way to "Ablage" before the run; the user goes back to it.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 2; }, 5000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 5000)) << listed().join(u'|').toStdString();
     EXPECT_EQ(listed(), (QStringList{"*Neu POP 1", "*Neu POP 2"}));
 
     // A POP3 message clicked: its text in the preview, read in the folder file at once, the other not.
@@ -96,12 +98,12 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
 
     // The IMAP mailbox, synchronised by the run: its messages listed, none held locally yet.
     ASSERT_TRUE(w->treePane()->selectNode(mailbox));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 3; }, 20000)) << listed().join(u'|').toStdString();
     EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 1", "*Neu IMAP 2", "*Neu IMAP 3"}));
     EXPECT_TRUE(folderRecords(GetFolderFilePath(mailbox)).isEmpty());
     TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
 
     // Offline, a message without a local copy says so and stays unread.
     SetSystemOnlineOverride(false);
@@ -113,10 +115,10 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     // (and only there), read in the cache file; the first one is held locally, still unread.
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 1")));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
+    ASSERT_TRUE(waitScaled([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
     EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 1"))) << shownText().toStdString();
     QStringList seen;
-    Platform::waitWithMessages([&] { return !(seen = seenOnServer(srv, imapUser)).isEmpty(); }, 10000);
+    waitScaled([&] { return !(seen = seenOnServer(srv, imapUser)).isEmpty(); }, 10000);
     EXPECT_EQ(seen, QStringList{QStringLiteral("Neu IMAP 1")});
     EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), (QStringList{"0 Neu IMAP 3", "1 Neu IMAP 1"}));
     EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 2", "*Neu IMAP 3", "Neu IMAP 1"}));
@@ -124,17 +126,17 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     // The one held locally shows at once, without a second copy, and is marked on the server too.
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
     EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 3"))) << shownText().toStdString();
-    Platform::waitWithMessages([&] { return (seen = seenOnServer(srv, imapUser)).size() == 2; }, 10000);
+    waitScaled([&] { return (seen = seenOnServer(srv, imapUser)).size() == 2; }, 10000);
     EXPECT_EQ(seen, (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
     // The cache file gets the byte with the store's result.
     const QStringList cached{"1 Neu IMAP 1", "1 Neu IMAP 3"};
-    Platform::waitWithMessages([&] { return folderRecords(GetFolderFilePath(mailbox)) == cached; }, 5000);
+    waitScaled([&] { return folderRecords(GetFolderFilePath(mailbox)) == cached; }, 5000);
     EXPECT_EQ(folderRecords(GetFolderFilePath(mailbox)), cached);
 
     // One gone from the server meanwhile: the notice with the link that takes it out of the list.
     ASSERT_EQ(deleteOnServer(srv, imapUser, QStringLiteral("Neu IMAP 2")), 1);
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 2")));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->Preview->notice() == PreviewNotice::MissingOnServer; }, 15000));
+    ASSERT_TRUE(waitScaled([this] { return w->Preview->notice() == PreviewNotice::MissingOnServer; }, 15000));
     const QString gone = shownText();
     EXPECT_TRUE(gone.contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden."))) << gone.toStdString();
     EXPECT_TRUE(gone.contains(QStringLiteral("Eintrag aus Nachrichtenliste entfernen"))) << gone.toStdString();
@@ -144,13 +146,13 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     const QString to = TestServers::uniqueRecipient(QStringLiteral("strasse"));
     AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(to, "Neu Antwort", "Auf dem Weg"), QStringLiteral("Privat"), 0, nullptr, 0);
     action("cSendMailOutAll")->trigger();
-    ASSERT_TRUE(Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
-    ASSERT_TRUE(Platform::waitWithMessages([] { return !folderRecords(GetFolderFilePath(NodeSent)).isEmpty(); }, 10000))
+    ASSERT_TRUE(waitScaled([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([] { return !folderRecords(GetFolderFilePath(NodeSent)).isEmpty(); }, 10000))
         << "outbox: " << folderRecords(GetFolderFilePath(NodeOutbox)).join(u'|').toStdString();
     EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
     EXPECT_TRUE(folderRecords(GetFolderFilePath(NodeOutbox)).isEmpty());
     ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return rows().contains(QStringLiteral("Neu Antwort")); }, 5000))
+    ASSERT_TRUE(waitScaled([this] { return rows().contains(QStringLiteral("Neu Antwort")); }, 5000))
         << listed().join(u'|').toStdString();
 
     // A look at the window with a message shown.
@@ -158,7 +160,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     ASSERT_TRUE(clickRow(QStringLiteral("Neu POP 1")));
     EXPECT_TRUE(shownText().contains(QStringLiteral("Hallo aus dem Postfach 1")));
     if (const QByteArray shot = qgetenv("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
-        QTest::qWait(500); // the views paint their last frame
+        QTest::qWait(scaledMs(500)); // the views paint their last frame
         w->grab().save(QString::fromLocal8Bit(shot));
     }
 }

@@ -1,5 +1,6 @@
 // Hits of the advanced search against the test servers: listed in the result folder; clicked, a hit in an
 // IMAP mailbox is fetched from the mailbox it was found in, a hit in a local folder read from its file.
+#include "support/TestTime.h"
 #include "RoadWebFixture.h"
 
 namespace {
@@ -10,7 +11,8 @@ class SearchHitRoad : public RoadWebFixture
 
 } // namespace
 
-#include "shell/main/SearchResults.h"
+#include "shell/actions/SearchResults.h"
+#include "shell/frame/web/PreviewInstall.h"
 #include "store/AdvancedSearch.h"
 #include "store/MailIndex.h"
 
@@ -34,15 +36,15 @@ TEST_F(SearchHitRoad, HitsShowFromTheirSourceFolders)
     OrdnerDataOf(mailbox)->FirstSync = true;
     IMAPWriteMailboxSettings(mailbox);
     w->SkipCloseConfirm = true;
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return action("cPopThread")->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
     action("cPopThread")->trigger();
     ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
     ASSERT_TRUE(w->treePane()->selectNode(mailbox));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
     TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(Platform::waitWithMessages([c] { return c->BusyCount == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
     EXPECT_TRUE(folderRecords(GetFolderFilePath(mailbox)).isEmpty());
 
     TAdvancedSearch search;
@@ -50,21 +52,21 @@ TEST_F(SearchHitRoad, HitsShowFromTheirSourceFolders)
     ASSERT_EQ(search.StartFind(), 2);
     ASSERT_TRUE(IsSearchResultFolder(search.ResultNode));
     // The search selected its result folder; the list follows.
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return listed().size() == 2; }, 5000))
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 5000))
         << listed().join(u'|').toStdString() << " rows " << MailList->count() << " folder " << (MailList->folder() == search.ResultNode)
         << " entries " << MailIndexOf(OrdnerDataOf(search.ResultNode))->withEntries([](const auto &all) { return all.size(); });
     ASSERT_TRUE(clickRow(QStringLiteral("Neu Treffer")));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
+    ASSERT_TRUE(waitScaled([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
     EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Treffer"))) << shownText().toStdString();
     // The copy lies in the mailbox's own cache file.
-    Platform::waitWithMessages([&] { return !folderRecords(GetFolderFilePath(mailbox)).isEmpty(); }, 5000);
+    waitScaled([&] { return !folderRecords(GetFolderFilePath(mailbox)).isEmpty(); }, 5000);
     const QStringList records = folderRecords(GetFolderFilePath(mailbox));
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records.first().endsWith(QStringLiteral("Neu Treffer")));
 
     // A hit in a local folder shows from that folder's file.
     ASSERT_TRUE(clickRow(QStringLiteral("Neu Lokal Treffer")));
-    ASSERT_TRUE(Platform::waitWithMessages([this] { return shownText().contains(QStringLiteral("Gruss aus dem Posteingang")); }, 15000))
+    ASSERT_TRUE(waitScaled([this] { return shownText().contains(QStringLiteral("Gruss aus dem Posteingang")); }, 15000))
         << shownText().toStdString();
     DeleteSearchResultFiles();
 }

@@ -10,7 +10,7 @@
 #include "core/unitGlobal.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/main/SettingsPage.h"
+#include "shell/settings/SettingsPage.h"
 #include "shell/settings/OptionsBinding.h"
 #include "shell/settings/ProxySettings.h"
 #include "shell/settings/TfmXEDialogInfo.h"
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -92,11 +93,23 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
         entries << hub->AdvPL->item(i)->text();
     EXPECT_EQ(entries, QStringList({"Benutzer", "E-Mail Konten", "Textbausteine", "Signaturen", "Filterregeln", "Vorlagen",
                                     "Optionen", "Protokolle"}));
-    // Areas are offered only with an opener: the account list and the rule window are installed with the
-    // page, the text-block list is not built.
+    // Areas are offered only with an opener: the account list, the rule window, the text blocks and the
+    // templates are installed with the page.
     EXPECT_TRUE(hub->areaAction(THubArea::Accounts)->isEnabled());
     EXPECT_TRUE(hub->areaAction(THubArea::Rules)->isEnabled());
-    EXPECT_FALSE(hub->areaAction(THubArea::TextBlocks)->isEnabled());
+    for (const auto &[area, name] : {std::pair{THubArea::TextBlocks, "TfmXESettingsFreeText"},
+                                     std::pair{THubArea::Templates, "TfmXESettingsTemplates"}}) {
+        ASSERT_TRUE(hub->areaAction(area)->isEnabled()) << name;
+        QString shown;
+        QTimer::singleShot(100, [&shown] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                shown = modal->objectName();
+                modal->close();
+            }
+        });
+        hub->areaAction(area)->trigger();
+        EXPECT_EQ(shown, QLatin1String(name));
+    }
     int opened = -1;
     SetAccountSettingsOpener([&opened](int page) {
         opened = page;
@@ -274,8 +287,11 @@ TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWitho
     EXPECT_TRUE(viewer.AOPMemo[1]->toPlainText().isEmpty());
     viewer.lvAccountsReceive->setCurrentItem(viewer.lvAccountsReceive->topLevelItem(0));
     EXPECT_EQ(viewer.AOPMemo[1]->toPlainText(), TfmXESettingsProtocols::NotActivatedText());
-    // A name that would leave the mail folder names no file.
-    EXPECT_TRUE(TfmXESettingsProtocols::AccountLogFile(QStringLiteral("../../etc/x"), 1).isEmpty());
+    // A name that would leave the mail folder names the file in the mail folder that the receive run
+    // writes for it.
+    const QString hostile = TfmXESettingsProtocols::AccountLogFile(QStringLiteral("../../etc/x"), 1);
+    EXPECT_EQ(QFileInfo(hostile).absolutePath(), QFileInfo(log).absolutePath()) << hostile.toStdString();
+    EXPECT_FALSE(QFileInfo(hostile).fileName().contains(u'/'));
     Konten.clear();
 }
 

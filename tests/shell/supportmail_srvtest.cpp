@@ -1,6 +1,7 @@
 // The support mail's attachments carry no password: the settings files are copied with every
 // password line left out, the mail goes to the test SMTP server, and Python's email module reads what
 // arrived there.
+#include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "core/GMimeInclude.h"
 #include "core/UnitMainIni.h"
@@ -139,7 +140,7 @@ TEST(SupportMail, AttachmentsSentToTheServerHoldNoPassword)
                       "    names.append(p.get_filename()+':'+str(b'ProxyServer=proxy.tolvar.test' in data or b'Interval=5' in data or b'Width=800' in data))\n"
                       "print(' '.join(sorted(names)))"),
                   eml});
-    python.waitForFinished(30000);
+    finishProcess(python, {}, 30000);
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
               QStringLiteral("FormSize9.ini:True Options9.ini:True %1:True").arg(QFileInfo(GetMainIniName()).fileName()));

@@ -1,8 +1,8 @@
 // The tray icon's states and hiding the main window to the tray.
 #include "ShellTestEnv.h"
 #include "core/uToolsCompStyle.h"
-#include "shell/main/MailRoad.h"
-#include "shell/main/TrayIcon.h"
+#include "shell/actions/MailRoad.h"
+#include "shell/app/TrayIcon.h"
 #include "transport/OnlineState.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The folder tree pane and the message list, driven in an offscreen main window.
+#include "support/TestTime.h"
 #include "support/Eventually.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
@@ -576,7 +577,7 @@ TEST(TreePane, MoveChildProcess)
     EXPECT_EVENTUALLY_EQ_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
     std::printf("DONE\n");
     std::fflush(stdout);
-    QTest::qWait(60000); // the files stay for the parent to read until it ends this process
+    QTest::qWait(scaledMs(60000)); // the files stay for the parent to read until it ends this process
 }
 
 TEST(TreePane, MoveKilledMidwayLosesNothing)
@@ -592,19 +593,20 @@ TEST(TreePane, MoveKilledMidwayLosesNothing)
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TreePane.MoveChildProcess")});
         ASSERT_TRUE(child.waitForStarted());
         QByteArray out;
-        while (!(out.contains("MAILROOT:") && out.indexOf('\n', out.indexOf("MAILROOT:")) > 0)
-               && child.waitForReadyRead(20000))
-            out += child.readAllStandardOutput();
+        ASSERT_TRUE(readProcessUntil(
+            child, out,
+            [](const QByteArray &o) { return o.contains("MAILROOT:") && o.indexOf('\n', o.indexOf("MAILROOT:")) > 0; },
+            QStringLiteral("the child's mail folder"), 60000));
         const qsizetype at = out.indexOf("MAILROOT:") + 9;
         const QByteArray folder = at >= 9 ? out.mid(at, out.indexOf('\n', at) - at) : QByteArray();
         ASSERT_FALSE(folder.isEmpty());
         if (delayMs < 0)
-            while (!out.contains("DONE") && child.waitForReadyRead(30000))
-                out += child.readAllStandardOutput();
+            ASSERT_TRUE(readProcessUntil(child, out, [](const QByteArray &o) { return o.contains("DONE"); },
+                                         QStringLiteral("the end of the child's move"), 120000));
         else
             child.waitForFinished(delayMs);
         child.kill(); // SIGKILL: nothing of the program runs after it
-        child.waitForFinished(10000);
+        finishProcess(child, {}, 10000);
         const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
         QSet<QByteArray> kept, moved;
         for (const auto &[deleted, text] : folderRecords(root + QStringLiteral("Posteingang.ms1")))
@@ -653,7 +655,7 @@ TEST(TreePane, StepKillChildProcess)
     EXPECT_EVENTUALLY_EQ_WITH_TIMEOUT(CopyThreadRunning.load(), 0, 30000);
     std::printf("DONE\n");
     std::fflush(stdout);
-    QTest::qWait(60000); // the files stay for the parent to read until it ends this process
+    QTest::qWait(scaledMs(60000)); // the files stay for the parent to read until it ends this process
 }
 
 TEST(TreePane, KilledAtEachStepOfAMoveLosesNothing)
@@ -695,21 +697,21 @@ print(' '.join('%s=%d' % kv for kv in sorted(ids.items())))
                 const qsizetype at = out.indexOf(key);
                 return at >= 0 && out.indexOf('\n', at) > 0;
             };
-            while (!line("FILES:") && child.waitForReadyRead(20000))
-                out += child.readAllStandardOutput();
+            ASSERT_TRUE(readProcessUntil(child, out, [&](const QByteArray &) { return line("FILES:"); },
+                                         QStringLiteral("the child's folder files"), 60000));
             const qsizetype at = out.indexOf("FILES:") + 6;
             ASSERT_GE(at, 6);
             const QString files = QString::fromLocal8Bit(out.mid(at, out.indexOf('\n', at) - at));
             if (step.isEmpty()) {
-                while (!out.contains("DONE") && child.waitForReadyRead(30000))
-                    out += child.readAllStandardOutput();
+                ASSERT_TRUE(readProcessUntil(child, out, [](const QByteArray &o) { return o.contains("DONE"); },
+                                             QStringLiteral("the end of the child's move"), 120000));
                 child.kill();
             } else {
                 // The job ends the process itself at the step.
-                EXPECT_TRUE(child.waitForFinished(30000));
+                EXPECT_TRUE(finishProcess(child, QStringLiteral("the child's end at the step"), 120000));
                 EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
             }
-            child.waitForFinished(10000);
+            finishProcess(child, {}, 10000);
             const QStringList paths = files.split(u'|');
             QStringList inSource, inTarget;
             for (const QString &kv : ShellTestEnv::python(QString::fromLatin1(liveIds), paths[0]).split(u' ', Qt::SkipEmptyParts))

@@ -2,7 +2,7 @@
 // nothing is asked of a server that is not an https address.
 #include "ShellTestEnv.h"
 #include "core/UnitMainIni.h"
-#include "shell/main/UpdateCheck.h"
+#include "shell/app/UpdateCheck.h"
 #include "transport/OnlineState.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // speech and CD burning from theirs at first use); the first message is shown at once by the interim text
 // view, and by the browser preview once it is up.
 // The program runs in a data and runtime folder of its own, with its timing log switched on.
+#include "support/TestTime.h"
 #include "support/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ bool startRealProgram(const QTemporaryDir &dir, QProcess &program)
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(programFile(), {});
-    return program.waitForStarted(10000);
+    return program.waitForStarted(scaledMs(10000));
 }
 
 // The detail of the first logged line of that event ("<event> <ns> <detail>"), or null when none.
@@ -72,7 +73,7 @@ TEST(WebModuleStart, EngineLibrariesAreNotLinkedIntoTheProgram)
     // The dynamic section names what the loader maps before main(): the engine must not be among it.
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), programFile()});
-    ASSERT_TRUE(readelf.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(readelf, {}, 30000));
     const QByteArray dynamic = readelf.readAllStandardOutput();
     ASSERT_TRUE(dynamic.contains("libQt6Widgets")) << dynamic.constData();
     // Nor sound, speech and CD burning: they come with libtolvar_media.so when first used.
@@ -110,7 +111,7 @@ TEST(WebModuleStart, FirstStartShowsTheGreetingInThePreviewAfterTheListPainted)
     EXPECT_GT(engine, preview);
 
     ::kill(pid_t(program.processId()), SIGTERM);
-    EXPECT_TRUE(program.waitForFinished(30000));
+    EXPECT_TRUE(finishProcess(program, {}, 30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
@@ -134,7 +135,7 @@ TEST(LatePartsStart, ModuleLoadsAtFirstUseWithEveryPart)
     EXPECT_EQ(loggedDetail(log, "parts"), QStringLiteral("CdBurnBackend SystemSpeechEngine PlaySoundEffect"));
 
     ::kill(pid_t(program.processId()), SIGTERM);
-    EXPECT_TRUE(program.waitForFinished(30000));
+    EXPECT_TRUE(finishProcess(program, {}, 30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 

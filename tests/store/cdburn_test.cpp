@@ -1,4 +1,5 @@
 // Burning on a libburn pseudo recorder, the image checked with xorriso.
+#include "support/TestTime.h"
 #include "StoreFixture.h"
 #include "core/FolderTree.h"
 #include "store/CDArchive.h"
@@ -26,7 +27,7 @@ Xorriso xorriso(const QStringList &args)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("xorriso"), args);
     Xorriso r;
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(scaledMs(30000)))
         return r;
     r.out = p.readAll();
     r.exitCode = p.exitCode();

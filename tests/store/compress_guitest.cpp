@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "store/TfmXEDialogCompress.h"
 #include "store/TfmXEToolsCompressForm.h"
 #include "store/TfmXEToolsCompressThread.h"
@@ -189,7 +190,7 @@ TEST_F(CompressUi, BackgroundRunOncePerProgramRun)
     States.Compress_kb = 1;
     ASSERT_TRUE(StartBackgroundCompaction(0, &tree, 0));
     EXPECT_TRUE(CompressThreadRunning);
-    ASSERT_TRUE(QTest::qWaitFor([] { return CompressThreadDone.load(); }, 20000));
+    ASSERT_TRUE(waitScaled([] { return CompressThreadDone.load(); }, 60000, QStringLiteral("the end of the compaction")));
     EXPECT_FALSE(CompressThreadRunning);
     EXPECT_EQ(readFolder(root + "Ablage.ms1").size(), 1);
     EXPECT_EQ(readFolder(root + "Kunden.ms1").size(), 2) << "the selected folder is left alone";

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "store/CopyThreads.h"
 
 #include "StoreTestTree.h"
@@ -45,7 +46,7 @@ protected:
 
     void waitForCopyThreads()
     {
-        ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+        ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
     }
 
     static std::vector<QByteArray> texts(const std::vector<MailRecord> &records)
@@ -232,7 +233,7 @@ TEST_F(Copy, SecondJobStartedMeanwhileKeepsItsOwnList)
 
     StartCopyThread(NodeInbox, archive, true, {positions[0], positions[1], positions[2]});
     waitForCopyThreads();
-    Platform::waitWithMessages([&] { return started; }, 5000);
+    waitScaled([&] { return started; }, 5000);
     waitForCopyThreads();
 
     EXPECT_TRUE(started);

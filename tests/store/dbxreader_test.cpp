@@ -1,5 +1,6 @@
 // The .dbx reader on files written by an independent Python script from the documented layout, and
 // a fuzz-style run over damaged copies of them (meant for the AddressSanitizer build).
+#include "support/TestTime.h"
 #include "store/DbxReader.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QProcess py;
         py.start("/usr/bin/python3", {TOLVAR_TEST_DATA "/make_dbx.py", dir.path()});
-        ASSERT_TRUE(py.waitForFinished(30000));
+        ASSERT_TRUE(finishProcess(py, {}, 30000));
         ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     }
     QString path(const QString &name) const { return dir.filePath(name); }

@@ -1,4 +1,5 @@
 // The backup, restore and import forms, driven offscreen as a user would.
+#include "support/TestTime.h"
 #include "MailRootFixture.h"
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -81,7 +82,7 @@ TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
     ASSERT_TRUE(QFileInfo::exists(base + ".zip"));
     QProcess unzip;
     unzip.start("/usr/bin/unzip", {"-Z1", base + ".zip"});
-    unzip.waitForFinished();
+    ASSERT_TRUE(finishProcess(unzip, {}, 30000));
     EXPECT_EQ(unzip.readAllStandardOutput(), "accounts.xml\n");
 
     Tfm8DialogZip *progress = dialog.progressDialog();
@@ -118,7 +119,7 @@ TEST_F(ImportForms, DbxDialogWritesTheMarkedMessagesAsSpoolFiles)
     QTemporaryDir store;
     QProcess py;
     py.start("/usr/bin/python3", {TOLVAR_TEST_DATA "/make_dbx.py", store.path()});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     ASSERT_EQ(py.exitCode(), 0);
     TfmXEDialogImportOEExpress dialog(store.path());
     dialog.show();

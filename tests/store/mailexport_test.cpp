@@ -1,4 +1,5 @@
 // Export of messages, the mbox file checked with Python's mailbox module.
+#include "support/TestTime.h"
 #include "store/MailExport.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ for key in box.keys():
 print(json.dumps(out))
 )py";
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    EXPECT_TRUE(python.waitForFinished(20000));
+    EXPECT_TRUE(finishProcess(python, {}, 20000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }

@@ -1,5 +1,6 @@
 // Import: mbox files written by Python's mailbox module split into spool files with the same count and
 // Message-IDs, message files filed with their account, and a re-import that files nothing twice.
+#include "support/TestTime.h"
 #include "StoreFixture.h"
 #include "store/MailImport.h"
 #include "store/MailIndex.h"
@@ -12,7 +13,7 @@ QByteArray py(const QString &script, const QStringList &args)
 {
     QProcess p;
     p.start("/usr/bin/python3", QStringList{"-c", script} + args);
-    p.waitForFinished(60000);
+    finishProcess(p, {}, 60000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
 }

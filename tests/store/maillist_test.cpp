@@ -1,5 +1,6 @@
 // The store functions of the message list: filling it, reading an item's message, its colour and
 // flags, and copying or moving the selected items.
+#include "support/TestTime.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+        ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
         list.model().clear();
         MailList = nullptr;
         for (TTreeNode *n : {NodeInbox, archive})
@@ -163,7 +164,7 @@ TEST_F(MailListTest, MovingTheSelectionTakesItsItemsOutOnceCopied)
     const qint32 kept = list.item(1)->Position;
 
     EXPECT_EQ(StartCopyThread(NodeInbox, archive, true), 0);
-    ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
 
     std::vector<QByteArray> copied;
     for (const MailRecord &r : records(archive))
@@ -194,7 +195,7 @@ TEST_F(MailListTest, CopyJobTakesOverTheCollectedPositions)
     CopyMailPositions = {p};
     Platform::WorkerThread::startNew<TCopyToDeleteFolderThread>(NodeInbox, archive);
     EXPECT_TRUE(CopyMailPositions.empty());
-    ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
     ASSERT_EQ(records(archive).size(), 1u);
     EXPECT_EQ(records(NodeInbox)[0].deleted, 0) << "a copy";
 }

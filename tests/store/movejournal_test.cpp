@@ -1,5 +1,6 @@
 // The start's recovery of moves cut short: folder files and journals written here by hand, the result
 // read back by Python.
+#include "support/TestTime.h"
 #include "store/MoveJournal.h"
 
 #include "MailRootFixture.h"
@@ -69,7 +70,7 @@ print(json.dumps({'live': live, 'deleted': deleted, 'rest': len(b) - pos}))
 )py";
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    EXPECT_TRUE(python.waitForFinished(20000));
+    EXPECT_TRUE(finishProcess(python, {}, 20000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     const QJsonObject o = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
     JournalCensus c;

@@ -1,6 +1,7 @@
 // Hand-written messages of the kinds real senders produce, filed through the spool and shown by the
 // list model before and after an index rebuild; the expected texts were checked with Python's email
 // package (email.header.decode_header).
+#include "support/TestTime.h"
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -75,7 +76,7 @@ protected:
         for (int i = 0; i < messages.size(); ++i)
             files << WriteSpoolFile("REC", "Konto", "Posteingang", -1, i, messages[i]);
         StartSpoolStore(files, &tree, false, true);
-        ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+        ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
     }
 
     struct Row { QString sender, date, subject; double days; bool operator==(const Row &) const = default; };

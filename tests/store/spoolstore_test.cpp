@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "store/SpoolStore.h"
 #include "platform/Durability.h"
 
@@ -32,7 +33,7 @@ class Spool : public StoreTestTree
 protected:
     void waitForStoreThreads()
     {
-        ASSERT_TRUE(Platform::waitWithMessages([] { return SpoolThreadRunning.load() == 0; }, 10000));
+        ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
     }
     QStringList spoolFiles(const QString &pattern = QStringLiteral("*.eml")) const
     {

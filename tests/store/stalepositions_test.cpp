@@ -1,6 +1,7 @@
 // Readers that take a position from the index or the list: a position where no record starts (an
 // index left stale by another program's compaction, a damaged .idx) gives nothing, never the bytes
 // that happen to lie there. The folder file is written by hand here.
+#include "support/TestTime.h"
 #include "store/CopyThreads.h"
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
@@ -112,7 +113,7 @@ TEST_F(StalePositions, CopyByStalePositionCopiesAndMarksNothing)
     const qint32 p1 = qint32(record(kFirst).size());
     std::vector<qint32> moved{-1};
     StartCopyThread(NodeInbox, NodeAblage, true, {45, p1}, [&](const std::vector<qint32> &m) { moved = m; });
-    ASSERT_TRUE(Platform::waitWithMessages([] { return CopyThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
 
     const auto copied = records(NodeAblage);
     ASSERT_EQ(copied.size(), 1u);

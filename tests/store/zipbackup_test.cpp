@@ -1,6 +1,7 @@
 // ZIP backup and restore: what goes in (checked with unzip and Python's zipfile), pruning of exactly
 // one user's backups, a failed write that keeps the old ZIP, and hostile ZIPs that must write nothing
 // outside the restore's own folder.
+#include "support/TestTime.h"
 #include "StoreFixture.h"
 #include "core/DataFilePaths.h"
 #include "core/UnitStates.h"
@@ -21,7 +22,7 @@ QByteArray run(const QString &program, const QStringList &args, int *exitCode = 
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    finishProcess(p, {}, 60000);
     if (exitCode)
         *exitCode = p.exitCode();
     return p.readAllStandardOutput();

@@ -1,6 +1,7 @@
 #pragma once
 // A mail folder with the special folders, one sending account on the test SMTP server, and a stand-in
 // main window that hands the sending library's outbox replies to the reply handler.
+#include "support/TestTime.h"
 #include "ServerTestUtil.h"
 #include "store/StoreTestTree.h"
 
@@ -79,7 +80,7 @@ protected:
 
     void waitForSends()
     {
-        ASSERT_TRUE(Platform::waitWithMessages([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
+        ASSERT_TRUE(waitScaled([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
     }
 
     // No file below the folder holds the password any more.

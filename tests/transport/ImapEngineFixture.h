@@ -2,6 +2,7 @@
 // An IMAP account against the test Dovecot with a folder tree, a settings file, a mail folder of its
 // own and a test window in place of the main window (it records every message and answers the
 // disconnect request as the main window does).
+#include "support/TestTime.h"
 #include "TestAccounts.h"
 #include "ServerTestUtil.h"
 #include "store/MailRootFixture.h"
@@ -89,7 +90,7 @@ protected:
     {
         if (srv) {
             if (connection())
-                Platform::waitWithMessages([this] { return connection()->BusyCount <= 0; }, 30000);
+                waitScaled([this] { return connection()->BusyCount <= 0; }, 30000);
             IMAPFreeConnection(account);
             SetIMAPMainWindow(0);
             Platform::unregisterWindow(window);
@@ -109,7 +110,7 @@ protected:
     {
         const int before = countOf(Platform::WM_IMAPCOMMAND, kImapNewMail) + countOf(Platform::WM_IMAPCOMMAND, kImapNoNewMail);
         return IMAPStartSyncFolder(connection(), n, false)
-            && Platform::waitWithMessages([&] {
+            && waitScaled([&] {
                    return countOf(Platform::WM_IMAPCOMMAND, kImapNewMail) + countOf(Platform::WM_IMAPCOMMAND, kImapNoNewMail) > before
                        && connection()->BusyCount == 0;
                }, 30000);
@@ -118,7 +119,7 @@ protected:
     // Waits (messages flowing) until count messages with that code have come; false on time-out.
     bool waitFor(unsigned id, quintptr code, int count = 1, int ms = 20000)
     {
-        return Platform::waitWithMessages([&] { return countOf(id, code) >= count; }, ms);
+        return waitScaled([&] { return countOf(id, code) >= count; }, ms);
     }
     int countOf(unsigned id, quintptr code)
     {
@@ -139,7 +140,7 @@ protected:
     }
     bool waitIdle(int ms = 30000)
     {
-        return Platform::waitWithMessages([this] { return connection()->BusyCount <= 0; }, ms);
+        return waitScaled([this] { return connection()->BusyCount <= 0; }, ms);
     }
 
     // A second, independent client on the same mailbox (the other program of the checks).

@@ -1,6 +1,7 @@
 // The account windows against the test servers: the test window with a password typed at its prompt
 // (masked in the shown protocol, both boxes ticked) or with the prompt cancelled (no test at all); the
 // detailed wizard finding a domain's servers over TLS and taking the user name that logged in.
+#include "support/TestTime.h"
 #include "ServerTestUtil.h"
 #include "core/CoreTestEnv.h"
 
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QElapsedTimer>
@@ -121,7 +123,7 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     wizard.ePassWordAgain->setText(srv->password);
     wizard.Next();
     ASSERT_TRUE(wizard.detecting());
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return !wizard.detecting() && wizard.pcPages->currentIndex() == 2; }, 60000))
+    ASSERT_TRUE(waitScaled([&] { return !wizard.detecting() && wizard.pcPages->currentIndex() == 2; }, 60000))
         << wizard.mmProgressLog->toPlainText().toStdString();
     EXPECT_TRUE(wizard.found(TServerKind::Imap));
     EXPECT_TRUE(wizard.found(TServerKind::Pop3));
@@ -144,6 +146,9 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     EXPECT_EQ(Konten[0].ServerType, 1);
     EXPECT_TRUE(Konten[0].DoTLS_POP);
     EXPECT_TRUE(Konten[0].DoTLS_SMTP);
+    // The kinds of TLS the servers were found to speak.
+    EXPECT_EQ(Konten[0].TLSModeIn, QStringLiteral("implicit"));
+    EXPECT_EQ(Konten[0].TLSModeSMTP, QStringLiteral("implicit"));
     EXPECT_FALSE(questions.join(u'|').contains(QLatin1String("noch nicht alle erfolgreich"))) << questions.join(u'|').toStdString();
 }
 
@@ -164,7 +169,7 @@ TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)
     wizard->ePort2IMAP->setText(QString::number(silent.serverPort()));
     wizard->Recheck(TServerKind::Imap);
     ASSERT_TRUE(wizard->detecting());
-    ASSERT_TRUE(silent.waitForNewConnection(5000));
+    ASSERT_TRUE(silent.waitForNewConnection(scaledMs(5000)));
     QTcpSocket *peer = silent.nextPendingConnection();
     ASSERT_TRUE(peer);
     QElapsedTimer clock;
@@ -174,5 +179,41 @@ TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)
     wizard.reset(); // the window goes while its worker still runs
     EXPECT_TRUE(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(2000));
     EXPECT_LT(clock.elapsed(), 3000) << "not the probe's time-out of 10 s";
-    QTest::qWait(200); // whatever the worker still posts has nowhere to go
+    QTest::qWait(scaledMs(200)); // whatever the worker still posts has nowhere to go
+}
+
+// A server whose certificate is refused is reported as found, with what its certificate says: subject,
+// issuer, validity and the SHA-256 fingerprint (checked against openssl's), not as "not found". The
+// certificate stays refused.
+TEST_F(AccountWizardSrv, RefusedCertificateIsReportedAsSuch)
+{
+    SERVERS_OR_SKIP();
+    Platform::NetStream::setHostAliases({{QStringLiteral("imap.wrong.tolvar.test"), srv->address},
+                                         {QStringLiteral("mail.wrong.tolvar.test"), srv->address}});
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                              QStringLiteral("-sha256"), QStringLiteral("-in"), srv->root + QStringLiteral("/ca/server.pem")});
+    ASSERT_TRUE(openssl.waitForFinished(10000));
+    const QString fingerprint = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed().section(u'=', 1);
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1) << fingerprint.toStdString();
+
+    TfmXESettingsAccountEdit wizard;
+    wizard.show();
+    wizard.eAddress->setText(QStringLiteral("anna@wrong.tolvar.test"));
+    wizard.ePassWord->setText(QStringLiteral("x"));
+    wizard.ePassWordAgain->setText(QStringLiteral("x"));
+    wizard.Manual();
+    wizard.eHost2IMAP->setText(QStringLiteral("imap.wrong.tolvar.test"));
+    wizard.ePort2IMAP->setText(QStringLiteral("993"));
+    wizard.Recheck(TServerKind::Imap);
+    ASSERT_TRUE(Platform::waitWithMessages([&] { return !wizard.detecting(); }, 60000));
+    EXPECT_FALSE(wizard.found(TServerKind::Imap));
+    const QString all = questions.join(QStringLiteral("\n|\n"));
+    EXPECT_FALSE(all.contains(QLatin1String("Server nicht gefunden"))) << all.toStdString();
+    for (const QString &part : {QStringLiteral("IMAP-Server imap.wrong.tolvar.test, Port 993 gefunden, aber sein Zertifikat wurde abgelehnt"),
+                                QStringLiteral("Zertifikat für: CN = ") + srv->address, QStringLiteral("Ausgestellt von: CN = Tolvar Test CA"),
+                                QStringLiteral("Gültig von "), QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint,
+                                QStringLiteral("update-ca-certificates")})
+        EXPECT_TRUE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
+    EXPECT_TRUE(wizard.mmServerLog->toPlainText().contains(QLatin1String("Zertifikat wurde abgelehnt"))) << wizard.mmServerLog->toPlainText().toStdString();
 }

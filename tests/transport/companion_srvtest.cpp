@@ -1,6 +1,7 @@
 // Sending through the companion library against the test SMTP server: the outbox send with the
 // library's reply filed and marked, a refused message left in the outbox, a missing library, and no
 // password left on disk.
+#include "support/TestTime.h"
 #include "CompanionFixture.h"
 
 #include "core/AccountTable.h"
@@ -187,7 +188,7 @@ print(json.dumps({"subject": str(m["subject"]), "from": str(m["from"]), "bcc": m
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
     py.write(got[0].data);
     py.closeWriteChannel();
-    ASSERT_TRUE(py.waitForFinished(10000));
+    ASSERT_TRUE(finishProcess(py, {}, 10000));
     const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
     EXPECT_EQ(o["subject"].toString(), msg.subject);
     EXPECT_EQ(o["from"].toString(), msg.from);
@@ -246,12 +247,14 @@ TEST_F(Companion, IdleAnnouncesNewMailAndEndsAtOnce)
     QStringList files;
     ASSERT_TRUE(StartImapIdle(window, {}, &files));
     ASSERT_EQ(files.size(), 1) << "the account with IDLE off takes no part";
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return !QFile::exists(files[0]); }, 10000));
+    ASSERT_TRUE(waitScaled([&] { return !QFile::exists(files[0]); }, 10000));
     EXPECT_TRUE(IdleLibraryLoaded());
-    // Give the connection a moment to reach IDLE, then deliver.
-    Platform::waitWithMessages([] { return false; }, 1500);
+    // Mail that comes before the connection is in IDLE is no news to it: delivered once the server shows
+    // the session in IDLE.
+    ASSERT_TRUE(waitScaled([&] { return TestServers::imapCommandRunning(user, QStringLiteral("IDLE")); }, 60000,
+                           QStringLiteral("the companion's session in IDLE on the server")));
     ASSERT_TRUE(TestServers::putMessage(user, "From: x@tolvar.test\r\nSubject: neu\r\n\r\nHallo\r\n"));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return !notices.isEmpty(); }, 5000)) << "no IDLE notice";
+    ASSERT_TRUE(waitScaled([&] { return !notices.isEmpty(); }, 30000, QStringLiteral("the IDLE notice of the new mail")));
 
     QString account, notice;
     TTreeNode *inbox = HandleImapIdleMessage(notices[0], &account, &notice);
@@ -264,7 +267,7 @@ TEST_F(Companion, IdleAnnouncesNewMailAndEndsAtOnce)
     QElapsedTimer clock;
     clock.start();
     UnloadIdleLibrary();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), scaledMs(3000)) << "the IDLE connections did not end at once";
     EXPECT_FALSE(IdleLibraryLoaded());
     expectNoPasswordBelow(Platform::privateTempFolder());
 }

@@ -1,5 +1,6 @@
 // The protocol clients against a hostile server (tests/servers/hostile.py): each misbehaviour ends the
 // command with an error within its deadline, without a crash and without the process growing.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
 
 #include "transport/IdIMAP5.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -20,7 +22,7 @@ quint16 startHostile(QProcess &proc, const QString &name)
 {
     proc.start(QStringLiteral("/usr/bin/python3"),
                {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/hostile.py")), name});
-    if (!proc.waitForStarted(5000) || !proc.waitForReadyRead(10000))
+    if (!proc.waitForStarted(scaledMs(5000)) || !proc.waitForReadyRead(scaledMs(10000)))
         return 0;
     return quint16(proc.readLine().trimmed().toUInt());
 }
@@ -108,7 +110,7 @@ TEST(HostileServer, EveryCaseEndsInAnErrorWithinItsDeadline)
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
         EXPECT_FALSE(connected);
         proc.kill();
-        proc.waitForFinished(5000);
+        finishProcess(proc, {}, 5000);
     }
     // The largest case reads 32 MB; a client without bounds grows by gigabytes within a second.
     // (The bound leaves room for a sanitizer's own memory.)
@@ -135,6 +137,67 @@ TEST(HostileServer, RunningCommandIsAbortable)
     stopper.join();
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_TRUE(imap.ErrorText().contains(QStringLiteral("Abgebrochen"))) << imap.ErrorText().toStdString();
+    proc.kill();
+    finishProcess(proc, {}, 5000);
+}
+
+namespace {
+
+// The process's peak resident size in MB since the last reset (VmHWM of /proc/self/status).
+qint64 residentPeakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return -1;
+}
+
+// Starts counting the peak anew from the current size.
+bool resetResidentPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+qint64 residentNowMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return -1;
+}
+
+} // namespace
+
+// A POP3 answer without its end is cut at the bound, and the process holds about the bound while it
+// reads, not twice as much (a growing buffer moved to a block of double size).
+TEST(HostileServer, PopAnswerWithoutEndHoldsAboutItsBound)
+{
+    QProcess proc;
+    const quint16 port = startHostile(proc, QStringLiteral("pop3-no-dot"));
+    ASSERT_NE(port, 0) << proc.readAllStandardError().constData();
+    TIdPOP4 pop;
+    pop.SetupConnection(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), port, false, nullptr);
+    pop.UseTLS = utNoTLSSupport;
+    pop.ReadTimeout = 20000;
+    pop.Limits.MaxResponse = 300 << 20;
+    pop.Limits.CommandTimeout = 60000;
+    ASSERT_TRUE(pop.Connect()) << pop.ErrorText().toStdString();
+    ASSERT_TRUE(resetResidentPeak()) << "/proc/self/clear_refs cannot be written";
+    const qint64 before = residentNowMb();
+    QByteArray raw;
+    EXPECT_FALSE(pop.RetrieveRaw(1, raw));
+    const qint64 grown = residentPeakMb() - before;
+    EXPECT_TRUE(pop.ErrorText().contains(QStringLiteral("zu groß"))) << pop.ErrorText().toStdString();
+    // The bound is 300 MB; a growing array's move to a larger block would add up to as much again.
+    EXPECT_LT(grown, 300 + 60) << "peak grew by " << grown << " MB";
+    EXPECT_GT(grown, 250) << "the answer was not read up to its bound";
     proc.kill();
     proc.waitForFinished(5000);
 }

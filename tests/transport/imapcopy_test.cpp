@@ -1,5 +1,6 @@
 // The copy of expunged IMAP messages into the local trash: every readable record arrives with its
 // status byte (also one already marked deleted), a record that cannot be read is skipped.
+#include "support/TestTime.h"
 #include "store/StoreTestTree.h"
 
 #include "core/FileTools.h"
@@ -42,8 +43,8 @@ TEST_F(ImapCopyToTrash, ReadableRecordsArriveWithTheirStatus)
     records.insert(records.begin() + 1, {nullptr, qint32(QFileInfo(path).size()) + 100, QString(), nullptr});
 
     StartImapCopyThread(mailbox, records);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return this->records(NodeDeleted).size() >= 3; }, 10000));
-    Platform::waitWithMessages([] { return false; }, 200);
+    ASSERT_TRUE(waitScaled([&] { return this->records(NodeDeleted).size() >= 3; }, 10000));
+    waitScaled([] { return false; }, 200);
 
     const auto trash = this->records(NodeDeleted);
     ASSERT_EQ(trash.size(), 3u);

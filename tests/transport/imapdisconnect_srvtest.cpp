@@ -1,6 +1,7 @@
 // A disconnect request stops an IMAP operation in every phase of its connect (TCP connect, TLS
 // handshake, greeting) within a moment, with its ordinary error report; against Dovecot, a sync cut
 // right after its start never runs on, and the operation started after the request runs normally.
+#include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
 #include "store/MailIndex.h"
@@ -20,12 +21,12 @@ quint16 startSilent(QProcess &proc)
 {
     proc.start(QStringLiteral("/usr/bin/python3"),
                {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/hostile.py")), QStringLiteral("silent")});
-    if (!proc.waitForStarted(5000))
+    if (!proc.waitForStarted(scaledMs(5000)))
         return 0;
     QElapsedTimer timer;
     timer.start();
-    while (!proc.canReadLine() && timer.elapsed() < 10000)
-        proc.waitForReadyRead(100);
+    while (!proc.canReadLine() && timer.elapsed() < scaledMs(10000))
+        proc.waitForReadyRead(scaledMs(100));
     return quint16(proc.readLine().trimmed().toUInt());
 }
 
@@ -34,7 +35,7 @@ quint16 startSilent(QProcess &proc)
 bool saidAccepted(QProcess &proc)
 {
     QByteArray out;
-    return Platform::waitWithMessages([&] {
+    return waitScaled([&] {
         out += proc.readAllStandardOutput();
         return out.contains("accepted");
     }, 5000);
@@ -127,10 +128,10 @@ TEST_F(ImapDisconnectTest, DisconnectStopsAnOperationStillConnecting)
         ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
         // The operation reaches its phase: the server accepted it, or the connect is under way.
         if (c.tcpHangs)
-            Platform::waitWithMessages([] { return false; }, 300);
+            waitScaled([] { return false; }, 300);
         else
             ASSERT_TRUE(saidAccepted(silent));
-        Platform::waitWithMessages([] { return false; }, 100);
+        waitScaled([] { return false; }, 100);
         ASSERT_GT(connection()->BusyCount.load(), 0) << "the operation is still connecting";
 
         QElapsedTimer timer;
@@ -146,7 +147,7 @@ TEST_F(ImapDisconnectTest, DisconnectStopsAnOperationStillConnecting)
         EXPECT_FALSE(client->Connected());
         client->SetLastReply(QByteArray());
         silent.kill();
-        silent.waitForFinished(5000);
+        finishProcess(silent, {}, 5000);
     }
 }
 
@@ -167,7 +168,7 @@ TEST_F(ImapDisconnectTest, SyncCutRightAfterItsStartStopsAndTheNextOneRuns)
 
     // A sync started after the request runs normally.
     ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return syncReports() >= 1 && connection()->BusyCount == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([&] { return syncReports() >= 1 && connection()->BusyCount == 0; }, 30000));
     EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapNewMail), 1);
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 1);
 
@@ -184,7 +185,7 @@ TEST_F(ImapDisconnectTest, SyncCutRightAfterItsStartStopsAndTheNextOneRuns)
     EXPECT_FALSE(serverMailboxes().contains(QStringLiteral("Neu")));
     ASSERT_TRUE(TestServers::putMessage(user, "Subject: zwei\r\nMessage-ID: <d2@tolvar.test>\r\n\r\nx\r\n"));
     ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return syncReports() >= 2 && connection()->BusyCount == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([&] { return syncReports() >= 2 && connection()->BusyCount == 0; }, 30000));
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 2);
     connection()->Client->SetIntercept(nullptr);
 }

@@ -1,10 +1,13 @@
 // The IMAP engine against Dovecot: the mailbox list with its display names and settings elements,
 // create/rename/delete, one operation at a time on a connection, and a connection cut mid-reply.
+#include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
 #include "transport/SharpIDLEThread.h"
 #include "transport/SharpLibrary.h"
 
+#include <future>
+#include <thread>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -79,9 +82,9 @@ TEST_F(ImapEngineTest, ServerWithoutIdleGetsNoIdle)
     const int before = logins();
     ASSERT_TRUE(StartImapIdle(window, [](const QString &) { return true; }, &files));
     ASSERT_EQ(files.size(), 1);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return logins() > before; }, 10000));
+    ASSERT_TRUE(waitScaled([&] { return logins() > before; }, 10000));
     // A client that tries again does so after one, two and four seconds.
-    Platform::waitWithMessages([] { return false; }, 4500);
+    waitScaled([] { return false; }, 4500);
     EXPECT_EQ(logins(), before + 1);
     UnloadIdleLibrary();
     EXPECT_FALSE(IdleLibraryLoaded());
@@ -158,6 +161,31 @@ TEST_F(ImapEngineTest, OperationsStartedTogetherRunOneAfterAnother)
     EXPECT_FALSE(names.contains(QStringLiteral("Eins")));
 }
 
+TEST_F(ImapEngineTest, AWaitingOperationNeverCutsAChangeOfTheServer)
+{
+    SERVERS_OR_SKIP();
+    IMAPEnsureConnection(account);
+    // The create is held before its turn for longer than a waiting operation waits before it asks for
+    // a disconnect (as a busy machine or a slow server holds it).
+    std::promise<void> held;
+    std::thread gate([&] {
+        std::lock_guard turn(connection()->OperationLock);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    });
+    held.get_future().wait();
+    ASSERT_TRUE(IMAPStartCreateMailbox(connection(), account, QStringLiteral("Gehalten"), false));
+    const bool listStarted = IMAPStartListAndStatus(connection(), account, true, false);
+    gate.join();
+    ASSERT_TRUE(listStarted);
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 0);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapMailboxListChanged), 1);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 1);
+    EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("Gehalten")));
+}
+
 TEST_F(ImapEngineTest, ConnectionCutMidReplyFailsAndNextOperationReconnects)
 {
     SERVERS_OR_SKIP();
@@ -207,4 +235,52 @@ TEST_F(ImapEngineTest, RenameKeepsInboxPrefixAndProtocolLogHidesPassword)
     const QString log = mailRoot.root + QStringLiteral("Test Konto.log");
     EXPECT_TRUE(fileBytes(log).contains("RENAME")) << log.toStdString();
     expectNoCredential(log, user);
+}
+
+// An account changed in the account list is used without a restart: the connection on the old settings
+// is closed at once (the server sees it go), and the next operation logs in with the new server port
+// and kind of TLS.
+TEST_F(ImapEngineTest, ChangedAccountIsUsedWithoutARestart)
+{
+    SERVERS_OR_SKIP();
+    const auto lines = [this](const QString &needle) {
+        QFile f(srv->dovecotLog);
+        QStringList found;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &l : f.readAll().split('\n'))
+                if (l.contains(needle.toUtf8()))
+                    found << QString::fromUtf8(l);
+        return found;
+    };
+    const QString login = QStringLiteral("Login: user=<") + user + QLatin1Char('>');
+    const QString session = QStringLiteral("imap(") + user + QLatin1Char(')');
+    const qsizetype before = lines(login).size(); // the user served other tests of this run
+    IMAPEnsureConnection(account);
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false)); // stays connected
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(connection()->Client->Connected());
+    Platform::waitWithMessages([&] { return lines(login).size() > before; }, 5000);
+    ASSERT_EQ(lines(login).size(), before + 1);
+    EXPECT_TRUE(lines(login).last().contains(QLatin1String("lport=143"))) << lines(login).last().toStdString();
+    const qsizetype ended = lines(session).filter(QStringLiteral("Disconnected")).size();
+
+    // What "Fertigstellen" leaves: the table holds the new settings, and the main window applies them.
+    Konten[0].HostIMAPPort = QString::number(srv->imapsAlt);
+    Konten[0].TLSModeIn = kTlsModeImplicit;
+    IMAPEnsureConnection(account);
+    EXPECT_FALSE(connection()->Client->Connected());
+    EXPECT_TRUE(Platform::waitWithMessages([&] { return lines(session).filter(QStringLiteral("Disconnected")).size() > ended; },
+                                           5000))
+        << "the old connection stays open";
+
+    ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, true));
+    ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapListDone, 2));
+    ASSERT_TRUE(waitIdle());
+    Platform::waitWithMessages([&] { return lines(login).size() > before + 1; }, 5000);
+    const QStringList logins = lines(login);
+    ASSERT_EQ(logins.size(), before + 2) << logins.join(u'\n').toStdString();
+    EXPECT_TRUE(logins.last().contains(QStringLiteral("lport=%1").arg(srv->imapsAlt))) << logins.last().toStdString();
+    EXPECT_TRUE(logins.last().contains(QLatin1String("TLS"))) << logins.last().toStdString();
+    EXPECT_EQ(countOf(WM_MAINCOMMAND, kMainShowMessageBox), 0);
 }

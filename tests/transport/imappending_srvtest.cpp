@@ -1,6 +1,7 @@
 // Server deletes owed by a move or delete cut short (the file it leaves after its local copies) are
 // expunged by the next synchronisation of that mailbox against Dovecot, never under another
 // UIDVALIDITY and never in another mailbox; the server is read back with Python's imaplib.
+#include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
 #include "store/MailIndex.h"
@@ -47,7 +48,7 @@ for item in data:
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"), QString::fromUtf8(script), host, user, password, before});
-    EXPECT_TRUE(py.waitForFinished(30000));
+    EXPECT_TRUE(finishProcess(py, {}, 30000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
     return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -153,7 +154,7 @@ TEST_F(ImapPendingDeletesTest, DeleteKilledBeforeTheExpungeIsFinishedAtTheNextSy
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=ImapPendingDeletesTest.KilledDeleteChildProcess")});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(finishProcess(child, {}, 60000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     // Killed between the trash copies and the expunge: the messages are in both places.
@@ -173,7 +174,7 @@ print('|'.join(out))
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QString::fromUtf8(liveSubjects), trashFile});
-        EXPECT_TRUE(py.waitForFinished(30000));
+        EXPECT_TRUE(finishProcess(py, {}, 30000));
         return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
     };
     EXPECT_EQ(trash(), QStringLiteral("Offen 1|Offen 2|Offen 3"));

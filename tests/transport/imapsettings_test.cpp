@@ -1,5 +1,6 @@
 // The IMAP settings file: name mapping, typed values and their defaults, the number format, the
 // atomic save, a damaged file, and names that no mapping makes valid.
+#include "support/TestTime.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -133,7 +134,7 @@ TEST(ImapSettings, EveryMailboxNameKeepsItsSettings)
              {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
                                                    "print(len(E.parse(sys.argv[1]).getroot().find('K/Mailboxes')))"),
               path});
-    ASSERT_TRUE(py.waitForFinished(10000));
+    ASSERT_TRUE(finishProcess(py, {}, 10000));
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray::number(names.size())) << py.readAllStandardError().constData();
     TXMLConfig again(path);
     for (const QString &n : names)
@@ -250,7 +251,7 @@ TEST(ImapSettings, MailboxNamesNoFileCanHoldGetAShortUniqueFile)
                                          QStringLiteral("import os, sys\nfor n in sorted(os.listdir(sys.argv[1])):\n"
                                                         "    if n.endswith('.ms1'): print(n[:-4])"),
                                          root});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(finishProcess(py, {}, 30000));
     QStringList listed = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList expected = bases;
     listed.sort();
@@ -279,7 +280,7 @@ TEST(ImapSettings, HardMailboxNamesReadBackTheirServerName)
              {QStringLiteral("-c"), QStringLiteral("import sys, xml.etree.ElementTree as E; "
                                                    "print(len(E.parse(sys.argv[1]).getroot().find('K/Mailboxes')))"),
               path});
-    ASSERT_TRUE(py.waitForFinished(10000));
+    ASSERT_TRUE(finishProcess(py, {}, 10000));
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray::number(servers.size())) << py.readAllStandardError().constData();
     TXMLConfig again(path);
     for (const QString &s : servers)

@@ -2,6 +2,7 @@
 // mailbox is recreated under a new UIDVALIDITY, whole messages are cached without \Seen, read and
 // unread leave the other flags alone, the expunge removes exactly our messages, and a large message
 // is streamed to the folder file.
+#include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
 #include "core/ServiceHook.h"
@@ -29,7 +30,7 @@ QString runPython(const QString &script, const QString &path)
 {
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!py.waitForFinished(30000))
+    if (!py.waitForFinished(scaledMs(30000)))
         return QStringLiteral("python did not finish");
     return QString::fromUtf8(py.readAllStandardOutput() + py.readAllStandardError());
 }
@@ -418,7 +419,7 @@ TEST_F(ImapSyncTest, WaitRuleCutsAHangingOperationThenStarts)
     Konten[0].DoTLS_POP = false;
     TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
     ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return proxy.cut.load(); }, 10000)); // the list hangs now
+    ASSERT_TRUE(waitScaled([&] { return proxy.cut.load(); }, 10000)); // the list hangs now
 
     QElapsedTimer timer;
     timer.start();

@@ -3,6 +3,7 @@
 // "Archive" and its node ("INBOX.Archive" where the server keeps personal mailboxes below "INBOX."), also
 // by copy, mark and expunge where the server offers no MOVE; local files reach another account's mailbox
 // byte for byte; a missing library is reported and changes nothing.
+#include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
 #include "core/ServiceHook.h"
@@ -75,7 +76,7 @@ protected:
     }
     static bool waitForTransfers()
     {
-        return Platform::waitWithMessages([] { return SharpIMAPThreadRunning.load() == 0; }, 30000);
+        return waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000);
     }
     // The messages of a mailbox as the server holds them, in UID order.
     QList<QByteArray> serverMessages(const QString &login, const QString &box)

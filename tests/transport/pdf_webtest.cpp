@@ -1,5 +1,6 @@
 // PDF output through the sending library, checked by poppler's tools: the file is a PDF and holds the
 // message's text; without the library the end handler says the file cannot be opened.
+#include "support/TestTime.h"
 #include "transport/SharpLibrary.h"
 #include "transport/SharpPdfThread.h"
 
@@ -17,7 +18,7 @@ QString run(const QString &tool, const QStringList &args, int *code = nullptr)
 {
     QProcess p;
     p.start(tool, args);
-    p.waitForFinished(30000);
+    finishProcess(p, {}, 30000);
     if (code)
         *code = p.exitCode();
     return QString::fromUtf8(p.readAllStandardOutput());

@@ -1,5 +1,6 @@
 // The header lines the receive run adds: the spam mark goes into the Subject field of the header block
 // only (folded lines included, RFC 2047 where not ASCII), the run's lines stand at the header's end.
+#include "support/TestTime.h"
 #include "transport/receive/ReceiveRun.h"
 
 #include <QProcess>
@@ -18,7 +19,7 @@ QString subjectAsPythonReadsIt(const QByteArray &message)
                                                    "sys.stdout.buffer.write(str(m['Subject']).encode('utf-8'))")});
     py.write(message);
     py.closeWriteChannel();
-    py.waitForFinished(10000);
+    finishProcess(py, {}, 10000);
     return QString::fromUtf8(py.readAllStandardOutput());
 }
 

@@ -1,6 +1,7 @@
 // The receive run with an IMAP account beside a POP3 account, against Dovecot: the IMAP inbox is
 // synchronised (whole messages) before its row ends, new mail between two runs is counted, every row
 // and code comes once, and a wrong IMAP password ends with the server's reply as the error row.
+#include "support/TestTime.h"
 #include "ReceiveTestUtil.h"
 #include "ServerTestUtil.h"
 #include "TestAccounts.h"
@@ -81,7 +82,7 @@ protected:
     {
         if (srv) {
             if (connection())
-                Platform::waitWithMessages([this] { return connection()->BusyCount <= 0; }, 30000);
+                waitScaled([this] { return connection()->BusyCount <= 0; }, 30000);
             if (imapAccount)
                 IMAPFreeConnection(imapAccount);
             SetIMAPMainWindow(0);
@@ -157,8 +158,8 @@ protected:
             });
         state.Begin();
         StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
-        const bool ended = Platform::waitWithMessages([this] { return state.Ended(); }, 60000);
-        return ended && Platform::waitWithMessages([this] {
+        const bool ended = waitScaled([this] { return state.Ended(); }, 60000);
+        return ended && waitScaled([this] {
             return SpoolThreadRunning.load() == 0 && ReceiveThreadsRunning.load() == 0
                 && (!connection() || connection()->BusyCount <= 0);
         }, 30000);

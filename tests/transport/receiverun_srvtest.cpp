@@ -1,6 +1,7 @@
 // The receive run against Dovecot: two POP3 accounts (one deleting, one leaving mail on the server)
 // file every message once, in the folders the rules choose, byte for byte; a second run fetches
 // nothing; failing and empty accounts end with their rows and codes once, after the filing.
+#include "support/TestTime.h"
 #include "ReceiveTestUtil.h"
 #include "ServerTestUtil.h"
 
@@ -127,8 +128,8 @@ protected:
             });
         state.Begin();
         StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
-        const bool ended = Platform::waitWithMessages([this] { return state.Ended(); }, 60000);
-        return ended && Platform::waitWithMessages([] {
+        const bool ended = waitScaled([this] { return state.Ended(); }, 60000);
+        return ended && waitScaled([] {
             return SpoolThreadRunning.load() == 0 && ReceiveThreadsRunning.load() == 0;
         }, 30000);
     }
@@ -244,11 +245,11 @@ TEST_F(ReceiveRun, DroppedConnectionLeavesNoMessageSkipped)
     QProcess relay;
     relay.start(QStringLiteral("/usr/bin/python3"), {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/cutrelay.py")),
                                                     srv->address, QStringLiteral("110")});
-    ASSERT_TRUE(relay.waitForStarted(5000));
+    ASSERT_TRUE(relay.waitForStarted(scaledMs(5000)));
     QElapsedTimer started;
     started.start();
-    while (!relay.canReadLine() && started.elapsed() < 10000)
-        relay.waitForReadyRead(100);
+    while (!relay.canReadLine() && started.elapsed() < scaledMs(10000))
+        relay.waitForReadyRead(scaledMs(100));
     const QList<QByteArray> where = relay.readLine().trimmed().split(' ');
     if (where.size() != 2)
         GTEST_SKIP() << "the relay needs port 110 on a loopback address: " << relay.readAllStandardError().constData();
@@ -260,7 +261,7 @@ TEST_F(ReceiveRun, DroppedConnectionLeavesNoMessageSkipped)
     const int firstRun = int(folderTexts(GetFolderFilePath(NodeInbox)).size());
     EXPECT_LT(firstRun, 12) << "the relay cut the first run short";
     EXPECT_GT(firstRun, 0) << "the first run went through the relay: " << state.Rows()[0].StateText.toStdString();
-    relay.waitForFinished(5000);
+    finishProcess(relay, {}, 5000);
 
     Konten = {account("Behalten", user, true)};
     ASSERT_TRUE(runAll());
@@ -342,7 +343,7 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
         return Platform::MessageResult(0);
     });
     StartReceiveRun(receipt, window, SendReceiptRecords, &tree);
-    ASSERT_TRUE(Platform::waitWithMessages([&] {
+    ASSERT_TRUE(waitScaled([&] {
         return states.size() >= 6 && ReceiveThreadsRunning.load() == 0;
     }, 30000)) << [&] {
         std::string seen;
@@ -350,7 +351,7 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
             seen += std::to_string(s.first) + "/" + std::to_string(s.second) + " ";
         return seen;
     }();
-    Platform::waitWithMessages([] { return false; }, 300);
+    waitScaled([] { return false; }, 300);
     Platform::unregisterWindow(receipt);
 
     auto count = [&](int code, int row) { return std::count(states.begin(), states.end(), std::pair(code, row)); };
@@ -402,6 +403,29 @@ TEST_F(ReceiveRun, ProtocolLogLinesCarryTheirTime)
         EXPECT_TRUE(stamped.match(QString::fromLatin1(line)).hasMatch()) << line.constData();
     }
     EXPECT_GE(lines, 6) << "USER, PASS, STAT, RETR, DELE, QUIT and their answers";
+}
+
+// An account name that an accounts file brought in unchecked ("../../escape"): its log is written in
+// the mail folder all the same, and no file of it lands beside or above the folder.
+TEST_F(ReceiveRun, HostileAccountNameKeepsItsFilesInTheMailFolder)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, sampleMail(user, 1)));
+    const QString name = QStringLiteral("../../escape");
+    TKonto k = account(name, user, true);
+    k.DoProtocol = true;
+    Konten = {k};
+    ASSERT_TRUE(runAll());
+    const QDir root(GetMailRootFolder());
+    for (const QString &file : {QStringLiteral("escape.log"), QStringLiteral("escape.ids")}) {
+        EXPECT_FALSE(QFileInfo::exists(root.absoluteFilePath(QStringLiteral("../") + file))) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root.absoluteFilePath(QStringLiteral("../../") + file))) << file.toStdString();
+    }
+    const QStringList inside = root.entryList({QStringLiteral("*escape.log")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(inside.size(), 1) << inside.join(u' ').toStdString();
+    EXPECT_EQ(folderTexts(GetFolderFilePath(NodeInbox)).size(), 1);
 }
 
 // A message listed by the blacklist: the mark goes into its Subject field, the score line above the
@@ -479,7 +503,7 @@ TEST_F(ReceiveRun, KilledRunsLoseNothing)
             child.waitForFinished();
             return true;
         }
-        child.waitForFinished(60000);
+        finishProcess(child, {}, 60000);
         return false;
     };
     // A whole run, not killed, gives the time scale of the kills.
@@ -536,7 +560,7 @@ if pos != len(data):
 )";
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), folderFile});
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+    if (!py.waitForFinished(scaledMs(60000)) || py.exitCode() != 0)
         return {"python failed: " + py.readAllStandardError()};
     return py.readAllStandardOutput().trimmed().split('\n');
 }
@@ -583,7 +607,7 @@ TEST_F(ReceiveRun, KilledRunsFileEveryMessageOnce)
                 child.waitForFinished();
                 return true;
             }
-            child.waitForFinished(120000);
+            finishProcess(child, {}, 120000);
             fullMs = qMax(int(timer.elapsed()), 100);
             return false;
         };
@@ -676,9 +700,9 @@ TEST(ReceiveRunChild, OneRun)
         return Platform::MessageResult(1);
     });
     StartReceiveRun(receipt, 0, {record}, &tree);
-    ASSERT_TRUE(Platform::waitWithMessages([&] { return state.Ended(); }, 60000));
+    ASSERT_TRUE(waitScaled([&] { return state.Ended(); }, 60000));
     EXPECT_EQ(state.Rows().at(0).Image, 1) << state.Rows().at(0).StateText.toStdString();
-    EXPECT_TRUE(Platform::waitWithMessages([] { return ReceiveThreadsRunning.load() == 0; }, 60000));
+    EXPECT_TRUE(waitScaled([] { return ReceiveThreadsRunning.load() == 0; }, 60000));
     Platform::unregisterWindow(receipt);
     FreeFolderIndex(OrdnerDataOf(NodeInbox));
 }

@@ -1,5 +1,6 @@
 // "Alle Empfangen" driven by the workers' codes: rows and their texts, the error page, the closing
 // time and the codes it sends to the main window.
+#include "support/TestTime.h"
 #include "core/UnitStates.h"
 #include "platform/WindowMessages.h"
 #include "transport/receive/ReceiveRun.h"
@@ -81,7 +82,7 @@ TEST_F(ReceiveWindow, RowsFollowTheCodesAndTheRunEndsOnceAfterTheLastAccount)
     codes.clear();
     form->Timer1Timer();
     EXPECT_FALSE(form->isVisible());
-    Platform::waitWithMessages([] { return false; }, 50); // the posted code
+    waitScaled([] { return false; }, 50); // the posted code
     const std::vector<std::pair<int, qintptr>> closed = {{138, 0}, {639, 0}};
     EXPECT_EQ(codes, closed);
 

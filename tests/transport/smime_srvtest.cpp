@@ -1,5 +1,6 @@
 // S/MIME through the sending library against a real outside peer: certificates made and messages
 // signed, verified, encrypted and decrypted by the openssl command line tool.
+#include "support/TestTime.h"
 #include "CompanionFixture.h"
 
 #include "core/ServiceHook.h"
@@ -44,7 +45,7 @@ protected:
         p.start(QStringLiteral("openssl"), args);
         p.write(input);
         p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(finishProcess(p, {}, 60000));
         if (output)
             *output = p.readAllStandardOutput();
         return p.exitCode();

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kConnectTimeout = 10000;
-constexpr int kReadTimeout = 30000;
 
 QString timeText()
 {
@@ -130,34 +129,106 @@ TAccountCheckResult TAccountCheckRun::Run()
     return r;
 }
 
+namespace {
+
+// Worth trying the other kind of TLS: the server answered, but not in the kind of TLS asked for (a
+// plain greeting to a handshake, no greeting before one, no STARTTLS offered). Not for a host that is
+// not there, a refused certificate or a refused login: those say nothing about the kind.
+bool otherTlsKindMayWork(const TMailClient &c, bool tls, bool refusedCommand)
+{
+    using E = Platform::NetStream::Error;
+    const E e = c.StreamError();
+    return tls && (e == E::Tls || e == E::Closed || e == E::Timeout || (e == E::None && refusedCommand));
+}
+
+} // namespace
+
+namespace {
+
+struct TlsAttempt
+{
+    bool passed = false;
+    bool otherMayWork = false;
+    QString error; // "... ERROR: ..." text
+};
+
+// The kinds of TLS to try, in order, and the one whose failure is reported. A stored kind is tried
+// first; without one, implicit TLS first (a server that greets in plain refuses that at once, where
+// a wait for a greeting that an implicit-TLS server never sends would last the whole time-out), the
+// report naming the failure of the kind the port stood for.
+QStringList tlsOrder(const QString &stored)
+{
+    if (stored.isEmpty() || stored == kTlsModeImplicit)
+        return {kTlsModeImplicit, kTlsModeStartTls};
+    return {kTlsModeStartTls, kTlsModeImplicit};
+}
+
+void runAttempts(const QStringList &modes, const QString &reported, const std::atomic<bool> &cancel, TAccountCheckLog &log,
+                 const std::function<TlsAttempt(const QString &mode)> &attempt, bool *passed, QString *passedMode, QString *error)
+{
+    *passed = false;
+    error->clear();
+    for (qsizetype i = 0; i < modes.size() && !cancel; ++i) {
+        if (i > 0)
+            log.Line(QStringLiteral("Versuche TLS-Art %1").arg(modes[i] == kTlsModeImplicit ? QStringLiteral("SSL/TLS") : QStringLiteral("STARTTLS")));
+        const TlsAttempt a = attempt(modes[i]);
+        if (a.passed) {
+            *passed = true;
+            *passedMode = modes[i];
+            error->clear();
+            return;
+        }
+        if (error->isEmpty() || modes[i] == reported)
+            *error = a.error;
+        if (!a.otherMayWork)
+            return;
+    }
+}
+
+} // namespace
+
 void TAccountCheckRun::checkSmtp(TAccountCheckResult &r)
 {
     r.smtpPassed = false;
     if (FCancel)
         return;
-    TIdSMTP1 smtp;
-    smtp.SetCancelCheck([this] { return FCancel.load(); });
     const quint16 port = FParams.smtpPort > 0 && FParams.smtpPort <= 65535 ? quint16(FParams.smtpPort) : quint16(25);
-    // The test always logs in, so it always asks for TLS: no password and no mail go out in clear.
-    smtp.SetupConnection(GetTitleText(), FParams.smtpHost, FParams.username, FParams.password, port, true, &FLog);
-    smtp.ConnectTimeout = kConnectTimeout;
-    smtp.ReadTimeout = kReadTimeout;
-    const QString when = timeText();
-    TSmtpMessage msg;
-    msg.From = msg.Sender = FParams.address;
-    msg.To = QStringList{FParams.address};
-    msg.Raw = testMessage(FParams.address, when);
-    const bool ok = smtp.Connect() && smtp.Authenticate() && smtp.SendMessage(msg);
-    r.smtpCode = smtp.LastReplyCode();
-    r.smtpReply = oneLine(smtp.LastReply());
-    if (ok) {
-        r.smtpPassed = !FCancel;
-    } else {
-        const QString error = smtp.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : smtp.ErrorText();
-        FLog.Status(error);
-        r.smtpError = QStringLiteral("SMTP ERROR: %1 %2 %3").arg(error).arg(r.smtpCode).arg(r.smtpReply);
-    }
-    smtp.Disconnect();
+    const QString reported = !FParams.tlsModeSmtp.isEmpty() ? FParams.tlsModeSmtp : port == 465 ? kTlsModeImplicit : kTlsModeStartTls;
+    int code = 0;
+    QString reply;
+    auto attempt = [&](const QString &mode) {
+        TlsAttempt a;
+        TIdSMTP1 smtp;
+        smtp.SetCancelCheck([this] { return FCancel.load(); });
+        // The test always logs in, so it always asks for TLS: no password and no mail go out in clear.
+        smtp.SetupConnection(GetTitleText(), FParams.smtpHost, FParams.username, FParams.password, port, true, &FLog, mode);
+        smtp.ConnectTimeout = kConnectTimeout;
+        smtp.ReadTimeout = FParams.readTimeout;
+        const QString when = timeText();
+        TSmtpMessage msg;
+        msg.From = msg.Sender = FParams.address;
+        msg.To = QStringList{FParams.address};
+        msg.Raw = testMessage(FParams.address, when);
+        const bool connected = smtp.Connect();
+        a.passed = connected && smtp.Authenticate() && smtp.SendMessage(msg);
+        if (a.passed || mode == reported || code == 0) {
+            code = smtp.LastReplyCode();
+            reply = oneLine(smtp.LastReply());
+        }
+        if (!a.passed) {
+            const QString error = smtp.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : smtp.ErrorText();
+            FLog.Status(error);
+            a.error = QStringLiteral("SMTP ERROR: %1 %2 %3").arg(error).arg(smtp.LastReplyCode()).arg(oneLine(smtp.LastReply()));
+            a.otherMayWork = !connected && otherTlsKindMayWork(smtp, true, error.contains(QLatin1String("(STARTTLS)")));
+        }
+        smtp.Disconnect();
+        return a;
+    };
+    bool passed = false;
+    runAttempts(tlsOrder(FParams.tlsModeSmtp), reported, FCancel, FLog, attempt, &passed, &r.smtpTlsMode, &r.smtpError);
+    r.smtpCode = code;
+    r.smtpReply = reply;
+    r.smtpPassed = passed && !FCancel;
 }
 
 void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
@@ -165,42 +236,54 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
     r.incomingPassed = false;
     if (FCancel)
         return;
-    if (FParams.imap) {
-        TIdIMAP5 imap;
-        imap.SetCancelCheck([this] { return FCancel.load(); });
-        const quint16 port = FParams.receivePort > 0 && FParams.receivePort <= 65535 ? quint16(FParams.receivePort) : quint16(143);
-        imap.SetupConnection(FParams.receiveHost, FParams.username, FParams.password, port, FParams.tlsReceive || port == 993);
-        imap.SetIntercept(&FLog);
-        imap.ConnectTimeout = kConnectTimeout;
-        imap.ReadTimeout = kReadTimeout;
-        if (imap.Connect(true)) {
-            r.incomingPassed = !FCancel;
+    const QString stored = FParams.tlsModeReceive;
+    const quint16 port = FParams.receivePort > 0 && FParams.receivePort <= 65535 ? quint16(FParams.receivePort)
+                                                                                  : quint16(FParams.imap ? 143 : 110);
+    // Without a stored kind, as before: IMAP with TLS implicit on 993; POP3 implicit on any port above 110.
+    const bool legacyImplicit = FParams.imap ? port == 993 : port > 110;
+    const bool tls = FParams.tlsReceive || (stored.isEmpty() && legacyImplicit);
+    const QString reported = !stored.isEmpty() ? stored : legacyImplicit ? kTlsModeImplicit : kTlsModeStartTls;
+    auto attempt = [&](const QString &mode) {
+        TlsAttempt a;
+        if (FParams.imap) {
+            TIdIMAP5 imap;
+            imap.SetCancelCheck([this] { return FCancel.load(); });
+            imap.SetupConnection(FParams.receiveHost, FParams.username, FParams.password, port, tls, mode);
+            imap.SetIntercept(&FLog);
+            imap.ConnectTimeout = kConnectTimeout;
+            imap.ReadTimeout = FParams.readTimeout;
+            a.passed = imap.Connect(true);
+            if (!a.passed) {
+                const QString error = imap.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : imap.ErrorText();
+                FLog.Status(error);
+                a.error = QStringLiteral("IMAP ERROR: %1 %2 %3").arg(error).arg(imap.LastReplyCode()).arg(oneLine(imap.LastReply()));
+                a.otherMayWork = otherTlsKindMayWork(imap, tls, error.contains(QLatin1String("(STARTTLS)")));
+            }
             imap.Disconnect();
-            return;
+            return a;
         }
-        const QString error = imap.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : imap.ErrorText();
-        FLog.Status(error);
-        r.incomingError = QStringLiteral("IMAP ERROR: %1 %2 %3").arg(error).arg(imap.LastReplyCode()).arg(oneLine(imap.LastReply()));
-        return;
-    }
-    TIdPOP4 pop;
-    pop.SetCancelCheck([this] { return FCancel.load(); });
-    const quint16 port = FParams.receivePort > 0 && FParams.receivePort <= 65535 ? quint16(FParams.receivePort) : quint16(110);
-    pop.SetupConnection(FParams.receiveHost, FParams.username, FParams.password, port, FParams.apop, &FLog);
-    // The account's TLS setting counts on the plain port too: STLS first, required.
-    if (FParams.tlsReceive && pop.UseTLS == utNoTLSSupport)
-        pop.UseTLS = utUseRequireTLS;
-    pop.ConnectTimeout = kConnectTimeout;
-    pop.ReadTimeout = kReadTimeout;
-    if (pop.Connect() && pop.CheckMessages() >= 0) {
-        r.incomingPassed = !FCancel;
+        TIdPOP4 pop;
+        pop.SetCancelCheck([this] { return FCancel.load(); });
+        pop.SetupConnection(FParams.receiveHost, FParams.username, FParams.password, port, FParams.apop, &FLog);
+        pop.UseTLS = TlsFromMode(tls, mode, false);
+        if (pop.UseTLS == utUseImplicitTLS)
+            pop.AuthType = patUserPass;
+        pop.ConnectTimeout = kConnectTimeout;
+        pop.ReadTimeout = FParams.readTimeout;
+        a.passed = pop.Connect() && pop.CheckMessages() >= 0;
+        if (!a.passed) {
+            const QString error = pop.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : pop.ErrorText();
+            FLog.Status(error);
+            a.error = QStringLiteral("POP3 ERROR: %1 %2 %3").arg(error).arg(pop.LastReplyCode()).arg(oneLine(pop.LastReply()));
+            a.otherMayWork = otherTlsKindMayWork(pop, tls, error.contains(QLatin1String("(STLS)")));
+        }
         pop.Disconnect();
-        return;
-    }
-    const QString error = pop.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : pop.ErrorText();
-    FLog.Status(error);
-    r.incomingError = QStringLiteral("POP3 ERROR: %1 %2 %3").arg(error).arg(pop.LastReplyCode()).arg(oneLine(pop.LastReply()));
-    pop.Disconnect();
+        return a;
+    };
+    bool passed = false;
+    const QStringList modes = tls ? tlsOrder(stored) : QStringList{QString()};
+    runAttempts(modes, reported, FCancel, FLog, attempt, &passed, &r.incomingTlsMode, &r.incomingError);
+    r.incomingPassed = passed && !FCancel;
 }
 
 QString TAccountCheckRun::SmtpLine(const TAccountCheckResult &r)
@@ -220,4 +303,20 @@ QString TAccountCheckRun::IncomingLine(const TAccountCheckParams &p, const TAcco
     if (r.cancelled && r.incomingError.isEmpty())
         return timeText() + QLatin1Char(' ') + kind + QStringLiteral(" Abgebrochen");
     return timeText() + QLatin1Char(' ') + r.incomingError;
+}
+
+bool TakeFoundTlsModes(TKonto &k, const TAccountCheckResult &r)
+{
+    bool changed = false;
+    // Only what a passed test found: the kind of TLS a server spoke while it took the login.
+    if (r.incomingPassed && !r.incomingTlsMode.isEmpty() && r.incomingTlsMode != k.TLSModeIn) {
+        k.TLSModeIn = r.incomingTlsMode;
+        k.DoTLS_POP = true;
+        changed = true;
+    }
+    if (r.smtpPassed && !r.smtpTlsMode.isEmpty() && r.smtpTlsMode != k.TLSModeSMTP) {
+        k.TLSModeSMTP = r.smtpTlsMode;
+        changed = true;
+    }
+    return changed;
 }

@@ -25,6 +25,10 @@ struct TAccountCheckParams
     int smtpPort = 0;
     QString receiveHost;
     QString address;
+    // The stored kinds of TLS (TKonto::TLSModeIn, TLSModeSMTP); empty: by the port, as before.
+    QString tlsModeReceive;
+    QString tlsModeSmtp;
+    int readTimeout = 30000; // ms, each wait for a server
 };
 
 struct TAccountCheckResult
@@ -36,8 +40,16 @@ struct TAccountCheckResult
     int smtpCode = 0;      // the SMTP server's last reply code
     QString smtpReply;     // and its text
     QString incomingError; // "POP3 ERROR: ..." or "IMAP ERROR: ..."
+    // The kind of TLS each server spoke when its test passed (empty: plain, or not passed). When the
+    // stored kind found no TLS there, the other kind is tried (never plain) and, working, reported here.
+    QString incomingTlsMode;
+    QString smtpTlsMode;
     bool passed() const { return smtpPassed && incomingPassed && !cancelled; }
 };
+
+// The kinds of TLS a passed test found go into the account; true when it changed.
+struct TKonto;
+bool TakeFoundTlsModes(TKonto &account, const TAccountCheckResult &result);
 
 // The protocol lines of the test window: "<time> < data", "<time> > data", "<time> * status".
 class TAccountCheckLog : public TProtocolLog

@@ -93,8 +93,9 @@ bool AddAccount(const TKonto &account, QString *error)
 
 QStringList AccountOwnFiles(const QString &name)
 {
-    return {name + QStringLiteral(".log"), QStringLiteral("SMTP.") + name + QStringLiteral(".log"), name + QStringLiteral(".ids"),
-            QStringLiteral("Signature.") + name + QStringLiteral(".EML")};
+    const QString base = AccountFileBase(name);
+    return {base + QStringLiteral(".log"), QStringLiteral("SMTP.") + base + QStringLiteral(".log"), base + QStringLiteral(".ids"),
+            QStringLiteral("Signature.") + base + QStringLiteral(".EML")};
 }
 
 bool RenameAccountFiles(const TKonto &account, const QString &newName, QString *error)

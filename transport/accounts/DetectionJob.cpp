@@ -16,6 +16,8 @@ TDetectionOutcome TDetectionJob::Run(TServerDetection &detection, const TDetecti
         const TProbeResult &r = out.results[i];
         if (r.found)
             progress(i, QStringLiteral("Kontoeinstellungen %1 erfolgreich geprüft").arg(name));
+        else if (!r.certificate.isEmpty())
+            progress(i, QStringLiteral("Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt").arg(name));
         else
             progress(i, QStringLiteral("Kontoeinstellungen %1 nicht gefunden. Bitte manuell eingeben").arg(name));
         if (!r.found && !r.certificate.isEmpty())

@@ -1,6 +1,7 @@
 #include "transport/accounts/ExpressAccount.h"
 
 #include "core/TextHtml.h"
+#include "transport/MailClient.h"
 #include "transport/accounts/AccountRecords.h"
 
 TExpressServers ExpressServers(const TStandardProvider &p, bool imap, bool ssl)
@@ -43,6 +44,9 @@ TKonto BuildExpressRecord(const TStandardProvider &p, const TExpressInput &in)
     // No password in clear: a plain port gets the upgrade, required.
     k.DoTLS_SMTP = true;
     k.DoTLS_POP = true;
+    // The usual kind of TLS for each port; the account test finds out what the server really speaks.
+    k.TLSModeIn = UsualTlsMode(quint16(in.servers.inPort.trimmed().toUInt()));
+    k.TLSModeSMTP = UsualTlsMode(quint16(k.HostSMTPPort.toUInt()));
     return k;
 }
 

@@ -23,6 +23,22 @@ template <class Client> void prepare(Client &c, int timeout, std::atomic<bool> &
 
 } // namespace
 
+QString CertificateRefusalText(const QString &kindName, const TProbeResult &r)
+{
+    // The first line of the error is the reason; the summary follows it.
+    QString reason = r.error.section(QLatin1Char('\n'), 0, 0);
+    const qsizetype colon = reason.indexOf(QStringLiteral(" wurde abgelehnt: "));
+    if (colon >= 0)
+        reason = reason.mid(colon + int(sizeof(" wurde abgelehnt: ")) - 1);
+    return QStringLiteral("%1-Server %2, Port %3 gefunden, aber sein Zertifikat wurde abgelehnt (%4).\n%5\n\n"
+                          "Wenn Sie diesem Zertifikat vertrauen, nehmen Sie es (oder das seiner Zertifizierungsstelle) in die "
+                          "Zertifikate des Systems auf (unter Debian: als .crt-Datei nach /usr/local/share/ca-certificates "
+                          "kopieren und update-ca-certificates aufrufen) und prüfen Sie erneut.")
+        .arg(kindName, r.host)
+        .arg(r.port)
+        .arg(reason, r.certificate);
+}
+
 TServerDetection::TServerDetection(LineSink progress) : FProgress(std::move(progress)) {}
 
 QList<quint16> TServerDetection::Ports(TServerKind kind)
@@ -58,19 +74,6 @@ QString TServerDetection::KindName(TServerKind kind)
     return QString::fromLatin1(names[int(kind)]);
 }
 
-bool TServerDetection::ImplicitTlsPort(TServerKind kind, quint16 port)
-{
-    switch (kind) {
-    case TServerKind::Imap:
-        return port == 993;
-    case TServerKind::Pop3:
-        return port > 110; // as the POP3 client decides
-    case TServerKind::Smtp:
-        return port == 465;
-    }
-    return false;
-}
-
 void TServerDetection::progress(const QString &text)
 {
     if (FProgress)
@@ -79,22 +82,40 @@ void TServerDetection::progress(const QString &text)
 
 TProbeResult TServerDetection::Probe(TServerKind kind, const QString &host, quint16 port)
 {
+    TProbeResult r = ProbeMode(kind, host, port, kTlsModeImplicit);
+    // Only a server that answered, but not with TLS, is asked for STARTTLS: not a host that is not
+    // there, nor one whose certificate was refused.
+    if (!r.found && !FCancel && r.certificate.isEmpty() && r.reachable)
+        r = ProbeMode(kind, host, port, kTlsModeStartTls);
+    return r;
+}
+
+TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, quint16 port, const QString &tlsMode)
+{
     TProbeResult r;
     r.host = host;
     r.port = port;
+    r.tlsMode = tlsMode;
     if (FCancel) {
         r.error = QStringLiteral("Abgebrochen.");
         return r;
     }
+    const bool implicit = tlsMode == kTlsModeImplicit;
     progress(QStringLiteral("Prüfe Hostname %1, Port %2. Bitte warten...").arg(host).arg(port));
+    auto reached = [&r](const TMailClient &c) {
+        const auto e = c.StreamError();
+        r.reachable = e != Platform::NetStream::Error::HostNotFound && e != Platform::NetStream::Error::Connect
+            && e != Platform::NetStream::Error::Aborted;
+    };
     switch (kind) {
     case TServerKind::Imap: {
         TIdIMAP5 c;
         prepare(c, FTimeout, FCancel, FLog);
-        c.SetupConnection(host, QString(), QString(), port, true); // 993 implicit, else STARTTLS required
+        c.SetupConnection(host, QString(), QString(), port, true, tlsMode);
         r.found = c.Connect(false);
         r.capabilities = c.Capabilities();
         r.error = c.ErrorText();
+        reached(c);
         c.Disconnect();
         break;
     }
@@ -102,24 +123,25 @@ TProbeResult TServerDetection::Probe(TServerKind kind, const QString &host, quin
         TIdPOP4 c;
         prepare(c, FTimeout, FCancel, FLog);
         c.SetupConnection(host, QString(), QString(), port, false, FLog);
-        if (c.UseTLS == utNoTLSSupport)
-            c.UseTLS = utUseRequireTLS;
+        c.UseTLS = implicit ? utUseImplicitTLS : utUseRequireTLS;
         r.found = c.Connect(false);
         QList<QByteArray> caps;
         if (r.found && c.Capabilities(caps))
             for (const QByteArray &line : caps)
                 r.capabilities << QString::fromUtf8(line);
         r.error = c.ErrorText();
+        reached(c);
         c.Disconnect();
         break;
     }
     case TServerKind::Smtp: {
         TIdSMTP1 c;
         prepare(c, FTimeout, FCancel, FLog);
-        c.SetupConnection(GetTitleText(), host, QString(), QString(), port, true, FLog);
+        c.SetupConnection(GetTitleText(), host, QString(), QString(), port, true, FLog, tlsMode);
         r.found = c.Connect();
         r.capabilities = c.Capabilities();
         r.error = c.ErrorText();
+        reached(c);
         c.Disconnect();
         break;
     }
@@ -176,7 +198,7 @@ bool TServerDetection::login(TServerKind kind, const TProbeResult &server, const
     if (kind == TServerKind::Imap) {
         TIdIMAP5 c;
         prepare(c, FTimeout, FCancel, FLog);
-        c.SetupConnection(server.host, user, password, server.port, true);
+        c.SetupConnection(server.host, user, password, server.port, true, server.tlsMode);
         ok = c.Connect(true);
         *error = c.ErrorText();
         c.Disconnect();
@@ -184,8 +206,7 @@ bool TServerDetection::login(TServerKind kind, const TProbeResult &server, const
         TIdPOP4 c;
         prepare(c, FTimeout, FCancel, FLog);
         c.SetupConnection(server.host, user, password, server.port, false, FLog);
-        if (c.UseTLS == utNoTLSSupport)
-            c.UseTLS = utUseRequireTLS;
+        c.UseTLS = server.tlsMode == kTlsModeImplicit ? utUseImplicitTLS : utUseRequireTLS;
         ok = c.Connect(true);
         *error = c.ErrorText();
         c.Disconnect();

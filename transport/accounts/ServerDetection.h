@@ -1,7 +1,8 @@
 #pragma once
 // Finding an address's mail servers without handing out the password: each guessed host is only
-// greeted and asked for its capabilities, over TLS (implicit on the TLS port; on a plain port only
-// when it offers STARTTLS/STLS, upgraded before anything else), with the certificate checked. The
+// greeted and asked for its capabilities, over TLS (implicit TLS first, as a server of the other kind
+// refuses that at once; then STARTTLS/STLS, upgraded before anything else; never plain), with the
+// certificate checked. The kind that worked is kept for the account. The
 // one login happens afterwards, on the host chosen, over TLS. Blocking; meant for a worker thread,
 // cancelled from any thread.
 #include <QString>
@@ -20,9 +21,15 @@ struct TProbeResult
     QString host;
     quint16 port = 0;
     QStringList capabilities;
+    QString tlsMode;     // the kind of TLS the server spoke (kTlsModeImplicit, kTlsModeStartTls)
     QString error;       // why the last host tried was not taken
-    QString certificate; // subject, issuer and validity of a refused certificate
+    QString certificate; // subject, issuer, validity and fingerprint of a refused certificate
+    bool reachable = false; // something answered on the port
 };
+
+// The report of a server found whose certificate was refused: host, port, reason and the certificate's
+// subject, issuer, validity and fingerprint, and how a user comes to trust it.
+QString CertificateRefusalText(const QString &kindName, const TProbeResult &result);
 
 class TServerDetection
 {
@@ -34,8 +41,6 @@ public:
     static QList<quint16> Ports(TServerKind kind);
     static QStringList Prefixes(TServerKind kind);
     static QString KindName(TServerKind kind);
-    // The port's TLS is implicit (else STARTTLS/STLS).
-    static bool ImplicitTlsPort(TServerKind kind, quint16 port);
 
     void SetProgress(LineSink progress) { FProgress = std::move(progress); }
     void SetLog(TProtocolLog *log) { FLog = log; }
@@ -43,8 +48,10 @@ public:
     void Cancel() { FCancel = true; }
     bool Cancelled() const { return FCancel; }
 
-    // Greeting and capabilities of one host and port, no login.
+    // Greeting and capabilities of one host and port, no login: implicit TLS, then STARTTLS/STLS.
     TProbeResult Probe(TServerKind kind, const QString &host, quint16 port);
+    // The same with one kind of TLS only (kTlsModeImplicit or kTlsModeStartTls).
+    TProbeResult ProbeMode(TServerKind kind, const QString &host, quint16 port, const QString &tlsMode);
     // The given host (and port, else the kind's ports) first; then each port of the kind on each
     // prefix + domain. Not found: the last combination tried, with its error.
     TProbeResult Detect(TServerKind kind, const QString &domain, const QString &host = QString(), quint16 port = 0);

@@ -188,5 +188,7 @@ TAccountCheckParams AccountCheckParamsOf(const TKonto &k)
         p.smtpPort = 25;
     p.receiveHost = p.imap ? k.HostIMAP : k.HostPop3;
     p.address = k.Address;
+    p.tlsModeReceive = k.TLSModeIn;
+    p.tlsModeSmtp = k.TLSModeSMTP;
     return p;
 }

@@ -58,7 +58,7 @@ void markPending(const TKonto &k)
 
 QString signatureFile(const QString &accountName)
 {
-    return QDir(GetMailRootFolder()).filePath(QStringLiteral("Signature.") + accountName + QStringLiteral(".EML"));
+    return AccountFilePath(QStringLiteral("Signature."), accountName, QStringLiteral(".EML"));
 }
 
 // The plain text of a stored signature message, for the preview.
@@ -438,10 +438,15 @@ void TfmXESettingsAccount7::EditAccount()
     const TKonto k = wizard.account(); // written to the table and the file by the wizard
     RefreshAccounts(false);
     markPending(k);
-    // The account's IMAP connection picks up the new settings at its next use.
+    announceChanged(k);
+    SelectAccountByName(k.AccountName);
+}
+
+void TfmXESettingsAccount7::announceChanged(const TKonto &k)
+{
+    // The account's IMAP connection is cut and takes the new settings, and IDLE starts anew.
     if (k.ServerType == 1)
         postMain(Platform::WM_IMAPCOMMAND, 208, k.AccountName);
-    SelectAccountByName(k.AccountName);
 }
 
 void TfmXESettingsAccount7::DeleteAccount()
@@ -503,7 +508,17 @@ void TfmXESettingsAccount7::TestAccount()
     const int i = selectedIndex();
     if (i < 0)
         return;
-    ShowAccountCheck(AccountCheckParamsOf(Konten[size_t(i)]), this);
+    const QString name = Konten[size_t(i)].AccountName;
+    TAccountCheckResult result;
+    ShowAccountCheck(AccountCheckParamsOf(Konten[size_t(i)]), this, &result);
+    // What the servers were found to speak is kept, and the account's connections take it up.
+    const int now = KontoIndex(name);
+    if (now < 0)
+        return;
+    TKonto k = Konten[size_t(now)];
+    QString error;
+    if (TakeFoundTlsModes(k, result) && UpdateAccount(now, k, &error))
+        announceChanged(k);
 }
 
 void TfmXESettingsAccount7::ExportAccount()

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+struct TKonto;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -73,6 +74,8 @@ private:
     void itemChanged(QTreeWidgetItem *item, int column);
     void importLineFormat(const QString &path);
     void announce();
+    // After a change of the account: its connections take up the new settings.
+    void announceChanged(const TKonto &account);
     bool m_filling = false;
 };
 

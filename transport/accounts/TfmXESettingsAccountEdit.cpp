@@ -5,6 +5,7 @@
 #include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
+#include "transport/MailClient.h"
 #include "transport/OnlineState.h"
 #include "transport/ProtocolLog.h"
 #include "transport/accounts/AccountRecords.h"
@@ -344,6 +345,10 @@ TfmXESettingsAccountEdit::TfmXESettingsAccountEdit(QWidget *parent)
     ePort2POP3 = portEdit(servers, "ePort2POP3");
     eHost2SMTP = edit(servers, "eHost2SMTP");
     ePort2SMTP = portEdit(servers, "ePort2SMTP");
+    // A port typed by hand gets its usual kind of TLS until a check finds what the server speaks.
+    for (TServerKind kind : {TServerKind::Imap, TServerKind::Pop3, TServerKind::Smtp})
+        connect(portField(kind), &QLineEdit::textEdited, this,
+                [this, kind](const QString &port) { m_tlsMode[int(kind)] = UsualTlsMode(quint16(port.toUInt())); });
     sg->addWidget(new QLabel(QStringLiteral("Typ:"), servers), 0, 0);
     sg->addWidget(cbServerType, 0, 1);
     const char *recheckNames[] = {"btnRecheckIMAP", "btnRecheckPOP3", "btnRecheckSMTP"};
@@ -615,7 +620,7 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
 {
     m_job.reset();
     setBusy(false);
-    QStringList missing;
+    QStringList missing, refused;
     for (int k = 0; k < 3; ++k) {
         if (!out.asked[k])
             continue;
@@ -631,6 +636,7 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
                              == mrYes) {
                 hostField(TServerKind(k))->setText(r.host);
                 portField(TServerKind(k))->setText(QString::number(r.port));
+                m_tlsMode[k] = r.tlsMode;
                 if (k < 2)
                     cbServerType->setCurrentIndex(k);
             }
@@ -638,20 +644,24 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
             if (!r.host.isEmpty()) {
                 hostField(TServerKind(k))->setText(r.host);
                 portField(TServerKind(k))->setText(QString::number(r.port));
+                m_tlsMode[k] = found ? r.tlsMode : UsualTlsMode(r.port);
             }
         }
         m_found[k] = found || (m_recheck && m_found[k]);
-        if (!found) {
+        if (!found && !r.certificate.isEmpty()) {
+            refused << CertificateRefusalText(TServerDetection::KindName(TServerKind(k)), r);
+        } else if (!found) {
             QString why = TServerDetection::KindName(TServerKind(k));
-            if (!r.certificate.isEmpty())
-                why += QStringLiteral(": ") + r.error;
-            else if (out.loginTried && int(out.loginKind) == k && !out.loginError.isEmpty())
+            if (out.loginTried && int(out.loginKind) == k && !out.loginError.isEmpty())
                 why += QStringLiteral(": ") + out.loginError;
             missing << why;
         }
     }
     if (out.loginOk && !out.workingUser.isEmpty())
         eUserName2->setText(out.workingUser);
+    // The server was there: its certificate is what keeps it out, and the user learns which one.
+    if (!refused.isEmpty() && !out.cancelled)
+        NkDlg::Msg(refused.join(QStringLiteral("\n\n")), MsgDlgType::Error, mbOK, 0, this);
     if (!missing.isEmpty() && !out.cancelled)
         NkDlg::Msg(QStringLiteral("Server nicht gefunden. Geben Sie bitte die Werte direkt ein.\n") + missing.join(QLatin1Char('\n')),
                    MsgDlgType::Error, mbOK, 0, this);
@@ -727,7 +737,16 @@ void TfmXESettingsAccountEdit::SendTestMail()
     p.smtpPort = ePort2SMTP->text().toInt();
     p.receiveHost = (imap ? eHost2IMAP : eHost2POP3)->text().trimmed();
     p.address = eAddress2->text().trimmed();
-    ShowAccountCheck(p, this);
+    const int in = int(imap ? TServerKind::Imap : TServerKind::Pop3);
+    p.tlsModeReceive = m_tlsMode[in];
+    p.tlsModeSmtp = m_tlsMode[int(TServerKind::Smtp)];
+    TAccountCheckResult result;
+    ShowAccountCheck(p, this, &result);
+    // What the servers were found to speak goes into the account at "Fertigstellen".
+    if (result.incomingPassed && !result.incomingTlsMode.isEmpty())
+        m_tlsMode[in] = result.incomingTlsMode;
+    if (result.smtpPassed && !result.smtpTlsMode.isEmpty())
+        m_tlsMode[int(TServerKind::Smtp)] = result.smtpTlsMode;
     raise();
     activateWindow();
 }
@@ -738,7 +757,14 @@ void TfmXESettingsAccountEdit::ShowAdvanced()
     TfmXESettingsAccountEditAdvanced advanced(m_account, this);
     if (advanced.exec() != QDialog::Accepted)
         return;
+    const TKonto before = m_account;
     m_account = advanced.account();
+    const int in = int(m_account.ServerType == 1 ? TServerKind::Imap : TServerKind::Pop3);
+    const QString inPort = m_account.ServerType == 1 ? m_account.HostIMAPPort : m_account.HostPop3Port;
+    if (inPort != (m_account.ServerType == 1 ? before.HostIMAPPort : before.HostPop3Port))
+        m_tlsMode[in] = UsualTlsMode(quint16(inPort.toUInt()));
+    if (m_account.HostSMTPPort != before.HostSMTPPort)
+        m_tlsMode[int(TServerKind::Smtp)] = UsualTlsMode(quint16(m_account.HostSMTPPort.toUInt()));
     eAccountName2->setText(m_account.AccountName);
     eSignOn2->setText(m_account.SignOn);
     eHost2SMTP->setText(m_account.HostSMTP);
@@ -769,11 +795,18 @@ void TfmXESettingsAccountEdit::formToRecord()
     k.ServerType = cbServerType->currentIndex() == 0 ? 1 : 0;
     if (isNew()) {
         k.DoAuth = true;
-        // Found servers speak TLS only; a port typed by hand gets STARTTLS, required.
+        // Found servers speak TLS only; a port typed by hand gets its usual kind of TLS.
         k.DoTLS_SMTP = true;
         k.DoTLS_POP = true;
         k.NextReceive = QDateTime::currentDateTime();
     }
+    const int in = int(k.ServerType == 1 ? TServerKind::Imap : TServerKind::Pop3);
+    const int out = int(TServerKind::Smtp);
+    for (int kind : {in, out})
+        if (m_tlsMode[kind].isEmpty() && isNew())
+            m_tlsMode[kind] = UsualTlsMode(quint16(portField(TServerKind(kind))->text().toUInt()));
+    k.TLSModeIn = m_tlsMode[in];
+    k.TLSModeSMTP = m_tlsMode[out];
     if (!k.Standard)
         k.Standard = !anyStandard();
 }
@@ -809,6 +842,8 @@ void TfmXESettingsAccountEdit::recordToForm()
     eAddress2->setText(k.Address);
     eSignOn2->setText(k.SignOn);
     ePassword2->setText(k.Password);
+    m_tlsMode[int(imap ? TServerKind::Imap : TServerKind::Pop3)] = k.TLSModeIn;
+    m_tlsMode[int(TServerKind::Smtp)] = k.TLSModeSMTP;
     cbServerType->setCurrentIndex(imap ? 0 : 1);
     serverTypeChanged();
     btnBack->hide();

@@ -132,6 +132,8 @@ private:
     int m_index = -1;
     QString m_openedName;
     bool m_found[3] = {false, false, false};
+    // The kind of TLS of each kind's server: found by the detection, or the usual one of a port typed.
+    QString m_tlsMode[3];
     bool m_recheck = false;
     bool m_cancelled = false;
     TWorkerChannelPtr m_channel;

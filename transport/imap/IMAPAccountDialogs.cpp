@@ -1,6 +1,7 @@
 // The account and mailbox property dialogs and the wait window at closing.
 #include "transport/imap/IMAPAccountPage.h"
 
+#include "core/AccountsFile.h"
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
@@ -80,7 +81,7 @@ void rebuildProtocolLog(TIMAPConnection *c)
     }
     if (c->Protocol) {
         c->Log = std::make_unique<TIMAPLogEvent>();
-        c->Log->SetFilename(GetMailRootFolder() + c->AccountName + QStringLiteral(".log"));
+        c->Log->SetFilename(AccountFilePath(QString(), c->AccountName, QStringLiteral(".log")));
         c->Client->SetIntercept(c->Log.get());
     }
 }

@@ -1,5 +1,6 @@
 #include "IMAPConnection.h"
 
+#include "core/AccountsFile.h"
 #include "core/AccountTable.h"
 #include "core/FolderNodes.h"
 #include "core/UnitMainIni.h"
@@ -50,6 +51,43 @@ TIMAPConnection::~TIMAPConnection()
     Client->CloseConnection();
 }
 
+void TIMAPConnection::SetPendingSetup(const TSetup &setup)
+{
+    std::lock_guard lock(FSetupLock);
+    FPendingSetup = setup;
+}
+
+bool TIMAPConnection::TakePendingSetup()
+{
+    std::optional<TSetup> setup;
+    {
+        std::lock_guard lock(FSetupLock);
+        setup.swap(FPendingSetup);
+    }
+    if (!setup)
+        return false;
+    Client->SetupConnection(setup->host, setup->user, setup->password, setup->port, setup->tls, setup->tlsMode);
+    return true;
+}
+
+namespace {
+
+TIMAPConnection::TSetup setupOf(const TKonto &konto)
+{
+    TIMAPConnection::TSetup s;
+    bool ok = false;
+    const uint port = konto.HostIMAPPort.trimmed().toUInt(&ok);
+    s.host = konto.HostIMAP;
+    s.user = konto.Username;
+    s.password = konto.SessionPassword.isEmpty() ? konto.Password : konto.SessionPassword;
+    s.port = ok && port > 0 && port < 65536 ? quint16(port) : 143;
+    s.tls = konto.DoTLS_POP;
+    s.tlsMode = konto.TLSModeIn;
+    return s;
+}
+
+} // namespace
+
 bool IMAPEnsureConnection(TTreeNode *node)
 {
     TOrdnerData *data = OrdnerDataOf(node);
@@ -68,20 +106,38 @@ bool IMAPEnsureConnection(TTreeNode *node)
         if (k >= 0 && connection->Client->Host != Konten[size_t(k)].HostIMAP
             && EnsureKontoPassword(connection->AccountName, false)) {
             const TKonto &konto = Konten[size_t(k)];
-            bool ok = false;
-            const uint port = konto.HostIMAPPort.trimmed().toUInt(&ok);
-            const QString password = konto.SessionPassword.isEmpty() ? konto.Password : konto.SessionPassword;
-            connection->Client->SetupConnection(konto.HostIMAP, konto.Username, password,
-                                                ok && port > 0 && port < 65536 ? quint16(port) : 143, konto.DoTLS_POP);
+            const TIMAPConnection::TSetup s = setupOf(konto);
+            connection->Client->SetupConnection(s.host, s.user, s.password, s.port, s.tls, s.tlsMode);
+            connection->Applied = s;
             if (connection->Protocol) {
                 connection->Log = std::make_unique<TIMAPLogEvent>();
-                connection->Log->SetFilename(GetMailRootFolder() + connection->AccountName + QStringLiteral(".log"));
+                connection->Log->SetFilename(AccountFilePath(QString(), connection->AccountName, QStringLiteral(".log")));
                 connection->Client->SetIntercept(connection->Log.get());
             }
             const int image = konto.DoTLS_POP ? 8 : 18;
             account->setImageIndex(image);
             account->setSelectedIndex(image);
             created = true;
+        }
+    } else if (const int k = KontoIndex(accountData->Connection->AccountName); k >= 0) {
+        // The account was changed (server, port, TLS, user): the connection on the old settings is
+        // cut now, and the next operation connects with the new ones.
+        TIMAPConnection *connection = accountData->Connection;
+        const TKonto &konto = Konten[size_t(k)];
+        const TIMAPConnection::TSetup s = setupOf(konto);
+        if (!connection->Applied.host.isEmpty() && !(s == connection->Applied) && !s.password.isEmpty()) {
+            connection->Applied = s;
+            connection->SetPendingSetup(s);
+            IMAPDisconnect(connection);
+            // Nothing runs on it: the old connection is closed at once, not at the next operation.
+            if (connection->BusyCount <= 0 && connection->OperationLock.try_lock()) {
+                connection->TakePendingSetup();
+                connection->Client->CloseConnection();
+                connection->OperationLock.unlock();
+            }
+            const int image = konto.DoTLS_POP ? 8 : 18;
+            account->setImageIndex(image);
+            account->setSelectedIndex(image);
         }
     }
     if (node == account) {
@@ -157,7 +213,11 @@ bool IMAPWaitForIdle(TIMAPConnection *connection)
         bool timedOut = false;
         for (;;) {
             Platform::waitWithMessages([] { return false; }, 10);
-            if (!timedOut && timer.elapsed() > 1500) {
+            // An operation that changes the server is waited for: cut, its change would be done or not,
+            // unknown to the user (a busy machine or server easily takes longer than the wait). Its own
+            // read time-out ends it when the server stops answering. Nor is a connection cut whose last
+            // operation has just ended.
+            if (!timedOut && timer.elapsed() > 1500 && connection->BusyCount > 0 && connection->ChangingCount <= 0) {
                 Platform::sendMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapDisconnectRequest, qintptr(0));
                 QThread::msleep(200);
                 timedOut = true;

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TTreeNode;
@@ -94,6 +95,9 @@ public:
     // is in (waiting for its turn, connecting, shaking hands, logging in, running).
     std::atomic<quint64> DisconnectEpoch{0};
     std::atomic<int> BusyCount{0};
+    // Of those, operations that change the server (create, rename, delete, append): never cut by a
+    // waiting operation, whose disconnect would leave the change done or not, unknown to the user.
+    std::atomic<int> ChangingCount{0};
     TMBoxesProperties Mailboxes; // main thread (the list operation fills it in synchronised calls)
     QString AccountName;
     std::unique_ptr<TIMAPLogEvent> Log;
@@ -105,6 +109,26 @@ public:
 
     // Protocol, LocalSent, LocalTrash, MBoxSent, MBoxTrash from the settings file.
     void ReadOptions();
+
+    // The account's server settings as the client is set up with them.
+    struct TSetup
+    {
+        QString host, user, password, tlsMode;
+        quint16 port = 0;
+        bool tls = false;
+        bool operator==(const TSetup &) const = default;
+    };
+    // What the client was last given (main thread only).
+    TSetup Applied;
+    // Settings changed in the account list: held here until the next operation's connect step takes
+    // them into the client (under OperationLock, so no running command sees them change).
+    void SetPendingSetup(const TSetup &setup);
+    // True when there were new settings; the client has them then and must connect anew.
+    bool TakePendingSetup();
+
+private:
+    std::mutex FSetupLock;
+    std::optional<TSetup> FPendingSetup;
 };
 
 // Creates the account's connection when missing and points node at it (main thread). True when this

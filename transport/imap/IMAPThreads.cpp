@@ -36,9 +36,20 @@ TIMAPThread::~TIMAPThread()
     if (Connection) {
         Connection->Idle = true;
         Connection->LastFinished = QDateTime::currentMSecsSinceEpoch();
+        // Idle first: a waiting operation must not see the change ended while the connection looks busy.
         --Connection->BusyCount;
+        if (m_changesServer)
+            --Connection->ChangingCount;
     }
     sendImap(kImapProgress, qintptr(-1));
+}
+
+void TIMAPThread::setChangesServer()
+{
+    if (Connection && !m_changesServer) {
+        m_changesServer = true;
+        ++Connection->ChangingCount;
+    }
 }
 
 bool TIMAPThread::disconnectRequested() const
@@ -117,6 +128,11 @@ bool TIMAPThread::Connect(bool reportProgress)
     if (disconnectRequested()) {
         Client->CloseConnection();
         return failed(QStringLiteral("Abgebrochen."));
+    }
+    // Settings changed since the last connect: the old connection goes, the new settings count.
+    if (Connection->TakePendingSetup()) {
+        Client->CloseConnection();
+        Connection->Connected = false;
     }
     // A cut connection (flag cleared by a disconnect) is opened anew even if the socket looks open.
     if (!Connection->Connected || !Client->Connected()) {
@@ -406,6 +422,7 @@ bool IMAPStartCreateMailbox(TIMAPConnection *, TTreeNode *node, const QString &n
     auto *t = makeThread<TIMAPCreateMBoxThread>(node);
     if (!t)
         return false;
+    t->setChangesServer();
     t->MailboxName = name;
     t->RetryUnderInbox = retryUnderInbox;
     t->start();
@@ -417,6 +434,7 @@ bool IMAPStartRenameMailbox(TIMAPConnection *, TTreeNode *node, const QString &o
     auto *t = makeThread<TIMAPRenameMBoxThread>(node);
     if (!t)
         return false;
+    t->setChangesServer();
     t->MailboxName = oldName;
     t->NewName = newName;
     t->start();
@@ -428,6 +446,7 @@ bool IMAPStartDeleteMailbox(TIMAPConnection *, TTreeNode *node, const QString &n
     auto *t = makeThread<TIMAPDeleteMBoxThread>(node);
     if (!t)
         return false;
+    t->setChangesServer();
     t->MailboxName = name;
     t->start();
     return true;
@@ -440,6 +459,7 @@ bool IMAPStartAppendSent(TIMAPConnection *connection, TTreeNode *node, const QSt
     auto *t = makeThread<TIMAPAppendMsgThreadSent>(node);
     if (!t)
         return false;
+    t->setChangesServer();
     t->MailboxName = mailbox;
     for (const QString &line : lines)
         t->Message += Platform::toAnsi(line) + "\r\n";

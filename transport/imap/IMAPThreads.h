@@ -43,6 +43,8 @@ public:
     std::shared_ptr<std::atomic<bool>> endHandlerCancel() const { return m_endCancel; }
     // A disconnect request came after this operation was started.
     bool disconnectRequested() const;
+    // Marks the operation as one that changes the server (see TIMAPConnection::ChangingCount).
+    void setChangesServer();
 
 protected:
     void execute() final;
@@ -56,6 +58,7 @@ protected:
 
 private:
     quint64 m_epoch = 0;
+    bool m_changesServer = false;
     std::function<void()> m_endHandler;
     std::shared_ptr<std::atomic<bool>> m_endCancel = std::make_shared<std::atomic<bool>>(false);
 };

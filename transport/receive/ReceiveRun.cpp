@@ -1,5 +1,6 @@
 #include "transport/receive/ReceiveRun.h"
 
+#include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
 #include "core/Protocol.h"
 #include "core/UnitMainIni.h"
@@ -440,7 +441,7 @@ void TReceiptPOP3Thread::execute()
     if (account.DoProtocol) {
         log = std::make_unique<TMyLogEvent>();
         log->SetTimestamps(true);
-        log->SetFilename(GetMailRootFolder() + name + QStringLiteral(".log"));
+        log->SetFilename(AccountFilePath(QString(), name, QStringLiteral(".log")));
         log->Open();
     }
     TIdPOP4 pop;
@@ -505,7 +506,7 @@ void TReceiptPOP3Thread::execute()
     // the next run deletes them without a download.
     QHash<int, QByteArray> uidOf;
     QSet<int> storedBefore;
-    const QString storedPath = GetMailRootFolder() + name + QStringLiteral(".stored");
+    const QString storedPath = AccountFilePath(QString(), name, QStringLiteral(".stored"));
     if (!failed && !leave && count > 0) {
         QList<QPair<int, QByteArray>> uids;
         if (pop.UIDL(uids))
@@ -691,9 +692,9 @@ void TReceiptPOP3Thread::execute()
         // fetch the message again): the leave-on-server id, or the unique id of a message deleted on
         // the server at this session's QUIT.
         if (leave && !id.isEmpty())
-            message.note = {name + QStringLiteral(".ids"), Platform::toAnsi(id) + "\r\n"};
+            message.note = {AccountFileBase(name) + QStringLiteral(".ids"), Platform::toAnsi(id) + "\r\n"};
         else if (!leave && uidOf.contains(number))
-            message.note = {name + QStringLiteral(".stored"), uidOf.value(number) + '\n'};
+            message.note = {AccountFileBase(name) + QStringLiteral(".stored"), uidOf.value(number) + '\n'};
         current.bytes += raw.size();
         message.bytes = raw;
         current.messages.push_back(std::move(message));

@@ -4,8 +4,12 @@
 #include "core/ShowLetterImage.h"
 #include "core/Translation.h"
 #include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+#include "message/render/TfmXEDialogVirus.h"
 #include "core/unitGlobal.h"
 #include "message/render/MessageAttachments.h"
+#include "message/render/TfmXEDialogAttachSaveAll.h"
+#include "message/window/AttachmentActions.h"
 #include "message/render/web/MessageDisplay.h"
 #include "platform/MessageNumbers.h"
 #include "platform/web/WebView.h"
@@ -29,6 +33,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 
 using namespace Platform;
@@ -176,7 +183,13 @@ void TfmMainFormEML::buildBody()
         view->setLinkHandler([this](const QUrl &url, bool) { return viewLinkClicked(url); });
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
-                [this, view](const QPoint &p) { AdvPMBody->popup(view->mapToGlobal(p)); });
+                [this, view](const QPoint &p) { bodyMenuRequested(view, p); });
+        // The address under the pointer: the status line shows it and "Verknüpfung kopieren" copies it.
+        connect(view->page(), &QWebEnginePage::linkHovered, this, [this](const QString &url) {
+            contextLink = url;
+            if (!url.isEmpty())
+                ShowStatusText(0, url, false);
+        });
     }
     connect(EWBText, &WebView::documentLoaded, this, [this](bool) { m_textComplete = true; });
     connect(EWBMSHTML, &WebView::documentLoaded, this, [this](bool) {
@@ -196,6 +209,7 @@ void TfmMainFormEML::buildBody()
     lvAttach = new TAttachmentListView(PanelAttach);
     lvAttach->setObjectName(QStringLiteral("lvAttach"));
     lvAttach->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvAttach->setContextMenuPolicy(Qt::CustomContextMenu);
     attach->addWidget(lvAttach);
     layout()->addWidget(PanelAttach);
     PanelAttach->hide();
@@ -262,6 +276,35 @@ void TfmMainFormEML::buildMenus()
     connect(sender, &QMenu::aboutToShow, this, [this] { m_menuTag = 1; });
     addrEntries(sender);
     AdvPMBody->addSeparator();
+    aCopyLink = AdvPMBody->addAction(QStringLiteral("Verknüpfung kopieren"));
+    aCopyLink->setObjectName(QStringLiteral("aCopyLink"));
+    connect(aCopyLink, &QAction::triggered, this, [this] {
+        if (!contextLink.isEmpty())
+            QApplication::clipboard()->setText(contextLink);
+    });
+    cInsertImage = AdvPMBody->addAction(QStringLiteral("Bilder dazuladen"));
+    cInsertImage->setObjectName(QStringLiteral("cInsertImage"));
+    // The user's consent for this message: its pictures load now (web bugs stay blocked).
+    connect(cInsertImage, &QAction::triggered, this, [this] {
+        if (!m_display->htmlShown())
+            return;
+        m_htmlComplete = false;
+        m_display->allowRemoteImages(m_from.isEmpty() ? QString() : m_from.first().address);
+    });
+    cSaveImageAs = AdvPMBody->addAction(QStringLiteral("Bild speichern unter"));
+    cSaveImageAs->setObjectName(QStringLiteral("cSaveImageAs"));
+    connect(cSaveImageAs, &QAction::triggered, this, [this] {
+        // Only a picture the message brought along (a written part) is saved; nothing is fetched.
+        const QString source = QUrl(contextImage).toLocalFile();
+        if (source.isEmpty() || !QFileInfo(source).isFile())
+            return;
+        TMySaveDialog dialog(this);
+        dialog.setDirectory(SaveStartFolder());
+        dialog.selectFile(QFileInfo(source).fileName());
+        if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()
+            && CopyAttachmentFile(source, dialog.fileName()))
+            RememberSaveFolder(QFileInfo(dialog.fileName()).absolutePath());
+    });
     QAction *source = AdvPMBody->addAction(QStringLiteral("Quellcode anzeigen"));
     source->setObjectName(QStringLiteral("cViewSourceCode"));
     connect(source, &QAction::triggered, this, [this] {
@@ -271,6 +314,96 @@ void TfmMainFormEML::buildMenus()
 
     PMReceivers = new QMenu(this);
     PMReceivers->setObjectName(QStringLiteral("PMReceivers"));
+    buildAttachMenu();
+}
+
+void TfmMainFormEML::buildAttachMenu()
+{
+    PMAttach = new QMenu(this);
+    PMAttach->setObjectName(QStringLiteral("PMAttach"));
+    auto entry = [this](const QString &name, const QString &caption) {
+        QAction *a = PMAttach->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    aAttachOpen = entry(QStringLiteral("aAttachOpen"), QStringLiteral("Öffnen"));
+    aAttachSaveAs = entry(QStringLiteral("aAttachSaveAs"), QStringLiteral("Speichern unter..."));
+    aAttachSaveAll = entry(QStringLiteral("aAttachSaveAll"), QStringLiteral("Alle speichern"));
+    PMAttach->addSeparator();
+    aAttachPrintQuick = entry(QStringLiteral("aAttachPrintQuick"), QStringLiteral("Schnelldruck"));
+    PMAttach->addSeparator();
+    cCloudAttachSave = entry(QStringLiteral("cCloudAttachSave"), QStringLiteral("In Cloud speichern"));
+    cCloudSettings = entry(QStringLiteral("cCloudSettings"), QStringLiteral("Einstellung Cloud Speicher"));
+
+    connect(aAttachOpen, &QAction::triggered, this,
+            [this] { OpenListedAttachment(lvAttach, lvAttach->currentItem(), false, this); });
+    connect(aAttachSaveAs, &QAction::triggered, this,
+            [this] { SaveListedAttachmentAs(lvAttach, lvAttach->currentItem(), this); });
+    connect(aAttachSaveAll, &QAction::triggered, this, [this] {
+        TfmXEDialogAttachSaveAll dialog(this);
+        dialog.setAttachmentList(lvAttach);
+        dialog.exec();
+    });
+    connect(aAttachPrintQuick, &QAction::triggered, this,
+            [this] { QuickPrintListedAttachment(lvAttach, lvAttach->currentItem()); });
+    connect(cCloudAttachSave, &QAction::triggered, this, &TfmMainFormEML::cloudSaveExecute);
+    connect(cCloudSettings, &QAction::triggered, this, [this] {
+        if (MessageWindowServices().cloudSettings)
+            MessageWindowServices().cloudSettings(this);
+    });
+    connect(PMAttach, &QMenu::aboutToShow, this, &TfmMainFormEML::attachMenuAboutToShow);
+    connect(lvAttach, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        attachMenuAboutToShow();
+        PMAttach->popup(lvAttach->mapToGlobal(pos + QPoint(0, 14)));
+    });
+    // A double click opens as the S/MIME button does: a ".p7m" as the message it wraps.
+    connect(lvAttach, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { OpenListedAttachment(lvAttach, item, true, this); });
+}
+
+void TfmMainFormEML::attachMenuAboutToShow()
+{
+    const QListWidgetItem *item = lvAttach->currentItem();
+    aAttachOpen->setEnabled(item != nullptr);
+    aAttachSaveAs->setEnabled(item != nullptr);
+    aAttachSaveAll->setEnabled(lvAttach->count() > 0);
+    aAttachPrintQuick->setEnabled(item && IsQuickPrintable(item->text()) && QuickPrintAvailable());
+    const TMessageWindowServices &s = MessageWindowServices();
+    const QString name = s.cloudName ? s.cloudName(States.CloudID) : QString();
+    cCloudAttachSave->setText(States.CloudID < 0 ? QStringLiteral("Cloud Server auswählen")
+                                                 : QStringLiteral("In Cloudspeicher %1 ablegen").arg(name));
+    cCloudAttachSave->setEnabled(s.cloudSave && States.CloudID >= 0 && !lvAttach->selectedItems().isEmpty());
+    cCloudSettings->setEnabled(bool(s.cloudSettings));
+}
+
+void TfmMainFormEML::cloudSaveExecute()
+{
+    const TMessageWindowServices &s = MessageWindowServices();
+    if (!s.cloudSave)
+        return;
+    QList<QPair<QString, QString>> files;
+    for (const QListWidgetItem *item : lvAttach->selectedItems()) {
+        const QString stored = lvAttach->storedFile(item);
+        if (!stored.isEmpty())
+            files.append({stored, item->text()});
+    }
+    if (!files.isEmpty())
+        s.cloudSave(this, files);
+}
+
+void TfmMainFormEML::bodyMenuRequested(WebView *view, const QPoint &pos)
+{
+    contextImage.clear();
+    if (QWebEngineContextMenuRequest *r = view->lastContextMenuRequest()) {
+        if (!r->linkUrl().isEmpty())
+            contextLink = r->linkUrl().toString();
+        if (r->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage && r->mediaUrl().isLocalFile())
+            contextImage = r->mediaUrl().toString();
+    }
+    aCopyLink->setEnabled(!contextLink.isEmpty());
+    cSaveImageAs->setEnabled(!contextImage.isEmpty());
+    cInsertImage->setEnabled(view == EWBMSHTML && m_display->htmlShown());
+    AdvPMBody->popup(view->mapToGlobal(pos));
 }
 
 void TfmMainFormEML::ShowMessageItem(TTreeNode *node, THeadersData *item, const QByteArray &text)

@@ -73,11 +73,25 @@ public:
     QMenu *AdvPMAddr = nullptr;
     QMenu *AdvPMBody = nullptr;
     QMenu *PMReceivers = nullptr;
+    QMenu *PMAttach = nullptr;
     QAction *cAnswer = nullptr;
     QAction *cAnswerAll = nullptr;
     QAction *cWeiterleiten = nullptr;
     QAction *cShowAsHTMLOrPlain = nullptr;
     QAction *cSMimeIcon = nullptr;
+    // The attachment list's menu and the body menu's link and picture entries.
+    QAction *aAttachOpen = nullptr;
+    QAction *aAttachSaveAs = nullptr;
+    QAction *aAttachSaveAll = nullptr;
+    QAction *aAttachPrintQuick = nullptr;
+    QAction *cCloudAttachSave = nullptr;
+    QAction *cCloudSettings = nullptr;
+    QAction *aCopyLink = nullptr;
+    QAction *cInsertImage = nullptr;
+    QAction *cSaveImageAs = nullptr;
+    // The link and the local picture the body menu was opened on (tests set them as a click would).
+    QString contextLink;
+    QString contextImage;
 
 signals:
     void titleChanged(const QString &caption);
@@ -96,6 +110,10 @@ private:
     bool viewLinkClicked(const QUrl &url);
     void showAddrMenu(QLabel *label, const QPoint &pos);
     void smimeExecute();
+    void buildAttachMenu();
+    void attachMenuAboutToShow();
+    void cloudSaveExecute();
+    void bodyMenuRequested(Platform::WebView *view, const QPoint &pos);
 
     Platform::WindowHandle m_main;
     std::unique_ptr<TMessageDisplay> m_display;

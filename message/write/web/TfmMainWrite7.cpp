@@ -18,9 +18,11 @@
 #include "platform/MessageNumbers.h"
 #include "store/MailFolder.h"
 #include "transport/SharpHandOver.h"
+#include "message/write/DraggedMails.h"
 #include "message/write/EditorDialogs.h"
 #include "message/write/EditorScripts.h"
 #include "message/write/EditorText.h"
+#include "message/write/web/TfmXEDialogSignatureAdd.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "platform/web/WebView.h"
@@ -161,6 +163,7 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     setCentralWidget(central);
 
     buildActions();
+    buildToolActions();
     buildRibbon();
     outer->addWidget(MenuPager);
 
@@ -251,6 +254,7 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     if (QAction *receipt = act("cCheckReturnReciept"))
         receipt->setChecked(States.ReceiptRecipient);
     ToggleBcc(States.ShowBCC);
+    buildToolBars();
     FillFromAccounts();
     resize(900, 680);
     loadBody(QString(), false);
@@ -492,13 +496,17 @@ void TfmMainWrite7::buildActions()
             Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 411, path);
             return;
         }
+        // A business card is shown by the address book, read-only.
+        if (ext == QLatin1String(".vcf"))
+            if (AddressBookService *book = GetAddressBookService(); book && book->openVCard(this, path))
+                return;
         // The system's opener says nothing when it finds no program for the type.
         if (Platform::DefaultApplicationFor(path).isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             NkDlg::Msg(QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden."),
                        MsgDlgType::Warning, mbOK);
     });
     makeAction("aDeleteAttach", QStringLiteral("Anhang entfernen"), [this] { RemoveSelectedAttachment(true); });
-    makeAction("aShowSource", QStringLiteral("Quelltext"), [this] { EWB->viewSource(); });
+    makeAction("aShowSource", QStringLiteral("Quelltext"), [this] { ShowSource(); });
     makeAction("cInsertSignatur", QStringLiteral("Signatur"), [this] {
         ReadSignatureInfo(false);
         InsertSignature(false);
@@ -578,6 +586,7 @@ void TfmMainWrite7::buildActions()
         body->addAction(act(n));
     body->addSeparator();
     body->addAction(act("aShowSource"));
+    buildSmimeActions();
 }
 
 void TfmMainWrite7::buildRibbon()
@@ -689,6 +698,7 @@ void TfmMainWrite7::buildRibbon()
     priorityButton->setMenu(priorities);
     formatRow->insertWidget(2, priorityButton);
     page(QStringLiteral("Nachricht"), {{{QStringLiteral("Nachricht"), {"cCheckReturnReciept", "cEncrypt", "cZipAttach"}}}});
+    buildSmimePage();
     page(QStringLiteral("Extra"), {{{QStringLiteral("Texte"), {"aSpellOptions", "aSpellSymbol", "aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}}});
     MenuPager->setMaximumHeight(MenuPager->sizeHint().height());
 }
@@ -710,7 +720,19 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Von:"), header), 0, 0);
     EdtFrom = new QComboBox(header);
     EdtFrom->setObjectName(QStringLiteral("EdtFrom"));
-    grid->addWidget(EdtFrom, 0, 1);
+    // The S/MIME button beside the sender, shown while signing or encrypting.
+    auto *fromRow = new QHBoxLayout;
+    fromRow->setSpacing(4);
+    fromRow->addWidget(EdtFrom, 1);
+    BtnSMime = new QToolButton(header);
+    BtnSMime->setObjectName(QStringLiteral("BtnSMime"));
+    BtnSMime->setPopupMode(QToolButton::InstantPopup);
+    BtnSMime->setMenu(findChild<QMenu *>(QStringLiteral("PMSMime")));
+    BtnSMime->setFixedWidth(34);
+    BtnSMime->hide();
+    fromRow->addWidget(BtnSMime);
+    grid->addLayout(fromRow, 0, 1);
+    connect(EdtFrom, &QComboBox::currentIndexChanged, this, [this] { UpdateSMIMEState(true); });
     connect(EdtFrom, &QComboBox::activated, this, [this] { SetModified(true); });
 
     auto *to = new QPushButton(QStringLiteral("&An:"), header);
@@ -800,7 +822,7 @@ void TfmMainWrite7::buildContactPanel(QWidget *parent)
     EditBtnSearch = new QLineEdit(PanelLeft);
     EditBtnSearch->setObjectName(QStringLiteral("EditBtnSearch"));
     EditBtnSearch->setPlaceholderText(QStringLiteral("Suchen"));
-    LVSendContacts = new QTreeWidget(PanelLeft);
+    LVSendContacts = NewContactDragList(PanelLeft);
     LVSendContacts->setObjectName(QStringLiteral("LVSendContacts"));
     LVSendContacts->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Adresse")});
     LVSendContacts->setRootIsDecorated(false);
@@ -883,19 +905,7 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
     });
     ApplyFontDefaults();
     FillContacts();
-    // Loading the history of the To line.
-    if (States.HistoryTo) {
-        QFile history(GetHistoryFile());
-        if (history.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const QString current = edtTo->currentText();
-            const QStringList lines = QString::fromUtf8(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            edtTo->blockSignals(true);
-            for (const QString &line : lines.mid(0, qMax(0, States.HistoryMaxCount)))
-                edtTo->addItem(line.trimmed());
-            edtTo->setEditText(current);
-            edtTo->blockSignals(false);
-        }
-    }
+    SetupHistory();
     if (focusStep)
         QTimer::singleShot(0, this, [this, focusRecipient] {
             if (focusRecipient)
@@ -935,11 +945,18 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
     if (index < 0 || index >= int(Konten.size()))
         return;
     const QString account = Konten[size_t(index)].AccountName;
-    const TSignature sig = LoadSignature(account);
+    TSignature sig = LoadSignature(account);
     if (!sig.found) {
-        NkDlg::Msg(QStringLiteral("Die Signaturdatei \n%1 \nist nicht vorhanden").arg(SignatureFile(account)),
-                   MsgDlgType::Information, mbOK);
-        return;
+        // No file path and no error: an account without a signature is normal; offer to make one.
+        if (NkDlg::Msg(QStringLiteral("Für das Konto %1 ist keine Signatur angelegt.\nWollen Sie jetzt eine Signatur anlegen?").arg(account),
+                       MsgDlgType::Confirmation, mbYesNo)
+                != mrYes
+            || !EditSignature(account, this))
+            return;
+        ReadSignatureInfo(false);
+        sig = LoadSignature(account);
+        if (!sig.found)
+            return;
     }
     QString plain = sig.plain, html = sig.html;
     if (m_signatureSeparator) {
@@ -1087,6 +1104,7 @@ void TfmMainWrite7::showEvent(QShowEvent *event)
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
+    RestoreFormSize();
     QWidget *main = QApplication::activeWindow() && QApplication::activeWindow() != this ? QApplication::activeWindow() : nullptr;
     if (g_firstPosition.x() < 0) {
         const QPoint origin = main ? main->pos() : QPoint(0, 0);
@@ -1106,6 +1124,7 @@ void TfmMainWrite7::showEvent(QShowEvent *event)
             p.setY(72);
         move(p);
     }
+    ClampToScreen();
 }
 
 void TfmMainWrite7::hideEvent(QHideEvent *event)
@@ -1160,6 +1179,8 @@ void TfmMainWrite7::watchBodyInput()
 
 bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_watchedProxy && dropOnField(watched, event))
+        return true;
     if (watched == m_watchedProxy) {
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -1175,7 +1196,12 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDropEvent *>(event);
-            if (drag->mimeData()->hasUrls()) {
+            if (drag->mimeData()->hasFormat(QLatin1String(kDraggedMailsMime))) {
+                // The list offers a move only; nothing leaves the folder for it (the list ignores the answer).
+                drag->acceptProposedAction();
+                return true;
+            }
+            if (drag->mimeData()->hasUrls() || !DroppedRecipients(drag->mimeData()).isEmpty()) {
                 // A "move" from a file manager is answered as a copy, so the user's file stays.
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
@@ -1185,6 +1211,17 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->mimeData()->hasFormat(QLatin1String(kDraggedMailsMime))) {
+                drop->acceptProposedAction();
+                AttachDraggedMails();
+                return true;
+            }
+            if (const QStringList recipients = DroppedRecipients(drop->mimeData()); !recipients.isEmpty()) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                DropContacts(EWB, recipients);
+                return true;
+            }
             if (drop->mimeData()->hasUrls()) {
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
@@ -1465,6 +1502,7 @@ void TfmMainWrite7::FillContacts()
         item->setData(0, Qt::UserRole, e.id);
         item->setData(0, Qt::UserRole + 1, e.emails);
     }
+    ApplyContactSort();
 }
 
 void TfmMainWrite7::SearchContact(const QString &text)

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QColor;
 class TEditorStore;
 enum class TSendReplyAction;
 class QComboBox;
@@ -27,6 +28,7 @@ class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 namespace Platform {
 class WebView;
@@ -123,6 +125,44 @@ public:
     // Replaces a whole word everywhere in the body.
     void ReplaceWord(const QString &word, const QString &replacement);
 
+    // ---- S/MIME (TfmMainWrite7Smime.cpp) ----
+    // The S/MIME actions after a change of the sender (accountChanged) or of the certificate.
+    void UpdateSMIMEState(bool accountChanged);
+    // The sender's own certificate checked by the library; failing, its certificate page opens.
+    bool CheckOwnCertificate();
+    // The sender's index in the account table, -1 when none is chosen.
+    int SenderIndex() const;
+    // ---- window size (FormSize9.ini, section "fmSend") ----
+    void RestoreFormSize();
+    void SaveFormSize();
+    // Keeps the window on its screen: a too wide window is narrowed, a too high one shortened.
+    void ClampToScreen();
+    // ---- tools of the ribbon ----
+    void PrintMessage(bool preview);
+    // "Quelltext": the document's source in the program's raw-text viewer.
+    void ShowSource();
+    // "Visitenkarte (vCard)": the sender account's own card file attached; false when there is none.
+    bool InsertvCard();
+    void SetBackgroundColor(const QColor &color);
+    // A picture file becomes the body's background; the editor places its own copy, so that only a
+    // picture the user picked is ever embedded. False when the file cannot be placed.
+    bool SetBackgroundPicture(const QString &file);
+    void ShowTranslate();
+    // "Wiederherstellen" in the focused field or the document.
+    void RedoFocused();
+    // ---- recipient history and contact list ----
+    void SetupHistory();
+    void DeleteHistoryList();
+    void ResizeContactColumns();
+    // A click on a column header: the direction flips, the column becomes the sort column.
+    void SortContacts(int column);
+    void ApplyContactSort();
+    void SetContactViewStyle(bool icons);
+    // Contacts dropped on a field: each appended when not there yet; on the document inserted as text.
+    void DropContacts(QWidget *target, const QStringList &recipients);
+    // Messages dragged from the message list onto the document become .eml attachments.
+    int AttachDraggedMails();
+
     // ---- widgets by their design names ----
     QTabWidget *MenuPager = nullptr;
     QComboBox *EdtFrom = nullptr;
@@ -145,6 +185,8 @@ public:
     QLabel *StatusLabel = nullptr;
     QLabel *ModifiedLabel = nullptr;
     QTimer *TimerLatching = nullptr;
+    QToolButton *BtnSMime = nullptr;
+    QLabel *LblSMimeAccount = nullptr;
 
 signals:
     void bodyLoaded(bool ok);
@@ -164,6 +206,13 @@ private:
     void buildRibbon();
     void buildHeader(QWidget *parent);
     void buildContactPanel(QWidget *parent);
+    void buildSmimeActions();
+    void buildSmimePage();
+    void updateSmimeIcon();
+    void buildToolActions();
+    void buildToolBars();
+    void watchFieldDrops();
+    bool dropOnField(QObject *watched, QEvent *event);
     void FillFromAccounts();
     int FindFromEntry(const QString &address);
     void loadBody(const QString &html, bool isPage);
@@ -195,3 +244,9 @@ private:
     TEditorStore &store();
     bool storeThroughAssembly(TEditorTarget target, const TMailDocument &doc, bool askSubject);
 };
+
+class QMimeData;
+// The contact panel's list: dragging its selected entries hands them over as recipient texts.
+QTreeWidget *NewContactDragList(QWidget *parent);
+// The recipient texts a drag from the contact panel carries; empty for any other drag.
+QStringList DroppedRecipients(const QMimeData *mime);

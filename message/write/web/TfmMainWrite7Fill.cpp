@@ -75,9 +75,18 @@ QString fillHtmlToText(const QString &html)
     return QTextDocumentFragment::fromHtml(html).toPlainText();
 }
 
-QString outboxName()
+// The name the folder tree shows for a special folder (a renamed or translated one too), without the
+// count of new messages the tree appends.
+QString specialFolderName(TTreeNode *node, const QString &fallback)
 {
-    return QStringLiteral("Postausgang");
+    if (!node)
+        return fallback;
+    static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+    const QString shown = node->text().remove(count).trimmed();
+    if (!shown.isEmpty())
+        return shown;
+    const TOrdnerData *data = OrdnerDataOf(node);
+    return data && !data->sOrgText.isEmpty() ? data->sOrgText : fallback;
 }
 
 } // namespace
@@ -354,6 +363,8 @@ TMailDocument TfmMainWrite7::Snapshot(int timeoutMs)
         a.inlinePart = !a.contentId.isEmpty();
         doc.attachments << a;
     }
+    doc.sign = act("cCertSign")->isChecked();
+    doc.encrypt = act("cCertEncrypt")->isChecked();
     doc.encryptBody = act("cEncrypt")->isChecked() && !m_syncPassword.isEmpty();
     doc.bodyPassword = doc.encryptBody ? m_syncPassword : QString();
     doc.valid = true;
@@ -427,7 +438,17 @@ bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocume
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TEditorStore::SendStart started = store().StartSend(doc);
         QApplication::restoreOverrideCursor();
+        if (started == TEditorStore::SendStart::MissingCertificate) {
+            // The user may send again without encryption.
+            act("cCertEncrypt")->setChecked(false);
+            updateSmimeIcon();
+        }
         return started == TEditorStore::SendStart::Started;
+    }
+    if (target == TEditorTarget::Outbox && (doc.sign || doc.encrypt)) {
+        // Refused with its message before any other question.
+        store().SaveToFolder(doc, TStoreTarget::Outbox);
+        return false;
     }
     if (target == TEditorTarget::Outbox) {
         if (!CheckRecipients(askSubject, true))
@@ -552,7 +573,8 @@ bool TfmMainWrite7::FormCloseQuery()
     activateWindow();
     const bool outbox = SourceRef.folderNode && SourceRef.folderNode == NodeOutbox;
     const QString text = QStringLiteral("Die Nachricht \"%1\" ist geändert worden.\n\nNachricht in den Ordner %2 speichern?")
-                             .arg(windowTitle(), outbox ? outboxName() : QStringLiteral("Entwurf"));
+                             .arg(windowTitle(), outbox ? specialFolderName(NodeOutbox, QStringLiteral("Postausgang"))
+                                                      : specialFolderName(NodeDrafts, QStringLiteral("Entwurf")));
     const int answer = NkDlg::Msg(text, MsgDlgType::Confirmation, closingAll ? mbYesNo : mbYesNoCancel);
     if (answer == mrYes)
         // A store that fails keeps the window and its text.
@@ -577,6 +599,7 @@ void TfmMainWrite7::closeEvent(QCloseEvent *event)
         return;
     }
     TimerLatching->stop();
+    SaveFormSize();
     // The To line goes into the history only when every address in it is well-formed.
     const QString to = edtTo->currentText().trimmed();
     if (States.HistoryTo && !to.isEmpty()) {

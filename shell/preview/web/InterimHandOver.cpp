@@ -1,8 +1,7 @@
 #include "shell/preview/web/InterimHandOver.h"
 
 #include "platform/web/WebView.h"
-#include "shell/TfmBrisel.h"
-#include "shell/main/TimingProbe.h"
+#include "shell/base/TimingLog.h"
 #include "shell/preview/InterimPreview.h"
 #include "shell/preview/web/PreviewPane.h"
 
@@ -18,8 +17,10 @@ namespace {
 // The engine composes its first frame of a page shortly after reporting the load: the interim view
 // stays that long, so that no empty page shows in between.
 constexpr int kFirstFrameMs = 60;
-// A view that never reports a load does not keep the interim view for good.
+// A view that never reports a load does not keep the interim view for good; one still at its load (the
+// engine's first pages take long on a busy machine) keeps it a while longer, up to 8 x 8 s.
 constexpr int kFallbackMs = 8000;
+constexpr int kFallbackHolds = 7;
 
 // Stamps the timing log at the browser view's first paint after the hand-over.
 class EnginePaintStamp : public QObject
@@ -31,7 +32,7 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            QTimer::singleShot(0, [] { TimingProbe::mark("preview-engine"); });
+            QTimer::singleShot(0, [] { TimingLog::mark("preview-engine"); });
             deleteLater();
         }
         return false;
@@ -40,19 +41,21 @@ protected:
 
 } // namespace
 
-bool HandOverInterimPreview(TfmBrisel *window, TPreviewPane *pane)
+bool HandOverInterimPreview(TInterimPreview *interim, TPreviewPane *pane)
 {
-    TInterimPreview *interim = window ? InterimPreviewOf(window) : nullptr;
     if (!interim)
         return false;
     if (!pane || !interim->currentItem() || pane->currentItem() != interim->currentItem()) {
         interim->dismiss();
         return false;
     }
-    interim->beginHandOver(kFallbackMs);
     auto waiting = std::make_shared<bool>(false);
     QPointer<TInterimPreview> guarded(interim);
     QPointer<TPreviewPane> guardedPane(pane);
+    interim->beginHandOver(kFallbackMs, [guardedPane] {
+        auto *view = guardedPane ? qobject_cast<Platform::WebView *>(guardedPane->pctext->currentWidget()) : nullptr;
+        return view && view->isLoading();
+    }, kFallbackHolds);
     // The visible view has the interim view's message, loaded.
     auto caughtUp = [guarded, guardedPane](Platform::WebView *view) {
         return guarded && guardedPane && guardedPane->pctext->currentWidget() == view && !view->isLoading()
@@ -69,7 +72,7 @@ bool HandOverInterimPreview(TfmBrisel *window, TPreviewPane *pane)
                 if (!caughtUp(view)) // the user went on meanwhile: the next load decides
                     return;
                 QWidget *renderer = view->focusProxy() ? view->focusProxy() : view;
-                if (TimingProbe::enabled())
+                if (TimingLog::enabled())
                     new EnginePaintStamp(renderer);
                 guarded->dismiss();
                 renderer->update();

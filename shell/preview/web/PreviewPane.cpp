@@ -1,5 +1,5 @@
 #include "shell/preview/web/PreviewPane.h"
-#include "shell/main/SearchResults.h"
+#include "shell/base/SearchHits.h"
 
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -18,14 +18,10 @@
 #include "message/render/web/MessageDisplay.h"
 #include "platform/IniFile.h"
 #include "platform/web/WebView.h"
-#include "shell/TfmBrisel.h"
-#include "shell/frame/TfmDataModule.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
-#include "shell/main/ImapCoordination.h"
-#include "shell/main/MailRoad.h"
-#include "shell/main/MessageHub.h"
-#include "shell/main/web/CloudUpload.h"
-#include "shell/main/TimingProbe.h"
+#include "core/FolderNodes.h"
+#include "shell/base/TimingLog.h"
 #include "shell/preview/HeaderAddresses.h"
 #include "shell/preview/ResourcePages.h"
 #include "shell/tree/FolderTreePane.h"
@@ -181,7 +177,7 @@ int askLinkQuestion(QWidget *owner, const QString &detail)
 
 } // namespace
 
-TPreviewPane::TPreviewPane(TfmBrisel *window) : QWidget(window->PnlPreview), m_window(window)
+TPreviewPane::TPreviewPane(TPreviewHost host) : QWidget(host.panel), m_host(std::move(host)), m_window(m_host.window)
 {
     setObjectName(QStringLiteral("PnlMailPreview"));
     auto *column = new QVBoxLayout(this);
@@ -281,7 +277,7 @@ void TPreviewPane::buildActions()
     // Ctrl with the minus key zooms out from anywhere in the program.
     zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     zoomOut->setShortcutContext(Qt::ApplicationShortcut);
-    m_window->QWidget::addAction(zoomOut);
+    m_window->addAction(zoomOut);
 
     m_copyLinkAction = make("cCopyLink", "Verknüpfung kopieren");
     connect(m_copyLinkAction, &QAction::triggered, this, [this] {
@@ -336,7 +332,7 @@ void TPreviewPane::buildActions()
     PMReceivers->setObjectName(QStringLiteral("PMReceivers"));
 
     // The zoom button: a click steps through 100, 125 and 150; its menu holds the fixed steps.
-    if (QToolButton *button = m_window->BtnZoom) {
+    if (QToolButton *button = m_host.zoomButton()) {
         auto *menu = new QMenu(button);
         menu->setObjectName(QStringLiteral("PMZoom"));
         for (int percent : {200, 150, 125, 100, 75, 50})
@@ -478,8 +474,8 @@ void TPreviewPane::buildViews(QWidget *parent)
         // The address under the mouse goes to the left status label; it is cleared on every move.
         connect(view->page(), &QWebEnginePage::linkHovered, this, [this](const QString &url) {
             m_hoverLink = url;
-            if (m_window->StatusLabel1)
-                m_window->StatusLabel1->setText(url);
+            if (QLabel *field = m_host.statusField())
+                field->setText(url);
         });
     }
     connect(EWBMSHTML, &WebView::documentLoaded, this, &TPreviewPane::htmlDocumentComplete);
@@ -523,11 +519,13 @@ void TPreviewPane::buildAttachPanel(QWidget *parent)
 
 void TPreviewPane::installHubCodes()
 {
-    TMessageHub *hub = m_window->hub();
-    if (!hub)
+    if (!m_host.onMessage)
         return;
-    hub->on(WM_MAINCOMMAND, 704, [this](const Message &) { SetZoom(zoom()); return 0; });
-    hub->on(WM_MAINCOMMAND, 711, [this](const Message &m) {
+    auto hub = [this](unsigned id, quintptr code, Platform::MessageHandler handler) {
+        m_host.onMessage(id, code, std::move(handler));
+    };
+    hub(WM_MAINCOMMAND, 704, [this](const Message &) { SetZoom(zoom()); return 0; });
+    hub(WM_MAINCOMMAND, 711, [this](const Message &m) {
         if (m.pointer<THeadersData>() == m_item && m_item) {
             if (States.PreviewWindow)
                 GetAttachMents();
@@ -535,17 +533,16 @@ void TPreviewPane::installHubCodes()
         }
         return 0;
     });
-    hub->on(WM_MAINCOMMAND, 427, [this](const Message &) { ShowSelectedMail(m_node, m_item); return 0; });
+    hub(WM_MAINCOMMAND, 427, [this](const Message &) { ShowSelectedMail(m_node, m_item); return 0; });
     // Results of a fetch, sent by its thread: the work runs once the thread is released.
-    hub->on(WM_IMAPCOMMAND, kImapMessageFetched, [this](const Message &m) {
-        postMessage(m_window->handle(), WM_MAINCOMMAND, 133, 0);
-        if (TMailRoad *road = m_window->road())
-            road->timers().TimerMailSetRead.setEnabled(true);
+    hub(WM_IMAPCOMMAND, kImapMessageFetched, [this](const Message &m) {
+        postMessage(m_host.handle(), WM_MAINCOMMAND, 133, 0);
+        m_host.markReadTimer(true);
         if (const TIMAPRetrieve *r = m.payload<TIMAPRetrieve>())
             QTimer::singleShot(0, this, [this, r = *r] { imapMessageFetched(r); });
         return 0;
     });
-    hub->on(WM_IMAPCOMMAND, kImapMessageGone, [this](const Message &m) {
+    hub(WM_IMAPCOMMAND, kImapMessageGone, [this](const Message &m) {
         const TIMAPRetrieve *r = m.payload<TIMAPRetrieve>();
         if (!r)
             return 0;
@@ -554,28 +551,26 @@ void TPreviewPane::installHubCodes()
         if (index && index->FindEntryByUid(r->Uid))
             if (THeadersData *item = selectedItemOf(r->Node, r->Uid)) {
                 // Never shown: the delayed read mark is not for it.
-                if (TMailRoad *road = m_window->road())
-                    road->timers().TimerMailSetRead.setEnabled(false);
+                m_host.markReadTimer(false);
                 ShowMissingOnServer(r->Node, item);
             }
         return 0;
     });
-    hub->on(WM_IMAPCOMMAND, kImapFetchFailed, [this](const Message &m) {
+    hub(WM_IMAPCOMMAND, kImapFetchFailed, [this](const Message &m) {
         TTreeNode *node = m_fetchNode;
         const QString uid = m_fetchUid;
         if (node)
             fetchEnded(node, uid);
         // The waiting page ends with the reason (a refused certificate, a full disk, a lost connection).
         if (node && NodeInTree(node) && selectedItemOf(node, uid) && selectedItemOf(node, uid) == m_item) {
-            if (TMailRoad *road = m_window->road())
-                road->timers().TimerMailSetRead.setEnabled(false);
+            m_host.markReadTimer(false);
             PHeader9->hide();
             PanelAttach->hide();
             showNotice(PreviewNotice::FetchFailed, m.text());
         }
         return 0;
     });
-    hub->on(WM_MAINCOMMAND, 428, [this](const Message &) { ShowSelectedMail(m_node, m_item, true); return 0; });
+    hub(WM_MAINCOMMAND, 428, [this](const Message &) { ShowSelectedMail(m_node, m_item, true); return 0; });
 }
 
 // ---- showing ----
@@ -583,17 +578,16 @@ void TPreviewPane::installHubCodes()
 bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool force)
 {
     if (!item || !node) {
-        m_window->ActionRefreshPending = true;
-        m_window->requestIdle();
+        m_host.refreshActions();
         return false;
     }
     // Only a step with the arrow key fetches the mailbox's next messages ahead.
     if (!force)
-        m_fetchAheadStep = m_window->listPane() ? m_window->listPane()->stepDirection() : 0;
+        m_fetchAheadStep = m_host.list ? m_host.list->stepDirection() : 0;
     const QWidget *active = pctext->currentWidget();
     if (!force && item == m_item && item->Serial > 0 && active && active->property("tag").toInt() == item->Serial)
         return true;
-    const bool canShow = m_window->currentContentPage() == 0 && !m_window->listBusy();
+    const bool canShow = m_host.mayShow();
     if (!canShow)
         return false;
     // A hit of the advanced search is read from (or fetched into) the folder it was found in.
@@ -616,15 +610,13 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
                 showNotice(PreviewNotice::Offline);
             } else if (StartImapFetch(node, item) || (node == m_fetchNode && item->Uid == m_fetchUid)) {
                 // Only a message on its way is marked read by time; one never shown stays unread.
-                if (TMailRoad *road = m_window->road())
-                    road->MailShown(node, item);
+                m_host.mailShown(node, item);
             }
         }
     } else {
         shown = ShowMailInPreview(node, item);
     }
-    m_window->ActionRefreshPending = true;
-    m_window->requestIdle();
+    m_host.refreshActions();
     return shown;
 }
 
@@ -634,11 +626,11 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         TOrdnerData *data = OrdnerDataOf(node);
         if (!data)
             throw std::runtime_error("no folder");
-        TimingProbe::mark("step-selected");
+        TimingLog::mark("step-selected");
         LoadMailMessage(data, item);
         if (item->Lines.isEmpty())
             throw std::runtime_error("no message");
-        TimingProbe::mark("step-read");
+        TimingLog::mark("step-read");
         ++m_generation;
         m_node = node;
         m_item = item;
@@ -651,7 +643,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         FillPreviewHeader(item);
         beginLoad();
         m_display->show(&item->Lines, PanelAttach->width() > 100 ? PanelAttach->width() : width());
-        TimingProbe::mark("step-built");
+        TimingLog::mark("step-built");
         for (WebView *view : {EWBText, EWBMSHTML}) {
             view->setZoomFactor(zoom() / 100.0);
             view->setProperty("tag", item->Serial);
@@ -660,9 +652,9 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         m_imagesOnceAction->setEnabled(m_display->htmlShown());
         emit messageShowing(node, item);
         markRead(node, item);
-        postMessage(m_window->handle(), WM_MAINCOMMAND, 711, item);
+        postMessage(m_host.handle(), WM_MAINCOMMAND, 711, item);
         emit messageShown(item);
-        TimingProbe::mark("step-shown");
+        TimingLog::mark("step-shown");
         if (data->bImap && m_fetchAheadStep != 0) {
             m_fetchAheadTries = 0;
             m_fetchAhead->start();
@@ -676,7 +668,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
 
 void TPreviewPane::fetchAhead()
 {
-    TMailListPane *list = m_window->listPane();
+    TMailListPane *list = m_host.list;
     if (!list || !m_node || !m_item || !NodeInTree(m_node) || list->list().folder() != m_node)
         return;
     if (list->FetchAheadOfCurrent(m_fetchAheadStep, kFetchAheadCount))
@@ -693,18 +685,16 @@ void TPreviewPane::showLoadFailure()
         del->setEnabled(false);
     ShowStatusText(0, QStringLiteral("Bitte warten...."), true);
     QTimer::singleShot(1500, this, [this] {
-        if (m_window->StatusLabel1 && m_window->StatusLabel1->text() == QLatin1String("Bitte warten...."))
-            m_window->StatusLabel1->clear();
+        if (QLabel *field = m_host.statusField(); field && field->text() == QLatin1String("Bitte warten...."))
+            field->clear();
     });
 }
 
 void TPreviewPane::markRead(TTreeNode *node, THeadersData *item)
 {
     // Marked at once; the delayed mark is armed only for a message that is still unread.
-    if (TMailRoad *road = m_window->road()) {
-        road->MarkRead(node, item);
-        road->MailShown(node, item);
-    }
+    m_host.markRead(node, item);
+    m_host.mailShown(node, item);
 }
 
 bool TPreviewPane::StartImapFetch(TTreeNode *node, THeadersData *item)
@@ -747,7 +737,7 @@ void TPreviewPane::fetchEnded(TTreeNode *node, const QString &uid)
 
 THeadersData *TPreviewPane::selectedItemOf(TTreeNode *node, const QString &uid) const
 {
-    TMailListPane *pane = m_window->listPane();
+    TMailListPane *pane = m_host.list;
     if (!pane || !MailList || uid.isEmpty())
         return nullptr;
     if (MailList->folder() != node && SearchHitSource(MailList->folder(), MailList->item(pane->currentRow())) != node)
@@ -779,7 +769,7 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
     if (entry && MailList && MailList->folder() == r.Node)
         MailList->model().refreshEntry(entry);
     if (!entry || !item || entry->Position < 0) {
-        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
+        postMessage(m_host.handle(), WM_MAINCOMMAND, 426, r.Node);
         return;
     }
     // The fetch stores an opened message as read; the server learns it only from the read mark, so
@@ -792,7 +782,7 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
     if (unread)
         item->Flags = quint16(item->Flags & ~msRead);
     item->Loaded = false;
-    postMessage(m_window->handle(), WM_MAINCOMMAND, 426, r.Node);
+    postMessage(m_host.handle(), WM_MAINCOMMAND, 426, r.Node);
     ShowSelectedMail(r.Node, item, true);
 }
 
@@ -1025,7 +1015,7 @@ void TPreviewPane::headerLinkActivated(const QString &link)
     // A header address opens a new mail to that address only; it never becomes a command-line item.
     const QString mailto = MailtoForAddress(link);
     if (!mailto.isEmpty())
-        sendMessage(m_window->handle(), WM_MAINCOMMAND, 119, mailto);
+        sendMessage(m_host.handle(), WM_MAINCOMMAND, 119, mailto);
 }
 
 void TPreviewPane::showReceiversMenu()
@@ -1036,7 +1026,7 @@ void TPreviewPane::showReceiversMenu()
         connect(a, &QAction::triggered, this, [this, r] {
             const QString mailto = MailtoForAddress(r);
             if (!mailto.isEmpty())
-                sendMessage(m_window->handle(), WM_MAINCOMMAND, 119, mailto);
+                sendMessage(m_host.handle(), WM_MAINCOMMAND, 119, mailto);
         });
     }
     PMReceivers->popup(QCursor::pos() + QPoint(0, 14));
@@ -1066,7 +1056,7 @@ bool TPreviewPane::LinkClicked(WebView *view, const QUrl &url, bool isMainFrame)
     if (scheme == QLatin1String("mailto")) {
         const QString mailto = SafeMailtoText(url);
         if (!mailto.isEmpty())
-            sendMessage(m_window->handle(), WM_MAINCOMMAND, 119, mailto);
+            sendMessage(m_host.handle(), WM_MAINCOMMAND, 119, mailto);
         return true;
     }
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
@@ -1304,7 +1294,7 @@ void TPreviewPane::quickPrintAttachment()
 
 int TPreviewPane::zoom() const
 {
-    return m_window->zoom();
+    return m_host.zoom();
 }
 
 void TPreviewPane::SetZoom(int percent)
@@ -1314,9 +1304,9 @@ void TPreviewPane::SetZoom(int percent)
         view->setZoomFactor(value / 100.0);
     States.Zoom = value;
     writeUserOption(QStringLiteral("Zoom"), value, false);
-    m_window->ApplyZoom();
-    if (m_window->BtnZoom)
-        m_window->BtnZoom->setProperty("tag", value);
+    m_host.applyZoom();
+    if (QToolButton *button = m_host.zoomButton())
+        button->setProperty("tag", value);
 }
 
 // ---- pages of the program ----
@@ -1372,55 +1362,4 @@ void TPreviewPane::ForgetShownMail()
 {
     for (WebView *view : {EWBText, EWBMSHTML})
         view->setProperty("tag", -1);
-}
-
-namespace {
-// The preview as the IMAP side sees it; it outlives no pane it speaks for.
-class TPreviewImapSide : public TImapPreview
-{
-public:
-    explicit TPreviewImapSide(TPreviewPane *pane) : m_pane(pane) {}
-    bool ShowResourcePage(const QString &german, const QString &english, bool clearHeader) override
-    {
-        return m_pane && m_pane->ShowResourcePage(german, english, clearHeader);
-    }
-    void HideHeaderAndAttachments() override { if (m_pane) m_pane->HideHeaderAndAttachments(); }
-    void BlankPreview() override { if (m_pane) m_pane->BlankPreview(); }
-    void ForgetShownMail() override { if (m_pane) m_pane->ForgetShownMail(); }
-    void ShowOfflinePage() override { if (m_pane) m_pane->ShowOfflinePage(); }
-    THeadersData *ShownItem() const override { return m_pane ? m_pane->currentItem() : nullptr; }
-    void ClearPreview() override { if (m_pane) m_pane->ClearPreview(); }
-
-private:
-    QPointer<TPreviewPane> m_pane;
-};
-std::unique_ptr<TPreviewImapSide> g_imapSide;
-} // namespace
-
-TPreviewPane *InstallPreviewPane(TfmBrisel *window)
-{
-    auto *pane = new TPreviewPane(window);
-    g_imapSide = std::make_unique<TPreviewImapSide>(pane);
-    SetImapPreview(g_imapSide.get());
-    if (QLayout *layout = window->PnlPreview->layout())
-        layout->addWidget(pane);
-    window->Preview = pane;
-    InstallCloudUpload(window, pane);
-    // The list's selection drives the preview; a folder change or an empty selection clears it.
-    if (TMailListPane *list = window->listPane()) {
-        QObject::connect(list, &TMailListPane::selectedMailChanged, pane, [pane, list](TTreeNode *folder, int row, qint32) {
-            THeadersData *item = row >= 0 ? list->list().item(row) : nullptr;
-            if (item)
-                pane->ShowSelectedMail(folder, item);
-            else
-                pane->ClearPreview();
-        });
-        // The pane comes one event-loop turn after the window: a message selected before is shown now.
-        const int row = list->currentRow();
-        if (THeadersData *item = row >= 0 ? list->list().item(row) : nullptr)
-            pane->ShowSelectedMail(list->list().folder(), item);
-    }
-    if (TFolderTreePane *tree = window->treePane())
-        QObject::connect(tree, &TFolderTreePane::folderChanged, pane, [pane](TTreeNode *) { pane->ClearPreview(); });
-    return pane;
 }

@@ -3,6 +3,7 @@
 // the attachment panel of the message selected in the list, and what the views do with links, keys and
 // the context menu. The list hands it the selection (ShowSelectedMail); nothing else loads a view.
 #include "platform/WindowMessages.h"
+#include "shell/preview/PreviewHost.h"
 #include "shell/preview/PreviewLinks.h"
 
 #include <QPointer>
@@ -25,7 +26,6 @@ struct TIMAPRetrieve;
 class THeadersData;
 class TMessageDisplay;
 class TTreeNode;
-class TfmBrisel;
 namespace Platform {
 class WebView;
 }
@@ -34,7 +34,7 @@ class TPreviewPane : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TPreviewPane(TfmBrisel *window);
+    explicit TPreviewPane(TPreviewHost host);
     ~TPreviewPane() override;
 
     // Shows the item of the folder; a click on the item already shown does nothing unless forced. False
@@ -146,7 +146,8 @@ private:
     QString shownPlainText() const;
     QAction *windowAction(const QString &name) const;
 
-    TfmBrisel *m_window;
+    TPreviewHost m_host;
+    QWidget *m_window;
     std::unique_ptr<TMessageDisplay> m_display;
     TTreeNode *m_node = nullptr;
     THeadersData *m_item = nullptr;
@@ -179,7 +180,3 @@ private:
     QString m_fetchUid;
     bool m_fetchStarting = false;
 };
-
-// Builds the preview into the main window's preview panel, hands the window its entry and follows the
-// message list's selection.
-TPreviewPane *InstallPreviewPane(TfmBrisel *window);

@@ -1,0 +1,669 @@
+// The editor's tools beyond writing: its size in FormSize9.ini, printing, the source view, the business
+// card, the background, translation, help entries, the recipient history and the contact list's
+// columns, sorting, view and drag and drop.
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/AccountTable.h"
+#include "core/AddressBookService.h"
+#include "core/TextHtml.h"
+#include "core/TextHtmlEnvironment.h"
+#include "platform/MessageNumbers.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/output/PrintPage.h"
+#include "message/output/TfmXEDialogGoogleTranslate.h"
+#include "message/output/web/PrintJob.h"
+#include "message/output/web/TfmXEDialogShowText.h"
+#include "message/output/web/TranslatePanel.h"
+#include "message/write/DraggedMails.h"
+#include "message/write/EditorText.h"
+#include "message/write/TfmXEDialogWriteBackGround.h"
+#include "platform/FormSize.h"
+#include "platform/IniFile.h"
+#include "platform/WindowMessages.h"
+#include "platform/web/WebView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QCompleter>
+
+#include <algorithm>
+
+namespace {
+
+const QString kFormSection = QStringLiteral("fmSend");
+
+QString toolsProductAddress()
+{
+    const TextHtmlEnvironment &env = textHtmlEnvironment();
+    return env.productWebAddress ? env.productWebAddress() : QStringLiteral("https://www.tolvar.de");
+}
+
+// FormSize9.ini of the mail folder; empty while no user's folder is set.
+QString toolsFormSizeFile()
+{
+    if (UserBaseFolder.isEmpty())
+        return {};
+    const QString root = GetMailRootFolder();
+    return root.isEmpty() ? QString() : root + QStringLiteral("FormSize9.ini");
+}
+
+void toolsWrite(const QString &section, const QString &key, const QVariant &value)
+{
+    if (!OptionsIni)
+        return;
+    if (value.typeId() == QMetaType::Bool)
+        OptionsIni->writeBool(section, key, value.toBool());
+    else
+        OptionsIni->writeInteger(section, key, value.toInt());
+    OptionsIni->updateFile();
+}
+
+bool toolsReadBool(const QString &section, const QString &key, bool def)
+{
+    return OptionsIni ? OptionsIni->readBool(section, key, def) : def;
+}
+
+} // namespace
+
+// ---- window size ----
+
+void TfmMainWrite7::RestoreFormSize()
+{
+    const QString file = toolsFormSizeFile();
+    if (file.isEmpty() || !QFile::exists(file))
+        return;
+    const TFormSize stored = ReadFormSize(file, kFormSection);
+    if (stored.valid && stored.geometry.width() > 0 && stored.geometry.height() > 0)
+        resize(stored.geometry.size().expandedTo(QSize(400, 300)));
+}
+
+void TfmMainWrite7::SaveFormSize()
+{
+    const QString file = toolsFormSizeFile();
+    if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists())
+        return;
+    TFormSize size;
+    size.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+    size.maximized = isMaximized();
+    size.valid = true;
+    WriteFormSize(file, kFormSection, size);
+}
+
+void TfmMainWrite7::ClampToScreen()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    QSize size = this->size();
+    // Narrowed to what is left right of the window (reducing by the left edge alone could still overflow).
+    if (x() + size.width() > area.right() + 1)
+        size.setWidth(qMax(300, area.right() + 1 - x()));
+    if (y() + size.height() > area.bottom() + 1)
+        size.setHeight(qMax(200, area.bottom() + 1 - y() - 60));
+    if (size != this->size())
+        resize(size);
+}
+
+// ---- tools ----
+
+void TfmMainWrite7::PrintMessage(bool preview)
+{
+    const TMailDocument doc = Snapshot();
+    if (!doc.valid)
+        return;
+    QString sender;
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    if (index >= 0 && index < int(Konten.size()))
+        sender = Konten[size_t(index)].Address;
+    const QString header = BuildNewMailPrintHeader(doc.subject, sender, doc.to, doc.cc);
+    const QString body = m_sendFormat == 0 || doc.html.isEmpty() ? BuildHTMLPageCharset(PlainTextToPrintHtml(doc.plainText))
+                                                                  : doc.html;
+    const QString folder = m_folder.path();
+    // The document's pictures are the editor's own files; nothing remote is loaded for printing.
+    TfmXEToolsPrintPreview::instance()->ShowPrintPreview(JoinPrintHeader(header, body), QString(), preview, false,
+                                                         folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + QLatin1Char('/')));
+}
+
+void TfmMainWrite7::ShowSource()
+{
+    QString source;
+    if (BodyPages->currentWidget() == PlainEdit) {
+        source = PlainEdit->toPlainText();
+    } else {
+        if (!bodyReady())
+            return;
+        source = EWB->runScriptAndWait(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"))
+                     .toString();
+    }
+    ShowText(this, QStringLiteral("Source"), source, true, QString());
+}
+
+bool TfmMainWrite7::InsertvCard()
+{
+    const int index = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
+    QString file;
+    if (OptionsIni && index >= 0 && index < int(Konten.size()))
+        file = OptionsIni->readString(QStringLiteral("vCard"), Konten[size_t(index)].AccountName);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        NkDlg::Msg(QStringLiteral("Keine Visitenkarte vorhanden"), MsgDlgType::Information, mbOK);
+        return false;
+    }
+    AddAttachment(file);
+    LayoutAttachments();
+    return true;
+}
+
+void TfmMainWrite7::SetBackgroundColor(const QColor &color)
+{
+    if (!color.isValid() || BodyPages->currentWidget() != EWB || !bodyReady())
+        return;
+    EWB->runScript(QStringLiteral("if (document.body) document.body.setAttribute('bgcolor', %1);")
+                       .arg(Platform::WebView::jsString(color.name(QColor::HexRgb).toUpper())));
+    SetModified(true);
+}
+
+bool TfmMainWrite7::SetBackgroundPicture(const QString &file)
+{
+    if (file.isEmpty() || BodyPages->currentWidget() != EWB || !bodyReady())
+        return false;
+    const QString placed = m_folder.copyFile(file);
+    if (placed.isEmpty())
+        return false;
+    EWB->runScript(QStringLiteral("if (document.body) document.body.setAttribute('background', %1);")
+                       .arg(Platform::WebView::jsString(QUrl::fromLocalFile(placed).toString())));
+    SetModified(true);
+    return true;
+}
+
+void TfmMainWrite7::ShowTranslate()
+{
+    if (BodyPages->currentWidget() == PlainEdit) {
+        const QString selected = PlainEdit->textCursor().selectedText().trimmed();
+        TfmXEDialogGoogleTranslate::instance()->ShowWithText(selected.isEmpty() ? PlainEdit->toPlainText() : selected,
+                                                             m_split);
+        return;
+    }
+    ShowTranslatePanel(EWB, m_split);
+}
+
+void TfmMainWrite7::RedoFocused()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        line->redo();
+    } else if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->lineEdit()) {
+        combo->lineEdit()->redo();
+    } else if (focus == PlainEdit || BodyPages->currentWidget() == PlainEdit) {
+        PlainEdit->redo();
+    } else {
+        ExecCommand(QStringLiteral("redo"));
+    }
+}
+
+// ---- recipient history ----
+
+void TfmMainWrite7::SetupHistory()
+{
+    const QString current = edtTo->currentText();
+    edtTo->blockSignals(true);
+    edtTo->clear();
+    edtTo->setMaxCount(States.HistoryTo ? qMax(1, States.HistoryMaxCount) : 1);
+    if (States.HistoryTo) {
+        QFile history(GetHistoryFile());
+        if (history.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const QStringList lines = QString::fromUtf8(history.read(1024 * 1024)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &line : lines.mid(0, qMax(0, States.HistoryMaxCount)))
+                if (!line.trimmed().isEmpty())
+                    edtTo->addItem(line.trimmed());
+        }
+    }
+    edtTo->setEditText(current);
+    edtTo->blockSignals(false);
+    if (QCompleter *completer = edtTo->completer()) {
+        completer->setCaseSensitivity(States.HistoryIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        completer->setCompletionMode(States.HistoryAutoFind && States.HistoryTo ? QCompleter::InlineCompletion
+                                                                                : QCompleter::UnfilteredPopupCompletion);
+    }
+    if (QAction *a = act("cDoHistoryTo"))
+        a->setChecked(States.HistoryTo);
+}
+
+void TfmMainWrite7::DeleteHistoryList()
+{
+    const QString file = GetHistoryFile();
+    if (!file.isEmpty() && QFile::exists(file))
+        QFile::remove(file);
+    // The typed recipients stay; only the remembered ones go.
+    const QString current = edtTo->currentText();
+    edtTo->blockSignals(true);
+    edtTo->clear();
+    edtTo->setEditText(current);
+    edtTo->blockSignals(false);
+    SetupHistory();
+}
+
+// ---- contact list ----
+
+void TfmMainWrite7::ResizeContactColumns()
+{
+    if (act("aViewStyle") && act("aViewStyle")->isChecked()) {
+        // The icon view shows the names alone.
+        LVSendContacts->setColumnWidth(0, qMax(40, LVSendContacts->viewport()->width()));
+        return;
+    }
+    const bool name = act("aContactName")->isChecked();
+    const bool address = act("aContactAddr")->isChecked();
+    LVSendContacts->setColumnHidden(0, !name);
+    LVSendContacts->setColumnHidden(1, !address);
+    const int width = LVSendContacts->viewport()->width();
+    if (name && address) {
+        LVSendContacts->setColumnWidth(0, qMax(40, width / 2));
+        LVSendContacts->setColumnWidth(1, qMax(40, width / 2));
+    } else if (name) {
+        LVSendContacts->setColumnWidth(0, qMax(40, width));
+    } else {
+        LVSendContacts->setColumnWidth(1, qMax(40, width));
+    }
+}
+
+void TfmMainWrite7::SortContacts(int column)
+{
+    if (column < 0 || column > 1)
+        return;
+    States.SortAddrDirectionConnect = !States.SortAddrDirectionConnect;
+    States.SortAddrColumnContact = column;
+    toolsWrite(CurrentUser, QStringLiteral("Sort Addr Direction Connect"), States.SortAddrDirectionConnect);
+    toolsWrite(CurrentUser, QStringLiteral("Sort Addr Column Contact"), column);
+    ApplyContactSort();
+}
+
+void TfmMainWrite7::ApplyContactSort()
+{
+    const int column = qBound(0, States.SortAddrColumnContact, 1);
+    // The direction flag on (the default) sorts ascending.
+    const bool descending = !States.SortAddrDirectionConnect;
+    QList<QTreeWidgetItem *> items;
+    while (LVSendContacts->topLevelItemCount() > 0)
+        items << LVSendContacts->takeTopLevelItem(0);
+    std::stable_sort(items.begin(), items.end(), [column, descending](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        const int c = QString::localeAwareCompare(a->text(column).toLower(), b->text(column).toLower());
+        return descending ? c > 0 : c < 0;
+    });
+    LVSendContacts->addTopLevelItems(items);
+    LVSendContacts->header()->setSortIndicatorShown(true);
+    LVSendContacts->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TfmMainWrite7::SetContactViewStyle(bool icons)
+{
+    // The icon view: names beside their pictures, no header; the report view: the chosen columns.
+    if (QAction *a = act("aViewStyle"))
+        a->setChecked(icons);
+    LVSendContacts->setHeaderHidden(icons);
+    LVSendContacts->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
+    if (icons) {
+        LVSendContacts->setColumnHidden(0, false);
+        LVSendContacts->setColumnHidden(1, true);
+    } else {
+        ResizeContactColumns();
+    }
+}
+
+void TfmMainWrite7::DropContacts(QWidget *target, const QStringList &recipients)
+{
+    if (recipients.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QLineEdit *field = qobject_cast<QLineEdit *>(target);
+    if (!field && target == edtTo)
+        field = edtTo->lineEdit();
+    if (field) {
+        QString text = field == edtTo->lineEdit() ? edtTo->currentText() : field->text();
+        for (const QString &r : recipients) {
+            const MailAddressList parsed = ParseAddressList(r);
+            for (const MailAddress &a : parsed)
+                text = AddRecipientToText(text, a);
+        }
+        if (field == edtTo->lineEdit())
+            edtTo->setEditText(text);
+        else
+            field->setText(text);
+        field->setFocus();
+    } else {
+        InsertText(recipients.join(QStringLiteral(", ")));
+        EWB->setFocus();
+    }
+    LVSendContacts->clearSelection();
+    SetModified(true);
+    QApplication::restoreOverrideCursor();
+}
+
+int TfmMainWrite7::AttachDraggedMails()
+{
+    int added = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const TDraggedMail &mail : DraggedMails()) {
+        if (mail.raw.isEmpty())
+            continue;
+        // Written into the editor's own folder, which goes with the window; listed for the program's end too.
+        const QString file = m_folder.writeFile(DraggedMailFileName(mail.caption), mail.raw);
+        if (file.isEmpty())
+            continue;
+        if (TempFileList)
+            TempFileList->append(file);
+        AddAttachment(file);
+        ++added;
+    }
+    QApplication::restoreOverrideCursor();
+    if (added) {
+        LayoutAttachments();
+        SetModified(true);
+    }
+    return added;
+}
+
+namespace {
+
+const QString kContactsMime = QStringLiteral("application/x-tolvar-recipients");
+
+// The contact list hands its selected entries over as recipient texts, one a line.
+class TContactDragList : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {kContactsMime, QStringLiteral("text/plain")}; }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        QStringList lines;
+        for (const QTreeWidgetItem *item : items) {
+            const QStringList emails = item->data(0, Qt::UserRole + 1).toStringList();
+            if (emails.isEmpty())
+                continue;
+            const bool list = item->text(1).isEmpty() && emails.size() > 1;
+            for (const QString &email : list ? emails : QStringList{emails.first()})
+                lines << FormatRecipient({list ? QString() : item->text(0), email});
+        }
+        auto *mime = new QMimeData;
+        mime->setData(kContactsMime, lines.join(QLatin1Char('\n')).toUtf8());
+        mime->setText(lines.join(QStringLiteral(", ")));
+        return mime;
+    }
+};
+
+} // namespace
+
+QTreeWidget *NewContactDragList(QWidget *parent)
+{
+    return new TContactDragList(parent);
+}
+
+QStringList DroppedRecipients(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(kContactsMime))
+        return {};
+    return QString::fromUtf8(mime->data(kContactsMime)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TfmMainWrite7::watchFieldDrops()
+{
+    for (QWidget *w : {static_cast<QWidget *>(edtTo->lineEdit()), static_cast<QWidget *>(edtCC),
+                       static_cast<QWidget *>(edtBCC), static_cast<QWidget *>(edtSubject)})
+        if (w)
+            w->installEventFilter(this);
+}
+
+bool TfmMainWrite7::dropOnField(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || (widget != edtTo->lineEdit() && widget != edtCC && widget != edtBCC && widget != edtSubject))
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList recipients = DroppedRecipients(drop->mimeData());
+    if (recipients.isEmpty())
+        return false;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop)
+        DropContacts(widget == edtTo->lineEdit() ? static_cast<QWidget *>(edtTo) : widget, recipients);
+    return true;
+}
+
+// ---- actions and their places ----
+
+void TfmMainWrite7::buildToolActions()
+{
+    QAction *redo = makeAction("cRedo", QStringLiteral("Wiederherstellen"), [this] { RedoFocused(); });
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WindowShortcut);
+    addAction(redo);
+    makeAction("aPrint", QStringLiteral("Drucken"), [this] { PrintMessage(false); });
+    makeAction("aPrintPreview", QStringLiteral("Vorschau"), [this] { PrintMessage(true); });
+    makeAction("cInsertvCard", QStringLiteral("Visitenkarte (vCard)"), [this] { InsertvCard(); });
+    makeAction("cBackGroundColor", QStringLiteral("Farbe"), [this] {
+        const QColor color = QColorDialog::getColor(Qt::white, this, QStringLiteral("Farbe"));
+        if (color.isValid())
+            SetBackgroundColor(color);
+    });
+    makeAction("cInsertImageBackGround", QStringLiteral("als Bild..."), [this] {
+        const QString picture = ChooseBackgroundPicture(this);
+        if (!picture.isEmpty())
+            SetBackgroundPicture(picture);
+    });
+    makeAction("cTranslate", QStringLiteral("Übersetzen"), [this] { ShowTranslate(); });
+    auto toMain = [](unsigned id, quintptr code, qintptr value) {
+        Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), id, code, value);
+    };
+    makeAction("cHelp", QStringLiteral("Hilfe Online"), [] { Platform::openUrlExternally(QUrl(toolsProductAddress() + QStringLiteral("/hilfe"))); });
+    makeAction("aPreviewHelpFAQ", QStringLiteral("FAQ"), [toMain] { toMain(Platform::WM_MAINCOMMAND, 650, 653); });
+    makeAction("cInfo", QStringLiteral("Info über..."), [toMain] { toMain(Platform::WM_MAINCOMMAND, 139, 0); });
+    makeAction("cBriselImWeb", QStringLiteral("Tolvar im Web"), [] { Platform::openUrlExternally(QUrl(toolsProductAddress())); });
+    makeAction("aPreviewNewCalendar", QStringLiteral("Kalendereintrag"), [toMain] { toMain(Platform::WM_SHOWPAGE, 150, 0); });
+    makeAction("aPreviewNewContact", QStringLiteral("Kontakt"), [this] {
+        AddressBookService *book = GetAddressBookService();
+        if (!book)
+            return;
+        // The recipients of this mail are offered to the address book.
+        QStringList lines;
+        for (const QString &line : {edtTo->currentText(), edtCC->text(), edtBCC->text()})
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        if (book->addAddresses(this, lines.join(QStringLiteral(", "))))
+            FillContacts();
+    });
+
+    // Recipient history.
+    QAction *history = makeAction("cDoHistoryTo", QStringLiteral("Aktivieren"));
+    history->setCheckable(true);
+    history->setChecked(States.HistoryTo);
+    connect(history, &QAction::triggered, this, [this](bool on) {
+        States.HistoryTo = on;
+        toolsWrite(CurrentUser, QStringLiteral("History To"), on);
+        if (on)
+            SetupHistory();
+        else
+            DeleteHistoryList();
+    });
+    makeAction("cDeleteHistoryList", QStringLiteral("Liste löschen"), [this] { DeleteHistoryList(); });
+
+    // Contact list columns and view.
+    QAction *name = makeAction("aContactName", QStringLiteral("Name"));
+    QAction *address = makeAction("aContactAddr", QStringLiteral("Adresse"));
+    name->setCheckable(true);
+    address->setCheckable(true);
+    name->setChecked(toolsReadBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Name"), true));
+    address->setChecked(toolsReadBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Address"), true));
+    if (!name->isChecked() && !address->isChecked())
+        name->setChecked(true);
+    // Switching one column off switches the other on: the list never shows nothing.
+    connect(name, &QAction::triggered, this, [this, name, address](bool on) {
+        if (!on && !address->isChecked()) {
+            address->setChecked(true);
+            toolsWrite(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Address"), true);
+        }
+        toolsWrite(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Name"), name->isChecked());
+        ResizeContactColumns();
+    });
+    connect(address, &QAction::triggered, this, [this, name, address](bool on) {
+        if (!on && !name->isChecked()) {
+            name->setChecked(true);
+            toolsWrite(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Name"), true);
+        }
+        toolsWrite(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Address"), address->isChecked());
+        ResizeContactColumns();
+    });
+    QAction *view = makeAction("aViewStyle", QStringLiteral("Ansicht ändern"));
+    view->setCheckable(true);
+    connect(view, &QAction::triggered, this, [this](bool icons) {
+        toolsWrite(QStringLiteral("Style"), QStringLiteral("ViewStyleContactWrite"), icons);
+        SetContactViewStyle(icons);
+    });
+}
+
+void TfmMainWrite7::buildToolBars()
+{
+    // The tool bars of the ribbon pages that hold these tools.
+    auto bar = [this](const QString &pageCaption, const QString &caption, const QList<const char *> &names, int row) {
+        for (int i = 0; i < MenuPager->count(); ++i) {
+            if (MenuPager->tabText(i) != pageCaption)
+                continue;
+            QWidget *page = MenuPager->widget(i);
+            if (auto *scroll = qobject_cast<QScrollArea *>(page))
+                page = scroll->widget();
+            auto *rows = qobject_cast<QVBoxLayout *>(page->layout());
+            if (!rows)
+                return static_cast<QToolBar *>(nullptr);
+            while (rows->count() <= row) {
+                auto *l = new QHBoxLayout;
+                l->setSpacing(8);
+                l->addStretch(1);
+                rows->addLayout(l);
+            }
+            auto *line = qobject_cast<QHBoxLayout *>(rows->itemAt(row)->layout());
+            auto *tb = new QToolBar(caption, page);
+            tb->setObjectName(QStringLiteral("Bar") + caption);
+            tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            tb->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            for (const char *n : names)
+                if (QAction *a = act(n))
+                    tb->addAction(a);
+            line->insertWidget(qMax(0, line->count() - 1), tb);
+            return tb;
+        }
+        return static_cast<QToolBar *>(nullptr);
+    };
+    bar(QStringLiteral("Start"), QStringLiteral("Drucken"), {"aPrintPreview", "aPrint"}, 2);
+    if (auto *edit = findChild<QToolBar *>(QStringLiteral("BarBearbeiten")))
+        edit->insertAction(act("cCopy"), act("cRedo"));
+    if (auto *insert = findChild<QToolBar *>(QStringLiteral("BarEinfügen")); insert && act("cInsertvCard"))
+        insert->insertAction(act("cInsertHyperLink"), act("cInsertvCard"));
+    bar(QStringLiteral("Ansicht"), QStringLiteral("Empfängerliste"), {"cDoHistoryTo", "cDeleteHistoryList"}, 0);
+    bar(QStringLiteral("Ansicht"), QStringLiteral("Kontakte"), {"aContactName", "aContactAddr", "aViewStyle"}, 0);
+    if (QToolBar *background = bar(QStringLiteral("Format"), QStringLiteral("Hintergrund"), {}, 0)) {
+        auto *button = new QToolButton(background);
+        button->setObjectName(QStringLiteral("AdvGlowBtnBackGround"));
+        button->setText(QStringLiteral("Hintergrund"));
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(button);
+        menu->setObjectName(QStringLiteral("PMBackGround"));
+        menu->addAction(act("cBackGroundColor"));
+        menu->addAction(act("cInsertImageBackGround"));
+        // A background only for messages that go out with HTML.
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            const bool html = States.SendformatIndex == 1 && m_sendFormat != 0;
+            act("cBackGroundColor")->setEnabled(html);
+            act("cInsertImageBackGround")->setEnabled(html);
+        });
+        button->setMenu(menu);
+        background->addWidget(button);
+    }
+    bar(QStringLiteral("Extra"), QStringLiteral("Übersetzung"), {"cTranslate"}, 0);
+    bar(QStringLiteral("Extra"), QStringLiteral("Hilfe"), {"aPreviewHelpFAQ", "cHelp", "cInfo", "cBriselImWeb"}, 1);
+    if (auto *neu = findChild<QToolBar *>(QStringLiteral("BarNeu"))) {
+        neu->addAction(act("aPreviewNewContact"));
+        neu->addAction(act("aPreviewNewCalendar"));
+    }
+    // Each page scrolls sideways in a narrow window instead of widening the window beyond the screen.
+    int pageHeight = 0;
+    for (int i = 0; i < MenuPager->count(); ++i) {
+        QWidget *page = MenuPager->widget(i);
+        if (qobject_cast<QScrollArea *>(page))
+            continue;
+        const QString caption = MenuPager->tabText(i);
+        MenuPager->removeTab(i);
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(page->objectName().isEmpty() ? QStringLiteral("Page") + caption : page->objectName());
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        MenuPager->insertTab(i, scroll, caption);
+        pageHeight = qMax(pageHeight, page->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    }
+    MenuPager->setCurrentIndex(0);
+    MenuPager->setMaximumHeight(QWIDGETSIZE_MAX);
+    MenuPager->setMaximumHeight(pageHeight + MenuPager->tabBar()->sizeHint().height() + 4);
+
+    // The contact list's menu.
+    auto *contacts = new QMenu(this);
+    contacts->setObjectName(QStringLiteral("AdvPMContact"));
+    for (const char *n : {"aContactName", "aContactAddr", "aViewStyle"})
+        contacts->addAction(act(n));
+    LVSendContacts->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LVSendContacts, &QWidget::customContextMenuRequested, this,
+            [this, contacts](const QPoint &pos) { contacts->popup(LVSendContacts->viewport()->mapToGlobal(pos)); });
+    LVSendContacts->header()->setSectionsClickable(true);
+    connect(LVSendContacts->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortContacts(column); });
+    LVSendContacts->setDragEnabled(true);
+    LVSendContacts->setDragDropMode(QAbstractItemView::DragOnly);
+    SetContactViewStyle(toolsReadBool(QStringLiteral("Style"), QStringLiteral("ViewStyleContactWrite"), true));
+    watchFieldDrops();
+    // The panel's width is kept; a panel pulled almost shut opens again a little.
+    connect(m_split, &QSplitter::splitterMoved, this, [this] {
+        if (!PanelLeft->isVisible())
+            return;
+        if (PanelLeft->width() < 5) {
+            QList<int> sizes = m_split->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            m_split->setSizes({30, qMax(0, total - 30)});
+        }
+        toolsWrite(QStringLiteral("Style 2003"), QStringLiteral("Splitter Width Contact"), PanelLeft->width());
+        ResizeContactColumns();
+    });
+
+    // The document's menu: redo after undo, and the print entries with the source view.
+    if (QMenu *body = findChild<QMenu *>(QStringLiteral("AdvPMBody"))) {
+        const QList<QAction *> actions = body->actions();
+        if (actions.size() > 1)
+            body->insertAction(actions.at(1), act("cRedo"));
+    }
+}

@@ -1,0 +1,120 @@
+#include "shell/actions/AccountActions.h"
+
+#include "core/AccountTable.h"
+#include "core/AccountsFile.h"
+#include "core/FolderNodes.h"
+#include "core/FolderTree.h"
+#include "core/unitGlobal.h"
+#include "platform/MessageNumbers.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/app/MessageHub.h"
+#include "contacts/TfmXEDialogvCard.h"
+#include "core/UnitMainIni.h"
+#include "platform/IniFile.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace Platform;
+
+TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("AccountActions"));
+    InstallProviderList();
+    // "Konten" needs no settings hub: the account list is a window of its own.
+    if (QAction *accounts = window->findChild<QAction *>(QStringLiteral("aShowAccounts")))
+        accounts->setEnabled(true);
+    // The account's business card, in the address book's dialog.
+    AccountListServices().businessCard = [](const QString &accountName, QWidget *parent) {
+        const int i = KontoIndex(accountName);
+        if (i < 0 || !OptionsIni)
+            return false;
+        QString path = OptionsIni->readString(QStringLiteral("vCard"), accountName);
+        if (!path.isEmpty() && !QFileInfo::exists(path))
+            path.clear();
+        TfmXEDialogvCard dialog(parent);
+        if (!dialog.LoadFromFile(path)) {
+            dialog.msVCard.TelecomInfo.Email1.Address = Konten[size_t(i)].Address;
+            dialog.ShowCard();
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        OptionsIni->writeString(QStringLiteral("vCard"), accountName, dialog.CardFileName);
+        OptionsIni->updateFile();
+        return true;
+    };
+    window->hub()->on(WM_SHOWPAGE, 152, [](const Message &) {
+        ShowAccountList();
+        return 0;
+    });
+    window->hub()->on(WM_IMAPCOMMAND, 672, [](const Message &m) {
+        EnsureAccountNode(m.text());
+        return 0;
+    });
+}
+
+TAccountActions::~TAccountActions()
+{
+    AccountListServices().businessCard = nullptr;
+    delete fmXESettingsAccount7;
+}
+
+void TAccountActions::ShowAccountList()
+{
+    TfmXESettingsAccount7 *w = AccountListWindow();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TAccountActions::EnsureAccountNode(const QString &accountName)
+{
+    if (!FolderTree || accountName.isEmpty() || KontoIndex(accountName) < 0)
+        return;
+    TTreeNode *node = FindKontoFolderNode(FolderTree, accountName, 0);
+    if (!node)
+        node = AddAccountFolderNode(FolderTree, nullptr, accountName, accountName);
+    if (node)
+        FolderTree->setSelected(node);
+}
+
+void TAccountActions::CreatePendingImapAccountNodes()
+{
+    if (!NewImapAccountPending)
+        return;
+    NewImapAccountPending = false;
+    if (!FolderTree)
+        return;
+    for (const TKonto &k : Konten)
+        if (k.ServerType == 1 && k.Include && !FindKontoFolderNode(FolderTree, k.AccountName, 0))
+            AddAccountFolderNode(FolderTree, nullptr, k.AccountName, k.AccountName);
+}
+
+void InstallProviderList()
+{
+    const QString target = GetProviderFileName();
+    if (QFileInfo::exists(target))
+        return;
+    Q_INIT_RESOURCE(providers);
+    QFile::copy(QStringLiteral(":/providers/StandardProvider.xml"), target);
+    // A copy of a resource is read-only; the user's data folder keeps it writable for updates.
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+void OfferAccountWizardAtStart(TfmBrisel *window)
+{
+    // After the first idle call, when the window and its tree are complete.
+    QTimer::singleShot(window->firstIdleDone() ? 0 : 100, window, [window] {
+        // Never a question while the program ends (a session end processes pending events first).
+        if (ShuttingDown || window->EndSessionRequested)
+            return;
+        if (!window->firstIdleDone())
+            OfferAccountWizardAtStart(window);
+        else
+            CheckAccountsExist();
+    });
+}

@@ -1,0 +1,180 @@
+#include "shell/actions/ReceiveSendActions.h"
+
+#include "core/AccountTable.h"
+#include "core/FolderTree.h"
+#include "core/Protocol.h"
+#include "core/Translation.h"
+#include "core/unitGlobal.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/list/MailListPane.h"
+#include "shell/app/MessageHub.h"
+#include "shell/actions/ReceiveSend.h"
+#include "shell/tree/FolderTreePane.h"
+#include "store/MailFolder.h"
+#include "store/MailList.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolBar>
+
+using namespace Platform;
+
+QByteArray GreetingMailText(bool english)
+{
+    Q_INIT_RESOURCE(greeting);
+    QFile file(english ? QStringLiteral(":/greeting/rcGreeting_en.eml") : QStringLiteral(":/greeting/rcGreeting.eml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = file.readAll();
+    text.replace("\r\n", "\n");
+    QList<QByteArray> lines = text.split('\n');
+    // The greeting is dated by the start that adds it, not by when it was written.
+    for (QByteArray &line : lines) {
+        if (line.isEmpty())
+            break; // end of the header
+        if (line.startsWith("Date:"))
+            line = "Date: " + InternetDateText(QDateTime::currentDateTime()).toLatin1();
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join("\r\n") + "\r\n";
+}
+
+TReceiveSendActions::TReceiveSendActions(TfmBrisel *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("ReceiveSendActions"));
+    m_sendAll = window->findChild<QAction *>(QStringLiteral("cSendMailOutAll"));
+    m_sendAndReceive = window->findChild<QAction *>(QStringLiteral("cSendAndReceive"));
+    m_sendOne = new QAction(QStringLiteral("Einzeln senden"), window);
+    m_sendOne->setObjectName(QStringLiteral("cSendMailOut"));
+    m_sendOne->setEnabled(false);
+    connect(m_sendOne, &QAction::triggered, this, [this] { SendMailOut(); });
+    if (m_sendAll && m_sendAndReceive) {
+        m_sendAndReceive->setEnabled(m_sendAll->isEnabled());
+        connect(m_sendAll, &QAction::changed, this, [this] { m_sendAndReceive->setEnabled(m_sendAll->isEnabled()); });
+    }
+    // On the ribbon's start page right after "Alle senden".
+    if (window->MenuPager)
+        window->MenuPager->insertAfter(QStringLiteral("PageStart"), m_sendAll, {m_sendOne});
+
+    if (TFolderTreePane *tree = window->treePane())
+        connect(tree, &TFolderTreePane::folderChanged, this, [this] { UpdateSendActions(); });
+    if (TMailListPane *list = window->listPane()) {
+        connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateSendActions(); });
+        connect(&list->list().selection(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateSendActions(); });
+    }
+    if (window->ProgressBar1) {
+        m_progressBar = window->ProgressBar1;
+        window->ProgressBar1->installEventFilter(this);
+    }
+
+    TMessageHub *hub = window->hub();
+    hub->on(WM_MAINCOMMAND, 640, [this](const Message &m) {
+        EnableReceiveActions(m.value() == 1);
+        return 0;
+    });
+    hub->on(WM_MAINCOMMAND, 512, [this](const Message &) {
+        MakeGreetingMail();
+        return 0;
+    });
+    // The enabled states first: the quick band's copies take them over.
+    hub->on(WM_MAINCOMMAND, 710, [this](const Message &) {
+        UpdateSendActions();
+        m_window->UpdateQuickBandActions();
+        return 0;
+    });
+}
+
+bool TReceiveSendActions::SendMailOutAllowed() const
+{
+    if (!fmMainReceiptWindow || fmMainReceiptWindow->isVisible())
+        return false;
+    if (!FolderTree || !NodeOutbox || FolderTree->selected() != NodeOutbox)
+        return false;
+    TMailListPane *list = m_window->listPane();
+    return list && list->list().folder() == NodeOutbox && !list->selectedRows().isEmpty();
+}
+
+void TReceiveSendActions::UpdateSendActions()
+{
+    watchReceiveWindow();
+    m_sendOne->setEnabled(SendMailOutAllowed());
+}
+
+int TReceiveSendActions::SendMailOut()
+{
+    TMailListPane *list = m_window->listPane();
+    if (!list || list->selectedRows().isEmpty() || !CheckOnline(false))
+        return 0;
+    return SendOutboxItems(m_window->handle(), true);
+}
+
+void TReceiveSendActions::EnableReceiveActions(bool on)
+{
+    if (QAction *all = m_window->findChild<QAction *>(QStringLiteral("cPopThread")))
+        all->setEnabled(on);
+    if (QMenu *one = m_window->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")))
+        one->setEnabled(on);
+    QApplication::restoreOverrideCursor();
+    UpdateSendActions();
+}
+
+bool TReceiveSendActions::MakeGreetingMail()
+{
+    if (!Konten.empty() || !NodeInbox)
+        return false;
+    TOrdnerData *inbox = OrdnerDataOf(NodeInbox);
+    if (!inbox || inbox->sFileName.isEmpty())
+        return false;
+    // An empty name: the mail folder has gone, and nothing is made again in its place.
+    const QString file = m_window->mailFile(inbox->sFileName + QStringLiteral(".ms1"));
+    if (file.isEmpty() || QFileInfo::exists(file))
+        return false;
+    const QByteArray lines = GreetingMailText(LanguageIndex == 1);
+    if (lines.isEmpty() || AddMailToOrdner(inbox, lines, QString(), -1, nullptr, 0) < 0)
+        return false;
+    TFolderTreePane *tree = m_window->treePane();
+    TMailListPane *list = m_window->listPane();
+    if (!tree || !list)
+        return true;
+    if (FolderTree && FolderTree->selected() != NodeInbox)
+        tree->selectNode(NodeInbox);
+    else
+        list->ReloadIfSelected(NodeInbox);
+    sendMessage(m_window->handle(), WM_MAINCOMMAND, 132, NodeInbox);
+    if (list->list().folder() == NodeInbox && list->list().count() == 1)
+        list->SelectMailItem(list->shownRows().value(0, 0));
+    return true;
+}
+
+void TReceiveSendActions::watchReceiveWindow()
+{
+    // The window is made by the first run and kept: its showing and hiding switch "Einzeln senden".
+    if (fmMainReceiptWindow && m_watchedReceiveWindow != fmMainReceiptWindow) {
+        m_watchedReceiveWindow = fmMainReceiptWindow;
+        fmMainReceiptWindow->installEventFilter(this);
+    }
+}
+
+bool TReceiveSendActions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Compared with the bar kept at install: the filter still sees events while the window is torn down.
+    if (watched == m_progressBar && event->type() == QEvent::MouseButtonRelease) {
+        if (fmMainReceiptWindow) {
+            fmMainReceiptWindow->show();
+            fmMainReceiptWindow->raise();
+        }
+    } else if (watched == m_watchedReceiveWindow && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        // After the change has taken effect.
+        QMetaObject::invokeMethod(this, [this] { UpdateSendActions(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,175 @@
+#include "shell/actions/SenderActions.h"
+
+#include "core/FolderTree.h"
+#include "core/TextHtml.h"
+#include "core/unitGlobal.h"
+#include "message/window/MessageWindowLogic.h"
+#include "message/window/web/TfmMainFormEML.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/list/MailListPane.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/TfmXEDialogSearchAdvanced.h"
+#include "transport/rules/RuleFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+
+namespace {
+
+QPointer<TfmXEDialogSearchAdvanced> &searchDialog()
+{
+    static QPointer<TfmXEDialogSearchAdvanced> dialog;
+    return dialog;
+}
+
+THeadersData *focusedItem(TfmBrisel *window)
+{
+    TMailListPane *pane = window->listPane();
+    return MailList && pane && pane->currentRow() >= 0 ? MailList->item(pane->currentRow()) : nullptr;
+}
+
+QString senderOf(const THeadersData *item)
+{
+    return item && item->IndexEntry ? HeaderBytesToText(item->IndexEntry->text(TMIdx::From)).trimmed() : QString();
+}
+
+// The bare address of the current message's sender; empty without one.
+QString currentSenderAddress(TfmBrisel *window)
+{
+    const QStringList addresses = ActionAddresses(senderOf(focusedItem(window)));
+    return addresses.isEmpty() ? QString() : addresses.first();
+}
+
+QAction *newAction(TfmBrisel *window, const QString &name, const QString &caption)
+{
+    auto *a = new QAction(caption, window);
+    a->setObjectName(name);
+    return a;
+}
+
+} // namespace
+
+QStringList SelectedSenders(TfmBrisel *window)
+{
+    QStringList out;
+    TMailListPane *pane = window->listPane();
+    if (!pane || !MailList)
+        return out;
+    QList<int> rows = pane->selectedRows();
+    if (rows.isEmpty() && pane->currentRow() >= 0)
+        rows << pane->currentRow();
+    for (int row : rows) {
+        const QString sender = senderOf(MailList->item(row));
+        if (!sender.isEmpty())
+            out << sender;
+    }
+    return out;
+}
+
+TfmXEDialogSearchAdvanced *SearchAdvanced(TfmBrisel *window, const QString &address, const QString &subject)
+{
+    QPointer<TfmXEDialogSearchAdvanced> &dialog = searchDialog();
+    if (!dialog)
+        dialog = new TfmXEDialogSearchAdvanced(window);
+    dialog->cbMarked->setChecked(false);
+    dialog->cbAttach->setChecked(false);
+    dialog->show();
+    dialog->cbFrom->setFocus();
+    QApplication::processEvents();
+    if (!address.isEmpty())
+        dialog->cbFrom->setEditText(address);
+    else if (!subject.isEmpty())
+        dialog->cbSubject->setEditText(subject);
+    dialog->raise();
+    if (!address.isEmpty() || !subject.isEmpty()) {
+        dialog->cStartExecute();
+        if (window->Ordner)
+            window->Ordner->setFocus();
+        if (dialog)
+            dialog->raise();
+    }
+    return dialog;
+}
+
+void InstallSenderActions(TfmBrisel *window)
+{
+    QAction *addAddr = newAction(window, QStringLiteral("cAddAddr"), QStringLiteral("Zum Adressbuch hinzufügen"));
+    QObject::connect(addAddr, &QAction::triggered, window, [window] {
+        const MailAddressList list = ParseAddressList(SelectedSenders(window).join(QStringLiteral(", ")));
+        // The contact dialog takes one address; the address book's own dialog several.
+        if (!list.isEmpty() && MessageWindowServices().addContact)
+            for (const MailAddress &a : list)
+                MessageWindowServices().addContact(a.name, a.address);
+    });
+    QAction *copy = newAction(window, QStringLiteral("cCopyAddress"), QStringLiteral("Adresse kopieren"));
+    QObject::connect(copy, &QAction::triggered, window, [window] {
+        const QStringList senders = SelectedSenders(window);
+        if (!senders.isEmpty())
+            QApplication::clipboard()->setText(senders.join(QLatin1Char(',')));
+    });
+    QAction *white = newAction(window, QStringLiteral("cToWhitelist"), QStringLiteral("Zur Whiteliste"));
+    QObject::connect(white, &QAction::triggered, window, [window] {
+        if (const QString a = currentSenderAddress(window); !a.isEmpty())
+            RulesEngine().AddToWhiteList(a);
+    });
+    QAction *junk = newAction(window, QStringLiteral("cToJunkList"), QStringLiteral("Domain zur Junkliste"));
+    QObject::connect(junk, &QAction::triggered, window, [window] {
+        // The domain of the real address, never a domain written into the display name.
+        const QStringList domains = JunkDomains(senderOf(focusedItem(window)));
+        if (!domains.isEmpty())
+            RulesEngine().AddToJunkList(domains.first());
+    });
+    QAction *block = newAction(window, QStringLiteral("cBlockAbsAdd"), QStringLiteral("Absender blockieren"));
+    QObject::connect(block, &QAction::triggered, window, [window] {
+        if (const QString a = currentSenderAddress(window); !a.isEmpty())
+            RulesEngine().AddSenderRule(a);
+    });
+    QAction *rule = newAction(window, QStringLiteral("cAddRules"), QStringLiteral("Filterregel für Adresse erstellen"));
+    QObject::connect(rule, &QAction::triggered, window, [window] {
+        if (const QString a = currentSenderAddress(window); !a.isEmpty() && MessageWindowServices().addRule)
+            MessageWindowServices().addRule(a);
+    });
+
+    QAction *search = newAction(window, QStringLiteral("cSearchAdvanced"), QStringLiteral("Erweiterte Suche"));
+    QObject::connect(search, &QAction::triggered, window, [window] { SearchAdvanced(window, {}, {}); });
+    QAction *bySender = newAction(window, QStringLiteral("cSearchAdvancedAddress"), QStringLiteral("Mit diesem Absender"));
+    QObject::connect(bySender, &QAction::triggered, window, [window] {
+        if (const QString a = currentSenderAddress(window); !a.isEmpty())
+            SearchAdvanced(window, a, {});
+    });
+    QAction *bySubject = newAction(window, QStringLiteral("cSearchAdvancedSubject"), QStringLiteral("Mit diesem Betreff"));
+    QObject::connect(bySubject, &QAction::triggered, window, [window] {
+        THeadersData *item = focusedItem(window);
+        if (!item || !item->IndexEntry)
+            return;
+        const QString subject = SubjectSearchText(HeaderBytesToText(item->IndexEntry->text(TMIdx::Subject)));
+        if (!subject.isEmpty())
+            SearchAdvanced(window, {}, subject);
+    });
+
+    if (window->PMMainMenu) {
+        QMenu *sender = window->PMMainMenu->addMenu(QStringLiteral("Absender"));
+        sender->setObjectName(QStringLiteral("PMAddr"));
+        for (QAction *a : {addAddr, copy, white, junk, block, rule})
+            sender->addAction(a);
+        QMenu *find = window->PMMainMenu->addMenu(QStringLiteral("Suchen"));
+        find->setObjectName(QStringLiteral("PMSearch"));
+        for (QAction *a : {search, bySender, bySubject})
+            find->addAction(a);
+        // Sender actions need a selected message; adding to the address book not in sent mail.
+        QObject::connect(sender, &QMenu::aboutToShow, window, [window, addAddr, sender] {
+            const bool any = focusedItem(window) != nullptr;
+            for (QAction *a : sender->actions())
+                a->setEnabled(any);
+            const TTreeNode *folder = MailList ? MailList->folder() : nullptr;
+            addAddr->setEnabled(any && folder && folder != NodeSent && folder != NodeOutbox);
+        });
+    }
+}

@@ -1,0 +1,69 @@
+#include "shell/actions/web/CloudUpload.h"
+
+#include "core/UnitStates.h"
+#include "message/render/MessageAttachments.h"
+#include "message/window/MessageWindowLogic.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/online/CloudStorage.h"
+#include "shell/online/TfmXEDialogCloud.h"
+#include "shell/preview/web/PreviewPane.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+
+void InstallCloudUpload(TfmBrisel *window, TPreviewPane *pane)
+{
+    QMenu *menu = pane->PMAttach;
+    menu->addSeparator();
+    auto *save = menu->addAction(QStringLiteral("In Cloud speichern"));
+    save->setObjectName(QStringLiteral("cAttachCloud"));
+    auto *settings = menu->addAction(QStringLiteral("Einstellung Cloud Speicher"));
+    settings->setObjectName(QStringLiteral("cAttachCloudSettings"));
+
+    QObject::connect(menu, &QMenu::aboutToShow, save, [save, pane] {
+        const QString name = CloudProviderName(States.CloudID);
+        save->setText(States.CloudID < 0 ? QStringLiteral("Cloud Server auswählen")
+                                         : QStringLiteral("In Cloudspeicher %1 ablegen").arg(name));
+        save->setEnabled(States.CloudID != -1 && !pane->lvAttach->selectedItems().isEmpty());
+    });
+    QObject::connect(save, &QAction::triggered, pane, [window, pane] {
+        QList<QPair<QString, QString>> files;
+        for (const QListWidgetItem *item : pane->lvAttach->selectedItems()) {
+            const QString stored = pane->lvAttach->storedFile(item);
+            if (!stored.isEmpty())
+                files.append({stored, item->text()});
+        }
+        if (files.isEmpty())
+            return;
+        CopyToTempCloud(files);
+        auto *dialog = new TfmXEDialogCloud(true, window);
+        if (States.CloudIsInstalled) {
+            dialog->UploadAndClose();
+            return;
+        }
+        dialog->show();
+    });
+    QObject::connect(settings, &QAction::triggered, pane, [window] {
+        auto *dialog = new TfmXEDialogCloud(false, window);
+        dialog->exec();
+    });
+
+    // The message pages' attachment lists offer the same two entries.
+    TMessageWindowServices services = MessageWindowServices();
+    services.cloudName = [](int id) { return CloudProviderName(id); };
+    services.cloudSave = [window](QWidget *, const QList<QPair<QString, QString>> &files) {
+        CopyToTempCloud(files);
+        auto *dialog = new TfmXEDialogCloud(true, window);
+        if (States.CloudIsInstalled) {
+            dialog->UploadAndClose();
+            return;
+        }
+        dialog->show();
+    };
+    services.cloudSettings = [window](QWidget *) {
+        auto *dialog = new TfmXEDialogCloud(false, window);
+        dialog->exec();
+    };
+    SetMessageWindowServices(services);
+}

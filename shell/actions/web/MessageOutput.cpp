@@ -1,0 +1,206 @@
+#include "shell/actions/web/MessageOutput.h"
+
+#include "core/GMimeInclude.h"
+#include "core/TextHtml.h"
+#include "core/unitGlobal.h"
+#include "message/window/web/TfmMainFormEML.h"
+#include "platform/Folders.h"
+#include "platform/web/WebView.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/pages/web/MessagePages.h"
+#include "shell/preview/web/PreviewPane.h"
+#include "store/MessageParts.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPointer>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+
+using Platform::WebView;
+
+namespace {
+
+struct TOutputSource
+{
+    WebView *view = nullptr;
+    QByteArray raw;
+};
+
+TOutputSource outputSource(TfmBrisel *window)
+{
+    TOutputSource s;
+    if (TfmMainFormEML *eml = ActiveMessagePage(window)) {
+        s.view = qobject_cast<WebView *>(eml->pctexteml->currentWidget());
+        s.raw = eml->rawLines();
+    } else if (window->Preview && window->Preview->currentItem()) {
+        s.view = qobject_cast<WebView *>(window->Preview->pctext->currentWidget());
+        s.raw = window->Preview->currentItem()->Lines;
+    }
+    return s;
+}
+
+QString addressLine(InternetAddressList *list)
+{
+    if (!list)
+        return {};
+    char *text = internet_address_list_to_string(list, nullptr, FALSE);
+    const QString s = QString::fromUtf8(text ? text : "");
+    g_free(text);
+    return s;
+}
+
+QString printHeader(const QByteArray &raw)
+{
+    GMimeMessage *message = nullptr;
+    LoadMessageFromStrings(message, raw);
+    if (!message)
+        return {};
+    QList<std::pair<QString, QString>> rows;
+    rows.append({QStringLiteral("Von:"), addressLine(g_mime_message_get_from(message))});
+    rows.append({QStringLiteral("An:"), addressLine(g_mime_message_get_to(message))});
+    const QString cc = addressLine(g_mime_message_get_cc(message));
+    if (!cc.isEmpty())
+        rows.append({QStringLiteral("Kopie:"), cc});
+    const char *subject = g_mime_message_get_subject(message);
+    rows.append({QStringLiteral("Betreff:"), QString::fromUtf8(subject ? subject : "")});
+    if (GDateTime *d = g_mime_message_get_date(message))
+        rows.append({QStringLiteral("Datum:"), FormatMailDateLong(QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime())});
+    g_object_unref(message);
+    QString html = QStringLiteral("<table style=\"font-family:sans-serif;font-size:10pt;border-bottom:1px solid #888;"
+                                  "margin-bottom:8px\">");
+    for (const auto &[label, value] : rows)
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label.toHtmlEscaped(), value.toHtmlEscaped());
+    return html + QStringLiteral("</table>");
+}
+
+QPointer<WebView> &fullImage()
+{
+    static QPointer<WebView> view;
+    return view;
+}
+
+QUrl baseOf(const WebView *view)
+{
+    // Pictures of the message lie in the private temp folder; nothing else is a base.
+    const QUrl url = view->url();
+    return url.isLocalFile() ? url : QUrl();
+}
+
+} // namespace
+
+QString BuildPrintDocument(TfmBrisel *window)
+{
+    const TOutputSource source = outputSource(window);
+    if (!source.view || source.raw.isEmpty())
+        return {};
+    const WebView::Snapshot snap = source.view->snapshot();
+    const QString header = printHeader(source.raw);
+    QString body;
+    if (snap.selectionType == QLatin1String("Range") && !snap.selectionText.isEmpty()) {
+        // A selection is text: nothing in it becomes markup of the print document.
+        QString text = snap.selectionText.toHtmlEscaped();
+        text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + header + QStringLiteral("<p>") + text
+            + QStringLiteral("</p></body></html>");
+    }
+    body = snap.html;
+    const qsizetype open = body.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype end = open >= 0 ? body.indexOf(QLatin1Char('>'), open) : -1;
+    if (end >= 0)
+        return body.insert(end + 1, header);
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + header + body + QStringLiteral("</body></html>");
+}
+
+bool PrintMessageToPdf(TfmBrisel *window, const QString &pdfFile)
+{
+    const TOutputSource source = outputSource(window);
+    const QString document = BuildPrintDocument(window);
+    if (document.isEmpty())
+        return false;
+    // Laid out by a display view of our own: the same blocks as the shown message, the same allowance.
+    WebView printer;
+    printer.resize(800, 1000);
+    printer.loadHtml(document, baseOf(source.view), source.view->remoteContentAllowed());
+    if (!printer.waitForLoad(30000))
+        return false;
+    QEventLoop loop;
+    bool printed = false;
+    QObject::connect(printer.page(), &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString &, bool ok) {
+        printed = ok;
+        loop.quit();
+    });
+    printer.page()->printToPdf(pdfFile, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return printed && QFileInfo(pdfFile).size() > 0;
+}
+
+bool FullImageVisible()
+{
+    return fullImage() && fullImage()->isVisible();
+}
+
+void ToggleFullImage(TfmBrisel *window)
+{
+    QPointer<WebView> &view = fullImage();
+    if (view && view->isVisible()) {
+        view->close();
+        return;
+    }
+    const TOutputSource source = outputSource(window);
+    if (!source.view)
+        return;
+    if (!view) {
+        view = new WebView(window);
+        view->setWindowFlag(Qt::Window);
+        view->setObjectName(QStringLiteral("TfmFullImage"));
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), view);
+        QObject::connect(escape, &QShortcut::activated, view, &QWidget::close);
+    }
+    const WebView::Snapshot snap = source.view->snapshot();
+    view->loadHtml(snap.html, baseOf(source.view), source.view->remoteContentAllowed());
+    view->showFullScreen();
+}
+
+void InstallMessageOutput(TfmBrisel *window)
+{
+    auto add = [window](const QString &name, const QString &caption) {
+        auto *a = new QAction(caption, window);
+        a->setObjectName(name);
+        return a;
+    };
+    QAction *pdfSave = add(QStringLiteral("cPdfFile"), QStringLiteral("PDF speichern"));
+    QObject::connect(pdfSave, &QAction::triggered, window, [window] {
+        const QString file = QFileDialog::getSaveFileName(window, QStringLiteral("PDF speichern"), QString(),
+                                                          QStringLiteral("PDF-Datei (*.pdf)"));
+        if (!file.isEmpty() && !PrintMessageToPdf(window, file))
+            ShowStatusText(0, QStringLiteral("PDF konnte nicht erstellt werden"), false);
+    });
+    QAction *pdfOpen = add(QStringLiteral("cPdfOut"), QStringLiteral("PDF öffnen"));
+    QObject::connect(pdfOpen, &QAction::triggered, window, [window] {
+        const QString file = Platform::createTempFile(QStringLiteral("tlvpdf"), QStringLiteral(".pdf"));
+        if (!file.isEmpty() && PrintMessageToPdf(window, file))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    });
+    QAction *full = add(QStringLiteral("aFullImage"), QStringLiteral("Ansicht Vollbild"));
+    QObject::connect(full, &QAction::triggered, window, [window] { ToggleFullImage(window); });
+    if (window->PMMainMenu) {
+        QMenu *menu = window->PMMainMenu->addMenu(QStringLiteral("Ausgabe"));
+        menu->setObjectName(QStringLiteral("PMOutput"));
+        menu->addAction(pdfSave);
+        menu->addAction(pdfOpen);
+        menu->addAction(full);
+    }
+}

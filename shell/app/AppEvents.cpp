@@ -1,0 +1,124 @@
+#include "shell/app/AppEvents.h"
+
+#include "core/AccountsFile.h"
+#include "core/Protocol.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/IniFile.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/app/MessageHub.h"
+#include "shell/app/TrayIcon.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
+{
+    m_check = [] { return LoadKonten(); };
+    m_dialog = [this](const QString &text) { NkDlg::Msg(text, MsgDlgType::Error, mbOK, 0, m_window); };
+    window->installEventFilter(this);
+}
+
+void TAppEvents::Minimize()
+{
+    if (!MasterPassword.isEmpty()) {
+        m_lock = true;
+        if (!States.MinimizeToTray) {
+            States.MinimizeToTray = true;
+            if (OptionsIni) {
+                OptionsIni->writeBool(CurrentUser, QStringLiteral("MinimizeToTray"), true);
+                OptionsIni->updateFile();
+            }
+        }
+    }
+    if (!m_lock)
+        return;
+    // Nothing of the user's mail stays on the screen: editors, message windows, dialogs.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == m_window || !w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        m_hidden << w;
+        w->hide();
+    }
+    // Without a tray the minimised window is the only way back: it stays.
+    if (States.ShowTrayIcon && TTrayIcon::trayAvailable())
+        m_window->hide();
+}
+
+bool TAppEvents::CheckRestore()
+{
+    if (m_lock) {
+        MasterPassword.clear();
+        if (!m_check()) {
+            m_dialog(QStringLiteral("Sie haben das falsche Passwort eingegeben.\nDas Programm wird nicht geöffnet."));
+            return false;
+        }
+        m_lock = false;
+        for (const QPointer<QWidget> &w : std::as_const(m_hidden))
+            if (w)
+                w->show();
+        m_hidden.clear();
+    }
+    m_restoring = true;
+    m_window->RestoreWindow();
+    m_restoring = false;
+    return true;
+}
+
+void TAppEvents::HandleException(const QString &className, const QString &message)
+{
+    QApplication::restoreOverrideCursor();
+    WriteLog(LogGeneral, QString(), className + QStringLiteral(": ") + message);
+    if (message == QLatin1String("Not Connected") || message == QLatin1String("Disconnected.")
+        || message.contains(QStringLiteral("Connection reset by peer."))) {
+        Platform::postMessage(m_window->handle(), Platform::WM_MAINCOMMAND, 106, message); // status text
+        return;
+    }
+    // Opened after the failing handler has returned, never inside it.
+    QPointer<TAppEvents> self(this);
+    QTimer::singleShot(0, this, [self, message] {
+        if (!self)
+            return;
+        self->m_window->raise();
+        self->m_dialog(message);
+    });
+}
+
+bool TAppEvents::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && !m_restoring) {
+        auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+        if (m_window->isMinimized() && !wasMinimized) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_window->isMinimized())
+                    Minimize();
+            });
+        } else if (wasMinimized && !m_window->isMinimized() && m_lock) {
+            // Brought back by the task bar or the tray: only with the password.
+            QTimer::singleShot(0, this, [this] {
+                if (!CheckRestore() && m_window->isVisible())
+                    m_window->showMinimized();
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TAppEvents *InstallAppEvents(TfmBrisel *window)
+{
+    auto *events = new TAppEvents(window);
+    QPointer<TAppEvents> guard(events);
+    TMessageHub::setExceptionHook([guard](const QString &className, const QString &message) {
+        if (guard)
+            guard->HandleException(className, message);
+    });
+    QObject::connect(events, &QObject::destroyed, [] { TMessageHub::setExceptionHook({}); });
+    return events;
+}

@@ -1,0 +1,253 @@
+// The text-block page and the template page as a user drives them, and what the editor makes of it:
+// its text-block menu fills from what the page saved; an account without a signature gets a question,
+// never an error with a file path.
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
+#include "core/unitGlobal.h"
+#include "message/compose/Signatures.h"
+#include "message/compose/Templates.h"
+#include "message/write/SettingsDialogs.h"
+#include "message/write/TfmXESettingsFreeText.h"
+#include "message/write/TfmXESettingsTemplates.h"
+#include "message/write/web/TfmXEDialogSignatureAdd.h"
+#include "platform/web/WebView.h"
+#include "store/MailRootFixture.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+template <class T> void onModal(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+class EditorSettingsPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        States = TStates{};
+        States.SendformatIndex = 1;
+        States.HistoryTo = false;
+        States.MaxMenuItems = 25;
+        TKonto k;
+        k.AccountName = QStringLiteral("Privat");
+        k.Address = QStringLiteral("ich@example.org");
+        k.Standard = true;
+        Konten = {k};
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            asked << q.text;
+            DialogAnswer a;
+            a.result = q.buttons & mbYes ? answer : mrOk;
+            a.text = input;
+            return a;
+        });
+    }
+    void TearDown() override
+    {
+        NkDlg::setTestHook({});
+        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
+                e->SetModified(false);
+                e->close();
+            }
+        QTest::qWait(20);
+        Konten.clear();
+    }
+    void newBlock(TfmXESettingsFreeText &page, const QString &name, const QString &text)
+    {
+        onModal<TfmXEDialogFreeTextAdd>([name, text](TfmXEDialogFreeTextAdd *d) {
+            d->eBezeichnung->setText(name);
+            d->reFreeText->setPlainText(text);
+            d->accept();
+        });
+        page.aNewExecute();
+    }
+    TfmMainWrite7 *openEditor()
+    {
+        auto *e = new TfmMainWrite7;
+        e->NewMailTo(QStringLiteral("bob@example.org"));
+        e->InitWindow(false, false);
+        e->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        EXPECT_TRUE(e->waitForBody());
+        return e;
+    }
+    QString body(TfmMainWrite7 *e) { return e->EWB->runScriptAndWait(QStringLiteral("document.body.innerText")).toString(); }
+
+    ScopedMailRoot mail;
+    ScopedDataFolder data;
+    QStringList asked;
+    int answer = mrYes;
+    QString input;
+};
+
+} // namespace
+
+TEST_F(EditorSettingsPages, TextBlocksMadeOnThePageFillTheEditorMenu)
+{
+    TfmXESettingsFreeText page;
+    page.show();
+    newBlock(page, QStringLiteral("Gruß && Dank"), QStringLiteral("Mit freundlichen Grüßen\nAnna"));
+    newBlock(page, QStringLiteral("Anfahrt"), QStringLiteral("Kurz\n") + QString(60, u'x'));
+    newBlock(page, QStringLiteral("Zu löschen"), QStringLiteral("weg"));
+    ASSERT_EQ(page.lvFreeText->topLevelItemCount(), 3);
+    EXPECT_EQ(page.lvFreeText->topLevelItem(0)->text(0), QStringLiteral("Gruß  Dank")); // "&" taken out
+    EXPECT_EQ(page.lvFreeText->topLevelItem(1)->text(1), QStringLiteral("Kurz..."));
+    // "Bearbeiten" renames; "Löschen" asks first.
+    page.lvFreeText->setCurrentItem(page.lvFreeText->topLevelItem(1));
+    onModal<TfmXEDialogFreeTextAdd>([](TfmXEDialogFreeTextAdd *d) {
+        EXPECT_TRUE(d->reFreeText->toPlainText().startsWith(QStringLiteral("Kurz")));
+        d->eBezeichnung->setText(QStringLiteral("Anfahrt Büro"));
+        d->reFreeText->setPlainText(QStringLiteral("Zweiter Stock, Raum 12"));
+        d->accept();
+    });
+    page.aEditExecute();
+    page.lvFreeText->setCurrentItem(page.lvFreeText->topLevelItem(2));
+    answer = mrNo;
+    page.aDeleteExecute();
+    EXPECT_EQ(page.lvFreeText->topLevelItemCount(), 3);
+    answer = mrYes;
+    page.aDeleteExecute();
+    ASSERT_EQ(page.lvFreeText->topLevelItemCount(), 2);
+    EXPECT_EQ(page.lvFreeText->topLevelItem(1)->text(0), QStringLiteral("Anfahrt Büro"));
+    EXPECT_TRUE(page.grab().save(QStringLiteral("/tmp/tolvar-textblocks-page.png")));
+
+    TfmMainWrite7 *e = openEditor();
+    auto *menu = e->findChild<QMenu *>(QStringLiteral("AdvPMBauStein"));
+    ASSERT_TRUE(menu);
+    QStringList captions;
+    for (QAction *a : menu->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Anfahrt Büro"), QStringLiteral("Gruß  Dank")}));
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body(e).contains(QStringLiteral("Mit freundlichen Grüßen")); }, 10000));
+}
+
+TEST_F(EditorSettingsPages, AnAccountWithoutSignatureIsAskedNotWarned)
+{
+    TfmMainWrite7 *e = openEditor();
+    answer = mrNo;
+    e->findChild<QAction *>(QStringLiteral("cInsertSignatur"))->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), QStringLiteral("Für das Konto Privat ist keine Signatur angelegt.\nWollen Sie jetzt eine Signatur anlegen?"));
+    EXPECT_FALSE(asked.first().contains(QStringLiteral("Signature.")));
+    EXPECT_FALSE(e->IsModified());
+}
+
+// "Umbenennen" and "Löschen" of the page; a read-only standard template asks before editing and stays
+// read-only afterwards.
+TEST_F(EditorSettingsPages, TemplatePageRenamesDeletesAndKeepsStandardTemplatesProtected)
+{
+    const QString folder = GetTemplateDir();
+    for (const QString &name : {QStringLiteral("Alt"), QStringLiteral("Standard")}) {
+        QFile f(folder + name + QStringLiteral(".txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Hallo %TFromName%");
+    }
+    QFile::setPermissions(folder + QStringLiteral("Standard.txt"), QFile::ReadOwner);
+    TfmXESettingsTemplates page;
+    ASSERT_EQ(page.lvTemplates->count(), 2);
+    EXPECT_TRUE(QFile::exists(GetTemplateIniFile())); // the built-in placeholders are there for the editor
+
+    page.lvTemplates->setCurrentRow(0); // "Alt"
+    input = QStringLiteral("Neu/Name");
+    page.aRenameExecute();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Alt.txt")));
+    ASSERT_EQ(page.lvTemplates->count(), 2);
+    const QString renamed = page.lvTemplates->item(0)->text();
+    EXPECT_FALSE(renamed.contains(u'/')) << renamed.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + renamed + QStringLiteral(".txt")));
+
+    page.lvTemplates->setCurrentRow(1); // "Standard"
+    asked.clear();
+    onModal<TfmXEDialogTemplateAdd>([](TfmXEDialogTemplateAdd *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Vorlage bearbeiten Standard"));
+        EXPECT_EQ(d->re->toPlainText(), QStringLiteral("Hallo %TFromName%"));
+        EXPECT_TRUE(d->reView->toPlainText().contains(QStringLiteral("Max Mustermann")));
+        d->re->setPlainText(QStringLiteral("Guten Tag %TFromName%"));
+        d->setModified(true);
+        d->reject(); // saved on "Ja"
+    });
+    page.aEditExecute();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Diese Datei ist eine Standardvorlgae und schreibgeschützt.")));
+    bool ok = false;
+    EXPECT_EQ(ReadTemplateText(folder + QStringLiteral("Standard.txt"), &ok), QStringLiteral("Guten Tag %TFromName%"));
+    EXPECT_FALSE(QFile::permissions(folder + QStringLiteral("Standard.txt")) & QFile::WriteOwner);
+    EXPECT_TRUE(page.grab().save(QStringLiteral("/tmp/tolvar-templates-page.png")));
+
+    page.lvTemplates->setCurrentRow(0);
+    answer = mrYes;
+    page.aDeleteExecute();
+    EXPECT_FALSE(QFile::exists(folder + renamed + QStringLiteral(".txt")));
+    EXPECT_EQ(page.lvTemplates->count(), 1);
+    QFile::setPermissions(folder + QStringLiteral("Standard.txt"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The signature dialog opens a signature file whose HTML names a file of the disk: that file is not
+// taken into the dialog, and saving the signature again does not embed it.
+TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignature)
+{
+    QTemporaryDir secrets;
+    const QString secret = secrets.filePath(QStringLiteral("konto.png"));
+    QFile s(secret);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("GEHEIM-4711");
+    s.close();
+    QFile sig(SignatureFile(QStringLiteral("Privat")));
+    ASSERT_TRUE(sig.open(QIODevice::WriteOnly));
+    sig.write("XTolvar_Signature_Insert: 0\r\nXTolvar_Signature_Separator: 1\r\nMIME-Version: 1.0\r\n"
+              "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Gruss Anna</p><img src=\""
+              + QUrl::fromLocalFile(secret).toEncoded() + "\"></body></html>\r\n");
+    sig.close();
+    QString shown;
+    onModal<TfmXEDialogSignatureAdd>([&shown](TfmXEDialogSignatureAdd *d) {
+        EXPECT_TRUE(d->EWBSignature->waitForLoad());
+        EXPECT_TRUE(d->cbSignaturSeparator->isChecked());
+        EXPECT_TRUE(d->rbManual->isChecked());
+        shown = d->EWBSignature->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML")).toString();
+        d->btnOk->click();
+    });
+    ASSERT_TRUE(EditSignature(QStringLiteral("Privat"), nullptr));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Gruss Anna")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("konto.png")));
+    QFile saved(SignatureFile(QStringLiteral("Privat")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.contains("Gruss Anna"));
+    EXPECT_FALSE(bytes.contains("GEHEIM-4711"));
+    EXPECT_FALSE(bytes.contains(QByteArray("GEHEIM-4711").toBase64()));
+    EXPECT_FALSE(bytes.contains("konto.png"));
+}

@@ -1,0 +1,594 @@
+// The editor's tools driven as a user drives them: its size kept in FormSize9.ini and kept on the
+// screen, the close question with the drafts folder's shown name, redo, the source in the raw-text
+// viewer, the help and new-entry actions reaching the main window, the background picture embedded in
+// the stored draft (read by Python's email), the business card, printing, the recipient history and
+// the contact list's columns, sorting and dragging.
+#include "support/TestTime.h"
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/AddressBookService.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/output/TfmXEDialogGoogleTranslate.h"
+#include "message/output/web/PrintJob.h"
+#include "message/output/web/TfmXEDialogShowText.h"
+#include "message/write/DraggedMails.h"
+#include "message/write/TfmXEDialogWriteBackGround.h"
+#include "platform/IniFile.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
+#include "platform/web/WebView.h"
+#include "store/StoreTestTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace {
+
+template <typename Done>
+bool waitFor(Done done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+QString python(const QString &code, const QStringList &args = {}, const QByteArray &input = {})
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
+    py.write(input);
+    py.closeWriteChannel();
+    if (!py.waitForFinished(scaledMs(20000)))
+        return QStringLiteral("python did not finish");
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed() + QString::fromUtf8(py.readAllStandardError()).trimmed();
+}
+
+QByteArray sourceFile(const QString &relative)
+{
+    // The source tree: two folders above this test file.
+    QFile f(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../") + relative);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EditorTools : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        States = TStates{};
+        States.SendformatIndex = 1;
+        States.HistoryTo = false;
+        TKonto k;
+        k.AccountName = QStringLiteral("Privat");
+        k.Address = QStringLiteral("ich@example.org");
+        k.Standard = true;
+        Konten = {k};
+        CurrentUser = QStringLiteral("Tester");
+        options = std::make_unique<Platform::IniFile>(mailRoot.root + QStringLiteral("Options9.ini"));
+        OptionsIni = options.get();
+        savedTemps = TempFileList;
+        TempFileList = &temps;
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text + q.instruction + q.content;
+            return DialogAnswer{answer, false, fileAnswer};
+        });
+        // This test's main window takes the place of the tree fixture's.
+        Platform::unregisterWindow(window);
+        window = Platform::registerWindow(
+            nullptr,
+            [this](const Platform::Message &m) -> Platform::MessageResult {
+                mainMessages << QStringLiteral("%1/%2/%3").arg(m.id).arg(m.code()).arg(m.value());
+                return 0;
+            },
+            QStringLiteral("TfmBrisel"));
+    }
+    void TearDown() override
+    {
+        NkDlg::setTestHook({});
+        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
+                e->SetModified(false);
+                e->close();
+            }
+        QTest::qWait(20);
+        for (const QString &t : temps)
+            QFile::remove(t);
+        TempFileList = savedTemps;
+        OptionsIni = nullptr;
+        Konten.clear();
+        StoreTestTree::TearDown();
+    }
+    TfmMainWrite7 *openEditor(const QString &to = QString())
+    {
+        auto *e = new TfmMainWrite7;
+        e->NewMailTo(to);
+        e->InitWindow(true, false);
+        e->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        EXPECT_TRUE(e->waitForBody());
+        return e;
+    }
+    QAction *action(TfmMainWrite7 *e, const char *name) { return e->findChild<QAction *>(QString::fromLatin1(name)); }
+    QString bodyText(TfmMainWrite7 *e)
+    {
+        return e->EWB->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
+    void typeIntoBody(TfmMainWrite7 *e, const QString &text)
+    {
+        e->EWB->setFocus();
+        QTest::qWait(50);
+        QTest::keyClicks(e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB, text);
+        QTest::qWait(scaledMs(100));
+    }
+    std::vector<QByteArray> live(TTreeNode *node) const
+    {
+        std::vector<QByteArray> out;
+        for (const MailRecord &r : records(node))
+            if (!r.deleted)
+                out.push_back(r.text);
+        return out;
+    }
+
+    std::unique_ptr<Platform::IniFile> options;
+    QStringList temps;
+    QStringList *savedTemps = nullptr;
+    QStringList questions;
+    QStringList mainMessages;
+    int answer = mrOk;
+    QString fileAnswer;
+};
+
+} // namespace
+
+TEST_F(EditorTools, SizeStoredRestoredAndKeptOnTheScreen)
+{
+    QPointer<TfmMainWrite7> first = openEditor();
+    first->resize(710, 530);
+    QTest::qWait(50);
+    first->close();
+    ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+    const QString ini = mailRoot.root + QStringLiteral("FormSize9.ini");
+    // Read back by an outside ini reader.
+    EXPECT_EQ(python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                    "print(c['fmSend']['Width'], c['fmSend']['Height'])"),
+                     {ini}),
+              QStringLiteral("710 530"));
+
+    QPointer<TfmMainWrite7> second = openEditor();
+    EXPECT_EQ(second->size(), QSize(710, 530));
+    second->close();
+    ASSERT_TRUE(waitFor([&] { return second.isNull(); }));
+
+    // A size larger than the screen (another monitor, another resolution) is cut down to it.
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[fmSend]\r\nLeft=0\r\nTop=0\r\nWidth=5000\r\nHeight=4000\r\nMaximized=0\r\n");
+    f.close();
+    TfmMainWrite7 *third = openEditor();
+    const QRect area = third->screen()->availableGeometry();
+    EXPECT_LE(third->x() + third->width(), area.right() + 1);
+    EXPECT_LE(third->y() + third->height(), area.bottom() + 1);
+}
+
+TEST_F(EditorTools, CloseQuestionNamesTheDraftsFolderAsTheTreeShowsIt)
+{
+    NodeDrafts->setText(QStringLiteral("Meine Entwürfe(2)"));
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    e->edtSubject->setText(QStringLiteral("Frage"));
+    e->UpdateCaption();
+    e->SetModified(true);
+    answer = mrCancel;
+    e->close();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().contains(QStringLiteral("Nachricht in den Ordner Meine Entwürfe speichern?")))
+        << questions.first().toStdString();
+    EXPECT_TRUE(e->isVisible()); // cancelled: the text stays
+}
+
+TEST_F(EditorTools, RedoInAFieldAndInTheDocument)
+{
+    TfmMainWrite7 *e = openEditor();
+    e->edtSubject->setFocus();
+    QTest::keyClicks(e->edtSubject, QStringLiteral("Betreff"));
+    e->edtSubject->undo();
+    EXPECT_EQ(e->edtSubject->text(), QString());
+    action(e, "cRedo")->trigger();
+    EXPECT_EQ(e->edtSubject->text(), QStringLiteral("Betreff"));
+
+    typeIntoBody(e, QStringLiteral("Zeile"));
+    ASSERT_TRUE(waitFor([&] { return bodyText(e).contains(QStringLiteral("Zeile")); }));
+    action(e, "EditUndo1")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !bodyText(e).contains(QStringLiteral("Zeile")); }));
+    e->EWB->setFocus();
+    action(e, "cRedo")->trigger();
+    EXPECT_TRUE(waitFor([&] { return bodyText(e).contains(QStringLiteral("Zeile")); }));
+}
+
+TEST_F(EditorTools, SourceOpensTheRawTextViewer)
+{
+    TfmMainWrite7 *e = openEditor();
+    e->InsertText(QStringLiteral("Quelle & Co"));
+    ASSERT_TRUE(waitFor([&] { return bodyText(e).contains(QStringLiteral("Quelle & Co")); }));
+    action(e, "aShowSource")->trigger();
+    TfmXEDialogShowText *viewer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
+                viewer = v;
+        return viewer != nullptr;
+    }));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Source"));
+    EXPECT_TRUE(viewer->MemoRaw->toPlainText().contains(QStringLiteral("<body")));
+    EXPECT_TRUE(viewer->MemoRaw->toPlainText().contains(QStringLiteral("Quelle &amp; Co")));
+    EXPECT_TRUE(viewer->MemoRaw->isReadOnly());
+    viewer->close();
+}
+
+TEST_F(EditorTools, HelpAndNewEntriesReachTheMainWindowOrTheBrowser)
+{
+    QList<QUrl> opened;
+    Platform::setExternalUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    TfmMainWrite7 *e = openEditor();
+    for (const char *name : {"aPreviewHelpFAQ", "cInfo", "aPreviewNewCalendar", "cHelp", "cBriselImWeb"})
+        action(e, name)->trigger();
+    Platform::setExternalUrlOpener({});
+    EXPECT_EQ(mainMessages, (QStringList{QStringLiteral("%1/650/653").arg(Platform::WM_MAINCOMMAND),
+                                         QStringLiteral("%1/139/0").arg(Platform::WM_MAINCOMMAND),
+                                         QStringLiteral("%1/150/0").arg(Platform::WM_SHOWPAGE)}));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
+    // Each tool sits on a ribbon page.
+    for (const char *bar : {"BarHilfe", "BarDrucken", "BarÜbersetzung", "BarHintergrund", "BarEmpfängerliste", "BarKontakte"})
+        EXPECT_TRUE(e->findChild<QWidget *>(QString::fromUtf8(bar))) << bar;
+}
+
+// "als Bild..." with "Clouds": the picture lands in the stored draft as a related part whose bytes are
+// the program's picture; a draft without a chosen background carries no picture at all.
+TEST_F(EditorTools, BackgroundPictureOnlyWhenPickedAndEmbeddedInTheDraft)
+{
+    TfmMainWrite7 *plain = openEditor(QStringLiteral("bob@example.org"));
+    plain->InsertText(QStringLiteral("Ohne Bild"));
+    plain->edtSubject->setText(QStringLiteral("Ohne"));
+    action(plain, "cSave")->trigger();
+    ASSERT_EQ(live(NodeDrafts).size(), 1u) << questions.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(live(NodeDrafts).front().contains("image/")) << live(NodeDrafts).front().toStdString();
+
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    e->InsertText(QStringLiteral("Mit Wolken"));
+    e->edtSubject->setText(QStringLiteral("Wolken"));
+    bool seen = false;
+    QTimer::singleShot(200, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfmXEDialogWriteBackGround *>(w)) {
+                seen = d->windowTitle() == QStringLiteral("Hintergrundbild") && d->cb->count() == 5;
+                d->cb->setCurrentIndex(d->cb->findText(QStringLiteral("Clouds")));
+                d->BtnOK->click();
+            }
+    });
+    action(e, "cInsertImageBackGround")->trigger();
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(temps.size(), 1); // the written picture is deleted at program end
+    EXPECT_TRUE(temps.first().contains(QStringLiteral("Clouds")));
+    EXPECT_TRUE(e->IsModified());
+    const TMailDocument doc = e->Snapshot();
+    ASSERT_FALSE(doc.background.isEmpty());
+    EXPECT_TRUE(doc.placedPictures.contains(doc.background));
+
+    // "Farbe": the colour dialog's choice becomes the body's background colour.
+    QTimer::singleShot(200, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QColorDialog *>(w)) {
+                d->setCurrentColor(QColor(QStringLiteral("#ffeecc")));
+                d->accept();
+            }
+    });
+    action(e, "cBackGroundColor")->trigger();
+    action(e, "cSave")->trigger();
+    const auto drafts = live(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 2u);
+    const QByteArray clouds = sourceFile(QStringLiteral("resources/backgrounds/CLOUDS.jpg"));
+    ASSERT_FALSE(clouds.isEmpty());
+    const QString out = python(QStringLiteral(R"PY(
+import sys, email, email.policy, re, hashlib
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+html = [p for p in m.walk() if p.get_content_type() == 'text/html'][0].get_content()
+bg = re.search(r'<body[^>]*background="([^"]+)"', html, re.I).group(1)
+imgs = [p for p in m.walk() if p.get_content_maintype() == 'image']
+if bg.startswith('cid:'):
+    data = [p for p in imgs if (p['Content-ID'] or '').strip('<>') == bg[4:]][0].get_payload(decode=True)
+else:
+    from urllib.parse import urlparse, unquote
+    data = open(unquote(urlparse(bg).path), 'rb').read()
+print(len(imgs) <= 1, hashlib.sha1(data).hexdigest(), re.search(r'<body[^>]*bgcolor="([^"]+)"', html, re.I).group(1))
+)PY"),
+                               {}, drafts.back());
+    EXPECT_EQ(out, QStringLiteral("True ") + QString::fromLatin1(QCryptographicHash::hash(clouds, QCryptographicHash::Sha1).toHex())
+                       + QStringLiteral(" #FFEECC"));
+}
+
+TEST_F(EditorTools, BuiltInBackgroundChosenTwiceGivesTwoFiles)
+{
+    TfmXEDialogWriteBackGround a, b;
+    a.cb->setCurrentIndex(4);
+    b.cb->setCurrentIndex(4);
+    ASSERT_TRUE(a.okClicked());
+    ASSERT_TRUE(b.okClicked());
+    EXPECT_NE(a.picture(), b.picture());
+    EXPECT_EQ(temps, (QStringList{a.picture(), b.picture()}));
+    EXPECT_EQ(QImage(a.picture()).size(), QSize(240, 240));
+}
+
+TEST_F(EditorTools, BusinessCardAttachedOrMissing)
+{
+    TfmMainWrite7 *e = openEditor();
+    EXPECT_FALSE(e->InsertvCard());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().contains(QStringLiteral("Keine Visitenkarte vorhanden")));
+    const QString card = mailRoot.root + QStringLiteral("ich.vcf");
+    QFile f(card);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Selbst;Ich\r\nFN:Ich Selbst\r\nEMAIL;INTERNET:ich@example.org\r\nEND:VCARD\r\n");
+    f.close();
+    OptionsIni->writeString(QStringLiteral("vCard"), QStringLiteral("Privat"), card);
+    action(e, "cInsertvCard")->trigger();
+    ASSERT_EQ(e->lvAttach->count(), 1);
+    EXPECT_EQ(e->lvAttach->item(0)->text(), QStringLiteral("ich.vcf"));
+    EXPECT_TRUE(e->pnlAttachSend->isVisible());
+}
+
+TEST_F(EditorTools, PrintGoesToThePrinterWithTheHeader)
+{
+    const QString pdf = mailRoot.root + QStringLiteral("druck.pdf");
+    QList<bool> previews;
+    setPrintDialogHook([&](QPrinter *printer, bool preview) {
+        previews << preview;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return !preview;
+    });
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    e->edtSubject->setText(QStringLiteral("Druckbetreff"));
+    e->InsertText(QStringLiteral("Gedruckter Text"));
+    action(e, "aPrintPreview")->trigger();
+    action(e, "aPrint")->trigger();
+    setPrintDialogHook({});
+    EXPECT_EQ(previews, (QList<bool>{true, false}));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(finishProcess(text, {}, 20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Druckbetreff")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("bob@example.org")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Gedruckter Text")));
+}
+
+TEST_F(EditorTools, RecipientHistorySwitchedOffAndCleared)
+{
+    States.HistoryTo = true;
+    QFile history(GetHistoryFile());
+    ASSERT_TRUE(history.open(QIODevice::WriteOnly));
+    history.write("alt@example.org\nzwei@example.org\n");
+    history.close();
+    TfmMainWrite7 *e = openEditor(QStringLiteral("neu@example.org"));
+    EXPECT_EQ(e->edtTo->count(), 2);
+    EXPECT_TRUE(action(e, "cDoHistoryTo")->isChecked());
+    action(e, "cDeleteHistoryList")->trigger();
+    EXPECT_FALSE(QFile::exists(GetHistoryFile()));
+    EXPECT_EQ(e->edtTo->count(), 0);
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("neu@example.org")); // the typed text stays
+
+    action(e, "cDoHistoryTo")->trigger(); // off
+    EXPECT_FALSE(States.HistoryTo);
+    EXPECT_FALSE(Platform::IniFile(mailRoot.root + QStringLiteral("Options9.ini")).readBool(CurrentUser, QStringLiteral("History To"), true));
+    e->SetModified(false);
+    e->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(QFile::exists(GetHistoryFile())); // nothing remembered while it is off
+}
+
+namespace {
+
+class ToolsBook : public AddressBookService
+{
+public:
+    QList<TBookEntry> entries() override { return book; }
+    QList<TBookEntry> find(const QString &, int) override { return {}; }
+    bool pickRecipients(QWidget *, QString &, QString &, QString &) override { return false; }
+    bool addContact(const QString &, const QString &) override { return false; }
+    bool addAddresses(QWidget *, const QString &list) override
+    {
+        offered << list;
+        return true;
+    }
+    QList<TBookEntry> book;
+    QStringList offered;
+};
+
+} // namespace
+
+TEST_F(EditorTools, ContactListColumnsSortingViewAndDragging)
+{
+    ToolsBook book;
+    book.book = {{QStringLiteral("1"), QStringLiteral("Bert Zander"), {QStringLiteral("bert@x.de")}, QString(), false},
+                 {QStringLiteral("2"), QStringLiteral("Anna Young"), {QStringLiteral("zora@x.de")}, QString(), false},
+                 {QStringLiteral("3"), QStringLiteral("Carl Xu"), {QStringLiteral("carl@x.de")}, QString(), false}};
+    SetAddressBookService(&book);
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bert@x.de"));
+    QTreeWidget *list = e->LVSendContacts;
+    auto column = [list](int c) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(c);
+        return out;
+    };
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("Anna Young"), QStringLiteral("Bert Zander"), QStringLiteral("Carl Xu")}));
+
+    // A click on the address header sorts by address, the next one turns the order round.
+    action(e, "aViewStyle")->trigger(); // report view, with its header
+    EXPECT_FALSE(list->isHeaderHidden());
+    EXPECT_FALSE(OptionsIni->readBool(QStringLiteral("Style"), QStringLiteral("ViewStyleContactWrite"), true));
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(1) + 5, list->header()->height() / 2));
+    EXPECT_EQ(column(1), (QStringList{QStringLiteral("zora@x.de"), QStringLiteral("carl@x.de"), QStringLiteral("bert@x.de")}));
+    EXPECT_EQ(OptionsIni->readInteger(CurrentUser, QStringLiteral("Sort Addr Column Contact"), -1), 1);
+    e->SortContacts(1);
+    EXPECT_EQ(column(1), (QStringList{QStringLiteral("bert@x.de"), QStringLiteral("carl@x.de"), QStringLiteral("zora@x.de")}));
+    EXPECT_TRUE(OptionsIni->readBool(CurrentUser, QStringLiteral("Sort Addr Direction Connect"), false));
+
+    // "Name" off while "Adresse" is off switches "Adresse" on again.
+    action(e, "aContactAddr")->trigger();
+    EXPECT_TRUE(list->isColumnHidden(1));
+    action(e, "aContactName")->trigger();
+    EXPECT_TRUE(action(e, "aContactAddr")->isChecked());
+    EXPECT_FALSE(action(e, "aContactName")->isChecked());
+    EXPECT_FALSE(list->isColumnHidden(1));
+    EXPECT_TRUE(list->isColumnHidden(0));
+    EXPECT_TRUE(OptionsIni->readBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Address"), false));
+
+    // Dragging two contacts onto Cc appends both; one already in To is not repeated there.
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    QModelIndexList indexes;
+    for (QTreeWidgetItem *item : list->selectedItems())
+        indexes << list->indexFromItem(item);
+    std::unique_ptr<QMimeData> mime(list->model()->mimeData(indexes));
+    ASSERT_TRUE(mime);
+    ASSERT_TRUE(mime->hasFormat(QStringLiteral("application/x-tolvar-recipients"))) << mime->formats().join(',').toStdString();
+    auto dropOn = [&](QWidget *target) {
+        // As a real drag: it enters the field, then drops.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    };
+    e->edtCC->setText(QStringLiteral("x@y.de"));
+    ASSERT_TRUE(dropOn(e->edtCC));
+    EXPECT_EQ(e->edtCC->text(), QStringLiteral("x@y.de, Bert Zander <bert@x.de>, Anna Young <zora@x.de>"));
+    ASSERT_TRUE(dropOn(e->edtTo->lineEdit()));
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("bert@x.de, Anna Young <zora@x.de>"));
+    // Onto the document: the recipients as text at the cursor.
+    ASSERT_TRUE(dropOn(e->EWB->focusProxy()));
+    EXPECT_TRUE(waitFor([&] { return bodyText(e).contains(QStringLiteral("Anna Young <zora@x.de>")); }));
+
+    // "Kontakt" offers this mail's recipients to the address book.
+    action(e, "aPreviewNewContact")->trigger();
+    ASSERT_EQ(book.offered.size(), 1);
+    EXPECT_TRUE(book.offered.first().contains(QStringLiteral("zora@x.de")));
+    SetAddressBookService(nullptr);
+}
+
+// Every ribbon page shows its tool bars; with TOLVAR_SCREENSHOT_DIR set each page and the background
+// menu are kept as pictures.
+TEST_F(EditorTools, ScreenshotsOfTheRibbonPages)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("Bob Beispiel <bob@example.org>"));
+    e->resize(1100, 720);
+    e->InsertText(QStringLiteral("Hallo Bob,\nanbei das Angebot."));
+    const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
+    for (int i = 0; i < e->MenuPager->count(); ++i) {
+        e->MenuPager->setCurrentIndex(i);
+        QTest::qWait(scaledMs(100));
+        int bars = 0;
+        for (QToolBar *bar : e->MenuPager->currentWidget()->findChildren<QToolBar *>())
+            bars += bar->isVisible() ? 1 : 0;
+        EXPECT_GT(bars, 0) << e->MenuPager->tabText(i).toStdString();
+        if (!keep.isEmpty())
+            e->grab().save(keep + QStringLiteral("/editor-page-%1.png").arg(i));
+    }
+    if (!keep.isEmpty())
+        if (auto *menu = e->findChild<QMenu *>(QStringLiteral("PMBackGround"))) {
+            menu->popup(e->mapToGlobal(QPoint(100, 100)));
+            QTest::qWait(scaledMs(100));
+            menu->grab().save(keep + QStringLiteral("/editor-background-menu.png"));
+            menu->hide();
+        }
+}
+
+// Messages dragged from the message list onto the document: attached as .eml files named after the
+// first 20 characters of the entry, with the stored bytes.
+TEST_F(EditorTools, MessagesDroppedOnTheDocumentBecomeAttachments)
+{
+    const QByteArray first = "From: a@b.de\r\nSubject: Rechnung\r\n\r\nBetrag\r\n";
+    const QByteArray second = "From: c@d.de\r\n\r\nohne Betreff\r\n";
+    SetDraggedMailsProvider([&] {
+        return QList<TDraggedMail>{{QStringLiteral("Rechnung/März 2027 für Sie und Ihre Familie"), first}, {QString(), second}};
+    });
+    TfmMainWrite7 *e = openEditor();
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(kDraggedMailsMime), "2");
+    QWidget *target = e->EWB->focusProxy();
+    ASSERT_TRUE(target);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    SetDraggedMailsProvider({});
+    ASSERT_EQ(e->lvAttach->count(), 2);
+    EXPECT_EQ(e->lvAttach->item(0)->text(), QStringLiteral("RechnungMärz 2027 f.eml") /* the slash is dropped */);
+    EXPECT_EQ(e->lvAttach->item(1)->text(), QStringLiteral("Attach.eml"));
+    QFile a(e->lvAttach->item(0)->data(Qt::UserRole).toString()), b(e->lvAttach->item(1)->data(Qt::UserRole).toString());
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), first);
+    EXPECT_EQ(b.readAll(), second);
+    EXPECT_TRUE(e->IsModified());
+    EXPECT_EQ(temps.size(), 2);
+}
+
+// "Übersetzen": the panel docks beside the document with its text; no consent is assumed.
+TEST_F(EditorTools, TranslationPanelDocksWithTheTextAndAsksFirst)
+{
+    TfmMainWrite7 *e = openEditor();
+    e->InsertText(QStringLiteral("Guten Morgen"));
+    ASSERT_TRUE(waitFor([&] { return bodyText(e).contains(QStringLiteral("Guten Morgen")); }));
+    answer = mrNo;
+    action(e, "cTranslate")->trigger();
+    TfmXEDialogGoogleTranslate *panel = TfmXEDialogGoogleTranslate::instance();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(e->isAncestorOf(panel));
+    EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Guten Morgen")));
+    // Without the user's yes (the question answered No, or no service set up) no consent is kept.
+    EXPECT_FALSE(TranslationConsentGiven());
+}

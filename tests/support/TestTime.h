@@ -1,0 +1,124 @@
+#pragma once
+// Ceilings of the tests' waits. A loaded machine makes everything slower, the program's events and the
+// outside tools alike, so every ceiling is scaled by one factor: TOLVAR_TEST_TIMEOUT_FACTOR (default 1),
+// which CI raises on a busy machine. A wait that reaches its ceiling fails the test with what it waited
+// for; it never hands back a value (an oracle that did not answer is not an empty answer).
+#include "platform/WindowMessages.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+inline double testTimeoutFactor()
+{
+    static const double factor = [] {
+        bool ok = false;
+        const double f = qEnvironmentVariable("TOLVAR_TEST_TIMEOUT_FACTOR").toDouble(&ok);
+        return ok && f >= 1 ? f : 1.0;
+    }();
+    return factor;
+}
+
+// A ceiling in milliseconds, scaled.
+inline int scaledMs(int ms)
+{
+    return ms < 0 ? ms : int(ms * testTimeoutFactor());
+}
+
+inline QString timeoutText(int ms, const QString &what)
+{
+    return QStringLiteral("timed out after %1 s waiting for %2").arg(double(ms) / 1000.0, 0, 'f', 1).arg(what);
+}
+
+// Waits with the event loop running (posted messages and deferred deletes go on) until the check holds.
+// Without `what` it only answers; with it a time-out also fails the test.
+inline bool waitScaled(const std::function<bool()> &check, int ms, const QString &what = {})
+{
+    const int ceiling = scaledMs(ms);
+    const bool ok = ::Platform::waitWithMessages(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return check();
+        },
+        ceiling);
+    if (!ok && !what.isEmpty())
+        ADD_FAILURE() << qPrintable(timeoutText(ceiling, what));
+    return ok;
+}
+
+// Waits for an outside program to start and end. On a time-out the program is killed and the test fails;
+// the caller must not read its output as a result then (the return value says so). Without `what` the
+// program is named by its command line.
+inline bool finishProcess(QProcess &p, const QString &what = {}, int ms = 60000)
+{
+    const int ceiling = scaledMs(ms);
+    QString name = what;
+    if (name.isEmpty()) {
+        name = p.program() + QLatin1Char(' ') + p.arguments().join(QLatin1Char(' '));
+        if (name.size() > 80)
+            name = name.left(77) + QStringLiteral("...");
+        name = QStringLiteral("the program \"%1\"").arg(name.simplified());
+    }
+    if (p.state() == QProcess::Starting)
+        p.waitForStarted(ceiling);
+    if (p.error() == QProcess::FailedToStart) {
+        ADD_FAILURE() << qPrintable(QStringLiteral("%1 did not start: %2").arg(name, p.errorString()));
+        return false;
+    }
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(ceiling)) {
+        p.kill();
+        p.waitForFinished(5000);
+        ADD_FAILURE() << qPrintable(timeoutText(ceiling, name));
+        return false;
+    }
+    return true;
+}
+
+// Reads a program's standard output until the check on all output so far holds or the program ends.
+inline bool readProcessUntil(QProcess &p, QByteArray &out, const std::function<bool(const QByteArray &)> &check,
+                             const QString &what, int ms)
+{
+    const int ceiling = scaledMs(ms);
+    QDeadlineTimer deadline(ceiling);
+    while (!check(out)) {
+        if (deadline.hasExpired()) {
+            ADD_FAILURE() << qPrintable(timeoutText(ceiling, what));
+            return false;
+        }
+        if (!p.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))) && p.state() == QProcess::NotRunning
+            && !p.bytesAvailable()) {
+            out += p.readAllStandardOutput();
+            if (check(out))
+                return true;
+            ADD_FAILURE() << qPrintable(QStringLiteral("%1: the program ended first").arg(what));
+            return false;
+        }
+        out += p.readAllStandardOutput();
+    }
+    return true;
+}
+
+// Runs /usr/bin/python3 with the code and arguments (input on stdin when given); its standard output.
+// A time-out or a failed start fails the test (and `ok`, when given, is false).
+inline QByteArray runPythonOracle(const QString &code, const QStringList &args = {}, const QByteArray &input = {},
+                                  int ms = 60000, bool *ok = nullptr, QByteArray *err = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    const bool done = finishProcess(p, QStringLiteral("the Python oracle"), ms);
+    if (ok)
+        *ok = done;
+    if (err)
+        *err = p.readAllStandardError();
+    return done ? p.readAllStandardOutput() : QByteArray();
+}
