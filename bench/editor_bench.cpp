@@ -119,6 +119,10 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         previewStamps.watch(preview.html->page(), p, &context);
         preview.show(raw);
         shown.push_back(double(p.nsecsElapsed()) / 1e6);
+        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE")) {
+            preview.html->runScriptAndWait(QStringLiteral("1"), 30000);
+            previewStamps.text += QStringLiteral(" idle@%1").arg(p.elapsed());
+        }
         state.ResumeTiming();
 
         QElapsedTimer t;
@@ -140,6 +144,8 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         const qint64 loaded = t.elapsed();
         if (!e->waitForBody(30000))
             state.SkipWithError("the body did not load");
+        // Ready for typing: the page has run what the editor queued after the load (the cleaning pass).
+        e->EWB->runScriptAndWait(QStringLiteral("1"), 30000);
         editor.push_back(double(t.nsecsElapsed()) / 1e6);
         if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
             qWarning("editor: made %lld, filled %lld, shown %lld,%s, loaded %lld, ready %.0f (%dx%d); preview:%s, shown %.0f",
@@ -225,9 +231,23 @@ void BM_TypeIn1MBDraft(benchmark::State &state)
     }
     if (qEnvironmentVariableIsSet("TOLVAR_BENCH_PROBE")) {
         qWarning("engine, ms a character: %s", qPrintable(big.view->runScriptAndWait(QString::fromUtf8(kProbe)).toString()));
-        // The draft's snapshot (markup and text) that storing, sending and the automatic draft take.
+        // The cleaning pass over the document that follows its load and every insertion (the first one
+        // also waits for the layout the typing above left).
         QElapsedTimer t;
         t.start();
+        big.view->runScriptAndWait(EditorPrepareScript(QString()), 120000);
+        const double firstPass = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        big.view->runScriptAndWait(EditorPrepareScript(QString()), 120000);
+        qWarning("cleaning pass %.0f ms, again %.0f ms", firstPass, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        big.view->runScriptAndWait(QStringLiteral("document.designMode = 'off'; document.body.offsetHeight"), 120000);
+        const double off = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        big.view->runScriptAndWait(QStringLiteral("document.designMode = 'on'; document.body.offsetHeight"), 120000);
+        qWarning("design mode off %.0f ms, on %.0f ms", off, double(t.nsecsElapsed()) / 1e6);
+        // The draft's snapshot (markup and text) that storing, sending and the automatic draft take.
+        t.restart();
         const QVariantMap snap = big.view->runScriptAndWait(EditorSnapshotScript(QString()), 120000).toMap();
         qWarning("snapshot %.0f ms: %lld characters of markup, %lld of text", double(t.nsecsElapsed()) / 1e6,
                  qlonglong(snap.value(QStringLiteral("html")).toString().size()),
