@@ -1,4 +1,5 @@
 #include "shell/tree/FolderTreePane.h"
+#include "shell/base/SearchHits.h"
 #include "shell/base/TimingLog.h"
 
 #include "core/FileTools.h"
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -145,9 +147,26 @@ void TFolderTreePane::setTree(TFolderTree *tree)
             m_syncing = true;
             m_view->setCurrentIndex(m_model->indexOf(node));
             m_syncing = false;
+            // A folder selected by other code (a search's results, an import's folder) is also the one
+            // listed, once that code is done: the marked folder and the list never part.
+            QTimer::singleShot(0, this, [this] {
+                TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
+                if (selected && m_list && MailList && MailList->folder() != selected && !ShuttingDown
+                    && OrdnerDataOf(selected) && !(OrdnerDataOf(selected)->bImap && selected->level() == 0))
+                    OrdnerChange(selected);
+            });
         });
         connect(tree, &TFolderTree::madeVisible, this,
                 [this](TTreeNode *node) { m_view->scrollTo(m_model->indexOf(node)); });
+        // A node expanded by the program (a restored folder's parent) opens in the view as well.
+        connect(tree, &TFolderTree::nodeChanged, this, [this](TTreeNode *node) {
+            const QModelIndex index = m_model->indexOf(node);
+            if (m_syncing || !index.isValid() || m_view->isExpanded(index) == node->expanded())
+                return;
+            m_syncing = true;
+            m_view->setExpanded(index, node->expanded());
+            m_syncing = false;
+        });
     }
 }
 
@@ -307,6 +326,17 @@ void TFolderTreePane::SetSpecialFolderNames()
     }
 }
 
+void TFolderTreePane::ShowWindowTitle(TTreeNode *node)
+{
+    if (!node)
+        return;
+    TTreeNode *top = node;
+    while (top->parent())
+        top = top->parent();
+    m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
+                             + QStringLiteral(" - ") + displayName(top));
+}
+
 QString TFolderTreePane::displayName(const TTreeNode *node) const
 {
     const int special = SpecialFolderPosition(node);
@@ -403,18 +433,18 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
     m_host.clearStatus(2);
     const bool treeFocus = m_view->hasFocus();
     if (node) {
-        TTreeNode *top = node;
-        while (top->parent())
-            top = top->parent();
-        m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
-                                 + QStringLiteral(" - ") + displayName(top));
+        ShowWindowTitle(node);
         m_host.showMailPage(displayName(node));
         const TOrdnerData *data = node->data();
         const bool accountRoot = data && data->bImap && node->level() == 0;
-        if (data && data->bImap)
-            SetupImapFolderView(node);
-        else
+        if (IsSearchResultFolder(node)) {
             SetupLocalFolderView();
+            m_popupName = QStringLiteral("PMFolderSearch");
+        } else if (data && data->bImap) {
+            SetupImapFolderView(node);
+        } else {
+            SetupLocalFolderView();
+        }
         if (!accountRoot && m_list)
             m_list->ReadMailsInFolder();
         if (m_window->isActiveWindow() && treeFocus)
@@ -790,8 +820,9 @@ bool TFolderTreePane::RemoveArchiveFolder()
     TOrdnerData *data = node->data();
     if (!data || data->bImap)
         return false;
-    // What the question promises: every message goes to "gelöschte Mails" before the files go.
-    if (NodeDeleted && QFileInfo::exists(GetFolderFilePath(node))) {
+    // What the question promises: every message goes to "gelöschte Mails" before the files go. A search
+    // result holds copies of messages that stay in their own folders: it is dropped as it is.
+    if (NodeDeleted && !IsSearchResultFolder(node) && QFileInfo::exists(GetFolderFilePath(node))) {
         TMailIndex *index = MailIndexOf(data);
         TOrdnerData *deleted = OrdnerDataOf(NodeDeleted);
         bool complete = index && deleted;
@@ -825,6 +856,10 @@ bool TFolderTreePane::RemoveArchiveFolder()
     DeleteOrdnerFiles(data);
     TTreeNode *next = NodeAblage;
     selectNode(next);
+    if (node == NodeBackupFolders)
+        NodeBackupFolders = nullptr;
+    if (node == NodeArchivedFolders)
+        NodeArchivedFolders = nullptr;
     node->deleteNode();
     SaveTreeToXml(m_tree);
     return true;
