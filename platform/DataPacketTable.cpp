@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -278,14 +280,14 @@ struct PendingLocalTime {
 };
 
 // Case-blind match of an attribute name against a field name given as UTF-8.
-bool sameName(const char *attribute, const QByteArray &field)
+bool sameName(const char *attribute, const QByteArray &field, bool fieldIsAscii)
 {
-    if (qstricmp(attribute, field.constData()) == 0)
-        return true;
-    for (const char *p = attribute; *p; ++p)
-        if (uchar(*p) >= 0x80) // beyond ASCII: Unicode rules
-            return QString::fromUtf8(attribute).compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0;
-    return false;
+    bool ascii = fieldIsAscii;
+    for (const char *p = attribute; *p && ascii; ++p)
+        ascii = uchar(*p) < 0x80;
+    if (!ascii) // beyond ASCII: Unicode rules
+        return QString::fromUtf8(attribute).compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0;
+    return qstricmp(attribute, field.constData()) == 0;
 }
 
 } // namespace
@@ -525,8 +527,11 @@ bool DataPacketTable::loadFromBytes(const QByteArray &bytes, QString *error)
     };
     QList<RawRow> raw;
     QList<QByteArray> names;
-    for (const FieldDef &f : fields)
+    QList<bool> asciiNames;
+    for (const FieldDef &f : fields) {
         names.append(f.name.toUtf8());
+        asciiNames.append(std::all_of(names.last().cbegin(), names.last().cend(), [](char c) { return uchar(c) < 0x80; }));
+    }
     for (pugi::xml_node r = rowData.first_child(); r; r = r.next_sibling()) {
         if (r.type() != pugi::node_element)
             continue;
@@ -542,7 +547,7 @@ bool DataPacketTable::loadFromBytes(const QByteArray &bytes, QString *error)
             int i = -1;
             for (int k = 0; k < fields.size() && i < 0; ++k) {
                 const int at = (guess + k) % int(fields.size());
-                if (sameName(name, names[at]))
+                if (sameName(name, names[at], asciiNames[at]))
                     i = at;
             }
             if (i < 0)

@@ -148,6 +148,31 @@ TEST(DataPacketTable, ReadsStoredDatesInEveryForm)
     }
 }
 
+// Rows name their fields in any order and case, non-ASCII names by Unicode rules; unknown names are
+// skipped.
+TEST(DataPacketTable, MatchesAttributesToFieldsInAnyOrderAndCase)
+{
+    const QByteArray packet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                              "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                              "<FIELD attrname=\"ID\" fieldtype=\"i4\" SUBTYPE=\"Autoinc\"/>"
+                              "<FIELD attrname=\"N\" fieldtype=\"string.uni\" WIDTH=\"80\"/>"
+                              "<FIELD attrname=\"\xc3\x84NDERUNG\" fieldtype=\"string.uni\" WIDTH=\"80\"/>"
+                              "<FIELD attrname=\"NOTE\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+                              "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+                              "<ROW ID=\"1\" N=\"eins\" \xc3\x84NDERUNG=\"gestern\" NOTE=\"a\"/>"
+                              "<ROW note=\"b\" \xc3\xa4nderung=\"heute\" Fremd=\"x\" n=\"zwei\" id=\"2\"/>"
+                              "<ROW NOTE=\"c\"/>"
+                              "</ROWDATA></DATAPACKET>";
+    DataPacketTable t;
+    ASSERT_TRUE(t.loadFromBytes(packet));
+    ASSERT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(column(t, "N"), QStringList({"eins", "zwei", ""}));
+    EXPECT_EQ(column(t, QString::fromUtf8("\xc3\x84NDERUNG")), QStringList({"gestern", "heute", ""}));
+    EXPECT_EQ(column(t, "NOTE"), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(t.integer(1, "ID"), 2);
+    EXPECT_FALSE(t.hasField("Fremd"));
+}
+
 TEST(DataPacketTable, RejectsDamagedPackets)
 {
     const char *cases[] = {
