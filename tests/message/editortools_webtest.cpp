@@ -201,6 +201,17 @@ TEST_F(EditorTools, SizeStoredRestoredAndKeptOnTheScreen)
     const QRect area = third->screen()->availableGeometry();
     EXPECT_LE(third->x() + third->width(), area.right() + 1);
     EXPECT_LE(third->y() + third->height(), area.bottom() + 1);
+    // The size the screen forced is not kept as the user's: the next editor is not smaller still.
+    const QSize forced = third->size();
+    QPointer<TfmMainWrite7> closing = third;
+    third->close();
+    ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
+    EXPECT_EQ(python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                    "print(c['fmSend']['Width'], c['fmSend']['Height'])"),
+                     {ini}),
+              QStringLiteral("5000 4000"));
+    TfmMainWrite7 *fourth = openEditor();
+    EXPECT_EQ(fourth->size(), forced);
 }
 
 TEST_F(EditorTools, CloseQuestionNamesTheDraftsFolderAsTheTreeShowsIt)

@@ -232,6 +232,7 @@ private:
 
     int m_number = 0;
     bool m_firstActivation = true;
+    QSize m_sizeBeforeClamp, m_clampedSize; // the size the screen forced at the first activation
     bool m_modified = false;
     int m_sendFormat = 1;
     int m_priority = 1;

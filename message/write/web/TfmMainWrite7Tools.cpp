@@ -111,6 +111,10 @@ void TfmMainWrite7::SaveFormSize()
         return;
     TFormSize size;
     size.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+    // A size the screen forced (a window placed further down or right) is not the user's: keeping it
+    // would make every later editor smaller still.
+    if (m_clampedSize.isValid() && size.geometry.size() == m_clampedSize && m_sizeBeforeClamp.isValid())
+        size.geometry.setSize(m_sizeBeforeClamp);
     size.maximized = isMaximized();
     size.valid = true;
     WriteFormSize(file, kFormSection, size);
@@ -128,8 +132,11 @@ void TfmMainWrite7::ClampToScreen()
         size.setWidth(qMax(300, area.right() + 1 - x()));
     if (y() + size.height() > area.bottom() + 1)
         size.setHeight(qMax(200, area.bottom() + 1 - y() - 60));
-    if (size != this->size())
+    if (size != this->size()) {
+        m_sizeBeforeClamp = this->size();
+        m_clampedSize = size;
         resize(size);
+    }
 }
 
 // ---- tools ----
