@@ -8,6 +8,7 @@
 #include "shell/actions/History.h"
 #include "shell/actions/ListPopup.h"
 #include "shell/actions/MessageActions.h"
+#include "shell/actions/QuickSearch.h"
 #include "shell/actions/StoreWindows.h"
 
 void InstallMailActions(TfmBrisel *window)
@@ -21,4 +22,5 @@ void InstallMailActions(TfmBrisel *window)
     auto *messages = new TMessageActions(window);
     InstallListPopup(window, messages, folders);
     new THistory(window);
+    InstallQuickSearch(window);
 }
