@@ -9,6 +9,7 @@
 #include "shell/actions/ListPopup.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/QuickSearch.h"
+#include "shell/actions/ViewCommands.h"
 #include "shell/actions/StoreWindows.h"
 
 void InstallMailActions(TfmBrisel *window)
@@ -23,4 +24,5 @@ void InstallMailActions(TfmBrisel *window)
     InstallListPopup(window, messages, folders);
     new THistory(window);
     InstallQuickSearch(window);
+    InstallViewCommands(window);
 }

@@ -1,0 +1,297 @@
+#include "shell/actions/ViewCommands.h"
+
+#include "contacts/page/ContactDialogs.h"
+#include "core/FileTools.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "platform/IniFile.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/list/MailListPane.h"
+#include "shell/pages/NotesPage.h"
+#include "shell/settings/SupportInfo.h"
+#include "shell/settings/TfmXEDialogInfo.h"
+#include "store/IdMessage.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/MessageParts.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+std::function<bool(QWidget *)> &browserSelectAll()
+{
+    static std::function<bool(QWidget *)> selectAll;
+    return selectAll;
+}
+
+QAction *windowAction(TfmBrisel *w, const char *name)
+{
+    return w->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+QAction *newAction(TfmBrisel *w, const char *name, const QString &caption, bool checkable = false)
+{
+    auto *a = new QAction(caption, w);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setCheckable(checkable);
+    return a;
+}
+
+// A menu whose entries are the window's actions of those names, looked up each time it opens (a null
+// name is a separator).
+QMenu *actionMenu(TfmBrisel *w, const char *objectName, const QString &title, std::vector<const char *> names,
+                  std::function<void()> beforeShow = {})
+{
+    auto *menu = new QMenu(title, w);
+    menu->setObjectName(QString::fromLatin1(objectName));
+    QObject::connect(menu, &QMenu::aboutToShow, w, [w, menu, names, beforeShow] {
+        if (beforeShow)
+            beforeShow();
+        menu->clear();
+        for (const char *name : names) {
+            if (!name)
+                menu->addSeparator();
+            else if (QAction *a = windowAction(w, name))
+                menu->addAction(a);
+        }
+    });
+    return menu;
+}
+
+QToolButton *menuButton(QWidget *parent, const char *objectName, const QString &caption, QMenu *menu)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setText(caption);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+THeadersData *currentItem(TfmBrisel *w)
+{
+    TMailListPane *pane = w->listPane();
+    const int row = pane ? pane->currentRow() : -1;
+    return row >= 0 && MailList ? MailList->item(row) : nullptr;
+}
+
+const QStringList &periodCaptions()
+{
+    static const QStringList c = {QStringLiteral("Alle"),   QStringLiteral("Heute"),  QStringLiteral("1 Tag"),
+                                  QStringLiteral("3 Tage"), QStringLiteral("1 Woche"), QStringLiteral("4 Wochen")};
+    return c;
+}
+
+// "Notiz erstellen": subject, HTML and text of the selected message go into a new note.
+void messageToNote(TfmBrisel *w)
+{
+    THeadersData *item = currentItem(w);
+    TOrdnerData *data = OrdnerDataOf(MailList ? MailList->folder() : nullptr);
+    if (!item || !data || !item->IndexEntry)
+        return;
+    TIdMessage msg;
+    if (item->IndexEntry->Position >= 0)
+        LoadMessageFromRecord(data, item->IndexEntry->Position, msg);
+    const QString subject = item->IndexEntry->textString(TMIdx::Subject);
+    NewNoteFromMessage(w, subject, GetMessageHtmlText(msg), GetMessagePlainText(msg));
+}
+
+void selectAll(TfmBrisel *w)
+{
+    if (QApplication::activeWindow() != w)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+        edit->selectAll();
+    else if (auto *text = qobject_cast<QTextEdit *>(focus))
+        text->selectAll();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        plain->selectAll();
+    else if (auto *view = qobject_cast<QAbstractItemView *>(focus))
+        view->selectAll();
+    else if (focus && browserSelectAll())
+        browserSelectAll()(focus);
+}
+
+void openHelp(int context)
+{
+    StartProgram(HelpAddress(context));
+}
+
+} // namespace
+
+QString HelpAddress(int context)
+{
+    const QString base = MakerHomepage() + QStringLiteral("/hilfe/");
+    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/help9.ini"));
+    if (!QFileInfo::exists(file))
+        return base;
+    const QString page = Platform::IniFile(file).readString(QStringLiteral("HelpContext"), QString::number(context), QString());
+    // A page name, never an address of its own or a way out of the help's folder.
+    if (page.isEmpty() || page.contains(QLatin1String("..")) || page.contains(QLatin1Char(':')) || page.startsWith(QLatin1Char('/')))
+        return base;
+    return base + page;
+}
+
+void SetBrowserSelectAll(std::function<bool(QWidget *)> selectAll)
+{
+    browserSelectAll() = std::move(selectAll);
+}
+
+void UpdateMenuSymbol(TfmBrisel *w)
+{
+    const struct { const char *name; int size; } sizes[] = {
+        {"aSymbolStandard", 16}, {"aSymbolLarge", 24}, {"aSymbolVeryLarge", 32}};
+    for (const auto &s : sizes)
+        if (QAction *a = windowAction(w, s.name))
+            a->setChecked(SymbolSize == s.size);
+    if (QAction *a = windowAction(w, "aSymbolShowCaption"))
+        a->setChecked(SymbolCaption);
+    for (const char *name : {"avfSmaller", "avfNormal", "avfLarger"})
+        if (QAction *a = windowAction(w, name))
+            a->setChecked(a->property("fontSize").toInt() == States.DefaultFontSize);
+    if (TToolbarPager *pager = w->MenuPager)
+        for (int i = 0; i < pager->pageCount(); ++i)
+            if (QToolBar *bar = pager->page(i)) {
+                bar->setIconSize(QSize(SymbolSize, SymbolSize));
+                bar->setToolButtonStyle(SymbolCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+            }
+}
+
+void SetSymbolSize(TfmBrisel *w, int size)
+{
+    SymbolSize = size == 16 || size == 32 ? size : 24;
+    WriteSymbolSettings(GetMainIniName());
+    UpdateMenuSymbol(w);
+}
+
+void SetSymbolCaption(TfmBrisel *w, bool on)
+{
+    SymbolCaption = on;
+    WriteSymbolSettings(GetMainIniName());
+    UpdateMenuSymbol(w);
+}
+
+void InstallViewCommands(TfmBrisel *w)
+{
+    auto *symbols = new QActionGroup(w);
+    const struct { const char *name; const char *caption; int size; } sizes[] = {
+        {"aSymbolStandard", "Standard", 16}, {"aSymbolLarge", "Groß", 24}, {"aSymbolVeryLarge", "Sehr groß", 32}};
+    for (const auto &s : sizes) {
+        QAction *a = newAction(w, s.name, QString::fromUtf8(s.caption), true);
+        symbols->addAction(a);
+        QObject::connect(a, &QAction::triggered, w, [w, size = s.size] { SetSymbolSize(w, size); });
+    }
+    QAction *caption = newAction(w, "aSymbolShowCaption", QStringLiteral("Textunterschrift"), true);
+    QObject::connect(caption, &QAction::triggered, w, [w](bool on) { SetSymbolCaption(w, on); });
+
+    QAction *columns = newAction(w, "aColumnsShow", QStringLiteral("Spalten editieren"));
+    QObject::connect(columns, &QAction::triggered, w, [w] {
+        if (!States.DetailView && ShowColumnsDialog(w->Mails, w))
+            w->StoreListColumns();
+    });
+
+    QAction *note = newAction(w, "aMessage2Note", QStringLiteral("Notiz erstellen"));
+    QObject::connect(note, &QAction::triggered, w, [w] { messageToNote(w); });
+    QAction *all = newAction(w, "cSelectAll", QStringLiteral("Alle markieren"));
+    QObject::connect(all, &QAction::triggered, w, [w] { selectAll(w); });
+
+    QAction *help = newAction(w, "cHelp", QStringLiteral("Hilfe Online"));
+    help->setToolTip(QStringLiteral("Hilfe im Web"));
+    QObject::connect(help, &QAction::triggered, w, [] { openHelp(0); });
+    QAction *web = newAction(w, "cBriselImWeb", QStringLiteral("Tolvar im Web"));
+    QObject::connect(web, &QAction::triggered, w, [] { StartProgram(MakerHomepage()); });
+    QAction *faq = newAction(w, "cFAQ", QStringLiteral("FAQ Online"));
+    QObject::connect(faq, &QAction::triggered, w, [] { StartProgram(MakerHomepage() + QStringLiteral("/faq")); });
+    QAction *info = newAction(w, "cInfo", QStringLiteral("Info über..."));
+    QObject::connect(info, &QAction::triggered, w, [w] {
+        TfmXEDialogInfo dialog(w);
+        dialog.setSendButtonVisible(true);
+        dialog.exec();
+    });
+
+    // The selection decides what the message commands offer.
+    auto update = [w, columns, note] {
+        columns->setEnabled(!States.DetailView);
+        note->setEnabled(currentItem(w) != nullptr);
+    };
+    if (TMailListPane *pane = w->listPane())
+        QObject::connect(pane, &TMailListPane::selectedMailChanged, w, update);
+    update();
+
+    // The drop-downs of the ribbon's view page and the status bar's mark button.
+    QMenu *columnMenu = actionMenu(w, "PMColumn", QStringLiteral("Ansicht Spalten"),
+                                   {"aDetailView", "aGroupView", nullptr, "aColumnsShow"}, update);
+    QMenu *layoutMenu = actionMenu(w, "PMToolBarLayout", QStringLiteral("Fensterlayout"),
+                                   {"cNoPreview", "cToggleFolderWindow", "aShowHeader", nullptr, "aSymbolStandard",
+                                    "aSymbolLarge", "aSymbolVeryLarge", nullptr, "aSymbolShowCaption"},
+                                   [w] { UpdateMenuSymbol(w); });
+    QMenu *textMenu = actionMenu(w, "PMTextSize", QStringLiteral("Textgröße"), {"avfSmaller", "avfNormal", "avfLarger"},
+                                 [w] { UpdateMenuSymbol(w); });
+    QMenu *markMenu = actionMenu(w, "PMMark", QStringLiteral("Kennzeichnen"),
+                                 {"cSetFlagRead", "cSetFlagReadNo", "CSetFlagAnswer", "cSetFlagWeiter", nullptr,
+                                  "cSetFlagReadAll", "cSetFlagReadNoAll"});
+    auto *periodMenu = new QMenu(QStringLiteral("Zeitraum"), w);
+    periodMenu->setObjectName(QStringLiteral("PMToolbarPeriod"));
+    QObject::connect(periodMenu, &QMenu::aboutToShow, w, [w, periodMenu] {
+        periodMenu->clear();
+        const TOrdnerData *data = OrdnerDataOf(MailList ? MailList->folder() : nullptr);
+        for (int p = 0; p < periodCaptions().size(); ++p) {
+            QAction *a = periodMenu->addAction(periodCaptions().at(p), w, [w, p] {
+                if (TMailListPane *pane = w->listPane())
+                    pane->SetPeriod(p);
+            });
+            a->setObjectName(QStringLiteral("aPeriod%1").arg(p));
+            a->setCheckable(true);
+            a->setChecked(data && data->iIPeriod == p);
+            a->setEnabled(data != nullptr);
+        }
+    });
+
+    if (TToolbarPager *pager = w->MenuPager)
+        if (QToolBar *view = pager->page(pager->pageIndex(QStringLiteral("PageView")))) {
+            view->addSeparator();
+            view->addWidget(menuButton(view, "BtnColumn", QStringLiteral("Ansicht Spalten"), columnMenu));
+            view->addWidget(menuButton(view, "BtnToolBarLayout", QStringLiteral("Fensterlayout"), layoutMenu));
+            view->addWidget(menuButton(view, "BtnTextSize", QStringLiteral("Textgröße"), textMenu));
+            view->addWidget(menuButton(view, "BtnPeriod", QStringLiteral("Zeitraum"), periodMenu));
+        }
+    if (QToolButton *mark = menuButton(w->statusBar(), "BtnMark", QStringLiteral("Kennzeichnen"), markMenu))
+        w->statusBar()->insertPermanentWidget(0, mark);
+    if (TToolbarPager *pager = w->MenuPager)
+        if (QToolBar *extras = pager->page(pager->pageIndex(QStringLiteral("PageExtras")))) {
+            extras->addSeparator();
+            for (QAction *a : {help, faq, web, info})
+                extras->addAction(a);
+        }
+    if (QMenu *main = w->PMMainMenu) {
+        QAction *before = main->actions().value(0);
+        main->insertAction(before, note);
+        main->insertAction(before, all);
+        QMenu *helpMenu = main->addMenu(QStringLiteral("Hilfe"));
+        helpMenu->setObjectName(QStringLiteral("PMHelp"));
+        for (QAction *a : {help, faq, web, info})
+            helpMenu->addAction(a);
+    }
+    UpdateMenuSymbol(w);
+}
