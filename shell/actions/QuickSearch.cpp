@@ -12,7 +12,7 @@
 
 namespace {
 
-TMessageHighlighter &highlighter()
+TMessageHighlighter &quickSearchMarker()
 {
     static TMessageHighlighter marker;
     return marker;
@@ -20,7 +20,7 @@ TMessageHighlighter &highlighter()
 
 // Plain ASCII bytes need no decoding: compared as they stand, which keeps a 100,000-row folder well
 // inside the time of a key press.
-bool plainAscii(const QByteArray &raw)
+bool quickSearchPlain(const QByteArray &raw)
 {
     for (const char c : raw)
         if (uchar(c) >= 0x80)
@@ -28,17 +28,17 @@ bool plainAscii(const QByteArray &raw)
     return !raw.contains("=?");
 }
 
-char asciiUpper(char c)
+char quickSearchUpper(char c)
 {
     return c >= 'a' && c <= 'z' ? char(c - 32) : c;
 }
 
-bool containsAsciiNoCase(const QByteArray &hay, const QByteArray &upperNeedle)
+bool quickSearchContains(const QByteArray &hay, const QByteArray &upperNeedle)
 {
     const qsizetype n = upperNeedle.size();
     for (qsizetype i = 0; i + n <= hay.size(); ++i) {
         qsizetype j = 0;
-        while (j < n && asciiUpper(hay[i + j]) == upperNeedle[j])
+        while (j < n && quickSearchUpper(hay[i + j]) == upperNeedle[j])
             ++j;
         if (j == n)
             return true;
@@ -46,12 +46,12 @@ bool containsAsciiNoCase(const QByteArray &hay, const QByteArray &upperNeedle)
     return false;
 }
 
-bool fieldContains(const QByteArray &raw, const QString &text, const QByteArray &asciiText)
+bool quickSearchField(const QByteArray &raw, const QString &text, const QByteArray &asciiText)
 {
     if (raw.isEmpty())
         return false;
-    if (!asciiText.isEmpty() && plainAscii(raw))
-        return containsAsciiNoCase(raw, asciiText);
+    if (!asciiText.isEmpty() && quickSearchPlain(raw))
+        return quickSearchContains(raw, asciiText);
     return HeaderBytesToText(raw).contains(text, Qt::CaseInsensitive);
 }
 
@@ -72,7 +72,7 @@ int QuickSearchRows(const TMailListModel &model, const QList<int> &order, qsizet
         if (!e)
             continue;
         for (const TMIdx::Text field : {TMIdx::Subject, TMIdx::From, TMIdx::To})
-            if (fieldContains(e->text(field), text, asciiText))
+            if (quickSearchField(e->text(field), text, asciiText))
                 return order.at(i);
     }
     return -1;
@@ -104,13 +104,13 @@ bool QuickSearchList(TfmBrisel *window, const QString &text)
 
 void SetMessageHighlighter(TMessageHighlighter marker)
 {
-    highlighter() = std::move(marker);
+    quickSearchMarker() = std::move(marker);
 }
 
 void HighlightSearchInMessage(TfmBrisel *window, const QString &text)
 {
-    if (highlighter() && !text.isEmpty())
-        highlighter()(window, text);
+    if (quickSearchMarker() && !text.isEmpty())
+        quickSearchMarker()(window, text);
 }
 
 void InstallQuickSearch(TfmBrisel *window)

@@ -37,18 +37,18 @@
 
 namespace {
 
-std::function<bool(QWidget *)> &browserSelectAll()
+std::function<bool(QWidget *)> &viewCmdBrowserSelectAll()
 {
     static std::function<bool(QWidget *)> selectAll;
     return selectAll;
 }
 
-QAction *windowAction(TfmBrisel *w, const char *name)
+QAction *viewCmdAction(TfmBrisel *w, const char *name)
 {
     return w->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
-QAction *newAction(TfmBrisel *w, const char *name, const QString &caption, bool checkable = false)
+QAction *viewCmdNew(TfmBrisel *w, const char *name, const QString &caption, bool checkable = false)
 {
     auto *a = new QAction(caption, w);
     a->setObjectName(QString::fromLatin1(name));
@@ -58,7 +58,7 @@ QAction *newAction(TfmBrisel *w, const char *name, const QString &caption, bool 
 
 // A menu whose entries are the window's actions of those names, looked up each time it opens (a null
 // name is a separator).
-QMenu *actionMenu(TfmBrisel *w, const char *objectName, const QString &title, std::vector<const char *> names,
+QMenu *viewCmdMenu(TfmBrisel *w, const char *objectName, const QString &title, std::vector<const char *> names,
                   std::function<void()> beforeShow = {})
 {
     auto *menu = new QMenu(title, w);
@@ -70,14 +70,14 @@ QMenu *actionMenu(TfmBrisel *w, const char *objectName, const QString &title, st
         for (const char *name : names) {
             if (!name)
                 menu->addSeparator();
-            else if (QAction *a = windowAction(w, name))
+            else if (QAction *a = viewCmdAction(w, name))
                 menu->addAction(a);
         }
     });
     return menu;
 }
 
-QToolButton *menuButton(QWidget *parent, const char *objectName, const QString &caption, QMenu *menu)
+QToolButton *viewCmdButton(QWidget *parent, const char *objectName, const QString &caption, QMenu *menu)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(objectName));
@@ -88,14 +88,14 @@ QToolButton *menuButton(QWidget *parent, const char *objectName, const QString &
     return button;
 }
 
-THeadersData *currentItem(TfmBrisel *w)
+THeadersData *viewCmdItem(TfmBrisel *w)
 {
     TMailListPane *pane = w->listPane();
     const int row = pane ? pane->currentRow() : -1;
     return row >= 0 && MailList ? MailList->item(row) : nullptr;
 }
 
-const QStringList &periodCaptions()
+const QStringList &viewCmdPeriods()
 {
     static const QStringList c = {QStringLiteral("Alle"),   QStringLiteral("Heute"),  QStringLiteral("1 Tag"),
                                   QStringLiteral("3 Tage"), QStringLiteral("1 Woche"), QStringLiteral("4 Wochen")};
@@ -103,9 +103,9 @@ const QStringList &periodCaptions()
 }
 
 // "Notiz erstellen": subject, HTML and text of the selected message go into a new note.
-void messageToNote(TfmBrisel *w)
+void viewCmdNote(TfmBrisel *w)
 {
-    THeadersData *item = currentItem(w);
+    THeadersData *item = viewCmdItem(w);
     TOrdnerData *data = OrdnerDataOf(MailList ? MailList->folder() : nullptr);
     if (!item || !data || !item->IndexEntry)
         return;
@@ -116,7 +116,7 @@ void messageToNote(TfmBrisel *w)
     NewNoteFromMessage(w, subject, GetMessageHtmlText(msg), GetMessagePlainText(msg));
 }
 
-void selectAll(TfmBrisel *w)
+void viewCmdSelectAll(TfmBrisel *w)
 {
     if (QApplication::activeWindow() != w)
         return;
@@ -129,11 +129,11 @@ void selectAll(TfmBrisel *w)
         plain->selectAll();
     else if (auto *view = qobject_cast<QAbstractItemView *>(focus))
         view->selectAll();
-    else if (focus && browserSelectAll())
-        browserSelectAll()(focus);
+    else if (focus && viewCmdBrowserSelectAll())
+        viewCmdBrowserSelectAll()(focus);
 }
 
-void openHelp(int context)
+void viewCmdHelp(int context)
 {
     StartProgram(HelpAddress(context));
 }
@@ -155,7 +155,7 @@ QString HelpAddress(int context)
 
 void SetBrowserSelectAll(std::function<bool(QWidget *)> selectAll)
 {
-    browserSelectAll() = std::move(selectAll);
+    viewCmdBrowserSelectAll() = std::move(selectAll);
 }
 
 void UpdateMenuSymbol(TfmBrisel *w)
@@ -163,12 +163,12 @@ void UpdateMenuSymbol(TfmBrisel *w)
     const struct { const char *name; int size; } sizes[] = {
         {"aSymbolStandard", 16}, {"aSymbolLarge", 24}, {"aSymbolVeryLarge", 32}};
     for (const auto &s : sizes)
-        if (QAction *a = windowAction(w, s.name))
+        if (QAction *a = viewCmdAction(w, s.name))
             a->setChecked(SymbolSize == s.size);
-    if (QAction *a = windowAction(w, "aSymbolShowCaption"))
+    if (QAction *a = viewCmdAction(w, "aSymbolShowCaption"))
         a->setChecked(SymbolCaption);
     for (const char *name : {"avfSmaller", "avfNormal", "avfLarger"})
-        if (QAction *a = windowAction(w, name))
+        if (QAction *a = viewCmdAction(w, name))
             a->setChecked(a->property("fontSize").toInt() == States.DefaultFontSize);
     if (TToolbarPager *pager = w->MenuPager)
         for (int i = 0; i < pager->pageCount(); ++i)
@@ -198,32 +198,32 @@ void InstallViewCommands(TfmBrisel *w)
     const struct { const char *name; const char *caption; int size; } sizes[] = {
         {"aSymbolStandard", "Standard", 16}, {"aSymbolLarge", "Groß", 24}, {"aSymbolVeryLarge", "Sehr groß", 32}};
     for (const auto &s : sizes) {
-        QAction *a = newAction(w, s.name, QString::fromUtf8(s.caption), true);
+        QAction *a = viewCmdNew(w, s.name, QString::fromUtf8(s.caption), true);
         symbols->addAction(a);
         QObject::connect(a, &QAction::triggered, w, [w, size = s.size] { SetSymbolSize(w, size); });
     }
-    QAction *caption = newAction(w, "aSymbolShowCaption", QStringLiteral("Textunterschrift"), true);
+    QAction *caption = viewCmdNew(w, "aSymbolShowCaption", QStringLiteral("Textunterschrift"), true);
     QObject::connect(caption, &QAction::triggered, w, [w](bool on) { SetSymbolCaption(w, on); });
 
-    QAction *columns = newAction(w, "aColumnsShow", QStringLiteral("Spalten editieren"));
+    QAction *columns = viewCmdNew(w, "aColumnsShow", QStringLiteral("Spalten editieren"));
     QObject::connect(columns, &QAction::triggered, w, [w] {
         if (!States.DetailView && ShowColumnsDialog(w->Mails, w))
             w->StoreListColumns();
     });
 
-    QAction *note = newAction(w, "aMessage2Note", QStringLiteral("Notiz erstellen"));
-    QObject::connect(note, &QAction::triggered, w, [w] { messageToNote(w); });
-    QAction *all = newAction(w, "cSelectAll", QStringLiteral("Alle markieren"));
-    QObject::connect(all, &QAction::triggered, w, [w] { selectAll(w); });
+    QAction *note = viewCmdNew(w, "aMessage2Note", QStringLiteral("Notiz erstellen"));
+    QObject::connect(note, &QAction::triggered, w, [w] { viewCmdNote(w); });
+    QAction *all = viewCmdNew(w, "cSelectAll", QStringLiteral("Alle markieren"));
+    QObject::connect(all, &QAction::triggered, w, [w] { viewCmdSelectAll(w); });
 
-    QAction *help = newAction(w, "cHelp", QStringLiteral("Hilfe Online"));
+    QAction *help = viewCmdNew(w, "cHelp", QStringLiteral("Hilfe Online"));
     help->setToolTip(QStringLiteral("Hilfe im Web"));
-    QObject::connect(help, &QAction::triggered, w, [] { openHelp(0); });
-    QAction *web = newAction(w, "cBriselImWeb", QStringLiteral("Tolvar im Web"));
+    QObject::connect(help, &QAction::triggered, w, [] { viewCmdHelp(0); });
+    QAction *web = viewCmdNew(w, "cBriselImWeb", QStringLiteral("Tolvar im Web"));
     QObject::connect(web, &QAction::triggered, w, [] { StartProgram(MakerHomepage()); });
-    QAction *faq = newAction(w, "cFAQ", QStringLiteral("FAQ Online"));
+    QAction *faq = viewCmdNew(w, "cFAQ", QStringLiteral("FAQ Online"));
     QObject::connect(faq, &QAction::triggered, w, [] { StartProgram(MakerHomepage() + QStringLiteral("/faq")); });
-    QAction *info = newAction(w, "cInfo", QStringLiteral("Info über..."));
+    QAction *info = viewCmdNew(w, "cInfo", QStringLiteral("Info über..."));
     QObject::connect(info, &QAction::triggered, w, [w] {
         TfmXEDialogInfo dialog(w);
         dialog.setSendButtonVisible(true);
@@ -233,22 +233,22 @@ void InstallViewCommands(TfmBrisel *w)
     // The selection decides what the message commands offer.
     auto update = [w, columns, note] {
         columns->setEnabled(!States.DetailView);
-        note->setEnabled(currentItem(w) != nullptr);
+        note->setEnabled(viewCmdItem(w) != nullptr);
     };
     if (TMailListPane *pane = w->listPane())
         QObject::connect(pane, &TMailListPane::selectedMailChanged, w, update);
     update();
 
     // The drop-downs of the ribbon's view page and the status bar's mark button.
-    QMenu *columnMenu = actionMenu(w, "PMColumn", QStringLiteral("Ansicht Spalten"),
+    QMenu *columnMenu = viewCmdMenu(w, "PMColumn", QStringLiteral("Ansicht Spalten"),
                                    {"aDetailView", "aGroupView", nullptr, "aColumnsShow"}, update);
-    QMenu *layoutMenu = actionMenu(w, "PMToolBarLayout", QStringLiteral("Fensterlayout"),
+    QMenu *layoutMenu = viewCmdMenu(w, "PMToolBarLayout", QStringLiteral("Fensterlayout"),
                                    {"cNoPreview", "cToggleFolderWindow", "aShowHeader", nullptr, "aSymbolStandard",
                                     "aSymbolLarge", "aSymbolVeryLarge", nullptr, "aSymbolShowCaption"},
                                    [w] { UpdateMenuSymbol(w); });
-    QMenu *textMenu = actionMenu(w, "PMTextSize", QStringLiteral("Textgröße"), {"avfSmaller", "avfNormal", "avfLarger"},
+    QMenu *textMenu = viewCmdMenu(w, "PMTextSize", QStringLiteral("Textgröße"), {"avfSmaller", "avfNormal", "avfLarger"},
                                  [w] { UpdateMenuSymbol(w); });
-    QMenu *markMenu = actionMenu(w, "PMMark", QStringLiteral("Kennzeichnen"),
+    QMenu *markMenu = viewCmdMenu(w, "PMMark", QStringLiteral("Kennzeichnen"),
                                  {"cSetFlagRead", "cSetFlagReadNo", "CSetFlagAnswer", "cSetFlagWeiter", nullptr,
                                   "cSetFlagReadAll", "cSetFlagReadNoAll"});
     auto *periodMenu = new QMenu(QStringLiteral("Zeitraum"), w);
@@ -256,8 +256,8 @@ void InstallViewCommands(TfmBrisel *w)
     QObject::connect(periodMenu, &QMenu::aboutToShow, w, [w, periodMenu] {
         periodMenu->clear();
         const TOrdnerData *data = OrdnerDataOf(MailList ? MailList->folder() : nullptr);
-        for (int p = 0; p < periodCaptions().size(); ++p) {
-            QAction *a = periodMenu->addAction(periodCaptions().at(p), w, [w, p] {
+        for (int p = 0; p < viewCmdPeriods().size(); ++p) {
+            QAction *a = periodMenu->addAction(viewCmdPeriods().at(p), w, [w, p] {
                 if (TMailListPane *pane = w->listPane())
                     pane->SetPeriod(p);
             });
@@ -271,12 +271,12 @@ void InstallViewCommands(TfmBrisel *w)
     if (TToolbarPager *pager = w->MenuPager)
         if (QToolBar *view = pager->page(pager->pageIndex(QStringLiteral("PageView")))) {
             view->addSeparator();
-            view->addWidget(menuButton(view, "BtnColumn", QStringLiteral("Ansicht Spalten"), columnMenu));
-            view->addWidget(menuButton(view, "BtnToolBarLayout", QStringLiteral("Fensterlayout"), layoutMenu));
-            view->addWidget(menuButton(view, "BtnTextSize", QStringLiteral("Textgröße"), textMenu));
-            view->addWidget(menuButton(view, "BtnPeriod", QStringLiteral("Zeitraum"), periodMenu));
+            view->addWidget(viewCmdButton(view, "BtnColumn", QStringLiteral("Ansicht Spalten"), columnMenu));
+            view->addWidget(viewCmdButton(view, "BtnToolBarLayout", QStringLiteral("Fensterlayout"), layoutMenu));
+            view->addWidget(viewCmdButton(view, "BtnTextSize", QStringLiteral("Textgröße"), textMenu));
+            view->addWidget(viewCmdButton(view, "BtnPeriod", QStringLiteral("Zeitraum"), periodMenu));
         }
-    if (QToolButton *mark = menuButton(w->statusBar(), "BtnMark", QStringLiteral("Kennzeichnen"), markMenu))
+    if (QToolButton *mark = viewCmdButton(w->statusBar(), "BtnMark", QStringLiteral("Kennzeichnen"), markMenu))
         w->statusBar()->insertPermanentWidget(0, mark);
     if (TToolbarPager *pager = w->MenuPager)
         if (QToolBar *extras = pager->page(pager->pageIndex(QStringLiteral("PageExtras")))) {
