@@ -8,6 +8,7 @@
 #include "core/unitGlobal.h"
 #include "platform/IniFile.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/actions/ListSelection.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/pages/NotesPage.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
@@ -231,17 +233,24 @@ void InstallViewCommands(TfmBrisel *w)
     });
 
     // The selection decides what the message commands offer.
-    auto update = [w, columns, note] {
+    auto followed = std::make_shared<QPointer<QItemSelectionModel>>();
+    auto update = std::make_shared<std::function<void()>>();
+    *update = [w, columns, note, followed, update] {
+        FollowListSelection(w->listPane(), columns, *followed, [update] {
+            if (*update)
+                (*update)();
+        });
         columns->setEnabled(!States.DetailView);
         note->setEnabled(viewCmdItem(w) != nullptr);
     };
+    QObject::connect(columns, &QObject::destroyed, [update] { *update = nullptr; });
     if (TMailListPane *pane = w->listPane())
-        QObject::connect(pane, &TMailListPane::selectedMailChanged, w, update);
-    update();
+        QObject::connect(pane, &TMailListPane::selectedMailChanged, w, [update] { (*update)(); });
+    (*update)();
 
     // The drop-downs of the ribbon's view page and the status bar's mark button.
     QMenu *columnMenu = viewCmdMenu(w, "PMColumn", QStringLiteral("Ansicht Spalten"),
-                                   {"aDetailView", "aGroupView", nullptr, "aColumnsShow"}, update);
+                                   {"aDetailView", "aGroupView", nullptr, "aColumnsShow"}, [update] { (*update)(); });
     QMenu *layoutMenu = viewCmdMenu(w, "PMToolBarLayout", QStringLiteral("Fensterlayout"),
                                    {"cNoPreview", "cToggleFolderWindow", "aShowHeader", nullptr, "aSymbolStandard",
                                     "aSymbolLarge", "aSymbolVeryLarge", nullptr, "aSymbolShowCaption"},
@@ -255,7 +264,7 @@ void InstallViewCommands(TfmBrisel *w)
     periodMenu->setObjectName(QStringLiteral("PMToolbarPeriod"));
     QObject::connect(periodMenu, &QMenu::aboutToShow, w, [w, periodMenu] {
         periodMenu->clear();
-        const TOrdnerData *data = OrdnerDataOf(MailList ? MailList->folder() : nullptr);
+        const TOrdnerData *data = OrdnerDataOf(FolderTree ? FolderTree->selected() : nullptr);
         for (int p = 0; p < viewCmdPeriods().size(); ++p) {
             QAction *a = periodMenu->addAction(viewCmdPeriods().at(p), w, [w, p] {
                 if (TMailListPane *pane = w->listPane())
