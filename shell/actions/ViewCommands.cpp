@@ -279,14 +279,16 @@ void InstallViewCommands(TfmBrisel *w)
 
     if (TToolbarPager *pager = w->MenuPager)
         if (QToolBar *view = pager->page(pager->pageIndex(QStringLiteral("PageView")))) {
-            view->addSeparator();
-            view->addWidget(viewCmdButton(view, "BtnColumn", QStringLiteral("Ansicht Spalten"), columnMenu));
-            view->addWidget(viewCmdButton(view, "BtnToolBarLayout", QStringLiteral("Fensterlayout"), layoutMenu));
-            view->addWidget(viewCmdButton(view, "BtnTextSize", QStringLiteral("Textgröße"), textMenu));
-            view->addWidget(viewCmdButton(view, "BtnPeriod", QStringLiteral("Zeitraum"), periodMenu));
+            // In front: the page's single switches follow (and are in these menus as well).
+            QAction *first = view->actions().value(0);
+            view->insertWidget(first, viewCmdButton(view, "BtnColumn", QStringLiteral("Ansicht Spalten"), columnMenu));
+            view->insertWidget(first, viewCmdButton(view, "BtnToolBarLayout", QStringLiteral("Fensterlayout"), layoutMenu));
+            view->insertWidget(first, viewCmdButton(view, "BtnTextSize", QStringLiteral("Textgröße"), textMenu));
+            view->insertWidget(first, viewCmdButton(view, "BtnPeriod", QStringLiteral("Zeitraum"), periodMenu));
+            view->insertSeparator(first);
         }
     if (QToolButton *mark = viewCmdButton(w->statusBar(), "BtnMark", QStringLiteral("Kennzeichnen"), markMenu))
-        w->statusBar()->insertPermanentWidget(0, mark);
+        w->statusBar()->addPermanentWidget(mark);
     if (TToolbarPager *pager = w->MenuPager)
         if (QToolBar *extras = pager->page(pager->pageIndex(QStringLiteral("PageExtras")))) {
             extras->addSeparator();
