@@ -100,6 +100,31 @@ qint64 CheckRecorder(const QString &address)
     return b ? b->checkRecorder(address) : E_NOTOPENED;
 }
 
+qint64 QueryRecorder(const QString &address, RecorderProperties &properties)
+{
+    properties = RecorderProperties();
+    const Backend *b = backend();
+    return b ? b->queryRecorder(address, properties) : E_NOTOPENED;
+}
+
+QStringList RecorderPropertyLines(const RecorderProperties &p)
+{
+    QStringList lines;
+    if (p.type == RecorderProperties::CDR)
+        lines << QStringLiteral("Recordertyp : CDR");
+    else if (p.type == RecorderProperties::CDRW)
+        lines << QStringLiteral("Recordertyp : CDRW");
+    static const char *const states[] = {"Status : Idle", "Status : open", "Status : burning"};
+    if (p.state >= RecorderProperties::Idle && p.state <= RecorderProperties::Burning)
+        lines << QString::fromLatin1(states[p.state]);
+    static const char *const media[] = {"CDDA-CDROM", "CD-ROM XA", "CD-I", "CD-EXTRA", "unknown format", "special format"};
+    if (p.medium >= 1 && p.medium <= 6)
+        lines << QString::fromLatin1(media[p.medium - 1]);
+    if (p.writeSpeed >= 0)
+        lines << QStringLiteral("WriteSpeed : %1").arg(p.writeSpeed);
+    return lines;
+}
+
 QString NameJolietWouldChange(const QString &folder)
 {
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

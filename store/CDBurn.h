@@ -41,14 +41,33 @@ QList<Recorder> ListRecorders();
 // 0 when a recorder can be used (also one busy with another program), else the code.
 qint64 CheckRecorder(const QString &address);
 
+// What a recorder tells about itself; each value only when the recorder answered it.
+struct RecorderProperties
+{
+    enum Type { UnknownType, CDR, CDRW };
+    enum State { UnknownState = -1, Idle, Open, Burning };
+    // The kinds of medium of the old recorder interface: 1 audio, 2 data (CD-ROM XA), 3 CD-I, 4 CD-EXTRA,
+    // 5 other, 6 special (DVD, BD, an image file); 0 without a medium.
+    Type type = UnknownType;
+    State state = UnknownState;
+    int medium = 0;
+    int writeSpeed = -1; // kB/s
+};
+// 0 and the properties, or the code of why the recorder could not be asked.
+qint64 QueryRecorder(const QString &address, RecorderProperties &properties);
+// The lines of "Eigenschaften" ("Recordertyp : CDR", "Status : Idle", the medium, "WriteSpeed : 7056").
+QStringList RecorderPropertyLines(const RecorderProperties &properties);
+
 struct Options
 {
     bool multiSession = true;
     std::function<void(const QString &line)> report;         // "Dateien werden eingelesen" ...
     std::function<void(qint64 done, qint64 total)> progress; // sectors; also keeps a window alive
+    std::function<void(qint64 done, qint64 total)> dataProgress;
     const std::atomic<bool> *cancel = nullptr;
 };
-// Burns the files and folders in folder as a new session; 0 on success.
+// Burns the files and folders in folder as a new session; 0 on success. While the files are taken into
+// the image, dataProgress (when set) counts the entries of the folder's top level.
 qint64 BurnFolder(const QString &folder, const QString &address, const Options &options = {});
 
 // Copies the named files of the disc's last session into destDir (those that exist); false when the

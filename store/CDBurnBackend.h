@@ -11,6 +11,7 @@ struct Backend
 {
     QList<Recorder> (*listRecorders)();
     qint64 (*checkRecorder)(const QString &address);
+    qint64 (*queryRecorder)(const QString &address, RecorderProperties &properties);
     qint64 (*burnFolder)(const QString &folder, const QString &address, const Options &options);
     bool (*copyFromDisc)(const QString &address, const QStringList &names, const QString &destDir);
 };

@@ -654,6 +654,23 @@ private:
     bool m_keep = false;
 };
 
+// Whether an earlier split wrote the message already: under its name or, when a note or an older file
+// held that name, under one with a counter (a settle cut off before it removed the batch file).
+bool alreadySpooled(const QString &folder, const SpooledMessage &m)
+{
+    for (int counter = 0; counter < 1000; ++counter) {
+        QString name = m.name;
+        if (counter > 0)
+            name.insert(name.size() - 4, QStringLiteral(".%1").arg(counter));
+        QFile existing(folder + name);
+        if (!existing.exists() && !QFileInfo::exists(folder + name + kNoteSuffix))
+            return false; // the writer would have taken this name
+        if (existing.open(QIODevice::ReadOnly) && existing.size() == m.bytes.size() && existing.readAll() == m.bytes)
+            return true;
+    }
+    return false;
+}
+
 // Messages of a batch file that were not filed become spool files of their own (a name with the same
 // bytes already there counts as written: a settle cut off before it removed the batch file).
 // False when one could not be written or made durable.
@@ -661,8 +678,7 @@ bool splitIntoSpoolFiles(const QList<SpooledMessage> &messages, const QString &f
 {
     bool ok = true, wrote = false;
     for (const SpooledMessage &m : messages) {
-        QFile existing(folder + m.name);
-        if (existing.open(QIODevice::ReadOnly) && existing.size() == m.bytes.size() && existing.readAll() == m.bytes)
+        if (alreadySpooled(folder, m))
             continue;
         if (writeSpoolFileNamed(folder, m.name, m.bytes, false, m.note).isEmpty()) {
             logError(sendKind, QStringLiteral("Can not write file: ") + folder + m.name);

@@ -9,6 +9,7 @@
 #include "core/unitGlobal.h"
 #include "platform/IniFile.h"
 #include "store/CDArchive.h"
+#include "store/TfmXEDialogCDBurn.h"
 #include "store/FolderArchive.h"
 #include "store/TfmXEDialogArchiveFolderSelect.h"
 
@@ -84,7 +85,14 @@ TfmXEDialogArchiveFolder::TfmXEDialogArchiveFolder(QWidget *owner, TFolderTree *
     dirRow->addWidget(AdvDEPathname, 1);
     dirRow->addWidget(dirButton);
     dest->addLayout(dirRow);
+    auto *cdRow = new QHBoxLayout;
+    auto *cdProperties = new QPushButton(QStringLiteral("Eigenschaften CD-Laufwerk"), this);
+    cdProperties->setObjectName(QStringLiteral("btnCDProperties"));
+    cdRow->addWidget(cdProperties);
+    cdRow->addStretch();
+    dest->addLayout(cdRow);
     dest->addStretch();
+    connect(cdProperties, &QPushButton::clicked, this, &TfmXEDialogArchiveFolder::ShowRecorderProperties);
 
     QVBoxLayout *run = addPage(QStringLiteral("Archivieren"), QStringLiteral("Bitte warten. Der Vorgang kann einige Minuten dauern..."));
     LV = new QTreeWidget(this);
@@ -277,6 +285,19 @@ void TfmXEDialogArchiveFolder::runToDisk()
     FolderArchive::AppendProtocol(m_dir, RE->toPlainText() + u'\n' + QString(70, u'-'));
     LOne->clear();
     LAll->setText(m_abort ? QStringLiteral("Fehler. Archivierung unvollständig") : QStringLiteral("Archivierung beendet"));
+}
+
+void TfmXEDialogArchiveFolder::ShowRecorderProperties()
+{
+    TfmXEDialogCDBurn dialog(this);
+    if (cdAddress.startsWith(QLatin1String("stdio:"))) // an image file is found by no scan
+        dialog.extraAddress = cdAddress;
+    dialog.showSettings();
+    dialog.UpdateRecorders();
+    dialog.exec();
+    // "Brenner wählen" there decides which recorder the archive goes to.
+    if (!dialog.activeAddress().isEmpty())
+        cdAddress = dialog.activeAddress();
 }
 
 void TfmXEDialogArchiveFolder::runToDisc()

@@ -28,6 +28,8 @@ public:
     QString archiveDir() const { return m_dir; }
     QList<TTreeNode *> markedNodes() const { return m_marked; }
     void aStartExecute();
+    // "Eigenschaften CD-Laufwerk": the recorders and their properties; the one chosen there is used.
+    void ShowRecorderProperties();
     bool running() const { return m_running; }
 
     QRadioButton *AdvORG[3];

@@ -3,17 +3,20 @@
 #include "core/FileTools.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
+#include "core/uToolsCompStyle.h"
 #include "store/CDBurn.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 TfmXEDialogCDBurn::TfmXEDialogCDBurn(QWidget *owner) : QDialog(owner)
@@ -21,26 +24,72 @@ TfmXEDialogCDBurn::TfmXEDialogCDBurn(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("TfmXEDialogCDBurn"));
     setWindowTitle(QStringLiteral("Archiv brennen"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Brenner"), this));
-    lbRecorders = new QListWidget(this);
-    lbRecorders->setObjectName(QStringLiteral("lbRecorders"));
-    layout->addWidget(lbRecorders);
-    AdvcbMultiSession = new QCheckBox(QStringLiteral("Multi-Session ( Nachträgliches hinzufügen von Dateien erlauben )"), this);
+    pcPages = new QTabWidget(this);
+    pcPages->setObjectName(QStringLiteral("pcPages"));
+    layout->addWidget(pcPages, 1);
+    const auto list = [](const char *name, QWidget *parent) {
+        auto *l = new QListWidget(parent);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+
+    AdvOP1 = new QWidget(pcPages);
+    AdvOP1->setObjectName(QStringLiteral("AdvOP1"));
+    auto *settings = new QGridLayout(AdvOP1);
+    settings->addWidget(new QLabel(QStringLiteral("verfügbare Formate"), AdvOP1), 0, 0);
+    lbFormats = list("lbFormats", AdvOP1);
+    lbFormats->setMaximumHeight(60);
+    settings->addWidget(lbFormats, 1, 0);
+    settings->addWidget(new QLabel(QStringLiteral("Brenner"), AdvOP1), 2, 0);
+    lbRecorders = list("lbRecorders", AdvOP1);
+    settings->addWidget(lbRecorders, 3, 0);
+    settings->addWidget(new QLabel(QStringLiteral("Eigenschaften"), AdvOP1), 0, 1);
+    lbProps = list("lbProps", AdvOP1);
+    settings->addWidget(lbProps, 1, 1, 3, 1);
+    auto *buttons = new QHBoxLayout;
+    aUpdate = new QPushButton(QStringLiteral("Update Brenner Info"), AdvOP1);
+    aUpdate->setObjectName(QStringLiteral("aUpdate"));
+    aSelect = new QPushButton(QStringLiteral("Brenner wählen"), AdvOP1);
+    aSelect->setObjectName(QStringLiteral("aSelect"));
+    buttons->addWidget(aUpdate);
+    buttons->addWidget(aSelect);
+    buttons->addStretch();
+    settings->addLayout(buttons, 4, 0, 1, 2);
+    AdvcbMultiSession = new QCheckBox(QStringLiteral("Multi-Session ( Nachträgliches hinzufügen von Dateien erlauben )"), AdvOP1);
     AdvcbMultiSession->setObjectName(QStringLiteral("AdvcbMultiSession"));
     AdvcbMultiSession->setChecked(true);
-    layout->addWidget(AdvcbMultiSession);
-    AdvOCB_DelTempTree = new QCheckBox(QStringLiteral("Dateien im temporären Ordner löschen"), this);
+    settings->addWidget(AdvcbMultiSession, 5, 0, 1, 2);
+    AdvOCB_DelTempTree = new QCheckBox(QStringLiteral("Dateien im temporären Ordner löschen"), AdvOP1);
     AdvOCB_DelTempTree->setObjectName(QStringLiteral("AdvOCB_DelTempTree"));
     AdvOCB_DelTempTree->setChecked(true);
-    layout->addWidget(AdvOCB_DelTempTree);
-    layout->addWidget(new QLabel(QStringLiteral("Brennen"), this));
-    prbBurn = new QProgressBar(this);
+    settings->addWidget(AdvOCB_DelTempTree, 6, 0, 1, 2);
+    pcPages->addTab(AdvOP1, QStringLiteral("Einstellungen"));
+
+    AdvOP2 = new QWidget(pcPages);
+    AdvOP2->setObjectName(QStringLiteral("AdvOP2"));
+    auto *process = new QVBoxLayout(AdvOP2);
+    auto *title = new QLabel(QStringLiteral("Archiv brennen"), AdvOP2);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    process->addWidget(title);
+    process->addWidget(new QLabel(QStringLiteral("Daten einlesen"), AdvOP2));
+    prbData = new QProgressBar(AdvOP2);
+    prbData->setObjectName(QStringLiteral("prbData"));
+    prbData->setValue(0);
+    process->addWidget(prbData);
+    process->addWidget(new QLabel(QStringLiteral("Brennen"), AdvOP2));
+    prbBurn = new QProgressBar(AdvOP2);
     prbBurn->setObjectName(QStringLiteral("prbBurn"));
-    layout->addWidget(prbBurn);
-    memMessages = new QPlainTextEdit(this);
+    prbBurn->setValue(0);
+    process->addWidget(prbBurn);
+    memMessages = new QPlainTextEdit(AdvOP2);
     memMessages->setObjectName(QStringLiteral("memMessages"));
     memMessages->setReadOnly(true);
-    layout->addWidget(memMessages);
+    process->addWidget(memMessages, 1);
+    pcPages->addTab(AdvOP2, QStringLiteral("Vorgang"));
+    pcPages->setCurrentWidget(AdvOP2);
+
     auto *row = new QHBoxLayout;
     row->addStretch();
     BtnClose = new QPushButton(QStringLiteral("Schließen"), this);
@@ -54,11 +103,25 @@ TfmXEDialogCDBurn::TfmXEDialogCDBurn(QWidget *owner) : QDialog(owner)
         }
         accept();
     });
+    connect(aUpdate, &QPushButton::clicked, this, &TfmXEDialogCDBurn::UpdateRecorders);
+    connect(aSelect, &QPushButton::clicked, this, &TfmXEDialogCDBurn::SelectRecorder);
+    connect(lbRecorders, &QListWidget::currentRowChanged, this, &TfmXEDialogCDBurn::ShowProperties);
+    resize(560, 420);
+    StyleForm(this);
     TranslateForm(this);
+}
+
+void TfmXEDialogCDBurn::showSettings()
+{
+    pcPages->setCurrentWidget(AdvOP1);
 }
 
 void TfmXEDialogCDBurn::UpdateRecorders()
 {
+    QApplication::setOverrideCursor(Qt::WaitCursor); // the scan for recorders takes a moment
+    lbFormats->clear();
+    lbFormats->addItem(QStringLiteral("Joilet Daten CD")); // the one format burnt here
+    lbRecorders->blockSignals(true);
     lbRecorders->clear();
     for (const CdBurn::Recorder &recorder : CdBurn::ListRecorders()) {
         auto *item = new QListWidgetItem(recorder.text, lbRecorders);
@@ -68,8 +131,34 @@ void TfmXEDialogCDBurn::UpdateRecorders()
         auto *item = new QListWidgetItem(extraAddress, lbRecorders);
         item->setData(Qt::UserRole, extraAddress);
     }
+    lbRecorders->blockSignals(false);
+    lbProps->clear();
     if (lbRecorders->count() > 0)
         lbRecorders->setCurrentRow(0);
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmXEDialogCDBurn::ShowProperties()
+{
+    lbProps->clear();
+    const QString address = selectedAddress();
+    CdBurn::RecorderProperties properties;
+    if (address.isEmpty() || CdBurn::QueryRecorder(address, properties) != 0)
+        return;
+    lbProps->addItems(CdBurn::RecorderPropertyLines(properties));
+}
+
+bool TfmXEDialogCDBurn::SelectRecorder()
+{
+    const QString address = selectedAddress();
+    const QString text = address.isEmpty() ? QStringLiteral("Kein Brenner in Liste gewählt\n( IMAPI_NO_RECORDER_FOUND )")
+                                           : CdBurn::ImapiErrorText(CdBurn::CheckRecorder(address));
+    if (!text.isEmpty()) {
+        Services().messageBox(text, MsgKind::Error, mbOK, 0, this);
+        return false;
+    }
+    m_active = address;
+    return true;
 }
 
 QString TfmXEDialogCDBurn::selectedAddress() const
@@ -89,6 +178,7 @@ qint64 TfmXEDialogCDBurn::Burn(const QString &folder)
 {
     m_cancel = false;
     m_burning = true;
+    pcPages->setCurrentWidget(AdvOP2);
     BtnClose->setText(QStringLiteral("Abbrechen"));
     CdBurn::Options options;
     options.multiSession = AdvcbMultiSession->isChecked();
@@ -99,8 +189,15 @@ qint64 TfmXEDialogCDBurn::Burn(const QString &folder)
         prbBurn->setValue(int(done));
         QApplication::processEvents();
     };
-    const qint64 result = CdBurn::BurnFolder(folder, selectedAddress(), options);
+    options.dataProgress = [this](qint64 done, qint64 total) {
+        prbData->setMaximum(int(total));
+        prbData->setValue(int(done));
+        QApplication::processEvents();
+    };
+    const qint64 result = CdBurn::BurnFolder(folder, m_active.isEmpty() ? selectedAddress() : m_active, options);
     m_burning = false;
+    if (result == 0) // a short burn may end before its first progress report
+        prbBurn->setValue(prbBurn->maximum());
     if (result == CdBurn::NoRecorder) {
         Services().messageBox(QStringLiteral("Keinen Recorder gefunden"), MsgKind::Information, mbOK);
     } else if (result != 0) {

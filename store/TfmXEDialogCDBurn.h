@@ -1,6 +1,7 @@
 #pragma once
-// "Archiv brennen": the recorders, the burn of a folder with its report lines and progress, and the
-// check whether a recorder can be used.
+// "Archiv brennen": on "Einstellungen" the formats, the recorders and the properties of the selected
+// one, on "Vorgang" the burn of a folder with its report lines and progress; and the check whether a
+// recorder can be used.
 #include <QDialog>
 #include <atomic>
 
@@ -9,6 +10,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 
 class TfmXEDialogCDBurn : public QDialog
 {
@@ -16,23 +18,37 @@ class TfmXEDialogCDBurn : public QDialog
 public:
     explicit TfmXEDialogCDBurn(QWidget *owner = nullptr);
 
-    // "Update Brenner Info": the recorder list, the first one selected.
+    // "Update Brenner Info": the formats and the recorder list, the first one selected with its properties.
     void UpdateRecorders();
+    // The properties of the selected recorder into "Eigenschaften".
+    void ShowProperties();
+    // "Brenner wählen": the selected recorder becomes the one to burn with; false with the reason shown.
+    bool SelectRecorder();
     QString selectedAddress() const;
+    // The recorder chosen by "Brenner wählen" (empty until then).
+    QString activeAddress() const { return m_active; }
+    void showSettings();
     void addReport(const QString &text);
     // Burns the folder; the folder is deleted afterwards only when the burn succeeded and
     // "Dateien im temporären Ordner löschen" is ticked. The result code.
     qint64 Burn(const QString &folder);
 
+    QTabWidget *pcPages;
+    QWidget *AdvOP1, *AdvOP2;
+    QListWidget *lbFormats;
     QListWidget *lbRecorders;
+    QListWidget *lbProps;
+    QPushButton *aUpdate, *aSelect;
     QCheckBox *AdvcbMultiSession;
     QCheckBox *AdvOCB_DelTempTree;
+    QProgressBar *prbData;
     QProgressBar *prbBurn;
     QPlainTextEdit *memMessages;
     QPushButton *BtnClose;
     QString extraAddress; // a recorder not found by the scan (a "stdio:" image file)
 
 private:
+    QString m_active;
     std::atomic<bool> m_cancel{false};
     bool m_burning = false;
 };

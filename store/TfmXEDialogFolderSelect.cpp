@@ -115,6 +115,13 @@ TTreeNode *TfmXEDialogFolderSelect::chosenNode() const
 
 TTreeNode *SelectFolder(const QString &info)
 {
+    return SelectFolder(info, nullptr);
+}
+
+TTreeNode *SelectFolder(const QString &info, bool *missing)
+{
+    if (missing)
+        *missing = false;
     TfmXEDialogFolderSelect picker(nullptr, false);
     picker.lInfo->setText(info);
     if (picker.exec() != QDialog::Accepted)
@@ -123,6 +130,10 @@ TTreeNode *SelectFolder(const QString &info)
     if (!chosen || !OrdnerDataOf(chosen))
         return nullptr;
     TTreeNode *node = FindNodeByFileName(FolderTree, OrdnerDataOf(chosen)->sFileName, true);
+    if (!node && missing) {
+        *missing = true;
+        return nullptr;
+    }
     if (!node)
         node = NodeInbox;
     if (OrdnerDataOf(node) && OrdnerDataOf(node)->bEnCrypted) {

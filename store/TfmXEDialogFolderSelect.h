@@ -38,3 +38,5 @@ private:
 // inbox for an encrypted folder (after a warning) or one the main tree does not hold, none when
 // cancelled.
 TTreeNode *SelectFolder(const QString &info);
+// The same, but a chosen folder the main tree does not hold gives null and sets *missing.
+TTreeNode *SelectFolder(const QString &info, bool *missing);

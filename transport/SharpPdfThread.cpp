@@ -76,8 +76,10 @@ void FinishPdf(const QString &pdfFile, const QString &suggestedName, int mode)
         const QString folder = QFileInfo(target).absolutePath();
         if (folder.compare(States.PathInsertCal, Qt::CaseInsensitive) != 0) {
             States.PathInsertCal = folder;
-            if (OptionsIni)
+            if (OptionsIni) {
                 OptionsIni->writeString(CurrentUser, QStringLiteral("Path Insert Cal"), folder);
+                OptionsIni->updateFile();
+            }
         }
     } else if (mode == TSharpPdfThread::Open) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFile));

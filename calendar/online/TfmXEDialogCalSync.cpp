@@ -1,6 +1,8 @@
 #include "calendar/online/TfmXEDialogCalSync.h"
 
 #include "calendar/online/OnlineCalendar.h"
+#include "calendar/page/AppointmentQuery.h"
+#include "calendar/page/PlannerViews.h"
 #include "core/ServiceHook.h"
 #include "platform/OnlineAuth.h"
 
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -23,6 +26,21 @@
 namespace {
 
 constexpr int kDays[] = {7, 28, 90};
+constexpr int kPlannerColumn = 90; // pixels of a day column; a long period scrolls sideways
+constexpr int kPlannerGutter = 52;  // the time scale left of the columns
+
+// A planner page: the day columns in a sideways scrolling area.
+QWidget *plannerPage(TPlannerDayView *&planner, const char *name, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(QLatin1String(name) + QStringLiteral("Page"));
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    planner = new TPlannerDayView(area);
+    planner->setObjectName(QLatin1String(name));
+    area->setWidget(planner);
+    return area;
+}
 
 // The notes column: short notes whole, longer ones their first two lines and "...".
 QString notesColumn(const QString &notes)
@@ -134,8 +152,14 @@ TfmXEDialogCalSync::TfmXEDialogCalSync(int kind, QWidget *parent)
     };
     lvCloud = makeList("lvCloud");
     lvLocal = makeList("lvLocal");
+    m_cloudQuery = std::make_unique<TAppointmentQuery>();
+    m_localQuery = std::make_unique<TAppointmentQuery>();
     AOP->addTab(lvCloud, QStringLiteral("Import Terminliste ") + m_serviceName);
+    AOP->addTab(plannerPage(CloudPlanner, "CloudPlanner", this), QStringLiteral("Import Planer ") + m_serviceName);
     AOP->addTab(lvLocal, QStringLiteral("Export Terminliste ") + m_serviceName);
+    AOP->addTab(plannerPage(LocalPlanner, "LocalPlanner", this), QStringLiteral("Export Planer ") + m_serviceName);
+    CloudPlanner->setQuery(m_cloudQuery.get());
+    LocalPlanner->setQuery(m_localQuery.get());
     right->addWidget(AOP, 1);
     pbProgress = new QProgressBar(this);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
@@ -232,6 +256,8 @@ TfmXEDialogCalSync::TfmXEDialogCalSync(int kind, QWidget *parent)
     directionChanged();
 }
 
+TfmXEDialogCalSync::~TfmXEDialogCalSync() = default;
+
 void TfmXEDialogCalSync::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -292,9 +318,9 @@ void TfmXEDialogCalSync::report(const QString &text, bool error)
 void TfmXEDialogCalSync::directionChanged()
 {
     const bool importing = RadioGroup1->checkedId() == 0;
-    AOP->setTabVisible(0, importing);
-    AOP->setTabVisible(1, !importing);
-    AOP->setCurrentIndex(importing ? 0 : 1);
+    for (int page = 0; page < 4; ++page)
+        AOP->setTabVisible(page, (page < 2) == importing);
+    AOP->setCurrentIndex(importing ? 0 : 2);
     if (!importing)
         LoadLocalPeriod();
     updateEnabling();
@@ -306,6 +332,9 @@ void TfmXEDialogCalSync::Connect()
     lvLocal->clear();
     ListBox1->clear();
     m_cloudItems.clear();
+    m_localItems.clear();
+    fillPlanner(CloudPlanner, *m_cloudQuery, m_cloudItems);
+    fillPlanner(LocalPlanner, *m_localQuery, m_localItems);
     if (!serviceConfigured(m_kind)) {
         report(Platform::onlineNotConfiguredText(), true);
         return;
@@ -345,10 +374,19 @@ void TfmXEDialogCalSync::fillList(QTreeWidget *list, const QList<TPlannerItem> &
     list->resizeColumnToContents(1);
 }
 
+void TfmXEDialogCalSync::fillPlanner(TPlannerDayView *planner, TAppointmentQuery &query, const QList<TPlannerItem> &items)
+{
+    query.setItems(items);
+    const int days = int(periodStart().daysTo(periodEnd()));
+    planner->setMinimumWidth(kPlannerGutter + days * kPlannerColumn);
+    planner->setDays(periodStart().date(), days);
+}
+
 void TfmXEDialogCalSync::LoadOnlinePeriod()
 {
     lvCloud->clear();
     m_cloudItems.clear();
+    fillPlanner(CloudPlanner, *m_cloudQuery, m_cloudItems);
     const QString id = calendarId();
     if (!m_connected || id.isEmpty() || !m_sync) {
         lInfo->setText(QStringLiteral("Keine Verbindung oder keine Kalendergruppe gewählt."));
@@ -366,6 +404,8 @@ void TfmXEDialogCalSync::LoadOnlinePeriod()
         m_cloudItems = events;
         std::stable_sort(m_cloudItems.begin(), m_cloudItems.end(), [](const TPlannerItem &a, const TPlannerItem &b) { return a.Start < b.Start; });
         fillList(lvCloud, m_cloudItems);
+        fillPlanner(CloudPlanner, *m_cloudQuery, m_cloudItems);
+        AOP->setCurrentIndex(0);
         if (!error.isEmpty())
             report(error, true);
         else
@@ -380,6 +420,8 @@ void TfmXEDialogCalSync::LoadLocalPeriod()
     m_localItems = TOnlineCalendarSync::localPeriod(periodStart(), periodEnd());
     std::stable_sort(m_localItems.begin(), m_localItems.end(), [](const TPlannerItem &a, const TPlannerItem &b) { return a.Start < b.Start; });
     fillList(lvLocal, m_localItems);
+    fillPlanner(LocalPlanner, *m_localQuery, m_localItems);
+    AOP->setCurrentIndex(2);
     lInfo->setText(QStringLiteral("%1 Termin(e) im lokalen Kalender").arg(m_localItems.size()));
     L1->setText(QLocale(QLocale::German, QLocale::Germany).toString(periodStart(), QLocale::ShortFormat));
     L2->setText(QLocale(QLocale::German, QLocale::Germany).toString(periodEnd(), QLocale::ShortFormat));

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QButtonGroup;
 class QDateEdit;
 class QLabel;
@@ -13,7 +15,9 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+class TAppointmentQuery;
 class TOnlineCalendarSync;
+class TPlannerDayView;
 namespace Platform {
 class OnlineAccess;
 }
@@ -24,6 +28,7 @@ class TfmXEDialogCalSync : public QDialog
 public:
     // kind 0: Windows Live ("LTokens"), 1: Google ("GTokens").
     explicit TfmXEDialogCalSync(int kind, QWidget *parent = nullptr);
+    ~TfmXEDialogCalSync() override;
 
     static QString tokenSectionOf(int kind);
     static bool serviceConfigured(int kind);
@@ -50,6 +55,8 @@ public:
     QLabel *L1 = nullptr, *L2 = nullptr, *lInfo = nullptr;
     QTabWidget *AOP = nullptr;
     QTreeWidget *lvCloud = nullptr, *lvLocal = nullptr;
+    // The same appointments in day columns, one per day of the period.
+    TPlannerDayView *CloudPlanner = nullptr, *LocalPlanner = nullptr;
     QProgressBar *pbProgress = nullptr;
 
 protected:
@@ -61,6 +68,7 @@ private:
     void updateEnabling();
     void report(const QString &text, bool error);
     void fillList(QTreeWidget *list, const QList<TPlannerItem> &items);
+    void fillPlanner(TPlannerDayView *planner, TAppointmentQuery &query, const QList<TPlannerItem> &items);
     QString calendarId() const;
 
     int m_kind;
@@ -73,5 +81,6 @@ private:
     bool m_shownOnce = false;
     bool m_renewed = false;
     QList<TPlannerItem> m_cloudItems, m_localItems;
+    std::unique_ptr<TAppointmentQuery> m_cloudQuery, m_localQuery;
     QString m_lastMessage;
 };

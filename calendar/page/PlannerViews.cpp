@@ -203,7 +203,7 @@ QWidget *TPlannerDayView::canvas() const
 void TPlannerDayView::setDays(const QDate &first, int days)
 {
     m_first = first;
-    m_days = std::clamp(days, 1, 31);
+    m_days = std::clamp(days, 1, 90); // the online sync shows up to 90 days
     reload();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The planner views drawn on the appointment query: the day planner (1 to 7 days side by side, a time
+// The planner views drawn on the appointment query: the day planner (days side by side, a time
 // scale of half hours, overlapping appointments in columns, items moved by dragging) and the month
 // grid (six weeks, week numbers, holiday names). They only show; the page owns the data.
 #include "calendar/page/AppointmentQuery.h"
@@ -17,6 +17,7 @@ public:
     explicit TPlannerDayView(QWidget *parent = nullptr);
 
     void setQuery(const TAppointmentQuery *query) { m_query = query; }
+    const TAppointmentQuery *query() const { return m_query; }
     void setDays(const QDate &first, int days);
     QDate firstDay() const { return m_first; }
     int dayCount() const { return m_days; }

@@ -1,6 +1,10 @@
 // PDF output of the sending library: the HTML is laid out by the browser engine on the program's main
-// thread (it lives there) and printed to the file; the calling worker waits for it.
+// thread (it lives there) and printed to the file; the calling worker waits for it. The message's
+// HTML is outside input: nothing of it reaches the network, and of the disk only the private temp
+// folder, where the program keeps the pictures of the messages it shows.
 #include "VistHost.h"
+
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,12 +19,35 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace {
 
+class PdfRequestGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit PdfRequestGuard(QString folder) : m_folder(std::move(folder)) {}
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("data") || scheme == QLatin1String("about") || scheme == QLatin1String("blob"))
+            return;
+        if (scheme == QLatin1String("file") && !m_folder.isEmpty() && Platform::isInsideFolder(url.toLocalFile(), m_folder))
+            return;
+        info.block(true);
+    }
+
+private:
+    QString m_folder;
+};
+
 bool renderPdf(const QString &html, const QString &pdfFile)
 {
-    QWebEngineProfile profile; // off the record: nothing of the message stays behind
+    const QString folder = Platform::privateTempFolder();
+    PdfRequestGuard guard(folder); // outlives the profile that asks it
+    QWebEngineProfile profile;     // off the record: nothing of the message stays behind
+    profile.setUrlRequestInterceptor(&guard);
     QWebEnginePage page(&profile);
     QWebEngineSettings *s = page.settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -41,14 +68,15 @@ bool renderPdf(const QString &html, const QString &pdfFile)
         loop.quit();
     });
     // Large messages go through a file: setHtml takes at most 2 MB.
-    QTemporaryFile source(QFileInfo(pdfFile).absolutePath() + QStringLiteral("/TlvPdfXXXXXX.html"));
+    QTemporaryFile source(folder + QStringLiteral("/TlvPdfXXXXXX.html"));
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() > 1024 * 1024) {
         if (!source.open() || source.write(bytes) != bytes.size() || !source.flush())
             return false;
         page.load(QUrl::fromLocalFile(source.fileName()));
     } else {
-        page.setHtml(html, QUrl(QStringLiteral("about:blank")));
+        // A base in the private folder lets the message's own pictures (file addresses there) load.
+        page.setHtml(html, QUrl::fromLocalFile(folder + QLatin1Char('/')));
     }
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();

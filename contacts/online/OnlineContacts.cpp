@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,18 +28,7 @@ constexpr int kBatch = 25;
 
 QNetworkRequest contactsPageRequest(const QUrl &api, const QString &token, int page)
 {
-    QUrl url = api;
-    url.setPath(url.path() + QStringLiteral("/contacts"));
-    url.setQuery(QStringLiteral("page=%1").arg(page));
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setTransferTimeout(30000);
-    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(ssl);
-    }
-    return request;
+    return OnlineApiRequest(api, token, QStringLiteral("/contacts"), QStringLiteral("page=%1").arg(page));
 }
 
 // One page's contacts and the next page's number (0: none); false with a German error otherwise.
@@ -169,7 +159,108 @@ TOnlineContact OnlineContactFromJson(const QJsonObject &o)
     const QUrl photo(s("photo"));
     if (photo.scheme() == QLatin1String("https"))
         c.photo = photo;
+    for (const QJsonValue &v : o.value(QStringLiteral("groups")).toArray())
+        if (v.isString())
+            c.groups << v.toString();
+    c.gender = s("gender");
+    c.location = s("location");
+    c.website = s("website");
+    c.updated = QDateTime::fromString(s("updated"), Qt::ISODate);
     return c;
+}
+
+QList<TOnlineGroup> OnlineGroupsFromJson(const QByteArray &bytes)
+{
+    QList<TOnlineGroup> groups;
+    for (const QJsonValue &v : QJsonDocument::fromJson(bytes).object().value(QStringLiteral("groups")).toArray()) {
+        const TOnlineGroup g{v[QStringLiteral("id")].toString(), v[QStringLiteral("title")].toString()};
+        if (!g.id.isEmpty())
+            groups << g;
+    }
+    return groups;
+}
+
+QStringList OnlineGroupTitles(const TOnlineContact &contact, const QList<TOnlineGroup> &groups)
+{
+    QStringList titles;
+    for (const TOnlineGroup &g : groups)
+        if (contact.groups.contains(g.id))
+            titles << g.title;
+    return titles;
+}
+
+QString OnlineGenderText(const QString &gender)
+{
+    return gender == QLatin1String("female") ? QStringLiteral("Weiblich") : QStringLiteral("Männlich");
+}
+
+QString OnlineBirthdayText(const QDateTime &birthday)
+{
+    return birthday.isValid() ? birthday.date().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString OnlineUpdatedText(const QDateTime &updated)
+{
+    return updated.isValid() ? updated.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString();
+}
+
+QNetworkRequest OnlineApiRequest(const QUrl &api, const QString &token, const QString &path, const QString &query)
+{
+    QUrl url = api;
+    url.setPath(url.path() + path);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setTransferTimeout(30000);
+    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
+    return request;
+}
+
+QNetworkRequest OnlinePictureRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(30000);
+    // Pictures come over https only, also after a redirect; the access token stays with the API.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
+        request.setSslConfiguration(ssl);
+    }
+    return request;
+}
+
+bool ReadOnlinePictureFile(const QString &path, QByteArray &bytes, QByteArray &mimeType, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
+        return false;
+    }
+    if (file.size() > kMaxOnlinePicture) {
+        error = QStringLiteral("Das Bild ist zu groß (höchstens %1 KB).").arg(kMaxOnlinePicture / 1024);
+        return false;
+    }
+    bytes = file.read(kMaxOnlinePicture + 1);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    static const QList<QPair<QByteArray, QByteArray>> kinds{
+        {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"}, {"png", "image/png"}, {"gif", "image/gif"}};
+    mimeType.clear();
+    for (const auto &[f, m] : kinds)
+        if (format == f)
+            mimeType = m;
+    if (bytes.size() > kMaxOnlinePicture || mimeType.isEmpty() || reader.read().isNull()) {
+        error = QStringLiteral("Die Datei %1 ist kein Bild im Format JPEG, PNG oder GIF.").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    return true;
 }
 
 QString OnlineContactIdFile()
@@ -359,16 +450,7 @@ void TOnlineContactsImport::fetchPhotos(int nextPage)
         return;
     }
     const auto [id, url] = m_photos.takeFirst();
-    QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
-    // Pictures come over https only, also after a redirect.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(ssl);
-    }
-    QNetworkReply *reply = m_net->get(request);
+    QNetworkReply *reply = m_net->get(OnlinePictureRequest(url));
     auto tooBig = [reply] {
         return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxOnlinePicture
                || reply->bytesAvailable() > kMaxOnlinePicture;

@@ -5,8 +5,10 @@
 // are never touched.
 #include <QDateTime>
 #include <QList>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QJsonObject;
@@ -20,9 +22,38 @@ struct TOnlineContact
     QString workStreet, workZip, workTown, workRegion, workCountry;
     QDateTime birthday;
     QUrl photo;
+    QStringList groups; // the IDs of the service's groups the contact belongs to
+    // The profile's extras (one contact's own request).
+    QString gender, location, website;
+    QDateTime updated;
 };
 
 TOnlineContact OnlineContactFromJson(const QJsonObject &o);
+
+struct TOnlineGroup
+{
+    QString id, title;
+};
+QList<TOnlineGroup> OnlineGroupsFromJson(const QByteArray &bytes);
+// The titles of the groups the contact carries, in the service's group order; unknown IDs are left out.
+QStringList OnlineGroupTitles(const TOnlineContact &contact, const QList<TOnlineGroup> &groups);
+
+// What the profile box shows: "Weiblich" for a female profile, otherwise "Männlich"; the birthday as a
+// German date, the update time as local date and time text.
+QString OnlineGenderText(const QString &gender);
+QString OnlineBirthdayText(const QDateTime &birthday);
+QString OnlineUpdatedText(const QDateTime &updated);
+
+// A request to the service's API (path below the API address) with the access token; bounded in time and
+// trusting the extra CA of the installation.
+QNetworkRequest OnlineApiRequest(const QUrl &api, const QString &token, const QString &path, const QString &query = {});
+
+// A request for a contact's picture (https, also after redirects; no token).
+QNetworkRequest OnlinePictureRequest(const QUrl &url);
+
+// A picture file that may be sent to the service as a contact's picture: at most kMaxOnlinePicture bytes
+// and a JPEG, PNG or GIF that loads. false with a German reason otherwise.
+bool ReadOnlinePictureFile(const QString &path, QByteArray &bytes, QByteArray &mimeType, QString &error);
 
 struct TOnlineImportCount
 {

@@ -1,9 +1,20 @@
 #include "contacts/online/TfmXESyncOnlineContacts.h"
 
+#include "contacts/ContactFill.h"
 #include "core/ServiceHook.h"
+#include "core/uToolsCompStyle.h"
 #include "platform/OnlineAuth.h"
 
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -74,19 +85,11 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
         lNote->setText(QStringLiteral("Hinweis: Windows Live erlaubt nicht die Synchronisierung von E-Mail-Adressen eines gewählten "
                                       "Kontaktes. Die Kontaktdaten werden in die Gruppe Windows Live importiert"));
     layout->addWidget(lNote);
-    auto *listLabel = new QLabel(listCaptionOf(service), this);
-    layout->addWidget(listLabel);
     lvContacts = new QListWidget(this);
     lvContacts->setObjectName(QStringLiteral("lvContacts"));
-    layout->addWidget(lvContacts, 1);
-    pbProgress = new QProgressBar(this);
-    pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setVisible(false);
-    layout->addWidget(pbProgress);
-    lInfo = new QLabel(this);
-    lInfo->setObjectName(QStringLiteral("lInfo"));
-    lInfo->setWordWrap(true);
-    layout->addWidget(lInfo);
+    auto *listColumn = new QVBoxLayout;
+    listColumn->addWidget(new QLabel(listCaptionOf(service), this));
+    listColumn->addWidget(lvContacts, 1);
 
     const auto button = [this](QPushButton *&b, const char *name, const QString &caption) {
         b = new QPushButton(caption, this);
@@ -101,18 +104,58 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
     button(bImport, "bImport", service == TOnlineContactService::Facebook ? QStringLiteral("--->") : QStringLiteral("Importieren"));
     button(bCancel, "bCancel", QStringLiteral("Abbrechen"));
     button(bClose, "bClose", QStringLiteral("Schließen"));
+    imgPicture = new QLabel(this);
+    imgPicture->setObjectName(QStringLiteral("imgPicture"));
+    imgPicture->setFixedSize(96, 96);
+    imgPicture->setAlignment(Qt::AlignCenter);
+    imgPicture->setFrameShape(QFrame::StyledPanel);
+
+    auto *middle = new QHBoxLayout;
+    if (service == TOnlineContactService::Facebook) {
+        // Local contacts on the left, the transfer buttons between, the friends and the profile on the right.
+        button(bExport, "bExport", QStringLiteral("<---"));
+        middle->addWidget(buildLocalPanel(), 1);
+        auto *arrows = new QVBoxLayout;
+        arrows->addStretch();
+        arrows->addWidget(bImport);
+        arrows->addWidget(bExport);
+        arrows->addStretch();
+        middle->addLayout(arrows);
+        auto *right = new QVBoxLayout;
+        right->addLayout(listColumn, 1);
+        right->addWidget(buildProfileBox());
+        middle->addLayout(right, 1);
+    } else {
+        middle->addLayout(listColumn, 1);
+        if (service == TOnlineContactService::Google)
+            middle->addWidget(buildGooglePanel());
+        else
+            imgPicture->setVisible(false);
+    }
+    layout->addLayout(middle, 1);
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setVisible(false);
+    layout->addWidget(pbProgress);
+    lInfo = new QLabel(this);
+    lInfo->setObjectName(QStringLiteral("lInfo"));
+    lInfo->setWordWrap(true);
+    layout->addWidget(lInfo);
+
     auto *top = new QHBoxLayout;
     for (QPushButton *b : {bConnect, bDisconnect, bLoad, bAll, bNone})
         top->addWidget(b);
     top->addStretch();
     layout->insertLayout(0, top);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(bImport);
+    if (service != TOnlineContactService::Facebook)
+        bottom->addWidget(bImport);
     bottom->addWidget(bCancel);
     bottom->addStretch();
     bottom->addWidget(bClose);
     layout->addLayout(bottom);
-    resize(560, 460);
+    resize(service == TOnlineContactService::Live ? 560 : 820, 520);
+    m_net = new QNetworkAccessManager(this);
 
     m_access = new Platform::OnlineAccess(Platform::onlineService(m_section), this);
     connect(m_access, &Platform::OnlineAccess::ready, this, [this](const QString &token) {
@@ -120,6 +163,8 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
         m_connected = true;
         lInfo->setText(QStringLiteral("Verbunden mit %1").arg(m_group));
         LoadContacts();
+        if (m_service == TOnlineContactService::Google)
+            UpdateGroups();
     });
     connect(m_access, &Platform::OnlineAccess::failed, this, [this](const QString &message) {
         m_connected = false;
@@ -142,6 +187,13 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
             m_import->cancel();
     });
     connect(bClose, &QPushButton::clicked, this, &TfmXESyncOnlineContacts::reject);
+    connect(lvContacts, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            ShowContact(lvContacts->item(row)->data(Qt::UserRole).toInt());
+        else
+            clearDetails();
+        updateEnabling();
+    });
     if (!serviceConfigured(service))
         lInfo->setText(Platform::onlineNotConfiguredText());
     updateEnabling();
@@ -150,6 +202,8 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
 void TfmXESyncOnlineContacts::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!m_shownOnce && localModel)
+        FillLocal(AllGroupsText());
     // Connects itself when shown; a stored sign-in needs no browser.
     if (!m_shownOnce && serviceConfigured(m_service)) {
         m_shownOnce = true;
@@ -179,6 +233,18 @@ void TfmXESyncOnlineContacts::updateEnabling()
     bImport->setEnabled(m_connected && !running && lvContacts->count() > 0);
     bCancel->setEnabled(running);
     pbProgress->setVisible(running);
+    const bool on = m_connected && !running;
+    if (bUpdateGroups)
+        bUpdateGroups->setEnabled(on && !m_groupsReply);
+    if (bPicture)
+        bPicture->setEnabled(on && !m_uploadReply && currentContact());
+    if (bExport)
+        bExport->setEnabled(on);
+    if (lvLocalAddresses) {
+        lvLocalAddresses->setEnabled(m_connected);
+        tvLocalGroups->setEnabled(m_connected);
+        lvContacts->setEnabled(m_connected);
+    }
 }
 
 void TfmXESyncOnlineContacts::report(const QString &text, bool error)
@@ -207,6 +273,10 @@ void TfmXESyncOnlineContacts::Disconnect()
     m_contacts.clear();
     lvContacts->clear();
     lInfo->clear();
+    m_groups.clear();
+    if (lvGroups)
+        lvGroups->clear();
+    clearDetails();
     updateEnabling();
 }
 
@@ -216,6 +286,7 @@ void TfmXESyncOnlineContacts::LoadContacts()
         return;
     m_contacts.clear();
     lvContacts->clear();
+    clearDetails();
     m_list = new TOnlineContactsList(Platform::onlineService(m_section).apiUrl, m_token, this);
     pbProgress->setRange(0, 0);
     updateEnabling();
@@ -280,6 +351,8 @@ void TfmXESyncOnlineContacts::ImportChecked()
         m_import = nullptr;
         Imported = Imported || written > 0;
         updateEnabling();
+        if (localModel && written > 0)
+            FillLocal(m_group);
         if (error.isEmpty()) {
             report(OnlineImportResultText(written, total), false);
             Services().messageBox(m_lastMessage, MsgKind::Information, mbOK, 0, this);
@@ -290,4 +363,284 @@ void TfmXESyncOnlineContacts::ImportChecked()
         report(OnlineImportResultText(written, total) + QLatin1Char(' ') + error, error != QLatin1String("Abgebrochen."));
     });
     m_import->startChosen(chosen);
+}
+
+QWidget *TfmXESyncOnlineContacts::buildGooglePanel()
+{
+    auto *panel = new QWidget(this);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    lvGroups = new QListWidget(panel);
+    lvGroups->setObjectName(QStringLiteral("lvGroups"));
+    lvContactGroups = new QListWidget(panel);
+    lvContactGroups->setObjectName(QStringLiteral("lvContactGroups"));
+    bUpdateGroups = new QPushButton(QStringLiteral("Aktualisiere Gruppen"), panel);
+    bUpdateGroups->setObjectName(QStringLiteral("bUpdateGroups"));
+    bUpdateGroups->setAutoDefault(false);
+    bPicture = new QPushButton(QStringLiteral("Bild..."), panel);
+    bPicture->setObjectName(QStringLiteral("bPicture"));
+    bPicture->setAutoDefault(false);
+    column->addWidget(new QLabel(QStringLiteral("Google Gruppen"), panel));
+    column->addWidget(lvGroups, 1);
+    column->addWidget(bUpdateGroups);
+    column->addWidget(new QLabel(QStringLiteral("Zuordnung Gruppen"), panel));
+    column->addWidget(lvContactGroups, 1);
+    auto *pictureRow = new QHBoxLayout;
+    pictureRow->addWidget(imgPicture);
+    pictureRow->addWidget(bPicture, 0, Qt::AlignBottom);
+    pictureRow->addStretch();
+    column->addLayout(pictureRow);
+    panel->setMinimumWidth(240);
+    connect(bUpdateGroups, &QPushButton::clicked, this, &TfmXESyncOnlineContacts::UpdateGroups);
+    connect(bPicture, &QPushButton::clicked, this, [this] {
+        TMyOpenDialog dialog(this);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("Bilder (*.jpg *.jpeg *.png *.gif)"));
+        if (dialog.exec() == QDialog::Accepted)
+            UploadPicture(dialog.fileName());
+    });
+    return panel;
+}
+
+QWidget *TfmXESyncOnlineContacts::buildProfileBox()
+{
+    gbProfile = new QGroupBox(QStringLiteral("Profil"), this);
+    gbProfile->setObjectName(QStringLiteral("gbProfile"));
+    auto *row = new QHBoxLayout(gbProfile);
+    auto *form = new QFormLayout;
+    const auto field = [this, form](QLabel *&label, const char *name, const QString &caption) {
+        label = new QLabel(gbProfile);
+        label->setObjectName(QLatin1String(name));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(caption, label);
+    };
+    field(lName, "lName", QStringLiteral("Name:"));
+    field(lBirthday, "lBirthday", QStringLiteral("Geb.-Tag:"));
+    field(lLocation, "lLocation", QStringLiteral("Ort:"));
+    field(lGender, "lGender", QStringLiteral("Geschl:"));
+    field(lWebsite, "lWebsite", QStringLiteral("Website:"));
+    field(lUpdated, "lUpdated", QStringLiteral("Updated:"));
+    row->addLayout(form, 1);
+    row->addWidget(imgPicture, 0, Qt::AlignTop);
+    return gbProfile;
+}
+
+QWidget *TfmXESyncOnlineContacts::buildLocalPanel()
+{
+    auto *panel = new QWidget(this);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    tvLocalGroups = new QTreeWidget(panel);
+    tvLocalGroups->setObjectName(QStringLiteral("tvLocalGroups"));
+    tvLocalGroups->setHeaderLabel(QStringLiteral("Tolvar Kontakte"));
+    tvLocalGroups->setRootIsDecorated(false);
+    localModel = new TContactListModel(TContactLayout::PageList, this);
+    lvLocalAddresses = new QListView(panel);
+    lvLocalAddresses->setObjectName(QStringLiteral("lvLocalAddresses"));
+    lvLocalAddresses->setModel(localModel);
+    lvLocalAddresses->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    column->addWidget(tvLocalGroups, 1);
+    column->addWidget(lvLocalAddresses, 2);
+    connect(localModel, &TContactListModel::filled, this, &TfmXESyncOnlineContacts::fillLocalGroups);
+    connect(tvLocalGroups, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            FillLocal(item->text(0));
+    });
+    connect(bExport, &QPushButton::clicked, this, [this] {
+        Services().messageBox(QStringLiteral("Übertragung von Tolvar nach Facebook nicht implementiert"), MsgKind::Information,
+                              mbOK, 0, this);
+    });
+    return panel;
+}
+
+void TfmXESyncOnlineContacts::FillLocal(const QString &group)
+{
+    if (!localModel)
+        return;
+    EnsureAddressBook();
+    m_localGroup = IsAllGroups(group) ? AllGroupsText() : group;
+    localModel->requestFill(IsAllGroups(group) ? QString() : group, 0);
+}
+
+void TfmXESyncOnlineContacts::fillLocalGroups()
+{
+    // The tree follows the book's groups at each fill; the group shown stays marked.
+    QStringList names{AllGroupsText()};
+    names += localModel->groups();
+    QStringList present;
+    for (int i = 0; i < tvLocalGroups->topLevelItemCount(); ++i)
+        present << tvLocalGroups->topLevelItem(i)->text(0);
+    if (present != names) {
+        tvLocalGroups->clear();
+        for (const QString &name : names)
+            new QTreeWidgetItem(tvLocalGroups, {name});
+    }
+    for (int i = 0; i < tvLocalGroups->topLevelItemCount(); ++i)
+        if (NameOrder().same(tvLocalGroups->topLevelItem(i)->text(0), m_localGroup))
+            tvLocalGroups->setCurrentItem(tvLocalGroups->topLevelItem(i));
+}
+
+const TOnlineContact *TfmXESyncOnlineContacts::currentContact() const
+{
+    const QListWidgetItem *item = lvContacts->currentItem();
+    if (!item)
+        return nullptr;
+    const int index = item->data(Qt::UserRole).toInt();
+    return index >= 0 && index < m_contacts.size() ? &m_contacts[index] : nullptr;
+}
+
+void TfmXESyncOnlineContacts::clearDetails()
+{
+    if (lvContactGroups)
+        lvContactGroups->clear();
+    for (QLabel *l : {lName, lBirthday, lLocation, lGender, lWebsite, lUpdated})
+        if (l)
+            l->clear();
+    // The member is dropped before the abort, so the aborted reply's handler knows it is stale.
+    for (QNetworkReply **r : {&m_profileReply, &m_pictureReply})
+        if (QNetworkReply *reply = std::exchange(*r, nullptr))
+            reply->abort();
+    imgPicture->clear();
+    m_pictureSize = {};
+}
+
+void TfmXESyncOnlineContacts::UpdateGroups()
+{
+    if (!m_connected || m_groupsReply || !lvGroups)
+        return;
+    m_groupsReply = m_net->get(OnlineApiRequest(Platform::onlineService(m_section).apiUrl, m_token, QStringLiteral("/groups")));
+    updateEnabling();
+    connect(m_groupsReply, &QNetworkReply::finished, this, [this, reply = m_groupsReply] {
+        reply->deleteLater();
+        m_groupsReply = nullptr;
+        updateEnabling();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray bytes = reply->read(kMaxOnlinePicture + 1);
+        if (status != 200 || bytes.size() > kMaxOnlinePicture) {
+            report(QStringLiteral("Die Google Gruppen konnten nicht geladen werden (%1).")
+                       .arg(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()),
+                   true);
+            return;
+        }
+        m_groups = OnlineGroupsFromJson(bytes);
+        lvGroups->clear();
+        for (const TOnlineGroup &g : m_groups)
+            lvGroups->addItem(g.title);
+        // The clicked contact's groups follow the new titles.
+        if (const TOnlineContact *c = currentContact()) {
+            lvContactGroups->clear();
+            lvContactGroups->addItems(OnlineGroupTitles(*c, m_groups));
+        }
+    });
+}
+
+void TfmXESyncOnlineContacts::ShowContact(int index)
+{
+    clearDetails();
+    if (index < 0 || index >= m_contacts.size())
+        return;
+    const TOnlineContact &c = m_contacts[index];
+    if (m_service == TOnlineContactService::Google) {
+        lvContactGroups->addItems(OnlineGroupTitles(c, m_groups));
+        showPicture(c.photo);
+        return;
+    }
+    if (m_service != TOnlineContactService::Facebook || !m_connected)
+        return;
+    // The profile is its own request; a later click replaces it.
+    m_profileReply = m_net->get(OnlineApiRequest(Platform::onlineService(m_section).apiUrl, m_token,
+                                                 QStringLiteral("/contacts/") + QString::fromLatin1(QUrl::toPercentEncoding(c.id))));
+    connect(m_profileReply, &QNetworkReply::finished, this, [this, reply = m_profileReply] {
+        reply->deleteLater();
+        if (m_profileReply != reply)
+            return;
+        m_profileReply = nullptr;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray bytes = reply->read(kMaxOnlinePicture + 1);
+        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+        if (status != 200 || o.isEmpty()) {
+            lInfo->setText(QStringLiteral("Das Profil konnte nicht geladen werden (%1).")
+                               .arg(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()));
+            return;
+        }
+        const TOnlineContact p = OnlineContactFromJson(o);
+        lName->setText(QStringList{p.firstName, p.lastName}.join(QLatin1Char(' ')).trimmed());
+        lBirthday->setText(OnlineBirthdayText(p.birthday));
+        lLocation->setText(p.location);
+        lGender->setText(OnlineGenderText(p.gender));
+        lWebsite->setText(p.website);
+        lUpdated->setText(OnlineUpdatedText(p.updated));
+        showPicture(p.photo);
+    });
+}
+
+void TfmXESyncOnlineContacts::showPicture(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String("https"))
+        return;
+    m_pictureReply = m_net->get(OnlinePictureRequest(url));
+    QNetworkReply *reply = m_pictureReply;
+    const auto tooBig = [reply] {
+        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxOnlinePicture
+               || reply->bytesAvailable() > kMaxOnlinePicture;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (m_pictureReply != reply)
+            return;
+        m_pictureReply = nullptr;
+        QImage image;
+        // A picture that cannot be had leaves the box empty.
+        if (reply->error() != QNetworkReply::NoError || reply->url().scheme() != QLatin1String("https")
+            || reply->bytesAvailable() > kMaxOnlinePicture || !image.loadFromData(reply->readAll()) || image.width() > 4096
+            || image.height() > 4096)
+            return;
+        m_pictureSize = image.size();
+        imgPicture->setPixmap(QPixmap::fromImage(image.scaled(imgPicture->size() - QSize(4, 4), Qt::KeepAspectRatio,
+                                                             Qt::SmoothTransformation)));
+    });
+}
+
+bool TfmXESyncOnlineContacts::UploadPicture(const QString &file)
+{
+    const TOnlineContact *c = currentContact();
+    if (!m_connected || !c || m_uploadReply || m_service != TOnlineContactService::Google)
+        return false;
+    QByteArray bytes, type;
+    QString error;
+    if (!ReadOnlinePictureFile(file, bytes, type, error)) {
+        report(error, true);
+        return false;
+    }
+    QNetworkRequest request = OnlineApiRequest(Platform::onlineService(m_section).apiUrl, m_token,
+                                               QStringLiteral("/contacts/%1/photo").arg(QString::fromLatin1(QUrl::toPercentEncoding(c->id))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, type);
+    m_uploadReply = m_net->post(request, bytes);
+    lInfo->setText(QStringLiteral("Übertrage Bild für %1 ...").arg(c->displayName));
+    updateEnabling();
+    connect(m_uploadReply, &QNetworkReply::finished, this, [this, reply = m_uploadReply, name = c->displayName] {
+        reply->deleteLater();
+        m_uploadReply = nullptr;
+        updateEnabling();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299) {
+            report(QStringLiteral("Das Bild für %1 konnte nicht übertragen werden (%2).")
+                       .arg(name, status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()),
+                   true);
+            return;
+        }
+        lInfo->setText(QStringLiteral("Bild für %1 übertragen").arg(name));
+        m_lastMessage = lInfo->text();
+        // The list again, so the contact carries its new picture.
+        LoadContacts();
+    });
+    return true;
 }

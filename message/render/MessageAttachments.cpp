@@ -1,5 +1,6 @@
 #include "message/render/MessageAttachments.h"
 
+#include "core/AddressBookService.h"
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
 #include "core/TextHtml.h"
@@ -9,6 +10,7 @@
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -232,6 +234,10 @@ bool OpenAttachmentInProgram(const QString &file)
             Platform::sendMessage(main, Platform::WM_MAINCOMMAND, 411, file);
         return true;
     }
+    // A business card: the address book shows it read-only and offers to copy it into the book.
+    if (ext == u"vcf")
+        if (AddressBookService *book = GetAddressBookService())
+            return book->openVCard(QApplication::activeWindow(), file);
     return false;
 }
 

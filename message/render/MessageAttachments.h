@@ -70,8 +70,8 @@ bool FillAttachmentList(QListWidget *list, TMessageAttachments &attachments, QSt
 // escaped.
 QString BuildImageTable(const QString &lines, int width);
 
-// Opens ".eml" (shown by the main window) and ".vcs" (calendar import) files in the program; true when
-// handled. Other types are left to OpenAttachmentChecked.
+// Opens ".eml" (shown by the main window), ".vcs" (calendar import) and ".vcf" (the address book's card
+// dialog) files in the program; true when handled. Other types are left to OpenAttachmentChecked.
 bool OpenAttachmentInProgram(const QString &file);
 
 class TAttachmentListView;

@@ -12,6 +12,7 @@
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
+#include "transport/rules/SpamDialogs.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,6 +48,11 @@ TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(
         OptionsIni->updateFile();
         return true;
     };
+    // "Spam-Filter": the blacklist settings of the account, written to the options file on OK.
+    AccountListServices().spamSettings = [](const QString &accountName, QWidget *parent) {
+        TfmXEDialogSpamCheck dialog(accountName, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
     window->hub()->on(WM_SHOWPAGE, 152, [](const Message &) {
         ShowAccountList();
         return 0;
@@ -60,6 +66,7 @@ TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(
 TAccountActions::~TAccountActions()
 {
     AccountListServices().businessCard = nullptr;
+    AccountListServices().spamSettings = nullptr;
     delete fmXESettingsAccount7;
 }
 

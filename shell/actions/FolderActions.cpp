@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
+#include "shell/base/SearchHits.h"
 #include "shell/base/TfmDataModule.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
@@ -93,6 +94,11 @@ TFolderActions::TFolderActions(TfmBrisel *window) : QObject(window), m_window(wi
     connect(make("cRemoveNode", QStringLiteral("Ordner löschen")), &QAction::triggered, this, [this] { RemoveNodeExecute(); });
     connect(make("aImapRemoveMBox", QStringLiteral("Ordner entfernen")), &QAction::triggered, this,
             [this] { RemoveNodeExecute(); });
+    // The view nodes of restored backups and archives, and search results, are dropped with this one.
+    connect(make("aRemoveArchiveFolder", QStringLiteral("Ordner entfernen")), &QAction::triggered, this, [this] {
+        if (TFolderTreePane *pane = m_window->treePane())
+            pane->RemoveArchiveFolder();
+    });
     connect(make("cSortNode", QStringLiteral("Sortieren")), &QAction::triggered, this, [this] { SortNodeExecute(); });
     connect(make("cExpandnode", QStringLiteral("Expandieren")), &QAction::triggered, this, [this] { ExpandnodeExecute(); });
     connect(make("cOrdnerRefresh", QStringLiteral("Aktualisieren")), &QAction::triggered, this,
@@ -114,7 +120,7 @@ TFolderActions::TFolderActions(TfmBrisel *window) : QObject(window), m_window(wi
     connect(make("cExportMail", QStringLiteral("Exportieren")), &QAction::triggered, this, [this] { ExportMailExecute(); });
     // Their tool-bar images; "Sortieren" shows its own symbol until the first sort.
     const std::pair<const char *, int> images[] = {
-        {"cAddnode", 280},      {"cRenameNode", 281},  {"cRemoveNode", 6},       {"aImapRemoveMBox", 6},
+        {"cAddnode", 280},      {"cRenameNode", 281},  {"cRemoveNode", 6},       {"aImapRemoveMBox", 6}, {"aRemoveArchiveFolder", 6},
         {"cSortNode", 282},     {"cExpandnode", 283},  {"cOrdnerRefresh", 1},    {"cOrdnerLeeren", 284},
         {"cLeerenDelete", 284}, {"cCompressDlg", 285}, {"cRestore", 286},        {"cIdxRefresh", 287},
         {"cUndeleteNode", 288}, {"cSperren", 289},     {"cEntsperren", 290},     {"cProperty", 291},
@@ -165,7 +171,7 @@ void TFolderActions::buildMenus()
     for (const char *name : std::initializer_list<const char *>{"cAddnode", "cRenameNode", "cRemoveNode", "cSortNode", "cExpandnode", nullptr,
                              "cOrdnerRefresh", "cOrdnerLeeren", "cLeerenDelete", "cCompressDlg", "cRestore",
                              "cIdxRefresh", "cUndeleteNode", nullptr, "cSperren", "cEntsperren", "cExportMail", "cExportText", nullptr,
-                             "cProperty"}) {
+                             "aRemoveArchiveFolder", "cProperty"}) {
         if (!name)
             local->addSeparator();
         else
@@ -178,8 +184,15 @@ void TFolderActions::buildMenus()
     imap->addAction(act("aImapRemoveMBox"));
     imap->addSeparator();
     imap->addAction(act("cProperty"));
+    auto *search = new QMenu(m_window);
+    search->setObjectName(QStringLiteral("PMFolderSearch"));
+    search->addAction(act("cOrdnerRefresh"));
+    search->addAction(act("cExpandnode"));
+    search->addAction(act("cExportText"));
+    search->addSeparator();
+    search->addAction(act("aRemoveArchiveFolder"));
     // Before each popup the entries follow the node the click selected.
-    for (QMenu *menu : {local, imap})
+    for (QMenu *menu : {local, imap, search})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
 }
 
@@ -220,6 +233,7 @@ void TFolderActions::UpdateActions()
     const bool message = listed && m_window->listPane() && m_window->listPane()->view()->selectionModel()
                          && m_window->listPane()->view()->selectionModel()->hasSelection();
     const bool special = SpecialFolderPosition(node) >= 0;
+    const bool viewNode = node && (node == NodeArchivedFolders || node == NodeBackupFolders || IsSearchResultFolder(node));
     struct State
     {
         const char *name;
@@ -231,6 +245,7 @@ void TFolderActions::UpdateActions()
         {"cRenameNode", deep && !imap && !special, !imap},
         {"cRemoveNode", deep && !imap && !special, !imap},
         {"aImapRemoveMBox", imap, imap},
+        {"aRemoveArchiveFolder", viewNode, viewNode},
         {"cSortNode", (mailFolder && !imap) || node == NodeAblage, !imap},
         {"cExpandnode", node != nullptr, true},
         {"cOrdnerRefresh", mailFolder, true},

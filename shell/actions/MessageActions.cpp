@@ -152,6 +152,11 @@ TMessageActions::TMessageActions(TfmBrisel *window) : QObject(window), m_window(
     make("cToJunkList", QStringLiteral("Domain zur Junkliste"), [this] { BlockSender(1); });
     make("cToWhitelist", QStringLiteral("Zur Whiteliste"), [this] { BlockSender(2); });
     QAction *protocol = make("aProtocolShow", QStringLiteral("Protokoll"), [this] { ProtocolShow(); });
+    // "Protokoll" of the IMAP account properties names the account by its node.
+    m_window->hub()->onNode(WM_MAINCOMMAND, 686, [this](TTreeNode *node, const Message &) -> MessageResult {
+        ShowAccountProtocol(GetAccountNameOfNode(node));
+        return 0;
+    });
     QAction *editCopy = make("EditCopy1", QStringLiteral("&Kopieren"), [this] { EditCopy(); });
     editCopy->setEnabled(true);
     QAction *close = make("aClosePreView", QStringLiteral("Beenden"), [this] { m_window->close(); });
@@ -295,11 +300,18 @@ void TMessageActions::MailCopyMove(bool copy)
     TMailListPane *list = m_window->listPane();
     if (!mailFolder(node) || !list || !m_window->treePane())
         return;
+    if (node == NodeDrafts) {
+        NkDlg::Msg(QStringLiteral("Nachrichten im Entwurfsordner können nicht verschoben oder kopiert werden."),
+                   MsgDlgType::Information, mbOK);
+        return;
+    }
     const TSelectionRefs refs = CaptureSelection(list);
     if (refs.empty())
         return;
-    TTreeNode *target = SelectFolder(copy ? QStringLiteral("Wählen Sie den Ordner, in den die Nachrichten kopiert werden.")
-                                          : QStringLiteral("Wählen Sie den Ordner, in den die Nachrichten verschoben werden."));
+    bool missing = false;
+    TTreeNode *target = SelectFolder(copy ? QStringLiteral("Nachricht kopieren") : QStringLiteral("Nachricht verschieben"), &missing);
+    if (missing)
+        NkDlg::Msg(QStringLiteral("Die Nachricht kann nicht verschoben oder kopiert werden."), MsgDlgType::Error, mbOK);
     if (!target)
         return;
     const QString targetBase = OrdnerDataOf(target) ? OrdnerDataOf(target)->sFileName : QString();
@@ -489,12 +501,18 @@ void TMessageActions::ProtocolShow()
     if (account.isEmpty())
         if (THeadersData *item = currentItem(m_window); item && item->IndexEntry)
             account = item->IndexEntry->textString(TMIdx::Account);
+    ShowAccountProtocol(account);
+}
+
+void TMessageActions::ShowAccountProtocol(const QString &account)
+{
     // The account name comes from the user's data: it names a file in the mail folder, nothing else.
     const QString path = AccountFilePath(QString(), account, QStringLiteral(".log"));
     if (account.isEmpty() || !QFileInfo::exists(path)) {
         NkDlg::Msg(QStringLiteral("Protokoll für Konto: %1 nicht vorhanden.").arg(account), MsgDlgType::Custom, mbOK);
         return;
     }
+    // The viewer shows what the file holds now; a running connection goes on appending to it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;

@@ -31,6 +31,7 @@ public:
     void SaveMailExecute();            // "Speichern unter ..."
     void BlockSender(int kind);        // 0 "Absender blockieren", 1 "Domain zur Junkliste", 2 "Zur Whiteliste"
     void ProtocolShow();               // "Protokoll"
+    void ShowAccountProtocol(const QString &account); // the account's log in a viewer (also code 686)
     void EditCopy();                   // "&Kopieren"
     // 420 / 421: the row of the message with that key gets or loses the note mark.
     void NoteMark(const QString &key, bool on);

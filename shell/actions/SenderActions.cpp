@@ -1,5 +1,6 @@
 #include "shell/actions/SenderActions.h"
 
+#include "core/AddressBookService.h"
 #include "core/FolderTree.h"
 #include "core/TextHtml.h"
 #include "core/unitGlobal.h"
@@ -102,11 +103,15 @@ void InstallSenderActions(TfmBrisel *window)
 {
     QAction *addAddr = newAction(window, QStringLiteral("cAddAddr"), QStringLiteral("Zum Adressbuch hinzufügen"));
     QObject::connect(addAddr, &QAction::triggered, window, [window] {
-        const MailAddressList list = ParseAddressList(SelectedSenders(window).join(QStringLiteral(", ")));
-        // The contact dialog takes one address; the address book's own dialog several.
-        if (!list.isEmpty() && MessageWindowServices().addContact)
-            for (const MailAddress &a : list)
-                MessageWindowServices().addContact(a.name, a.address);
+        const QString senders = SelectedSenders(window).join(QStringLiteral(", "));
+        const MailAddressList list = ParseAddressList(senders);
+        // The contact dialog takes one address; the address book's own dialog several, into groups.
+        if (list.size() > 1) {
+            if (AddressBookService *book = GetAddressBookService())
+                book->addAddresses(window, senders);
+        } else if (list.size() == 1 && MessageWindowServices().addContact) {
+            MessageWindowServices().addContact(list.first().name, list.first().address);
+        }
     });
     QAction *copy = newAction(window, QStringLiteral("cCopyAddress"), QStringLiteral("Adresse kopieren"));
     QObject::connect(copy, &QAction::triggered, window, [window] {

@@ -39,10 +39,10 @@ TMessageHub::ExceptionHook &exceptionHook()
 
 // Codes whose work belongs to parts still to come; their entries do nothing until those parts set them.
 // 640 and 710 belong to the receive and send actions, which also switch the send actions.
-constexpr quintptr kLaterMainCodes[] = {109, 119, 128, 133, 136, 137, 139, 141, 406, 411, 416, 420, 421, 424, 427, 428,
+constexpr quintptr kLaterMainCodes[] = {109, 119, 128, 133, 136, 137, 141, 406, 411, 416, 420, 421, 424, 427, 428,
                                         512, 515, 524, 639, 640, 650, 665, 666, 669, 673, 674, 703, 704, 705, 710, 711};
-constexpr quintptr kLaterMainNodeCodes[] = {129, 132, 413, 426, 686, 712};
-constexpr quintptr kLaterImapCodes[] = {202, 203, 204, 208, 209, 211, 214, 215, 216, 217, 218, 219, 220, 668, 672, 683, 684};
+constexpr quintptr kLaterMainNodeCodes[] = {129, 132, 413, 426, 712};
+constexpr quintptr kLaterImapCodes[] = {202, 203, 204, 208, 209, 211, 214, 215, 218, 219, 668, 672};
 constexpr quintptr kLaterImapNodeCodes[] = {205, 213, 687};
 constexpr quintptr kLaterShowPageCodes[] = {150, 152, 153, 154, 155, 156, 157, 158, 159, 675, 676, 677, 678, 679, 680};
 

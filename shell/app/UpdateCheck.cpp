@@ -1,4 +1,5 @@
 #include "shell/app/UpdateCheck.h"
+#include "shell/actions/UpdateActions.h"
 
 #include "core/MessageCipher.h"
 #include "core/Protocol.h"
@@ -295,5 +296,6 @@ TUpdateCheck *InstallUpdateCheck(TfmBrisel *window)
             return 0;
         });
     }
+    InstallUpdateActions(window);
     return check;
 }

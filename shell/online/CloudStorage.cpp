@@ -2,6 +2,8 @@
 
 #include "core/FileTools.h"
 #include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/IniFile.h"
 #include "platform/NetStream.h"
 
 #include <QCryptographicHash>
@@ -12,6 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrlQuery>
@@ -101,25 +104,127 @@ QString CleanCloudServerFolder(const QString &folder)
     return parts.join(QLatin1Char('/'));
 }
 
-QString GetDropBoxFolder()
+namespace {
+
+QString existingDir(const QString &path)
 {
-    // The client's host.db: the first line without "00" is the sync folder in Base64.
-    QFile file(QDir::home().filePath(QStringLiteral(".dropbox/host.db")));
+    return !path.isEmpty() && QFileInfo(path).isDir() ? QDir::cleanPath(path) : QString();
+}
+
+QByteArray smallFile(const QString &path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
-        return QString();
-    for (const QByteArray &line : file.readAll().split('\n')) {
+        return {};
+    return file.readAll();
+}
+
+// "~/…" as the clients write it.
+QString expandHome(QString path, const QString &home)
+{
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path.replace(0, 1, home);
+    return path;
+}
+
+// The desktop's own mount of a service (GNOME Online Accounts through gvfs), e.g. "google-drive:host=…".
+QString gvfsMount(const QString &runtime, const QString &scheme)
+{
+    if (runtime.isEmpty())
+        return {};
+    const QDir gvfs(runtime + QStringLiteral("/gvfs"));
+    for (const QString &name : gvfs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (name.startsWith(scheme + QLatin1Char(':')))
+            return existingDir(gvfs.filePath(name));
+    return {};
+}
+
+QString dropBoxFolder(const QString &home)
+{
+    // The client's info.json names the personal (else the business) folder.
+    const QJsonObject info = QJsonDocument::fromJson(smallFile(home + QStringLiteral("/.dropbox/info.json"))).object();
+    for (const char *kind : {"personal", "business"})
+        if (const QString path = existingDir(info.value(QLatin1String(kind)).toObject().value(QLatin1String("path")).toString());
+            !path.isEmpty())
+            return path;
+    // Older clients: host.db, whose first line without "00" is the folder in Base64.
+    for (const QByteArray &line : smallFile(home + QStringLiteral("/.dropbox/host.db")).split('\n')) {
         const QByteArray l = line.trimmed();
         if (l.isEmpty() || l.contains("00"))
             continue;
-        const QString path = QString::fromLatin1(QByteArray::fromBase64(l));
-        return QFileInfo(path).isDir() ? path : QString();
+        return existingDir(QString::fromUtf8(QByteArray::fromBase64(l)));
     }
-    return QString();
+    return {};
+}
+
+QString oneDriveFolder(const QString &home, const QString &runtime)
+{
+    // The "onedrive" client: sync_dir in its config, "~/OneDrive" when the config does not name one.
+    const QString configDir = home + QStringLiteral("/.config/onedrive");
+    if (QFileInfo(configDir).isDir()) {
+        QString dir = QStringLiteral("~/OneDrive");
+        static const QRegularExpression syncDir(QStringLiteral("^\\s*sync_dir\\s*=\\s*\"([^\"]*)\""),
+                                                QRegularExpression::MultilineOption);
+        if (const QRegularExpressionMatch m = syncDir.match(QString::fromUtf8(smallFile(configDir + QStringLiteral("/config"))));
+            m.hasMatch() && !m.captured(1).isEmpty())
+            dir = m.captured(1);
+        if (const QString path = existingDir(expandHome(dir, home)); !path.isEmpty())
+            return path;
+    }
+    return gvfsMount(runtime, QStringLiteral("onedrive"));
+}
+
+QString googleDriveFolder(const QString &home, const QString &runtime)
+{
+    // No client of the service's own on Linux: the desktop's account mount, else the folder the common
+    // third-party clients (google-drive-ocamlfuse, Insync) keep in the home folder.
+    if (const QString mount = gvfsMount(runtime, QStringLiteral("google-drive")); !mount.isEmpty())
+        return mount;
+    for (const QString &name : {QStringLiteral("Google Drive"), QStringLiteral("GoogleDrive")})
+        if (const QString path = existingDir(home + QLatin1Char('/') + name); !path.isEmpty())
+            return path;
+    return {};
+}
+
+} // namespace
+
+QString DetectCloudSyncFolder(int id, const QString &home, const QString &runtime)
+{
+    switch (id) {
+    case kCloudDropBox: return dropBoxFolder(home);
+    case kCloudGoogleDrive: return googleDriveFolder(home, runtime);
+    case kCloudSkyDrive: return oneDriveFolder(home, runtime);
+    default: return {}; // Box keeps no sync folder on Linux
+    }
+}
+
+QString CloudSyncFolder(int id)
+{
+    if (id < kCloudDropBox || id > kCloudBox)
+        return {};
+    if (OptionsIni)
+        if (const QString picked = existingDir(OptionsIni->readString(CurrentUser, CloudSyncFolderKey(id), QString()));
+            !picked.isEmpty())
+            return picked;
+    return DetectCloudSyncFolder(id, QDir::homePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+}
+
+QString CloudSyncFolderKey(int id)
+{
+    return QStringLiteral("CloudSyncFolder%1").arg(id);
+}
+
+QString GetDropBoxFolder()
+{
+    return CloudSyncFolder(kCloudDropBox);
 }
 
 int DetectCloudId()
 {
-    return GetDropBoxFolder().isEmpty() ? -1 : kCloudDropBox;
+    for (int id = kCloudDropBox; id <= kCloudBox; ++id)
+        if (!CloudSyncFolder(id).isEmpty())
+            return id;
+    return -1;
 }
 
 TCloudTransferResult MoveCloudFiles(const QString &source, const QString &target)

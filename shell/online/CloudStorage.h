@@ -22,8 +22,15 @@ QStringList CopyToTempCloud(const QList<QPair<QString, QString>> &files);
 // stays below the storage's root (and below the sync folder on disk).
 QString CleanCloudServerFolder(const QString &folder);
 
-// The local sync folder of an installed cloud client; empty when none is found. Never throws.
+// The sync folder a client of the service keeps on this desktop (its own settings, or the desktop's
+// mount of the service), below home and the runtime folder given; empty when none is found. Never throws.
+QString DetectCloudSyncFolder(int id, const QString &home, const QString &runtime);
+// The folder files of a service go to: the one the user picked (option CloudSyncFolderKey) while it
+// exists, else the detected one; empty when there is none.
+QString CloudSyncFolder(int id);
+QString CloudSyncFolderKey(int id);
 QString GetDropBoxFolder();
+// The first service with a sync folder, in the order of the provider list; -1 when none has one.
 int DetectCloudId();
 
 struct TCloudTransferResult

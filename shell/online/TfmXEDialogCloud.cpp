@@ -89,6 +89,19 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     bLocalFolder->setObjectName(QStringLiteral("bLocalFolder"));
     bLocalFolder->setText(QStringLiteral("..."));
     grid->addWidget(bLocalFolder, 1, 2);
+    // A service's client folder on this computer: found, or picked by the user.
+    lSyncFolder = new QLabel(QStringLiteral("Sync-Ordner des Cloud Clients"), this);
+    lSyncFolder->setObjectName(QStringLiteral("lSyncFolder"));
+    grid->addWidget(lSyncFolder, 2, 0);
+    eSyncFolder = new QLineEdit(this);
+    eSyncFolder->setObjectName(QStringLiteral("eSyncFolder"));
+    eSyncFolder->setReadOnly(true);
+    eSyncFolder->setPlaceholderText(QStringLiteral("nicht gefunden (Upload über den Server)"));
+    grid->addWidget(eSyncFolder, 2, 1);
+    bSyncFolder = new QToolButton(this);
+    bSyncFolder->setObjectName(QStringLiteral("bSyncFolder"));
+    bSyncFolder->setText(QStringLiteral("..."));
+    grid->addWidget(bSyncFolder, 2, 2);
     layout->addLayout(grid);
 
     auto *logRow = new QHBoxLayout;
@@ -164,6 +177,16 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
         }
         eLocalFolder->setText(path);
     });
+    connect(bSyncFolder, &QToolButton::clicked, this, [this] {
+        if (m_provider < kCloudDropBox || m_provider > kCloudBox)
+            return;
+        QString path = eSyncFolder->text().isEmpty() ? QDir::homePath() : eSyncFolder->text();
+        if (!SelectFolderDialog(path, false) || path.isEmpty() || !QFileInfo(path).isDir())
+            return;
+        writeCloudOption(CloudSyncFolderKey(m_provider), QDir::cleanPath(path));
+        eSyncFolder->setText(CloudSyncFolder(m_provider));
+        updateEnabling();
+    });
     connect(cbShowLog, &QCheckBox::toggled, this, [this](bool on) {
         States.CloudShowLog = on;
         writeCloudOption(QStringLiteral("CloudShowLog"), on);
@@ -230,10 +253,15 @@ void TfmXEDialogCloud::updateEnabling()
     // The local folder needs no connection; a service is usable only once it is set up for this installation.
     bConnect->setEnabled(service && !m_connected && Platform::onlineService(tokenSection()).configured());
     bDisconnect->setEnabled(service && m_connected);
-    bUpload->setEnabled(!m_upload && (local || (service && m_connected) || (service && !GetDropBoxFolder().isEmpty() && m_provider == kCloudDropBox)));
+    const QString sync = service ? CloudSyncFolder(m_provider) : QString();
+    bUpload->setEnabled(!m_upload && (local || (service && m_connected) || !sync.isEmpty()));
     lLocalFolder->setVisible(local);
     eLocalFolder->setVisible(local);
     bLocalFolder->setVisible(local);
+    eSyncFolder->setText(sync);
+    lSyncFolder->setVisible(service);
+    eSyncFolder->setVisible(service);
+    bSyncFolder->setVisible(service);
     bLog->setEnabled(States.CloudShowLog);
 }
 
@@ -298,8 +326,8 @@ QString TfmXEDialogCloud::Upload()
     QString target;
     if (m_provider == kCloudLocalFolder)
         target = eLocalFolder->text();
-    else if (m_provider == kCloudDropBox && !GetDropBoxFolder().isEmpty())
-        target = QDir(GetDropBoxFolder()).filePath(CleanCloudServerFolder(eServerFolder->text()));
+    else if (const QString sync = CloudSyncFolder(m_provider); !sync.isEmpty())
+        target = QDir(sync).filePath(CleanCloudServerFolder(eServerFolder->text()));
     const bool service = m_provider >= kCloudDropBox && m_provider <= kCloudBox;
     if (target.isEmpty() && service) {
         const Platform::OnlineService online = Platform::onlineService(tokenSection());

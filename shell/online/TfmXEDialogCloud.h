@@ -39,6 +39,9 @@ public:
     QLabel *lLocalFolder = nullptr;
     QLineEdit *eLocalFolder = nullptr;
     QToolButton *bLocalFolder = nullptr;
+    QLabel *lSyncFolder = nullptr;
+    QLineEdit *eSyncFolder = nullptr;
+    QToolButton *bSyncFolder = nullptr;
     QCheckBox *cbShowLog = nullptr;
     QPushButton *bLog = nullptr;
     QPushButton *bConnect = nullptr;

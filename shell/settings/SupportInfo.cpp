@@ -8,6 +8,7 @@
 #include "core/unitGlobal.h"
 #include "platform/Folders.h"
 #include "platform/SaveFile.h"
+#include "transport/SharpLibrary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -139,6 +140,9 @@ QStringList SupportMailLines(const QList<TInfoRow> &systemRows, const QList<TInf
     for (const TInfoRow &row : systemRows)
         if (!row.first.isEmpty())
             lines << row.first + QStringLiteral(" : ") + row.second;
+    // The sending library's own version on this system (the line keeps its name for the readers of
+    // support mails); empty without the library.
+    lines << QStringLiteral("cSharp-Netversions: ") + GetNetVersions();
     lines << QString();
     for (const TInfoRow &row : folderRows)
         lines << row.first + QStringLiteral(" : ") + row.second;

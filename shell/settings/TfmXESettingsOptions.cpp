@@ -1,6 +1,8 @@
 #include "shell/settings/TfmXESettingsOptions.h"
+#include "shell/online/TfmXEDialogCloud.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/TfmXEDialogCalAddHolidays.h"
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
 #include "core/Translation.h"
@@ -413,6 +415,9 @@ void TfmXESettingsOptions::buildExtras()
     connect(pickCal, &QPushButton::clicked, this, [this] { pickSound(QStringLiteral("eSoundFileCal")); });
     connect(playCal, &QPushButton::clicked, this,
             [this] { playSound(QStringLiteral("RGSoundPlayCal"), QStringLiteral("eSoundFileCal")); });
+    QPushButton *holidays = button("Button10", "Feiertage hinzufügen", tasks);
+    addRow(tasks, holidays, 0, 1);
+    connect(holidays, &QPushButton::clicked, this, &TfmXESettingsOptions::addHolidays);
     QPushButton *calReset = button("Button11", "Alles zurücksetzen", tasks);
     addRow(tasks, calReset, 0, 1);
     connect(calReset, &QPushButton::clicked, this, &TfmXESettingsOptions::resetCalendar);
@@ -444,7 +449,7 @@ void TfmXESettingsOptions::buildExtras()
     addRow(security, proxy, 0, 1);
     connect(proxy, &QPushButton::clicked, this, &TfmXESettingsOptions::editProxy);
 
-    // Page 8: the cloud dialog is not part of this program yet.
+    // Page 8: the cloud dialog, modal and without its upload button.
     QWidget *cloud = group(8, QStringLiteral("Cloud"));
     auto *cloudText = new QLabel(QStringLiteral("Anhänge können in Ihren Cloud Speicher gesichert werden. Geben Sie hier Ihren "
                                                 "Cloud Server an und testen Sie die Verbindung."),
@@ -452,8 +457,11 @@ void TfmXESettingsOptions::buildExtras()
     cloudText->setWordWrap(true);
     addRow(cloud, cloudText);
     QPushButton *cloudButton = button("BtnCloud", "Einstellungen und Auswahl  Cloud Speicher", cloud);
-    cloudButton->setEnabled(false);
     addRow(cloud, cloudButton, 0, 2);
+    connect(cloudButton, &QPushButton::clicked, this, [this] {
+        auto *dialog = new TfmXEDialogCloud(false, this); // frees itself when closed
+        dialog->exec();
+    });
 }
 
 QVariant TfmXESettingsOptions::controlValue(const TOptionBinding &b) const
@@ -779,6 +787,21 @@ void TfmXESettingsOptions::resetCalendar()
         }
     m_loading = wasLoading;
     updateEnabling();
+    markChanged();
+}
+
+void TfmXESettingsOptions::addHolidays()
+{
+    TCalDM *dm = EnsureCalDM();
+    TfmXEDialogCalAddHolidays dialog(*dm, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        dm->LoadHolidayRegions();
+        if (dm->Modified)
+            dm->SaveAll();
+        dm->OpenAll();
+        // The calendar shows the chosen days now, not only after the next start.
+        dm->LoadHolidays();
+    }
     markChanged();
 }
 

@@ -56,6 +56,8 @@ private:
     void buildControls();
     void buildExtras();
     void markChanged(const QString &control = QString());
+    // "Feiertage hinzufügen": the holiday regions of the calendar.
+    void addHolidays();
     void updateEnabling();
     void updateBackupLabel();
     void updateFontSample();

@@ -1,4 +1,5 @@
 #include "shell/tree/FolderTreePane.h"
+#include "shell/base/SearchHits.h"
 #include "shell/base/TimingLog.h"
 
 #include "core/FileTools.h"
@@ -411,10 +412,14 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
         m_host.showMailPage(displayName(node));
         const TOrdnerData *data = node->data();
         const bool accountRoot = data && data->bImap && node->level() == 0;
-        if (data && data->bImap)
-            SetupImapFolderView(node);
-        else
+        if (IsSearchResultFolder(node)) {
             SetupLocalFolderView();
+            m_popupName = QStringLiteral("PMFolderSearch");
+        } else if (data && data->bImap) {
+            SetupImapFolderView(node);
+        } else {
+            SetupLocalFolderView();
+        }
         if (!accountRoot && m_list)
             m_list->ReadMailsInFolder();
         if (m_window->isActiveWindow() && treeFocus)
@@ -790,8 +795,9 @@ bool TFolderTreePane::RemoveArchiveFolder()
     TOrdnerData *data = node->data();
     if (!data || data->bImap)
         return false;
-    // What the question promises: every message goes to "gelöschte Mails" before the files go.
-    if (NodeDeleted && QFileInfo::exists(GetFolderFilePath(node))) {
+    // What the question promises: every message goes to "gelöschte Mails" before the files go. A search
+    // result holds copies of messages that stay in their own folders: it is dropped as it is.
+    if (NodeDeleted && !IsSearchResultFolder(node) && QFileInfo::exists(GetFolderFilePath(node))) {
         TMailIndex *index = MailIndexOf(data);
         TOrdnerData *deleted = OrdnerDataOf(NodeDeleted);
         bool complete = index && deleted;
@@ -825,6 +831,10 @@ bool TFolderTreePane::RemoveArchiveFolder()
     DeleteOrdnerFiles(data);
     TTreeNode *next = NodeAblage;
     selectNode(next);
+    if (node == NodeBackupFolders)
+        NodeBackupFolders = nullptr;
+    if (node == NodeArchivedFolders)
+        NodeArchivedFolders = nullptr;
     node->deleteNode();
     SaveTreeToXml(m_tree);
     return true;

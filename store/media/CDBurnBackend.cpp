@@ -79,6 +79,7 @@ public:
             burn_drive_info_free(m_info);
     }
     burn_drive *get() const { return m_drive; }
+    const burn_drive_info &info() const { return m_info[0]; }
     // A real recorder gives its disc out after a burn.
     void ejectOnRelease() { m_eject = m_drive && burn_drive_get_drive_role(m_drive) == 1; }
 
@@ -244,6 +245,44 @@ qint64 checkRecorder(const QString &address)
     return grabbed == E_DEVICE_NOTACCESSIBLE ? 0 : grabbed;
 }
 
+qint64 queryRecorder(const QString &address, RecorderProperties &properties)
+{
+    properties = RecorderProperties();
+    std::lock_guard lock(libraryMutex());
+    if (!initLibraries())
+        return E_NOTOPENED;
+    Drive drive;
+    const qint64 grabbed = drive.grab(address);
+    if (grabbed == E_DEVICE_NOTACCESSIBLE) { // held by another program
+        properties.state = RecorderProperties::Open;
+        return 0;
+    }
+    if (grabbed != 0)
+        return grabbed;
+    const burn_drive_info &info = drive.info();
+    if (info.write_cdrw)
+        properties.type = RecorderProperties::CDRW;
+    else if (info.write_cdr)
+        properties.type = RecorderProperties::CDR;
+    properties.state = burn_drive_get_status(drive.get(), nullptr) == BURN_DRIVE_IDLE ? RecorderProperties::Idle
+                                                                                       : RecorderProperties::Burning;
+    int profile = 0;
+    char name[80] = {};
+    const burn_disc_status status = burn_disc_get_status(drive.get());
+    if (status != BURN_DISC_EMPTY && status != BURN_DISC_UNREADY && burn_disc_get_profile(drive.get(), &profile, name) == 1) {
+        if (burn_drive_get_drive_role(drive.get()) != 1 || profile >= 0x10)
+            properties.medium = 6; // DVD, BD or an image file
+        else if (profile >= 0x08 && profile <= 0x0a)
+            properties.medium = 2; // CD-ROM, CD-R, CD-RW: data
+        else
+            properties.medium = 5;
+    }
+    const int speed = burn_drive_get_write_speed(drive.get());
+    if (speed > 0)
+        properties.writeSpeed = speed;
+    return 0;
+}
+
 bool copyFromDisc(const QString &address, const QStringList &names, const QString &destDir)
 {
     std::lock_guard lock(libraryMutex());
@@ -342,7 +381,11 @@ qint64 burnFolder(const QString &folder, const QString &address, const Options &
     say(options, QStringLiteral("Dateien werden eingelesen"));
     IsoDir *root = iso_image_get_root(image.get());
     const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    qint64 taken = 0;
+    for (const QFileInfo &info : entries) {
+        if (options.dataProgress)
+            options.dataProgress(taken++, entries.size());
         const QByteArray name = info.fileName().toUtf8();
         IsoNode *old = nullptr;
         if (iso_dir_get_node(root, name.constData(), &old) == 1 && old) { // the new version replaces it
@@ -360,6 +403,8 @@ qint64 burnFolder(const QString &folder, const QString &address, const Options &
         if (info.isDir() && iso_tree_add_dir_rec(image.get(), reinterpret_cast<IsoDir *>(added), path.constData()) < 0)
             return E_FILESYSTEM;
     }
+    if (options.dataProgress)
+        options.dataProgress(entries.size(), entries.size());
 
     IsoWriteOpts *iopts = nullptr;
     if (iso_write_opts_new(&iopts, 1) < 0)
@@ -435,7 +480,7 @@ qint64 burnFolder(const QString &folder, const QString &address, const Options &
 
 } // namespace
 
-const Backend g_backend{listRecorders, checkRecorder, burnFolder, copyFromDisc};
+const Backend g_backend{listRecorders, checkRecorder, queryRecorder, burnFolder, copyFromDisc};
 const LateParts::Registration g_registration(kBackendName, const_cast<Backend *>(&g_backend));
 
 } // namespace CdBurn

@@ -7,6 +7,8 @@
 
 #include "calendar/CalDM.h"
 #include "calendar/online/TfmXEDialogCalSync.h"
+#include "calendar/page/AppointmentQuery.h"
+#include "calendar/page/PlannerViews.h"
 #include "calendar/page/TfmMainCalendar.h"
 #include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"
@@ -73,6 +75,18 @@ QStringList onlineSubjects(QNetworkAccessManager &net, const QString &base, cons
     return out;
 }
 
+// The subjects a planner page shows, each once, sorted.
+QStringList plannerSubjects(const TPlannerDayView *planner)
+{
+    QStringList out;
+    for (int day = 0; day < planner->dayCount(); ++day)
+        for (const TOccurrence &o : planner->dayOccurrences(day))
+            if (!out.contains(planner->query()->item(o.item).Subject))
+                out << planner->query()->item(o.item).Subject;
+    out.sort();
+    return out;
+}
+
 QStringList localSubjects()
 {
     TCalDM *dm = EnsureCalDM();
@@ -129,6 +143,22 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
         EXPECT_EQ(dialog.ListBox1->currentItem()->text(), QStringLiteral("Privat"));
         EXPECT_EQ(column(dialog.lvCloud, 3), (QStringList{"Frühstück in Taschkent", "Urlaub"}));
         dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync.png"));
+        // "Import Planer Google": the same events in day columns, one per day of the period from the start day.
+        EXPECT_EQ(dialog.AOP->tabText(1), QStringLiteral("Import Planer Google"));
+        EXPECT_TRUE(dialog.AOP->isTabVisible(1));
+        EXPECT_FALSE(dialog.AOP->isTabVisible(3));
+        EXPECT_EQ(dialog.CloudPlanner->firstDay(), QDate::currentDate());
+        // The stand-in lists every event whatever the period; the planner shows those of the week from 1 June.
+        dialog.AdvDateTimePicker1->setDate(QDate(2026, 6, 1));
+        dialog.bRefresh->click();
+        ASSERT_TRUE(calSyncWait([&] { return !dialog.busy() && dialog.lvCloud->topLevelItemCount() == 2; }));
+        EXPECT_EQ(dialog.CloudPlanner->firstDay(), QDate(2026, 6, 1));
+        EXPECT_EQ(dialog.CloudPlanner->dayCount(), 7);
+        EXPECT_EQ(plannerSubjects(dialog.CloudPlanner), (QStringList{"Frühstück in Taschkent", "Urlaub"}));
+        EXPECT_EQ(dialog.CloudPlanner->dayOccurrences(3).size(), 1) << "the holiday's last day";
+        EXPECT_EQ(dialog.CloudPlanner->dayOccurrences(4).size(), 0);
+        dialog.AOP->setCurrentIndex(1);
+        dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync_planner.png"));
         dialog.lvCloud->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         ASSERT_TRUE(dialog.bImport->isEnabled());
         EXPECT_NE(loadTokens(QStringLiteral("GTokens")).accessToken, stale.accessToken);
@@ -149,6 +179,20 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
         EXPECT_TRUE(dialog.bExport->isVisible());
         EXPECT_FALSE(dialog.bImport->isVisible());
         EXPECT_EQ(column(dialog.lvLocal, 3), (QStringList{"Frühstück in Taschkent", "Zahnarzt"}));
+        // "Export Planer Google" in place of the import pages, over the local period.
+        EXPECT_EQ(dialog.AOP->tabText(3), QStringLiteral("Export Planer Google"));
+        EXPECT_TRUE(dialog.AOP->isTabVisible(3));
+        EXPECT_FALSE(dialog.AOP->isTabVisible(1));
+        EXPECT_EQ(dialog.LocalPlanner->firstDay(), QDate(2026, 6, 1));
+        EXPECT_EQ(plannerSubjects(dialog.LocalPlanner), (QStringList{"Frühstück in Taschkent", "Zahnarzt"}));
+        // "90 Tage": ninety day columns.
+        dialog.RG1->button(2)->click();
+        dialog.bRefresh->click();
+        EXPECT_EQ(dialog.LocalPlanner->dayCount(), 90);
+        EXPECT_EQ(plannerSubjects(dialog.LocalPlanner), (QStringList{"Frühstück in Taschkent", "Später", "Zahnarzt"}));
+        dialog.RG1->button(0)->click();
+        dialog.bRefresh->click();
+        ASSERT_EQ(dialog.LocalPlanner->dayCount(), 7);
         dialog.lvLocal->topLevelItem(0)->setCheckState(0, Qt::Unchecked); // check marks do not restrict the export
         dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync_export.png"));
         for (const char *expected : {"2 von 2 Termin(en) exportiert (1 neu, 1 aktualisiert)", "2 von 2 Termin(en) exportiert (0 neu, 2 aktualisiert)"}) {

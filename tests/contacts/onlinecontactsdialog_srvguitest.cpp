@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "contacts/AddrDataBase.h"
+#include "contacts/ContactFill.h"
 #include "contacts/online/TfmXESyncOnlineContacts.h"
 #include "contacts/page/TfmMainContacts8.h"
 #include "core/CoreTestEnv.h"
@@ -16,6 +17,12 @@
 #include "support/StandInService.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -67,6 +74,32 @@ QStringList listed(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         names << list->item(i)->text();
     return names;
+}
+
+// The dialog as a user sees it, kept when TOLVAR_SCREENSHOT_DIR names a folder.
+void keepScreenshot(QWidget *w, const QString &name)
+{
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty())
+        w->grab().save(QDir(keep).filePath(name));
+}
+
+// A Python one-liner's output for the file or text given as its argument.
+QString python(const QString &script, const QString &argument)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, argument});
+    finishProcess(py, {}, 30000);
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+}
+
+// A row's attribute of the book's file, as ElementTree reads it: "GROUP|FN" selects the row.
+QString bookAttribute(const QString &groupAndName, const QString &attribute)
+{
+    return python(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                 "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
+                                 "    if r.get('GROUP', '') + '|' + r.get('FN', '') == '%1': print(r.get('%2', ''))\n")
+                      .arg(groupAndName, attribute),
+                  GetContactsFile());
 }
 
 } // namespace
@@ -175,4 +208,209 @@ TEST(OnlineContactsDialog, PageActionsAreOffWithoutServiceSettings)
     delete page;
     FreeAddressBook();
     setOnlineSettingsFile({});
+}
+
+// Google's form: the service's groups, the clicked contact's groups and picture; "Bild..." sends a picture
+// that the service stores byte for byte and that the next import takes into the book.
+TEST(OnlineContactsDialog, GoogleShowsGroupsAndPictureAndSendsAPictureBack)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    CoreTestEnv env;
+    ScopedHeadlessServices services;
+    QTemporaryDir dir;
+    StandInService standIn;
+    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
+    ASSERT_FALSE(base.isEmpty());
+    ASSERT_FALSE(standInSignIn().isEmpty());
+    States.GlobalAddressBook = false;
+    EnsureAddressBook();
+
+    TfmXESyncOnlineContacts dialog(TOnlineContactService::Google);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.connected() && !dialog.busy() && !dialog.busyDetails() && dialog.lvContacts->count() == 8; }))
+        << "connected, eight contacts and the groups listed";
+    EXPECT_EQ(listed(dialog.lvGroups), (QStringList{"Familie", "Kollegen", "Chor Üben"}));
+    EXPECT_FALSE(dialog.bPicture->isEnabled()); // no contact clicked yet
+
+    // A contact's groups by their titles; an ID the service does not list is left out.
+    const struct
+    {
+        int row;
+        QStringList groups;
+        QSize picture;
+    } cases[] = {{0, {"Familie", "Chor Üben"}, {}}, {1, {"Kollegen"}, {}}, {3, {}, {4, 3}}, {4, {}, {}}};
+    for (const auto &c : cases) {
+        dialog.lvContacts->setCurrentRow(c.row);
+        ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails(); })) << "picture of row " << c.row;
+        EXPECT_EQ(listed(dialog.lvContactGroups), c.groups) << c.row;
+        EXPECT_EQ(dialog.pictureSize(), c.picture) << c.row; // row 4's picture is no image: the box stays empty
+    }
+    dialog.lvContacts->setCurrentRow(3);
+    ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails() && dialog.pictureSize() == QSize(4, 3); }));
+    keepScreenshot(&dialog, QStringLiteral("online_google.png"));
+
+    // "Aktualisiere Gruppen" lists them again, once each.
+    dialog.bUpdateGroups->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails(); }));
+    EXPECT_EQ(listed(dialog.lvGroups), (QStringList{"Familie", "Kollegen", "Chor Üben"}));
+
+    // A file that is no picture is refused before anything is sent.
+    const QString fake = dir.filePath(QStringLiteral("kein Bild.png"));
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\nkein Bild");
+    }
+    dialog.lvContacts->setCurrentRow(0);
+    ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails(); }));
+    ASSERT_TRUE(dialog.bPicture->isEnabled());
+    services->clear();
+    EXPECT_FALSE(dialog.UploadPicture(fake));
+    ASSERT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).at(0).text.contains(QLatin1String("kein Bild")));
+
+    QNetworkAccessManager net;
+    const auto received = [&] {
+        QNetworkReply *reply = standInGet(net, QUrl(base + QStringLiteral("/received")));
+        const QJsonObject o = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return o;
+    };
+    EXPECT_TRUE(received().isEmpty());
+
+    // A real picture for Anna: the service gets the file's bytes as they are, the list is read again and
+    // her new picture is shown.
+    const QString picture = dir.filePath(QStringLiteral("anna.png"));
+    QImage image(5, 7, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    QFile pictureFile(picture);
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray pictureBytes = pictureFile.readAll();
+    ASSERT_TRUE(dialog.UploadPicture(picture));
+    ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails() && !dialog.busy() && dialog.lvContacts->count() == 8; }))
+        << "the upload and the new list";
+    EXPECT_EQ(dialog.lastMessage(), QStringLiteral("Bild für Anna Alt übertragen"));
+    const QJsonObject got = received();
+    ASSERT_EQ(got.keys(), QStringList{QStringLiteral("c1")});
+    EXPECT_EQ(got.value(QStringLiteral("c1"))[QStringLiteral("type")].toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(QByteArray::fromBase64(got.value(QStringLiteral("c1"))[QStringLiteral("data")].toString().toLatin1()), pictureBytes);
+    dialog.lvContacts->setCurrentRow(0);
+    ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails() && dialog.pictureSize() == QSize(5, 7); })) << "Anna's new picture";
+
+    // Importing Anna takes the new picture into the book: the stored file is a 5 x 7 PNG.
+    dialog.bNone->click();
+    dialog.lvContacts->item(0)->setCheckState(Qt::Checked);
+    dialog.bImport->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+    const QString link = bookAttribute(QStringLiteral("Google|Anna Alt"), QStringLiteral("IMAGELINK"));
+    ASSERT_FALSE(link.isEmpty());
+    EXPECT_EQ(python(QStringLiteral("import sys, struct\n"
+                                    "b = open(sys.argv[1], 'rb').read()\n"
+                                    "assert b[:8] == b'\\x89PNG\\r\\n\\x1a\\n' and b[12:16] == b'IHDR'\n"
+                                    "print('%d x %d' % struct.unpack('>II', b[16:24]))\n"),
+                     link),
+              QStringLiteral("5 x 7"));
+    FreeAddressBook();
+}
+
+// Facebook's form: the local contacts with their group tree, and a clicked friend's profile.
+TEST(OnlineContactsDialog, FacebookShowsProfileAndLocalContactsByGroup)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    CoreTestEnv env;
+    ScopedHeadlessServices services;
+    QTemporaryDir dir;
+    StandInService standIn;
+    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
+    ASSERT_FALSE(base.isEmpty());
+    const QString token = standInSignIn();
+    ASSERT_FALSE(token.isEmpty());
+    {
+        // Facebook is the same stand-in under its own section, signed in already.
+        QFile ini(dir.filePath(QStringLiteral("Online.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(QStringLiteral("[FTokens]\r\nClientId=tolvar-test\r\nAuthorizeUrl=%1/authorize\r\nTokenUrl=%1/token\r\nApiUrl=%1\r\n")
+                      .arg(base)
+                      .toUtf8());
+    }
+    OnlineTokens tokens;
+    tokens.accessToken = token;
+    ASSERT_TRUE(saveTokens(QStringLiteral("FTokens"), tokens));
+
+    States.GlobalAddressBook = false;
+    EnsureAddressBook();
+    for (const auto &[group, name] : {std::pair{"Familie", "Anna Alt"}, std::pair{"Arbeit", "Xaver Xylo"}}) {
+        TAddrItem item;
+        item.FN = QString::fromUtf8(name);
+        item.GROUP = QString::fromUtf8(group);
+        ASSERT_TRUE(WriteContactRecord(AddrDataBase, &item, true, true));
+    }
+
+    TfmXESyncOnlineContacts dialog(TOnlineContactService::Facebook);
+    dialog.show();
+    const auto local = [&] {
+        QStringList names;
+        for (int r = 0; r < dialog.localModel->rowCount(); ++r)
+            names << dialog.localModel->index(r, 0).data().toString();
+        return names;
+    };
+    ASSERT_TRUE(waitUntil([&] { return dialog.connected() && !dialog.busy() && dialog.lvContacts->count() == 8 && local().size() == 2; }));
+    EXPECT_EQ(dialog.tvLocalGroups->headerItem()->text(0), QStringLiteral("Tolvar Kontakte"));
+    QStringList groups;
+    for (int i = 0; i < dialog.tvLocalGroups->topLevelItemCount(); ++i)
+        groups << dialog.tvLocalGroups->topLevelItem(i)->text(0);
+    EXPECT_EQ(groups, (QStringList{"(Alle)", "Arbeit", "Familie"}));
+
+    // A click on a group shows its contacts, "(Alle)" all of them.
+    for (const auto &[index, expected] : {std::pair{1, QStringList{"Xaver Xylo"}}, std::pair{0, QStringList{"Anna Alt", "Xaver Xylo"}}}) {
+        QTreeWidgetItem *item = dialog.tvLocalGroups->topLevelItem(index);
+        dialog.tvLocalGroups->setCurrentItem(item);
+        emit dialog.tvLocalGroups->itemClicked(item, 0);
+        ASSERT_TRUE(waitUntil([&] { return local() == expected; })) << item->text(0).toStdString();
+    }
+
+    // A clicked friend's profile.
+    const struct
+    {
+        int row;
+        QString name, birthday, location, gender, website;
+        bool updated;
+        QSize picture;
+    } cases[] = {
+        {0, "Anna Alt", "14.07.1985", "Hamburg", "Weiblich", "https://anna.example.org", true, {}},
+        {1, "Bernd Berg", "", "", "Männlich", "", false, {}},
+        {3, "", "", "", "Männlich", "", false, {4, 3}},
+    };
+    for (const auto &c : cases) {
+        dialog.lvContacts->setCurrentRow(c.row);
+        ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails() && !dialog.lGender->text().isEmpty(); })) << "profile of row " << c.row;
+        EXPECT_EQ(dialog.lName->text(), c.name);
+        EXPECT_EQ(dialog.lBirthday->text(), c.birthday);
+        EXPECT_EQ(dialog.lLocation->text(), c.location);
+        EXPECT_EQ(dialog.lGender->text(), c.gender);
+        EXPECT_EQ(dialog.lWebsite->text(), c.website);
+        // 10:15 UTC on 1 March, in the local time zone
+        EXPECT_EQ(dialog.lUpdated->text(), c.updated ? QDateTime(QDate(2026, 3, 1), QTime(10, 15), Qt::UTC).toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString());
+        EXPECT_EQ(dialog.pictureSize(), c.picture);
+    }
+    dialog.lvContacts->setCurrentRow(0);
+    ASSERT_TRUE(waitUntil([&] { return !dialog.busyDetails() && dialog.lGender->text() == QLatin1String("Weiblich"); }));
+    keepScreenshot(&dialog, QStringLiteral("online_facebook.png"));
+
+    // "<---" only says that the way back is not built.
+    services->clear();
+    dialog.bExport->click();
+    ASSERT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+    EXPECT_EQ(services->callsOf(QStringLiteral("msg")).at(0).text, QStringLiteral("Übertragung von Tolvar nach Facebook nicht implementiert"));
+
+    // "--->" with Anna: written into "Facebook", and the local list then shows that group.
+    dialog.bNone->click();
+    dialog.lvContacts->item(0)->setCheckState(Qt::Checked);
+    dialog.bImport->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible() && local() == QStringList{"Anna Alt"}; }));
+    EXPECT_EQ(dialog.tvLocalGroups->currentItem()->text(0), QStringLiteral("Facebook"));
+    EXPECT_EQ(bookAttribute(QStringLiteral("Facebook|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
+    EXPECT_EQ(bookAttribute(QStringLiteral("Familie|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
+    FreeAddressBook();
 }

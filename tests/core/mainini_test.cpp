@@ -1,5 +1,6 @@
 #include "CoreTestEnv.h"
 
+#include "core/OnlineHelp.h"
 #include "core/Translation.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -246,4 +247,29 @@ TEST(MainIni, InterfaceLanguageSetting)
     Platform::IniFile ini(GetMainIniName());
     EXPECT_EQ(ini.readInteger(QStringLiteral("Language"), QStringLiteral("Language")), 2);
     LanguageIndex = 0;
+}
+
+// The help page of a context: from help/help9.ini beside the program when it names one, else the
+// help's start; contexts above 100000 open nothing.
+TEST(OnlineHelp, PageOfAContextFromTheHelpFile)
+{
+    CoreTestEnv env;
+    const QString base = HelpBaseAddress();
+    EXPECT_TRUE(base.startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(HelpTopicAddress(4060), base) << "no help file";
+    QDir().mkpath(env.programFolder() + QStringLiteral("help"));
+    QFile file(env.programFolder() + QStringLiteral("help/help9.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[HelpContext]\r\n4060=konten.htm\r\n4030=signaturen.htm\r\n");
+    file.close();
+    const struct {
+        int context;
+        QString address;
+    } cases[] = {{4060, base + QStringLiteral("konten.htm")},
+                 {4030, base + QStringLiteral("signaturen.htm")},
+                 {2000, base},
+                 {100000, base},
+                 {100001, QString()}};
+    for (const auto &c : cases)
+        EXPECT_EQ(HelpTopicAddress(c.context), c.address) << c.context;
 }

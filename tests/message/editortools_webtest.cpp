@@ -438,8 +438,14 @@ public:
         offered << list;
         return true;
     }
+    QString checkNames(QWidget *, const QString &typed) override
+    {
+        checked << typed;
+        return checkAnswer;
+    }
     QList<TBookEntry> book;
-    QStringList offered;
+    QStringList offered, checked;
+    QString checkAnswer;
 };
 
 } // namespace
@@ -515,6 +521,20 @@ TEST_F(EditorTools, ContactListColumnsSortingViewAndDragging)
     action(e, "aPreviewNewContact")->trigger();
     ASSERT_EQ(book.offered.size(), 1);
     EXPECT_TRUE(book.offered.first().contains(QStringLiteral("zora@x.de")));
+
+    // "Namen überprüfen": the selected text of the field goes to the book's name check; its answer
+    // replaces the selection, an empty one leaves the field as it was.
+    e->edtCC->setText(QStringLiteral("x@y.de, zor"));
+    e->edtCC->setSelection(8, 3);
+    book.checkAnswer = QStringLiteral("Anna Young <zora@x.de>");
+    action(e, "cNamenSuch")->trigger();
+    EXPECT_EQ(book.checked, QStringList{QStringLiteral("zor")});
+    EXPECT_EQ(e->edtCC->text(), QStringLiteral("x@y.de, Anna Young <zora@x.de>"));
+    e->edtCC->setSelection(0, 6);
+    book.checkAnswer.clear();
+    action(e, "cNamenSuch")->trigger();
+    EXPECT_EQ(book.checked.size(), 2);
+    EXPECT_EQ(e->edtCC->text(), QStringLiteral("x@y.de, Anna Young <zora@x.de>"));
     SetAddressBookService(nullptr);
 }
 

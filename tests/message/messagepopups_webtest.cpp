@@ -169,7 +169,11 @@ TEST_F(MessagePopups, AttachmentMenuSavesOpensAndHandsToTheCloud)
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Öffnen"), QStringLiteral("Speichern unter..."), QStringLiteral("Alle speichern"),
                                      QStringLiteral("-"), QStringLiteral("Schnelldruck"), QStringLiteral("-"),
                                      QStringLiteral("Cloud Server auswählen"), QStringLiteral("Einstellung Cloud Speicher")}));
-    EXPECT_FALSE(eml->cCloudAttachSave->isEnabled()); // no cloud chosen yet
+    // No cloud chosen yet: the entry opens the cloud settings to choose one.
+    ASSERT_TRUE(eml->cCloudAttachSave->isEnabled());
+    eml->cCloudAttachSave->trigger();
+    EXPECT_EQ(cloud, QStringList{QStringLiteral("settings")});
+    cloud.clear();
     if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty()) {
         eml->grab().save(keep + QStringLiteral("/message-window.png"));
         menu->grab().save(keep + QStringLiteral("/message-pmattach.png"));

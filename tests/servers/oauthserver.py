@@ -9,6 +9,11 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
                    refresh_token; 400 invalid_grant otherwise
   GET  /stats      JSON counts of token requests granted and refused
   GET  /contacts?page=N  the contacts, three a page (bearer token needed); "next" names the next page
+  GET  /contacts/ID  one contact's profile (gender, location, website, updated besides the list's fields)
+  GET  /groups  the contact groups (id and title); contacts name theirs in "groups"
+  POST /contacts/ID/photo  the body is the contact's new picture (an image/* type, bearer token needed);
+       from then on the contact's "photo" is GET /contacts/ID/photo
+  GET  /received  what the picture uploads brought: {ID: {"type": T, "data": base64}}
   GET  /control?fail_page=N  from now on page N answers 500 (0: none)
   GET  /calendars  the calendars (id and summary)
   GET  /calendars/ID/events, POST /calendars/ID/events, PUT /calendars/ID/events/EID  (bearer token
@@ -68,10 +73,13 @@ def valid_event(ev):
         return False
 
 CONTACTS = [
-    {"id": "c1", "title": "Anna Alt", "firstName": "Anna", "lastName": "Alt",
+    {"id": "c1", "title": "Anna Alt", "firstName": "Anna", "lastName": "Alt", "groups": ["g1", "g3"],
+     "birthday": "1985-07-14", "gender": "female", "location": "Hamburg", "website": "https://anna.example.org",
+     "updated": "2026-03-01T10:15:00Z",
      "emails": [{"type": "home", "value": "anna@example.org"}, {"type": "work", "value": "alt@firma.example"},
                 {"type": "home", "value": "anna.alt@example.org"}]},
     {"id": "c2", "title": "Bernd Berg", "firstName": "Bernd", "lastName": "Berg", "company": "Berg AG",
+     "groups": ["g2", "unbekannt"], "gender": "male",
      "phones": [{"type": "mobile", "value": "+49 170 1"}, {"type": "fax", "value": "+49 30 9"}]},
     {"id": "c3", "title": "Clara Chen", "birthday": "1990-02-28", "photo": "http://127.0.0.1:9/photo/good",
      "addresses": [{"type": "work", "street": "Hauptstr. 1", "postCode": "10115", "city": "Berlin", "country": "Deutschland"}]},
@@ -81,6 +89,8 @@ CONTACTS = [
     {"id": "c7", "title": "Fritz Falk"},
     {"id": "c8", "title": "Gerda Graf"},
 ]
+GROUPS = [{"id": "g1", "title": "Familie"}, {"id": "g2", "title": "Kollegen"}, {"id": "g3", "title": "Chor Üben"}]
+uploaded = {}  # contact id -> (content type, bytes)
 stats = {"granted": 0, "refused": 0}
 lock = threading.Lock()
 
@@ -102,6 +112,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def known_token(self):
         with lock:
             return self.headers.get("Authorization", "")[len("Bearer "):] in access_tokens
+
+    def with_photo(self, contact):
+        """The contact as sent: its picture address on this server, an uploaded picture first."""
+        base = "https://%s:%d" % self.server.server_address
+        with lock:
+            if contact["id"] in uploaded:
+                return dict(contact, photo="%s/contacts/%s/photo" % (base, contact["id"]))
+        return dict(contact, photo=contact["photo"].replace("BASE", base)) if "photo" in contact else contact
 
     def event_body(self):
         length = int(self.headers.get("Content-Length", "0"))
@@ -143,15 +161,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 files = folders.get(q.get("folder", ""), {})
                 return self.reply(200, {"items": [{"name": n, "size": len(b), "md5": hashlib.md5(b).hexdigest()}
                                                   for n, b in sorted(files.items())]})
+        if url.path.startswith("/contacts/") and url.path.endswith("/photo"):
+            with lock:
+                entry = uploaded.get(url.path.split("/")[2])
+            if not entry:
+                return self.reply(404, {"error": "not_found"})
+            self.send_response(200)
+            self.send_header("Content-Type", entry[0])
+            self.send_header("Content-Length", str(len(entry[1])))
+            self.end_headers()
+            return self.wfile.write(entry[1])
+        if url.path == "/received":
+            with lock:
+                return self.reply(200, {k: {"type": t, "data": base64.b64encode(b).decode()}
+                                        for k, (t, b) in uploaded.items()})
+        if url.path == "/groups" or url.path.startswith("/contacts/"):
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            if url.path == "/groups":
+                return self.reply(200, {"groups": GROUPS})
+            found = [c for c in CONTACTS if c["id"] == url.path.split("/")[2]]
+            if not found:
+                return self.reply(404, {"error": "not_found"})
+            return self.reply(200, self.with_photo(found[0]))
         if url.path == "/contacts":
             if not self.known_token():
                 return self.reply(401, {"error": "invalid_token"})
             page = int(q.get("page", "1"))
             if page == fail_page[0]:
                 return self.reply(500, {"error": "internal"})
-            base = "https://%s:%d" % self.server.server_address
-            chunk = [dict(c, photo=c["photo"].replace("BASE", base)) if "photo" in c else c
-                     for c in CONTACTS[(page - 1) * 3:page * 3]]
+            chunk = [self.with_photo(c) for c in CONTACTS[(page - 1) * 3:page * 3]]
             more = page * 3 < len(CONTACTS)
             return self.reply(200, {"contacts": chunk, "next": page + 1 if more else None})
         if url.path == "/calendars":
@@ -222,6 +261,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 folders.setdefault(folder, {})[name] = body
             return self.reply(201, {"id": "file-" + secrets.token_hex(6), "name": name, "size": len(body),
                                     "md5": hashlib.md5(body).hexdigest()})
+        if path.startswith("/contacts/") and path.endswith("/photo"):
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            cid = path.split("/")[2]
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            kind = self.headers.get("Content-Type", "")
+            if not any(c["id"] == cid for c in CONTACTS):
+                return self.reply(404, {"error": "not_found"})
+            if not kind.startswith("image/") or not body:
+                return self.reply(415, {"error": "not_an_image"})
+            with lock:
+                uploaded[cid] = (kind, body)
+            return self.reply(200, {"id": cid})
         if path.startswith("/calendars/"):
             parts = path.split("/")
             if not self.known_token():

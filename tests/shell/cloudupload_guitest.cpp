@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -142,4 +143,90 @@ TEST(CloudUploadDialog, NoChoiceAndNoClientInstalled)
     EXPECT_EQ(dialog.lInfo->text(), QStringLiteral("Kann App-Id nicht lesen"));
     EXPECT_EQ(dialog.rgProvider->checkedId(), -1);
     EXPECT_FALSE(dialog.bUpload->isVisibleTo(&dialog));
+}
+
+// The clients' own files, written by Python as the clients write them: Dropbox's info.json (or the older
+// host.db in Base64), the onedrive client's config, the desktop's gvfs mount of a Google account.
+TEST(CloudUploadLogic, SyncFoldersOfTheClientsOnThisDesktop)
+{
+    QTemporaryDir home, runtime;
+    const QString h = home.path(), r = runtime.path();
+    for (int id = kCloudDropBox; id <= kCloudLocalFolder; ++id)
+        EXPECT_TRUE(DetectCloudSyncFolder(id, h, r).isEmpty()) << id;
+
+    ShellTestEnv::python(QStringLiteral(
+                             "import sys, os, json, base64\n"
+                             "h = sys.argv[1]\n"
+                             "for d in ['Dropbox (Privat)', 'Alt Dropbox', 'Sync/OneDrive Ablage', '.config/onedrive']:\n"
+                             "    os.makedirs(os.path.join(h, d), exist_ok=True)\n"
+                             "os.makedirs(os.path.join(h, '.dropbox'), exist_ok=True)\n"
+                             "json.dump({'personal': {'path': os.path.join(h, 'Dropbox (Privat)'), 'host': 1}},\n"
+                             "          open(os.path.join(h, '.dropbox/info.json'), 'w'))\n"
+                             "open(os.path.join(h, '.config/onedrive/config'), 'w').write(\n"
+                             "    '# sync_dir = \"~/falsch\"\\nsync_dir = \"~/Sync/OneDrive Ablage\"\\nskip_dotfiles = \"true\"\\n')\n"),
+                         h);
+    QDir(r).mkpath(QStringLiteral("gvfs/google-drive:host=gmail.com,user=karla"));
+    EXPECT_EQ(DetectCloudSyncFolder(kCloudDropBox, h, r), h + QStringLiteral("/Dropbox (Privat)"));
+    EXPECT_EQ(DetectCloudSyncFolder(kCloudSkyDrive, h, r), h + QStringLiteral("/Sync/OneDrive Ablage"));
+    EXPECT_EQ(DetectCloudSyncFolder(kCloudGoogleDrive, h, r), r + QStringLiteral("/gvfs/google-drive:host=gmail.com,user=karla"));
+    EXPECT_TRUE(DetectCloudSyncFolder(kCloudBox, h, r).isEmpty());
+
+    // The older Dropbox file; a folder named there that is gone gives none.
+    ShellTestEnv::python(QStringLiteral("import sys, os, base64\n"
+                                        "h = sys.argv[1]\n"
+                                        "os.remove(os.path.join(h, '.dropbox/info.json'))\n"
+                                        "open(os.path.join(h, '.dropbox/host.db'), 'wb').write(b'0000000000000000\\n' +\n"
+                                        "    base64.b64encode(os.path.join(h, 'Alt Dropbox').encode()) + b'\\n')\n"),
+                         h);
+    EXPECT_EQ(DetectCloudSyncFolder(kCloudDropBox, h, r), h + QStringLiteral("/Alt Dropbox"));
+    QDir(h).rmdir(QStringLiteral("Alt Dropbox"));
+    EXPECT_TRUE(DetectCloudSyncFolder(kCloudDropBox, h, r).isEmpty());
+    // A config without sync_dir: the client's default folder, when it is there.
+    putFile(h + QStringLiteral("/.config/onedrive/config"), "monitor_interval = \"300\"\n");
+    EXPECT_TRUE(DetectCloudSyncFolder(kCloudSkyDrive, h, QString()).isEmpty());
+    QDir(h).mkdir(QStringLiteral("OneDrive"));
+    EXPECT_EQ(DetectCloudSyncFolder(kCloudSkyDrive, h, QString()), h + QStringLiteral("/OneDrive"));
+}
+
+// A service whose client folder was not found: the user picks it in the dialog; the choice is stored
+// (read back by configparser) and the upload moves the files into it below the server folder name.
+TEST(CloudUploadDialog, PickedSyncFolderTakesTheUpload)
+{
+    ShellTestEnv env;
+    QTemporaryDir home, picked, settings;
+    Platform::setOnlineSettingsFile(settings.filePath(QStringLiteral("Online.ini")));
+    env.writeOptions("CloudID=3\r\nCloudServerFolder=Belege\r\n");
+    env.openOptions();
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    putFile(GetTempCloudFolder() + QStringLiteral("/quittung.pdf"), "%PDF-q");
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        return DialogAnswer{mrOk, false, q.kind == DialogQuestion::Kind::Folder ? picked.path() : QString()};
+    });
+    auto *dialog = new TfmXEDialogCloud(true);
+    dialog->show();
+    EXPECT_TRUE(dialog->eSyncFolder->isVisible());
+    EXPECT_TRUE(dialog->eSyncFolder->text().isEmpty());
+    EXPECT_FALSE(dialog->bUpload->isEnabled()); // no folder and no connection
+    dialog->bSyncFolder->click();
+    EXPECT_EQ(dialog->eSyncFolder->text(), picked.path());
+    ASSERT_TRUE(dialog->bUpload->isEnabled());
+    dialog->grab().save(QStringLiteral("/tmp/tolvar_cloud_syncfolder.png"));
+    EXPECT_EQ(dialog->Upload(), QStringLiteral("1 von 1 Datei(en) erfolgreich übertragen"));
+    EXPECT_EQ(fileBytes(picked.filePath(QStringLiteral("Belege/quittung.pdf"))), "%PDF-q");
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys, configparser\n"
+                                                  "c = configparser.ConfigParser(interpolation=None, strict=False)\n"
+                                                  "c.optionxform = str\n"
+                                                  "c.read(sys.argv[1], encoding='cp1252')\n"
+                                                  "print([s[k] for s in c.values() for k in s if k == 'CloudSyncFolder3'])\n"),
+                                   env.mailFile(QStringLiteral("Options9.ini"))),
+              QStringLiteral("['%1']").arg(picked.path()));
+    // Local folder and no choice show no sync folder row.
+    dialog->rgProvider->button(kCloudLocalFolder)->click();
+    EXPECT_FALSE(dialog->eSyncFolder->isVisible());
+    dialog->close();
+    QApplication::processEvents();
+    qputenv("HOME", oldHome);
+    NkDlg::setTestHook({});
+    Platform::setOnlineSettingsFile({});
 }

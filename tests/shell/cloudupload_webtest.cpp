@@ -6,6 +6,9 @@
 #include "shell/online/CloudStorage.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -28,12 +31,25 @@ TEST_F(PreviewFixture, CloudActionsOfTheAttachmentMenuMoveTheAttachmentToTheLoca
     ASSERT_TRUE(save && settings);
     EXPECT_EQ(settings->text(), QStringLiteral("Einstellung Cloud Speicher"));
 
-    // No cloud chosen: the item asks for one and stays off.
+    // No cloud chosen: the item opens the cloud settings, where one is chosen.
     States.CloudID = -1;
     pane->lvAttach->setCurrentRow(0);
     emit pane->PMAttach->aboutToShow();
     EXPECT_EQ(save->text(), QStringLiteral("Cloud Server auswählen"));
-    EXPECT_FALSE(save->isEnabled());
+    ASSERT_TRUE(save->isEnabled());
+    bool uploadShown = true;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(200, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->objectName(), QStringLiteral("TfmXEDialogCloud"));
+            uploadShown = dialog->findChild<QWidget *>(QStringLiteral("bUpload"))->isVisibleTo(dialog);
+            dialog->close();
+        });
+    });
+    save->trigger();
+    EXPECT_FALSE(uploadShown);
+    EXPECT_FALSE(QDir(GetTempCloudFolder()).exists() && !QDir(GetTempCloudFolder()).isEmpty());
 
     States.CloudID = kCloudLocalFolder;
     States.CloudIsInstalled = true;

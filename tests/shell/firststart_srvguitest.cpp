@@ -16,14 +16,20 @@
 #include "transport/accounts/TfmAccountAddExpress7.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
+#include "transport/rules/SpamDialogs.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QListWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -197,4 +203,46 @@ TEST_F(FirstStart, NoAccountWizardAccountReceives)
     EXPECT_EQ(shownAddress, user + QLatin1Char('@') + domain);
     const QString cardFile = OptionsIni->readString(QStringLiteral("vCard"), user);
     EXPECT_TRUE(cardFile.endsWith(QLatin1String("/Nutzerin.vcf")) && QFileInfo::exists(cardFile)) << cardFile.toStdString();
+
+    // "Hilfe Online" on both pages, with the help context of the page shown.
+    QAction *help = fmXESettingsAccount7->findChild<QAction *>(QStringLiteral("aHelp"));
+    ASSERT_TRUE(help && help->isEnabled());
+    EXPECT_TRUE(fmXESettingsAccount7->tbAccounts->actions().contains(help));
+    EXPECT_EQ(fmXESettingsAccount7->helpContext(), 4060);
+    fmXESettingsAccount7->pcPages->setCurrentIndex(1);
+    EXPECT_TRUE(fmXESettingsAccount7->tbSignature->actions().contains(help));
+    EXPECT_EQ(fmXESettingsAccount7->helpContext(), 4030);
+    fmXESettingsAccount7->pcPages->setCurrentIndex(0);
+
+    // "Spam-Filter" (POP3 rows only): the blacklist settings of the account, stored on OK.
+    QAction *spam = fmXESettingsAccount7->findChild<QAction *>(QStringLiteral("aSpamFilter"));
+    ASSERT_TRUE(spam && spam->isVisible());
+    fmXESettingsAccount7->SelectAccountByName(second);
+    EXPECT_FALSE(spam->isEnabled()) << "not for an IMAP account";
+    fmXESettingsAccount7->SelectAccountByName(user);
+    ASSERT_TRUE(spam->isEnabled());
+    QStringList ticked;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TfmXEDialogSpamCheck *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Spamprüfung bearbeiten"));
+        dialog->rgServer->button(1)->click(); // "Aggressiv"
+        for (int i = 0; i < dialog->cbBlackList->count(); ++i)
+            if (dialog->cbBlackList->item(i)->checkState() == Qt::Checked)
+                ticked << dialog->cbBlackList->item(i)->text();
+        dialog->cbDoCheck->setChecked(true);
+        dialog->EIdentifier->setText(QStringLiteral("[WERBUNG]"));
+        dialog->grab().save(QStringLiteral("firststart-spam.png"));
+        dialog->bOk->click();
+    });
+    spam->trigger();
+    EXPECT_EQ(ticked, (QStringList{QStringLiteral("Spamhaus SBL+XBL"), QStringLiteral("SpamCop"), QStringLiteral("CBL")}));
+    EXPECT_EQ(runPython(QStringLiteral("import sys, configparser\n"
+                                       "c = configparser.ConfigParser(interpolation=None, strict=False)\n"
+                                       "c.optionxform = str\n"
+                                       "c.read(sys.argv[1], encoding='cp1252')\n"
+                                       "s = c['SPAM ' + sys.argv[2]]\n"
+                                       "print(s['Check'], s['Identifier'], s['DNSBLACKLIST'])\n"),
+                        {OptionsIni->fileName(), user}),
+              QStringLiteral("1 [WERBUNG] sbl-xbl.spamhaus.org,bl.spamcop.net,cbl.abuseat.org"));
 }

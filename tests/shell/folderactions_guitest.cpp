@@ -295,7 +295,7 @@ TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
                              "cEntsperren", "cProperty", "cExportMail"})
         EXPECT_TRUE(folderPage->actions().contains(action(name))) << name;
     // Every command of the page and the tree's popups shows a picture; "Sortieren" its own until it has sorted.
-    for (QMenu *popup : {menu("PMFolder"), menu("PMFolderImap")}) {
+    for (QMenu *popup : {menu("PMFolder"), menu("PMFolderImap"), menu("PMFolderSearch")}) {
         ASSERT_TRUE(popup);
         for (QAction *a : folderPage->actions() + popup->actions())
             EXPECT_TRUE(a->isSeparator() || !a->icon().isNull()) << a->objectName().toStdString();
@@ -329,4 +329,61 @@ TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
         menu("PMFolder")->grab().save(QDir(folder).filePath(QStringLiteral("folderpopup.png")));
         menu("PMFolder")->hide();
     }
+}
+
+TEST_F(FolderActionsWindow, ViewNodesAndSearchResultsAreDroppedFromTheirPopups)
+{
+    // A restored backup's view: its message goes to "gelöschte Mails", the node and its files go.
+    TTreeNode *backup = w->treePane()->ShowBackupFoldersNode();
+    ASSERT_TRUE(backup && backup == NodeBackupFolders);
+    AddMailToOrdner(OrdnerDataOf(backup), datedMessage("Gesichert", 5), QStringLiteral("K"), 0, nullptr, 1);
+    const QString backupFile = path(backup);
+    ASSERT_TRUE(fileExists(backupFile));
+    ASSERT_TRUE(select(backup));
+    EXPECT_EQ(w->treePane()->popupName(), QStringLiteral("PMFolder"));
+    emit menu("PMFolder")->aboutToShow();
+    ASSERT_TRUE(action("aRemoveArchiveFolder")->isVisible());
+    ASSERT_TRUE(action("aRemoveArchiveFolder")->isEnabled());
+    answer = mrNo;
+    action("aRemoveArchiveFolder")->trigger();
+    EXPECT_TRUE(asked(QStringLiteral("Nachrichten werden in den Ordner \"gelöschte Mails\" verschoben.\n\nWollen Sie diesen Ordner löschen?")));
+    EXPECT_EQ(NodeBackupFolders, backup);
+    answer = mrYes;
+    action("aRemoveArchiveFolder")->trigger();
+    EXPECT_EQ(NodeBackupFolders, nullptr);
+    EXPECT_FALSE(fileExists(backupFile));
+    EXPECT_TRUE(liveTexts(NodeDeleted).contains(datedMessage("Gesichert", 5)));
+    for (const TreeItem &item : treeFileItems(GetMailRootFolder() + QStringLiteral("Folder7.xml")))
+        EXPECT_NE(item.text, QStringLiteral("BackUp Ordner"));
+
+    // Ordinary folders do not offer it.
+    ASSERT_TRUE(select(project));
+    emit menu("PMFolder")->aboutToShow();
+    EXPECT_FALSE(action("aRemoveArchiveFolder")->isVisible());
+
+    // A search result has a popup of its own; dropping it leaves "gelöschte Mails" as it was.
+    TTreeNode *hits = FolderTree->addTop(QStringLiteral("Suchergebnis"));
+    TOrdnerData *data = NewOrdnerData();
+    data->sFileName = QStringLiteral("_Advanced_Search_7_1");
+    data->sOrgText = QStringLiteral("Suchergebnis");
+    data->NotSaved = true;
+    hits->setData(data);
+    AddMailToOrdner(data, datedMessage("Treffer", 6), QStringLiteral("K"), 0, nullptr, 1);
+    const size_t inDeleted = liveTexts(NodeDeleted).size();
+    ASSERT_TRUE(select(hits));
+    EXPECT_EQ(w->treePane()->popupName(), QStringLiteral("PMFolderSearch"));
+    QMenu *popup = menu("PMFolderSearch");
+    ASSERT_TRUE(popup);
+    emit popup->aboutToShow();
+    QStringList entries;
+    for (QAction *a : popup->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"Aktualisieren", "Expandieren", "In Textdatei", "Ordner entfernen"}));
+    ASSERT_TRUE(action("aRemoveArchiveFolder")->isEnabled());
+    const QString hitsFile = path(hits);
+    action("aRemoveArchiveFolder")->trigger();
+    EXPECT_FALSE(fileExists(hitsFile));
+    EXPECT_EQ(liveTexts(NodeDeleted).size(), inDeleted);
+    EXPECT_EQ(FolderTree->selected(), NodeAblage);
 }

@@ -4,6 +4,7 @@
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
 #include "shell/frame/NavBar.h"
 #include "shell/app/CheckPrevious.h"
 #include "shell/app/CommandLine.h"
@@ -38,6 +39,8 @@ struct Recorder
 
 TEST(Hub, NoticesForARemovedNodeDoNothing)
 {
+    // A kept node's notice may ask something (686: "Protokoll für Konto: … nicht vorhanden.").
+    NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
     ShellTestEnv env;
     auto w = env.openWindow();
     ASSERT_TRUE(w);
@@ -69,6 +72,7 @@ TEST(Hub, NoticesForARemovedNodeDoNothing)
         kept->deleteNode();
     }
     FolderTree = nullptr;
+    NkDlg::setTestHook({});
 }
 
 TEST(Hub, HandlerErrorsAreLogged)

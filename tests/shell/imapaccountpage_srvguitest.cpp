@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -451,6 +452,29 @@ TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
     }
     EXPECT_FALSE(connection()->LocalSent);
     EXPECT_TRUE(connection()->Protocol);
+    // "Protokoll" of the dialog shows the account's log in the main window's viewer, or says there is none.
+    {
+        const QString log = GetMailRootFolder() + QStringLiteral("Imap Konto.log");
+        QFile::remove(log);
+        TfmXEDialogPropertiesMainEdit9 d(account(), {}, w.get());
+        d.show();
+        ASSERT_TRUE(d.aShowProtocol->isEnabled());
+        asked.clear();
+        d.aShowProtocol->click();
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Protokoll für Konto: Imap Konto nicht vorhanden.")});
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("15.12.2026 10:00:00 S: * OK Dovecot bereit\r\n");
+        file.close();
+        d.aShowProtocol->click();
+        auto *text = w->findChild<QPlainTextEdit *>(QStringLiteral("ProtocolText"));
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("* OK Dovecot bereit")));
+        EXPECT_EQ(text->window()->windowTitle(), QStringLiteral("Protokoll: Imap Konto"));
+        text->window()->close();
+        d.reject();
+    }
     // The naming options are in the options file, so a new start reads them back.
     {
         TfmXEDialogPropertiesMainEdit9 d(account(), {}, w.get());

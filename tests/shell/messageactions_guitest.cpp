@@ -4,10 +4,17 @@
 #include "support/TestTime.h"
 #include "ActionsFixture.h"
 
+#include "contacts/AddrDataBase.h"
+#include "contacts/TfmXEDialogvCard.h"
+#include "contacts/page/BookService.h"
+#include "contacts/page/PickerDialogs.h"
+#include "core/AddressBookService.h"
+#include "message/render/MessageAttachments.h"
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
+#include "shell/actions/SenderActions.h"
 #include "shell/app/ShellServices.h"
 #include "store/MailIndex.h"
 #include "store/TfmXEDialogFolderSelect.h"
@@ -18,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTreeWidget>
 
 using namespace actions_test;
@@ -61,9 +69,10 @@ protected:
     // The folder picker chooses the folder with that caption.
     void pickNext(const QString &caption, std::function<void()> meanwhile = {})
     {
-        onNextModal([caption, meanwhile](QWidget *modal) {
+        onNextModal([this, caption, meanwhile](QWidget *modal) {
             auto *picker = qobject_cast<TfmXEDialogFolderSelect *>(modal);
             ASSERT_TRUE(picker) << modal->metaObject()->className();
+            pickerInfos << picker->lInfo->text();
             if (meanwhile)
                 meanwhile();
             const QList<QTreeWidgetItem *> found = picker->ChooseOrdner->findItems(caption, Qt::MatchRecursive | Qt::MatchStartsWith);
@@ -72,6 +81,7 @@ protected:
             picker->accept();
         });
     }
+    QStringList pickerInfos;
 };
 
 } // namespace
@@ -145,6 +155,24 @@ TEST_F(MessageActionsWindow, CopyAndMoveTakeTheMessagesChosenBeforeTheDialog)
     waitForCopies();
     EXPECT_EQ(liveTexts(NodeInbox).size(), 2u);
     EXPECT_EQ(liveTexts(project).size(), 5u);
+    EXPECT_EQ(pickerInfos, (QStringList{"Nachricht kopieren", "Nachricht verschieben", "Nachricht verschieben"}));
+}
+
+TEST_F(MessageActionsWindow, DraftsAreNeitherCopiedNorMoved)
+{
+    ASSERT_TRUE(NodeDrafts);
+    AddMailToOrdner(OrdnerDataOf(NodeDrafts), datedMessage("Entwurf", 7), QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(w->treePane()->selectNode(NodeDrafts));
+    ASSERT_EQ(MailList->count(), 1);
+    list()->SelectMailItem(0);
+    for (const char *name : {"cMailCopy", "cMailMove"}) {
+        questions.clear();
+        action(name)->trigger();
+        EXPECT_TRUE(asked(QStringLiteral("Nachrichten im Entwurfsordner können nicht verschoben oder kopiert werden."))) << name;
+        EXPECT_TRUE(pickerInfos.isEmpty()) << name;
+    }
+    EXPECT_EQ(liveTexts(NodeDrafts).size(), 1u);
+    EXPECT_EQ(liveTexts(project).size(), 2u);
 }
 
 TEST_F(MessageActionsWindow, SaveAsWritesTheRawMessageOrTheHtmlPage)
@@ -342,4 +370,71 @@ TEST_F(MessageActionsWindow, DecryptedCopyReplacesTheOriginalOnlyWhenDecrypted)
     ASSERT_GE(row, 0);
     EXPECT_EQ(MailList->model().entryAt(row)->textString(TMIdx::Subject), QStringLiteral("Geheim"));
     EXPECT_NE(MailList->model().entryAt(row)->Position, at);
+}
+
+// "Zum Adressbuch hinzufügen" with two senders: the book's group dialog lists them; both land in the
+// contacts file, read back by Python.
+TEST_F(MessageActionsWindow, SeveralSendersGoToTheBookThroughItsGroupDialog)
+{
+    InstallContactsBookService();
+    InstallSenderActions(w.get());
+    const qint32 berta = AddMailToOrdner(OrdnerDataOf(NodeInbox),
+                                         "From: Berta Beispiel <berta@example.net>\r\nTo: ich@example.org\r\nSubject: B\r\n"
+                                         "Message-ID: <b@example.net>\r\nDate: Mon, 14 Dec 2026 11:00:00 +0100\r\n\r\nText\r\n",
+                                         QStringLiteral("K"), 0, nullptr, 1);
+    w->treePane()->OrdnerChange(NodeInbox);
+    selectPositions({inboxPositions[0], berta});
+    QString shown;
+    onNextModal([&shown](QWidget *modal) {
+        auto *d = qobject_cast<TfmXEDialogAddrToBook *>(modal);
+        ASSERT_TRUE(d) << modal->metaObject()->className();
+        shown = d->Label1->text();
+        ASSERT_GE(d->LV->topLevelItemCount(), 1);
+        d->LV->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        d->aOk->click();
+    });
+    action("cAddAddr")->trigger();
+    EXPECT_TRUE(shown.contains(QStringLiteral("berta@example.net"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("a@example.org"))) << shown.toStdString();
+    const QString rows = ShellTestEnv::python(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                             "print(sorted(r.get('EMAIL1') for r in E.parse(sys.argv[1]).getroot().iter('ROW')))"),
+                                              GetOwnContactsFile());
+    EXPECT_EQ(rows, QStringLiteral("['a@example.org', 'berta@example.net']"));
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
+}
+
+// An attached business card (made by vobject) opened from a message's attachment list: the book's card
+// dialog shows it read-only, "In Adressbuch kopieren" stores it; the contacts file is read back by Python.
+TEST_F(MessageActionsWindow, AttachedCardOpensTheBookDialog)
+{
+    InstallContactsBookService();
+    const QString card = GetMailRootFolder() + QStringLiteral("karte.vcf");
+    ShellTestEnv::python(QStringLiteral("import sys, vobject\n"
+                                        "c = vobject.vCard()\n"
+                                        "c.add('n').value = vobject.vcard.Name(family='Kraus', given='Karla')\n"
+                                        "c.add('fn').value = 'Karla Kraus'\n"
+                                        "e = c.add('email'); e.value = 'karla@example.net'; e.type_param = 'INTERNET'\n"
+                                        "open(sys.argv[1], 'w', newline='').write(c.serialize())\n"),
+                         card);
+    ASSERT_TRUE(QFileInfo::exists(card));
+    QString shownName;
+    bool readOnly = false;
+    onNextModal([&](QWidget *modal) {
+        auto *d = qobject_cast<TfmXEDialogvCard *>(modal);
+        ASSERT_TRUE(d) << modal->metaObject()->className();
+        shownName = d->FN->text();
+        readOnly = d->FN->isReadOnly();
+        d->aCopyTo->click();
+    });
+    EXPECT_TRUE(OpenAttachmentInProgram(card));
+    EXPECT_EQ(shownName, QStringLiteral("Karla Kraus"));
+    EXPECT_TRUE(readOnly);
+    const QString rows = ShellTestEnv::python(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                             "print([(r.get('GROUP'), r.get('FIRSTNAME'), r.get('N'), r.get('EMAIL1')) "
+                                                             "for r in E.parse(sys.argv[1]).getroot().iter('ROW')])"),
+                                              GetOwnContactsFile());
+    EXPECT_EQ(rows, QStringLiteral("[('vCard', 'Karla', 'Kraus', 'karla@example.net')]"));
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
 }

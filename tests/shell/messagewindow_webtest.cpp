@@ -22,6 +22,16 @@
 #include "transport/HRules.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QTimer>
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "platform/IniFile.h"
+#include "transport/SharpLibrary.h"
 #include <QClipboard>
 #include <QFile>
 #include <QTreeView>
@@ -188,6 +198,115 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Gewinn"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Text"))) << printed.toStdString();
+}
+
+// "PDF speichern" from the ribbon of a message page: the sending library converts the message in a
+// worker, the save dialog proposes the subject without the characters a file name cannot hold, in
+// the folder of the last PDF, with the extension added; the chosen folder is the next start folder.
+// Without the library the user is told which file could not be made.
+TEST_F(MessageWindowPages, PdfSavedThroughTheLibraryWithTheMessagesPicture)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QByteArray raw = "From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Rechnung: Maerz?\r\n"
+                           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <pdf1@example.org>\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                           "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Betrag offen: 42 Euro</p>"
+                           "<img src=\"cid:logo@example.org\"></body></html>\r\n--b1\r\nContent-Type: image/png\r\n"
+                           "Content-ID: <logo@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + png.toBase64() + "\r\n--b1--\r\n";
+    TfmMainFormEML *eml = open(add(raw));
+    ASSERT_TRUE(eml);
+    QAction *save = window->findChild<QAction *>(QStringLiteral("cPdfFile"));
+    ASSERT_TRUE(save && window->findChild<QAction *>(QStringLiteral("cPdfOut")));
+
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("erst")), chosen = dir.filePath(QStringLiteral("neu"));
+    QDir().mkpath(first);
+    QDir().mkpath(chosen);
+    States.PathInsertCal = first;
+    NkDlg::setTestHook({}); // the real save dialog, driven below
+    struct Seen {
+        QString folder, proposed, suffix;
+        bool shown = false;
+    };
+    auto drive = [](Seen &seen, const QString &target) {
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, &seen, target] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            seen.shown = true;
+            seen.folder = d->directory().absolutePath();
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                seen.proposed = name->text();
+            seen.suffix = d->defaultSuffix();
+            if (target.isEmpty()) {
+                d->reject();
+                return;
+            }
+            // As typed into the name field: the folder and a name without extension.
+            d->setDirectory(QFileInfo(target).absolutePath());
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(target).fileName());
+            static_cast<QDialog *>(d)->accept(); // the file dialog's own accept, as its button runs it
+        });
+        timer->start();
+    };
+    Seen one;
+    drive(one, chosen + QStringLiteral("/Rechnung"));
+    save->trigger();
+    const QString pdf = chosen + QStringLiteral("/Rechnung.pdf");
+    ASSERT_TRUE(pumpUntil([&] { return one.shown && QFileInfo(pdf).size() > 0; }, 60000)) << "waited for the saved PDF; in the folder: " << QDir(chosen).entryList(QDir::Files).join(u',').toStdString();
+    EXPECT_EQ(one.folder, first);
+    EXPECT_EQ(one.proposed, QStringLiteral("Rechnung Maerz"));
+    EXPECT_EQ(one.suffix, QStringLiteral("pdf"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Betrag offen: 42 Euro"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Rechnung: Maerz?"))) << printed.toStdString();
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(images.waitForFinished(20000));
+    EXPECT_TRUE(QString::fromUtf8(images.readAllStandardOutput()).contains(QStringLiteral(" 40    30 "))) << "the message's picture";
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser(interpolation=None,"
+                                                  "strict=False)\nc.optionxform=str\nc.read(sys.argv[1],encoding='cp1252')\n"
+                                                  "print(c.get('%1','Path Insert Cal',fallback='<none>'))")
+                                       .arg(CurrentUser),
+                                   OptionsIni->fileName()),
+              chosen);
+
+    // The next save starts in that folder; cancelled, nothing is written.
+    Seen two;
+    drive(two, QString());
+    save->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return two.shown; }, 60000)) << "waited for the second save dialog";
+    EXPECT_EQ(two.folder, chosen);
+    EXPECT_EQ(QDir(chosen).entryList(QDir::Files), QStringList{QStringLiteral("Rechnung.pdf")});
+
+    // No library: the message names the file that could not be made.
+    QTemporaryDir empty;
+    SetCompanionFolder(empty.path());
+    auto *headless = dynamic_cast<HeadlessServices *>(&Services());
+    ASSERT_TRUE(headless);
+    HeadlessServices &services = *headless;
+    services.clear();
+    window->findChild<QAction *>(QStringLiteral("cPdfOut"))->trigger();
+    const bool toldOnce = pumpUntil([&] { return !services.callsOf(QStringLiteral("msg")).isEmpty(); }, 30000);
+    SetCompanionFolder(QString());
+    ASSERT_TRUE(toldOnce) << "waited for the message";
+    const QStringList told{services.callsOf(QStringLiteral("msg")).first().text};
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral(" Kann Datei: ")) && told.first().endsWith(QStringLiteral(".pdf nicht öffnen")))
+        << told.first().toStdString();
 }
 
 TEST_F(MessageWindowPages, SearchResultsListTheStoreHitsAndOpenThem)

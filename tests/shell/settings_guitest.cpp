@@ -5,6 +5,7 @@
 #include "support/Eventually.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/TfmXEDialogCalAddHolidays.h"
 #include "core/Protocol.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
@@ -248,6 +249,88 @@ TEST(SettingsOptions, PictureOfThePages)
     dialog.AdvPL->setCurrentRow(0);
 }
 
+// "Feiertage hinzufügen" on the calendar page of the options: the regions of the shipped holiday file,
+// the ticked ones stored as the option Holiday with the options; a region is chosen by its whole name.
+TEST(SettingsOptions, HolidayRegionsChosenAndStored)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    QDir().mkpath(GetProgramFolder() + QStringLiteral("Calendar"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Calendar/Holiday.txt"),
+                            GetProgramFolder() + QStringLiteral("Calendar/Holiday.txt")));
+    Answers answers(mrYes);
+    auto run = [](TfmXESettingsOptions &dialog, const std::function<void(TfmXEDialogCalAddHolidays &)> &drive) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *holidays = qobject_cast<TfmXEDialogCalAddHolidays *>(QApplication::activeModalWidget());
+            if (!holidays)
+                return;
+            shown = true;
+            drive(*holidays);
+        });
+        dialog.findChild<QPushButton *>(QStringLiteral("Button10"))->click();
+        return shown;
+    };
+    auto rowsOf = [](const TfmXEDialogCalAddHolidays &d) {
+        QStringList names, ticked;
+        for (int i = 0; i < d.LV->count(); ++i) {
+            names << d.LV->item(i)->text();
+            if (d.LV->item(i)->checkState() == Qt::Checked)
+                ticked << d.LV->item(i)->text();
+        }
+        return std::pair{names, ticked};
+    };
+    {
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.AdvPL->setCurrentRow(5);
+        QStringList names;
+        ASSERT_TRUE(run(dialog, [&](TfmXEDialogCalAddHolidays &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Feiertage hinzufügen"));
+            names = rowsOf(d).first;
+            EXPECT_TRUE(rowsOf(d).second.isEmpty());
+            for (int i = 0; i < d.LV->count(); ++i)
+                if (d.LV->item(i)->text() == QLatin1String("Deutschland") || d.LV->item(i)->text() == QLatin1String("Sachsen-Anhalt"))
+                    d.LV->item(i)->setCheckState(Qt::Checked);
+            EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/tolvar-holidays.png")));
+            d.bOk->click();
+        }));
+        for (const char *region : {"Deutschland", "Bayern", "Sachsen", "Sachsen-Anhalt", "Österreich", "Schweiz"})
+            EXPECT_TRUE(names.contains(QString::fromUtf8(region))) << region;
+        EXPECT_TRUE(dialog.BtnU->isEnabled());
+        // The calendar knows the days at once.
+        ASSERT_TRUE(CalDM);
+        EXPECT_EQ(CalDM->HolidayName(QDate(2026, 1, 6)), QStringLiteral("Heilige Drei Könige"));
+        EXPECT_EQ(CalDM->HolidayName(QDate(2026, 11, 18)), QString()) << "Saxony's own day is not chosen";
+        EXPECT_EQ(CalDM->HolidayName(QDate(2026, 4, 3)), QStringLiteral("Karfreitag"));
+        dialog.BtnU->click();
+    }
+    const QString read = ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser(interpolation=None,"
+                                                             "strict=False)\nc.optionxform=str\nc.read(sys.argv[1],encoding='cp1252')\n"
+                                                             "print(c.get('Calendar','Holiday',fallback='<none>'))"),
+                                              env.mailFile(QStringLiteral("Options9.ini")));
+    EXPECT_EQ(read, QStringLiteral("Deutschland,Sachsen-Anhalt"));
+
+    // Opened again: the two ticked, not "Sachsen" within "Sachsen-Anhalt"; "Abbrechen" keeps the choice.
+    TfmXESettingsOptions again;
+    again.LoadOptions();
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    again.AdvPL->setCurrentRow(5);
+    QStringList ticked;
+    ASSERT_TRUE(run(again, [&](TfmXEDialogCalAddHolidays &d) {
+        ticked = rowsOf(d).second;
+        d.LV->item(0)->setCheckState(Qt::Unchecked);
+        d.bCancel->click();
+    }));
+    EXPECT_EQ(ticked, (QStringList{QStringLiteral("Deutschland"), QStringLiteral("Sachsen-Anhalt")}));
+    EXPECT_EQ(StatesCal.Holiday, QStringLiteral("Deutschland,Sachsen-Anhalt"));
+    again.close();
+    FreeCalDM();
+}
+
 TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWithoutLogging)
 {
     ShellTestEnv env;
@@ -486,4 +569,31 @@ TEST(SettingsLogViewer, SwitchingAnAccountsLoggingAsksAndNoPutsTheBoxBack)
         EXPECT_EQ(viewer.AOPMemo[2]->toPlainText(), TfmXESettingsProtocols::NotActivatedText());
     }
     Konten.clear();
+}
+
+// "Einstellungen und Auswahl  Cloud Speicher" opens the cloud dialog, modal and without its upload button.
+TEST(SettingsOptions, CloudPageOpensTheCloudDialog)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    TfmXESettingsOptions dialog;
+    dialog.LoadOptions();
+    dialog.show();
+    auto *button = dialog.findChild<QPushButton *>(QStringLiteral("BtnCloud"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Einstellungen und Auswahl  Cloud Speicher"));
+    ASSERT_TRUE(button->isEnabled());
+    QString title;
+    bool upload = true;
+    QTimer::singleShot(200, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        title = modal->windowTitle();
+        upload = modal->findChild<QWidget *>(QStringLiteral("bUpload"))->isVisibleTo(modal);
+        modal->grab().save(QStringLiteral("/tmp/tolvar-options-cloud.png"));
+        modal->close();
+    });
+    button->click();
+    EXPECT_EQ(title, QStringLiteral("Auswahl Cloud"));
+    EXPECT_FALSE(upload);
 }

@@ -105,6 +105,11 @@ TEST(SupportMail, AttachmentsSentToTheServerHoldNoPassword)
     EXPECT_EQ(support.to, SupportAddress());
     EXPECT_TRUE(support.subject.startsWith(QStringLiteral("Tolvar System-Info ")));
     EXPECT_EQ(support.lines.first(), QStringLiteral("----> System/Exe-Info:"));
+    // After the system rows, the version the sending library reports.
+    const QStringList netLine = support.lines.filter(QStringLiteral("cSharp-Netversions: "));
+    ASSERT_EQ(netLine.size(), 1);
+    EXPECT_TRUE(netLine.first().startsWith(QStringLiteral("cSharp-Netversions: TolvarViSt "))) << netLine.first().toStdString();
+    EXPECT_TRUE(support.lines.at(support.lines.indexOf(netLine.first()) + 1).isEmpty());
     for (const QString &path : support.attachments)
         EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 

@@ -5,7 +5,15 @@
 #include "shell/app/UpdateCheck.h"
 #include "transport/OnlineState.h"
 
+#include "core/uToolsCompStyle.h"
+#include "shell/frame/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
+
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
 
 TEST(UpdateCheck, NewsOnEveryThirdDay)
 {
@@ -86,4 +94,36 @@ TEST(UpdateCheck, AutomaticCheckOnlyWhenDue)
         GTEST_SKIP() << "offline: the due check waits for a connection";
     check.CheckUpdateDue(QDate(2026, 12, 20));
     EXPECT_EQ(check.nextCheck(), QDate::currentDate().addDays(7));
+}
+
+// The two commands reach the check through the window's messages: with no update server set, each says so.
+TEST(UpdateCheck, CommandsOnTheExtrasPageAndInTheHelpMenu)
+{
+    ShellTestEnv env;
+    QStringList told;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        told << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallUpdateCheck(w.get());
+    QMenu *help = w->findChild<QMenu *>(QStringLiteral("PMMainHelp"));
+    ASSERT_TRUE(help);
+    QStringList captions;
+    for (QAction *a : help->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Auf Updates prüfen", "Historie Online"}));
+    QToolBar *extras = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageExtras")));
+    ASSERT_TRUE(extras);
+    for (QAction *a : help->actions()) {
+        EXPECT_TRUE(extras->actions().contains(a)) << a->text().toStdString();
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_TRUE(a->isEnabled());
+        told.clear();
+        a->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000)) << "no answer to " << a->text().toStdString();
+        EXPECT_EQ(told, QStringList{QStringLiteral("Es ist kein Update-Server (https) eingestellt.")});
+    }
+    NkDlg::setTestHook({});
 }

@@ -13,7 +13,12 @@
 #include "store/TfmXEDialogStorage.h"
 #include "store/TfmXEDialogStorageDlgImport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QDir>
 #include <QListWidget>
 #include <QLabel>
@@ -193,4 +198,61 @@ TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKee
     burning.lbRecorders->setCurrentRow(burning.lbRecorders->count() - 1);
     EXPECT_EQ(burning.Burn(staging), 0);
     EXPECT_FALSE(QFileInfo::exists(staging));
+    // The burn shows "Vorgang": the data read in whole, then burnt.
+    EXPECT_EQ(burning.pcPages->currentWidget(), burning.AdvOP2);
+    EXPECT_EQ(burning.prbData->maximum(), 1);
+    EXPECT_EQ(burning.prbData->value(), 1);
+    EXPECT_EQ(burning.prbBurn->value(), burning.prbBurn->maximum());
+}
+
+// "Eigenschaften CD-Laufwerk" on the wizard's destination page: the burn dialog's "Einstellungen" with
+// the format, the recorders and the properties of the selected one; the recorder chosen there with
+// "Brenner wählen" takes the archive, which an outside reader finds on the image.
+TEST_F(ArchiveFormsTest, RecorderChosenInTheSettingsTakesTheArchive)
+{
+    TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+    const QString image = dir.filePath("gewaehlt.iso");
+    wizard.cdAddress = "stdio:" + image;
+    QStringList formats, recorders, properties, told;
+    bool onSettings = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TfmXEDialogCDBurn *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        onSettings = d->pcPages->currentWidget() == d->AdvOP1 && d->pcPages->tabText(0) == QStringLiteral("Einstellungen");
+        for (int i = 0; i < d->lbFormats->count(); ++i)
+            formats << d->lbFormats->item(i)->text();
+        for (int i = 0; i < d->lbRecorders->count(); ++i)
+            recorders << d->lbRecorders->item(i)->text();
+        // Nothing selected: "Brenner wählen" says so.
+        d->lbRecorders->setCurrentRow(-1);
+        services->clear();
+        d->aSelect->click();
+        for (const auto &call : services->callsOf(QStringLiteral("msg")))
+            told << call.text;
+        d->lbRecorders->setCurrentRow(d->lbRecorders->count() - 1);
+        for (int i = 0; i < d->lbProps->count(); ++i)
+            properties << d->lbProps->item(i)->text();
+        d->grab().save(QStringLiteral("/tmp/tolvar-cdburn-settings.png"));
+        d->aSelect->click();
+        d->BtnClose->click();
+    });
+    wizard.findChild<QPushButton *>(QStringLiteral("btnCDProperties"))->click();
+    EXPECT_TRUE(onSettings);
+    EXPECT_EQ(formats, QStringList{QStringLiteral("Joilet Daten CD")});
+    ASSERT_FALSE(recorders.isEmpty());
+    EXPECT_EQ(recorders.last(), wizard.cdAddress);
+    EXPECT_EQ(told, QStringList{QStringLiteral("Kein Brenner in Liste gewählt\n( IMAPI_NO_RECORDER_FOUND )")});
+    EXPECT_TRUE(properties.contains(QStringLiteral("Status : Idle"))) << properties.join(u'|').toStdString();
+    EXPECT_TRUE(properties.contains(QStringLiteral("special format"))) << properties.join(u'|').toStdString();
+    EXPECT_EQ(wizard.cdAddress, "stdio:" + image);
+
+    wizard.RGDest[1]->setChecked(true);
+    wizard.aStartExecute();
+    EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
+    QProcess xorriso;
+    xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-find"), QStringLiteral("/"),
+                                              QStringLiteral("-type"), QStringLiteral("f")});
+    ASSERT_TRUE(xorriso.waitForFinished(30000));
+    const QString listed = QString::fromUtf8(xorriso.readAllStandardOutput());
+    EXPECT_TRUE(listed.contains(QStringLiteral("Inbox"))) << listed.toStdString();
 }

@@ -504,6 +504,46 @@ TEST_F(Spool, DamagedBatchFileGivesBackWhatCanBeRead)
     EXPECT_TRUE(log.contains(QString::fromUtf8("Beschädigte Spooldatei"))) << log.toStdString();
 }
 
+// A settle cut off after it split a batch file, where a message had to take a counter name (a note
+// left by an earlier kill held its own): the next settle finds it under that name, writes no second
+// copy, and every message is filed once.
+TEST_F(Spool, SettleAgainFindsASplitMessageUnderItsCounterName)
+{
+    const QList<SpooledMessage> batch = {batchMessage("Posteingang", 1, mail("Eins")),
+                                         batchMessage("Posteingang", 2, mail("Zwei"))};
+    const QString path = WriteSpoolBatch(batch);
+    ASSERT_FALSE(path.isEmpty());
+    const QString spool = GetSpoolFolder();
+    const QString first = batch[0].name;
+    const QString counted = QString(first).insert(first.size() - 4, QStringLiteral(".1"));
+    // What the first settle left: the old note under the plain name, the message under the counter name.
+    for (const QString &note : {first + ".id", counted + ".id"}) {
+        QFile f(spool + note);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Konto.stored\nuid-1\n");
+    }
+    {
+        QFile f(spool + counted);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(batch[0].bytes);
+    }
+
+    SettleSpoolFolder();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(spoolFiles(), (QStringList{counted, batch[1].name}));
+    QStringList files;
+    for (const QString &name : spoolFiles())
+        files << spool + name;
+    StoreSpoolFilesNow(files, &tree, false);
+    bool clean = false;
+    QList<QByteArray> texts = folderTexts(GetFolderFilePath(NodeInbox), &clean);
+    QList<QByteArray> expected{mail("Eins"), mail("Zwei")};
+    std::sort(texts.begin(), texts.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
+    EXPECT_TRUE(clean);
+}
+
 // A batch whose message for one folder cannot be filed: the others are filed and noted, that one
 // stays as a spool file of its own with its note, and the batch file goes.
 TEST_F(Spool, BatchMessageThatCannotBeFiledStaysAsSpoolFile)

@@ -565,7 +565,7 @@ if pos != len(data):
     return py.readAllStandardOutput().trimmed().split('\n');
 }
 
-// Thirty runs killed at random times while 2,000 messages come in, then a clean run: every message
+// Thirty runs killed at random times while at least 2,000 messages come in, then a clean run: every message
 // is filed once, whether the account deletes its mail on the server or leaves it there.
 TEST_F(ReceiveRun, KilledRunsFileEveryMessageOnce)
 {
@@ -621,7 +621,9 @@ TEST_F(ReceiveRun, KilledRunsFileEveryMessageOnce)
                 ++kills;
                 continue;
             }
-            if (put >= 2000)
+            // A fast machine ends many runs before their kill: more mail makes the runs longer, until
+            // thirty kills have landed.
+            if (put >= 6000)
                 break;
             putSet();
         }

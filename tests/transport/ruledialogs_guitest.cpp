@@ -403,7 +403,7 @@ TEST_F(RuleDialogsGui, SpamDialogDefaultsPresetsAndRanges)
         EXPECT_EQ(d.cbBlackList->item(1)->checkState(), Qt::Checked);
         EXPECT_EQ(d.cbBlackList->item(2)->checkState(), Qt::Unchecked);
         EXPECT_EQ(d.EIdentifier->text(), QStringLiteral("[SPAM]"));
-        EXPECT_EQ(d.eCacheHour->text(), QStringLiteral("24"));
+        EXPECT_EQ(d.eCacheHour->text(), QStringLiteral("8"));
         EXPECT_EQ(d.eTimeOut->text(), QStringLiteral("20"));
         EXPECT_FALSE(d.bRule->isEnabled());
         d.showInfo(0);

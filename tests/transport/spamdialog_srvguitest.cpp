@@ -87,7 +87,7 @@ TEST_F(SpamDialogDns, DialogSettingsMarkAListedAddress)
     check.LoadSettings(QStringLiteral("Konto"));
     ASSERT_TRUE(check.isOn());
     EXPECT_EQ(check.TimeOut, 5);
-    EXPECT_EQ(check.CacheHours, 24);
+    EXPECT_EQ(check.CacheHours, 8);
     TIdMessage listed;
     listed.Headers.append({QStringLiteral("Received"), QStringLiteral("from relay (relay [%1]) by mx").arg(srv->dnsListedIp2)});
     listed.Headers.append({QStringLiteral("Subject"), QStringLiteral("Angebot")});

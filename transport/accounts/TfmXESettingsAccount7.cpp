@@ -1,5 +1,7 @@
 #include "transport/accounts/TfmXESettingsAccount7.h"
 
+#include "core/OnlineHelp.h"
+
 #include "core/AccountTable.h"
 #include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
@@ -156,6 +158,8 @@ TfmXESettingsAccount7::TfmXESettingsAccount7(QWidget *parent) : QWidget(parent, 
     QAction *spam = makeAction("aSpamFilter", QStringLiteral("Spam-Filter"));
     QAction *exportAction = makeAction("aExport", QStringLiteral("Export"));
     QAction *importAction = makeAction("aImport", QStringLiteral("Import"));
+    QAction *help = makeAction("aHelp", QStringLiteral("Hilfe Online"));
+    connect(help, &QAction::triggered, this, [this] { ShowHelpTopic(helpContext()); });
     QAction *sigEdit = makeAction("aSignatureEdit", QStringLiteral("Bearbeiten"));
     QAction *sigDelete = makeAction("aSignatureDelete", QStringLiteral("Löschen"));
     connect(express, &QAction::triggered, this, &TfmXESettingsAccount7::NewExpress);
@@ -207,8 +211,10 @@ TfmXESettingsAccount7::TfmXESettingsAccount7(QWidget *parent) : QWidget(parent, 
     for (QAction *a : {edit, remove, test})
         tbAccounts->addAction(a);
     menuButton(QStringLiteral("Extras"), "btnExtras", extras);
+    tbAccounts->addAction(help);
     tbSignature->addAction(sigEdit);
     tbSignature->addAction(sigDelete);
+    tbSignature->addAction(help);
 
     pcPages = new QTabWidget(this);
     pcPages->setObjectName(QStringLiteral("pcPages"));
@@ -263,6 +269,11 @@ TfmXESettingsAccount7::~TfmXESettingsAccount7()
 {
     if (fmXESettingsAccount7 == this)
         fmXESettingsAccount7 = nullptr;
+}
+
+int TfmXESettingsAccount7::helpContext() const
+{
+    return pcPages->currentIndex() == 0 ? 4060 : 4030;
 }
 
 QAction *TfmXESettingsAccount7::makeAction(const char *name, const QString &caption)

@@ -55,6 +55,8 @@ public:
     void ImportAccount();
     void DeleteSignature();
     void UpdateActions();
+    // The help context of the page shown ("Hilfe Online").
+    int helpContext() const;
 
     QTabWidget *pcPages = nullptr;
     QLabel *lCaption = nullptr;

@@ -87,6 +87,8 @@ TSpamDialogValues ReadSpamDialogValues(const Platform::IniFile *ini, const QStri
         const int timeOut = ini->readInteger(section, QStringLiteral("TimeOut"), v.TimeOut);
         if (timeOut >= 1 && timeOut <= 60)
             v.TimeOut = timeOut;
+    } else {
+        v.CacheHours = 8; // the field's own value for an account never set (it takes one digit)
     }
     if (ini)
         v.Check = ini->readBool(section, QStringLiteral("Check"), false);

@@ -372,13 +372,19 @@ void TfmMainFormEML::attachMenuAboutToShow()
     const QString name = s.cloudName ? s.cloudName(States.CloudID) : QString();
     cCloudAttachSave->setText(States.CloudID < 0 ? QStringLiteral("Cloud Server auswählen")
                                                  : QStringLiteral("In Cloudspeicher %1 ablegen").arg(name));
-    cCloudAttachSave->setEnabled(s.cloudSave && States.CloudID >= 0 && !lvAttach->selectedItems().isEmpty());
+    // Without a cloud the entry is the way to choose one.
+    cCloudAttachSave->setEnabled(States.CloudID < 0 ? bool(s.cloudSettings) : s.cloudSave && !lvAttach->selectedItems().isEmpty());
     cCloudSettings->setEnabled(bool(s.cloudSettings));
 }
 
 void TfmMainFormEML::cloudSaveExecute()
 {
     const TMessageWindowServices &s = MessageWindowServices();
+    if (States.CloudID < 0) {
+        if (s.cloudSettings)
+            s.cloudSettings(this);
+        return;
+    }
     if (!s.cloudSave)
         return;
     QList<QPair<QString, QString>> files;

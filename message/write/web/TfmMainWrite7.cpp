@@ -396,10 +396,16 @@ void TfmMainWrite7::buildActions()
         for (QLineEdit *field : {edtCC, edtTo->lineEdit(), edtBCC}) {
             if (!field || !field->hasSelectedText())
                 continue;
+            // The book's name check dialog; its answer replaces the selection, none keeps the text.
             if (AddressBookService *book = GetAddressBookService()) {
-                const QList<TBookEntry> found = book->find(field->selectedText().trimmed(), 1);
-                if (!found.isEmpty() && !found.first().emails.isEmpty())
-                    field->insert(FormatRecipient({found.first().name, found.first().emails.first()}));
+                const int start = field->selectionStart();
+                const int length = field->selectedText().size();
+                const QString picked = book->checkNames(this, field->selectedText());
+                if (!picked.isEmpty()) {
+                    field->setSelection(start, length);
+                    field->insert(picked);
+                    SetModified(true);
+                }
             }
             return;
         }

@@ -25,9 +25,15 @@ void InstallCloudUpload(TfmBrisel *window, TPreviewPane *pane)
         const QString name = CloudProviderName(States.CloudID);
         save->setText(States.CloudID < 0 ? QStringLiteral("Cloud Server auswählen")
                                          : QStringLiteral("In Cloudspeicher %1 ablegen").arg(name));
-        save->setEnabled(States.CloudID != -1 && !pane->lvAttach->selectedItems().isEmpty());
+        // Without a cloud the entry is the way to choose one.
+        save->setEnabled(States.CloudID < 0 || !pane->lvAttach->selectedItems().isEmpty());
     });
     QObject::connect(save, &QAction::triggered, pane, [window, pane] {
+        if (States.CloudID < 0) {
+            auto *dialog = new TfmXEDialogCloud(false, window);
+            dialog->exec();
+            return;
+        }
         QList<QPair<QString, QString>> files;
         for (const QListWidgetItem *item : pane->lvAttach->selectedItems()) {
             const QString stored = pane->lvAttach->storedFile(item);

@@ -10,22 +10,17 @@
 #include "shell/pages/web/MessagePages.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "store/MessageParts.h"
+#include "transport/SharpLibrary.h"
+#include "transport/SharpPdfThread.h"
 
 #include <QAction>
-#include <QDesktopServices>
-#include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPointer>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
 
 using Platform::WebView;
 
@@ -84,17 +79,45 @@ QString printHeader(const QByteArray &raw)
     return html + QStringLiteral("</table>");
 }
 
-QPointer<WebView> &fullImage()
-{
-    static QPointer<WebView> view;
-    return view;
-}
-
 QUrl baseOf(const WebView *view)
 {
     // Pictures of the message lie in the private temp folder; nothing else is a base.
     const QUrl url = view->url();
     return url.isLocalFile() ? url : QUrl();
+}
+
+QString printSubject(const QByteArray &raw)
+{
+    GMimeMessage *message = nullptr;
+    LoadMessageFromStrings(message, raw);
+    if (!message)
+        return {};
+    const char *subject = g_mime_message_get_subject(message);
+    const QString text = QString::fromUtf8(subject ? subject : "");
+    g_object_unref(message);
+    return text;
+}
+
+// The PDF document: the print document with the source view's base, so that the message's own
+// pictures (files of the private temp folder) resolve as they do on screen.
+QString pdfDocument(TfmBrisel *window, const TOutputSource &source)
+{
+    const QString document = BuildPrintDocument(window);
+    const QUrl base = source.view ? baseOf(source.view) : QUrl();
+    if (document.isEmpty() || !base.isValid())
+        return document;
+    // A base ahead of everything else (after a doctype, which must stay first) comes first in the head
+    // and wins over the message's own.
+    const QString tag = QStringLiteral("<base href=\"%1\">").arg(base.toString(QUrl::FullyEncoded).toHtmlEscaped());
+    const QString head = document.left(64).trimmed();
+    const qsizetype doctypeEnd = head.startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive) ? document.indexOf(u'>') : -1;
+    return doctypeEnd >= 0 ? QString(document).insert(doctypeEnd + 1, tag) : tag + document;
+}
+
+QPointer<WebView> &fullImage()
+{
+    static QPointer<WebView> view;
+    return view;
 }
 
 } // namespace
@@ -124,26 +147,16 @@ QString BuildPrintDocument(TfmBrisel *window)
 
 bool PrintMessageToPdf(TfmBrisel *window, const QString &pdfFile)
 {
+    const QString document = pdfDocument(window, outputSource(window));
+    return !document.isEmpty() && SharpGeneratePdfFile(document, pdfFile) != 0 && QFileInfo(pdfFile).size() > 0;
+}
+
+void PdfOutput(TfmBrisel *window, int mode)
+{
     const TOutputSource source = outputSource(window);
-    const QString document = BuildPrintDocument(window);
-    if (document.isEmpty())
-        return false;
-    // Laid out by a display view of our own: the same blocks as the shown message, the same allowance.
-    WebView printer;
-    printer.resize(800, 1000);
-    printer.loadHtml(document, baseOf(source.view), source.view->remoteContentAllowed());
-    if (!printer.waitForLoad(30000))
-        return false;
-    QEventLoop loop;
-    bool printed = false;
-    QObject::connect(printer.page(), &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString &, bool ok) {
-        printed = ok;
-        loop.quit();
-    });
-    printer.page()->printToPdf(pdfFile, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return printed && QFileInfo(pdfFile).size() > 0;
+    const QString document = pdfDocument(window, source);
+    if (!document.isEmpty())
+        GeneratePdf(document.toUtf8(), printSubject(source.raw), mode);
 }
 
 bool FullImageVisible()
@@ -182,18 +195,9 @@ void InstallMessageOutput(TfmBrisel *window)
         return a;
     };
     QAction *pdfSave = add(QStringLiteral("cPdfFile"), QStringLiteral("PDF speichern"));
-    QObject::connect(pdfSave, &QAction::triggered, window, [window] {
-        const QString file = QFileDialog::getSaveFileName(window, QStringLiteral("PDF speichern"), QString(),
-                                                          QStringLiteral("PDF-Datei (*.pdf)"));
-        if (!file.isEmpty() && !PrintMessageToPdf(window, file))
-            ShowStatusText(0, QStringLiteral("PDF konnte nicht erstellt werden"), false);
-    });
+    QObject::connect(pdfSave, &QAction::triggered, window, [window] { PdfOutput(window, TSharpPdfThread::SaveAs); });
     QAction *pdfOpen = add(QStringLiteral("cPdfOut"), QStringLiteral("PDF öffnen"));
-    QObject::connect(pdfOpen, &QAction::triggered, window, [window] {
-        const QString file = Platform::createTempFile(QStringLiteral("tlvpdf"), QStringLiteral(".pdf"));
-        if (!file.isEmpty() && PrintMessageToPdf(window, file))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    });
+    QObject::connect(pdfOpen, &QAction::triggered, window, [window] { PdfOutput(window, TSharpPdfThread::Open); });
     QAction *full = add(QStringLiteral("aFullImage"), QStringLiteral("Ansicht Vollbild"));
     QObject::connect(full, &QAction::triggered, window, [window] { ToggleFullImage(window); });
     if (window->PMMainMenu) {

@@ -1,7 +1,8 @@
 #pragma once
-// Putting the shown message out: as PDF (saved or opened) and in the full-screen view. Both take the
-// document of the active view (a message page's or the preview's) and show it in a view of their own
-// with the same allowances: remote pictures only when the source view has them allowed.
+// Putting the shown message out: as PDF (saved or opened, converted by the sending library, which
+// loads nothing from the network) and in the full-screen view (a view of its own with the source
+// view's allowances: remote pictures only when they are allowed there). Both take the document of the
+// active view (a message page's or the preview's).
 #include <QString>
 
 class TfmBrisel;
@@ -11,8 +12,12 @@ void InstallMessageOutput(TfmBrisel *window);
 // The print document: the message header (escaped) above the body, which is the selection of the
 // active view as text (escaped) when it has one, else the view's whole document. Empty without a message.
 QString BuildPrintDocument(TfmBrisel *window);
-// Writes the print document as PDF; false when there is nothing to print or the engine failed.
+// Writes the print document as PDF through the sending library, at once; false when there is nothing
+// to print or the library is missing or failed.
 bool PrintMessageToPdf(TfmBrisel *window, const QString &pdfFile);
+// "PDF speichern" (mode 2) and "PDF öffnen" (mode 3): the print document converted by the sending
+// library in a worker; the end asks where to save it or opens it.
+void PdfOutput(TfmBrisel *window, int mode);
 // "Ansicht Vollbild": shows the active view's document full screen, or closes it when shown.
 void ToggleFullImage(TfmBrisel *window);
 bool FullImageVisible();
