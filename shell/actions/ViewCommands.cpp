@@ -3,10 +3,10 @@
 #include "contacts/page/ContactDialogs.h"
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
+#include "core/OnlineHelp.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
-#include "platform/IniFile.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/actions/ListSelection.h"
 #include "shell/frame/ToolbarPager.h"
@@ -24,9 +24,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -135,25 +132,7 @@ void viewCmdSelectAll(TfmBrisel *w)
         viewCmdBrowserSelectAll()(focus);
 }
 
-void viewCmdHelp(int context)
-{
-    StartProgram(HelpAddress(context));
-}
-
 } // namespace
-
-QString HelpAddress(int context)
-{
-    const QString base = MakerHomepage() + QStringLiteral("/hilfe/");
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/help9.ini"));
-    if (!QFileInfo::exists(file))
-        return base;
-    const QString page = Platform::IniFile(file).readString(QStringLiteral("HelpContext"), QString::number(context), QString());
-    // A page name, never an address of its own or a way out of the help's folder.
-    if (page.isEmpty() || page.contains(QLatin1String("..")) || page.contains(QLatin1Char(':')) || page.startsWith(QLatin1Char('/')))
-        return base;
-    return base + page;
-}
 
 void SetBrowserSelectAll(std::function<bool(QWidget *)> selectAll)
 {
@@ -220,7 +199,7 @@ void InstallViewCommands(TfmBrisel *w)
 
     QAction *help = viewCmdNew(w, "cHelp", QStringLiteral("Hilfe Online"));
     help->setToolTip(QStringLiteral("Hilfe im Web"));
-    QObject::connect(help, &QAction::triggered, w, [] { viewCmdHelp(0); });
+    QObject::connect(help, &QAction::triggered, w, [] { ShowHelpTopic(0); });
     QAction *web = viewCmdNew(w, "cBriselImWeb", QStringLiteral("Tolvar im Web"));
     QObject::connect(web, &QAction::triggered, w, [] { StartProgram(MakerHomepage()); });
     QAction *faq = viewCmdNew(w, "cFAQ", QStringLiteral("FAQ Online"));

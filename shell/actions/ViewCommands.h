@@ -16,8 +16,5 @@ void InstallViewCommands(TfmBrisel *window);
 void SetSymbolSize(TfmBrisel *window, int size);
 void SetSymbolCaption(TfmBrisel *window, bool on);
 void UpdateMenuSymbol(TfmBrisel *window);
-// The address the online help opens for a help context: the page help\help9.ini (beside the program)
-// names under [HelpContext], appended to the help base address; the base address alone without one.
-QString HelpAddress(int context);
 // "Alle markieren" in a browser view: the browser module installs it (true when the widget was one).
 void SetBrowserSelectAll(std::function<bool(QWidget *focus)> selectAll);

@@ -14,6 +14,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/frame/ViewOptions.h"
 #include "shell/pages/NotesPage.h"
+#include "shell/settings/TfmXESettingsProtocols.h"
 #include "store/MailIndex.h"
 #include "support/Eventually.h"
 
@@ -21,6 +22,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -373,3 +375,23 @@ TEST(FindDialog, FindsUpDownByCaseAndWholeWord)
 }
 
 #include "viewcommands_guitest.moc"
+
+// The log viewer's "Suchen..." opens the find dialog (not a prompt); "Weitersuchen" with match case
+// selects the hit in the page shown.
+TEST_F(ViewCommands, LogViewerFindsThroughTheFindDialog)
+{
+    TfmXESettingsProtocols viewer;
+    viewer.AdvOP->setCurrentIndex(0);
+    viewer.AOPMemo[0]->setPlainText("+OK bereit\nUSER anna\n-ERR user falsch\nUser ende");
+    viewer.Find();
+    ASSERT_TRUE(viewer.FindDialog1);
+    EXPECT_TRUE(viewer.FindDialog1->isVisible());
+    EXPECT_EQ(viewer.FindDialog1->CheckMatchCase->text(), "Gross-/Kleins&chreibung");
+    viewer.FindDialog1->setFindText("User");
+    viewer.FindDialog1->CheckMatchCase->setChecked(true);
+    viewer.FindDialog1->BtnFindNext->click();
+    const QTextCursor hit = viewer.AOPMemo[0]->textCursor();
+    EXPECT_EQ(hit.selectedText(), "User");
+    EXPECT_EQ(hit.selectionStart(), viewer.AOPMemo[0]->toPlainText().lastIndexOf("User"));
+    viewer.FindDialog1->close();
+}
