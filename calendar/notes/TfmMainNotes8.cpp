@@ -5,6 +5,7 @@
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
+#include "core/Translation.h"
 #include "core/unitGlobal.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
@@ -97,7 +98,8 @@ TfmMainNotes8::TfmMainNotes8(QWidget *parent) : QWidget(parent)
     left->setContentsMargins(2, 2, 2, 2);
     MonthCalendar1 = new QCalendarWidget(PanelLeft);
     MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
-    MonthCalendar1->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    MonthCalendar1->setLocale(LanguageIndex == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                 : QLocale(QLocale::German, QLocale::Germany));
     MonthCalendar1->setSelectedDate(QDate::currentDate());
     left->addWidget(MonthCalendar1);
     left->addWidget(new QLabel(QStringLiteral("Stichworte"), PanelLeft));
@@ -281,6 +283,9 @@ void TfmMainNotes8::updateActions()
     action(QStringLiteral("aNotesDelete"))->setEnabled(selected);
     action(QStringLiteral("aNotesSave"))->setEnabled(selected && !RENotes->toPlainText().isEmpty());
     action(QStringLiteral("aNote2Message"))->setEnabled(selected);
+    // "Speichern als ..." writes the open note: without one there is nothing to write.
+    for (const char *n : {"aNotesSaveText", "aNotesSaveRTE", "aNotesSaveHtml", "aNotesSaveRTF", "aNotesSavePDF"})
+        action(QString::fromLatin1(n))->setEnabled(selected && m_open);
     action(QStringLiteral("aNotesDetailView"))->setChecked(m_detailView);
 }
 

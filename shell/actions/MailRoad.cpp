@@ -19,6 +19,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/app/MessageHub.h"
 #include "shell/actions/ReceiveSend.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "shell/actions/AccountActions.h"
 #include "shell/actions/ActionsInstall.h"
 #include "shell/actions/ArchiveActions.h"
@@ -374,9 +375,16 @@ void TMailRoad::installActions()
         return a;
     };
     QAction *sendAll = make("cSendMailOutAll", QStringLiteral("Alle senden"), true);
-    connect(sendAll, &QAction::triggered, this, [this] { SendMailOutAll(); });
+    // Clicked with nothing to do, each says so (the timers' runs stay silent).
+    connect(sendAll, &QAction::triggered, this, [this] {
+        if (SendMailOutAll() == 0 && !OutboxHasMessages())
+            NkDlg::Msg(QStringLiteral("Im Postausgang liegen keine Nachrichten zum Senden."), MsgDlgType::Information, mbOK);
+    });
     QAction *both = make("cSendAndReceive", QStringLiteral("Alle empfangen \nund senden"), true);
-    connect(both, &QAction::triggered, this, [this] { SendAndReceive(); });
+    connect(both, &QAction::triggered, this, [this] {
+        if (CheckAccountsExist())
+            SendAndReceive();
+    });
     QAction *toggle = make("aToggleTrayMenuOnline", QStringLiteral("Autom. Empfang"), true);
     toggle->setCheckable(true);
     toggle->setChecked(States.ActivateInterval);
@@ -410,7 +418,10 @@ void TMailRoad::installActions()
         w->PMMainMenu->insertMenu(first, w->findChild<QMenu *>(QStringLiteral("aImapConnect")));
     }
     if (QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread")))
-        connect(all, &QAction::triggered, this, [this] { ReceiveAll(); });
+        connect(all, &QAction::triggered, this, [this] {
+            if (CheckAccountsExist()) // without an account: the offer of the account wizard
+                ReceiveAll();
+        });
     // Selecting an IMAP mailbox synchronises it once per run; an account root lists its mailboxes.
     if (TFolderTreePane *pane = w->treePane())
         connect(pane, &TFolderTreePane::folderChanged, this, [](TTreeNode *node) {

@@ -145,11 +145,13 @@ bool TReceiveSendActions::MakeGreetingMail()
     TMailListPane *list = m_window->listPane();
     if (!tree || !list)
         return true;
+    // Counted once: the one more message first, then the listing, which counts the rows it shows (the
+    // other order showed "Posteingang(2)" beside the one greeting).
+    sendMessage(m_window->handle(), WM_MAINCOMMAND, 132, NodeInbox);
     if (FolderTree && FolderTree->selected() != NodeInbox)
         tree->selectNode(NodeInbox);
     else
         list->ReloadIfSelected(NodeInbox);
-    sendMessage(m_window->handle(), WM_MAINCOMMAND, 132, NodeInbox);
     if (list->list().folder() == NodeInbox && list->list().count() == 1)
         list->SelectMailItem(list->shownRows().value(0, 0));
     return true;

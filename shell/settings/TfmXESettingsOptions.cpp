@@ -82,7 +82,8 @@ TfmXESettingsOptions::TfmXESettingsOptions(QWidget *parent) : QDialog(parent)
     outer->addLayout(body, 1);
     AdvPL = new QListWidget(this);
     AdvPL->setObjectName(QStringLiteral("AdvPL"));
-    AdvPL->addItems(OptionPages());
+    for (const QString &page : OptionPages())
+        AdvPL->addItem(ShownText(page));
     AdvPL->setFixedWidth(190);
     body->addWidget(AdvPL);
     PC = new QStackedWidget(this);
@@ -300,7 +301,8 @@ void TfmXESettingsOptions::buildExtras()
     auto button = [this](const char *name, const char *caption, QWidget *box) {
         auto *b = new QPushButton(t(caption), box);
         b->setObjectName(QString::fromLatin1(name));
-        b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        // A button keeps its whole caption; the row's other controls give way.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         return b;
     };
 
@@ -311,7 +313,8 @@ void TfmXESettingsOptions::buildExtras()
     cbDoDefaultClient->setObjectName(QStringLiteral("cbDoDefaultClient"));
     addRow(standard, cbDoDefaultClient, 0, 3);
     BtnRegister = button("BtnRegister", "Registrieren", standard);
-    static_cast<QGridLayout *>(standard->layout())->addWidget(BtnRegister, static_cast<QGridLayout *>(standard->layout())->rowCount() - 1, 3);
+    // On a row of its own: beside the long caption it was pushed out of the page.
+    addRow(standard, BtnRegister, 0, 1);
     cbDoDefaultClient->setEnabled(IsUserAdmin());
     connect(cbDoDefaultClient, &QCheckBox::toggled, this, [this] { markChanged(); });
     connect(BtnRegister, &QPushButton::clicked, this, &TfmXESettingsOptions::registerClient);
@@ -691,7 +694,7 @@ void TfmXESettingsOptions::updateBackupLabel()
     // The date the save would give: the stored one unless the interval changes.
     const int days = b->map.at(index);
     const double next = NextBackupDate(m_backupIntervalAtLoad, days, States.BackUpNextDate, QDate::currentDate());
-    LBackUpNextDate->setText(QStringLiteral("Nächste Datensicherung am: ")
+    LBackUpNextDate->setText(ShownText(QStringLiteral("Nächste Datensicherung am: "))
                              + QLocale(QLocale::German).toString(DateOfDayNumber(next), QStringLiteral("dd.MM.yyyy")));
 }
 

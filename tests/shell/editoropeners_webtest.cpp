@@ -2,6 +2,7 @@
 // drops and the preview), each checked on the editor's snapshot: recipients, subject prefix, quoted
 // text, attachments.
 #include "support/TestTime.h"
+#include "../message/EditorWindows.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "../store/MailRootFixture.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -43,14 +45,11 @@ using namespace Platform;
 
 namespace {
 
+// The test waits for the window's own events; the ceiling scales with the machine's load.
 template <typename Done>
 bool waitFor(Done done, int ms = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < scaledMs(ms))
-        QTest::qWait(20);
-    return done();
+    return waitScaled(done, ms);
 }
 
 QByteArray sourceMail()
@@ -113,12 +112,7 @@ protected:
     {
         SetEditorStoreHandler({});
         SetReadReceiptQuestion({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         detachTree(w.get());
         tree.reset();
         w.reset();
@@ -218,6 +212,16 @@ TEST_F(EditorOpeners, RibbonActionsFillTheEditor)
                                      : QString::fromLatin1(c.action) == QLatin1String("cWeiterleiten") ? 3 : 0);
         EXPECT_FALSE(e->SourceRef.stored);
     }
+
+    // No message selected (the list keeps a current row without a selection): the answers and
+    // "Löschen" are off, "Neue Mail" stays on.
+    select(source);
+    w->listPane()->view()->selectionModel()->clearSelection();
+    QCoreApplication::processEvents();
+    ASSERT_GE(w->listPane()->currentRow(), 0);
+    for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cDelete"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_TRUE(action("cSend")->isEnabled());
 }
 
 // A draft opened from the list is the stored copy that storing replaces.

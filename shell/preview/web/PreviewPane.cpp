@@ -250,6 +250,12 @@ void TPreviewPane::buildActions()
     m_imagesAction = make("cInsertImage", "Bilder anzeigen");
     m_imagesAction->setCheckable(true);
     m_imagesAction->setChecked(States.HTMLImage);
+    // The option covers the pictures a message carries; pictures from the internet stay blocked (a tick
+    // beside them would read as if they were loaded).
+    const QString imagesHint = QStringLiteral("Zeigt die in HTML-Nachrichten enthaltenen Bilder. Bilder aus dem Internet "
+                                              "bleiben gesperrt, bis Sie \"Bilder temporär nachladen\" wählen.");
+    m_imagesAction->setToolTip(imagesHint);
+    m_imagesAction->setStatusTip(imagesHint);
     connect(m_imagesAction, &QAction::toggled, this, [this](bool on) {
         if (States.HTMLImage == on)
             return;
@@ -293,6 +299,7 @@ void TPreviewPane::buildActions()
     });
     PMBody = new QMenu(this);
     PMBody->setObjectName(QStringLiteral("PMBody"));
+    PMBody->setToolTipsVisible(true);
     PMBody->addAction(m_copyLinkAction);
     PMBody->addAction(m_saveImageAction);
     PMBody->addSeparator();
