@@ -232,7 +232,7 @@ void TfmBrisel::buildActions()
     addAction(QStringLiteral("cPrintPreview"), QStringLiteral("Druckvorschau"), 229);
     addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("Archivieren"), 260);
     addAction(QStringLiteral("cShowRaw"), QStringLiteral("Quelltext"), 266);
-    addAction(QStringLiteral("aSaveMail"), QStringLiteral("Speichern"), 272);
+    addAction(QStringLiteral("aSaveMail"), QStringLiteral("Speichern unter ..."), 272);
     QAction *closeAction = addAction(QStringLiteral("cClose"), QStringLiteral("Beenden"), 5);
     connect(closeAction, &QAction::triggered, this, [this] {
         SkipCloseConfirm = true; // "Beenden" never asks
@@ -913,7 +913,7 @@ void TfmBrisel::startSearch()
     if (EditBtnSearch->text().isEmpty())
         return;
     SetSearchButtonClosing(true);
-    // The search in the list and the shown message belongs to the list and preview.
+    emit quickSearchRequested(EditBtnSearch->text());
 }
 
 // ---- messages ----

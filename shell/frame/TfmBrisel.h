@@ -220,6 +220,8 @@ public:
 
 signals:
     void contentPageChanged(int number);
+    // Enter in the search box (or its button) with a text: the message shown and the list are searched.
+    void quickSearchRequested(const QString &text);
     // Files dropped on the window that are no messages: they go to a new mail as attachments.
     void otherFilesDropped(const QStringList &files);
     // The window is closing: every open editor closes now.
