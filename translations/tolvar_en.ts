@@ -2746,11 +2746,6 @@ Do you want to move the whole series?
     </message>
     <message>
         <location filename="contacts/page/TfmMainContacts8.cpp"/>
-        <source>Spalten editieren</source>
-        <translation>Edit Columns</translation>
-    </message>
-    <message>
-        <location filename="contacts/page/TfmMainContacts8.cpp"/>
         <source>Neue Mail an den Kontakt</source>
         <translation>New Mail to the Contact</translation>
     </message>
@@ -3122,6 +3117,41 @@ Do you want to replace the files?</translation>
         <location filename="core/FileTools.cpp"/>
         <source>&amp;Ignorieren</source>
         <translation>&amp;Ignore</translation>
+    </message>
+    <message>
+        <location filename="core/FindDialog.cpp"/>
+        <source>Suchen</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <location filename="core/FindDialog.cpp"/>
+        <source>&amp;Suchen nach:</source>
+        <translation>Find &amp;what:</translation>
+    </message>
+    <message>
+        <location filename="core/FindDialog.cpp"/>
+        <source>Nu&amp;r ganzes Wort suchen</source>
+        <translation>Match &amp;whole word only</translation>
+    </message>
+    <message>
+        <location filename="core/FindDialog.cpp"/>
+        <source>Suchrichtung</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <location filename="core/FindDialog.cpp"/>
+        <source>Nach &amp;oben</source>
+        <translation>&amp;Up</translation>
+    </message>
+    <message>
+        <location filename="core/FindDialog.cpp"/>
+        <source>Nach &amp;unten</source>
+        <translation>&amp;Down</translation>
+    </message>
+    <message>
+        <location filename="core/FindDialog.cpp"/>
+        <source>&amp;Weitersuchen</source>
+        <translation>Find &amp;Next</translation>
     </message>
     <message>
         <location filename="core/FolderNodes.cpp"/>
@@ -5321,7 +5351,7 @@ To translate, the text is sent to a service on the Internet. This consent is sto
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
         <source>Suchen nach:</source>
-        <translation>Search for:</translation>
+        <translation type="obsolete">Search for:</translation>
     </message>
     <message>
         <location filename="message/output/web/TfmXEDialogShowText.cpp"/>
@@ -6216,11 +6246,6 @@ The attachment cannot be opened.</translation>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Überschrift %1</source>
         <translation>Heading %1</translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7.cpp"/>
-        <source>Suchen</source>
-        <translation>Search</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -7430,11 +7455,6 @@ and Send</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
-        <source>Speichern unter ...</source>
-        <translation>Save As ...</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MessageActions.cpp"/>
         <source>Absender blockieren</source>
         <translation>Block Sender</translation>
     </message>
@@ -7507,6 +7527,11 @@ and Send</translation>
         <location filename="shell/actions/MessageActions.cpp"/>
         <source>Die Nachricht kann nicht verschoben oder kopiert werden.</source>
         <translation>The message cannot be moved or copied.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/QuickSearch.cpp"/>
+        <source>Text in Liste nicht gefunden</source>
+        <translation>Text not found in the list</translation>
     </message>
     <message>
         <location filename="shell/actions/ReceiveSend.cpp"/>
@@ -7673,6 +7698,66 @@ Append the messages?</translation>
         <translation>Check for Updates</translation>
     </message>
     <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Spalten editieren</source>
+        <translation>Edit Columns</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Sehr groß</source>
+        <translation>Very Large</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>3 Tage</source>
+        <translation>3 Days</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Textunterschrift</source>
+        <translation>Text captions</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Notiz erstellen</source>
+        <translation>Create note</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Hilfe im Web</source>
+        <translation>Help on the web</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>FAQ Online</source>
+        <translation>FAQ online</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Ansicht Spalten</source>
+        <translation>View columns</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Fensterlayout</source>
+        <translation>Window layout</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Textgröße</source>
+        <translation>Text size</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>Zeitraum</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ViewCommands.cpp"/>
+        <source>aPeriod%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/actions/web/EditorOpeners.cpp"/>
         <source>Es ist noch kein Konto eingerichtet.
 Bitte legen Sie zuerst ein Konto an.</source>
@@ -7738,6 +7823,46 @@ Please create an account first.</translation>
         <location filename="shell/actions/web/OutputActions.cpp"/>
         <source>Vorlesen beenden</source>
         <translation>Stop Reading</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>Seite einrichten</source>
+        <translation>Page setup</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>HTML-Nachricht</source>
+        <translation>HTML message</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>Öffnen im neuen Fenster</source>
+        <translation>Open in new window</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>Quelltext anzeigen</source>
+        <translation>Show source</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>In Nachricht suchen...</source>
+        <translation>Find in message...</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>Im Adressbuch</source>
+        <translation>In address book</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>In neue Aufgabe kopieren</source>
+        <translation>Copy to new task</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/web/ViewerCommands.cpp"/>
+        <source>Einrichten</source>
+        <translation>Page setup</translation>
     </message>
     <message>
         <location filename="shell/app/AlertWindow.cpp"/>
@@ -8155,6 +8280,11 @@ The program will end.</translation>
     </message>
     <message>
         <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>Speichern unter ...</source>
+        <translation>Save As ...</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
         <source>Tolvar 9</source>
         <translation type="unfinished"></translation>
     </message>
@@ -8305,11 +8435,6 @@ The program will end.</translation>
     </message>
     <message>
         <location filename="shell/list/ListSorting.cpp"/>
-        <source>Sehr groß</source>
-        <translation>Very Large</translation>
-    </message>
-    <message>
-        <location filename="shell/list/ListSorting.cpp"/>
         <source>sehr klein</source>
         <translation>very small</translation>
     </message>
@@ -8317,11 +8442,6 @@ The program will end.</translation>
         <location filename="shell/list/ListSorting.cpp"/>
         <source>Leer</source>
         <translation>Empty</translation>
-    </message>
-    <message>
-        <location filename="shell/list/MailListPane.cpp"/>
-        <source>3 Tage</source>
-        <translation>3 Days</translation>
     </message>
     <message>
         <location filename="shell/list/MailListPane.cpp"/>
