@@ -20,7 +20,7 @@
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 #include "store/FolderTreeFile.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/MessageHub.h"
 #include "store/OrdnerFile.h"
 #include "transport/OnlineState.h"
@@ -157,7 +157,7 @@ inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
         ADD_FAILURE() << "the tree has no Posteingang";
         return false;
     }
-    w->road()->ApplyOptions();
+    w->ApplyReceiveOptions();
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "shell/list/MailListPane.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/TrayIcon.h"
 #include "store/MailListModel.h"
 #include "shell/tree/FolderTreePane.h"
