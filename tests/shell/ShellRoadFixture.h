@@ -147,7 +147,7 @@ inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
 }
 
 // Online, then the window on a tree read from the mail folder (no last folder, no timed receiving) with
-// the road's options applied.
+// the receive options applied.
 [[nodiscard]] inline bool openOnlineRoadWindow(ShellTestEnv &env, std::unique_ptr<TfmBrisel> &w, std::unique_ptr<TFolderTree> &tree)
 {
     SetSystemOnlineOverride(true);
