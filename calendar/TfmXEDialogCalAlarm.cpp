@@ -41,6 +41,10 @@ TfmXEDialogCalAlarm::TfmXEDialogCalAlarm(QWidget *parent) : QDialog(parent, Qt::
     LV->setObjectName(QStringLiteral("LV"));
     LV->setHeaderLabels({QStringLiteral("Betreff"), QStringLiteral("Fällig")});
     LV->setRootIsDecorated(false);
+    // The due text ("Seit 2 Tage, 3 Stunden, 5 Minuten") is shown whole; the subject takes the rest.
+    LV->header()->setStretchLastSection(false);
+    LV->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    LV->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     cbNoAlarmWindow = new QCheckBox(QStringLiteral("Erinnerung nicht mehr anzeigen"), this);
     cbNoAlarmWindow->setObjectName(QStringLiteral("cbNoAlarmWindow"));
     cbNoAlarmWindowTemp = new QCheckBox(QStringLiteral("Erinnerung bis zum nächsten Start nicht mehr anzeigen"), this);
@@ -85,6 +89,10 @@ TfmXEDialogCalAlarm::TfmXEDialogCalAlarm(QWidget *parent) : QDialog(parent, Qt::
     connect(cOpen, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cOpenExecute);
     connect(cClose, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cCloseExecute);
     StyleForm(this);
+    // Measured in the font the styler gave the list.
+    const QFontMetrics fm = LV->fontMetrics();
+    LV->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Seit 10 Tage, 23 Stunden, 59 Minuten"))
+                        + fm.horizontalAdvance(QStringLiteral("Zahnarzt Dr. Wiedemann, Kontrolle")) + 48);
     updateActions();
 }
 

@@ -242,17 +242,21 @@ TTreeNode *CreateFolderNode(TFolderTree *tree, const QString &name, bool select)
 {
     if (!tree)
         return nullptr;
+    // "Ablage" is selected only as the new folder's parent: unless the new folder is to be selected, the
+    // folder selected before stays (it is the one the list shows).
+    TTreeNode *before = tree->selected();
     tree->setSelected(NodeAblage);
-    if (!tree->selected())
+    if (!tree->selected()) {
+        tree->setSelected(before);
         return nullptr;
+    }
     TTreeNode *node = AddFolderNode(tree, name);
-    if (!node)
-        return nullptr;
-    QFile file(GetFolderFilePath(node));
-    if (file.open(QIODevice::WriteOnly))
-        file.close();
-    if (select)
-        tree->setSelected(node);
+    if (node) {
+        QFile file(GetFolderFilePath(node));
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
+    tree->setSelected(node && select ? node : before);
     return node;
 }
 

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 #include <QThread>
 #include <QToolBar>
@@ -604,6 +605,15 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
     dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Datei&name:"));
     dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     dialog->setLabelText(QFileDialog::LookIn, save ? QStringLiteral("Spe&ichern in:") : QStringLiteral("Su&chen in:"));
+    // Qt gives only the file name label a buddy; a label without one prints its "&" instead of underlining.
+    const std::pair<const char *, const char *> buddies[] = {
+        {"lookInLabel", "lookInCombo"}, {"fileNameLabel", "fileNameEdit"}, {"fileTypeLabel", "fileTypeCombo"}};
+    for (const auto &[labelName, buddyName] : buddies) {
+        auto *label = dialog->findChild<QLabel *>(QLatin1String(labelName));
+        auto *buddy = dialog->findChild<QWidget *>(QLatin1String(buddyName));
+        if (label && buddy)
+            label->setBuddy(buddy);
+    }
 }
 
 void LocalizeSaveDialog(QFileDialog *dialog)
@@ -1011,3 +1021,29 @@ OkCancelButtons AddOkCancelRow(QDialog *dialog, QBoxLayout *layout)
     layout->addLayout(row);
     return {ok, cancel};
 }
+
+TDigitsEdit::TDigitsEdit(int digits, QWidget *parent) : QLineEdit(parent), m_digits(digits)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TDigitsEdit::sizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics fm(font());
+    const QMargins margins = textMargins();
+    // Qt's line edit keeps 2 pixels of room each side of the text; one digit more leaves room for the cursor.
+    const int width = fm.horizontalAdvance(QString(m_digits + 1, QLatin1Char('0'))) + 4 + margins.left() + margins.right();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize contents(width, QLineEdit::sizeHint().height());
+    const QSize framed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, this);
+    // The height is already a whole line edit's: keep it, take the framed width.
+    return {framed.width(), contents.height()};
+}
+
+QSize TDigitsEdit::minimumSizeHint() const
+{
+    return sizeHint();
+}
+

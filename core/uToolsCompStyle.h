@@ -7,6 +7,7 @@
 #include "core/ServiceHook.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QString>
 
 #include <functional>
@@ -165,3 +166,17 @@ struct OkCancelButtons {
     QPushButton *cancel;
 };
 OkCancelButtons AddOkCancelRow(QDialog *dialog, QBoxLayout *layout);
+
+// A line edit as wide as a number of digits in its current font (port fields: all of "21567" visible,
+// whatever font the styler gives the form).
+class TDigitsEdit : public QLineEdit
+{
+public:
+    TDigitsEdit(int digits, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int m_digits;
+};
+

@@ -230,13 +230,18 @@ void TfmXEDialogArchiveFolder::aStartExecute()
     m_running = true;
     btnFinish->hide();
     btnCancel->setText(QStringLiteral("Abbrechen"));
+    AdvPBOne->show();
+    AdvPBAll->show();
     if (RGDest[1]->isChecked())
         runToDisc();
     else
         runToDisk();
     m_running = false;
-    AdvPBOne->setValue(0);
-    AdvPBAll->setValue(0);
+    // A finished run shows its result, not two bars standing at 0 %.
+    AdvPBOne->reset();
+    AdvPBAll->reset();
+    AdvPBOne->hide();
+    AdvPBAll->hide();
     btnCancel->setText(QStringLiteral("Schließen"));
     btnCancel->setEnabled(true);
 }

@@ -275,13 +275,13 @@ QString TIdIMAP5::ConnectionStateText(int state)
 {
     switch (state) {
     case 1:
-        return QStringLiteral("Non Authenticated");
+        return QStringLiteral("nicht angemeldet");
     case 2:
-        return QStringLiteral("Authenticated");
+        return QStringLiteral("angemeldet");
     case 3:
-        return QStringLiteral("Selected");
+        return QStringLiteral("Ordner geöffnet");
     default:
-        return QStringLiteral("Any");
+        return QStringLiteral("nicht verbunden");
     }
 }
 

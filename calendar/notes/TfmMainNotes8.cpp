@@ -281,6 +281,9 @@ void TfmMainNotes8::updateActions()
     action(QStringLiteral("aNotesDelete"))->setEnabled(selected);
     action(QStringLiteral("aNotesSave"))->setEnabled(selected && !RENotes->toPlainText().isEmpty());
     action(QStringLiteral("aNote2Message"))->setEnabled(selected);
+    // "Speichern als ..." writes the open note: without one there is nothing to write.
+    for (const char *n : {"aNotesSaveText", "aNotesSaveRTE", "aNotesSaveHtml", "aNotesSaveRTF", "aNotesSavePDF"})
+        action(QString::fromLatin1(n))->setEnabled(selected && m_open);
     action(QStringLiteral("aNotesDetailView"))->setChecked(m_detailView);
 }
 

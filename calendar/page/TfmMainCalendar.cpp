@@ -547,7 +547,8 @@ void TfmMainCalendar::UpdateActions()
     action(QStringLiteral("cCalDelete"))->setEnabled(selected);
     action(QStringLiteral("cCalMail"))->setEnabled(selected && page <= 2);
     action(QStringLiteral("cPrint"))->setEnabled(page >= 0 && page <= 3);
-    action(QStringLiteral("cPrintPreview"))->setEnabled(page >= 0 && page <= 3);
+    // The month view prints straight into a PDF: it has no preview.
+    action(QStringLiteral("cPrintPreview"))->setEnabled(page >= 0 && page <= 3 && page != 1);
     action(QStringLiteral("GeneratePDF1"))->setEnabled(page == 0);
     action(QStringLiteral("cCalEditToDo"))->setEnabled(page == 3 && selected);
     action(QStringLiteral("cCalDeleteToDo"))->setEnabled(page == 3 && selected);
@@ -973,6 +974,9 @@ void TfmMainCalendar::cPrintExecute(bool preview)
         if (MainPlanner->itemCount() > 0)
             openInViewer(DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM),
                          QStringLiteral("Kalender"));
+        else // said, rather than a click without an answer
+            Services().messageBox(QStringLiteral("Im angezeigten Zeitraum gibt es keine Termine zum Drucken."),
+                                  MsgKind::Information, mbOK);
         break;
     case 1: {
         if (preview)

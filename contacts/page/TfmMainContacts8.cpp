@@ -110,7 +110,7 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
     sortRow->addWidget(new QLabel(QStringLiteral("Sortieren nach"), cardPage));
     AdvCBSort = new QComboBox(cardPage);
     AdvCBSort->setObjectName(QStringLiteral("AdvCBSort"));
-    AdvCBSort->addItems({QStringLiteral("Anzeige"), QStringLiteral("Telefon"), QStringLiteral("Mobile")});
+    AdvCBSort->addItems({QStringLiteral("Anzeige"), QStringLiteral("Telefon"), QStringLiteral("Mobil")});
     AdvCBSort->setCurrentIndex(States.SortContactsCardList >= 0 && States.SortContactsCardList < 3 ? States.SortContactsCardList : 0);
     AdvCBSort->addItems({QStringLiteral("A-Z"), QStringLiteral("Z-A")});
     sortRow->addWidget(AdvCBSort);

@@ -101,8 +101,9 @@ protected:
         data = QByteArray();
         if (NodeSent)
             Platform::syncFilePath(FolderFileOf(OrdnerDataOf(NodeSent)));
+        // A removed copy is counted again from the folder's index: code 132 would add one.
         if (stored.Valid && DeleteMailRecord(stored, nullptr, 0) && mainWindow && storedNode)
-            Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 132, storedNode);
+            Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
     }
 };
 
@@ -180,9 +181,10 @@ bool TEditorStore::deleteStoredCopy()
         WriteLog(LogGeneral, QStringLiteral("ERROR"),
                  QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(FolderFileOf(node)));
     m_stored = TMailOrigin();
+    // The folder is counted again from its index ("Entwurf (2)" with one draft when 132 added one here).
     if (m_main && FolderTree) {
         if (TTreeNode *tn = nodeOf(node))
-            Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 132, tn);
+            Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 712, tn);
     }
     return ok;
 }

@@ -14,10 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 QString ImageAttachmentList;
@@ -53,6 +57,21 @@ QIcon iconFor(const QString &name)
     static QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+}
+
+// The Content-IDs the message's HTML texts name with "cid:" (lower case, without angle brackets).
+QSet<QString> cidsOfHtml(const std::vector<const TMimeDecoderPart *> &parts)
+{
+    QSet<QString> ids;
+    static const QRegularExpression cid(QStringLiteral("cid:([^\"'\\s)>]+)"), QRegularExpression::CaseInsensitiveOption);
+    for (const TMimeDecoderPart *part : parts) {
+        if (part->isContainer() || part->Primary != u"TEXT" || part->Secondary != u"HTML")
+            continue;
+        const QString html = DecodeCharsetText(part->decodedData(), part->Charset);
+        for (auto it = cid.globalMatch(html); it.hasNext();)
+            ids.insert(QUrl::fromPercentEncoding(it.next().captured(1).toUtf8()).toLower());
+    }
+    return ids;
 }
 
 } // namespace
@@ -97,6 +116,7 @@ TMessageAttachments::TMessageAttachments(const QByteArray &rawMessage) : m_files
     const std::vector<const TMimeDecoderPart *> parts = FlattenParts(m_decoder);
     bool tnefDone = false;
     std::vector<TAttachmentEntry> tnefEntries;
+    const QSet<QString> cids = cidsOfHtml(parts);
     for (size_t slot = 0; slot < parts.size(); ++slot) {
         const TMimeDecoderPart &part = *parts[slot];
         if (!isAttachmentCandidate(part))
@@ -111,6 +131,7 @@ TMessageAttachments::TMessageAttachments(const QByteArray &rawMessage) : m_files
         entry.ContentType = typeOf(part);
         entry.Slot = int(slot);
         entry.Part = &part;
+        entry.ShownInBody = !part.ContentID.isEmpty() && cids.contains(StripAngleBrackets(part.ContentID).trimmed().toLower());
         m_entries.push_back(entry);
         // The first TNEF container adds the files it holds, after the message's own attachments.
         if (!tnefDone && IsTnefFileName(entry.DisplayName)) {
@@ -174,7 +195,8 @@ bool FillAttachmentList(QListWidget *list, TMessageAttachments &attachments, QSt
             list->addItem(item);
         }
         listed = true;
-        if (States.ThumbNails && IsImageFile(e.DisplayName)) {
+        // A picture the HTML shows by its Content-ID is listed (to be saved) but not shown a second time.
+        if (States.ThumbNails && IsImageFile(e.DisplayName) && !e.ShownInBody) {
             const QString file = attachments.storedFile(int(i));
             if (!file.isEmpty())
                 images += file + u'=' + e.DisplayName + QStringLiteral("\r\n");
@@ -206,8 +228,11 @@ QString BuildImageTable(const QString &lines, int width)
         const QString file = split < 0 ? line : line.left(split);
         const QString name = split < 0 ? QFileInfo(file).fileName() : line.mid(split + 1);
         const QString src = HTMLEncode(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+        // A picture smaller than its cell keeps its own size: blown up to the view's width it is only blurred.
+        const int natural = QImageReader(file).size().width();
+        const int shownWidth = natural > 0 ? std::min(natural, pictureWidth) : pictureWidth;
         const QString cell = QStringLiteral("<img src=\"%1\" width=\"%2\" alt=\"%3\"></td>")
-                                 .arg(src, QString::number(pictureWidth), HTMLEncode(name));
+                                 .arg(src, QString::number(shownWidth), HTMLEncode(name));
         if (i % 2 == 0 || columns == 1)
             html += QStringLiteral("<tr><td align=\"right\">") + cell;
         else

@@ -27,6 +27,7 @@ struct TAttachmentEntry {
     int Slot = 0;
     const TMimeDecoderPart *Part = nullptr; // null for a file taken from a TNEF container
     QByteArray Data;                        // that file's bytes
+    bool ShownInBody = false;               // a "cid:" of the message's HTML shows it already
 };
 
 class TMessageAttachments

@@ -246,8 +246,9 @@ void TFolderActions::UpdateActions()
         {"cRemoveNode", deep && !imap && !special, !imap},
         {"aImapRemoveMBox", imap, imap},
         {"aRemoveArchiveFolder", viewNode, viewNode},
-        {"cSortNode", (mailFolder && !imap) || node == NodeAblage, !imap},
-        {"cExpandnode", node != nullptr, true},
+        // Both work on the folders below the selected one (a standard folder's sort only says it cannot).
+        {"cSortNode", node && ((mailFolder && !imap) || node == NodeAblage) && (node->level() <= 1 || node->count() > 1), !imap},
+        {"cExpandnode", node != nullptr && node->getFirstChild() != nullptr, true},
         {"cOrdnerRefresh", mailFolder, true},
         {"cOrdnerLeeren", mailFolder && !imap && listed && node != NodeDeleted, !imap && node != NodeDeleted},
         {"cLeerenDelete", node == NodeDeleted && listed, node == NodeDeleted},

@@ -161,14 +161,20 @@ int SendOutboxItems(WindowHandle mainWindow, bool all)
     return handed;
 }
 
-int SendMailOutAll(WindowHandle mainWindow)
+bool OutboxHasMessages()
 {
-    int handed = 0;
     TOrdnerData *outbox = OrdnerDataOf(NodeOutbox);
     TMailIndex *index = outbox ? MailIndexOf(outbox) : nullptr;
     bool any = false;
     if (index)
         index->forEachEntry([&](const TMIdx &e) { any = any || (!e.Deleted && e.Position >= 0); });
+    return any;
+}
+
+int SendMailOutAll(WindowHandle mainWindow)
+{
+    int handed = 0;
+    const bool any = OutboxHasMessages();
     if (any && CheckOnline(false))
         handed = SendOutboxItems(mainWindow, true);
     HangUpIfDialed();

@@ -26,6 +26,8 @@ void MAIN_RECEIVE(Platform::WindowHandle mainWindow, QWidget *mainWidget, int mo
 int SendOutboxItems(Platform::WindowHandle mainWindow, bool all);
 // "Alle senden": the outbox sent when it holds messages and the program may go online; a dial-up
 // connection the program opened is hung up in every case.
+// Whether the outbox holds a message to send.
+bool OutboxHasMessages();
 int SendMailOutAll(Platform::WindowHandle mainWindow);
 // The library's outbox reply (copy-data 101 with sub-code 4): the sent copy filed, the record marked.
 void HandleOutboxReply(const QString &text);

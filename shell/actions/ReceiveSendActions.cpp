@@ -16,6 +16,7 @@
 #include "shell/actions/ReceiveSend.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/MailList.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
 
@@ -119,9 +120,16 @@ void TReceiveSendActions::installReceiveActions()
         return a;
     };
     QAction *sendAll = make("cSendMailOutAll", QStringLiteral("Alle senden"), true);
-    connect(sendAll, &QAction::triggered, this, [this] { SendMailOutAll(); });
+    // Clicked with nothing to do, each says so (the timers' runs stay silent).
+    connect(sendAll, &QAction::triggered, this, [this] {
+        if (SendMailOutAll() == 0 && !OutboxHasMessages())
+            NkDlg::Msg(QStringLiteral("Im Postausgang liegen keine Nachrichten zum Senden."), MsgDlgType::Information, mbOK);
+    });
     QAction *both = make("cSendAndReceive", QStringLiteral("Alle empfangen \nund senden"), true);
-    connect(both, &QAction::triggered, this, [this] { SendAndReceive(); });
+    connect(both, &QAction::triggered, this, [this] {
+        if (CheckAccountsExist())
+            SendAndReceive();
+    });
     QAction *toggle = make("aToggleTrayMenuOnline", QStringLiteral("Autom. Empfang"), true);
     toggle->setCheckable(true);
     toggle->setChecked(States.ActivateInterval);
@@ -153,7 +161,10 @@ void TReceiveSendActions::installReceiveActions()
     if (w->PMMainMenu)
         w->PMMainMenu->insertMenu(w->PMMainMenu->actions().value(0), w->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")));
     if (all)
-        connect(all, &QAction::triggered, this, [this] { ReceiveAll(); });
+        connect(all, &QAction::triggered, this, [this] {
+            if (CheckAccountsExist()) // without an account: the offer of the account wizard
+                ReceiveAll();
+        });
 }
 
 void TReceiveSendActions::ReceiveAll()
@@ -269,11 +280,13 @@ bool TReceiveSendActions::MakeGreetingMail()
     TMailListPane *list = m_window->listPane();
     if (!tree || !list)
         return true;
+    // Counted once: the one more message first, then the listing, which counts the rows it shows (the
+    // other order showed "Posteingang(2)" beside the one greeting).
+    sendMessage(m_window->handle(), WM_MAINCOMMAND, 132, NodeInbox);
     if (FolderTree && FolderTree->selected() != NodeInbox)
         tree->selectNode(NodeInbox);
     else
         list->ReloadIfSelected(NodeInbox);
-    sendMessage(m_window->handle(), WM_MAINCOMMAND, 132, NodeInbox);
     if (list->list().folder() == NodeInbox && list->list().count() == 1)
         list->SelectMailItem(list->shownRows().value(0, 0));
     return true;

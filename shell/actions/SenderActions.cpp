@@ -33,7 +33,9 @@ QPointer<TfmXEDialogSearchAdvanced> &searchDialog()
 THeadersData *focusedItem(TfmBrisel *window)
 {
     TMailListPane *pane = window->listPane();
-    return MailList && pane && pane->currentRow() >= 0 ? MailList->item(pane->currentRow()) : nullptr;
+    // The current row counts only while it is chosen: it stays when the selection is cleared.
+    return MailList && pane && pane->currentRow() >= 0 && !pane->selectedRows().isEmpty() ? MailList->item(pane->currentRow())
+                                                                                         : nullptr;
 }
 
 QString senderOf(const THeadersData *item)

@@ -169,7 +169,7 @@ void TStoreWindows::UpdateActions()
     const bool imap = data && data->bImap;
     const bool mailFolder = data && node != NodeArchivedFolders && node != NodeBackupFolders;
     const bool listed = mailFolder && MailList && MailList->folder() == node && MailList->count() > 0;
-    const bool message = listed && m_window->listPane() && m_window->listPane()->currentRow() >= 0;
+    const bool message = listed && MessageSelectedInMailFolder(m_window->listPane(), node) && m_window->listPane()->currentRow() >= 0;
     auto set = [this](const char *name, bool enabled, bool visible = true) {
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name))) {
             a->setEnabled(enabled);
@@ -300,8 +300,12 @@ void TStoreWindows::ChangeLanguage(int index)
     LanguageIndex = index;
     SaveLanguage();
     RetranslateAllForms();
-    if (m_window->treePane())
-        m_window->treePane()->SetSpecialFolderNames();
+    // The title names the shown folder; the form's translation put back the form's own title.
+    if (TFolderTreePane *tree = m_window->treePane()) {
+        tree->SetSpecialFolderNames();
+        if (FolderTree)
+            tree->ShowWindowTitle(FolderTree->selected());
+    }
     for (const char *name : {"aLanguageGerman", "aLanguageEnglish"})
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name)))
             a->setChecked((index == 1) == (QByteArray(name) == "aLanguageEnglish"));

@@ -396,8 +396,10 @@ void TfmBrisel::buildRibbon()
     for (const char *name : {"aShowSettings", "aShowAccounts", "aShowUsers", "aShowTextBlocks", "aShowSignature",
                              "aShowRules", "aShowTemplates", "aShowLogs", "cUserChange"})
         extras->addAction(action(QString::fromLatin1(name)));
+    // Every button carries its caption (under the symbol with "SymbolCaption", else beside it): a bare
+    // symbol names nothing, least of all in the bar's overflow menu.
     for (int i = 0; i < MenuPager->pageCount(); ++i)
-        MenuPager->page(i)->setToolButtonStyle(SymbolCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        MenuPager->page(i)->setToolButtonStyle(SymbolCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
 }
 
 void TfmBrisel::buildMailPage()

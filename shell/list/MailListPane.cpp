@@ -447,7 +447,9 @@ int TMailListPane::ReadMailsInFolder()
             m_proxy->removeAllGroups();
         TimingLog::mark("list-sorted");
     }
-    if (count <= 0 && (!data || !data->bImap)) {
+    // The nodes that only hold restored or archived folders have no file of their own: they stay shown.
+    const bool holder = node && (node == NodeBackupFolders || node == NodeArchivedFolders);
+    if (count <= 0 && (!data || !data->bImap) && !holder) {
         // An empty folder gives way to "Ablage", unless it is "Ablage" (which would ask for itself again).
         if (NodeAblage && NodeAblage != node && m_tree) {
             ToggleLock(false);

@@ -8,6 +8,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
+namespace {
+// The navigation column's own least width (the window sets it for the mail page).
+constexpr int kNavMinimumWidth = 80;
+} // namespace
+
 TToolbarPager *DockPagePager(TfmBrisel *window, QWidget *form, const QString &suffix, const QList<TPagerPage> &pages,
                              QMenu *mainMenu, int pageNumber)
 {
@@ -44,6 +51,12 @@ void DockNavPanel(TfmBrisel *window, QWidget *panel, int pageNumber)
             window->PnlFolder->setVisible(false);
         else if (n == 0)
             window->PnlFolder->setVisible(true);
+        // The column is at least as wide as the shown panel needs (the small calendar's seven days and
+        // their names whole); the folder tree makes do with less.
+        if (n == pageNumber)
+            window->PnlNav->setMinimumWidth(std::max(kNavMinimumWidth, panel->minimumSizeHint().width()));
+        else if (n == 0)
+            window->PnlNav->setMinimumWidth(kNavMinimumWidth);
     };
     apply(window->currentContentPage());
     QObject::connect(window, &TfmBrisel::contentPageChanged, panel, apply);

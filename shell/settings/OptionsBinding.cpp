@@ -22,7 +22,8 @@ QList<TOptionBinding> buildTable()
 {
     QList<TOptionBinding> t;
     // ---- page 0 "Allgemein" ----
-    t << TOptionBinding{.control = "cbAutoStart", .page = 0, .group = "Allgemein", .caption = "Tolvar mit Windows starten",
+    // The desktop session's autostart entry stands in for starting with the operating system.
+    t << TOptionBinding{.control = "cbAutoStart", .page = 0, .group = "Allgemein", .caption = "Tolvar beim Anmelden am Desktop starten",
                         .key = "Startup File", .field = &S::StartupFile}
       << TOptionBinding{.control = "cbDoLastNode", .page = 0, .group = "Allgemein",
                         .caption = "Beim Neustart letzen aktiven Ordner anzeigen", .key = "DoLastNode", .field = &S::DoLastNode}

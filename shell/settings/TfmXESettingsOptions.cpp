@@ -300,7 +300,8 @@ void TfmXESettingsOptions::buildExtras()
     auto button = [this](const char *name, const char *caption, QWidget *box) {
         auto *b = new QPushButton(t(caption), box);
         b->setObjectName(QString::fromLatin1(name));
-        b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        // A button keeps its whole caption; the row's other controls give way.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         return b;
     };
 
@@ -311,7 +312,8 @@ void TfmXESettingsOptions::buildExtras()
     cbDoDefaultClient->setObjectName(QStringLiteral("cbDoDefaultClient"));
     addRow(standard, cbDoDefaultClient, 0, 3);
     BtnRegister = button("BtnRegister", "Registrieren", standard);
-    static_cast<QGridLayout *>(standard->layout())->addWidget(BtnRegister, static_cast<QGridLayout *>(standard->layout())->rowCount() - 1, 3);
+    // On a row of its own: beside the long caption it was pushed out of the page.
+    addRow(standard, BtnRegister, 0, 1);
     cbDoDefaultClient->setEnabled(IsUserAdmin());
     connect(cbDoDefaultClient, &QCheckBox::toggled, this, [this] { markChanged(); });
     connect(BtnRegister, &QPushButton::clicked, this, &TfmXESettingsOptions::registerClient);

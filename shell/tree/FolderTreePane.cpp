@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -146,9 +147,26 @@ void TFolderTreePane::setTree(TFolderTree *tree)
             m_syncing = true;
             m_view->setCurrentIndex(m_model->indexOf(node));
             m_syncing = false;
+            // A folder selected by other code (a search's results, an import's folder) is also the one
+            // listed, once that code is done: the marked folder and the list never part.
+            QTimer::singleShot(0, this, [this] {
+                TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
+                if (selected && m_list && MailList && MailList->folder() != selected && !ShuttingDown
+                    && OrdnerDataOf(selected) && !(OrdnerDataOf(selected)->bImap && selected->level() == 0))
+                    OrdnerChange(selected);
+            });
         });
         connect(tree, &TFolderTree::madeVisible, this,
                 [this](TTreeNode *node) { m_view->scrollTo(m_model->indexOf(node)); });
+        // A node expanded by the program (a restored folder's parent) opens in the view as well.
+        connect(tree, &TFolderTree::nodeChanged, this, [this](TTreeNode *node) {
+            const QModelIndex index = m_model->indexOf(node);
+            if (m_syncing || !index.isValid() || m_view->isExpanded(index) == node->expanded())
+                return;
+            m_syncing = true;
+            m_view->setExpanded(index, node->expanded());
+            m_syncing = false;
+        });
     }
 }
 
@@ -308,6 +326,17 @@ void TFolderTreePane::SetSpecialFolderNames()
     }
 }
 
+void TFolderTreePane::ShowWindowTitle(TTreeNode *node)
+{
+    if (!node)
+        return;
+    TTreeNode *top = node;
+    while (top->parent())
+        top = top->parent();
+    m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
+                             + QStringLiteral(" - ") + displayName(top));
+}
+
 QString TFolderTreePane::displayName(const TTreeNode *node) const
 {
     const int special = SpecialFolderPosition(node);
@@ -404,11 +433,7 @@ void TFolderTreePane::OrdnerChange(TTreeNode *node)
     m_host.clearStatus(2);
     const bool treeFocus = m_view->hasFocus();
     if (node) {
-        TTreeNode *top = node;
-        while (top->parent())
-            top = top->parent();
-        m_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + displayName(node)
-                                 + QStringLiteral(" - ") + displayName(top));
+        ShowWindowTitle(node);
         m_host.showMailPage(displayName(node));
         const TOrdnerData *data = node->data();
         const bool accountRoot = data && data->bImap && node->level() == 0;

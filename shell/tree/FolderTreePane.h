@@ -57,6 +57,8 @@ public:
     void CreateDefaultFolderTree();
     void AttachLooseFolderFiles();
     void SetSpecialFolderNames();
+    // "Tolvar - <folder> - <its top folder>" in the window's title bar (again after a language switch).
+    void ShowWindowTitle(TTreeNode *node);
     // The folder's name without its count: the language name of a special folder, else its own name.
     QString displayName(const TTreeNode *node) const;
 

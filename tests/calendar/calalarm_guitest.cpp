@@ -3,6 +3,8 @@
 #include "core/CoreTestEnv.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -96,4 +98,27 @@ TEST_F(CalAlarm, RememberAgainComesBackAfterTheInterval)
     EXPECT_EQ(w->LV->topLevelItem(0)->text(0), "Steuer");
     w->runPass(*CalDM, QDateTime::currentDateTime().addSecs(3700));
     EXPECT_EQ(w->LV->topLevelItemCount(), 2);
+}
+
+TEST_F(CalAlarm, ListShowsSubjectAndDueTextWhole)
+{
+    TPlannerItem a;
+    a.Key = "{B}";
+    a.Subject = "Zahnarzt Dr. Wiedemann, Kontrolle";
+    a.Start = QDateTime::currentDateTime().addSecs(-(2 * 86400 + 3 * 3600 + 25 * 60));
+    a.End = a.Start.addSecs(1800);
+    a.Alarm = true;
+    a.AlarmTime = a.Start.addSecs(-900);
+    CalDM->StoreAppointment(a);
+    CheckAlarms(*CalDM);
+    TfmXEDialogCalAlarm *w = fmXEDialogCalAlarm;
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->LV->topLevelItemCount(), 3);
+    QCoreApplication::processEvents();
+    // Qt's own measure of what a column needs (text and cell margins) against what it has: no "Zahnarzt …",
+    // no "Erinneru…", no cut "Seit".
+    for (int column = 0; column < 2; ++column) {
+        EXPECT_GE(w->LV->columnWidth(column), static_cast<QAbstractItemView *>(w->LV)->sizeHintForColumn(column)) << column;
+        EXPECT_GE(w->LV->columnWidth(column), w->LV->header()->sectionSizeHint(column)) << column;
+    }
 }

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QHeaderView>
+#include <QHBoxLayout>
+#include <QStyleOptionFrame>
 
 #include <functional>
 
@@ -234,6 +236,17 @@ TEST(FileDialogs, GermanTexts)
     TMyOpenDialog open;
     EXPECT_EQ(open.labelText(QFileDialog::Accept), QStringLiteral("Öffnen"));
     EXPECT_EQ(open.windowTitle(), QStringLiteral("Öffnen"));
+    // A label whose text marks a key with "&" needs a buddy, or the "&" is printed ("Su&chen in:").
+    for (QFileDialog *dialog : {static_cast<QFileDialog *>(&save), static_cast<QFileDialog *>(&open)}) {
+        int marked = 0;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->text().contains(QLatin1Char('&')))
+                continue;
+            ++marked;
+            EXPECT_NE(label->buddy(), nullptr) << qPrintable(label->text());
+        }
+        EXPECT_EQ(marked, 3);
+    }
 
     QTemporaryDir dir;
     QString chosen = QStringLiteral("/start");
@@ -357,4 +370,26 @@ TEST(SaveImageFromUrl, SavesWhatWasFetchedAndReportsFailure)
     answerPath = dir.filePath(QStringLiteral("copy.jpg"));
     EXPECT_TRUE(SaveImageFromUrl(QUrl::fromLocalFile(local).toString(), QString()));
     EXPECT_TRUE(QFile::exists(answerPath));
+}
+
+TEST(Styling, PortFieldShowsAllDigits)
+{
+    // A port field keeps all five digits in view whatever size the styler gives the form's font.
+    for (const int points : {8, 10, 14}) {
+        QWidget form;
+        auto *layout = new QHBoxLayout(&form);
+        auto *port = new TDigitsEdit(5, &form);
+        layout->addWidget(port);
+        QFont font = form.font();
+        font.setPointSize(points);
+        form.setFont(font);
+        port->setText(QStringLiteral("21567"));
+        form.resize(40, 30); // the layout must not squeeze it
+        form.show();
+        QStyleOptionFrame option;
+        option.initFrom(port);
+        option.lineWidth = port->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, port);
+        const QRect text = port->style()->subElementRect(QStyle::SE_LineEditContents, &option, port);
+        EXPECT_GE(text.width() - 4, QFontMetrics(port->font()).horizontalAdvance(QStringLiteral("21567"))) << points;
+    }
 }

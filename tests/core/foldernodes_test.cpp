@@ -107,4 +107,11 @@ TEST(FolderNodes, FindMoveAndCreate)
     ASSERT_NE(created, nullptr);
     EXPECT_TRUE(IsSelectedNode(created));
     EXPECT_TRUE(QFileInfo::exists(GetFolderFilePath(created)));
+
+    // An import's folder: made below "Ablage", the folder the list shows stays selected.
+    env.tree.setSelected(account);
+    TTreeNode *imported = CreateFolderNode(&env.tree, QStringLiteral("Import"), false);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->parent(), NodeAblage);
+    EXPECT_EQ(env.tree.selected(), account);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 using namespace compose_fixtures;
 
 namespace {
@@ -65,6 +67,19 @@ TEST_F(ComposeStore, EveryStoreReplacesThePreviousCopyOfThisEditor)
     ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("zwei")), TStoreTarget::Drafts).ok);
     auto drafts = liveTexts(NodeDrafts);
     ASSERT_EQ(drafts.size(), 1u);
+    // The main window's count follows its messages in the order they come (a posted one after the sent
+    // 413): 132 adds one, 413 (list the folder) and 712 count the folder's live records.
+    QCoreApplication::processEvents();
+    int shownCount = 0;
+    for (const auto &[code, node] : takeMessages()) {
+        if (node != NodeDrafts)
+            continue;
+        if (code == 132)
+            ++shownCount;
+        else if (code == 413 || code == 712)
+            shownCount = int(liveTexts(NodeDrafts).size());
+    }
+    EXPECT_EQ(shownCount, 1) << "one draft, one in the count";
     EXPECT_TRUE(drafts[0].contains("zwei"));
     // The stored copy keeps its Bcc on the first line; a draft has no Message-ID.
     EXPECT_TRUE(drafts[0].startsWith("Bcc: geheim@example.org\r\n"));

@@ -1,4 +1,4 @@
-// The raw-text viewer's "Check Blacklist" against the dnsmasq zones of the test servers.
+// The raw-text viewer's "Blacklist prüfen" against the dnsmasq zones of the test servers.
 #include "message/output/web/TfmXEDialogShowText.h"
 
 #include "core/Protocol.h"

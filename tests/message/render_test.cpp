@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QUrl>
@@ -44,6 +46,18 @@ QByteArray readFile(const QString &path)
 QString fileOfUrl(const QString &url)
 {
     return QUrl(url).toLocalFile();
+}
+
+// A PNG of the given size, written by Qt's own encoder.
+QByteArray pngOfSize(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -275,9 +289,9 @@ TEST(Attachments, PictureAttachmentsMakeAnEscapedTable)
     States.ThumbNails = true;
     const QByteArray raw = multipart(
         "mixed", {part("Content-Type: text/plain\r\n", "Bilder\r\n"),
-                  base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"a.png\"\r\n", tinyPng()),
-                  base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"b.png\"\r\n", tinyPng()),
-                  base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"c.png\"\r\n", tinyPng())});
+                  base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"a.png\"\r\n", pngOfSize(1200, 800)),
+                  base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"b.png\"\r\n", pngOfSize(800, 600)),
+                  base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"c.png\"\r\n", pngOfSize(640, 480))});
     TMessageAttachments att(raw);
     QString images;
     ASSERT_TRUE(FillAttachmentList(nullptr, att, images));
@@ -299,6 +313,15 @@ TEST(Attachments, PictureAttachmentsMakeAnEscapedTable)
     const QString one = BuildImageTable(images.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n"), 600 - 50);
     EXPECT_TRUE(one.contains(QStringLiteral("width=\"500\""))) << one.toStdString();
     EXPECT_TRUE(one.endsWith(QStringLiteral("</td></tr></table>")));
+
+    // A picture smaller than its cell keeps its own width instead of being blown up.
+    const QByteArray small = multipart(
+        "mixed", {part("Content-Type: text/plain\r\n", "Klein\r\n"),
+                  base64Part("Content-Type: image/png\r\nContent-Disposition: attachment; filename=\"icon.png\"\r\n", pngOfSize(48, 32))});
+    TMessageAttachments smallAtt(small);
+    ASSERT_TRUE(FillAttachmentList(nullptr, smallAtt, images));
+    const QString kept = BuildImageTable(images, 600 - 50);
+    EXPECT_TRUE(kept.contains(QStringLiteral("width=\"48\""))) << kept.toStdString();
 
     States.ThumbNails = false;
     TMessageAttachments again(raw);
@@ -388,4 +411,29 @@ TEST(Renderer, BodiesThatPythonFindsAreShown)
         EXPECT_TRUE(r.textShown) << c.name;
         EXPECT_TRUE(r.text.contains(QStringLiteral("Inhalt der Notiz"))) << c.name << ": " << r.text.toStdString();
     }
+}
+
+TEST(Attachments, PictureTheHtmlShowsIsListedButNotShownAgain)
+{
+    // As some web mailers send it: the body's picture an "attachment" with a Content-ID the HTML names.
+    States.ThumbNails = true;
+    const QByteArray raw = multipart(
+        "related",
+        {part("Content-Type: text/html; charset=utf-8\r\n", "<html><body><p>Gru\xc3\x9f</p><img src=\"cid:ii_Logo.1@web\"></body></html>\r\n"),
+         base64Part("Content-Type: image/png; name=\"logo.png\"\r\nContent-Disposition: attachment; filename=\"logo.png\"\r\n"
+                    "Content-ID: <ii_logo.1@web>\r\n",
+                    pngOfSize(300, 100)),
+         base64Part("Content-Type: image/png; name=\"foto.png\"\r\nContent-Disposition: attachment; filename=\"foto.png\"\r\n"
+                    "Content-ID: <foto@web>\r\n",
+                    pngOfSize(300, 200))});
+    TMessageAttachments att(raw);
+    QString images;
+    ASSERT_TRUE(FillAttachmentList(nullptr, att, images));
+    ASSERT_EQ(att.entries().size(), 2u);
+    EXPECT_EQ(att.entries()[0].DisplayName, QStringLiteral("logo.png"));
+    EXPECT_TRUE(att.entries()[0].ShownInBody);
+    EXPECT_FALSE(att.entries()[1].ShownInBody);
+    // Only the picture the body does not show comes into the table below the text.
+    EXPECT_FALSE(images.contains(QStringLiteral("logo.png"))) << images.toStdString();
+    EXPECT_TRUE(images.contains(QStringLiteral("=foto.png"))) << images.toStdString();
 }

@@ -10,6 +10,8 @@
 #include "support/Eventually.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDir>
 #include <QStackedWidget>
 #include <QTimer>
@@ -43,6 +45,9 @@ TEST(ContentPages, CalendarAndNotesFromTheNavigationBar)
     EXPECT_FALSE(w->MenuPager->isVisible());
     EXPECT_TRUE(fmMainCalendar->PanelLeft->isVisible());
     EXPECT_FALSE(w->PnlFolder->isVisible());
+    // The small calendar is whole: its day names ("Mo.", not "…") and its Sunday column.
+    QCoreApplication::processEvents();
+    EXPECT_GE(fmMainCalendar->PlannerCalendar->width(), fmMainCalendar->PlannerCalendar->minimumSizeHint().width());
     QStringList pages;
     for (int i = 0; i < calendarPager->pageCount(); ++i)
         pages << calendarPager->page(i)->objectName();
@@ -56,6 +61,8 @@ TEST(ContentPages, CalendarAndNotesFromTheNavigationBar)
     EXPECT_FALSE(calendarPager->isVisible());
     EXPECT_TRUE(w->findChild<TToolbarPager *>("MenuPagerNotes")->isVisible());
     EXPECT_TRUE(fmMainNotes8->PanelLeft->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_GE(fmMainNotes8->MonthCalendar1->width(), fmMainNotes8->MonthCalendar1->minimumSizeHint().width());
     EXPECT_FALSE(fmMainCalendar->PanelLeft->isVisible());
     w->grab().save("/tmp/tolvar_shots/window_notes.png");
 

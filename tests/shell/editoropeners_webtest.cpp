@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -218,6 +219,16 @@ TEST_F(EditorOpeners, RibbonActionsFillTheEditor)
                                      : QString::fromLatin1(c.action) == QLatin1String("cWeiterleiten") ? 3 : 0);
         EXPECT_FALSE(e->SourceRef.stored);
     }
+
+    // No message selected (the list keeps a current row without a selection): the answers and
+    // "Löschen" are off, "Neue Mail" stays on.
+    select(source);
+    w->listPane()->view()->selectionModel()->clearSelection();
+    QCoreApplication::processEvents();
+    ASSERT_GE(w->listPane()->currentRow(), 0);
+    for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cDelete"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_TRUE(action("cSend")->isEnabled());
 }
 
 // A draft opened from the list is the stored copy that storing replaces.

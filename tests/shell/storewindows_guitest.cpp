@@ -88,8 +88,13 @@ TEST_F(StoreWindowsWindow, LanguageSwitchIsWrittenAndApplied)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Language]\r\nLanguage=0\r\n");
     ini.close();
+    const QString title = w->windowTitle();
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" - Posteingang - lokale Ordner"))) << title.toStdString();
     action("aLanguageEnglish")->trigger();
     EXPECT_EQ(LanguageIndex, 1);
+    // The title names the shown folder in the new language, not the form's own title.
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral(" - ") + w->treePane()->displayName(NodeInbox) + QStringLiteral(" - ")))
+        << w->windowTitle().toStdString();
     EXPECT_TRUE(action("aLanguageEnglish")->isChecked());
     const QString written = ShellTestEnv::python(
         QStringLiteral("import configparser, sys; c = configparser.ConfigParser(); c.read(sys.argv[1]); "
@@ -99,6 +104,7 @@ TEST_F(StoreWindowsWindow, LanguageSwitchIsWrittenAndApplied)
     action("aLanguageGerman")->trigger();
     EXPECT_EQ(LanguageIndex, 0);
     EXPECT_EQ(w->treePane()->displayName(NodeInbox), QStringLiteral("Posteingang"));
+    EXPECT_EQ(w->windowTitle(), title);
 }
 
 // "Einzelne Nachrichten archivieren": after the storage file is written the question comes; Yes removes

@@ -21,12 +21,14 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/MoveJournal.h"
+#include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QSet>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -251,6 +253,28 @@ TEST(TreePane, UnreadCountsBoldUpTheTree)
     Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 132, NodeOutbox);
     EXPECT_EQ(NodeOutbox->text(), QStringLiteral("Postausgang(1)"));
     EXPECT_TRUE(NodeOutbox->bold());
+}
+
+// A restored backup folder: "BackUp Ordner" is shown (499), open in the view with the restored folder
+// below it, and stays the selected folder; the list shows what the tree marks.
+TEST(TreePane, RestoredFolderIsShownOpenBelowTheBackupNode)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    ASSERT_TRUE(t.pane()->selectNode(NodeAblage));
+    Platform::sendMessage(t.w->handle(), Platform::WM_RESTOREDONE, 499);
+    ASSERT_NE(NodeBackupFolders, nullptr);
+    const QString file = QDir(GetMailRootFolder()).filePath(QStringLiteral("restore/Alt.ms1"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TTreeNode *restored = ZipRestore::AddBackupFolderNode(FolderTree, QStringLiteral("Alt"), file);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(t.pane()->view()->isExpanded(t.pane()->model()->indexOf(NodeBackupFolders)));
+    EXPECT_EQ(FolderTree->selected(), NodeBackupFolders);
+    EXPECT_EQ(TFolderTreeModel::nodeOf(t.pane()->view()->currentIndex()), NodeBackupFolders);
 }
 
 TEST(TreePane, FolderDragRules)

@@ -84,6 +84,8 @@ TEST_F(ArchiveFormsTest, ArchiveWizardRunsAndASecondRunFindsTheMessages)
         EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
         EXPECT_TRUE(wizard.RE->toPlainText().contains(run == 0 ? QStringLiteral("archiviere") : QStringLiteral("2 vorhanden")));
         EXPECT_EQ(wizard.btnCancel->text(), QStringLiteral("Schließen"));
+        EXPECT_TRUE(wizard.AdvPBOne->isHidden()); // reset and hidden, not two bars at 0 %
+        EXPECT_TRUE(wizard.AdvPBAll->isHidden());
         if (run == 0)
             wizard.grab().save(dir.filePath("archive.png"));
     }

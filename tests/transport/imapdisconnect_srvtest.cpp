@@ -141,7 +141,7 @@ TEST_F(ImapDisconnectTest, DisconnectStopsAnOperationStillConnecting)
         EXPECT_LT(timer.elapsed(), 2000);
         // Its ordinary error report: its own disconnect request and the error as its last reply.
         EXPECT_GT(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), reportsBefore);
-        EXPECT_TRUE(client->LastReply().startsWith("Error: Test Konto")) << client->LastReply().constData();
+        EXPECT_TRUE(client->LastReply().startsWith("Fehler: Test Konto")) << client->LastReply().constData();
         EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 0);
         EXPECT_FALSE(connection()->Connected.load());
         EXPECT_FALSE(client->Connected());

@@ -155,13 +155,13 @@ TfmAccountAddExpress7::TfmAccountAddExpress7(QWidget *parent) : QDialog(parent)
     lServerOut = new QLabel(QStringLiteral("Ausgangsserver(SMTP)"), pnlServer);
     lServerIn = new QLabel(QStringLiteral("Eingangsserver(POP3)"), pnlServer);
     eServerOut = edit(pnlServer, "eServerOut");
-    eServerOutPort = edit(pnlServer, "eServerOutPort");
+    eServerOutPort = new TDigitsEdit(5, pnlServer);
+    eServerOutPort->setObjectName(QStringLiteral("eServerOutPort"));
     eServerIn = edit(pnlServer, "eServerIn");
-    eServerInPort = edit(pnlServer, "eServerInPort");
+    eServerInPort = new TDigitsEdit(5, pnlServer);
+    eServerInPort->setObjectName(QStringLiteral("eServerInPort"));
     digitsOnly(eServerOutPort);
     digitsOnly(eServerInPort);
-    eServerOutPort->setMaximumWidth(70);
-    eServerInPort->setMaximumWidth(70);
     cbSSL = box(pnlServer, "cbSSL", QStringLiteral("Verschlüsselte Verbindung"));
     btnTest = button(pnlServer, "btnTest", QStringLiteral("Verbindung testen"));
     btnTake = button(pnlServer, "btnTake", QStringLiteral("Übernehmen"));

@@ -45,9 +45,9 @@ QLineEdit *edit(QWidget *parent, const char *name, bool password = false)
 
 QLineEdit *portEdit(QWidget *parent, const char *name)
 {
-    QLineEdit *e = edit(parent, name);
+    auto *e = new TDigitsEdit(5, parent);
+    e->setObjectName(QLatin1String(name));
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), e));
-    e->setMaximumWidth(70);
     return e;
 }
 

@@ -166,7 +166,7 @@ void IMAPReportError(TIMAPThread *thread, const QString &errorText)
         }
         QString error = errorText;
         error.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        const QString text = QStringLiteral("Error: %1 %2 %3")
+        const QString text = QStringLiteral("Fehler: %1 %2 %3")
                                  .arg(thread->AccountName, TIdIMAP5::ConnectionStateText(thread->Client->ConnectionState()), error);
         if (thread->Client->LastReply().isEmpty())
             thread->Client->SetLastReply(text.toUtf8());

@@ -55,7 +55,7 @@ TfmMainReceiptWindow::TfmMainReceiptWindow(Platform::WindowHandle mainWindow, QW
     AOPError = new QWidget;
     AOPError->setObjectName(QStringLiteral("AOPError"));
     AOP->addTab(AOPInfo, QStringLiteral("Info"));
-    AOP->addTab(AOPError, QStringLiteral("Error"));
+    AOP->addTab(AOPError, QStringLiteral("Fehler"));
     layout->addWidget(AOP);
 
     AdvLVReceipt = new QTreeWidget(AOPInfo);

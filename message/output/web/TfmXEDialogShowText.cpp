@@ -150,7 +150,7 @@ void TfmXEDialogShowText::buildActions()
     aSaveAs = add(QStringLiteral("aSaveAs"), QStringLiteral("Speichern unter..."), [this] { saveAs(); });
     aClear = add(QStringLiteral("aClear"), QStringLiteral("Text leeren"), [this] { ClearText(); });
     aDnsQuery = add(QStringLiteral("aDnsQuery"), QStringLiteral("DNS-Abfrage"), [this] { dnsQuery(); });
-    aBlacklist = add(QStringLiteral("aBlacklist"), QStringLiteral("Check Blacklist"), [this] { CheckBlacklist(); });
+    aBlacklist = add(QStringLiteral("aBlacklist"), QStringLiteral("Blacklist prüfen"), [this] { CheckBlacklist(); });
     for (QAction *a : {aWordWrap, aFind, aPrint, aPreview, aSaveAs, aClear, aDnsQuery, aBlacklist})
         ToolBar->addAction(a);
     MemoRaw->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -133,7 +133,8 @@ QAction *ensureAction(TfmBrisel *w, const char *name, const QString &caption)
 void updateActions(TfmBrisel *w)
 {
     const Selected s = selectedMessage(w);
-    const bool message = s.item && s.item->Position >= 0;
+    // The list's current row alone is no choice: it stays when the selection is cleared.
+    const bool message = s.item && s.item->Position >= 0 && MessageSelectedInMailFolder(w->listPane(), s.node);
     for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cAnswerTemplate", "aReMail", "aSendAsAttachment",
                              "aNewMailTo"})
         if (QAction *a = w->findChild<QAction *>(QString::fromLatin1(name)))

@@ -11,6 +11,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "message/window/AttachmentActions.h"
 #include "message/render/DisplayGuards.h"
 #include "message/render/MessageAttachments.h"
 #include "message/render/TfmXEDialogAttachSaveAll.h"
@@ -115,14 +116,6 @@ void writeUserOption(const QString &key, int value, bool isBool)
     else
         OptionsIni->writeInteger(CurrentUser, key, value);
     OptionsIni->updateFile();
-}
-
-bool isPrintableFile(const QString &name)
-{
-    static const QStringList printable = {QStringLiteral("pdf"), QStringLiteral("ps"), QStringLiteral("txt"),
-                                          QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                          QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff")};
-    return printable.contains(QFileInfo(name).suffix().toLower());
 }
 
 // The question about a link of another domain, as the task dialog asks it.
@@ -257,6 +250,12 @@ void TPreviewPane::buildActions()
     m_imagesAction = make("cInsertImage", "Bilder anzeigen");
     m_imagesAction->setCheckable(true);
     m_imagesAction->setChecked(States.HTMLImage);
+    // The option covers the pictures a message carries; pictures from the internet stay blocked (a tick
+    // beside them would read as if they were loaded).
+    const QString imagesHint = QStringLiteral("Zeigt die in HTML-Nachrichten enthaltenen Bilder. Bilder aus dem Internet "
+                                              "bleiben gesperrt, bis Sie \"Bilder temporär nachladen\" wählen.");
+    m_imagesAction->setToolTip(imagesHint);
+    m_imagesAction->setStatusTip(imagesHint);
     connect(m_imagesAction, &QAction::toggled, this, [this](bool on) {
         if (States.HTMLImage == on)
             return;
@@ -300,6 +299,7 @@ void TPreviewPane::buildActions()
     });
     PMBody = new QMenu(this);
     PMBody->setObjectName(QStringLiteral("PMBody"));
+    PMBody->setToolTipsVisible(true);
     PMBody->addAction(m_copyLinkAction);
     PMBody->addAction(m_saveImageAction);
     PMBody->addSeparator();
@@ -501,7 +501,7 @@ void TPreviewPane::buildAttachPanel(QWidget *parent)
     connect(lvAttach, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QListWidgetItem *item = lvAttach->currentItem();
         // The quick print needs a printer service and a type the printer takes.
-        const bool printable = item && isPrintableFile(item->text()) && !QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty();
+        const bool printable = item && IsQuickPrintable(item->text()) && QuickPrintAvailable();
         m_quickPrintAction->setVisible(printable);
         // The main window's "Löschen" rewrites the message; server mailboxes do not offer it.
         if (QAction *remove = m_window->findChild<QAction *>(QStringLiteral("cAttachDelete"))) {
@@ -1240,54 +1240,17 @@ void TPreviewPane::CheckEncryptedAndSMime()
 
 void TPreviewPane::openAttachment(bool smimeStep)
 {
-    const QListWidgetItem *item = lvAttach->currentItem();
-    if (!item)
-        return;
-    const QString stored = lvAttach->storedFile(item);
-    if (stored.isEmpty())
-        return;
-    const QString name = item->text();
-    if (OpenAttachmentInProgram(stored))
-        return;
-    if (smimeStep && name.endsWith(QLatin1String(".p7m"), Qt::CaseInsensitive)) {
-        QFile file(stored);
-        if (file.open(QIODevice::ReadOnly) && OpenP7mMessage(file.readAll(), stored, name))
-            return;
-    }
-    OpenAttachmentChecked(stored, name, this);
+    OpenListedAttachment(lvAttach, lvAttach->currentItem(), smimeStep, this);
 }
 
 void TPreviewPane::saveAttachment()
 {
-    const QListWidgetItem *item = lvAttach->currentItem();
-    if (!item)
-        return;
-    const QString stored = lvAttach->storedFile(item);
-    TMySaveDialog dialog(this);
-    dialog.setDirectory(SaveStartFolder());
-    dialog.selectFile(item->text());
-    if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
-        return;
-    const QString target = dialog.fileName();
-    QFile::remove(target);
-    if (stored.isEmpty() || !QFile::copy(stored, target)) {
-        NkDlg::Msg(QStringLiteral("Kann Datei %1 nicht kopieren.").arg(target), MsgDlgType::Error, mbOK);
-        return;
-    }
-    rememberSaveFolder(target);
+    SaveListedAttachmentAs(lvAttach, lvAttach->currentItem(), this);
 }
 
 void TPreviewPane::quickPrintAttachment()
 {
-    const QListWidgetItem *item = lvAttach->currentItem();
-    if (!item || !isPrintableFile(item->text()))
-        return;
-    const QString stored = lvAttach->storedFile(item);
-    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
-    if (stored.isEmpty() || lp.isEmpty())
-        return;
-    // The default printer of the print service; the file is an argument, never a shell word.
-    QProcess::startDetached(lp, {QStringLiteral("-t"), item->text(), stored});
+    QuickPrintListedAttachment(lvAttach, lvAttach->currentItem());
 }
 
 // ---- zoom ----

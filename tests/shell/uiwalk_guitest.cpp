@@ -1,0 +1,488 @@
+// What a new user meets, walked: every ribbon page and menu (main menu, context menus) of the main window
+// and of the contacts, calendar and notes pages on a fresh user. Every action a user can see has a caption
+// or a tooltip, no English word of a known list, and is either disabled or does something a user sees:
+// a window or dialog, a message, a change of state. TOLVAR_WALK_SHOTS=<folder> also saves a picture of
+// every page and of every window an action opens (run under Xvfb for the real look).
+#include "ShellRoadFixture.h"
+#include "UiWalkWords.h"
+
+#include "core/ServiceHook.h"
+#include "store/MailList.h"
+#include "shell/frame/NavBar.h"
+#include "shell/frame/ToolbarPager.h"
+#include "shell/app/AppEvents.h"
+#include "shell/actions/SenderActions.h"
+#include "shell/settings/SettingsPage.h"
+#include "shell/frame/ViewOptions.h"
+#include "shell/pages/CalendarPage.h"
+#include "shell/pages/ContactsPage.h"
+#include "shell/pages/NotesPage.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QTextDocument>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QActionGroup>
+#include <QTabWidget>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// The objects as pointers that turn null when a menu is refilled on the way.
+template <class T>
+QList<QPointer<T>> guarded(const QList<T *> &objects)
+{
+    QList<QPointer<T>> out;
+    for (T *o : objects)
+        out << QPointer<T>(o);
+    return out;
+}
+
+QString shotsFolder()
+{
+    return qEnvironmentVariable("TOLVAR_WALK_SHOTS");
+}
+
+void shoot(QWidget *widget, const QString &name)
+{
+    const QString folder = shotsFolder();
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    widget->grab().save(folder + u'/' + file + QStringLiteral(".png"));
+}
+
+// The ticked entry of a choice (an exclusive group, or a menu of ticks such as the colour schemes):
+// choosing it again changes nothing, by design.
+bool chosen(const QAction *a)
+{
+    if (!a->isCheckable() || !a->isChecked())
+        return false;
+    if (a->actionGroup() && a->actionGroup()->isExclusive())
+        return true;
+    for (QObject *o : a->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o)) {
+            int ticks = 0;
+            for (QAction *other : menu->actions())
+                ticks += other->isCheckable() && other != a;
+            if (ticks > 0 && ticks == int(menu->actions().size()) - 1)
+                return true;
+        }
+    return false;
+}
+
+// Visible controls narrower than their caption needs: a cut "Registrieren", a port field's "567".
+QStringList cutControls(QWidget *root, const QString &where)
+{
+    QStringList out;
+    if (!root || !root->isVisible())
+        return out;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    // A page a user must scroll sideways to reach a control ("Registrieren" beside a long caption).
+    for (QScrollArea *area : root->findChildren<QScrollArea *>())
+        if (area->isVisible() && area->horizontalScrollBar()->isVisible() && area->widgetResizable())
+            out << QStringLiteral("%1/%2: scrolls sideways").arg(where, area->objectName());
+    for (QWidget *c : widgets) {
+        if (!c->isVisible() || c->width() <= 0)
+            continue;
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(c)) {
+            auto *tool = qobject_cast<QToolButton *>(c);
+            if (tool && (tool->toolButtonStyle() == Qt::ToolButtonIconOnly || qobject_cast<QToolBar *>(tool->parentWidget()) == nullptr))
+                continue;
+            text = b->text();
+        } else if (auto *l = qobject_cast<QLabel *>(c); l && !l->wordWrap() && l->pixmap().isNull()
+                   && !Qt::mightBeRichText(l->text())) {
+            text = l->text();
+        } else {
+            continue;
+        }
+        if (text.trimmed().isEmpty())
+            continue;
+        if (c->width() + 1 < c->sizeHint().width())
+            out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels")
+                       .arg(where, c->objectName(), text.simplified())
+                       .arg(c->width())
+                       .arg(c->sizeHint().width());
+    }
+    return out;
+}
+
+// Counts the links the program hands to the desktop instead of opening them.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void open(const QUrl &) { ++count; }
+};
+
+// What a user sees of the program, in a form that tells a change.
+struct Seen
+{
+    std::set<QWidget *> windows; // visible top-level windows
+    QString title, status;
+    int page = -1;
+    std::map<const QAction *, std::pair<bool, bool>> actions; // checked, enabled
+    std::set<QWidget *> shown;   // visible widgets of the main window
+    int messages = 0;
+    QWidget *focus = nullptr;
+    QString clipboard;
+    bool operator==(const Seen &o) const
+    {
+        return windows == o.windows && title == o.title && status == o.status && page == o.page
+            && actions == o.actions && shown == o.shown && messages == o.messages && focus == o.focus
+            && clipboard == o.clipboard;
+    }
+};
+
+class UiWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureDataModule();
+        failOnReplacedHandlers();
+        base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nDoLastNode=0\r\nActivate Interval=0\r\n"
+                                              "[Backup]\r\nBackup After Days=-1\r\n"));
+        UserBaseFolder = base + QLatin1Char('/');
+        SetSystemOnlineOverride(true); // as a user at a connected desktop; no account, so no server is asked
+        // Every question is counted and answered "no" / "cancel"; every link goes to the recorder.
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            ++questions;
+            lastQuestion = q.title + u' ' + q.text;
+            return DialogAnswer{q.buttons & mbNo ? int(mrNo) : int(mrCancel), false, {}};
+        });
+        for (const char *scheme : {"http", "https", "mailto", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+        ShuttingDown = false;
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_TRUE(startProgram(*w, {1280, 760}));
+        // As main() installs them.
+        InstallAppEvents(w.get());
+        InstallSenderActions(w.get());
+        InstallViewOptions(w.get());
+        InstallContactsPage(w.get());
+        InstallCalendarPage(w.get());
+        InstallNotesPage(w.get());
+        InstallSettingsPage(w.get());
+        w->activateWindow(); // as a user has it: the keyboard in the window
+        if (!QTest::qWaitForWindowActive(w.get()))
+            std::fprintf(stderr, "the window did not become active\n");
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        NkDlg::setTestHook({});
+        if (w)
+            w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        w.reset();
+        SetSystemOnlineOverride(std::nullopt);
+        leaveStartedProgram();
+    }
+
+    Seen seen()
+    {
+        Seen s;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !qobject_cast<QMenu *>(top))
+                s.windows.insert(top);
+        s.title = w->windowTitle();
+        if (QStatusBar *bar = w->statusBar())
+            for (QLabel *l : bar->findChildren<QLabel *>())
+                s.status += l->text() + u'|';
+        s.page = w->currentContentPage();
+        for (const QAction *a : w->findChildren<QAction *>())
+            s.actions[a] = {a->isChecked(), a->isEnabled()};
+        for (QWidget *child : w->findChildren<QWidget *>())
+            if (child->isVisible())
+                s.shown.insert(child);
+        // Messages, status texts and commands to the window all reach the user.
+        s.messages = questions + int(core.services().calls().size()) + links.count;
+        s.focus = QApplication::focusWidget();
+        s.clipboard = QGuiApplication::clipboard()->text();
+        return s;
+    }
+
+    // Triggers the action; modal windows that open are photographed and closed. True when a user saw
+    // something happen.
+    bool triggerSeen(QPointer<QAction> a, const QString &where)
+    {
+        const Seen before = seen();
+        std::map<QWidget *, QImage> pictures;
+        for (QWidget *window : before.windows)
+            pictures[window] = window->grab().toImage();
+        const QString name = a->objectName();
+        const bool wasChecked = a->isChecked();
+        bool modal = false;
+        QTimer closer;
+        closer.setInterval(30);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                modal = true;
+                shoot(m, where + u'-' + name);
+                cut << cutControls(m, where + u'-' + name);
+                if (auto *d = qobject_cast<QDialog *>(m))
+                    d->reject();
+                else
+                    m->close();
+            } else if (QWidget *popup = QApplication::activePopupWidget()) {
+                modal = true;
+                popup->close();
+            }
+        });
+        closer.start();
+        a->trigger();
+        QTest::qWait(80);
+        closer.stop();
+        const Seen after = seen();
+        // Windows the action opened: photographed and closed again, so the next action starts as this one did.
+        for (QWidget *top : after.windows)
+            if (!before.windows.count(top)) {
+                shoot(top, where + u'-' + name);
+                cut << cutControls(top, where + u'-' + name);
+                top->close();
+            }
+        // Failing all else, the windows' pictures: a calendar's other view, a sorted tree, a filled-in form.
+        bool changed = modal || !(before == after);
+        for (const auto &[window, image] : pictures)
+            changed = changed || (before.windows.count(window) && window->isVisible() && window->grab().toImage() != image);
+        if (a && a->isCheckable() && a->isChecked() != wasChecked)
+            a->trigger(); // back as it was
+        QTest::qWait(20);
+        return changed;
+    }
+
+    CoreTestEnv core;
+    QString base;
+    std::unique_ptr<TfmBrisel> w;
+    int questions = 0;
+    QString lastQuestion;
+    LinkRecorder links;
+    QStringList cut; // controls found cut in the windows the walk opened
+};
+
+} // namespace
+
+TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
+{
+    QStringList faults;
+    std::set<const QAction *> done;
+    const bool verbose = qEnvironmentVariableIsSet("TOLVAR_WALK_VERBOSE");
+    auto check = [&](QPointer<QAction> a, const QString &where, const std::function<void()> &place) {
+        if (!a || a->isSeparator() || !a->isVisible() || done.count(a))
+            return;
+        done.insert(a);
+        QString text = a->text().remove(u'&').trimmed();
+        QString tip = a->toolTip().remove(u'&').trimmed();
+        // A widget on a bar (a button with its own menu) speaks for its action.
+        if (auto *wa = qobject_cast<QWidgetAction *>(a.data()); wa && text.isEmpty()) {
+            for (QObject *o : wa->associatedObjects())
+                if (auto *bar = qobject_cast<QToolBar *>(o))
+                    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(wa))) {
+                        text = b->text().remove(u'&').trimmed();
+                        tip = b->toolTip();
+                    }
+        }
+        const QString name = where + u'/' + (a->objectName().isEmpty() ? text : a->objectName());
+        if (verbose)
+            std::fprintf(stderr, "walk %s \"%s\" %s\n", qPrintable(name), qPrintable(text), a->isEnabled() ? "on" : "off");
+        if (text.isEmpty() && tip.isEmpty())
+            faults << name + QStringLiteral(": neither caption nor tooltip");
+        for (const QString &t : {text, tip})
+            if (const QString word = englishWordIn(t); !word.isEmpty())
+                faults << name + QStringLiteral(": English \"") + word + QStringLiteral("\" in \"") + t + u'"';
+        // A choice already made (the ticked entry of a group) and a button that only opens its menu.
+        if (!a->isEnabled() || a->menu() || qobject_cast<QWidgetAction *>(a.data()) || chosen(a))
+            return;
+        // Actions whose effect this walk cannot see, each with the reason.
+        static const QMap<QString, const char *> unseen = {
+            {QStringLiteral("cClose"), "ends the program"},
+            {QStringLiteral("cSend"), "the editor comes with the browser module (editoropeners_webtest)"},
+            {QStringLiteral("cOrdnerRefresh"), "reads the folder again: the same rows come back"},
+            {QStringLiteral("cIdxRefresh"), "builds the index again: the same rows come back"},
+            {QStringLiteral("cAddAddr"), "writes the address book, seen on the contacts page"},
+            {QStringLiteral("cBlockAbsAdd"), "writes a filter rule, seen in the rules"},
+            {QStringLiteral("cAddRules"), "the rule editor comes with the browser module"},
+            {QStringLiteral("cToJunkList"), "writes the junk list, seen in its window"},
+            {QStringLiteral("cToWhitelist"), "writes the white list, seen in its window"},
+            {QStringLiteral("aNotesProperty"), "puts the keyboard into the note's text, where it may be already"},
+        };
+        if (unseen.contains(a->objectName()))
+            return;
+        place();
+        if (!a || !a->isEnabled() || !a->isVisible())
+            return;
+        if (!triggerSeen(a, where))
+            faults << name + QStringLiteral(" (\"") + text + QStringLiteral("\"): enabled, but nothing happens");
+    };
+    auto walkMenu = [&](const QPointer<QMenu> &menu, const QString &where, const std::function<void()> &place) {
+        if (!menu)
+            return;
+        emit menu->aboutToShow();
+        for (const QPointer<QAction> &a : guarded(menu->actions()))
+            check(a, where + u'/' + menu->objectName(), [&] {
+                place();
+                if (menu)
+                    emit menu->aboutToShow();
+            });
+    };
+
+    const int panels = w->AdvNavBar1->panelCount();
+    ASSERT_GE(panels, 4) << "mail, contacts, calendar, notes";
+    for (int p = 0; p < panels; ++p) {
+        const int number = w->AdvNavBar1->panelPage(p);
+        auto showPage = [&] {
+            if (w->currentContentPage() != number)
+                w->SetContentPage(number);
+        };
+        showPage();
+        QTest::qWait(50);
+        const QString pageName = QStringLiteral("page%1").arg(number);
+        QWidget *client = w->PnlClient->currentWidget();
+        shoot(w.get(), pageName);
+
+        // Every tool bar a user can bring up on this page: through its pager's tab or its tab widget.
+        for (const QPointer<QToolBar> &bar : guarded(w->findChildren<QToolBar *>())) {
+            if (!bar)
+                continue;
+            std::function<void()> reveal = [] {};
+            bool hidden = false;
+            for (QWidget *c = bar; c && c != w.get(); c = c->parentWidget()) {
+                auto *stack = qobject_cast<QStackedWidget *>(c->parentWidget());
+                if (!stack)
+                    continue;
+                QWidget *holder = stack->parentWidget();
+                if (auto *pager = qobject_cast<TToolbarPager *>(holder)) {
+                    const int index = pager->pageIndex(c->objectName());
+                    hidden = hidden || index < 0 || !pager->isPageVisible(index);
+                    reveal = [reveal, pager, index] {
+                        reveal();
+                        if (pager)
+                            pager->setCurrentPage(index);
+                    };
+                } else if (auto *tabs = qobject_cast<QTabWidget *>(holder)) {
+                    const int index = tabs->indexOf(c);
+                    hidden = hidden || index < 0 || !tabs->isTabVisible(index);
+                    reveal = [reveal, tabs, c] {
+                        reveal();
+                        tabs->setCurrentWidget(c);
+                    };
+                }
+            }
+            if (hidden)
+                continue;
+            showPage();
+            reveal();
+            QTest::qWait(10);
+            if (verbose)
+                std::fprintf(stderr, "bar %s on page %d: %d\n", qPrintable(bar->objectName()), number, bar->isVisible());
+            if (!bar->isVisible())
+                continue; // another page's
+            const QString where = pageName + u'-' + bar->objectName();
+            shoot(w.get(), where);
+            cut << cutControls(w.get(), where);
+            auto place = [&showPage, reveal] {
+                showPage();
+                reveal();
+            };
+            for (const QPointer<QAction> &a : guarded(bar->actions())) {
+                if (!a || !a->isVisible() || a->isSeparator())
+                    continue;
+                // A button the bar shows as a bare icon needs at least a tooltip.
+                // A ribbon button names what it does: a bare symbol says nothing, least of all in the
+                // bar's overflow menu.
+                if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+                    button && button->isVisible() && !button->icon().isNull()
+                    && (button->toolButtonStyle() == Qt::ToolButtonIconOnly || button->text().trimmed().isEmpty()))
+                    faults << where + u'/' + a->objectName() + QStringLiteral(": a symbol without caption");
+            }
+            for (const QPointer<QAction> &a : guarded(bar->actions()))
+                check(a, where, place);
+            for (const QPointer<QAction> &a : guarded(bar->actions())) {
+                if (!a)
+                    continue;
+                QMenu *menu = a->menu();
+                if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)); !menu && b)
+                    menu = b->menu();
+                walkMenu(menu, where, place);
+            }
+        }
+        // The page's menus: the main menu of its pager and the context menus of its views. A menu under
+        // one of the pages' own widgets in the content panel belongs to that page.
+        QList<QWidget *> pageWidgets;
+        for (int i = 0; i < w->PnlClient->count(); ++i)
+            pageWidgets << w->PnlClient->widget(i);
+        for (const QPointer<QMenu> &menu : guarded(w->findChildren<QMenu *>())) {
+            if (!menu || menu->objectName().isEmpty())
+                continue;
+            QWidget *owner = nullptr;
+            for (QWidget *pw : pageWidgets)
+                if (pw->isAncestorOf(menu))
+                    owner = pw;
+            // The mail page's menus hang on the window itself or on its own panes; a content form that is
+            // made but not yet shown keeps its menus to itself.
+            const bool mailMenu = menu->parentWidget() == w.get() || w->PnlMail->isAncestorOf(menu)
+                               || w->PnlNav->isAncestorOf(menu);
+            if (number == 0 ? (!mailMenu || (owner && owner != w->PnlMail)) : owner != client)
+                continue;
+            walkMenu(menu, pageName, showPage);
+        }
+        showPage();
+        shoot(w.get(), pageName + QStringLiteral("-after"));
+    }
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut controls:\n" << cut.join(u'\n').toStdString();
+    EXPECT_GT(done.size(), 150u);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+}
+
+// A folder's caption counts what its list shows: the new messages among the listed ones ("Posteingang(2)"
+// beside the one greeting, "Entwurf (2)" beside one draft were faults).
+TEST_F(UiWalk, FolderCountsAreWhatTheirListsShow)
+{
+    static const QRegularExpression count(QStringLiteral("\\((\\d+)\\)$"));
+    for (TTreeNode *node = FolderTree->getFirstNode(); node; node = node->getNext()) {
+        if (!OrdnerDataOf(node) || node->level() == 0)
+            continue;
+        const QRegularExpressionMatch m = count.match(node->text());
+        const int shown = m.hasMatch() ? m.captured(1).toInt() : 0;
+        ASSERT_TRUE(w->treePane()->selectNode(node));
+        if (FolderTree->selected() != node)
+            continue; // an empty folder gives way to "Ablage"
+        int fresh = 0;
+        for (int row = 0; row < MailList->count(); ++row)
+            fresh += IsMailNew(MailList->item(row)) ? 1 : 0;
+        EXPECT_EQ(shown, fresh) << qPrintable(node->text());
+    }
+}
+
+#include "uiwalk_guitest.moc"
