@@ -2,6 +2,7 @@
 // file by Python's email package), close, open the draft again; the close question's three answers
 // with a store that fails; pasted markup loses everything active; a screenshot of the window.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "MessageFixtures.h"
@@ -107,12 +108,7 @@ protected:
     {
         SetEditorStoreHandler({});
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Konten.clear();
     }
 
@@ -432,12 +428,7 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Konten.clear();
         StoreTestTree::TearDown();
     }
