@@ -257,7 +257,7 @@ QVariant TContactListModel::data(const QModelIndex &index, int role) const
 QVariant TContactListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_headers.value(section);
+        return ShownText(m_headers.value(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
