@@ -7191,6 +7191,11 @@ Content-Length: </source>
         <translation>Forwarded</translation>
     </message>
     <message>
+        <location filename="shell/actions/FlagActions.cpp"/>
+        <source>Gelesen-Markierung nicht gesendet: </source>
+        <translation>Read flag not sent: </translation>
+    </message>
+    <message>
         <location filename="shell/actions/FolderActions.cpp"/>
         <source>Der Ordner wird gerade bearbeitet. Bitte versuchen Sie es später noch einmal.</source>
         <translation>The folder is busy. Please try again later.</translation>
@@ -7363,6 +7368,16 @@ Ihre Kopien im Ordner &quot;%1&quot; bleiben erhalten.</source>
 Your copies in the folder &quot;%1&quot; are kept.</translation>
     </message>
     <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>IMAP Konto aktivieren</source>
+        <translation>Activate IMAP Account</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ImapActions.cpp"/>
+        <source>Verbindung trennen</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
         <location filename="shell/actions/ImapCoordination.cpp"/>
         <source>GESENDET</source>
         <translation type="unfinished"></translation>
@@ -7381,57 +7396,6 @@ Your copies in the folder &quot;%1&quot; are kept.</translation>
         <location filename="shell/actions/ListPopup.cpp"/>
         <source>Kennzeichnen</source>
         <translation>Flag</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Status ist Offline.
-Der automatische Empfang ist deaktiviert.
-Soll der automtische Empfang wieder aktiviert werden?</source>
-        <translation>Status is offline.
-Automatic receiving is switched off.
-Switch automatic receiving on again?</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Gelesen-Markierung nicht gesendet: </source>
-        <translation>Read flag not sent: </translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Alle senden</source>
-        <translation>Send All</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Alle empfangen 
-und senden</source>
-        <translation>Receive All 
-and Send</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Autom. Empfang</source>
-        <translation>Auto Receive</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Einzeln Empfangen</source>
-        <translation>Receive Single</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>IMAP Konto aktivieren</source>
-        <translation>Activate IMAP Account</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Verbindung trennen</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MailRoad.cpp"/>
-        <source>Im Postausgang liegen keine Nachrichten zum Senden.</source>
-        <translation>There are no messages to send in the outbox.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
@@ -7557,6 +7521,33 @@ and start the connection again.</translation>
         <location filename="shell/actions/ReceiveSend.cpp"/>
         <source>Teste Verbindungsstatus...</source>
         <translation>Testing connection status...</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSendActions.cpp"/>
+        <source>Alle senden</source>
+        <translation>Send All</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSendActions.cpp"/>
+        <source>Alle empfangen 
+und senden</source>
+        <translation>Receive All 
+and Send</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSendActions.cpp"/>
+        <source>Autom. Empfang</source>
+        <translation>Auto Receive</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSendActions.cpp"/>
+        <source>Einzeln Empfangen</source>
+        <translation>Receive Single</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/ReceiveSendActions.cpp"/>
+        <source>Im Postausgang liegen keine Nachrichten zum Senden.</source>
+        <translation>There are no messages to send in the outbox.</translation>
     </message>
     <message>
         <location filename="shell/actions/ReceiveSendActions.cpp"/>
@@ -8052,6 +8043,15 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
         <location filename="shell/app/MainTimers.cpp"/>
         <source>receiving online</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/MainTimersInstall.cpp"/>
+        <source>Status ist Offline.
+Der automatische Empfang ist deaktiviert.
+Soll der automtische Empfang wieder aktiviert werden?</source>
+        <translation>Status is offline.
+Automatic receiving is switched off.
+Switch automatic receiving on again?</translation>
     </message>
     <message>
         <location filename="shell/app/MessageHub.cpp"/>
