@@ -155,7 +155,9 @@ void UpdateMenuSymbol(TfmBrisel *w)
         for (int i = 0; i < pager->pageCount(); ++i)
             if (QToolBar *bar = pager->page(i)) {
                 bar->setIconSize(QSize(SymbolSize, SymbolSize));
-                bar->setToolButtonStyle(SymbolCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+                // Without "Textunterschrift" the caption stands beside the symbol, never gone: a bare
+                // symbol names nothing, least of all in the bar's overflow menu.
+                bar->setToolButtonStyle(SymbolCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
             }
 }
 

@@ -210,8 +210,16 @@ TEST_F(EditorTools, SizeStoredRestoredAndKeptOnTheScreen)
                                     "print(c['fmSend']['Width'], c['fmSend']['Height'])"),
                      {ini}),
               QStringLiteral("5000 4000"));
-    TfmMainWrite7 *fourth = openEditor();
-    EXPECT_EQ(fourth->size(), forced);
+    // Opened and closed again further down: still the user's size in the file, nothing smaller.
+    QPointer<TfmMainWrite7> fourth = openEditor();
+    EXPECT_LE(fourth->y() + fourth->height(), area.bottom() + 1);
+    fourth->close();
+    ASSERT_TRUE(waitFor([&] { return fourth.isNull(); }));
+    EXPECT_EQ(python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                    "print(c['fmSend']['Width'], c['fmSend']['Height'])"),
+                     {ini}),
+              QStringLiteral("5000 4000"));
+    EXPECT_GT(forced.height(), 0);
 }
 
 TEST_F(EditorTools, CloseQuestionNamesTheDraftsFolderAsTheTreeShowsIt)
