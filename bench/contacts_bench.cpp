@@ -1,7 +1,7 @@
 // The address book with 10,000 generated contacts in 50 groups: loading the book and filling the
 // contacts page's model (sorted), deleting 1,000 selected contacts (one load, one save), importing
-// 10,000 vCards (one save) and a prefix search over the book. Targets: load and fill below 150 ms,
-// prefix search below 20 ms.
+// 10,000 vCards (one save) and a prefix search over the book. Targets: load and fill below 150 ms and
+// within 1.2x the book's load alone, prefix search below 20 ms.
 #include "contacts/AddrDataBase.h"
 #include "contacts/ContactFill.h"
 #include "contacts/ContactGroups.h"
@@ -14,8 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -79,18 +84,53 @@ Book &book()
     return b;
 }
 
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The fill, timed by turns with the book's load alone (open and close of the table) in the same run,
+// so the machine's load cancels out of the ratios.
 void BM_LoadAndFillPage(benchmark::State &state)
 {
     book();
     TContactListModel model(TContactLayout::PageList);
+    std::vector<double> fillWall, fillCpu, loadWall, loadCpu;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        double c = cpuMs();
+        AddrDataBase->openTable();
+        benchmark::DoNotOptimize(AddrDataBase->table().rowCount());
+        AddrDataBase->closeTable();
+        loadCpu.push_back(cpuMs() - c);
+        loadWall.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        c = cpuMs();
         model.fill(AddrDataBase, {}, 0, Qt::AscendingOrder, true);
         benchmark::DoNotOptimize(model.rowCount());
+        fillCpu.push_back(cpuMs() - c);
+        fillWall.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(fillWall.back() / 1000.0);
     }
     state.counters["rows"] = model.rowCount();
     state.counters["groups"] = model.groups().size();
+    state.counters["fill_ms"] = median(fillWall);
+    state.counters["load_ms"] = median(loadWall);
+    state.counters["fill_cpu_ms"] = median(fillCpu);
+    state.counters["load_cpu_ms"] = median(loadCpu);
+    state.counters["ratio"] = median(fillWall) / std::max(0.001, median(loadWall));
+    state.counters["ratio_cpu"] = median(fillCpu) / std::max(0.001, median(loadCpu));
 }
-BENCHMARK(BM_LoadAndFillPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndFillPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // The table's own load, for comparison with the fills.
 void BM_LoadBookOnly(benchmark::State &state)

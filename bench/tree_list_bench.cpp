@@ -12,6 +12,8 @@
 #include "shell/frame/TfmBrisel.h"
 #include "shell/base/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
+#include "shell/actions/QuickSearch.h"
+#include "core/uToolsCompStyle.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeView>
@@ -188,6 +191,42 @@ void BM_FlipDirection(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FlipDirection)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The quick search box over the 100,000-message folder: from Enter until the hit is selected and
+// scrolled to, or until "Text in Liste nicht gefunden" would show. Arg 0: "Köln", which no message holds
+// (every row read, encoded subjects and names with umlauts decoded); 1: a sender name with an umlaut;
+// 2: an ASCII text no message holds.
+void BM_QuickSearch(benchmark::State &state)
+{
+    ensureBigFolder();
+    Window win(QStringLiteral("Bench100k"));
+    win.open();
+    const QString texts[] = {QStringLiteral("Köln"), QStringLiteral("jörg richter"), QStringLiteral("Zzyzx")};
+    const QString text = texts[state.range(0)];
+    int boxes = 0;
+    NkDlg::setTestHook([&boxes](const DialogQuestion &) {
+        ++boxes;
+        return DialogAnswer{1, false, {}};
+    });
+    QLineEdit *box = win.w->EditBtnSearch;
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        win.w->listPane()->SelectMailItem(win.w->listPane()->shownRows().constFirst());
+        box->setText(text);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        emit box->returnPressed();
+        win.w->listPane()->view()->viewport()->repaint();
+        worst = std::max(worst, clock.nsecsElapsed() / 1e6);
+    }
+    NkDlg::setTestHook({});
+    state.counters["worst_ms"] = worst;
+    state.counters["not_found_boxes"] = boxes;
+    state.counters["rows"] = win.w->listPane()->list().count();
+}
+BENCHMARK(BM_QuickSearch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 10,000 new messages in batches of 500 into the shown 100,000-message folder: a worker appends each
 // batch, sends 132 for every message and 129 for the batch; the longest gap between two turns of the

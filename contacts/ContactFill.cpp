@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -75,8 +76,7 @@ struct FillColumns {
 
 QString cell(const Platform::DataPacketTable &t, int row, int field)
 {
-    const QVariant v = t.value(row, field);
-    return v.isValid() ? v.toString() : QString();
+    return t.text(row, field);
 }
 
 } // namespace
@@ -112,11 +112,13 @@ TContactFill ReadContactRows(TAddrDataBase *db, const QString &group, TContactLa
     const bool all = IsAllGroups(group);
     const QString wanted = TNameOrder::groupKey(group);
     QHash<QString, QString> groups; // key -> first spelling
+    QSet<QString> spellings;        // group texts seen, as written
     QStringList groupOrder;
     fill.rows.reserve(t.rowCount());
     for (int r = 0; r < t.rowCount(); ++r) {
         const QString rowGroup = cell(t, r, c.group);
-        if (!rowGroup.isEmpty()) {
+        if (!rowGroup.isEmpty() && !spellings.contains(rowGroup)) {
+            spellings.insert(rowGroup);
             const QString key = TNameOrder::groupKey(rowGroup);
             if (!groups.contains(key)) {
                 groups.insert(key, rowGroup);
@@ -257,7 +259,7 @@ QVariant TContactListModel::data(const QModelIndex &index, int role) const
 QVariant TContactListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_headers.value(section);
+        return ShownText(m_headers.value(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -341,10 +343,19 @@ void TContactListModel::sortBy(const std::function<QString(const TContactRow &)>
     std::vector<qint32> beforeSeq;
     for (const QModelIndex &i : before)
         beforeSeq.push_back(m_rows[i.row()].seq);
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TContactRow &a, const TContactRow &b) {
-        const int c = keys[a.seq].compare(keys[b.seq]);
+    // Positions are sorted, then the rows moved once: moving whole rows inside the sort costs more
+    // than the comparisons.
+    std::vector<int> at(m_rows.size());
+    std::iota(at.begin(), at.end(), 0);
+    std::stable_sort(at.begin(), at.end(), [&](int a, int b) {
+        const int c = keys[m_rows[a].seq].compare(keys[m_rows[b].seq]);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
+    QList<TContactRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (int r : at)
+        sorted.append(std::move(m_rows[r]));
+    m_rows = std::move(sorted);
     std::vector<int> rowOfSeq(m_rows.size());
     for (int r = 0; r < m_rows.size(); ++r)
         rowOfSeq[m_rows[r].seq] = r;

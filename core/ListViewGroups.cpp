@@ -1,5 +1,7 @@
 #include "core/ListViewGroups.h"
 
+#include "core/Translation.h"
+
 #include <QDate>
 #include <QFont>
 #include <QTreeView>
@@ -336,7 +338,7 @@ QVariant TGroupedListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == 0)
-            return m_groups[size_t(m_shown[size_t(index.row())].nameIndex)].name;
+            return ShownText(m_groups[size_t(m_shown[size_t(index.row())].nameIndex)].name);
         return {};
     case Qt::FontRole: {
         QFont font;

@@ -90,8 +90,13 @@ bool RichEditFindNext(RichEditFindDialog &dialog, QTextEdit *edit)
     edit->setPalette(pal);
 
     const QTextCursor current = edit->textCursor();
-    const int start = current.hasSelection() ? current.selectionEnd() : 0;
+    const bool up = dialog.searchUp();
+    int start = current.hasSelection() ? current.selectionEnd() : 0;
+    if (up)
+        start = current.hasSelection() ? current.selectionStart() : current.position();
     QTextDocument::FindFlags flags;
+    if (up)
+        flags |= QTextDocument::FindBackward;
     if (dialog.matchCase())
         flags |= QTextDocument::FindCaseSensitively;
     if (dialog.wholeWord())

@@ -45,10 +45,11 @@ public:
     virtual QString findText() const = 0;
     virtual bool matchCase() const = 0;
     virtual bool wholeWord() const = 0;
+    virtual bool searchUp() const { return false; }
     virtual void closeDialog() = 0;
 };
 
-// Searches downwards from the end of the selection; selects the hit, or shows "Suche beendet"
+// Searches downwards from the end of the selection (upwards from its start when the dialog says so); selects the hit, or shows "Suche beendet"
 // and closes the dialog. Returns whether it found one.
 bool RichEditFindNext(RichEditFindDialog &dialog, QTextEdit *edit);
 

@@ -4,9 +4,19 @@
 
 #include "platform/IniFile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QHash>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaProperty>
@@ -17,6 +27,9 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,7 +42,7 @@ const char *const kContext = "Tolvar";
 
 // The text properties a form translation looks at.
 const char *const kTextProperties[] = {"windowTitle", "title",     "text",     "toolTip",
-                                       "statusTip",   "whatsThis", "placeholderText"};
+                                       "statusTip",   "whatsThis", "placeholderText", "description"};
 
 struct Ignore
 {
@@ -42,6 +55,8 @@ std::vector<Ignore> g_ignores;
 
 QString g_catalogueFolder;
 std::unique_ptr<QTranslator> g_translator;
+// Whether the English catalogue is loaded, for texts shown from worker threads (message boxes).
+std::atomic<bool> g_english{false};
 // Qt's own catalogues (file, print and colour dialogs, the browser's menus): German whatever the system
 // locale is, since the program's own texts are German at the source.
 std::vector<std::unique_ptr<QTranslator>> g_qtTranslators;
@@ -71,8 +86,14 @@ QByteArray originalKey(const char *property)
     return QByteArray("_tlv_orig_") + property;
 }
 
+QByteArray shownKey(const char *property)
+{
+    return QByteArray("_tlv_shown_") + property;
+}
+
 // The first translation keeps each original (German) text on the object, so a later translation into
-// another language starts from the source again.
+// another language starts from the source again. A text the code set since the last translation (it
+// differs from what the translation wrote) is the new original.
 void translateProperty(QObject *object, const char *property)
 {
     const QMetaObject *meta = object->metaObject();
@@ -85,14 +106,20 @@ void translateProperty(QObject *object, const char *property)
     if (IsTranslationIgnored(object, property))
         return;
     const QByteArray key = originalKey(property);
-    QVariant original = object->property(key.constData());
-    if (!original.isValid()) {
-        original = prop.read(object);
-        object->setProperty(key.constData(), original);
+    const QByteArray shown = shownKey(property);
+    const QString current = prop.read(object).toString();
+    const QVariant original = object->property(key.constData());
+    QString text = original.toString();
+    if (!original.isValid() || object->property(shown.constData()).toString() != current) {
+        text = current;
+        object->setProperty(key.constData(), text);
     }
-    const QString text = original.toString();
-    if (!text.isEmpty())
-        prop.write(object, Translated(text));
+    if (text.isEmpty())
+        return;
+    const QString translated = ShownText(text);
+    object->setProperty(shown.constData(), translated);
+    if (translated != current)
+        prop.write(object, translated);
 }
 
 void translateList(QObject *object, const char *what, int count, const std::function<QString(int)> &get,
@@ -101,18 +128,23 @@ void translateList(QObject *object, const char *what, int count, const std::func
     if (IsTranslationIgnored(object, what))
         return;
     const QByteArray key = originalKey(what);
-    QVariant stored = object->property(key.constData());
-    QStringList originals = stored.toStringList();
-    if (!stored.isValid() || originals.size() != count) {
-        originals.clear();
-        for (int i = 0; i < count; ++i)
-            originals.append(get(i));
-        object->setProperty(key.constData(), originals);
-    }
+    const QByteArray shownName = shownKey(what);
+    QStringList current;
+    for (int i = 0; i < count; ++i)
+        current.append(get(i));
+    QStringList originals = object->property(key.constData()).toStringList();
+    const QStringList shown = object->property(shownName.constData()).toStringList();
+    if (originals.size() != count || shown != current)
+        originals = current;
+    QStringList written;
     for (int i = 0; i < count; ++i) {
-        if (!originals.at(i).isEmpty())
-            set(i, Translated(originals.at(i)));
+        const QString text = originals.at(i).isEmpty() ? originals.at(i) : ShownText(originals.at(i));
+        written.append(text);
+        if (text != current.at(i))
+            set(i, text);
     }
+    object->setProperty(key.constData(), originals);
+    object->setProperty(shownName.constData(), written);
 }
 
 void translateObject(QObject *object)
@@ -125,10 +157,172 @@ void translateObject(QObject *object)
         translateList(
             tabs, "tabText", tabs->count(), [tabs](int i) { return tabs->tabText(i); },
             [tabs](int i, const QString &text) { tabs->setTabText(i, text); });
+    } else if (auto bar = qobject_cast<QTabBar *>(object); bar && !qobject_cast<QTabWidget *>(bar->parent())) {
+        translateList(
+            bar, "tabText", bar->count(), [bar](int i) { return bar->tabText(i); },
+            [bar](int i, const QString &text) { bar->setTabText(i, text); });
     } else if (auto combo = qobject_cast<QComboBox *>(object); combo && !combo->isEditable()) {
         translateList(
             combo, "itemText", combo->count(), [combo](int i) { return combo->itemText(i); },
             [combo](int i, const QString &text) { combo->setItemText(i, text); });
+    } else if (auto tree = qobject_cast<QTreeWidget *>(object)) {
+        QTreeWidgetItem *header = tree->headerItem();
+        translateList(
+            tree, "headerText", header ? tree->columnCount() : 0, [header](int i) { return header->text(i); },
+            [header](int i, const QString &text) { header->setText(i, text); });
+    } else if (auto table = qobject_cast<QTableWidget *>(object)) {
+        translateList(
+            table, "headerText", table->columnCount(),
+            [table](int i) { return table->horizontalHeaderItem(i) ? table->horizontalHeaderItem(i)->text() : QString(); },
+            [table](int i, const QString &text) {
+                if (QTableWidgetItem *item = table->horizontalHeaderItem(i))
+                    item->setText(text);
+            });
+    }
+}
+
+// Catalogue texts with placeholders (%1 … %9, %s, %d), so a text filled in before it reached the screen
+// is still found: the template is translated and filled again with the same values.
+struct Pattern
+{
+    QRegularExpression match;
+    QString source;
+    QList<int> order; // which placeholder each captured group fills (0-based), -1 for %s/%d in order
+};
+std::vector<Pattern> g_patterns;
+// Guards the patterns and the cache of texts found by them: message boxes are built on worker threads too.
+QMutex g_shownMutex;
+QHash<QString, QString> g_shownCache;
+constexpr qsizetype kCacheLimit = 20000;
+constexpr qsizetype kLongestMatched = 4000;
+
+const QRegularExpression &placeholderExpr()
+{
+    static const QRegularExpression expr(QStringLiteral("%(\\d|s|d|u)"));
+    return expr;
+}
+
+void loadPatterns(const QString &file)
+{
+    QMutexLocker lock(&g_shownMutex);
+    g_patterns.clear();
+    g_shownCache.clear();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonArray list = QJsonDocument::fromJson(f.readAll()).array();
+    for (const QJsonValue &value : list) {
+        const QString source = value.toString();
+        Pattern p;
+        p.source = source;
+        QString expr = QStringLiteral("^");
+        qsizetype at = 0;
+        auto it = placeholderExpr().globalMatch(source);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            expr += QRegularExpression::escape(source.mid(at, m.capturedStart() - at));
+            expr += QStringLiteral("(.*?)");
+            const QString kind = m.captured(1);
+            p.order << (kind.at(0).isDigit() ? kind.toInt() - 1 : -1);
+            at = m.capturedEnd();
+        }
+        if (p.order.isEmpty())
+            continue;
+        expr += QRegularExpression::escape(source.mid(at)) + QStringLiteral("$");
+        p.match = QRegularExpression(expr, QRegularExpression::DotMatchesEverythingOption);
+        // A template that is only placeholders and blanks would match anything.
+        if (QString(source).remove(placeholderExpr()).trimmed().size() < 3)
+            continue;
+        g_patterns.push_back(std::move(p));
+    }
+    // The longest literal part first, so "Kann Datei %1 nicht öffnen" wins over "%1 nicht öffnen".
+    std::stable_sort(g_patterns.begin(), g_patterns.end(), [](const Pattern &a, const Pattern &b) {
+        return QString(a.source).remove(placeholderExpr()).size() > QString(b.source).remove(placeholderExpr()).size();
+    });
+}
+
+QString fromPattern(const QString &text)
+{
+    if (text.size() > kLongestMatched)
+        return text;
+    QMutexLocker lock(&g_shownMutex);
+    if (const auto it = g_shownCache.constFind(text); it != g_shownCache.constEnd())
+        return *it;
+    if (g_shownCache.size() >= kCacheLimit)
+        g_shownCache.clear();
+    QString &cached = g_shownCache[text];
+    cached = text;
+    for (const Pattern &p : g_patterns) {
+        const auto m = p.match.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QString translated = Translated(p.source);
+        if (translated == p.source)
+            continue;
+        QStringList values(p.order.size() > 0 ? 9 : 0);
+        QStringList inOrder;
+        for (int i = 0; i < p.order.size(); ++i) {
+            const QString value = m.captured(i + 1);
+            if (p.order.at(i) >= 0 && p.order.at(i) < 9)
+                values[p.order.at(i)] = value;
+            else
+                inOrder << value;
+        }
+        // Fill the English template in one pass, so a value that holds "%2" stays as it is.
+        QString out;
+        qsizetype at = 0;
+        int next = 0;
+        auto it = placeholderExpr().globalMatch(translated);
+        while (it.hasNext()) {
+            const auto pm = it.next();
+            out += translated.mid(at, pm.capturedStart() - at);
+            const QString kind = pm.captured(1);
+            if (kind.at(0).isDigit())
+                out += values.value(kind.toInt() - 1);
+            else
+                out += inOrder.value(next++);
+            at = pm.capturedEnd();
+        }
+        out += translated.mid(at);
+        cached = out;
+        return out;
+    }
+    return text;
+}
+
+// Windows and popups shown while English is in force are translated as they appear, so forms and menus
+// built after their TranslateForm (or without one) show English texts too.
+class ShowTranslator : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && !m_busy) {
+                m_busy = true;
+                TranslateForm(widget);
+                m_busy = false;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_busy = false;
+};
+std::unique_ptr<ShowTranslator> g_showTranslator;
+
+void setShowTranslator(bool on)
+{
+    if (on && !g_showTranslator && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        g_showTranslator = std::make_unique<ShowTranslator>();
+        QCoreApplication::instance()->installEventFilter(g_showTranslator.get());
+    } else if (!on && g_showTranslator) {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(g_showTranslator.get());
+        g_showTranslator.reset();
     }
 }
 
@@ -163,6 +357,58 @@ QString Translated(const QString &text)
 {
     const QByteArray source = text.toUtf8();
     return QCoreApplication::translate(kContext, source.constData());
+}
+
+bool EnglishInForce()
+{
+    return g_english.load();
+}
+
+QString ShownText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QString direct = Translated(text);
+    if (direct != text || !g_english.load())
+        return direct;
+    // A resource text whose backslash-n pairs were already turned into line breaks.
+    if (text.contains(u'\n') || text.contains(u'\r')) {
+        QString pairs = text;
+        pairs.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(u'\n', QLatin1String("\\n"));
+        const QString viaPairs = Translated(pairs);
+        if (viaPairs != pairs)
+            return ResText(viaPairs);
+        // Each line on its own (a text put together from several resource texts).
+        QString joined = text;
+        joined.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QStringList lines = joined.split(u'\n');
+        if (lines.size() > 1) {
+            bool any = false;
+            for (QString &line : lines) {
+                const QString t = ShownText(line);
+                any = any || t != line;
+                line = t;
+            }
+            if (any)
+                return lines.join(text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        }
+    }
+    // A caption with its accelerator mark or its colon.
+    if (text.contains(u'&') && !text.contains(QLatin1String("&&"))) {
+        const QString plain = QString(text).remove(u'&');
+        const QString t = Translated(plain);
+        if (t != plain)
+            return t;
+    }
+    // A caption with its colon (and blanks) behind it.
+    static const QRegularExpression colon(QStringLiteral("\\s*:\\s*$"));
+    if (const auto m = colon.match(text); m.hasMatch() && m.capturedStart() > 0) {
+        const QString stem = text.left(m.capturedStart());
+        const QString t = Translated(stem);
+        if (t != stem)
+            return t + m.captured(0);
+    }
+    return fromPattern(text);
 }
 
 bool ShowTaskDialogFromText(const QString &text, TaskDialogText &dialog)
@@ -235,9 +481,16 @@ void ApplyLanguage(qint32 index)
     if (index == 0) {
         // Back to the built-in German texts at once.
         if (g_translator) {
+            g_english = false;
             QCoreApplication::removeTranslator(g_translator.get());
             g_translator.reset();
         }
+        {
+            QMutexLocker lock(&g_shownMutex);
+            g_patterns.clear();
+            g_shownCache.clear();
+        }
+        setShowTranslator(false);
         return;
     }
     if (g_translator)
@@ -249,6 +502,9 @@ void ApplyLanguage(qint32 index)
         if (!folder.isEmpty() && translator->load(QStringLiteral("tolvar_en"), folder)) {
             QCoreApplication::installTranslator(translator.get());
             g_translator = std::move(translator);
+            g_english = true;
+            loadPatterns(folder + QStringLiteral("/tolvar_en.patterns.json"));
+            setShowTranslator(true);
             return;
         }
     }

@@ -18,6 +18,12 @@ QStringList TextToStringList(const QString &text);
 // A resource text translated into the language in force (the German text when there is none).
 QString Translated(const char *text);
 QString Translated(const QString &text);
+// A text about to be shown, in the language in force: the catalogue's text, else the text with its line
+// breaks as backslash-n pairs or line by line, else a catalogue template with placeholders (%1, %s) that
+// matches it, translated and filled with the same values. Unchanged while German is in force.
+QString ShownText(const QString &text);
+// True while the English catalogue is loaded.
+bool EnglishInForce();
 
 // A task dialog described by one resource text: title, instruction, content, icon number and the
 // optional expanded text, the two captions of the details control and the footer.
@@ -36,7 +42,8 @@ struct TaskDialogText
 bool ShowTaskDialogFromText(const QString &text, TaskDialogText &dialog);
 
 // Translates the texts of a form and everything it owns into the language in force. Every form calls
-// it first thing when it is created.
+// it first thing when it is created; while English is in force every window is also translated when it
+// is shown. A text the code changed since the last translation counts as the new original.
 void TranslateForm(QWidget *form);
 // Reads [Language] "Language" of the main settings file (0 when the file is missing; -1 to -3 give 0),
 // applies it and returns it.

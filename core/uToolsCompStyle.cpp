@@ -1,5 +1,6 @@
 #include "core/uToolsCompStyle.h"
 
+#include "core/Translation.h"
 #include "core/SystemTools.h"
 #include "core/ToolsDeps.h"
 #include "platform/IniFile.h"
@@ -343,8 +344,15 @@ std::optional<DialogAnswer> NkDlg::askTestHook(const DialogQuestion &question)
     return hook(question);
 }
 
-int NkDlg::TaskDialog(const TaskDialogParams &p)
+int NkDlg::TaskDialog(const TaskDialogParams &given)
 {
+    // The texts in the language in force (the whole message first, so a text of several lines is found).
+    TaskDialogParams p = given;
+    p.caption = ShownText(p.caption);
+    p.instruction = ShownText(p.instruction);
+    p.content = ShownText(p.content);
+    p.expandedText = ShownText(p.expandedText);
+    p.verificationText = ShownText(p.verificationText);
     DialogQuestion q;
     q.kind = DialogQuestion::Kind::Message;
     q.title = p.caption.isEmpty() ? titleOf(p.type) : p.caption;
@@ -378,7 +386,7 @@ int NkDlg::Msg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, int 
 {
     Q_UNUSED(helpContext);
     TaskDialogParams p;
-    const auto [instruction, content] = splitInstruction(text);
+    const auto [instruction, content] = splitInstruction(ShownText(text));
     p.instruction = instruction;
     p.content = content;
     p.type = type;

@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -93,6 +95,50 @@ bool isInteger(FieldType t)
 }
 
 // Packet dates: "yyyymmdd", times "hh:nn:sszzz", date-times both joined by "T". ISO forms are read too.
+QDateTime parseDateTime(const QString &text, FieldType type);
+
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// The packet's own form read straight from the bytes ("yyyymmdd", "hh:nn:sszzz", both joined by "T");
+// false for anything else, which the general reader below takes.
+bool parsePacketStamp(const char *s, size_t len, FieldType type, QDate &date, QTime &time)
+{
+    date = QDate(1899, 12, 30);
+    time = QTime(0, 0);
+    if (type != FieldType::Time) {
+        if (len < 8 || (len > 8 && s[8] != 'T'))
+            return false;
+        const int y = digits(s, 4), m = digits(s + 4, 2), d = digits(s + 6, 2);
+        if (y < 0 || m < 0 || d < 0)
+            return false;
+        date = QDate(y, m, d);
+        if (!date.isValid())
+            return false;
+        if (len == 8)
+            return true;
+        s += 9;
+        len -= 9;
+    }
+    if (len != 8 && len != 11)
+        return false;
+    if (s[2] != ':' || s[5] != ':')
+        return false;
+    const int h = digits(s, 2), n = digits(s + 3, 2), sec = digits(s + 6, 2), ms = len == 11 ? digits(s + 8, 3) : 0;
+    if (h < 0 || n < 0 || sec < 0 || ms < 0)
+        return false;
+    time = QTime(h, n, sec, ms);
+    return time.isValid();
+}
+
 QDateTime parseDateTime(const QString &text, FieldType type)
 {
     const QString s = text.trimmed();
@@ -226,6 +272,43 @@ QByteArray toUtf8Packet(const QByteArray &bytes)
     return fromAnsi(bytes).toUtf8();
 }
 
+// A loaded date as its wall-clock time. Making a local date-time asks the C library for the time
+// zone (it checks the zone file again on every call), so a cell becomes one only when it is read.
+struct PendingLocalTime {
+    QDate date;
+    QTime time;
+};
+
+// Case-blind match of an attribute name against a field name given as UTF-8.
+bool sameName(const char *attribute, const QByteArray &field, bool fieldIsAscii)
+{
+    bool ascii = fieldIsAscii;
+    for (const char *p = attribute; *p && ascii; ++p)
+        ascii = uchar(*p) < 0x80;
+    if (!ascii) // beyond ASCII: Unicode rules
+        return QString::fromUtf8(attribute).compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0;
+    return qstricmp(attribute, field.constData()) == 0;
+}
+
+} // namespace
+
+} // namespace Platform
+
+Q_DECLARE_METATYPE(Platform::PendingLocalTime)
+
+namespace Platform {
+
+namespace {
+
+QVariant materialised(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<PendingLocalTime>()) {
+        const PendingLocalTime p = v.value<PendingLocalTime>();
+        return QVariant(QDateTime(p.date, p.time));
+    }
+    return v;
+}
+
 } // namespace
 
 void DataPacketTable::setFields(const QList<FieldDef> &fields)
@@ -248,7 +331,17 @@ QVariant DataPacketTable::value(int row, int field) const
 {
     if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_fields.size())
         return {};
-    return m_rows[row][field];
+    return materialised(m_rows[row][field]);
+}
+
+QString DataPacketTable::text(int row, int field) const
+{
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_fields.size())
+        return {};
+    const QVariant &v = m_rows[row][field];
+    if (!v.isValid())
+        return {};
+    return v.metaType() == QMetaType::fromType<PendingLocalTime>() ? materialised(v).toString() : v.toString();
 }
 
 QVariant DataPacketTable::value(int row, const QString &field) const
@@ -258,8 +351,7 @@ QVariant DataPacketTable::value(int row, const QString &field) const
 
 QString DataPacketTable::text(int row, const QString &field) const
 {
-    const QVariant v = value(row, field);
-    return v.isValid() ? v.toString() : QString();
+    return text(row, fieldIndex(field));
 }
 
 qint64 DataPacketTable::integer(int row, const QString &field) const
@@ -358,7 +450,7 @@ int DataPacketTable::findRow(const QString &field, const QVariant &value) const
         return -1;
     const QVariant wanted = convert(m_fields[f], value);
     for (int r = 0; r < m_rows.size(); ++r)
-        if (m_rows[r][f] == wanted)
+        if (materialised(m_rows[r][f]) == wanted)
             return r;
     return -1;
 }
@@ -434,28 +526,54 @@ bool DataPacketTable::loadFromBytes(const QByteArray &bytes, QString *error)
         int state = 0;
     };
     QList<RawRow> raw;
+    QList<QByteArray> names;
+    QList<bool> asciiNames;
+    for (const FieldDef &f : fields) {
+        names.append(f.name.toUtf8());
+        asciiNames.append(std::all_of(names.last().cbegin(), names.last().cend(), [](char c) { return uchar(c) < 0x80; }));
+    }
     for (pugi::xml_node r = rowData.first_child(); r; r = r.next_sibling()) {
         if (r.type() != pugi::node_element)
             continue;
         RawRow row;
         row.values.resize(fields.size());
+        int guess = 0; // rows are written in field order: the next field is the likely one
         for (pugi::xml_attribute a = r.first_attribute(); a; a = a.next_attribute()) {
-            const QString name = QString::fromUtf8(a.name());
-            if (name.compare(QLatin1String("RowState"), Qt::CaseInsensitive) == 0) {
-                row.state = QString::fromUtf8(a.value()).toInt();
+            const char *name = a.name();
+            if (qstricmp(name, "RowState") == 0) {
+                row.state = QByteArray(a.value()).trimmed().toInt();
                 continue;
             }
-            for (int i = 0; i < fields.size(); ++i) {
-                if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-                    DataPacketTable probe;
-                    const QVariant v = probe.convert(fields[i], QString::fromUtf8(a.value()));
-                    // An empty text is a given value too (it clears an older version's text).
-                    row.values[i] = v.isValid() ? v : QVariant(QString());
-                    break;
-                }
+            int i = -1;
+            for (int k = 0; k < fields.size() && i < 0; ++k) {
+                const int at = (guess + k) % int(fields.size());
+                if (sameName(name, names[at], asciiNames[at]))
+                    i = at;
             }
+            if (i < 0)
+                continue;
+            guess = i + 1;
+            const FieldDef &f = fields[i];
+            const char *text = a.value();
+            QVariant v;
+            if (isText(f.type)) {
+                v = QVariant(QString::fromUtf8(text)); // an empty text is a given value too (it clears an older version's)
+            } else if (f.type == FieldType::DateTime || f.type == FieldType::Date || f.type == FieldType::Time) {
+                PendingLocalTime stamp;
+                if (parsePacketStamp(text, strlen(text), f.type, stamp.date, stamp.time)) {
+                    v = QVariant::fromValue(stamp);
+                } else {
+                    const QDateTime dt = parseDateTime(QString::fromUtf8(text), f.type);
+                    v = dt.isValid() ? QVariant::fromValue(PendingLocalTime{dt.date(), dt.time()}) : QVariant(QString());
+                }
+            } else {
+                v = convert(f, QString::fromUtf8(text));
+                if (!v.isValid())
+                    v = QVariant(QString());
+            }
+            row.values[i] = std::move(v);
         }
-        raw.append(row);
+        raw.append(std::move(row));
     }
 
     // Row versions: base[i] is the older version that row i changes; a version that a newer one
@@ -498,7 +616,7 @@ bool DataPacketTable::loadFromBytes(const QByteArray &bytes, QString *error)
     for (int i = 0; i < n; ++i) {
         if (base[i] >= 0)
             continue; // a later version, placed at its first version's position
-        QList<QVariant> values = raw[i].values;
+        QList<QVariant> values = std::move(raw[i].values); // a first version is read only here
         bool gone = deleted[i];
         int at = i;
         for (int guard = 0; next[at] >= 0 && guard < n; ++guard) {
@@ -513,7 +631,7 @@ bool DataPacketTable::loadFromBytes(const QByteArray &bytes, QString *error)
         for (QVariant &v : values)
             if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
                 v = QVariant();
-        rows.append(values);
+        rows.append(std::move(values));
     }
 
     qint64 counter = 1;
@@ -527,7 +645,7 @@ bool DataPacketTable::loadFromBytes(const QByteArray &bytes, QString *error)
         counter = std::max(counter, given); // a counter below a stored ID would give an ID twice
 
     m_fields = fields;
-    m_rows = rows;
+    m_rows = std::move(rows);
     m_autoInc = counter;
     m_dirty = false;
     return true;
@@ -566,7 +684,7 @@ QByteArray DataPacketTable::toXml() const
             if (!row[i].isValid())
                 continue;
             out += u' ' + m_fields[i].name + QLatin1String("=\"");
-            appendEscaped(out, formatValue(m_fields[i], row[i]));
+            appendEscaped(out, formatValue(m_fields[i], materialised(row[i])));
             out += u'"';
         }
         out += QLatin1String("/>");

@@ -52,6 +52,7 @@ public:
     QVariant value(int row, const QString &field) const;
     QVariant value(int row, int field) const;
     QString text(int row, const QString &field) const;
+    QString text(int row, int field) const; // without the copy of the cell a value() makes
     qint64 integer(int row, const QString &field) const;
     bool boolean(int row, const QString &field) const;
     QDateTime dateTime(int row, const QString &field) const; // invalid when empty

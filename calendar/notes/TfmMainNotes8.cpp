@@ -5,6 +5,7 @@
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
+#include "core/Translation.h"
 #include "core/unitGlobal.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
@@ -97,7 +98,8 @@ TfmMainNotes8::TfmMainNotes8(QWidget *parent) : QWidget(parent)
     left->setContentsMargins(2, 2, 2, 2);
     MonthCalendar1 = new QCalendarWidget(PanelLeft);
     MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
-    MonthCalendar1->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    MonthCalendar1->setLocale(LanguageIndex == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                 : QLocale(QLocale::German, QLocale::Germany));
     MonthCalendar1->setSelectedDate(QDate::currentDate());
     left->addWidget(MonthCalendar1);
     left->addWidget(new QLabel(QStringLiteral("Stichworte"), PanelLeft));

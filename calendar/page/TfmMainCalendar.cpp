@@ -83,6 +83,8 @@ QStringList toDoColumns()
         for (int i = 0; i < columns.size() && i < c->columns.size(); ++i)
             if (!c->columns[i].isEmpty())
                 columns[i] = c->columns[i];
+    for (QString &column : columns)
+        column = ShownText(column);
     return columns;
 }
 
@@ -135,7 +137,8 @@ TfmMainCalendar::TfmMainCalendar(QWidget *parent) : QWidget(parent)
     left->setContentsMargins(2, 2, 2, 2);
     PlannerCalendar = new QCalendarWidget(PanelLeft);
     PlannerCalendar->setObjectName(QStringLiteral("PlannerCalendar"));
-    PlannerCalendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    PlannerCalendar->setLocale(LanguageIndex == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                  : QLocale(QLocale::German, QLocale::Germany));
     left->addWidget(PlannerCalendar);
     PanelEvents = new QWidget(PanelLeft);
     PanelEvents->setObjectName(QStringLiteral("PanelEvents"));

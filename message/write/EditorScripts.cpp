@@ -54,26 +54,48 @@ function tlvClean(root, own) {
 // two only where its margin shows as an empty line.
 const char kText[] = R"JS(
 function tlvText(root) {
-    var out = '', breaks = 0, space = false;
-    function want(n) { if (out.length) breaks = Math.max(breaks, n); }
+    // The text grows in pieces; only its end is looked at (a look at the whole text per line made a
+    // 1 MB draft take seconds).
+    var parts = [], size = 0, breaks = 0, space = false;
+    function add(t) { parts.push(t); size += t.length; }
+    function lastChar() { return parts.length ? parts[parts.length - 1].slice(-1) : ''; }
+    function trimSpaces() {
+        while (parts.length) {
+            var p = parts[parts.length - 1], n = p.length;
+            while (n && p.charCodeAt(n - 1) === 32) --n;
+            size -= p.length - n;
+            if (n) { parts[parts.length - 1] = p.substring(0, n); return; }
+            parts.pop();
+        }
+    }
+    function trailingBreaks() {
+        var count = 0;
+        for (var i = parts.length - 1; i >= 0; --i)
+            for (var k = parts[i].length - 1; k >= 0; --k) {
+                if (parts[i].charCodeAt(k) !== 10) return count;
+                ++count;
+            }
+        return count;
+    }
+    function want(n) { if (size) breaks = Math.max(breaks, n); }
     function put(t) {
         if (!t) return;
         if (breaks) {
             // A line ended by <br> already counts towards the break a block end asks for.
-            out = out.replace(/ +$/, '');
-            var have = /\n*$/.exec(out)[0].length;
-            if (breaks > have) out += '\n'.repeat(breaks - have);
+            trimSpaces();
+            var have = trailingBreaks();
+            if (breaks > have) add('\n'.repeat(breaks - have));
             breaks = 0; space = false;
         }
-        out += t;
+        add(t);
     }
     function gap(e, cs, side) {
         var m = parseFloat(side === 'top' ? cs.marginTop : cs.marginBottom) || 0;
         return m >= 0.5 * (parseFloat(cs.fontSize) || 16) ? 2 : 1;
     }
-    function walk(node) {
+    function walk(node, parentStyle) {
         if (node.nodeType === 3) {
-            var p = node.parentElement, cs = p ? getComputedStyle(p) : null;
+            var p = node.parentElement, cs = parentStyle || (p ? getComputedStyle(p) : null);
             if (cs && cs.visibility === 'hidden') return;
             var ws = cs ? cs.whiteSpace : 'normal', t = node.data.replace(/\r\n?/g, '\n');
             if (ws === 'pre' || ws === 'pre-wrap' || ws === 'break-spaces') {
@@ -81,7 +103,7 @@ function tlvText(root) {
             }
             if (ws === 'pre-line') t = t.replace(/[ \t\f]+/g, ' ').replace(/ ?\n ?/g, '\n');
             else t = t.replace(/[ \t\n\f]+/g, ' ');
-            if (t.charAt(0) === ' ' && (space || breaks || !out.length || out.charAt(out.length - 1) === '\n')) t = t.substring(1);
+            if (t.charAt(0) === ' ' && (space || breaks || !size || lastChar() === '\n')) t = t.substring(1);
             if (!t) return;
             put(t.replace(/\u00a0/g, ' '));
             space = t.charAt(t.length - 1) === ' ';
@@ -92,17 +114,18 @@ function tlvText(root) {
         if (/^(SCRIPT|STYLE|HEAD|TITLE|TEMPLATE|NOSCRIPT)$/.test(name)) return;
         var cs = getComputedStyle(node);
         if (cs.display === 'none') return;
-        if (name === 'BR') { out = out.replace(/ +$/, ''); put('\n'); space = false; return; }
+        if (name === 'BR') { trimSpaces(); put('\n'); space = false; return; }
         var d = cs.display;
         var cell = d === 'table-cell';
         var block = !cell && !/^(inline|inline-block|inline-flex|inline-grid|inline-table|contents|ruby|ruby-text)$/.test(d);
         if (block) want(name === 'P' ? gap(node, cs, 'top') : 1);
-        for (var c = node.firstChild; c; c = c.nextSibling) walk(c);
+        for (var c = node.firstChild; c; c = c.nextSibling) walk(c, cs);
         if (block) want(name === 'P' ? gap(node, cs, 'bottom') : 1);
         if (cell && node.nextElementSibling) { put('\t'); space = false; }
     }
     walk(root);
-    return out.replace(/ +$/, '');
+    trimSpaces();
+    return parts.join('');
 }
 )JS";
 

@@ -1,5 +1,6 @@
 #include "message/write/TfmXESettingsFreeText.h"
 
+#include "core/OnlineHelp.h"
 #include "core/uToolsCompStyle.h"
 #include "message/compose/TextBlocks.h"
 #include "message/write/SettingsDialogs.h"
@@ -40,6 +41,9 @@ TfmXESettingsFreeText::TfmXESettingsFreeText(QWidget *parent) : QDialog(parent)
     add("aNew", QStringLiteral("Neu"), &TfmXESettingsFreeText::aNewExecute);
     QAction *edit = add("aEdit", QStringLiteral("Bearbeiten"), &TfmXESettingsFreeText::aEditExecute);
     QAction *remove = add("aDelete", QStringLiteral("Löschen"), &TfmXESettingsFreeText::aDeleteExecute);
+    QAction *help = bar->addAction(QStringLiteral("Hilfe"));
+    help->setObjectName(QStringLiteral("aHelp"));
+    connect(help, &QAction::triggered, this, [] { ShowHelpTopic(HelpContext); });
     layout->addWidget(bar);
     lvFreeText = new QTreeWidget(this);
     lvFreeText->setObjectName(QStringLiteral("lvFreeText"));

@@ -11,6 +11,8 @@ class TfmXESettingsFreeText : public QDialog
     Q_OBJECT
 public:
     explicit TfmXESettingsFreeText(QWidget *parent = nullptr);
+    // The page's topic of the online help ("Hilfe").
+    static constexpr int HelpContext = 4040;
 
     void FillList();
     void aNewExecute();

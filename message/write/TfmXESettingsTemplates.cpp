@@ -1,6 +1,7 @@
 #include "message/write/TfmXESettingsTemplates.h"
 
 #include "core/SystemTools.h"
+#include "core/OnlineHelp.h"
 #include "core/uToolsCompStyle.h"
 #include "message/compose/Templates.h"
 #include "message/write/SettingsDialogs.h"
@@ -59,6 +60,9 @@ TfmXESettingsTemplates::TfmXESettingsTemplates(QWidget *parent) : QDialog(parent
     QAction *rename = add("aRename", QStringLiteral("Umbenennen"), &TfmXESettingsTemplates::aRenameExecute);
     QAction *remove = add("aDelete", QStringLiteral("Löschen"), &TfmXESettingsTemplates::aDeleteExecute);
     add("aKeys", QStringLiteral("Werte bearbeiten"), &TfmXESettingsTemplates::aKeysExecute);
+    QAction *help = bar->addAction(QStringLiteral("Hilfe"));
+    help->setObjectName(QStringLiteral("aHelp"));
+    connect(help, &QAction::triggered, this, [] { ShowHelpTopic(HelpContext); });
     layout->addWidget(bar);
     lvTemplates = new QListWidget(this);
     lvTemplates->setObjectName(QStringLiteral("lvTemplates"));

@@ -15,6 +15,8 @@ class TfmXESettingsTemplates : public QDialog
     Q_OBJECT
 public:
     explicit TfmXESettingsTemplates(QWidget *parent = nullptr);
+    // The page's topic of the online help ("Hilfe").
+    static constexpr int HelpContext = 4050;
     ~TfmXESettingsTemplates() override;
 
     void FillList();

@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -198,6 +199,17 @@ WebView::WebView(QWidget *parent, Mode mode) : QWebEngineView(parent), m_mode(mo
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     setPage(m_page);
+    if (m_mode == Mode::Edit) {
+        // Editable from the document's start: switched on after the load, a large document has its
+        // style and layout made twice (100 ms for 1 MB).
+        QWebEngineScript editable;
+        editable.setName(QStringLiteral("editable"));
+        editable.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        editable.setWorldId(QWebEngineScript::ApplicationWorld);
+        editable.setRunsOnSubFrames(false);
+        editable.setSourceCode(QStringLiteral("document.designMode = 'on';"));
+        m_page->scripts().insert(editable);
+    }
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
     });

@@ -7,6 +7,8 @@
 #include "core/unitGlobal.h"
 #include "platform/MessageNumbers.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/actions/ImapActions.h"
+#include "shell/actions/ReceiveSendActions.h"
 #include "shell/app/MessageHub.h"
 #include "contacts/TfmXEDialogvCard.h"
 #include "core/UnitMainIni.h"
@@ -59,6 +61,15 @@ TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(
     });
     window->hub()->on(WM_IMAPCOMMAND, 672, [](const Message &m) {
         EnsureAccountNode(m.text());
+        return 0;
+    });
+    // The account table read anew: the new IMAP accounts' folders, then the menus that list accounts.
+    window->hub()->on(WM_MAINCOMMAND, 128, [window](const Message &) {
+        CreatePendingImapAccountNodes();
+        if (TReceiveSendActions *receive = window->receiveSend())
+            receive->AddPopOneThreadMenu();
+        if (TImapActions *imap = window->imapActions())
+            imap->BuildImapConnectMenu();
         return 0;
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The accounts in the main window: "Konten" (Extras) opens the account list, new IMAP accounts get
 // their folder in the tree, the provider list that comes with the program is put into the data
-// folder, and a start without any account offers the wizard.
+// folder, a start without any account offers the wizard, and a changed account table (code 128) renews
+// the menus that list the accounts.
 #include <QObject>
 
 class TfmBrisel;

@@ -8,6 +8,8 @@
 #include "shell/actions/History.h"
 #include "shell/actions/ListPopup.h"
 #include "shell/actions/MessageActions.h"
+#include "shell/actions/QuickSearch.h"
+#include "shell/actions/ViewCommands.h"
 #include "shell/actions/StoreWindows.h"
 
 void InstallMailActions(TfmBrisel *window)
@@ -21,4 +23,6 @@ void InstallMailActions(TfmBrisel *window)
     auto *messages = new TMessageActions(window);
     InstallListPopup(window, messages, folders);
     new THistory(window);
+    InstallQuickSearch(window);
+    InstallViewCommands(window);
 }

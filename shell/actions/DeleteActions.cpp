@@ -14,7 +14,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/actions/ImapCoordination.h"
 #include "shell/actions/ListSelection.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/FollowUpReminders.h"
@@ -267,7 +267,8 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
     TOrdnerData *data = OrdnerDataOf(node);
     if (!list || !data || !MailList || MailList->folder() != node)
         return true;
-    m_window->road()->timers().TimerMailSetRead.setEnabled(false);
+    if (TMainTimers *timers = m_window->timers())
+        timers->TimerMailSetRead.setEnabled(false);
     const bool inTrash = node == NodeDeleted;
     const bool toTrash = !direct && !inTrash && !data->bImap && NodeDeleted && OrdnerDataOf(NodeDeleted);
     bool copy = toTrash;

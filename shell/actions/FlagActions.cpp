@@ -9,7 +9,8 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/actions/ImapCoordination.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
+#include "shell/app/MessageHub.h"
 #include "store/FlagWriter.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -42,6 +43,7 @@ constexpr int kImageForwarded = 49;
 constexpr int kImageFollowUp = 2;
 constexpr int kImageNoCopy = 108; // a message with flags but without local copy
 constexpr int kImageServerOnly = 45; // a new message without local copy
+constexpr int kFollowUpBit = 0x10;
 
 QAction *makeAction(TfmBrisel *w, const QString &name, const QString &caption)
 {
@@ -101,10 +103,122 @@ bool ImapStoreOperation(int kind, QByteArray &operation, QByteArray &flags)
     }
 }
 
-TFlagActions::TFlagActions(TfmBrisel *window, TMailRoad *road) : QObject(window), m_window(window), m_road(road)
+int ApplyFlagKind(int flags, int kind)
+{
+    // Only the read, answered and forwarded state is replaced: the attachment, follow-up and
+    // server-deleted bits describe the message, not what the user did with it.
+    const int kept = flags & ~(msRead | msAnswered | msForwarded);
+    switch (kind) {
+    case 0:
+        return kept;
+    case 1:
+        return kept | msRead;
+    case 2:
+        return kept | msAnswered;
+    case 3:
+        return kept | msForwarded;
+    case 4:
+        return flags ^ kFollowUpBit;
+    default:
+        return flags;
+    }
+}
+
+TFlagActions::TFlagActions(TfmBrisel *window) : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("FlagActions"));
     install();
+    window->hub()->on(WM_IMAPCOMMAND, 215, [this](const Message &m) -> MessageResult {
+        if (const TPIMAPStore *store = m.payload<TPIMAPStore>())
+            FlagsStored(*store);
+        return 0;
+    });
+}
+
+void TFlagActions::stopReadMark()
+{
+    if (TMainTimers *timers = m_window->timers())
+        timers->TimerMailSetRead.setEnabled(false);
+}
+
+void TFlagActions::MailShown(TTreeNode *node, const THeadersData *item)
+{
+    stopReadMark();
+    m_shownNode = node;
+    m_shownPosition = item ? item->Position : -1;
+    m_shownUid = item ? item->Uid : QString();
+    if (item && !(item->Flags & 1) && node != NodeOutbox && node != NodeDrafts)
+        if (TMainTimers *timers = m_window->timers())
+            timers->ArmMailSetRead();
+}
+
+void TFlagActions::MarkShownRead()
+{
+    stopReadMark();
+    if (!MailList || !FolderTree)
+        return;
+    TTreeNode *folder = FolderTree->selected();
+    if (!folder || folder == NodeOutbox || folder != m_shownNode || MailList->folder() != folder)
+        return;
+    THeadersData *item = nullptr;
+    for (int row = MailList->count() - 1; row >= 0 && !item; --row) {
+        THeadersData *candidate = MailList->item(row);
+        if (candidate && (m_shownUid.isEmpty() ? candidate->Position == m_shownPosition && m_shownPosition >= 0
+                                               : candidate->Uid == m_shownUid))
+            item = candidate;
+    }
+    if (item)
+        MarkRead(folder, item);
+}
+
+bool TFlagActions::MarkRead(TTreeNode *folder, THeadersData *item)
+{
+    TOrdnerData *data = OrdnerDataOf(folder);
+    if (!data || !item || folder == NodeOutbox)
+        return false;
+    const bool listed = MailList && MailList->folder() == folder;
+    if (data->bImap) {
+        // The server's \Seen is what counts here: the local cache follows the store's result (215).
+        if (item->Flags & msRead)
+            return false;
+        stopReadMark();
+        item->Flags = quint16(ApplyFlagKind(item->Flags, 1));
+        const quint8 status = quint8(item->Flags & 0xff);
+        // The row shows the mark at once; the cache file gets the byte when the server took it.
+        if (TMailIndex *index = MailIndexOf(data); index && item->IndexEntry)
+            index->SetEntryFlagsList({{item->IndexEntry->Position, status, item->Uid}});
+        if (listed && item->IndexEntry)
+            MailList->model().refreshEntry(item->IndexEntry);
+        postMessage(m_window->handle(), WM_MAINCOMMAND, 426, folder);
+        if (item->Uid.isEmpty())
+            return true;
+        TPIMAPStore store;
+        store.Node = folder;
+        store.Kind = 1;
+        store.Records.push_back({item->Position, status, item->Uid});
+        // Started from the event loop: the start waits for the account's running operation, which may
+        // be the very fetch whose result is being shown.
+        QTimer::singleShot(0, this, [folder, store] {
+            if (!NodeInTree(folder) || !OrdnerDataOf(folder))
+                return;
+            IMAPEnsureConnection(folder);
+            TOrdnerData *root = OrdnerDataOf(GetRootNode(folder));
+            if (!root || !root->Connection || !IMAPStartStoreFlags(root->Connection, folder, store))
+                WriteLog(LogGeneral, QStringLiteral("IMAP"),
+                         QStringLiteral("Gelesen-Markierung nicht gesendet: ") + OrdnerDataOf(folder)->sOrgText);
+        });
+        return true;
+    }
+    if (!IsMailNew(item) || item->Position < 0)
+        return false; // answered or forwarded keep their status
+    stopReadMark();
+    item->Flags = quint16(item->Flags | msRead);
+    WriteMailFlags(data, {{item->Position, quint8(item->Flags & 0xff), item->Uid}});
+    if (listed && item->IndexEntry)
+        MailList->model().refreshEntry(item->IndexEntry);
+    // The folder's counts again from its rows (132 would count one more message).
+    postMessage(m_window->handle(), WM_MAINCOMMAND, 426, folder);
+    return true;
 }
 
 void TFlagActions::install()
@@ -274,7 +388,7 @@ void TFlagActions::SetFlag(TMailList *list, int kind, bool all)
     TOrdnerData *data = OrdnerDataOf(node);
     if (!data || node == NodeArchivedFolders || node == NodeBackupFolders)
         return;
-    m_road->timers().TimerMailSetRead.setEnabled(false);
+    stopReadMark();
     if (all)
         selectAll(true);
     std::vector<TWriteFlagRec> records;
@@ -303,7 +417,7 @@ void TFlagActions::IMAP_SET_FLAG(int kind, bool all)
     TOrdnerData *data = OrdnerDataOf(node);
     if (!IsImapMailboxNode(node) || !MailIndexOf(data) || !MailList || MailList->folder() != node)
         return;
-    m_road->timers().TimerMailSetRead.setEnabled(false);
+    stopReadMark();
     TPIMAPStore job;
     job.Node = node;
     job.Kind = kind;

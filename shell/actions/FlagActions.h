@@ -1,15 +1,17 @@
 #pragma once
 // The flag actions of the main window ("Gelesen", "Ungelesen", "Beantwortet", "Weitergeleitet", "Alle als
 // gelesen", "Alle als ungelesen", "Status"): local folders get the status bytes in their folder file at
-// once, IMAP mailboxes on the server first and in their cache file when the server took them.
+// once, IMAP mailboxes on the server first and in their cache file when the server took them. The
+// shown message is marked read after the options' delay.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 class TfmBrisel;
 class THeadersData;
 class TMailList;
-class TMailRoad;
+class TTreeNode;
 struct TPIMAPStore;
 
 // Flag kinds: 0 unread, 1 read, 2 answered, 3 forwarded, 4 follow-up mark (local only).
@@ -19,11 +21,16 @@ enum TFlagKind { FlagUnread = 0, FlagRead = 1, FlagAnswered = 2, FlagForwarded =
 // kinds the server does not get.
 bool ImapStoreOperation(int kind, QByteArray &operation, QByteArray &flags);
 
+// The status word of a list item after a flag action: 0 unread, 1 read, 2 answered, 3 forwarded (the
+// other bits kept), 4 toggles the follow-up bit.
+int ApplyFlagKind(int flags, int kind);
+
 class TFlagActions : public QObject
 {
     Q_OBJECT
 public:
-    TFlagActions(TfmBrisel *window, TMailRoad *road);
+    // Creates the flag actions and takes code 215 (the server's answer to a flag store) of the hub.
+    explicit TFlagActions(TfmBrisel *window);
 
     // The kind applied to a row of MailList: status word, index entry and the row's images.
     void ApplyFlagToItem(THeadersData *item, int kind);
@@ -40,6 +47,14 @@ public:
     void SetFlagSelected(int kind);
     // "Gelesen" while the current message is not read, "Ungelesen" while it is not new.
     void UpdateActions();
+    // The preview shows a message: the read mark is armed while it is still unread.
+    void MailShown(TTreeNode *node, const THeadersData *item);
+    // The shown message of the selected folder marked read (the timer's work); other selected
+    // messages stay as they are.
+    void MarkShownRead();
+    // Marks one message read, once: a local one in its folder file, an IMAP one on the server (one flag
+    // store; the cache file follows with the store's result). False when it needed no mark.
+    bool MarkRead(TTreeNode *folder, THeadersData *item);
 
 private:
     void install();
@@ -50,7 +65,12 @@ private:
     // The rows a flag action works on, in list order.
     QList<int> rowsToFlag(bool all) const;
     void selectAll(bool on);
+    // The read mark's timer stopped: a flag action decides the status itself.
+    void stopReadMark();
 
     TfmBrisel *m_window;
-    TMailRoad *m_road;
+    // The message shown last, by folder and record (list items may be gone by the time the mark comes).
+    TTreeNode *m_shownNode = nullptr;
+    qint32 m_shownPosition = -1;
+    QString m_shownUid;
 };

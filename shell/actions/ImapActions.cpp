@@ -1,28 +1,37 @@
 #include "shell/actions/ImapActions.h"
 
+#include "core/AccountTable.h"
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/actions/ImapCoordination.h"
+#include "shell/app/AlertWindow.h"
 #include "shell/app/MessageHub.h"
 #include "shell/actions/ReceiveSend.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/OrdnerFile.h"
+#include "store/TreeWalks.h"
+#include "transport/SharpIDLEThread.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
@@ -33,7 +42,7 @@ using namespace Platform;
 
 namespace {
 
-TTreeNode *selectedNode()
+TTreeNode *imapSelectedNode()
 {
     return FolderTree ? FolderTree->selected() : nullptr;
 }
@@ -89,7 +98,69 @@ private:
     int m_angle = 0;
 };
 
+// What the tree walks of the shutdown and the suspend need of the IMAP engine.
+class TImapEngineControl : public ImapConnectionControl
+{
+public:
+    void stopWorker(TTreeNode *node) override { IMAPStopNodeWorker(node, true); }
+    void disconnect(TTreeNode *node, bool wait) override
+    {
+        TIMAPConnection *c = OrdnerDataOf(node) ? OrdnerDataOf(node)->Connection : nullptr;
+        if (!c)
+            return;
+        IMAPHandleDisconnectRequest(c);
+        if (wait)
+            waitWithMessages([c] { return c->BusyCount <= 0; }, 1000);
+    }
+    // The object goes only once its threads have ended; one that does not end is left, not freed under it.
+    void freeConnection(TTreeNode *node) override
+    {
+        if (ImapThreadsEnded(node))
+            IMAPFreeConnection(node);
+    }
+};
+
+// Holds the control while the window lives; the tree walks find none once it has gone.
+class TImapEngineTies : public QObject
+{
+public:
+    explicit TImapEngineTies(TfmBrisel *window) : QObject(window)
+    {
+        SetImapConnectionControl(&m_control);
+        SetIMAPMainWindow(window->handle());
+    }
+    ~TImapEngineTies() override { SetImapConnectionControl(nullptr); }
+
+private:
+    TImapEngineControl m_control;
+};
+
 } // namespace
+
+void InstallImapRoutes(TfmBrisel *w)
+{
+    auto *ties = new TImapEngineTies(w); // also the connections' context
+    auto *imapMenu = new QMenu(QStringLiteral("IMAP Konto aktivieren"), w);
+    imapMenu->setObjectName(QStringLiteral("aImapConnect"));
+    imapMenu->menuAction()->setVisible(false);
+    // The main menu offers the accounts at its top (the receive-one menu goes above it later).
+    if (w->PMMainMenu)
+        w->PMMainMenu->insertMenu(w->PMMainMenu->actions().value(0), imapMenu);
+    // Selecting an IMAP mailbox synchronises it once per run; an account root lists its mailboxes.
+    if (TFolderTreePane *pane = w->treePane())
+        QObject::connect(pane, &TFolderTreePane::folderChanged, ties, [](TTreeNode *node) {
+            if (OrdnerDataOf(node) && OrdnerDataOf(node)->bImap)
+                IMAP_FOLDER_CHANGE(node);
+        });
+    auto *disconnect = new QAction(QStringLiteral("Verbindung trennen"), w);
+    disconnect->setObjectName(QStringLiteral("aIMAPDisConnect"));
+    QObject::connect(disconnect, &QAction::triggered, ties, [] { IMAP_DISCONNECT(FolderTree ? FolderTree->selected() : nullptr); });
+    if (QAction *sync = w->findChild<QAction *>(QStringLiteral("aImapReceiveshort")))
+        QObject::connect(sync, &QAction::triggered, ties, [] {
+            if (TTreeNode *n = FolderTree ? FolderTree->selected() : nullptr)
+                postMessage(findWindow(QStringLiteral("TfmBrisel")), WM_IMAPCOMMAND, 204, n);
+        });
+}
 
 TImapActions::TImapActions(TfmBrisel *window) : QObject(window), m_window(window)
 {
@@ -114,7 +185,7 @@ void TImapActions::install()
     };
     QAction *receive = make("aImapReceive", QStringLiteral("Synchronisieren"), syncIcon);
     connect(receive, &QAction::triggered, this, [] {
-        if (TTreeNode *n = selectedNode())
+        if (TTreeNode *n = imapSelectedNode())
             postMessage(findWindow(QStringLiteral("TfmBrisel")), WM_IMAPCOMMAND, 204, n);
     });
     // One sync symbol: the other two read as their captions beside it.
@@ -126,7 +197,7 @@ void TImapActions::install()
     connect(retrieve, &QAction::triggered, this, [this] { RetrieveComplete(); });
     QAction *property = make("aImapProperty", QStringLiteral("Eigenschaften"));
     connect(property, &QAction::triggered, this, [this] { Property(); });
-    // The disconnect action comes from the road; the ribbon's short form "Trennen" does the same.
+    // The disconnect action comes from the routes; the ribbon's short form "Trennen" does the same.
     QAction *disconnect = w->findChild<QAction *>(QStringLiteral("aIMAPDisConnect"));
     QAction *cut = make("aIMAPDisConnectShort", QStringLiteral("Trennen"));
     if (disconnect)
@@ -145,7 +216,7 @@ void TImapActions::install()
     }
 
     auto *image = new TBusyImage(w->statusBar());
-    image->clicked = [] { IMAP_DISCONNECT(selectedNode()); };
+    image->clicked = [] { IMAP_DISCONNECT(imapSelectedNode()); };
     image->hide();
     w->statusBar()->addPermanentWidget(image);
     m_busyImage = image;
@@ -158,7 +229,7 @@ void TImapActions::install()
 
 void TImapActions::UpdateActions()
 {
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = imapSelectedNode();
     const bool imap = isImapNode(node);
     const bool mailbox = IsImapMailboxNode(node);
     const bool item = mailbox && MailList && MailList->folder() == node && m_window->listPane()
@@ -192,7 +263,7 @@ void TImapActions::Synchronise(TTreeNode *node)
 void TImapActions::SyncAll()
 {
     TFolderTreePane *tree = m_window->treePane();
-    if (!tree || !isImapNode(selectedNode()))
+    if (!tree || !isImapNode(imapSelectedNode()))
         return;
     tree->ForcedReload = true;
     tree->OrdnerClick();
@@ -201,7 +272,7 @@ void TImapActions::SyncAll()
 
 bool TImapActions::NewSync()
 {
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = imapSelectedNode();
     TOrdnerData *data = OrdnerDataOf(node);
     if (!IsImapMailboxNode(node) || !CheckOnline(false))
         return false;
@@ -231,7 +302,7 @@ bool TImapActions::NewSync()
 
 void TImapActions::RetrieveComplete()
 {
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = imapSelectedNode();
     TMailListPane *list = m_window->listPane();
     if (!node || !list || !MailList || MailList->folder() != node)
         return;
@@ -254,7 +325,7 @@ void TImapActions::RetrieveComplete()
 
 void TImapActions::Property()
 {
-    TTreeNode *node = selectedNode();
+    TTreeNode *node = imapSelectedNode();
     if (!isImapNode(node))
         return;
     postMessage(findWindow(QStringLiteral("TfmIMAPAccount")), WM_IMAPDIALOG, 210, qintptr(node->level() > 0 ? 1 : 0));
@@ -264,13 +335,13 @@ bool TImapActions::IMAP_EXPUNGE_DIRECT()
 {
     if (DeletingMails)
         return false;
-    return startExpunge(selectedNode(), QString());
+    return startExpunge(imapSelectedNode(), QString());
 }
 
 bool TImapActions::MoveToLocalFolder(TTreeNode *source, TTreeNode *target)
 {
     TOrdnerData *targetData = OrdnerDataOf(target);
-    if (source != selectedNode() || !targetData || targetData->bImap || target == source)
+    if (source != imapSelectedNode() || !targetData || targetData->bImap || target == source)
         return false;
     // A password of the target is asked for here, not in the job.
     bool encrypted = false;
@@ -418,4 +489,130 @@ void TImapActions::installHandlers()
             list->SelectNextMail();
         return 0;
     });
+
+    TfmBrisel *w = m_window;
+    hub->on(WM_COPYDATA, CD_IMAPIDLE, [w](const Message &m) -> MessageResult {
+        QString account, notice;
+        TTreeNode *inbox = HandleImapIdleMessage(Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0), &account, &notice);
+        if (!inbox)
+            return 0;
+        ShowNewMailAlert(account, notice);
+        postMessage(w->handle(), WM_IMAPCOMMAND, 213, inbox);
+        return 1;
+    });
+    hub->on(WM_IMAPCOMMAND, 203, [](const Message &) {
+        IMAP_DISCONNECT(FolderTree ? FolderTree->selected() : nullptr);
+        return 0;
+    });
+    hub->onNode(WM_IMAPCOMMAND, 213, [](TTreeNode *node, const Message &) -> MessageResult {
+        IMAP_SYNC_FOLDER(node, false, false);
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, 202, [](const Message &m) {
+        IMAP_SYNC_FOLDER_INSERT(TMessageHub::liveNode(m));
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, 208, [](const Message &m) {
+        IMAP_FREE_CONNECTION(m.text());
+        return 0;
+    });
+    hub->on(WM_IMAPCOMMAND, 218, [](const Message &m) -> MessageResult {
+        const TIMAPRename *r = m.payload<TIMAPRename>();
+        if (!r || !NodeInTree(r->Node) || !OrdnerDataOf(r->Node))
+            return 0;
+        TOrdnerData *d = OrdnerDataOf(r->Node);
+        d->Mailbox = r->NewName;
+        d->sOrgText = IMAPDisplayNameOf(r->NewName);
+        r->Node->setText(d->sOrgText);
+        IMAPWriteMailboxSettings(r->Node);
+        return 0;
+    });
+    hub->onNode(WM_IMAPCOMMAND, 219, [](TTreeNode *node, const Message &) -> MessageResult {
+        IMAPStartCheckLocalUIDs(node);
+        return 0;
+    });
+    auto synced = [w](TTreeNode *node, bool newMail) -> MessageResult {
+        if (!OrdnerDataOf(node))
+            return 0;
+        IMAPSetLastSync(GetAccountNameOfNode(node), OrdnerDataOf(node)->sOrgText, QDateTime::currentDateTime());
+        TImapPreview *preview = ImapPreview();
+        if (newMail) {
+            sendMessage(w->handle(), WM_MAINCOMMAND, 129, node);
+            // The message shown before the synchronisation comes back in place of the waiting page.
+            const QString uid = NodeInTree(node) && OrdnerDataOf(node) ? OrdnerDataOf(node)->LastShownUid : QString();
+            TMailListPane *list = w->listPane();
+            int row = -1;
+            if (list && MailList && MailList->folder() == node && !uid.isEmpty())
+                for (int r = MailList->count() - 1; r >= 0 && row < 0; --r)
+                    if (THeadersData *item = MailList->item(r); item && item->Uid == uid)
+                        row = r;
+            if (row >= 0) {
+                if (preview)
+                    preview->ForgetShownMail();
+                list->SelectMailItem(row);
+            } else if (preview && FolderTree && FolderTree->selected() == node) {
+                preview->BlankPreview();
+            }
+            if (fmAlertWindow && fmAlertWindow->hasNewEntries())
+                postMessage(w->handle(), WM_MAINCOMMAND, 515);
+        } else if (MailList && MailList->folder() == node && MailList->selection().hasSelection()) {
+            if (preview)
+                preview->ForgetShownMail();
+            postMessage(w->handle(), WM_MAINCOMMAND, 427);
+        } else if (preview && FolderTree && FolderTree->selected() == node) {
+            preview->BlankPreview();
+        }
+        return 0;
+    };
+    hub->onNode(WM_IMAPCOMMAND, 205, [synced](TTreeNode *node, const Message &) { return synced(node, true); });
+    hub->onNode(WM_IMAPCOMMAND, 687, [synced](TTreeNode *node, const Message &) { return synced(node, false); });
+}
+
+void TImapActions::BuildImapConnectMenu()
+{
+    QMenu *menu = m_window->findChild<QMenu *>(QStringLiteral("aImapConnect"));
+    if (!menu)
+        return;
+    menu->clear();
+    QStringList imap;
+    for (const TKonto &k : Konten)
+        if (k.ServerType == 1)
+            imap << k.AccountName;
+    imap.sort(Qt::CaseInsensitive);
+    menu->menuAction()->setVisible(!imap.isEmpty());
+    for (const QString &name : std::as_const(imap)) {
+        QAction *a = menu->addAction(name);
+        a->setData(3);
+        connect(a, &QAction::triggered, this, [this, a] { doActionMainIMAP(a->text()); });
+        if (m_firstImapBuild)
+            doActionMainIMAP(name);
+    }
+    m_firstImapBuild = false;
+}
+
+void TImapActions::doActionMainIMAP(const QString &caption)
+{
+    const QString name = QString(caption).remove(QLatin1Char('&'));
+    const int index = KontoIndex(name);
+    if (index < 0 || !FolderTree)
+        return;
+    TKonto &k = Konten[size_t(index)];
+    if (m_firstImapBuild && !k.Include)
+        return;
+    k.Include = true;
+    TTreeNode *node = FindKontoFolderNode(FolderTree, name, 0);
+    if (node && m_firstImapBuild)
+        return; // the start keeps its own selection
+    if (!node) {
+        TTreeNode *root = NodeLocalFolders ? NodeLocalFolders : FolderTree->getFirstNode();
+        node = FindOrAddChildNode(FolderTree, root, name, true, name);
+    }
+    // Selected as a click selects it: the account page shows and the account connects.
+    TFolderTreePane *pane = m_window->treePane();
+    if (!node || !pane)
+        return;
+    if (FolderTree->selected() == node)
+        IMAP_FOLDER_CHANGE(node);
+    else
+        pane->selectNode(node);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's IMAP actions ("Synchronisieren", "Alle synchronisieren", "Synchronisieren und
-// komprimieren", "Mail empfangen", "Eigenschaften", "Verbindung trennen"), the busy image of IMAP work
-// and the expunge of the selected messages of a mailbox.
+// komprimieren", "Mail empfangen", "Eigenschaften", "Verbindung trennen", "IMAP Konto aktivieren"), the
+// busy image of IMAP work, the expunge of the selected messages of a mailbox and the IMAP engine's
+// results (synchronised, renamed, IDLE news).
 #include "transport/imap/IMAPConnection.h"
 
 #include <QObject>
@@ -13,6 +14,12 @@ class QAction;
 class QLabel;
 class TfmBrisel;
 class TTreeNode;
+
+// The IMAP engine's ties to the window: the window and the shutdown's connection control handed to the
+// engine, "IMAP Konto aktivieren" in the main menu, "Verbindung trennen", the short "Synchronisieren"
+// and the synchronisation of a selected mailbox. Installed before the other action groups, so a folder
+// change reaches the engine before their enabled states follow it.
+void InstallImapRoutes(TfmBrisel *window);
 
 class TImapActions : public QObject
 {
@@ -40,6 +47,10 @@ public:
     // the expunge, with the local copies going into the target instead of the trash (one disk barrier)
     // before the server removes them. False when nothing was started.
     bool MoveToLocalFolder(TTreeNode *source, TTreeNode *target);
+    // The account table read anew: "IMAP Konto aktivieren" lists the IMAP accounts; the first build
+    // activates the included ones.
+    void BuildImapConnectMenu();
+    void doActionMainIMAP(const QString &caption);
     // The busy display: 0 or more shows it, a negative value ends it.
     void SetBusy(int value);
 
@@ -63,4 +74,5 @@ private:
     // The expunge whose result is still to come; set when it starts, taken by its result.
     std::optional<Expunge> m_expunge;
     bool m_expungeStarting = false;
+    bool m_firstImapBuild = true;
 };

@@ -16,7 +16,6 @@
 #include "shell/actions/ListSelection.h"
 #include "shell/actions/FlagActions.h"
 #include "shell/actions/ImapCoordination.h"
-#include "shell/actions/MailRoad.h"
 #include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/IdMessage.h"
@@ -337,7 +336,7 @@ void TMessageActions::MarkedExecute()
         return;
     if (!ResolveFolder(refs) || selectedNode() != ResolveFolder(refs) || ReselectRows(list, refs) == 0)
         return;
-    if (TFlagActions *flags = m_window->road() ? m_window->road()->flagActions() : nullptr)
+    if (TFlagActions *flags = m_window->flagActions())
         flags->SetFlag(MailList, FlagFollowUp, false);
 }
 

@@ -4,7 +4,11 @@
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/Translation.h"
+#include "core/UnitStates.h"
 #include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/CodePage.h"
+#include "shell/app/MainTimers.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
@@ -12,6 +16,7 @@
 #include "shell/actions/ReceiveSend.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/MailList.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
 
@@ -24,6 +29,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace Platform;
 
@@ -51,6 +57,7 @@ QByteArray GreetingMailText(bool english)
 TReceiveSendActions::TReceiveSendActions(TfmBrisel *window) : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("ReceiveSendActions"));
+    installReceiveActions();
     m_sendAll = window->findChild<QAction *>(QStringLiteral("cSendMailOutAll"));
     m_sendAndReceive = window->findChild<QAction *>(QStringLiteral("cSendAndReceive"));
     m_sendOne = new QAction(QStringLiteral("Einzeln senden"), window);
@@ -91,6 +98,134 @@ TReceiveSendActions::TReceiveSendActions(TfmBrisel *window) : QObject(window), m
         m_window->UpdateQuickBandActions();
         return 0;
     });
+    hub->on(WM_COPYDATA, CD_OUTBOXRESULT, [](const Message &m) -> MessageResult {
+        const QString text = Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0);
+        if (m.wParam == 4) {
+            HandleOutboxReply(text);
+        } else if (m.wParam == 12 && !text.isEmpty()) {
+            NkDlg::Msg(text, MsgDlgType::Information, mbOK);
+            WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), text);
+        }
+        return 0;
+    });
+}
+
+void TReceiveSendActions::installReceiveActions()
+{
+    TfmBrisel *w = m_window;
+    auto make = [w](const char *name, const QString &caption, bool enabled) {
+        auto *a = new QAction(caption, w);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(enabled);
+        return a;
+    };
+    QAction *sendAll = make("cSendMailOutAll", QStringLiteral("Alle senden"), true);
+    // Clicked with nothing to do, each says so (the timers' runs stay silent).
+    connect(sendAll, &QAction::triggered, this, [this] {
+        if (SendMailOutAll() == 0 && !OutboxHasMessages())
+            NkDlg::Msg(QStringLiteral("Im Postausgang liegen keine Nachrichten zum Senden."), MsgDlgType::Information, mbOK);
+    });
+    QAction *both = make("cSendAndReceive", QStringLiteral("Alle empfangen \nund senden"), true);
+    connect(both, &QAction::triggered, this, [this] {
+        if (CheckAccountsExist())
+            SendAndReceive();
+    });
+    QAction *toggle = make("aToggleTrayMenuOnline", QStringLiteral("Autom. Empfang"), true);
+    toggle->setCheckable(true);
+    toggle->setChecked(States.ActivateInterval);
+    connect(toggle, &QAction::triggered, this, [this](bool on) {
+        States.ActivateInterval = on;
+        TMainTimers *timers = m_window->timers();
+        if (!timers)
+            return;
+        if (!on)
+            timers->StopTimer();
+        else if (!timers->TimerInterval.armed())
+            timers->StartTimer();
+    });
+    for (const char *name : {"PMReceiveOne1", "MenuPopThreadOne"}) {
+        auto *menu = new QMenu(QStringLiteral("Einzeln Empfangen"), w);
+        menu->setObjectName(QString::fromLatin1(name));
+    }
+    // On the ribbon's start page: the send actions beside "Alle empfangen", whose button drops down the
+    // accounts to receive one by one.
+    QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
+    if (QToolBar *start = w->MenuPager ? w->MenuPager->insertAfter(QStringLiteral("PageStart"), all, {sendAll, both}) : nullptr) {
+        if (auto *button = qobject_cast<QToolButton *>(start->widgetForAction(all))) {
+            button->setMenu(w->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")));
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    // The main menu offers the accounts one by one at its top (above the IMAP account menu, which is
+    // installed before).
+    if (w->PMMainMenu)
+        w->PMMainMenu->insertMenu(w->PMMainMenu->actions().value(0), w->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")));
+    if (all)
+        connect(all, &QAction::triggered, this, [this] {
+            if (CheckAccountsExist()) // without an account: the offer of the account wizard
+                ReceiveAll();
+        });
+}
+
+void TReceiveSendActions::ReceiveAll()
+{
+    MAIN_RECEIVE(m_window->handle(), m_window, 0, QString());
+}
+
+void TReceiveSendActions::ReceiveOne(const QString &accountName)
+{
+    if (KontoIndex(accountName) >= 0)
+        MAIN_RECEIVE(m_window->handle(), m_window, 2, accountName);
+}
+
+int TReceiveSendActions::SendMailOutAll()
+{
+    return ::SendMailOutAll(m_window->handle());
+}
+
+void TReceiveSendActions::SendAndReceive()
+{
+    ReceiveAll();
+    SendMailOutAll();
+}
+
+void TReceiveSendActions::ApplyOptions()
+{
+    if (QAction *a = m_window->findChild<QAction *>(QStringLiteral("aToggleTrayMenuOnline")))
+        a->setChecked(States.ActivateInterval);
+}
+
+void TReceiveSendActions::AddPopOneThreadMenu()
+{
+    QStringList pop3, imap;
+    for (const TKonto &k : Konten)
+        (k.ServerType == 1 ? imap : pop3) << k.AccountName;
+    pop3.sort(Qt::CaseInsensitive);
+    imap.sort(Qt::CaseInsensitive);
+    const int bound = States.MaxMenuItems + 1;
+    auto fill = [this, bound](QMenu *menu, const QStringList &names) {
+        if (!menu)
+            return;
+        menu->clear();
+        for (int i = 0; i < names.size() && i < bound; ++i) {
+            QAction *a = menu->addAction(names.at(i));
+            connect(a, &QAction::triggered, this, [this, a] { doActionPopOneThread(a->text()); });
+        }
+    };
+    fill(m_window->findChild<QMenu *>(QStringLiteral("PMReceiveOne1")), pop3);
+    fill(m_window->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")), pop3);
+    // Entry 4 of the tray menu offers the IMAP accounts too, after the POP3 ones.
+    if (QMenu *tray = m_window->findChild<QMenu *>(QStringLiteral("PMMain")))
+        if (QAction *entry = tray->actions().value(4); entry && entry->menu())
+            fill(entry->menu(), pop3 + imap);
+}
+
+void TReceiveSendActions::doActionPopOneThread(const QString &caption)
+{
+    // Menu captions may carry "&" for the keyboard accelerator.
+    const QString name = QString(caption).remove(QLatin1Char('&'));
+    if (KontoIndex(name) >= 0)
+        MAIN_RECEIVE(m_window->handle(), m_window, 2, name);
 }
 
 bool TReceiveSendActions::SendMailOutAllowed() const

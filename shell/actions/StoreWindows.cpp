@@ -1,5 +1,6 @@
 #include "shell/actions/StoreWindows.h"
 
+#include "calendar/page/TfmMainCalendar.h"
 #include "core/FolderTree.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
@@ -7,6 +8,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
@@ -35,6 +37,8 @@
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
+#include <QCalendarWidget>
+#include <QLocale>
 #include <QTreeView>
 
 using namespace Platform;
@@ -306,6 +310,21 @@ void TStoreWindows::ChangeLanguage(int index)
         if (FolderTree)
             tree->ShowWindowTitle(FolderTree->selected());
     }
+    if (m_window->PagerShow && FolderTree && FolderTree->selected() && m_window->treePane())
+        m_window->PagerShow->setTabText(0, m_window->treePane()->displayName(FolderTree->selected()));
+    // The small month calendars name days and months in the new language.
+    for (QCalendarWidget *calendar : m_window->findChildren<QCalendarWidget *>())
+        calendar->setLocale(index == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                       : QLocale(QLocale::German, QLocale::Germany));
+    // The calendar's own captions (to-do columns, categories) follow the language.
+    if (fmMainCalendar)
+        sendMessage(fmMainCalendar->handle(), WM_CALENDARCOMMAND, 402);
+    // The label menus name the labels in the new language.
+    if (auto *messages = m_window->findChild<TMessageActions *>())
+        messages->BuildLabelMenus();
+    // The list's column captions and date groups are asked for again.
+    if (TMailListPane *list = m_window->listPane())
+        list->RenewCaptions();
     for (const char *name : {"aLanguageGerman", "aLanguageEnglish"})
         if (QAction *a = m_window->findChild<QAction *>(QString::fromLatin1(name)))
             a->setChecked((index == 1) == (QByteArray(name) == "aLanguageEnglish"));

@@ -4,7 +4,9 @@
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
+#include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
+#include "shell/app/MessageHub.h"
 #include "transport/imap/IMAPConnection.h"
 
 #include <QApplication>
@@ -191,4 +193,14 @@ void ShowAlertWindow()
         return;
     fmAlertWindow->show();
     fmAlertWindow->raise();
+}
+
+void InstallAlertWindow(TMessageHub &hub, QObject *owner)
+{
+    hub.on(Platform::WM_MAINCOMMAND, 515, [](const Platform::Message &) {
+        ShowAlertWindow();
+        return 0;
+    });
+    // A child of its own, so the window goes at the owner's end among the owner's other parts.
+    QObject::connect(new QObject(owner), &QObject::destroyed, [] { delete fmAlertWindow; });
 }

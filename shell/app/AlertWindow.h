@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class QLabel;
+class QObject;
+class TMessageHub;
 class QListWidget;
 class QListWidgetItem;
 class QTimer;
@@ -64,3 +66,5 @@ extern TfmAlertWindow *fmAlertWindow;
 void ShowNewMailAlert(const QString &accountName, const QString &count);
 // WM_MAINCOMMAND 515: shows the window when it holds entries.
 void ShowAlertWindow();
+// Takes code 515 of the window's hub; the alert window goes when the owner does.
+void InstallAlertWindow(TMessageHub &hub, QObject *owner);

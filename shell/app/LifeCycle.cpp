@@ -17,7 +17,8 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/actions/ReceiveSendActions.h"
+#include "shell/app/MainTimers.h"
 #include "shell/base/TimingLog.h"
 #include "shell/list/MailListPane.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
@@ -144,8 +145,8 @@ void TfmBrisel::AppIdle()
         ReceiveAtStart = false;
         // A short pause lets the window paint and the IMAP panel settle before the run connects.
         QTimer::singleShot(2000, this, [this] {
-            if (m_road && isVisible())
-                m_road->ReceiveAll();
+            if (m_receiveSend && isVisible())
+                m_receiveSend->ReceiveAll();
         });
     }
     if (OwnCommandLinePending) {
@@ -261,8 +262,17 @@ void TfmBrisel::ApplyStartOptions()
         if (QAction *a = findChild<QAction *>(QString::fromLatin1(name)))
             a->setChecked(QLatin1String(name) == QLatin1String("aDetailView") ? States.DetailView : States.PreViewFolder);
     m_resumed = true;
-    if (m_road)
-        m_road->ApplyOptions();
+    ApplyReceiveOptions();
+}
+
+void TfmBrisel::ApplyReceiveOptions()
+{
+    if (m_receiveSend)
+        m_receiveSend->ApplyOptions();
+    if (m_timers) {
+        m_timers->ApplyOptions();
+        m_timers->StartTimer();
+    }
 }
 
 void TfmBrisel::ReadStartonIdle()
@@ -301,8 +311,8 @@ void TfmBrisel::ReadStartonIdle()
     WriteLog(LogGeneral, QStringLiteral("Start"), QString(51, QLatin1Char('-')));
     WriteLog(LogGeneral, QStringLiteral("Start"), QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     postMessage(m_handle, WM_MAINCOMMAND, 661);
-    if (m_road)
-        m_road->FirstIdle();
+    if (m_timers)
+        m_timers->StartAtFirstIdle();
 
     RecoverSpoolFiles(m_tree.get());
     CheckLostFolders(m_tree.get());
@@ -330,8 +340,8 @@ bool TfmBrisel::FormCloseQuery()
     if (!m_mailRoot.isEmpty() && !QFileInfo(m_mailRoot).isDir())
         m_mailFolderGone = true;
     bool close = false;
-    if (m_road)
-        m_road->StopTimer();
+    if (m_timers)
+        m_timers->StopTimer();
     try {
         if (TTreeNode *selected = m_tree ? m_tree->selected() : nullptr) {
             if (QThread *thread = OrdnerDataOf(selected) ? OrdnerDataOf(selected)->Thread : nullptr) {
@@ -719,8 +729,8 @@ void TfmBrisel::Suspend()
     WriteLog(LogGeneral, QStringLiteral(" WParam : "), QStringLiteral("PBT_APMSUSPEND"));
     m_suspendedInterval = States.ActivateInterval;
     States.ActivateInterval = false;
-    if (m_road)
-        m_road->StopTimer();
+    if (m_timers)
+        m_timers->StopTimer();
     States.Awake = false;
     m_resumed = false;
     if (m_tree)
@@ -737,8 +747,8 @@ void TfmBrisel::Resume()
     m_resumed = true;
     States.Awake = true;
     States.ActivateInterval = m_suspendedInterval;
-    if (m_road)
-        m_road->StartTimer();
+    if (m_timers)
+        m_timers->StartTimer();
 }
 
 void TfmBrisel::cUserChangeExecute()

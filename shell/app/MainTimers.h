@@ -6,10 +6,12 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTimer;
 class TShellTimer;
+class TfmBrisel;
 
 // A clock that tests move by hand; while one is installed, shell timers run on it instead of Qt's.
 class TTimerClock
@@ -109,3 +111,8 @@ private:
 
 // One step of the status-bar progress: 0 .. 100 by 5, wrapping to 5 after 100.
 int NextProgressPosition(int position);
+
+// The main window's timers, their hooks filled from the window and its action groups (receive, the read
+// mark, reminders, the calendar, IMAP IDLE, the tray); also takes codes 639 (the timer restarted after
+// a run) and 406 (calendar reminders off) of the window's hub.
+std::unique_ptr<TMainTimers> InstallMainTimers(TfmBrisel *window);

@@ -1,5 +1,6 @@
 #include "shell/app/MessageHub.h"
 
+#include "core/Translation.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/SystemTools.h"
@@ -156,8 +157,8 @@ void TMessageHub::installTable()
     TfmBrisel *w = m_window;
 
     // ---- WM_MAINCOMMAND ----
-    on(WM_MAINCOMMAND, 106, [w](const Message &m) { w->StatusLabel1->setText(m.text()); return 0; });
-    on(WM_MAINCOMMAND, 107, [w](const Message &m) { w->StatusLabel2->setText(m.text()); return 0; });
+    on(WM_MAINCOMMAND, 106, [w](const Message &m) { w->StatusLabel1->setText(ShownText(m.text())); return 0; });
+    on(WM_MAINCOMMAND, 107, [w](const Message &m) { w->StatusLabel2->setText(ShownText(m.text())); return 0; });
     on(WM_MAINCOMMAND, 108, [](const Message &) { return MessageResult(0); });
     on(WM_MAINCOMMAND, 114, [w](const Message &) { w->RestoreWindow(); return 0; });
     on(WM_MAINCOMMAND, 115, [](const Message &) {

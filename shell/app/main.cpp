@@ -11,7 +11,6 @@
 #include "shell/settings/SettingsPage.h"
 #include "shell/app/ShellServices.h"
 #include "core/unitGlobal.h"
-#include "shell/actions/MailRoad.h"
 #include "shell/app/TrayIcon.h"
 #include "shell/app/UpdateCheck.h"
 #include "shell/pages/ContactsPage.h"

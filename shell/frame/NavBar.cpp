@@ -1,4 +1,5 @@
 #include "shell/frame/NavBar.h"
+#include "core/Translation.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ void TNavBar::addPanel(int page, const QString &caption, const QIcon &largeIcon,
 
 QString TNavBar::panelCaption(int position) const
 {
-    return position >= 0 && position < m_panels.size() ? m_panels.at(position).caption : QString();
+    return position >= 0 && position < m_panels.size() ? ShownText(m_panels.at(position).caption) : QString();
 }
 
 int TNavBar::panelPage(int position) const

@@ -4,7 +4,7 @@
 #include "shell/actions/ImapAccountPage.h"
 #include "shell/actions/ImapActions.h"
 #include "shell/actions/ImapCoordination.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/actions/FlagActions.h"
 #include "shell/app/MainTimers.h"
 #include "shell/app/MessageHub.h"
 #include "shell/frame/TfmBrisel.h"
@@ -111,7 +111,7 @@ TFolderTreeHost FolderTreeHostOf(TfmBrisel *w)
     host.resetDeleteShortcuts = [w] { w->SetDeleteShortcuts(false); };
     host.imapFolderChange = [](TTreeNode *node) { return IMAP_FOLDER_CHANGE(node); };
     host.moveImapToLocal = [w](TTreeNode *source, TTreeNode *target) {
-        TImapActions *imap = w->road() ? w->road()->imapActions() : nullptr;
+        TImapActions *imap = w->imapActions();
         return imap && imap->MoveToLocalFolder(source, target);
     };
     return host;
@@ -149,16 +149,16 @@ TPreviewHost PreviewHostOf(TfmBrisel *w)
             hub->on(id, code, std::move(handler));
         };
     host.markReadTimer = [w](bool on) {
-        if (TMailRoad *road = w->road())
-            road->timers().TimerMailSetRead.setEnabled(on);
+        if (TMainTimers *timers = w->timers())
+            timers->TimerMailSetRead.setEnabled(on);
     };
     host.markRead = [w](TTreeNode *node, THeadersData *item) {
-        if (TMailRoad *road = w->road())
-            road->MarkRead(node, item);
+        if (TFlagActions *flags = w->flagActions())
+            flags->MarkRead(node, item);
     };
     host.mailShown = [w](TTreeNode *node, THeadersData *item) {
-        if (TMailRoad *road = w->road())
-            road->MailShown(node, item);
+        if (TFlagActions *flags = w->flagActions())
+            flags->MailShown(node, item);
     };
     return host;
 }

@@ -13,7 +13,15 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/actions/ImapAccountPage.h"
 #include "shell/actions/RulesActions.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/actions/AccountActions.h"
+#include "shell/actions/ActionsInstall.h"
+#include "shell/actions/ArchiveActions.h"
+#include "shell/actions/DeleteActions.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/actions/ImapActions.h"
+#include "shell/actions/ReceiveSendActions.h"
+#include "shell/app/AlertWindow.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/MessageHub.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
@@ -178,7 +186,19 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
         ProgressBar1->setValue(ProgressBar1->value() + 5);
     });
     m_handle = registerWindow(this, [this](const Message &m) { return handleMessage(m); }, QStringLiteral("TfmBrisel"));
-    m_road = new TMailRoad(this);
+    // The mail page's action groups, each installing its own actions and hub codes. The IMAP routes come
+    // before the others (a folder change reaches the engine before their enabled states follow it) and
+    // put "IMAP Konto aktivieren" at the top of the main menu, where the receive-one menu goes above it.
+    m_timers = InstallMainTimers(this);
+    InstallImapRoutes(this);
+    InstallAlertWindow(*m_hub, this);
+    m_receiveSend = new TReceiveSendActions(this);
+    new TDeleteActions(this);
+    new TArchiveActions(this);
+    new TAccountActions(this);
+    InstallMailActions(this);
+    m_imapActions = new TImapActions(this);
+    m_flagActions = new TFlagActions(this);
     InstallImapAccountPage(*m_hub, this);
     InstallRulesActions(*m_hub, this);
 }
@@ -232,7 +252,7 @@ void TfmBrisel::buildActions()
     addAction(QStringLiteral("cPrintPreview"), QStringLiteral("Druckvorschau"), 229);
     addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("Archivieren"), 260);
     addAction(QStringLiteral("cShowRaw"), QStringLiteral("Quelltext"), 266);
-    addAction(QStringLiteral("aSaveMail"), QStringLiteral("Speichern"), 272);
+    addAction(QStringLiteral("aSaveMail"), QStringLiteral("Speichern unter ..."), 272);
     QAction *closeAction = addAction(QStringLiteral("cClose"), QStringLiteral("Beenden"), 5);
     connect(closeAction, &QAction::triggered, this, [this] {
         SkipCloseConfirm = true; // "Beenden" never asks
@@ -913,7 +933,7 @@ void TfmBrisel::startSearch()
     if (EditBtnSearch->text().isEmpty())
         return;
     SetSearchButtonClosing(true);
-    // The search in the list and the shown message belongs to the list and preview.
+    emit quickSearchRequested(EditBtnSearch->text());
 }
 
 // ---- messages ----

@@ -31,7 +31,10 @@ namespace Platform {
 class IniFile;
 }
 class TMessageHub;
-class TMailRoad;
+class TMainTimers;
+class TReceiveSendActions;
+class TImapActions;
+class TFlagActions;
 class QTimer;
 class TPreviewPane;
 
@@ -173,8 +176,15 @@ public:
     // A file of the user's mail folder; empty once that folder has gone (moved or deleted meanwhile).
     QString mailFile(const QString &name) const;
     TMessageHub *hub() const { return m_hub.get(); }
-    // Receive and send actions, timers, IMAP results and the new-mail alert.
-    TMailRoad *road() const { return m_road; }
+    // The timers (automatic receive, read mark, reminders) and the action groups others call into;
+    // null until installed.
+    TMainTimers *timers() const { return m_timers.get(); }
+    TReceiveSendActions *receiveSend() const { return m_receiveSend; }
+    TImapActions *imapActions() const { return m_imapActions; }
+    TFlagActions *flagActions() const { return m_flagActions; }
+    // The options were applied: "Autom. Empfang" and the timer intervals taken, the automatic receive
+    // started.
+    void ApplyReceiveOptions();
     // 138: the progress bar shown and moving, or hidden.
     void SetProgress(bool on);
     // 713: while the list is busy the delete shortcuts are off.
@@ -220,6 +230,8 @@ public:
 
 signals:
     void contentPageChanged(int number);
+    // Enter in the search box (or its button) with a text: the message shown and the list are searched.
+    void quickSearchRequested(const QString &text);
     // Files dropped on the window that are no messages: they go to a new mail as attachments.
     void otherFilesDropped(const QStringList &files);
     // The window is closing: every open editor closes now.
@@ -275,5 +287,8 @@ private:
     std::function<void()> m_prepareCommandLine;
     bool m_listBusy = false;
     QTimer *m_progressTimer = nullptr;
-    TMailRoad *m_road = nullptr;
+    std::unique_ptr<TMainTimers> m_timers;
+    TReceiveSendActions *m_receiveSend = nullptr; // children of the window
+    TImapActions *m_imapActions = nullptr;
+    TFlagActions *m_flagActions = nullptr;
 };

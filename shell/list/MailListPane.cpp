@@ -1,4 +1,5 @@
 #include "shell/list/MailListPane.h"
+#include "core/Translation.h"
 #include "shell/base/TimingLog.h"
 
 #include "core/FolderTree.h"
@@ -155,7 +156,7 @@ public:
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             // Before a folder is shown the columns carry the layout's names.
             const QStringList names = captions.isEmpty() ? layoutCaptions() : captions;
-            return section >= 0 && section < names.size() ? names.at(section) : QString();
+            return section >= 0 && section < names.size() ? ShownText(names.at(section)) : QString();
         }
         if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
             return rightAligned(section) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -471,11 +472,11 @@ void TMailListPane::SetColumnsHeader(TTreeNode *node)
     if (States.DetailView) {
         const int kind = sortKind();
         const int period = periodOf(data);
-        const QString filter = ShowAll ? QString() : QStringLiteral("Ungelesene Nachrichten - ");
-        captions << filter + sortKindCaptions().at(kind) + QStringLiteral(" (") + periodCaptions().at(period)
-                        + QStringLiteral(")");
+        const QString filter = ShowAll ? QString() : ShownText(QStringLiteral("Ungelesene Nachrichten - "));
+        captions << filter + ShownText(sortKindCaptions().at(kind)) + QStringLiteral(" (")
+                        + ShownText(periodCaptions().at(period)) + QStringLiteral(")");
         if (kind == skDate)
-            captions << (DirectionFlag ? QStringLiteral("Neu -> Alt") : QStringLiteral("Alt -> Neu"));
+            captions << ShownText(DirectionFlag ? QStringLiteral("Neu -> Alt") : QStringLiteral("Alt -> Neu"));
         else // the descending comparison runs from Z to A: the caption names that order
             captions << (DirectionFlag ? QStringLiteral("Z-A") : QStringLiteral("A-Z"));
         captions << QString();
@@ -997,6 +998,16 @@ void TMailListPane::SelectNextMail()
         SelectMailItem(row);
     else
         emit selectedMailChanged(folder(), -1, -1);
+}
+
+void TMailListPane::RenewCaptions()
+{
+    if (FolderTree && FolderTree->selected())
+        SetColumnsHeader(FolderTree->selected());
+    const int columns = m_proxy->columnCount();
+    if (columns > 0)
+        emit m_proxy->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    m_view->viewport()->update();
 }
 
 void TMailListPane::UpdateStatusBarCountMails()

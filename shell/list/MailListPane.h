@@ -97,6 +97,8 @@ public:
     int currentRow() const;
     QList<int> selectedRows() const;
     void UpdateStatusBarCountMails();
+    // The column captions and the date groups are shown again in the interface language.
+    void RenewCaptions();
     // The rows as shown, top to bottom (group headers left out).
     QList<int> shownRows() const;
 

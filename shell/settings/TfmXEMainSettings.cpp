@@ -147,7 +147,10 @@ TfmXEMainSettings::TfmXEMainSettings(QWidget *parent) : QWidget(parent)
     for (QAction *a : m_actions) {
         auto *entry = new QListWidgetItem(a->text(), AdvPL);
         entry->setToolTip(a->toolTip());
+        // The entry follows its action: its state, and its texts in the interface language.
         auto follow = [entry, a] {
+            entry->setText(a->text());
+            entry->setToolTip(a->toolTip());
             entry->setFlags(a->isEnabled() ? entry->flags() | Qt::ItemIsEnabled : entry->flags() & ~Qt::ItemIsEnabled);
         };
         follow();

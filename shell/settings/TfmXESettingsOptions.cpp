@@ -82,7 +82,8 @@ TfmXESettingsOptions::TfmXESettingsOptions(QWidget *parent) : QDialog(parent)
     outer->addLayout(body, 1);
     AdvPL = new QListWidget(this);
     AdvPL->setObjectName(QStringLiteral("AdvPL"));
-    AdvPL->addItems(OptionPages());
+    for (const QString &page : OptionPages())
+        AdvPL->addItem(ShownText(page));
     AdvPL->setFixedWidth(190);
     body->addWidget(AdvPL);
     PC = new QStackedWidget(this);
@@ -693,7 +694,7 @@ void TfmXESettingsOptions::updateBackupLabel()
     // The date the save would give: the stored one unless the interval changes.
     const int days = b->map.at(index);
     const double next = NextBackupDate(m_backupIntervalAtLoad, days, States.BackUpNextDate, QDate::currentDate());
-    LBackUpNextDate->setText(QStringLiteral("Nächste Datensicherung am: ")
+    LBackUpNextDate->setText(ShownText(QStringLiteral("Nächste Datensicherung am: "))
                              + QLocale(QLocale::German).toString(DateOfDayNumber(next), QStringLiteral("dd.MM.yyyy")));
 }
 

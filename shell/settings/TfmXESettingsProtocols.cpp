@@ -1,5 +1,7 @@
 #include "shell/settings/TfmXESettingsProtocols.h"
 
+#include "core/FindDialog.h"
+
 #include "core/AccountsFile.h"
 #include "core/Protocol.h"
 #include "core/RichEditEx.h"
@@ -28,19 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class InputFind : public RichEditFindDialog
-{
-public:
-    explicit InputFind(QString text) : m_text(std::move(text)) {}
-    QString findText() const override { return m_text; }
-    bool matchCase() const override { return false; }
-    bool wholeWord() const override { return false; }
-    void closeDialog() override {}
-
-private:
-    QString m_text;
-};
 
 QString readTail(const QString &file)
 {
@@ -267,11 +256,12 @@ void TfmXESettingsProtocols::SaveAs()
 
 void TfmXESettingsProtocols::Find()
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Suchen"), QStringLiteral("Suchen nach:"), QLineEdit::Normal,
-                                               QString(), &ok);
-    if (!ok || text.isEmpty())
-        return;
-    InputFind dialog(text);
-    RichEditFindNext(dialog, AOPMemo[AdvOP->currentIndex()]);
+    if (!FindDialog1) {
+        FindDialog1 = new TFindDialog(this);
+        connect(FindDialog1, &TFindDialog::findNext, this,
+                [this] { RichEditFindNext(*FindDialog1, AOPMemo[AdvOP->currentIndex()]); });
+    }
+    FindDialog1->show();
+    FindDialog1->raise();
+    FindDialog1->activateWindow();
 }

@@ -6,6 +6,7 @@
 
 class QTabWidget;
 class QTextEdit;
+class TFindDialog;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -29,6 +30,7 @@ public:
     void DeleteLog();
     void SaveAs();
     void Find();
+    TFindDialog *FindDialog1 = nullptr; // made on first use, kept open between searches
     // The log file of an account on page 1 (receive) or 2 (send); empty when the name would leave the
     // mail folder.
     static QString AccountLogFile(const QString &accountName, int page);

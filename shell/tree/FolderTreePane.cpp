@@ -1,4 +1,5 @@
 #include "shell/tree/FolderTreePane.h"
+#include "core/Translation.h"
 #include "shell/base/SearchHits.h"
 #include "shell/base/TimingLog.h"
 
@@ -83,7 +84,8 @@ QString SpecialFolderLanguageName(int position)
                                       QStringLiteral("Postausgang"),   QStringLiteral("Gesendete Mails"),
                                       QStringLiteral("Gelöschte Mails"), QStringLiteral("Entwurf"),
                                       QStringLiteral("Ablage")};
-    return names.value(position);
+    // Shown in the interface language.
+    return ShownText(names.value(position));
 }
 
 int SpecialFolderPosition(const TTreeNode *node)

@@ -61,9 +61,8 @@ QDateTime pageAt(int y, int m, int d, int h = 0, int min = 0)
 
 QString vobjectEvents(const QString &path)
 {
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c", "import sys, vobject\n"
+    QByteArray err;
+    const QByteArray out = runPythonOracle("import sys, vobject\n"
                     "c = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
                     "rows = []\n"
                     "for e in c.vevent_list:\n"
@@ -72,10 +71,8 @@ QString vobjectEvents(const QString &path)
                     "    rows.append('|'.join([e.summary.value, str(e.dtstart.value), str(e.dtend.value),\n"
                     "        rr[0].value if rr else '', ','.join(str(x.value) for x in ex) if ex else '']))\n"
                     "sys.stdout.buffer.write('\\n'.join(sorted(rows)).encode())",
-              path});
-    if (!py.waitForFinished(scaledMs(30000)))
-        return "python did not finish";
-    return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+                                           {path}, {}, 30000, nullptr, &err);
+    return QString::fromUtf8(out) + QString::fromUtf8(err);
 }
 
 class CalendarPage : public ::testing::Test

@@ -30,11 +30,9 @@ QByteArray readBytes(const QString &path)
 
 QString python(const QString &script, const QStringList &args)
 {
-    QProcess py;
-    py.start("/usr/bin/python3", QStringList{"-c", script} + args);
-    if (!py.waitForFinished(scaledMs(30000)))
-        return "python did not finish";
-    return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+    QByteArray err;
+    const QByteArray out = runPythonOracle(script, args, {}, 30000, nullptr, &err);
+    return QString::fromUtf8(out) + QString::fromUtf8(err);
 }
 
 // The index and the body files as an outside reader sees them: per note ID, title, tags, and the

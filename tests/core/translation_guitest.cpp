@@ -184,3 +184,47 @@ TEST(Translation, QtDialogsAndDatesFollowTheInterfaceLanguage)
     ApplyLanguage(0);
     QLocale::setDefault(QLocale::c());
 }
+
+// A text filled in or broken into lines before it reaches the screen is still found in the catalogue:
+// the template is translated and filled with the same values (in the order the English text wants).
+// A text the code set after a translation is the new original of the next one.
+TEST(Translation, ShownTextsAndTextsSetLater)
+{
+    CoreTestEnv env;
+    RegisterTranslationIgnores();
+    SetCatalogueFolder(QStringLiteral(TOLVAR_TEST_DATA));
+    ApplyLanguage(1);
+    const struct {
+        const char *german;
+        const char *english;
+    } cases[] = {
+        {"Kann Datei /tmp/a%2.txt nicht öffnen", "Cannot open file /tmp/a%2.txt"}, // a value with a placeholder
+        {"Seite 3 von 7", "7 pages, this is 3"},
+        {"Zeile eins\r\nZeile zwei", "Line one\r\nLine two"}, // its backslash-n pair already a line break
+        {"Heute\nGest.", "Today\nYest."}, // put together line by line
+        {"&Abbrechen", "Cancel"},
+        {"Heute :", "Today :"},
+        {"&Datei", "&File"},
+        {"Kann Datei nicht öffnen", "Kann Datei nicht öffnen"}, // not the template's text around its value
+        {"Unbekannt", "Unbekannt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownText(QString::fromUtf8(c.german)), QString::fromUtf8(c.english)) << c.german;
+
+    QWidget form;
+    auto *label = new QLabel(QStringLiteral("Heute"), &form);
+    TranslateForm(&form);
+    EXPECT_EQ(label->text(), QStringLiteral("Today"));
+    label->setText(QStringLiteral("Abbrechen")); // the program changes it while English is in force
+    RetranslateAllForms();
+    EXPECT_EQ(label->text(), QStringLiteral("Cancel"));
+    ApplyLanguage(0);
+    RetranslateAllForms();
+    EXPECT_EQ(label->text(), QStringLiteral("Abbrechen"));
+    // And back: the last German text is the original, not the first one.
+    ApplyLanguage(1);
+    RetranslateAllForms();
+    EXPECT_EQ(label->text(), QStringLiteral("Cancel"));
+    ApplyLanguage(0);
+    QLocale::setDefault(QLocale::c());
+}

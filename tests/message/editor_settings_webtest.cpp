@@ -1,8 +1,11 @@
 // The text-block page and the template page as a user drives them, and what the editor makes of it:
 // its text-block menu fills from what the page saved; an account without a signature gets a question,
 // never an error with a file path.
+#include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
@@ -12,6 +15,7 @@
 #include "message/write/TfmXESettingsFreeText.h"
 #include "message/write/TfmXESettingsTemplates.h"
 #include "message/write/web/TfmXEDialogSignatureAdd.h"
+#include "platform/IniFile.h"
 #include "platform/web/WebView.h"
 #include "store/MailRootFixture.h"
 #include "support/TestFolders.h"
@@ -28,6 +32,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
+#include <QTextBrowser>
+#include <QToolBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,20 +46,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-template <class T> void onModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 class EditorSettingsPages : public ::testing::Test
 {
@@ -77,17 +72,12 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Konten.clear();
     }
     void newBlock(TfmXESettingsFreeText &page, const QString &name, const QString &text)
     {
-        onModal<TfmXEDialogFreeTextAdd>([name, text](TfmXEDialogFreeTextAdd *d) {
+        whenModal<TfmXEDialogFreeTextAdd>([name, text](TfmXEDialogFreeTextAdd *d) {
             d->eBezeichnung->setText(name);
             d->reFreeText->setPlainText(text);
             d->accept();
@@ -127,7 +117,7 @@ TEST_F(EditorSettingsPages, TextBlocksMadeOnThePageFillTheEditorMenu)
     EXPECT_EQ(page.lvFreeText->topLevelItem(1)->text(1), QStringLiteral("Kurz..."));
     // "Bearbeiten" renames; "Löschen" asks first.
     page.lvFreeText->setCurrentItem(page.lvFreeText->topLevelItem(1));
-    onModal<TfmXEDialogFreeTextAdd>([](TfmXEDialogFreeTextAdd *d) {
+    whenModal<TfmXEDialogFreeTextAdd>([](TfmXEDialogFreeTextAdd *d) {
         EXPECT_TRUE(d->reFreeText->toPlainText().startsWith(QStringLiteral("Kurz")));
         d->eBezeichnung->setText(QStringLiteral("Anfahrt Büro"));
         d->reFreeText->setPlainText(QStringLiteral("Zweiter Stock, Raum 12"));
@@ -192,7 +182,7 @@ TEST_F(EditorSettingsPages, TemplatePageRenamesDeletesAndKeepsStandardTemplatesP
 
     page.lvTemplates->setCurrentRow(1); // "Standard"
     asked.clear();
-    onModal<TfmXEDialogTemplateAdd>([](TfmXEDialogTemplateAdd *d) {
+    whenModal<TfmXEDialogTemplateAdd>([](TfmXEDialogTemplateAdd *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Vorlage bearbeiten Standard"));
         EXPECT_EQ(d->re->toPlainText(), QStringLiteral("Hallo %TFromName%"));
         EXPECT_TRUE(d->reView->toPlainText().contains(QStringLiteral("Max Mustermann")));
@@ -233,7 +223,7 @@ TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignatur
               + QUrl::fromLocalFile(secret).toEncoded() + "\"></body></html>\r\n");
     sig.close();
     QString shown;
-    onModal<TfmXEDialogSignatureAdd>([&shown](TfmXEDialogSignatureAdd *d) {
+    whenModal<TfmXEDialogSignatureAdd>([&shown](TfmXEDialogSignatureAdd *d) {
         EXPECT_TRUE(d->EWBSignature->waitForLoad());
         EXPECT_TRUE(d->cbSignaturSeparator->isChecked());
         EXPECT_TRUE(d->rbManual->isChecked());
@@ -250,4 +240,87 @@ TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignatur
     EXPECT_FALSE(bytes.contains("GEHEIM-4711"));
     EXPECT_FALSE(bytes.contains(QByteArray("GEHEIM-4711").toBase64()));
     EXPECT_FALSE(bytes.contains("konto.png"));
+}
+
+// "Signatur bearbeiten" keeps its size and place in FormSize9.ini of the mail folder, however it is
+// closed, and opens with them the next time.
+TEST_F(EditorSettingsPages, SignatureDialogKeepsItsSizeInFormSize9)
+{
+    whenModal<TfmXEDialogSignatureAdd>([](TfmXEDialogSignatureAdd *d) {
+        d->resize(720, 520);
+        d->move(40, 30);
+        d->btnCancel->click();
+    });
+    EXPECT_FALSE(EditSignature(QStringLiteral("Privat"), nullptr));
+    const QString ini = GetMailRootFolder() + QStringLiteral("FormSize9.ini");
+    // Read back by an outside ini reader.
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                                   "s=c['fmXEDialogSignatureAdd']\nprint(s['Left'], s['Top'], s['Width'], s['Height'])"),
+              ini});
+    ASSERT_TRUE(finishProcess(py, QStringLiteral("the Python ini reader"), 20000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("40 30 720 520"))
+        << py.readAllStandardError().constData();
+
+    QSize shown;
+    QPoint place;
+    whenModal<TfmXEDialogSignatureAdd>([&](TfmXEDialogSignatureAdd *d) {
+        shown = d->size();
+        place = d->pos();
+        d->resize(680, 500);
+        EXPECT_TRUE(d->EWBSignature->waitForLoad());
+        d->btnOk->click();
+    });
+    EXPECT_TRUE(EditSignature(QStringLiteral("Privat"), nullptr));
+    EXPECT_EQ(shown, QSize(720, 520));
+    EXPECT_EQ(place, QPoint(40, 30));
+    EXPECT_TRUE(Platform::IniFile(ini).readInteger(QStringLiteral("fmXEDialogSignatureAdd"), QStringLiteral("Width")) == 680);
+}
+
+namespace {
+
+// Stands in for the system's browser: the address handed over for https is kept.
+class HelpCatcher : public QTextBrowser
+{
+public:
+    QList<QUrl> urls;
+
+protected:
+    void doSetSource(const QUrl &name, QTextDocument::ResourceType) override { urls << name; }
+};
+
+} // namespace
+
+// "Hilfe" of the template page and of the text-block page opens each page's topic of the online help.
+TEST_F(EditorSettingsPages, HelpOfTheTemplateAndTextBlockPages)
+{
+    QTemporaryDir program;
+    QDir().mkpath(program.filePath(QStringLiteral("help")));
+    QFile help(program.filePath(QStringLiteral("help/help9.ini")));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.write("[HelpContext]\r\n4050=vorlagen.htm\r\n4040=textbausteine.htm\r\n");
+    help.close();
+    SetProgramFolder(program.path() + QLatin1Char('/'));
+    HelpCatcher opened; // takes the address the system's browser would get
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "setSource");
+    TfmXESettingsTemplates templates;
+    TfmXESettingsFreeText blocks;
+    QStringList addresses;
+    for (QDialog *page : {static_cast<QDialog *>(&templates), static_cast<QDialog *>(&blocks)}) {
+        page->show();
+        QAction *a = page->findChild<QAction *>(QStringLiteral("aHelp"));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->text(), QStringLiteral("Hilfe"));
+        // On the page's tool bar, where the user finds it.
+        auto *bar = page->findChild<QToolBar *>();
+        ASSERT_TRUE(bar && bar->widgetForAction(a));
+        QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+        addresses << opened.urls.value(addresses.size()).toString();
+        page->hide();
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    SetProgramFolder(QString());
+    EXPECT_EQ(addresses, (QStringList{QStringLiteral("https://www.tolvar.de/hilfe/vorlagen.htm"),
+                                      QStringLiteral("https://www.tolvar.de/hilfe/textbausteine.htm")}));
 }

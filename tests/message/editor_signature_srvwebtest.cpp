@@ -1,6 +1,7 @@
 // A signature inserted into a new mail, sent to the test SMTP server and read back with Python's email
 // package: the signature's own picture goes out, files of the disk that its HTML merely names never do.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "ComposeFixtures.h"
 #include "transport/CompanionFixture.h"
 
@@ -44,12 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Platform::unregisterWindow(editorWindow);
         Companion::TearDown();
     }

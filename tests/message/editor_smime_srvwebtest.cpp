@@ -2,6 +2,7 @@
 // from the window against the test SMTP server: what aiosmtpd receives is checked by openssl cms and
 // Python's email package.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "ComposeFixtures.h"
 #include "transport/CompanionFixture.h"
 
@@ -21,6 +22,7 @@
 #include "transport/TfmCertDialogs.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,21 +44,6 @@
 using namespace compose_fixtures;
 
 namespace {
-
-// Runs act on the next modal dialog of type T as soon as it is the active one.
-template <class T> void whenModal(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 class EditorSmime : public Companion
 {
@@ -95,12 +82,7 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Companion::TearDown();
     }
 
@@ -380,4 +362,34 @@ TEST_F(EditorSmime, SignatureAndTemplateMadeInTheWindowReachTheServer)
         EXPECT_EQ(text.count(QStringLiteral("Telefon 0123-456")), 1);
         EXPECT_TRUE(text.indexOf(QStringLiteral("-- ")) < text.indexOf(QStringLiteral("Anna Beispiel")));
     }
+}
+
+// The main menu's "S/MIME" entries are the page's: signing switched on there with the own certificate
+// in place marks the ribbon's check box and shows the S/MIME button; the mail that goes out verifies.
+TEST_F(EditorSmime, SigningFromTheMainMenu)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_EQ(SMIMEImportCertificate(pki.filePath("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    TfmMainWrite7 *e = openEditor(bob, QStringLiteral("Aus dem Menü"));
+    typeInto(e, QStringLiteral("Signiert aus dem Menue"));
+    QMenu *smime = nullptr;
+    for (QAction *a : e->PMMainMenu->actions())
+        if (a->text() == QStringLiteral("S/MIME"))
+            smime = a->menu();
+    ASSERT_TRUE(smime);
+    QAction *sign = nullptr;
+    for (QAction *a : smime->actions())
+        if (a->text() == QStringLiteral("Signieren (S/MIME)"))
+            sign = a;
+    ASSERT_TRUE(sign && sign->isEnabled());
+    sign->trigger();
+    EXPECT_TRUE(action(e, "cCertSign")->isChecked());
+    EXPECT_TRUE(e->BtnSMime->isVisible());
+    sendAndWaitForClose(e);
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(bob);
+    ASSERT_EQ(got.size(), 1);
+    writePki(QStringLiteral("menu-signed.eml"), got[0].data);
+    QByteArray content;
+    EXPECT_EQ(ssl({"cms", "-verify", "-in", "menu-signed.eml", "-CAfile", "ca.pem"}, &content), 0);
+    EXPECT_TRUE(content.contains("Signiert aus dem Menue")) << content.constData();
 }

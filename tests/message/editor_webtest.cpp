@@ -2,6 +2,7 @@
 // file by Python's email package), close, open the draft again; the close question's three answers
 // with a store that fails; pasted markup loses everything active; a screenshot of the window.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "MessageFixtures.h"
@@ -107,12 +108,7 @@ protected:
     {
         SetEditorStoreHandler({});
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Konten.clear();
     }
 
@@ -432,12 +428,7 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         Konten.clear();
         StoreTestTree::TearDown();
     }
@@ -636,6 +627,34 @@ TEST_F(EditorWindowTest, TypedLinesGoOutLineForLine)
     const QJsonObject parts = readParts(built.wire());
     EXPECT_EQ(parts[QStringLiteral("plain")].toString().trimmed().toStdString(),
               (lines + QStringList{QStringLiteral("PS")}).join(u'\n').toStdString());
+}
+
+// A long draft (2 MB, 20,000 paragraphs) is read whole within the usual wait when it is stored or
+// sent: every line once and in order, with the spaces and breaks of the small cases before it.
+TEST_F(EditorWindowTest, LongDraftIsReadWholeLineForLine)
+{
+    QString html = QStringLiteral("<p>Kopf  mit   Leerzeichen </p><p>Zeile<br>nach Umbruch   <br></p>"
+                                  "<pre>  vor\n  formatiert</pre>");
+    QStringList expected = {QStringLiteral("Kopf mit Leerzeichen"), QStringLiteral("Zeile"), QStringLiteral("nach Umbruch"),
+                            QStringLiteral("  vor"), QStringLiteral("  formatiert")};
+    for (int i = 0; i < 20000; ++i) {
+        html += QStringLiteral("<p>Absatz %1 mit <b>fettem</b> Text und noch etwas mehr, damit die Zeile lang wird: "
+                               "\u00e4\u00f6\u00fc \u00df.</p>\r\n").arg(i);
+        expected << QStringLiteral("Absatz %1 mit fettem Text und noch etwas mehr, damit die Zeile lang wird: "
+                                   "\u00e4\u00f6\u00fc \u00df.").arg(i);
+    }
+    ASSERT_GT(html.toUtf8().size(), 2000000);
+    QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+    e->SetBodyHtml(html);
+    e->InitWindow(false, false);
+    e->show();
+    ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+    const TMailDocument doc = e->Snapshot();
+    ASSERT_TRUE(doc.valid);
+    const QStringList lines = doc.plainText.split(u'\n');
+    ASSERT_EQ(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i].toStdString(), expected[i].toStdString()) << "line " << i;
 }
 
 // A draft comes back exactly as stored, opened again from "Entwurf" and stored again: plain text with

@@ -2,6 +2,7 @@
 // SMTP server received is read by Python's email, the picture part is the program's picture and the
 // card, read by vobject, is the account's card.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "transport/CompanionFixture.h"
 
 #include "core/UnitMainIni.h"
@@ -55,12 +56,7 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         OptionsIni = nullptr;
         Companion::TearDown();
     }

@@ -4,6 +4,7 @@
 // the stored draft (read by Python's email), the business card, printing, the recipient history and
 // the contact list's columns, sorting and dragging.
 #include "support/TestTime.h"
+#include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "core/AddressBookService.h"
@@ -51,29 +52,24 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
 
+// The test waits for the window's own events; the ceiling scales with the machine's load.
 template <typename Done>
 bool waitFor(Done done, int ms = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
+    return waitScaled(done, ms);
 }
 
 QString python(const QString &code, const QStringList &args = {}, const QByteArray &input = {})
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args);
-    py.write(input);
-    py.closeWriteChannel();
-    if (!py.waitForFinished(scaledMs(20000)))
-        return QStringLiteral("python did not finish");
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed() + QString::fromUtf8(py.readAllStandardError()).trimmed();
+    QByteArray err;
+    const QByteArray out = runPythonOracle(code, args, input, 20000, nullptr, &err);
+    return QString::fromUtf8(out).trimmed() + QString::fromUtf8(err).trimmed();
 }
 
 QByteArray sourceFile(const QString &relative)
@@ -119,12 +115,7 @@ protected:
     void TearDown() override
     {
         NkDlg::setTestHook({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         for (const QString &t : temps)
             QFile::remove(t);
         TempFileList = savedTemps;
@@ -143,6 +134,14 @@ protected:
         return e;
     }
     QAction *action(TfmMainWrite7 *e, const char *name) { return e->findChild<QAction *>(QString::fromLatin1(name)); }
+    // The history file in its own (scrambled) form, as an earlier editor left it.
+    void writeHistory(const QStringList &entries)
+    {
+        TNkIniComboBox box;
+        for (const QString &entry : entries)
+            box.addItem(entry);
+        ASSERT_TRUE(box.SaveHistory(GetHistoryFile()));
+    }
     QString bodyText(TfmMainWrite7 *e)
     {
         return e->EWB->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
@@ -202,6 +201,25 @@ TEST_F(EditorTools, SizeStoredRestoredAndKeptOnTheScreen)
     const QRect area = third->screen()->availableGeometry();
     EXPECT_LE(third->x() + third->width(), area.right() + 1);
     EXPECT_LE(third->y() + third->height(), area.bottom() + 1);
+    // The size the screen forced is not kept as the user's: the next editor is not smaller still.
+    const QSize forced = third->size();
+    QPointer<TfmMainWrite7> closing = third;
+    third->close();
+    ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
+    EXPECT_EQ(python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                    "print(c['fmSend']['Width'], c['fmSend']['Height'])"),
+                     {ini}),
+              QStringLiteral("5000 4000"));
+    // Opened and closed again further down: still the user's size in the file, nothing smaller.
+    QPointer<TfmMainWrite7> fourth = openEditor();
+    EXPECT_LE(fourth->y() + fourth->height(), area.bottom() + 1);
+    fourth->close();
+    ASSERT_TRUE(waitFor([&] { return fourth.isNull(); }));
+    EXPECT_EQ(python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                    "print(c['fmSend']['Width'], c['fmSend']['Height'])"),
+                     {ini}),
+              QStringLiteral("5000 4000"));
+    EXPECT_GT(forced.height(), 0);
 }
 
 TEST_F(EditorTools, CloseQuestionNamesTheDraftsFolderAsTheTreeShowsIt)
@@ -403,10 +421,7 @@ TEST_F(EditorTools, PrintGoesToThePrinterWithTheHeader)
 TEST_F(EditorTools, RecipientHistorySwitchedOffAndCleared)
 {
     States.HistoryTo = true;
-    QFile history(GetHistoryFile());
-    ASSERT_TRUE(history.open(QIODevice::WriteOnly));
-    history.write("alt@example.org\nzwei@example.org\n");
-    history.close();
+    writeHistory({QStringLiteral("alt@example.org"), QStringLiteral("zwei@example.org")});
     TfmMainWrite7 *e = openEditor(QStringLiteral("neu@example.org"));
     EXPECT_EQ(e->edtTo->count(), 2);
     EXPECT_TRUE(action(e, "cDoHistoryTo")->isChecked());
@@ -422,6 +437,129 @@ TEST_F(EditorTools, RecipientHistorySwitchedOffAndCleared)
     e->close();
     QTest::qWait(20);
     EXPECT_FALSE(QFile::exists(GetHistoryFile())); // nothing remembered while it is off
+}
+
+// The typed start of an address is completed from the history only after "History Delay" has passed
+// (at once with a delay of 0); the To line of a closed editor heads the next one's history.
+TEST_F(EditorTools, RecipientHistoryCompletesAfterTheDelay)
+{
+    States.HistoryTo = true;
+    writeHistory({QStringLiteral("zwanzig@example.org"), QStringLiteral("zwei@example.org")});
+    const struct {
+        int delay;
+    } cases[] = {{400}, {0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.delay);
+        States.HistoryDelay = c.delay;
+        TfmMainWrite7 *e = openEditor();
+        QLineEdit *line = e->edtTo->lineEdit();
+        line->setFocus();
+        QTest::keyClicks(e->edtTo, QStringLiteral("zw"));
+        if (c.delay > 0) {
+            EXPECT_EQ(line->text(), QStringLiteral("zw")); // still typing: nothing completed yet
+            ASSERT_TRUE(waitFor([&] { return line->text() != QStringLiteral("zw"); })) << "no completion after the delay";
+        }
+        // The shortest entry that starts so; the completed part is selected, so typing goes on over it.
+        EXPECT_EQ(line->text(), QStringLiteral("zwei@example.org"));
+        EXPECT_EQ(line->selectedText(), QStringLiteral("ei@example.org"));
+        e->SetModified(false);
+        QPointer<TfmMainWrite7> gone(e);
+        e->close();
+        ASSERT_TRUE(waitFor([&] { return gone.isNull(); }));
+    }
+    TfmMainWrite7 *next = openEditor();
+    ASSERT_GE(next->edtTo->count(), 2);
+    EXPECT_EQ(next->edtTo->itemText(0), QStringLiteral("zwei@example.org"));
+    QFile stored(GetHistoryFile());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("example.org")); // the history is not plain text on the disk
+}
+
+// The main-menu button opens a menu that repeats the ribbon page by page, the S/MIME page included,
+// and ends with "Senden"; its entries are the ribbon's own actions.
+TEST_F(EditorTools, MainMenuRepeatsTheRibbonWithTheSmimeEntries)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    ASSERT_TRUE(e->MainMenuButton && e->MainMenuButton->isVisible());
+    QTest::mouseClick(e->MainMenuButton, Qt::LeftButton);
+    QMenu *menu = e->findChild<QMenu *>(QStringLiteral("PMMainMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); })) << "the main menu did not open";
+    const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
+    if (!keep.isEmpty())
+        menu->grab().save(keep + QStringLiteral("/editor-main-menu.png"));
+    menu->hide();
+    QStringList top;
+    for (QAction *a : menu->actions())
+        top << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(top, (QStringList{QStringLiteral("Start"), QStringLiteral("Suchen"), QStringLiteral("Ansicht"),
+                                QStringLiteral("Einfügen"), QStringLiteral("Format"), QStringLiteral("Nachricht"),
+                                QStringLiteral("S/MIME"), QStringLiteral("Extra"), QStringLiteral("-"), QStringLiteral("Senden")}));
+    auto sub = [&](const QString &title) -> QMenu * {
+        for (QAction *a : menu->actions())
+            if (a->text() == title)
+                return a->menu();
+        return nullptr;
+    };
+    QMenu *smime = sub(QStringLiteral("S/MIME"));
+    ASSERT_TRUE(smime);
+    QStringList entries;
+    for (QAction *a : smime->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Info Zertifikat"), QStringLiteral("Einstellungen"),
+                                    QStringLiteral("Import Zertfikate \n(öffentlicher Schlüssel)"),
+                                    QStringLiteral("Signieren (S/MIME)"), QStringLiteral("Permanent Signieren (S/MIME)"),
+                                    QStringLiteral("Verschlüsseln (S/MIME)")}));
+    // The menu buttons of the ribbon come along as sub-menus.
+    QStringList format;
+    for (QAction *a : sub(QStringLiteral("Format"))->actions())
+        if (a->menu())
+            format << a->text();
+    EXPECT_EQ(format, (QStringList{QStringLiteral("Zeichensatz"), QStringLiteral("Priorität"), QStringLiteral("Hintergrund")}));
+
+    // "Info Zertifikat" from the menu, for a sender without a certificate: the message names the address.
+    for (QAction *a : smime->actions())
+        if (a->text() == QStringLiteral("Info Zertifikat"))
+            a->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().contains(
+        QStringLiteral("Kann Zertifikat für ich@example.org nicht finden oder Zertifikat ist nicht mehr gültig")))
+        << questions.first().toStdString();
+}
+
+// The states of the send format's actions hold from the moment the editor opens: in an HTML editor
+// neither the body encryption nor "Text und HTML" can be chosen; in a plain-text one "Nur Text" cannot.
+TEST_F(EditorTools, FormatActionStatesHoldWhenTheEditorOpens)
+{
+    const struct {
+        int format;
+        bool encrypt, text, textAndHtml, htmlOnly;
+    } cases[] = {{1, false, true, false, true}, {0, true, false, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        States.SendformatIndex = c.format;
+        TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+        // What the ribbon's buttons show.
+        auto shown = [&](const QString &page, const char *name) {
+            for (int i = 0; i < e->MenuPager->count(); ++i)
+                if (e->MenuPager->tabText(i) == page)
+                    for (QToolBar *tb : e->MenuPager->widget(i)->findChildren<QToolBar *>())
+                        if (QWidget *button = tb->widgetForAction(action(e, name)))
+                            return button->isEnabled();
+            ADD_FAILURE() << name << " is not on the page";
+            return false;
+        };
+        EXPECT_EQ(shown(QStringLiteral("Nachricht"), "cEncrypt"), c.encrypt);
+        EXPECT_EQ(shown(QStringLiteral("Format"), "cFormatText"), c.text);
+        EXPECT_EQ(shown(QStringLiteral("Format"), "cFormatTextAndHTML"), c.textAndHtml);
+        EXPECT_EQ(shown(QStringLiteral("Format"), "cFormatHTML"), c.htmlOnly);
+        EXPECT_EQ(e->BodyPages->currentWidget() == e->PlainEdit, c.format == 0);
+        e->SetModified(false);
+        QPointer<TfmMainWrite7> gone(e);
+        e->close();
+        ASSERT_TRUE(waitFor([&] { return gone.isNull(); }));
+    }
 }
 
 namespace {

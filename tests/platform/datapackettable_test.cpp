@@ -101,6 +101,78 @@ TEST(DataPacketTable, ReadsPlainFormAsCodePage)
     EXPECT_EQ(t.integer(t.appendRow(), "ID"), 5);
 }
 
+// Stored dates in every form a packet may hold: the packet's own form, ISO, and broken ones (empty
+// cells); each read as a local date-time, found by findRow and written back in the packet's form.
+TEST(DataPacketTable, ReadsStoredDatesInEveryForm)
+{
+    struct Case {
+        const char *field, *text;
+        QDateTime expected; // invalid: the cell reads as empty
+        const char *written;
+    };
+    const QDate zero(1899, 12, 30);
+    const Case cases[] = {
+        {"D", "20261214T10:30:15123", QDateTime(QDate(2026, 12, 14), QTime(10, 30, 15, 123)), "20261214T10:30:15123"},
+        {"D", "20261214T10:30:15", QDateTime(QDate(2026, 12, 14), QTime(10, 30, 15)), "20261214T10:30:15000"},
+        {"D", "20260229", {}, nullptr},                       // no such day
+        {"D", "20240229", QDateTime(QDate(2024, 2, 29), QTime(0, 0)), "20240229T00:00:00000"},
+        {"D", " 2026-03-01T08:09:10.5", QDateTime(QDate(2026, 3, 1), QTime(8, 9, 10, 500)), "20260301T08:09:10500"},
+        {"D", "20261214T25:00:00000", {}, nullptr},
+        {"D", "2026121x", {}, nullptr},
+        {"D", "", {}, nullptr},
+        {"DAY", "19991231", QDateTime(QDate(1999, 12, 31), QTime(0, 0)), "19991231"},
+        {"T", "07:05:03042", QDateTime(zero, QTime(7, 5, 3, 42)), "07:05:03042"},
+        {"T", "7:5", QDateTime(zero, QTime(7, 5)), "07:05:00000"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray packet = QByteArray("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                             "<FIELD attrname=\"D\" fieldtype=\"dateTime\"/>"
+                                             "<FIELD attrname=\"DAY\" fieldtype=\"date\"/>"
+                                             "<FIELD attrname=\"T\" fieldtype=\"time\"/>"
+                                             "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW ")
+            + c.field + "=\"" + c.text + "\"/></ROWDATA></DATAPACKET>";
+        DataPacketTable t;
+        ASSERT_TRUE(t.loadFromBytes(packet)) << c.text;
+        ASSERT_EQ(t.rowCount(), 1);
+        const QVariant v = t.value(0, c.field);
+        if (!c.expected.isValid()) {
+            EXPECT_FALSE(v.isValid()) << c.text;
+            EXPECT_TRUE(t.text(0, c.field).isEmpty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(v.typeId(), QMetaType::QDateTime) << c.text;
+        EXPECT_EQ(t.dateTime(0, c.field), c.expected) << c.text;
+        EXPECT_EQ(t.dateTime(0, c.field).timeSpec(), Qt::LocalTime) << c.text;
+        EXPECT_EQ(t.findRow(c.field, c.expected), 0) << c.text;
+        EXPECT_NE(t.toXml().indexOf(QByteArray(c.field) + "=\"" + c.written + '"'), -1) << t.toXml().constData();
+    }
+}
+
+// Rows name their fields in any order and case, non-ASCII names by Unicode rules; unknown names are
+// skipped.
+TEST(DataPacketTable, MatchesAttributesToFieldsInAnyOrderAndCase)
+{
+    const QByteArray packet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                              "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                              "<FIELD attrname=\"ID\" fieldtype=\"i4\" SUBTYPE=\"Autoinc\"/>"
+                              "<FIELD attrname=\"N\" fieldtype=\"string.uni\" WIDTH=\"80\"/>"
+                              "<FIELD attrname=\"\xc3\x84NDERUNG\" fieldtype=\"string.uni\" WIDTH=\"80\"/>"
+                              "<FIELD attrname=\"NOTE\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+                              "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+                              "<ROW ID=\"1\" N=\"eins\" \xc3\x84NDERUNG=\"gestern\" NOTE=\"a\"/>"
+                              "<ROW note=\"b\" \xc3\xa4nderung=\"heute\" Fremd=\"x\" n=\"zwei\" id=\"2\"/>"
+                              "<ROW NOTE=\"c\"/>"
+                              "</ROWDATA></DATAPACKET>";
+    DataPacketTable t;
+    ASSERT_TRUE(t.loadFromBytes(packet));
+    ASSERT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(column(t, "N"), QStringList({"eins", "zwei", ""}));
+    EXPECT_EQ(column(t, QString::fromUtf8("\xc3\x84NDERUNG")), QStringList({"gestern", "heute", ""}));
+    EXPECT_EQ(column(t, "NOTE"), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(t.integer(1, "ID"), 2);
+    EXPECT_FALSE(t.hasField("Fremd"));
+}
+
 TEST(DataPacketTable, RejectsDamagedPackets)
 {
     const char *cases[] = {

@@ -20,7 +20,7 @@
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailListModel.h"
 #include "store/FolderTreeFile.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/MessageHub.h"
 #include "store/OrdnerFile.h"
 #include "transport/OnlineState.h"
@@ -147,7 +147,7 @@ inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
 }
 
 // Online, then the window on a tree read from the mail folder (no last folder, no timed receiving) with
-// the road's options applied.
+// the receive options applied.
 [[nodiscard]] inline bool openOnlineRoadWindow(ShellTestEnv &env, std::unique_ptr<TfmBrisel> &w, std::unique_ptr<TFolderTree> &tree)
 {
     SetSystemOnlineOverride(true);
@@ -157,7 +157,7 @@ inline void attachTree(TfmBrisel &w, TFolderTree &tree, bool read = true)
         ADD_FAILURE() << "the tree has no Posteingang";
         return false;
     }
-    w->road()->ApplyOptions();
+    w->ApplyReceiveOptions();
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "ActionsFixture.h"
 
 #include "shell/actions/FlagActions.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "store/TfmXEDialogFolderSelect.h"
 
 #include <QTreeWidget>
@@ -78,7 +78,7 @@ TEST_F(LocalActionTable, EachActionOnASelectionShowsInTheFolderFiles)
     const Case cases[] = {
         {"Ungelesen", {0, 1}, trigger("cSetFlagReadNo"), "0=0 1=0 2=1", "3=1 4=1", "", ""},
         {"Gelesen", {0}, trigger("cSetFlagRead"), "0=1 1=0 2=1", "3=1 4=1", "", ""},
-        {"Nachverfolgen", {1, 2}, [this] { w->road()->flagActions()->SetFlag(MailList, FlagFollowUp, false); },
+        {"Nachverfolgen", {1, 2}, [this] { w->flagActions()->SetFlag(MailList, FlagFollowUp, false); },
          "0=1 1=16 2=17", "3=1 4=1", "", ""},
         {"Kopieren", {0}, [this] { pickNext(QStringLiteral("Projekt")); action("cMailCopy")->trigger(); },
          "0=1 1=16 2=17", "0=1 3=1 4=1", "", ""},

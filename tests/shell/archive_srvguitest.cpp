@@ -7,7 +7,7 @@
 #include "core/ListViewGroups.h"
 #include "core/UnitStates.h"
 #include "shell/actions/ArchiveActions.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPThreads.h"
 

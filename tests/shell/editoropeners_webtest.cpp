@@ -2,6 +2,7 @@
 // drops and the preview), each checked on the editor's snapshot: recipients, subject prefix, quoted
 // text, attachments.
 #include "support/TestTime.h"
+#include "../message/EditorWindows.h"
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "../store/MailRootFixture.h"
@@ -44,14 +45,11 @@ using namespace Platform;
 
 namespace {
 
+// The test waits for the window's own events; the ceiling scales with the machine's load.
 template <typename Done>
 bool waitFor(Done done, int ms = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < scaledMs(ms))
-        QTest::qWait(20);
-    return done();
+    return waitScaled(done, ms);
 }
 
 QByteArray sourceMail()
@@ -114,12 +112,7 @@ protected:
     {
         SetEditorStoreHandler({});
         SetReadReceiptQuestion({});
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         detachTree(w.get());
         tree.reset();
         w.reset();

@@ -13,7 +13,7 @@
 #include "platform/WindowMessages.h"
 #include "shell/list/MailListPane.h"
 #include "shell/actions/FlagActions.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"
@@ -130,10 +130,10 @@ TEST_F(FlagActions, FollowUpMarkTogglesWithItsImage)
     fill({{"Eins", 0x01}, {"Zwei", 0x08}});
     const int row = rowOf("Zwei");
     w->listPane()->SelectMailItem(row);
-    w->road()->flagActions()->SetFlag(MailList, FlagFollowUp, false);
+    w->flagActions()->SetFlag(MailList, FlagFollowUp, false);
     EXPECT_EQ(statuses(), QStringLiteral("Eins=1 Zwei=24"));
     EXPECT_EQ(image(row, TMailListModel::FollowUpImageRole).toInt(), 2);
-    w->road()->flagActions()->SetFlag(MailList, FlagFollowUp, false);
+    w->flagActions()->SetFlag(MailList, FlagFollowUp, false);
     EXPECT_EQ(statuses(), QStringLiteral("Eins=1 Zwei=8"));
     EXPECT_EQ(image(row, TMailListModel::FollowUpImageRole).toInt(), -1);
 }
@@ -181,7 +181,7 @@ TEST_F(FlagActions, AMessageMarkedReadElsewhereOffersUngelesenAtOnce)
     w->listPane()->SelectMailItem(row);
     ASSERT_FALSE(action("cSetFlagReadNo")->isEnabled());
     // As the read timer does it for the shown message: no new selection follows.
-    ASSERT_TRUE(w->road()->MarkRead(NodeInbox, MailList->item(row)));
+    ASSERT_TRUE(w->flagActions()->MarkRead(NodeInbox, MailList->item(row)));
     EXPECT_TRUE(action("cSetFlagReadNo")->isEnabled());
     EXPECT_FALSE(action("cSetFlagRead")->isEnabled());
     EXPECT_TRUE(statuses().contains(QStringLiteral("Eins=1"))) << statuses().toStdString();

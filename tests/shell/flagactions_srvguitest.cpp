@@ -7,7 +7,7 @@
 
 #include "core/ListViewGroups.h"
 #include "shell/actions/FlagActions.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 
@@ -97,7 +97,7 @@ TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
     action("CSetFlagAnswer")->trigger();
     ASSERT_TRUE(waitCache(QStringLiteral("a1=1 a2=0 a3=2 a4=1"))) << cacheStatuses().toStdString();
     EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));
-    w->road()->flagActions()->IMAP_SET_FLAG(FlagFollowUp, false);
+    w->flagActions()->IMAP_SET_FLAG(FlagFollowUp, false);
     EXPECT_EQ(cacheStatuses(), QStringLiteral("a1=1 a2=0 a3=18 a4=1"));
     QTest::qWait(scaledMs(300));
     EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));

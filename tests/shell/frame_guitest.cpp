@@ -1,5 +1,6 @@
 #include "support/Eventually.h"
 #include "ShellTestEnv.h"
+#include "core/uToolsCompStyle.h"
 
 #include "shell/frame/NavBar.h"
 #include "shell/frame/QuickBand.h"
@@ -394,8 +395,15 @@ TEST(Frame, SearchBoxButtonStates)
     EXPECT_EQ(w->BtnSearch->toolTip(), QStringLiteral("Suchen"));
     w->BtnSearch->click(); // an empty box starts nothing
     EXPECT_EQ(w->BtnSearch->toolTip(), QStringLiteral("Suchen"));
+    QStringList boxes; // the empty list holds no "Rechnung"
+    NkDlg::setTestHook([&boxes](const DialogQuestion &q) {
+        boxes << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
     QTest::keyClicks(w->EditBtnSearch, QStringLiteral("Rechnung"));
     QTest::keyClick(w->EditBtnSearch, Qt::Key_Return);
+    NkDlg::setTestHook({});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Text in Liste nicht gefunden")});
     EXPECT_EQ(w->BtnSearch->toolTip(), QStringLiteral("Beenden"));
     w->BtnSearch->click();
     EXPECT_TRUE(w->EditBtnSearch->text().isEmpty());

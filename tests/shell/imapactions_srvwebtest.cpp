@@ -15,7 +15,7 @@
 #include "shell/actions/ImapActions.h"
 #include "shell/actions/ImapCoordination.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreePane.h"
 #include "shell/frame/web/PreviewInstall.h"
 #include "store/OrdnerFile.h"

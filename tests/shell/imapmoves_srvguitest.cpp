@@ -9,7 +9,7 @@
 #include "core/ListViewGroups.h"
 #include "core/ServiceHook.h"
 #include "shell/frame/ToolbarPager.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"

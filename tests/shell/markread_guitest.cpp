@@ -9,7 +9,8 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/actions/FlagActions.h"
+#include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
@@ -39,7 +40,7 @@ protected:
                   << AddMailToOrdner(OrdnerDataOf(NodeInbox), message("Drei", 3), QStringLiteral("K"), 0, nullptr, 2);
         ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
         ASSERT_EQ(MailList->count(), 3);
-        w->road()->ApplyOptions();
+        w->ApplyReceiveOptions();
     }
     void TearDown() override
     {
@@ -82,7 +83,7 @@ TEST_F(MarkRead, OnlyTheShownMessageAfterTheDelay)
         for (int row = 0; row < MailList->count(); ++row)
             if (MailList->item(row) == item(n))
                 MailList->setSelected(row, true);
-    w->road()->MailShown(NodeInbox, item(0));
+    w->flagActions()->MailShown(NodeInbox, item(0));
     clock.advance(3999);
     EXPECT_EQ(fileStatus(0), 0);
     clock.advance(1);
@@ -92,12 +93,12 @@ TEST_F(MarkRead, OnlyTheShownMessageAfterTheDelay)
     EXPECT_EQ(item(1)->Flags & 1, 0);
 
     // An answered message is not new: it keeps its status.
-    w->road()->MailShown(NodeInbox, item(2));
+    w->flagActions()->MailShown(NodeInbox, item(2));
     clock.advance(10000);
     EXPECT_EQ(fileStatus(2), 2);
 
     // Another folder selected meanwhile: the mark does not land on the wrong list.
-    w->road()->MailShown(NodeInbox, item(1));
+    w->flagActions()->MailShown(NodeInbox, item(1));
     ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
     clock.advance(10000);
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
@@ -107,8 +108,8 @@ TEST_F(MarkRead, OnlyTheShownMessageAfterTheDelay)
 TEST_F(MarkRead, OptionOffNeverMarksByTime)
 {
     States.SignMailRead = false;
-    w->road()->ApplyOptions();
-    w->road()->MailShown(NodeInbox, item(1));
+    w->ApplyReceiveOptions();
+    w->flagActions()->MailShown(NodeInbox, item(1));
     clock.advance(3600 * 1000);
     EXPECT_EQ(fileStatus(1), 0);
 }

@@ -8,7 +8,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "shell/list/MailListPane.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/TrayIcon.h"
 #include "store/MailListModel.h"
 #include "shell/tree/FolderTreePane.h"
@@ -63,7 +63,10 @@ TEST(ReceiveMenus, BoundedSortedAndImapAccountsActivated)
     EXPECT_EQ(one->actions().first()->text(), QStringLiteral("Pop 01"));
     EXPECT_EQ(one->actions().last()->text(), QStringLiteral("Pop 26"));
     EXPECT_EQ(captions(mainMenu), captions(one));
-    EXPECT_TRUE(w->PMMainMenu->actions().contains(mainMenu->menuAction()));
+    // In the main menu, receiving one account comes right above activating an IMAP account.
+    const int receiveAt = w->PMMainMenu->actions().indexOf(mainMenu->menuAction());
+    ASSERT_GE(receiveAt, 0);
+    EXPECT_EQ(w->PMMainMenu->actions().indexOf(imap->menuAction()), receiveAt + 1);
     EXPECT_TRUE(imap->menuAction()->isVisible());
     EXPECT_EQ(captions(imap), (QStringList{"Imap A", "Imap B"}));
 

@@ -17,7 +17,7 @@
 #include "core/uToolsCompStyle.h"
 #include "shell/list/MailListPane.h"
 #include "shell/actions/ImapCoordination.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(NodeInbox && NodeOutbox && NodeSent);
         HRules = std::make_unique<THRules>();
         RulesChanged = false;
-        w->road()->ApplyOptions();
+        w->ApplyReceiveOptions();
         Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 640, 1); // the receive actions on
     }
     void TearDown() override

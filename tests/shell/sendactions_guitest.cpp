@@ -14,7 +14,7 @@
 #include "core/uToolsCompStyle.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/ShellServices.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/FollowUpReminders.h"
@@ -278,7 +278,7 @@ TEST_F(SendActions, TimersOpenDueFollowUpAndCalendarReminders)
 
     TTimerClock clock; // before the window: its timers run on this clock
     open("DoLastNode=0\r\n", "[Calendar]\r\nCalendarSoundPlay=0\r\n");
-    w->road()->FirstIdle();
+    w->timers()->StartAtFirstIdle();
     clock.advance(4999);
     EXPECT_TRUE(shownTopLevel<TfmXEDialogMarkRememb>().isEmpty());
     clock.advance(1);

@@ -1,7 +1,7 @@
 // The tray icon's states and hiding the main window to the tray.
 #include "ShellTestEnv.h"
 #include "core/uToolsCompStyle.h"
-#include "shell/actions/MailRoad.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/TrayIcon.h"
 #include "transport/OnlineState.h"
 
@@ -74,7 +74,7 @@ TEST(TrayIcon, AutomaticReceiveRefreshesIt)
     TTrayIcon *tray = InstallTrayIcon(w.get());
     ASSERT_FALSE(tray->isVisible());
     Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 640, 1); // "Alle empfangen" may run
-    w->road()->ApplyOptions();
+    w->ApplyReceiveOptions();
 
     // The option switched on meanwhile: the icon shows again only with the refresh after the next run.
     States.ShowTrayIcon = true;

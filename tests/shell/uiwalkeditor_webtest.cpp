@@ -2,6 +2,7 @@
 // user can see has a caption or a tooltip and no English word of the known list. (What each action does is
 // the editor's own tests' matter.) TOLVAR_WALK_SHOTS=<folder> also saves a picture of each ribbon page.
 #include "ShellRoadFixture.h"
+#include "../message/EditorWindows.h"
 #include "UiWalkWords.h"
 
 #include "message/write/web/TfmMainWrite7.h"
@@ -37,12 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
-            if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
-                e->SetModified(false);
-                e->close();
-            }
-        QTest::qWait(20);
+        closeEditorWindows();
         detachTree(w.get());
         tree.reset();
         w.reset();

@@ -28,11 +28,9 @@ namespace {
 // The output of a Python script given one file argument.
 QString runPython(const QString &script, const QString &path)
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!py.waitForFinished(scaledMs(30000)))
-        return QStringLiteral("python did not finish");
-    return QString::fromUtf8(py.readAllStandardOutput() + py.readAllStandardError());
+    QByteArray err;
+    const QByteArray out = runPythonOracle(script, {path}, {}, 30000, nullptr, &err);
+    return QString::fromUtf8(out + err);
 }
 
 QByteArray mail(int n, const QByteArray &extra = QByteArray())

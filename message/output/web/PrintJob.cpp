@@ -21,6 +21,12 @@ PrintDialogHook &dialogHook()
     return hook;
 }
 
+QPageLayout &pageLayout()
+{
+    static QPageLayout layout;
+    return layout;
+}
+
 int &loadTimeout()
 {
     static int ms = 30000;
@@ -36,6 +42,8 @@ void reportPrintError(const QString &reason)
 bool runPrintDialogs(Platform::WebView *view, bool preview)
 {
     QPrinter printer(QPrinter::HighResolution);
+    if (pageLayout().isValid())
+        printer.setPageLayout(pageLayout());
     QString error;
     bool printed = false;
     bool failed = false;
@@ -70,6 +78,16 @@ bool runPrintDialogs(Platform::WebView *view, bool preview)
 void setPrintDialogHook(PrintDialogHook hook)
 {
     dialogHook() = std::move(hook);
+}
+
+void SetPrintPageLayout(const QPageLayout &layout)
+{
+    pageLayout() = layout;
+}
+
+QPageLayout PrintPageLayout()
+{
+    return pageLayout();
 }
 
 void setPrintLoadTimeout(int ms)

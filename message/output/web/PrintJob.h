@@ -5,6 +5,7 @@
 // or timed-out print is reported to the user.
 #include "platform/web/WebView.h"
 
+#include <QPageLayout>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +20,10 @@ bool PrintWebView(Platform::WebView *view, QPrinter *printer, QString *error, in
 // asked for, sets the printer up and returns false to cancel. An empty hook shows the dialogs again.
 using PrintDialogHook = std::function<bool(QPrinter *printer, bool preview)>;
 void setPrintDialogHook(PrintDialogHook hook);
+
+// The page set-up ("Einrichten") every later print starts from; invalid until one was chosen.
+void SetPrintPageLayout(const QPageLayout &layout);
+QPageLayout PrintPageLayout();
 
 // How long a page may take to load before the job ends with an error (milliseconds).
 void setPrintLoadTimeout(int ms);

@@ -1,5 +1,7 @@
 #include "message/output/web/TfmXEDialogShowText.h"
 
+#include "core/FindDialog.h"
+
 #include "core/Protocol.h"
 #include "core/RichEditEx.h"
 #include "core/UnitMainIni.h"
@@ -45,19 +47,6 @@ QString formSizeFile()
         return {};
     return GetMailFilePath(QStringLiteral("FormSize9.ini"));
 }
-
-class InputFind : public RichEditFindDialog
-{
-public:
-    explicit InputFind(QString text) : m_text(std::move(text)) {}
-    QString findText() const override { return m_text; }
-    bool matchCase() const override { return false; }
-    bool wholeWord() const override { return false; }
-    void closeDialog() override {}
-
-private:
-    QString m_text;
-};
 
 } // namespace
 
@@ -242,12 +231,17 @@ bool TfmXEDialogShowText::ClearText()
 
 void TfmXEDialogShowText::find()
 {
-    QString text = m_lastFind;
-    if (!InputQueryStyled(QStringLiteral("Suchen"), QStringLiteral("Suchen nach:"), text) || text.isEmpty())
-        return;
-    m_lastFind = text;
-    InputFind dialog(text);
-    RichEditFindNext(dialog, MemoRaw);
+    if (!FindDialog1) {
+        FindDialog1 = new TFindDialog(this);
+        connect(FindDialog1, &TFindDialog::findNext, this, [this] {
+            m_lastFind = FindDialog1->findText();
+            RichEditFindNext(*FindDialog1, MemoRaw);
+        });
+    }
+    FindDialog1->setFindText(m_lastFind);
+    FindDialog1->show();
+    FindDialog1->raise();
+    FindDialog1->activateWindow();
 }
 
 void TfmXEDialogShowText::print(bool preview)

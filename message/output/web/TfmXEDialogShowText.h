@@ -8,6 +8,7 @@
 class QAction;
 class QMenu;
 class QTextEdit;
+class TFindDialog;
 class QToolBar;
 template <typename T> class QFutureWatcher;
 struct TBlacklistResult;
@@ -40,6 +41,7 @@ public:
     QMenu *PopupMenu = nullptr;
     QAction *aWordWrap = nullptr;
     QAction *aFind = nullptr;
+    TFindDialog *FindDialog1 = nullptr; // made on first use, kept open between searches
     QAction *aPrint = nullptr;
     QAction *aPreview = nullptr;
     QAction *aSaveAs = nullptr;

@@ -255,6 +255,10 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
         receipt->setChecked(States.ReceiptRecipient);
     ToggleBcc(States.ShowBCC);
     buildToolBars();
+    buildMainMenu();
+    // A new editor starts in the mode of its format with that mode's action states (no encryption
+    // of the body in HTML); the entry operations switch to plain text where the message asks for it.
+    SetHtmlMode();
     FillFromAccounts();
     resize(900, 680);
     loadBody(QString(), false);
@@ -744,10 +748,9 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     auto *to = new QPushButton(QStringLiteral("&An:"), header);
     to->setObjectName(QStringLiteral("BtnAn"));
     grid->addWidget(to, 1, 0);
-    edtTo = new QComboBox(header);
+    // The recipient history and its type-ahead are the combo's own (set up by SetupHistory).
+    edtTo = new TNkIniComboBox(header);
     edtTo->setObjectName(QStringLiteral("edtTo"));
-    edtTo->setEditable(true);
-    edtTo->setInsertPolicy(QComboBox::NoInsert);
     grid->addWidget(edtTo, 1, 1);
     connect(edtTo, &QComboBox::editTextChanged, this, [this] { SetModified(true); });
 

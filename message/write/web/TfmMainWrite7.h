@@ -3,6 +3,7 @@
 // through one entry operation, start it with InitWindow and show it. The HTML body is edited in the
 // program's browser view in edit mode, the plain-text body in a plain text field; storing and sending
 // hand one snapshot of the window to the message assembly (EditorStore.h).
+#include "core/NkIniComboBox.h"
 #include "message/compose/MailDocument.h"
 #include "message/write/EditorFill.h"
 #include "message/write/EditorStoreHook.h"
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
@@ -166,7 +168,7 @@ public:
     // ---- widgets by their design names ----
     QTabWidget *MenuPager = nullptr;
     QComboBox *EdtFrom = nullptr;
-    QComboBox *edtTo = nullptr;
+    TNkIniComboBox *edtTo = nullptr;
     QLineEdit *edtCC = nullptr;
     QLineEdit *edtBCC = nullptr;
     QLineEdit *edtSubject = nullptr;
@@ -186,6 +188,8 @@ public:
     QLabel *ModifiedLabel = nullptr;
     QTimer *TimerLatching = nullptr;
     QToolButton *BtnSMime = nullptr;
+    QToolButton *MainMenuButton = nullptr;
+    QMenu *PMMainMenu = nullptr;
     QLabel *LblSMimeAccount = nullptr;
 
 signals:
@@ -211,6 +215,8 @@ private:
     void updateSmimeIcon();
     void buildToolActions();
     void buildToolBars();
+    // The main-menu button's menu: every ribbon page as a sub-menu, then "Senden".
+    void buildMainMenu();
     void watchFieldDrops();
     bool dropOnField(QObject *watched, QEvent *event);
     void FillFromAccounts();
@@ -226,6 +232,7 @@ private:
 
     int m_number = 0;
     bool m_firstActivation = true;
+    QSize m_sizeBeforeClamp, m_clampedSize; // the size the screen forced at the first activation
     bool m_modified = false;
     int m_sendFormat = 1;
     int m_priority = 1;

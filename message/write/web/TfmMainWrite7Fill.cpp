@@ -607,19 +607,11 @@ void TfmMainWrite7::closeEvent(QCloseEvent *event)
         bool good = !list.isEmpty();
         for (const MailAddress &a : list)
             good = good && !IsInvalidMailAddress(a.address);
-        const QString historyFile = GetHistoryFile();
-        if (good && !historyFile.isEmpty()) {
-            QStringList lines;
-            QFile in(historyFile);
-            if (in.open(QIODevice::ReadOnly | QIODevice::Text))
-                lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            in.close();
-            lines.removeAll(to);
-            lines.prepend(to);
-            lines = lines.mid(0, qMax(0, States.HistoryMaxCount));
-            QFile out(historyFile);
-            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-                out.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        if (good) {
+            edtTo->blockSignals(true);
+            edtTo->setEditText(to);
+            edtTo->AddTextToHistory();
+            edtTo->blockSignals(false);
         }
     }
     event->accept();

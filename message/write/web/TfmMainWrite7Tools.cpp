@@ -50,7 +50,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QCompleter>
+#include <QCursor>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -110,6 +111,10 @@ void TfmMainWrite7::SaveFormSize()
         return;
     TFormSize size;
     size.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+    // A size the screen forced (a window placed further down or right) is not the user's: keeping it
+    // would make every later editor smaller still.
+    if (m_clampedSize.isValid() && size.geometry.size() == m_clampedSize && m_sizeBeforeClamp.isValid())
+        size.geometry.setSize(m_sizeBeforeClamp);
     size.maximized = isMaximized();
     size.valid = true;
     WriteFormSize(file, kFormSection, size);
@@ -127,8 +132,11 @@ void TfmMainWrite7::ClampToScreen()
         size.setWidth(qMax(300, area.right() + 1 - x()));
     if (y() + size.height() > area.bottom() + 1)
         size.setHeight(qMax(200, area.bottom() + 1 - y() - 60));
-    if (size != this->size())
+    if (size != this->size()) {
+        m_sizeBeforeClamp = this->size();
+        m_clampedSize = size;
         resize(size);
+    }
 }
 
 // ---- tools ----
@@ -231,26 +239,18 @@ void TfmMainWrite7::RedoFocused()
 
 void TfmMainWrite7::SetupHistory()
 {
+    // Setting the history file reloads the drop-down; what is typed stays.
     const QString current = edtTo->currentText();
     edtTo->blockSignals(true);
-    edtTo->clear();
     edtTo->setMaxCount(States.HistoryTo ? qMax(1, States.HistoryMaxCount) : 1);
-    if (States.HistoryTo) {
-        QFile history(GetHistoryFile());
-        if (history.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const QStringList lines = QString::fromUtf8(history.read(1024 * 1024)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString &line : lines.mid(0, qMax(0, States.HistoryMaxCount)))
-                if (!line.trimmed().isEmpty())
-                    edtTo->addItem(line.trimmed());
-        }
-    }
+    edtTo->setNkIniMaxCount(States.HistoryTo ? qMax(0, States.HistoryMaxCount) : 0);
+    edtTo->setNkIniAutoFindDelay(qMax(0, States.HistoryDelay));
+    edtTo->setNkIniAutoFind(States.HistoryAutoFind);
+    edtTo->setNkIniAutoFindCaseSensitive(!States.HistoryIgnoreCase);
+    edtTo->setNkIniEnbaled(States.HistoryTo);
+    edtTo->setNkIniLocation(GetHistoryFile());
     edtTo->setEditText(current);
     edtTo->blockSignals(false);
-    if (QCompleter *completer = edtTo->completer()) {
-        completer->setCaseSensitivity(States.HistoryIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        completer->setCompletionMode(States.HistoryAutoFind && States.HistoryTo ? QCompleter::InlineCompletion
-                                                                                : QCompleter::UnfilteredPopupCompletion);
-    }
     if (QAction *a = act("cDoHistoryTo"))
         a->setChecked(States.HistoryTo);
 }
@@ -548,6 +548,78 @@ void TfmMainWrite7::buildToolActions()
         toolsWrite(QStringLiteral("Style"), QStringLiteral("ViewStyleContactWrite"), icons);
         SetContactViewStyle(icons);
     });
+}
+
+namespace {
+
+// The tool bars and menu buttons of a ribbon page in the order they stand, row by row.
+void toolsCollectBars(QLayout *layout, QList<QWidget *> &bars)
+{
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (qobject_cast<QToolBar *>(item->widget()) || qobject_cast<QToolButton *>(item->widget()))
+            bars << item->widget();
+        else if (item->layout())
+            toolsCollectBars(item->layout(), bars);
+    }
+}
+
+// A button with a menu comes into the main menu as that menu, under the button's caption.
+void toolsAddButtonMenu(QMenu *target, QToolButton *button)
+{
+    if (!button || !button->menu())
+        return;
+    button->menu()->setTitle(button->text());
+    target->addMenu(button->menu());
+}
+
+} // namespace
+
+void TfmMainWrite7::buildMainMenu()
+{
+    PMMainMenu = new QMenu(this);
+    PMMainMenu->setObjectName(QStringLiteral("PMMainMenu"));
+    // Each page of the ribbon once more, with the same actions: their check marks and enabled states
+    // are the ribbon's. The font boxes stay on the ribbon.
+    for (int i = 0; i < MenuPager->count(); ++i) {
+        QWidget *page = MenuPager->widget(i);
+        if (auto *scroll = qobject_cast<QScrollArea *>(page))
+            page = scroll->widget();
+        QList<QWidget *> bars;
+        toolsCollectBars(page ? page->layout() : nullptr, bars);
+        QMenu *sub = PMMainMenu->addMenu(MenuPager->tabText(i));
+        sub->setObjectName(QStringLiteral("PMMain") + MenuPager->tabText(i));
+        for (QWidget *w : bars) {
+            if (!sub->isEmpty() && !sub->actions().constLast()->isSeparator())
+                sub->addSeparator();
+            auto *bar = qobject_cast<QToolBar *>(w);
+            if (!bar) {
+                toolsAddButtonMenu(sub, qobject_cast<QToolButton *>(w));
+                continue;
+            }
+            for (QAction *a : bar->actions()) {
+                QWidget *shown = bar->widgetForAction(a);
+                auto *button = qobject_cast<QToolButton *>(shown);
+                if (a->menu() || (button && button->defaultAction() == a))
+                    sub->addAction(a); // an action of the bar (a menu action shows its menu)
+                else if (button)
+                    toolsAddButtonMenu(sub, button);
+            }
+        }
+        if (!sub->isEmpty() && sub->actions().constLast()->isSeparator())
+            sub->removeAction(sub->actions().constLast());
+    }
+    PMMainMenu->addSeparator();
+    PMMainMenu->addAction(act("cMsgSendTread"));
+
+    MainMenuButton = new QToolButton(MenuPager);
+    MainMenuButton->setObjectName(QStringLiteral("MainMenuButton"));
+    MainMenuButton->setText(QStringLiteral("Menü"));
+    MainMenuButton->setAutoRaise(true);
+    connect(MainMenuButton, &QToolButton::clicked, this, [this] { PMMainMenu->popup(QCursor::pos()); });
+    MenuPager->setCornerWidget(MainMenuButton, Qt::TopRightCorner);
 }
 
 void TfmMainWrite7::buildToolBars()

@@ -6,6 +6,7 @@
 #include "shell/actions/web/EditorOpeners.h"
 #include "shell/pages/web/MessagePages.h"
 #include "shell/actions/web/OutputActions.h"
+#include "shell/actions/web/ViewerCommands.h"
 #include "shell/app/web/TimingPreview.h"
 #include "shell/preview/web/InterimHandOver.h"
 #include "shell/preview/web/PreviewPane.h"
@@ -52,6 +53,7 @@ extern "C" __attribute__((visibility("default"))) void TolvarInstallWebParts(Tfm
     TimingProbe::mark("engine-started");
     ConnectEditorOpenersToPreview(w);
     InstallMessagePages(w);
+    InstallViewerCommands(w);
     // Printing, the raw text and reading aloud a moment later: the system's speech engine starts its
     // service process while it is made, and the first message shown should not wait for that.
     // The speech engine comes with the late parts' module: loaded on a thread, not on the GUI thread.

@@ -1,0 +1,36 @@
+#pragma once
+// What the editor-window tests share: closing the editors a test left open, and acting on a modal dialog
+// once it is the active window.
+#include "message/write/web/TfmMainWrite7.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// Closes every editor window still open, unmodified, so that no close question waits for an answer.
+inline void closeEditorWindows()
+{
+    for (int n = 1; n <= TfmMainWrite7::MailWriteCount; ++n)
+        if (TfmMainWrite7 *e = TfmMainWrite7::FindMailWriteWindow(n)) {
+            e->SetModified(false);
+            e->close();
+        }
+    QTest::qWait(20);
+}
+
+// Runs act on the next modal dialog of type T as soon as it is the active one.
+template <class T> void whenModal(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}

@@ -1,0 +1,59 @@
+// The mail editor with the English interface: its ribbon, menus, fields and panels show no German text.
+#include "support/GermanText.h"
+#include "support/TestTime.h"
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/Translation.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "store/MailRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTest>
+
+using namespace german_text;
+
+TEST(EditorEnglish, TheEditorShowsNoGermanText)
+{
+    ScopedMailRoot mail; // the editor's folders in a temp folder, never the program's
+    States = TStates{};
+    Konten.clear();
+    TKonto k;
+    k.AccountName = QStringLiteral("Privat");
+    k.Address = QStringLiteral("ich@example.org");
+    k.Standard = true;
+    Konten.push_back(k);
+    RegisterTranslationIgnores();
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    ApplyLanguage(1);
+    ASSERT_TRUE(EnglishInForce());
+
+    auto *e = new TfmMainWrite7;
+    e->NewMailTo(QStringLiteral("bob@example.org"));
+    e->InitWindow(true, false);
+    e->resize(1000, 700);
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    ASSERT_TRUE(e->waitForBody());
+    QStringList texts = widgetTexts(e);
+    for (QAction *a : e->findChildren<QAction *>())
+        if (!a->isSeparator())
+            texts << QStringLiteral("action/") + a->objectName() + QStringLiteral(": ") + plain(a->text()).simplified();
+    EXPECT_GT(texts.size(), 50);
+    EXPECT_EQ(germanOf(texts), QStringList());
+    if (QDir().mkpath(QStringLiteral("/tmp/tolvar_shots")))
+        e->grab().save(QStringLiteral("/tmp/tolvar_shots/english_editor.png"));
+
+    e->SetModified(false);
+    e->close();
+    QTest::qWait(20);
+    ApplyLanguage(0);
+    QLocale::setDefault(QLocale::c());
+    Konten.clear();
+}
