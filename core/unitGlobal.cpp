@@ -272,6 +272,8 @@ QString FormatMailDateLong(const QDateTime &d)
 QString FormatLongDate(const QDateTime &d)
 {
     const QDate day = d.date();
+    if (!day.isValid())
+        return {}; // a message without a readable date: no day or month to name
     if (LanguageIndex == 0) {
         return QString::fromUtf16(GermanLongDays[day.dayOfWeek() - 1]) + QStringLiteral(", ")
                + QString::number(day.day()) + QStringLiteral(". ")

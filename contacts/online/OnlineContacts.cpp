@@ -235,6 +235,24 @@ QNetworkRequest OnlinePictureRequest(const QUrl &url)
     return request;
 }
 
+QNetworkReply *GetOnlinePicture(QNetworkAccessManager *net, const QUrl &url)
+{
+    QNetworkReply *reply = net->get(OnlinePictureRequest(url));
+    const auto tooBig = [reply] {
+        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxOnlinePicture
+               || reply->bytesAvailable() > kMaxOnlinePicture;
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooBig] {
+        if (tooBig())
+            reply->abort();
+    });
+    return reply;
+}
+
 bool ReadOnlinePictureFile(const QString &path, QByteArray &bytes, QByteArray &mimeType, QString &error)
 {
     QFile file(path);
@@ -450,19 +468,7 @@ void TOnlineContactsImport::fetchPhotos(int nextPage)
         return;
     }
     const auto [id, url] = m_photos.takeFirst();
-    QNetworkReply *reply = m_net->get(OnlinePictureRequest(url));
-    auto tooBig = [reply] {
-        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxOnlinePicture
-               || reply->bytesAvailable() > kMaxOnlinePicture;
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooBig] {
-        if (tooBig())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooBig] {
-        if (tooBig())
-            reply->abort();
-    });
+    QNetworkReply *reply = GetOnlinePicture(m_net, url);
     connect(reply, &QNetworkReply::finished, this, [this, reply, id = id, nextPage] {
         reply->deleteLater();
         // A picture that cannot be had leaves the contact without one; the import goes on.

@@ -13,6 +13,7 @@
 
 class QJsonObject;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 struct TOnlineContact
 {
@@ -50,6 +51,9 @@ QNetworkRequest OnlineApiRequest(const QUrl &api, const QString &token, const QS
 
 // A request for a contact's picture (https, also after redirects; no token).
 QNetworkRequest OnlinePictureRequest(const QUrl &url);
+// Fetches a contact's picture: the reply is cut off as soon as it announces or brings more than
+// kMaxOnlinePicture bytes.
+QNetworkReply *GetOnlinePicture(QNetworkAccessManager *net, const QUrl &url);
 
 // A picture file that may be sent to the service as a contact's picture: at most kMaxOnlinePicture bytes
 // and a JPEG, PNG or GIF that loads. false with a German reason otherwise.

@@ -578,20 +578,8 @@ void TfmXESyncOnlineContacts::showPicture(const QUrl &url)
 {
     if (url.scheme() != QLatin1String("https"))
         return;
-    m_pictureReply = m_net->get(OnlinePictureRequest(url));
+    m_pictureReply = GetOnlinePicture(m_net, url);
     QNetworkReply *reply = m_pictureReply;
-    const auto tooBig = [reply] {
-        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxOnlinePicture
-               || reply->bytesAvailable() > kMaxOnlinePicture;
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooBig] {
-        if (tooBig())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooBig] {
-        if (tooBig())
-            reply->abort();
-    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (m_pictureReply != reply)

@@ -1,5 +1,7 @@
 #include "message/write/EditorDialogs.h"
 
+#include "message/write/EditorFill.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -236,4 +238,18 @@ QString InsertImageDialog(QWidget *parent, const QString &chosen)
     if (d.exec() != QDialog::Accepted || !QFileInfo(image->text()).isFile())
         return QString();
     return BuildImageTag(alt->text(), image->text(), rg->checkedId());
+}
+
+QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder)
+{
+    const QString file = QFileDialog::getOpenFileName(parent, QStringLiteral("Bild einfügen"), QString(),
+                                                      QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp)"));
+    if (file.isEmpty())
+        return {};
+    const QString placed = folder.copyFile(file);
+    if (placed.isEmpty())
+        return {};
+    const QString tag = InsertImageDialog(parent, placed);
+    return tag.isEmpty() ? QString()
+                         : QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped());
 }

@@ -65,3 +65,7 @@ int AskReadReceipt(const QString &sender, QWidget *parent);
 
 // The picture dialog: chooses a file, then the size; the picture tag or empty.
 QString InsertImageDialog(QWidget *parent, const QString &file = QString());
+class TEditorFolder;
+// "Bild": the user picks a picture file, the editor's folder gets its own copy (a message only ever carries
+// pictures placed there), the picture dialog its size; the tag naming the copy, or empty.
+QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder);

@@ -64,6 +64,7 @@ TEST(Global, ListDateTexts)
     EXPECT_EQ(FormatMailDate(QDateTime(today.addDays(30), QTime(1, 0))).size(), 8);
 
     EXPECT_EQ(FormatLongDate(QDateTime(QDate(2026, 3, 2), QTime(14, 7))), QStringLiteral("Montag, 2. März 2026 14:07"));
+    EXPECT_EQ(FormatLongDate(QDateTime()), QString()); // a mail without a date header
     EXPECT_EQ(FormatMailDateLong(QDateTime(QDate(2026, 3, 2), QTime(14, 7))),
               QStringLiteral("Montag, 2. März 2026 14:07"));
 }

@@ -179,6 +179,9 @@ qint64 residentNowMb()
 // reads, not twice as much (a growing buffer moved to a block of double size).
 TEST(HostileServer, PopAnswerWithoutEndHoldsAboutItsBound)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own allocator and shadow memory make the peak meaningless";
+#endif
     QProcess proc;
     const quint16 port = startHostile(proc, QStringLiteral("pop3-no-dot"));
     ASSERT_NE(port, 0) << proc.readAllStandardError().constData();

@@ -453,17 +453,9 @@ void TfmMainWrite7::buildActions()
             InsertHtml(tag);
     });
     makeAction("cInsertImage", QStringLiteral("Bild"), [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Bild einfügen"), QString(),
-                                                          QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        if (file.isEmpty())
-            return;
-        // The picture goes into the editor's folder: the message only carries pictures the editor placed.
-        const QString placed = m_folder.copyFile(file);
-        if (placed.isEmpty())
-            return;
-        const QString tag = InsertImageDialog(this, placed);
+        const QString tag = PlacePictureDialog(this, m_folder);
         if (!tag.isEmpty())
-            InsertHtml(QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped()));
+            InsertHtml(tag);
     });
     makeAction("cInsertCode", QStringLiteral("HTML Code"), [this] {
         TfmXEDialogHTMLCode d(this);

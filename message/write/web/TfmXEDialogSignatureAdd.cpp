@@ -268,16 +268,9 @@ void TfmXEDialogSignatureAdd::InsertHtml(const QString &html)
 
 void TfmXEDialogSignatureAdd::insertPicture()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Bild einfügen"), QString(),
-                                                      QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp)"));
-    if (file.isEmpty())
-        return;
-    const QString placed = m_folder.copyFile(file);
-    if (placed.isEmpty())
-        return;
-    const QString tag = InsertImageDialog(this, placed);
+    const QString tag = PlacePictureDialog(this, m_folder);
     if (!tag.isEmpty())
-        InsertHtml(QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped()));
+        InsertHtml(tag);
     EWBSignature->setFocus();
 }
 

@@ -12,6 +12,22 @@
 #include <QListWidget>
 #include <QMenu>
 
+namespace {
+
+// The files go to the chosen cloud: at once through its own client, else through the upload window.
+void uploadToCloud(TfmBrisel *window, const QList<QPair<QString, QString>> &files)
+{
+    CopyToTempCloud(files);
+    auto *dialog = new TfmXEDialogCloud(true, window);
+    if (States.CloudIsInstalled) {
+        dialog->UploadAndClose();
+        return;
+    }
+    dialog->show();
+}
+
+} // namespace
+
 void InstallCloudUpload(TfmBrisel *window, TPreviewPane *pane)
 {
     QMenu *menu = pane->PMAttach;
@@ -42,13 +58,7 @@ void InstallCloudUpload(TfmBrisel *window, TPreviewPane *pane)
         }
         if (files.isEmpty())
             return;
-        CopyToTempCloud(files);
-        auto *dialog = new TfmXEDialogCloud(true, window);
-        if (States.CloudIsInstalled) {
-            dialog->UploadAndClose();
-            return;
-        }
-        dialog->show();
+        uploadToCloud(window, files);
     });
     QObject::connect(settings, &QAction::triggered, pane, [window] {
         auto *dialog = new TfmXEDialogCloud(false, window);
@@ -59,13 +69,7 @@ void InstallCloudUpload(TfmBrisel *window, TPreviewPane *pane)
     TMessageWindowServices services = MessageWindowServices();
     services.cloudName = [](int id) { return CloudProviderName(id); };
     services.cloudSave = [window](QWidget *, const QList<QPair<QString, QString>> &files) {
-        CopyToTempCloud(files);
-        auto *dialog = new TfmXEDialogCloud(true, window);
-        if (States.CloudIsInstalled) {
-            dialog->UploadAndClose();
-            return;
-        }
-        dialog->show();
+        uploadToCloud(window, files);
     };
     services.cloudSettings = [window](QWidget *) {
         auto *dialog = new TfmXEDialogCloud(false, window);
