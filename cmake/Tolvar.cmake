@@ -44,7 +44,7 @@ function(tolvar_subsystem)
   if(websrcs)
     add_library(tolvar_${ARG_NAME}_web STATIC ${websrcs})
     target_link_libraries(tolvar_${ARG_NAME}_web PUBLIC tolvar_${ARG_NAME} Qt6::WebEngineWidgets)
-    tolvar_pch(tolvar_${ARG_NAME}_web)
+    tolvar_pch(tolvar_${ARG_NAME}_web lib_web)
     tolvar_unity(tolvar_${ARG_NAME}_web)
     if(TARGET tolvar_platform_web AND NOT ARG_NAME STREQUAL "platform")
       target_link_libraries(tolvar_${ARG_NAME}_web PUBLIC tolvar_platform_web)
@@ -59,22 +59,62 @@ function(tolvar_subsystem)
   endif()
 endfunction()
 
-# Precompiled headers: parsing the Qt and standard headers is most of a file's compile time, so each
-# library and each test program with several files parses them once. Only outside headers go in: a
-# change to our own headers rebuilds no more than it did.
+# Precompiled headers: parsing the Qt and standard headers is a large part of each unit's compile time.
+# One header is precompiled per kind of target and shared by every target of that kind (REUSE_FROM): a
+# header of its own per target cost more to build (6-9 CPU s each) than its eight-file units saved. Only
+# outside headers go in: a change to our own headers rebuilds no more than it did.
+# GCC uses a shared header only where the macros the headers test are defined alike; the donor has the
+# smallest set of Qt modules of its kind, and donor and users all get the flags that GMime adds to most
+# targets (-D_LARGEFILE64_SOURCE -pthread). -Winvalid-pch warns of a header that is not used.
 option(TOLVAR_PCH "Build with precompiled headers" OFF)
 set(TOLVAR_PCH_HEADERS
     <algorithm> <atomic> <functional> <map> <memory> <mutex> <optional> <vector>
-    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject>
-    <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QApplication> <QWidget> <QDialog>
-    <QLabel> <QLineEdit> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QTreeWidget>)
-function(tolvar_pch target)
-  get_target_property(srcs ${target} SOURCES)
-  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
-  list(LENGTH srcs n)
-  if(TOLVAR_PCH AND n GREATER 2)
-    target_precompile_headers(${target} PRIVATE ${TOLVAR_PCH_HEADERS} ${ARGN})
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer>
+    <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QUrl> <QLocale> <QMutex>
+    <QApplication> <QWidget> <QDialog> <QAction> <QMenu> <QToolBar> <QLabel> <QLineEdit> <QPushButton>
+    <QCheckBox> <QComboBox> <QVBoxLayout> <QHBoxLayout> <QTreeWidget> <QTreeView> <QHeaderView>
+    <QListWidget>)
+set(TOLVAR_PCH_TEST_HEADERS <gtest/gtest.h> <QTest> <QSignalSpy> <QTemporaryDir> <QProcess>
+    <QElapsedTimer> <QJsonDocument> <QJsonArray> <QJsonObject> <thread>)
+set(TOLVAR_PCH_WEB_HEADERS <QWebEnginePage> <QWebEngineView>)
+
+# tolvar_pch_donor(<kind> <libraries...>): the target whose precompiled header the targets of <kind>
+# (lib, lib_web, test, test_web) reuse. It compiles one empty file.
+function(tolvar_pch_donor kind)
+  set(donor tolvar_pch_${kind})
+  set(src ${CMAKE_BINARY_DIR}/pch/${kind}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// the shared precompiled header's own unit\n")
+  add_library(${donor} OBJECT ${src})
+  set_target_properties(${donor} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_link_libraries(${donor} PRIVATE ${ARGN})
+  target_compile_options(${donor} PRIVATE ${GMIME_CFLAGS_OTHER})
+  set(headers ${TOLVAR_PCH_HEADERS})
+  if(kind MATCHES "^test")
+    list(APPEND headers ${TOLVAR_PCH_TEST_HEADERS})
+    target_compile_options(${donor} PRIVATE ${TOLVAR_TEST_CODE_OPT})
   endif()
+  if(kind MATCHES "web$")
+    list(APPEND headers ${TOLVAR_PCH_WEB_HEADERS})
+  endif()
+  target_precompile_headers(${donor} PRIVATE ${headers})
+endfunction()
+if(TOLVAR_PCH)
+  tolvar_pch_donor(lib Qt6::Widgets Qt6::Network)
+  tolvar_pch_donor(lib_web Qt6::Widgets Qt6::Network Qt6::WebEngineWidgets)
+endif()
+
+# tolvar_pch(<target> [<kind>]): <target> uses the shared precompiled header of <kind> (lib by default;
+# lib_web, test, test_web).
+function(tolvar_pch target)
+  if(NOT TOLVAR_PCH)
+    return()
+  endif()
+  set(kind lib)
+  if(ARGC GREATER 1)
+    set(kind ${ARGV1})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tolvar_pch_${kind})
+  target_compile_options(${target} PRIVATE ${GMIME_CFLAGS_OTHER})
 endfunction()
 
 # Unity builds: parsing the Qt, GMime and standard headers is most of each file's compile time, so the
