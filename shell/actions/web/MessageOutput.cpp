@@ -127,7 +127,9 @@ QString BuildPrintDocument(TfmBrisel *window)
     const TOutputSource source = outputSource(window);
     if (!source.view || source.raw.isEmpty())
         return {};
-    const WebView::Snapshot snap = source.view->snapshot();
+    // Asked for by the user: a busy machine's renderer may take longer than a quick look would wait, and
+    // an empty answer would print or save nothing without a word.
+    const WebView::Snapshot snap = source.view->snapshot(30000);
     const QString header = printHeader(source.raw);
     QString body;
     if (snap.selectionType == QLatin1String("Range") && !snap.selectionText.isEmpty()) {
