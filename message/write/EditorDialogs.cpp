@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -252,4 +253,31 @@ QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder)
     const QString tag = InsertImageDialog(parent, placed);
     return tag.isEmpty() ? QString()
                          : QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped());
+}
+
+QToolBar *SettingsPageHead(QDialog *page, QVBoxLayout *layout, const QString &caption, const QString &hint,
+                           const char *barName)
+{
+    auto *heading = new QLabel(QStringLiteral("<b>%1</b>").arg(caption), page);
+    heading->setObjectName(QStringLiteral("lCaption"));
+    layout->addWidget(heading);
+    auto *hintLabel = new QLabel(hint, page);
+    hintLabel->setObjectName(QStringLiteral("lHint"));
+    layout->addWidget(hintLabel);
+    auto *bar = new QToolBar(page);
+    bar->setObjectName(QLatin1String(barName));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(bar);
+    return bar;
+}
+
+void SettingsPageCloseRow(QDialog *page, QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Schließen"), page);
+    close->setObjectName(QStringLiteral("btnClose"));
+    row->addWidget(close);
+    layout->addLayout(row);
+    QObject::connect(close, &QPushButton::clicked, page, &QDialog::accept);
 }

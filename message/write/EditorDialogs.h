@@ -66,6 +66,14 @@ int AskReadReceipt(const QString &sender, QWidget *parent);
 // The picture dialog: chooses a file, then the size; the picture tag or empty.
 QString InsertImageDialog(QWidget *parent, const QString &file = QString());
 class TEditorFolder;
+class QToolBar;
+class QVBoxLayout;
+// The frame of the editor's settings pages (templates, text blocks): the bold caption, the hint and a
+// text-only tool bar under them, already in the layout; the list goes below it.
+QToolBar *SettingsPageHead(QDialog *page, QVBoxLayout *layout, const QString &caption, const QString &hint,
+                           const char *barName);
+// "Schließen" at the bottom right, closing the page.
+void SettingsPageCloseRow(QDialog *page, QVBoxLayout *layout);
 // "Bild": the user picks a picture file, the editor's folder gets its own copy (a message only ever carries
 // pictures placed there), the picture dialog its size; the tag naming the copy, or empty.
 QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder);

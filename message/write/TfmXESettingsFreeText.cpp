@@ -1,3 +1,4 @@
+#include "message/write/EditorDialogs.h"
 #include "message/write/TfmXESettingsFreeText.h"
 
 #include "core/OnlineHelp.h"
@@ -23,15 +24,7 @@ TfmXESettingsFreeText::TfmXESettingsFreeText(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Textbausteine"));
     EditDialog = new TfmXEDialogFreeTextAdd(this);
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("<b>Textblöcke</b>"), this);
-    heading->setObjectName(QStringLiteral("lCaption"));
-    layout->addWidget(heading);
-    auto *hint = new QLabel(QStringLiteral("Textbausteine hinzufügen, verwalten, oder löschen"), this);
-    hint->setObjectName(QStringLiteral("lHint"));
-    layout->addWidget(hint);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbFreeText"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolBar *bar = SettingsPageHead(this, layout, QStringLiteral("Textblöcke"), QStringLiteral("Textbausteine hinzufügen, verwalten, oder löschen"), "tbFreeText");
     auto add = [this, bar](const char *name, const QString &caption, void (TfmXESettingsFreeText::*run)()) {
         QAction *a = bar->addAction(caption);
         a->setObjectName(QLatin1String(name));
@@ -44,20 +37,13 @@ TfmXESettingsFreeText::TfmXESettingsFreeText(QWidget *parent) : QDialog(parent)
     QAction *help = bar->addAction(QStringLiteral("Hilfe"));
     help->setObjectName(QStringLiteral("aHelp"));
     connect(help, &QAction::triggered, this, [] { ShowHelpTopic(HelpContext); });
-    layout->addWidget(bar);
     lvFreeText = new QTreeWidget(this);
     lvFreeText->setObjectName(QStringLiteral("lvFreeText"));
     lvFreeText->setRootIsDecorated(false);
     lvFreeText->setHeaderLabels({QStringLiteral("Bezeichnung"), QStringLiteral("Text")});
     lvFreeText->setColumnWidth(0, 180);
     layout->addWidget(lvFreeText, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *close = new QPushButton(QStringLiteral("Schließen"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    row->addWidget(close);
-    layout->addLayout(row);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    SettingsPageCloseRow(this, layout);
     connect(lvFreeText, &QTreeWidget::itemDoubleClicked, this, &TfmXESettingsFreeText::aEditExecute);
     auto enable = [this, edit, remove] {
         for (QAction *a : {edit, remove})

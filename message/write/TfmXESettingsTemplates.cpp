@@ -1,3 +1,4 @@
+#include "message/write/EditorDialogs.h"
 #include "message/write/TfmXESettingsTemplates.h"
 
 #include "core/SystemTools.h"
@@ -40,15 +41,7 @@ TfmXESettingsTemplates::TfmXESettingsTemplates(QWidget *parent) : QDialog(parent
     setObjectName(QStringLiteral("TfmXESettingsTemplates"));
     setWindowTitle(QStringLiteral("Vorlagen"));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("<b>Vorlagen</b>"), this);
-    heading->setObjectName(QStringLiteral("lCaption"));
-    layout->addWidget(heading);
-    auto *hint = new QLabel(QStringLiteral("Vorlagen hinzufügen, verwalten, oder löschen"), this);
-    hint->setObjectName(QStringLiteral("lHint"));
-    layout->addWidget(hint);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbTemplates"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolBar *bar = SettingsPageHead(this, layout, QStringLiteral("Vorlagen"), QStringLiteral("Vorlagen hinzufügen, verwalten, oder löschen"), "tbTemplates");
     auto add = [this, bar](const char *name, const QString &caption, void (TfmXESettingsTemplates::*run)()) {
         QAction *a = bar->addAction(caption);
         a->setObjectName(QLatin1String(name));
@@ -63,17 +56,10 @@ TfmXESettingsTemplates::TfmXESettingsTemplates(QWidget *parent) : QDialog(parent
     QAction *help = bar->addAction(QStringLiteral("Hilfe"));
     help->setObjectName(QStringLiteral("aHelp"));
     connect(help, &QAction::triggered, this, [] { ShowHelpTopic(HelpContext); });
-    layout->addWidget(bar);
     lvTemplates = new QListWidget(this);
     lvTemplates->setObjectName(QStringLiteral("lvTemplates"));
     layout->addWidget(lvTemplates, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *close = new QPushButton(QStringLiteral("Schließen"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    row->addWidget(close);
-    layout->addLayout(row);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    SettingsPageCloseRow(this, layout);
     connect(lvTemplates, &QListWidget::itemDoubleClicked, this, &TfmXESettingsTemplates::aEditExecute);
     connect(lvTemplates, &QListWidget::currentRowChanged, this, [edit, rename, remove](int row) {
         for (QAction *a : {edit, rename, remove})

@@ -96,6 +96,17 @@ QString capUtf8(const QString &text, int bytes)
 
 } // namespace
 
+void PrepareMailSaveDialog(TMySaveDialog &dialog, const QString &subject)
+{
+    dialog.setOverwritePrompt(true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString start = States.PathInsertText;
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    dialog.setDirectory(start);
+    dialog.selectFile(ProposedMailFileName(subject));
+}
+
 QString ProposedMailFileName(const QString &subject, const QString &extension)
 {
     QString name = MakeValidFileName(subject).simplified();
@@ -413,13 +424,7 @@ void TMessageActions::SaveMailExecute()
     dialog.setNameFilters({QStringLiteral("Standard Mail Format (*.eml)"), QStringLiteral("Textdatei (*.txt)"),
                            QStringLiteral("Html Format (*.html)"), QStringLiteral("Alle Dateien (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setOverwritePrompt(true);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QString start = States.PathInsertText;
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath();
-    dialog.setDirectory(start);
-    dialog.selectFile(ProposedMailFileName(subject));
+    PrepareMailSaveDialog(dialog, subject);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString path = dialog.fileName();

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QString>
 
+class TMySaveDialog;
 class QMenu;
 class TfmBrisel;
 class TfmXEDialogNotes;
@@ -53,6 +54,9 @@ private:
 // The file name "Speichern unter ..." proposes for a subject: characters file names forbid removed, no
 // leading "." or "-", no "..", at most 255 bytes (UTF-8) with the extension; "Tolvar" when nothing is left.
 QString ProposedMailFileName(const QString &subject, const QString &extension = QString());
+// A save dialog for a message: asks before overwriting, starts in the last text folder ("Path Insert
+// Text", else the home folder) and proposes the subject's file name.
+void PrepareMailSaveDialog(TMySaveDialog &dialog, const QString &subject);
 // The HTML file of a message as "Speichern unter ..." writes it: six header lines, a rule, the body.
 QByteArray MailHtmlFile(const QString &subject, const QString &from, const QString &to, const QString &date,
                         const QString &received, const QString &cc, const QString &body);

@@ -214,13 +214,7 @@ bool SaveMessageHtml(TfmBrisel *w)
     dialog.setWindowTitle(QStringLiteral("HTML-Nachricht"));
     dialog.setNameFilter(QStringLiteral("HTML-Datei (*.html *.htm)"));
     dialog.setDefaultSuffix(QStringLiteral("html"));
-    dialog.setOverwritePrompt(true);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QString start = States.PathInsertText;
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath();
-    dialog.setDirectory(start);
-    dialog.selectFile(ProposedMailFileName(subject));
+    PrepareMailSaveDialog(dialog, subject);
     if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
         return false;
     const QString path = dialog.fileName();
