@@ -3,6 +3,7 @@
 // or a tooltip, no English word of a known list, and is either disabled or does something a user sees:
 // a window or dialog, a message, a change of state. TOLVAR_WALK_SHOTS=<folder> also saves a picture of
 // every page and of every window an action opens (run under Xvfb for the real look).
+#include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "UiWalkWords.h"
 
@@ -262,6 +263,16 @@ protected:
         closer.start();
         a->trigger();
         QTest::qWait(80);
+        auto repainted = [&] {
+            for (const auto &[window, image] : pictures)
+                if (before.windows.count(window) && window->isVisible() && window->grab().toImage() != image)
+                    return true;
+            return false;
+        };
+        // An effect that travels through posted messages comes later on a busy machine: wait for it (with a
+        // ceiling) before calling the action one that does nothing.
+        if (!modal && before == seen() && !repainted())
+            waitScaled([&] { return modal || !(before == seen()); }, 1500);
         closer.stop();
         const Seen after = seen();
         // Windows the action opened: photographed and closed again, so the next action starts as this one did.
@@ -272,9 +283,7 @@ protected:
                 top->close();
             }
         // Failing all else, the windows' pictures: a calendar's other view, a sorted tree, a filled-in form.
-        bool changed = modal || !(before == after);
-        for (const auto &[window, image] : pictures)
-            changed = changed || (before.windows.count(window) && window->isVisible() && window->grab().toImage() != image);
+        const bool changed = modal || !(before == after) || repainted();
         if (a && a->isCheckable() && a->isChecked() != wasChecked)
             a->trigger(); // back as it was
         QTest::qWait(20);
