@@ -1,8 +1,8 @@
 // The mail editor with big documents, offscreen, each against a reference taken by turns in the same
 // run (the machine's load cancels out of the ratios): opening an answer to a 1 MB HTML mail (from the
-// raw message to the body loaded and ready for typing) against the preview showing that mail; typing
-// into a 1 MB HTML draft (a key press to the document holding the new character) against typing into
-// an empty draft. TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's
+// raw message to the body loaded and ready for typing, in the edit view an editor before it made ready)
+// against the preview showing that mail; typing into a 1 MB HTML draft (a key press to the document
+// holding the new character) against typing into an empty draft. TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's
 // own time for one typed character at the start, middle and end of the big draft and for reading its
 // whole text.
 #include "core/UnitStates.h"
@@ -54,6 +54,15 @@ void closeEditor(TfmMainWrite7 *e)
     QApplication::processEvents();
 }
 
+// The spare edit view that an editor has made ready for the next one, as after a user's pause.
+void waitForSpare()
+{
+    QElapsedTimer t;
+    t.start();
+    while (!TfmMainWrite7::SpareBodyReady() && t.elapsed() < 5000)
+        QTest::qWait(20);
+}
+
 // The preview's pair of views in a window of their own, as the main window shows a selected message.
 struct Preview {
     QTabWidget pages;
@@ -94,6 +103,12 @@ struct LoadStamps {
         QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, context, [this, &clock] {
             text += QStringLiteral(" new-renderer@%1").arg(clock.elapsed());
         });
+        QObject::connect(page, &QWebEnginePage::loadStarted, context, [this, &clock, page] {
+            text += QStringLiteral(" start(%1)@%2").arg(page->requestedUrl().scheme()).arg(clock.elapsed());
+        });
+        QObject::connect(page, &QWebEnginePage::loadFinished, context, [this, &clock](bool ok) {
+            text += QStringLiteral(" end(%1)@%2").arg(ok ? "ok" : "failed").arg(clock.elapsed());
+        });
     }
 };
 
@@ -108,6 +123,7 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         warm->show();
         warm->waitForBody(30000);
         closeEditor(warm);
+        waitForSpare();
     }
     std::vector<double> editor, shown;
     for (auto _ : state) {
@@ -153,6 +169,7 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
                      qPrintable(previewStamps.text), shown.back());
         state.PauseTiming();
         closeEditor(e);
+        waitForSpare();
         state.ResumeTiming();
     }
     state.counters["editor_ms"] = median(editor);

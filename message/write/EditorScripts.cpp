@@ -24,22 +24,39 @@ function tlvClean(root, own) {
         if (n.nodeName === 'LINK' && (n.getAttribute('rel') || '').toLowerCase() === 'stylesheet') { n.remove(); continue; }
         n.remove();
     }
-    function scheme(v) { return (v || '').replace(/[\s\u0000-\u001f]+/g, '').toLowerCase(); }
+    // The scheme as the engine reads it (blanks and control characters inside do not count), from the
+    // text before the first colon only: a long data address is not copied for it.
+    var blank = /[\s\u0000-\u001f]+/g;
+    function scheme(v) {
+        var c = v.indexOf(':');
+        if (c < 0) return '';
+        var s = v.substring(0, c).toLowerCase();
+        return s === 'http' || s === 'https' || s === 'mailto' ? s : s.replace(blank, '');
+    }
+    function afterScheme(v) {
+        return v.substring(v.indexOf(':') + 1, v.indexOf(':') + 65).replace(blank, '').toLowerCase();
+    }
+    // One pass over the elements; most of a large mail's have no attributes and cost nothing.
     var all = root.querySelectorAll('*');
     for (var j = 0; j < all.length; ++j) {
         var e = all[j];
+        if (!e.hasAttributes()) continue;
         for (var k = e.attributes.length - 1; k >= 0; --k) {
-            var a = e.attributes[k], name = a.name.toLowerCase(), v = scheme(a.value);
-            if (name.indexOf('on') === 0 || name === 'formaction' || name === 'srcdoc') { e.removeAttribute(a.name); continue; }
-            if (/^(javascript|vbscript|livescript):/.test(v)) { e.removeAttribute(a.name); continue; }
-            if ((name === 'href' || name === 'xlink:href' || name === 'action') && /^data:/.test(v)) { e.removeAttribute(a.name); continue; }
+            var a = e.attributes[k], name = a.name.toLowerCase();
+            if (name.charCodeAt(0) === 111 && name.charCodeAt(1) === 110 || name === 'formaction' || name === 'srcdoc') {
+                e.removeAttribute(a.name); continue;
+            }
+            var s = scheme(a.value);
+            if (s === 'javascript' || s === 'vbscript' || s === 'livescript') { e.removeAttribute(a.name); continue; }
+            if ((name === 'href' || name === 'xlink:href' || name === 'action') && s === 'data') { e.removeAttribute(a.name); continue; }
         }
-        if (e.nodeName === 'IMG') {
-            var src = e.getAttribute('src') || '';
-            var s = scheme(src);
-            var mine = own && src.indexOf(own) === 0 && src.indexOf('..') < 0;
-            if (!(mine || /^cid:/.test(s) || /^data:image\//.test(s))) e.remove();
-        }
+    }
+    var images = root.querySelectorAll('img');
+    for (var m = 0; m < images.length; ++m) {
+        var src = images[m].getAttribute('src') || '';
+        var sc = scheme(src);
+        var mine = own && src.indexOf(own) === 0 && src.indexOf('..') < 0;
+        if (!(mine || sc === 'cid' || sc === 'data' && afterScheme(src).indexOf('image/') === 0)) images[m].remove();
     }
     var bodies = root.querySelectorAll ? root.querySelectorAll('body,table,td') : [];
     for (var b = 0; b < bodies.length; ++b) {

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWebEngineHistory>
 
 namespace {
 
@@ -346,6 +348,48 @@ TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
     EXPECT_TRUE(doc.html.contains(QStringLiteral("<b>fett</b>")));
     EXPECT_TRUE(doc.html.contains(QStringLiteral(">klick</a>")));
     EXPECT_NE(e->windowTitle(), QStringLiteral("x"));
+}
+
+// The next editor takes the edit view made ahead of need: it shows its own text only, nothing of the
+// editor before it, no way back to an earlier page, and typing and cleaning work there as in any other.
+TEST_F(EditorWindowTest, NextEditorTakesTheSpareViewClean)
+{
+    QPointer<TfmMainWrite7> first = openEditor(QStringLiteral("a@example.org"));
+    typeIntoBody(first, QStringLiteral("Geheimnis"));
+    ASSERT_TRUE(waitUntil([&] { return bodyText(first).contains(QStringLiteral("Geheimnis")); }));
+    ASSERT_TRUE(waitUntil([] { return TfmMainWrite7::SpareBodyReady(); })) << "no spare view was made";
+    const QString firstUrl = first->EWB->url().toString();
+
+    auto *second = new TfmMainWrite7;
+    EXPECT_FALSE(TfmMainWrite7::SpareBodyReady()); // taken
+    second->SetBodyHtml(QStringLiteral("<p>Zweite</p><img src=\"https://tracker.example/p.gif\"><b onclick=\"x()\">fett</b>"
+                                       "<img alt=\"punkt\" src=\" DATA:image/gif;base64,R0lGODlhAQABAAAAACw=\">"));
+    second->InitWindow(false, false);
+    second->show();
+    ASSERT_TRUE(second->waitForBody());
+    EXPECT_NE(second->EWB, first->EWB);
+    EXPECT_EQ(second->EWB->parentWidget(), second->BodyPages);
+    EXPECT_EQ(second->EWB->objectName(), QStringLiteral("EWB"));
+    const QString live = second->EWB->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML")).toString();
+    EXPECT_FALSE(live.contains(QStringLiteral("Geheimnis")));
+    EXPECT_FALSE(live.contains(QStringLiteral("tracker.example")));
+    EXPECT_FALSE(live.contains(QStringLiteral("onclick")));
+    EXPECT_TRUE(live.contains(QStringLiteral("alt=\"punkt\""))); // a picture of its own data stays
+    EXPECT_TRUE(second->EWB->runScriptAndWait(QStringLiteral("document.designMode")).toString() == QStringLiteral("on"));
+    for (const QWebEngineHistoryItem &item : second->EWB->history()->items()) {
+        EXPECT_NE(item.url().toString(), firstUrl);
+        // Back leads at most to the empty page the spare held, never to text.
+        if (item.url() != second->EWB->url())
+            EXPECT_LE(item.url().toLocalFile().isEmpty() ? 0 : QFileInfo(item.url().toLocalFile()).size(), 4096);
+    }
+    typeIntoBody(second, QStringLiteral("Neu"));
+    EXPECT_TRUE(waitUntil([&] { return bodyText(second).contains(QStringLiteral("Neu")); }));
+    EXPECT_FALSE(bodyText(second).contains(QStringLiteral("Geheimnis")));
+    // The first keeps its own text.
+    EXPECT_TRUE(bodyText(first).contains(QStringLiteral("Geheimnis")));
+    EXPECT_FALSE(bodyText(first).contains(QStringLiteral("Neu")));
+    // Once the second's body is there a new spare follows for the third.
+    EXPECT_TRUE(waitUntil([] { return TfmMainWrite7::SpareBodyReady(); }));
 }
 
 TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)

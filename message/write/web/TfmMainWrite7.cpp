@@ -68,8 +68,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
 
 #include <exception>
+#include <utility>
 
 int TfmMainWrite7::MailWriteCount = 0;
 
@@ -129,7 +131,57 @@ int readSectionInt(const QString &section, const QString &key, int def)
     return OptionsIni ? OptionsIni->readInteger(section, key, def) : def;
 }
 
+// A spare edit view whose engine page already exists and holds an empty document: the next editor
+// takes it instead of waiting while the engine makes a page of its own. It is made a while after an
+// editor's body has loaded (never during the program's start) and is never reused after an editor.
+constexpr int kSpareDelayMs = 400;
+
+QPointer<Platform::WebView> &spareView()
+{
+    static QPointer<Platform::WebView> view;
+    return view;
+}
+
+void makeSpareView()
+{
+    if (spareView() || QCoreApplication::closingDown())
+        return;
+    auto *view = new Platform::WebView(nullptr, Platform::WebView::Mode::Edit);
+    view->setObjectName(QStringLiteral("SpareEWB"));
+    // From a private file as the editor's documents come: the engine keeps file pages in a process
+    // of their own, and an empty inline page would have it start that process again for the first
+    // real document.
+    view->setInlineLimit(0);
+    view->loadHtml(BuildHTMLPageCharset(QString()));
+    spareView() = view;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        // The views go before the engine's profile does.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete spareView(); });
+        qAddPostRoutine([] { delete spareView(); });
+    }
+}
+
+// The spare once its empty document has loaded (a load still running would end in the editor's
+// hands as a failed one), without the history of that document.
+Platform::WebView *takeSpareView()
+{
+    Platform::WebView *view = spareView();
+    if (!view || !view->isDocumentLoaded())
+        return nullptr;
+    spareView() = nullptr;
+    view->history()->clear();
+    view->setObjectName(QString());
+    return view;
+}
+
 } // namespace
+
+bool TfmMainWrite7::SpareBodyReady()
+{
+    return spareView() && spareView()->isDocumentLoaded();
+}
 
 // ---- creation ----
 
@@ -198,7 +250,9 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
 
     BodyPages = new QStackedWidget(right);
     BodyPages->setObjectName(QStringLiteral("BodyPages"));
-    EWB = new Platform::WebView(BodyPages, Platform::WebView::Mode::Edit);
+    EWB = takeSpareView();
+    if (!EWB)
+        EWB = new Platform::WebView(BodyPages, Platform::WebView::Mode::Edit);
     EWB->setObjectName(QStringLiteral("EWB"));
     EWB->setContextMenuPolicy(Qt::CustomContextMenu);
     // Big documents load from a private file: far quicker in the engine than an inline page.
@@ -225,6 +279,8 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
         m_bodyLoaded = ok;
         m_bodyFailed = !ok;
         if (ok) {
+            if (!std::exchange(m_spareAsked, true))
+                QTimer::singleShot(kSpareDelayMs, qApp, &makeSpareView);
             EWB->runScript(EditorPrepareScript(ownPrefix()));
             watchBodyInput();
             if (!m_pendingInsert.isEmpty()) {

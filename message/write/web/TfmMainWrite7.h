@@ -49,6 +49,8 @@ public:
     static TfmMainWrite7 *FindMailWriteWindow(int n);
     // Program end: every editor asks with Yes and No only, then closes.
     static void CloseAllEditors();
+    // Whether the next editor finds an edit view made ahead of need, ready to take.
+    static bool SpareBodyReady();
 
     void InitWindow(bool focusRecipient, bool focusStep);
 
@@ -242,6 +244,7 @@ private:
     QString m_inReplyTo, m_references; // of an answer, so that it threads with what it answers
     bool m_bodyLoaded = false;
     bool m_bodyFailed = false;
+    bool m_spareAsked = false;
     QString m_pendingInsert;
     TEditorFolder m_folder;
     QSplitter *m_split = nullptr;
