@@ -379,8 +379,9 @@ TEST_F(EditorWindowTest, NextEditorTakesTheSpareViewClean)
     for (const QWebEngineHistoryItem &item : second->EWB->history()->items()) {
         EXPECT_NE(item.url().toString(), firstUrl);
         // Back leads at most to the empty page the spare held, never to text.
-        if (item.url() != second->EWB->url())
+        if (item.url() != second->EWB->url()) {
             EXPECT_LE(item.url().toLocalFile().isEmpty() ? 0 : QFileInfo(item.url().toLocalFile()).size(), 4096);
+        }
     }
     typeIntoBody(second, QStringLiteral("Neu"));
     EXPECT_TRUE(waitUntil([&] { return bodyText(second).contains(QStringLiteral("Neu")); }));
