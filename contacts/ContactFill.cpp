@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
+#include <QMutex>
 #include <QPointer>
 #include <QRunnable>
 #include <QSet>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
 
@@ -209,21 +211,55 @@ namespace {
 
 // Frees what a fill no longer shows on a pool thread: the cells of a whole book and its sort keys, freed
 // one by one on the main thread, would hold up the fill that replaces them. The cells' texts are shared
-// by reference counts, which may drop on any thread.
+// by reference counts, which may drop on any thread. The next fill waits until these frees are done:
+// run beside its load, they hold the allocator's lock against it and cost both more than the wait.
+struct ReleaseCount
+{
+    QMutex lock;
+    QWaitCondition done;
+    int pending = 0;
+};
+
+ReleaseCount &releases()
+{
+    static ReleaseCount count;
+    return count;
+}
+
+void waitForReleases()
+{
+    ReleaseCount &r = releases();
+    QMutexLocker locker(&r.lock);
+    while (r.pending > 0)
+        r.done.wait(&r.lock);
+}
+
 class ReleaseJob : public QRunnable
 {
 public:
     ReleaseJob(Platform::DataPacketTable book, QHash<int, std::vector<QCollatorSortKey>> keys)
         : m_book(std::move(book)), m_keys(std::move(keys))
     {
+        QMutexLocker locker(&releases().lock);
+        ++releases().pending;
     }
-    void run() override
+    ~ReleaseJob() override
+    {
+        release();
+        ReleaseCount &r = releases();
+        QMutexLocker locker(&r.lock);
+        --r.pending;
+        r.done.wakeAll();
+    }
+    void run() override { release(); }
+
+private:
+    void release()
     {
         m_book = Platform::DataPacketTable();
         m_keys.clear();
     }
 
-private:
     Platform::DataPacketTable m_book;
     QHash<int, std::vector<QCollatorSortKey>> m_keys;
 };
@@ -507,6 +543,7 @@ void TContactListModel::sortCards(int field, Qt::SortOrder order)
 
 void TContactListModel::fill(TAddrDataBase *db, const QString &group, int sortColumn, Qt::SortOrder order, bool sort)
 {
+    waitForReleases();
     Platform::DataPacketTable book;
     Fields f;
     std::vector<Entry> entries;
