@@ -264,9 +264,19 @@ QStringList LetterGroupNames()
 
 int LetterGroupOf(const QString &text)
 {
-    QString t = text;
-    t.remove(QLatin1Char('"'));
-    t = t.toUpper();
-    const QChar first = t.isEmpty() ? QChar() : t.at(0);
+    // The first letter of the text without its quotes, in upper case. Only that letter is upper-cased
+    // (a list of 100,000 asks once a row): upper case maps each character on its own, though one may
+    // become two ("ß" gives "SS"), so the first of its result is what the whole text's would begin with.
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('"'))
+        ++i;
+    if (i == text.size())
+        return 'A';
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c >= 'A' && c <= 'Z' ? c : 'A';
+    const qsizetype units = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    const QString upper = text.mid(i, units).toUpper();
+    const QChar first = upper.isEmpty() ? QChar() : upper.at(0);
     return first >= QLatin1Char('A') && first <= QLatin1Char('Z') ? first.unicode() : 'A';
 }

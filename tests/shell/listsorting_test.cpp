@@ -99,3 +99,22 @@ TEST(ListSorting, GermanSubjectOrderAndStableTiesSmallAndLarge)
         }
     }
 }
+
+// The letter group is the first letter, quotes left out, in upper case; what upper case makes of a
+// letter outside A-Z counts as "A", unless it begins with one ("ß" gives "SS", the ligature "ﬀ" "FF").
+TEST(ListSorting, LetterGroupsOfFirstLetters)
+{
+    const struct
+    {
+        const char *text;
+        char group;
+    } cases[] = {
+        {"", 'A'},          {"\"", 'A'},          {"\"\"\"", 'A'},        {"zebra", 'Z'},
+        {"Zebra", 'Z'},     {"\"quer", 'Q'},      {"\"\"m\"", 'M'},       {"\"9 Leben\"", 'A'},
+        {" a", 'A'},        {"\xc3\xa4pfel", 'A'}, {"\xc3\x96l", 'A'},     {"\xc3\x9f" "e", 'S'},
+        {"\xef\xac\x80x", 'F'}, {"\xc7\x86", 'A'}, {"\xf0\x9d\x90\x80x", 'A'}, {"_b", 'A'},
+        {"\xc2\xa0" "b", 'A'},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LetterGroupOf(QString::fromUtf8(c.text)), int(c.group)) << c.text;
+}
