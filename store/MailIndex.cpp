@@ -694,17 +694,19 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
         blocks.push_back(newEntryBlock(counted * sizeof(TMIdx)));
         std::byte *block = blocks.back().get();
         entries.resize(counted);
+        // Each thread takes the next run left: a helper that has not started yet leaves its runs to the others.
         const size_t runs = starts.size();
-        auto parseRuns = [&](size_t from, size_t to) {
-            for (size_t r = from; r < to; ++r)
+        std::atomic<size_t> next{0};
+        auto parseRuns = [&] {
+            for (size_t r = next++; r < runs; r = next++)
                 parseIndexEntries(image, starts[r], r * kRun, std::min(counted, (r + 1) * kRun), block, entries);
         };
         const size_t threads =
             counted < 3 * kRun ? 1 : std::min<size_t>(runs, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         std::vector<std::thread> pool;
         for (size_t t = 1; t < threads; ++t)
-            pool.emplace_back(parseRuns, runs * t / threads, runs * (t + 1) / threads);
-        parseRuns(0, runs / threads);
+            pool.emplace_back(parseRuns);
+        parseRuns();
         for (std::thread &th : pool)
             th.join();
     }

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -47,38 +48,45 @@ unsigned sortThreads(size_t rows)
     return rows < kThreadedRows ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-// Runs work(0) … work(count - 1), each on a thread of its own (the first on the calling one).
-template<typename Work> void onThreads(size_t count, Work work)
+// Runs work(i, thread) for i from 0 to count - 1 on up to `threads` threads, the calling one (thread 0)
+// among them. Each takes the next item left: on a busy machine the calling thread does the work of a
+// helper that has not started yet instead of waiting for it.
+template<typename Work> void shareOnThreads(size_t count, unsigned threads, Work work)
 {
+    std::atomic<size_t> next{0};
+    auto run = [&](unsigned thread) {
+        for (size_t i = next++; i < count; i = next++)
+            work(i, thread);
+    };
     std::vector<std::thread> pool;
-    for (size_t i = 1; i < count; ++i)
-        pool.emplace_back(work, i);
-    if (count > 0)
-        work(size_t(0));
+    for (unsigned t = 1; t < threads && t < count; ++t)
+        pool.emplace_back(run, t);
+    run(0);
     for (std::thread &th : pool)
         th.join();
 }
 
-// std::stable_sort's result, made on several threads for a large list: the parts are sorted side by side,
+// std::stable_sort's result, made on several threads for a large list: parts are sorted side by side,
 // then merged in pairs (a merge takes the earlier part's element first among equals, as a stable sort does).
 template<typename T, typename Less> void stableSortOnThreads(std::vector<T> &items, Less less)
 {
     const size_t n = items.size();
-    const size_t parts = sortThreads(n);
-    if (parts <= 1) {
+    const unsigned threads = sortThreads(n);
+    if (threads <= 1) {
         std::stable_sort(items.begin(), items.end(), less);
         return;
     }
+    constexpr size_t kParts = 8;
     std::vector<size_t> bounds;
-    for (size_t i = 0; i <= parts; ++i)
-        bounds.push_back(n * i / parts);
-    onThreads(parts, [&](size_t i) {
+    for (size_t i = 0; i <= kParts; ++i)
+        bounds.push_back(n * i / kParts);
+    shareOnThreads(kParts, threads, [&](size_t i, unsigned) {
         std::stable_sort(items.begin() + std::ptrdiff_t(bounds[i]), items.begin() + std::ptrdiff_t(bounds[i + 1]), less);
     });
     std::vector<T> merged(n);
     while (bounds.size() > 2) {
         const size_t runs = bounds.size() - 1;
-        onThreads((runs + 1) / 2, [&](size_t m) {
+        shareOnThreads((runs + 1) / 2, threads, [&](size_t m, unsigned) {
             const auto from = std::ptrdiff_t(bounds[2 * m]), middle = std::ptrdiff_t(bounds[std::min(2 * m + 1, runs)]),
                        to = std::ptrdiff_t(bounds[std::min(2 * m + 2, runs)]);
             std::merge(items.begin() + from, items.begin() + middle, items.begin() + middle, items.begin() + to,
@@ -160,10 +168,13 @@ void TListSortKeys::prepare(const std::vector<TMIdx *> &rows, int kind)
     // several threads, each with its own collator.
     const unsigned threads = sortThreads(missing.size());
     std::vector<std::optional<Keyed>> made(missing.size());
-    onThreads(threads, [&](size_t t) {
-        QCollator collator = makeGermanCollator();
-        const size_t from = missing.size() * t / threads, to = missing.size() * (t + 1) / threads;
-        for (size_t i = from; i < to; ++i) {
+    std::vector<std::optional<QCollator>> collators(threads);
+    constexpr size_t kChunk = 2048;
+    shareOnThreads((missing.size() + kChunk - 1) / kChunk, threads, [&](size_t chunk, unsigned thread) {
+        if (!collators[thread])
+            collators[thread].emplace(makeGermanCollator());
+        const QCollator &collator = *collators[thread];
+        for (size_t i = chunk * kChunk; i < std::min(missing.size(), (chunk + 1) * kChunk); ++i) {
             const QString text = SortText(*missing[i], kind);
             made[i].emplace(Keyed{collator.sortKey(text), LetterGroupOf(text)});
         }
