@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -98,13 +99,15 @@ double median(std::vector<double> v)
 }
 
 // The fill, timed by turns with the book's load alone (open and close of the table) in the same run,
-// so the machine's load cancels out of the ratios.
+// so the machine's load cancels out of the ratios. A fill frees the rows it replaces on a pool thread;
+// each turn starts once that is done, so neither figure pays for the other's frees.
 void BM_LoadAndFillPage(benchmark::State &state)
 {
     book();
     TContactListModel model(TContactLayout::PageList);
     std::vector<double> fillWall, fillCpu, loadWall, loadCpu;
     for (auto _ : state) {
+        QThreadPool::globalInstance()->waitForDone();
         QElapsedTimer t;
         t.start();
         double c = cpuMs();
@@ -113,6 +116,7 @@ void BM_LoadAndFillPage(benchmark::State &state)
         AddrDataBase->closeTable();
         loadCpu.push_back(cpuMs() - c);
         loadWall.push_back(double(t.nsecsElapsed()) / 1e6);
+        QThreadPool::globalInstance()->waitForDone();
         t.restart();
         c = cpuMs();
         model.fill(AddrDataBase, {}, 0, Qt::AscendingOrder, true);

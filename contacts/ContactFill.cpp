@@ -8,11 +8,14 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
+#include <QMutex>
 #include <QPointer>
+#include <QRunnable>
 #include <QSet>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
-#include <numeric>
 
 QString AllGroupsText()
 {
@@ -204,6 +207,65 @@ TContactFill ReadContactRows(TAddrDataBase *db, const QString &group, TContactLa
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Frees what a fill no longer shows on a pool thread: the cells of a whole book and its sort keys, freed
+// one by one on the main thread, would hold up the fill that replaces them. The cells' texts are shared
+// by reference counts, which may drop on any thread. The next fill waits until these frees are done:
+// run beside its load, they hold the allocator's lock against it and cost both more than the wait.
+struct ReleaseCount
+{
+    QMutex lock;
+    QWaitCondition done;
+    int pending = 0;
+};
+
+ReleaseCount &releases()
+{
+    static ReleaseCount count;
+    return count;
+}
+
+void waitForReleases()
+{
+    ReleaseCount &r = releases();
+    QMutexLocker locker(&r.lock);
+    while (r.pending > 0)
+        r.done.wait(&r.lock);
+}
+
+class ReleaseJob : public QRunnable
+{
+public:
+    ReleaseJob(Platform::DataPacketTable book, QHash<int, std::vector<QCollatorSortKey>> keys)
+        : m_book(std::move(book)), m_keys(std::move(keys))
+    {
+        QMutexLocker locker(&releases().lock);
+        ++releases().pending;
+    }
+    ~ReleaseJob() override
+    {
+        release();
+        ReleaseCount &r = releases();
+        QMutexLocker locker(&r.lock);
+        --r.pending;
+        r.done.wakeAll();
+    }
+    void run() override { release(); }
+
+private:
+    void release()
+    {
+        m_book = Platform::DataPacketTable();
+        m_keys.clear();
+    }
+
+    Platform::DataPacketTable m_book;
+    QHash<int, std::vector<QCollatorSortKey>> m_keys;
+};
+
+} // namespace
+
 TContactListModel::TContactListModel(TContactLayout layout, QObject *parent)
     : QAbstractTableModel(parent), m_layout(layout), m_headers(ContactLayoutColumns(layout))
 {
@@ -219,38 +281,135 @@ int TContactListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_headers.size());
 }
 
+QString TContactListModel::caption(const Entry &e) const
+{
+    switch (m_layout) {
+    case TContactLayout::PageList: {
+        if (e.isList)
+            return cell(e, m_fields.fn);
+        const QString saveas = cell(e, m_fields.saveas);
+        return saveas.isEmpty() ? cell(e, m_fields.fn) : saveas;
+    }
+    case TContactLayout::Picker:
+        return cell(e, m_fields.fn);
+    case TContactLayout::Panel:
+    case TContactLayout::MemberChooser:
+        return cell(e, e.isList ? m_fields.fn : m_fields.saveas);
+    }
+    return {};
+}
+
+QString TContactListModel::column(const Entry &e, int c) const
+{
+    switch (m_layout) {
+    case TContactLayout::PageList:
+        if (e.isList)
+            return c == 0 ? cell(e, m_fields.fn) : c == 2 ? cell(e, m_fields.email[0]) : QString();
+        switch (c) {
+        case 0:
+            return cell(e, m_fields.fn);
+        case 1:
+            return cell(e, m_fields.n);
+        case 2: {
+            QString addresses = cell(e, m_fields.email[0]);
+            for (int slot = 1; slot < 3; ++slot) {
+                const QString more = cell(e, m_fields.email[slot]);
+                if (!more.isEmpty())
+                    addresses += QLatin1Char(',') + more;
+            }
+            return addresses;
+        }
+        case 3:
+            return cell(e, m_fields.homevoice);
+        case 4:
+            return cell(e, m_fields.workvoice);
+        case 5:
+            return cell(e, m_fields.homeurl);
+        case 6:
+            return cell(e, m_fields.workurl);
+        }
+        return {};
+    case TContactLayout::Picker:
+        switch (c) {
+        case 0:
+            return e.isList ? QString() : cell(e, m_fields.n);
+        case 1:
+            return address(e);
+        case 2:
+            return e.isList ? QString() : cell(e, m_fields.homeurl);
+        case 3:
+            return QString::number(e.id);
+        }
+        return {};
+    case TContactLayout::Panel:
+    case TContactLayout::MemberChooser:
+        return c == 0 ? address(e) : QString();
+    }
+    return {};
+}
+
+TContactRow TContactListModel::row(int r) const
+{
+    const Entry &e = m_rows[r];
+    TContactRow row;
+    row.id = e.id;
+    row.isList = e.isList;
+    row.group = cell(e, m_fields.group);
+    row.caption = caption(e);
+    const int columns = int(m_headers.size()) - 1;
+    row.columns.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        row.columns.append(column(e, c));
+    row.address = address(e);
+    row.name = cell(e, m_fields.fn);
+    row.phone = cell(e, m_fields.homevoice);
+    row.mobile = cell(e, m_fields.homecell);
+    row.picture = cell(e, m_fields.imagelink);
+    row.seq = e.seq;
+    return row;
+}
+
+QList<TContactRow> TContactListModel::rows() const
+{
+    QList<TContactRow> out;
+    out.reserve(m_rows.size());
+    for (int r = 0; r < int(m_rows.size()); ++r)
+        out.append(row(r));
+    return out;
+}
+
 QVariant TContactListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    const TContactRow &r = m_rows[index.row()];
+    const Entry &e = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return index.column() == 0 ? r.caption : r.columns.value(index.column() - 1);
+        return index.column() == 0 ? caption(e) : column(e, index.column() - 1);
     case Qt::DecorationRole:
         if (index.column() == 0) {
-            const QIcon &icon = r.isList ? m_listIcon : m_contactIcon;
+            const QIcon &icon = e.isList ? m_listIcon : m_contactIcon;
             if (!icon.isNull())
                 return icon;
         }
         return {};
     case IdRole:
-        return r.id;
+        return e.id;
     case IsListRole:
-        return r.isList;
+        return e.isList;
     case AddressRole:
-        return r.address;
+        return address(e);
     case NameRole:
-        return r.name;
+        return cell(e, m_fields.fn);
     case PhoneRole:
-        return r.phone;
+        return cell(e, m_fields.homevoice);
     case MobileRole:
-        return r.mobile;
+        return cell(e, m_fields.homecell);
     case PictureRole:
-        return r.picture;
+        return cell(e, m_fields.imagelink);
     case GroupRole:
-        return r.group;
+        return cell(e, m_fields.group);
     default:
         return {};
     }
@@ -285,8 +444,8 @@ QMimeData *TContactListModel::mimeData(const QModelIndexList &indexes) const
 {
     QList<qint32> ids;
     for (const QModelIndex &i : indexes)
-        if (i.column() == 0 && i.row() < m_rows.size())
-            ids.append(m_rows[i.row()].id);
+        if (i.column() == 0 && i.row() < int(m_rows.size()))
+            ids.append(m_rows[size_t(i.row())].id);
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << ids;
@@ -313,56 +472,50 @@ void TContactListModel::setIcons(const QIcon &contact, const QIcon &list)
 
 int TContactListModel::rowOfId(qint32 id) const
 {
-    for (int r = 0; r < m_rows.size(); ++r)
+    for (size_t r = 0; r < m_rows.size(); ++r)
         if (m_rows[r].id == id)
-            return r;
+            return int(r);
     return -1;
 }
 
-QString TContactListModel::sortText(const TContactRow &row, int column) const
+QString TContactListModel::sortText(const Entry &e, int column) const
 {
-    return column == 0 ? row.caption : row.columns.value(column - 1);
+    return column == 0 ? caption(e) : this->column(e, column - 1);
 }
 
-void TContactListModel::sortBy(const std::function<QString(const TContactRow &)> &text, int cacheKey,
-                               Qt::SortOrder order)
+void TContactListModel::sortBy(const std::function<QString(const Entry &)> &text, int cacheKey, Qt::SortOrder order)
 {
     std::vector<QCollatorSortKey> &keys = m_keys[cacheKey];
-    if (keys.size() != size_t(m_rows.size())) {
+    if (keys.size() != m_rows.size()) {
         keys.clear();
         keys.reserve(m_rows.size());
-        std::vector<const TContactRow *> bySeq(m_rows.size());
-        for (const TContactRow &r : m_rows)
-            bySeq[r.seq] = &r;
+        std::vector<const Entry *> bySeq(m_rows.size());
+        for (const Entry &e : m_rows)
+            bySeq[size_t(e.seq)] = &e;
         const TNameOrder &names = NameOrder();
-        for (const TContactRow *r : bySeq)
-            keys.push_back(names.key(text(*r)));
+        for (const Entry *e : bySeq)
+            keys.push_back(names.key(text(*e)));
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<qint32> beforeSeq;
+    std::vector<int> beforeSeq;
+    beforeSeq.reserve(size_t(before.size()));
     for (const QModelIndex &i : before)
-        beforeSeq.push_back(m_rows[i.row()].seq);
-    // Positions are sorted, then the rows moved once: moving whole rows inside the sort costs more
-    // than the comparisons.
-    std::vector<int> at(m_rows.size());
-    std::iota(at.begin(), at.end(), 0);
-    std::stable_sort(at.begin(), at.end(), [&](int a, int b) {
-        const int c = keys[m_rows[a].seq].compare(keys[m_rows[b].seq]);
+        beforeSeq.push_back(m_rows[size_t(i.row())].seq);
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Entry &a, const Entry &b) {
+        const int c = keys[size_t(a.seq)].compare(keys[size_t(b.seq)]);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
-    QList<TContactRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (int r : at)
-        sorted.append(std::move(m_rows[r]));
-    m_rows = std::move(sorted);
-    std::vector<int> rowOfSeq(m_rows.size());
-    for (int r = 0; r < m_rows.size(); ++r)
-        rowOfSeq[m_rows[r].seq] = r;
-    QModelIndexList after;
-    for (qsizetype i = 0; i < before.size(); ++i)
-        after.append(index(rowOfSeq[beforeSeq[i]], before[i].column()));
-    changePersistentIndexList(before, after);
+    if (!before.isEmpty()) {
+        std::vector<int> rowOfSeq(m_rows.size());
+        for (size_t r = 0; r < m_rows.size(); ++r)
+            rowOfSeq[size_t(m_rows[r].seq)] = int(r);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            after.append(index(rowOfSeq[size_t(beforeSeq[size_t(i)])], before[i].column()));
+        changePersistentIndexList(before, after);
+    }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -370,36 +523,108 @@ void TContactListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_headers.size())
         return;
-    sortBy([this, column](const TContactRow &r) { return sortText(r, column); }, column, order);
+    sortBy([this, column](const Entry &e) { return sortText(e, column); }, column, order);
 }
 
 void TContactListModel::sortCards(int field, Qt::SortOrder order)
 {
     switch (field) {
     case 1:
-        sortBy([](const TContactRow &r) { return r.phone; }, 1001, order);
+        sortBy([this](const Entry &e) { return cell(e, m_fields.homevoice); }, 1001, order);
         break;
     case 2:
-        sortBy([](const TContactRow &r) { return r.mobile; }, 1002, order);
+        sortBy([this](const Entry &e) { return cell(e, m_fields.homecell); }, 1002, order);
         break;
     default:
-        sortBy([](const TContactRow &r) { return r.caption; }, 0, order);
+        sortBy([this](const Entry &e) { return caption(e); }, 0, order);
         break;
     }
 }
 
 void TContactListModel::fill(TAddrDataBase *db, const QString &group, int sortColumn, Qt::SortOrder order, bool sort)
 {
-    TContactFill f = ReadContactRows(db, group, m_layout);
+    waitForReleases();
+    Platform::DataPacketTable book;
+    Fields f;
+    std::vector<Entry> entries;
+    QStringList groupOrder;
+    const bool wasOpen = db && db->isOpen();
+    if (db && db->openTable()) {
+        book = db->table(); // shares the loaded rows; the table's close then frees nothing
+        if (!wasOpen)
+            db->closeTable();
+        const Platform::DataPacketTable &t = book;
+        f.id = t.fieldIndex(QStringLiteral("ID"));
+        f.group = t.fieldIndex(QStringLiteral("GROUP"));
+        f.dlist = t.fieldIndex(QStringLiteral("DLIST"));
+        f.saveas = t.fieldIndex(QStringLiteral("SAVEAS"));
+        f.fn = t.fieldIndex(QStringLiteral("FN"));
+        f.n = t.fieldIndex(QStringLiteral("N"));
+        f.email[0] = t.fieldIndex(QStringLiteral("EMAIL1"));
+        f.email[1] = t.fieldIndex(QStringLiteral("EMAIL2"));
+        f.email[2] = t.fieldIndex(QStringLiteral("EMAIL3"));
+        f.homevoice = t.fieldIndex(QStringLiteral("HOMEVOICE"));
+        f.workvoice = t.fieldIndex(QStringLiteral("WORKVOICE"));
+        f.homeurl = t.fieldIndex(QStringLiteral("HOMEURL"));
+        f.workurl = t.fieldIndex(QStringLiteral("WORKURL"));
+        f.homecell = t.fieldIndex(QStringLiteral("HOMECELL"));
+        f.imagelink = t.fieldIndex(QStringLiteral("IMAGELINK"));
+
+        const bool all = IsAllGroups(group);
+        const QString wanted = TNameOrder::groupKey(group);
+        QHash<QString, bool> spellings; // group text as written -> shown in this fill
+        QSet<QString> keys;             // groups met, by the rule's key
+        entries.reserve(size_t(t.rowCount()));
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const QString rowGroup = t.text(r, f.group);
+            auto spelling = spellings.constFind(rowGroup);
+            if (spelling == spellings.cend()) {
+                const QString key = TNameOrder::groupKey(rowGroup);
+                spelling = spellings.insert(rowGroup, all || key == wanted);
+                if (!rowGroup.isEmpty() && !keys.contains(key)) {
+                    keys.insert(key);
+                    groupOrder.append(rowGroup);
+                }
+            }
+            if (!spelling.value())
+                continue;
+            Entry e;
+            e.tableRow = r;
+            e.id = qint32(t.value(r, f.id).toLongLong());
+            e.isList = t.value(r, f.dlist).toInt() == 1;
+            const auto add = [&](int slot) {
+                e.addressSlot = qint8(slot);
+                e.seq = int(entries.size());
+                entries.push_back(e);
+            };
+            if (m_layout == TContactLayout::PageList) {
+                add(0);
+                continue;
+            }
+            if (e.isList && m_layout == TContactLayout::MemberChooser)
+                continue;
+            add(0);
+            if (!e.isList || m_layout != TContactLayout::Picker)
+                for (int slot = 1; slot < 3; ++slot)
+                    if (!t.text(r, f.email[slot]).isEmpty())
+                        add(slot);
+        }
+    }
     beginResetModel();
-    m_rows = std::move(f.rows);
-    m_keys.clear();
+    std::swap(m_book, book);
+    m_fields = f;
+    m_rows = std::move(entries);
+    QHash<int, std::vector<QCollatorSortKey>> oldKeys;
+    std::swap(m_keys, oldKeys);
     m_group = IsAllGroups(group) ? QString() : group;
-    m_groups = f.groups;
+    m_groups = DistinctSortedNames(groupOrder);
     endResetModel();
     if (sort && sortColumn >= 0)
         this->sort(qMin(sortColumn, int(m_headers.size()) - 1), order);
     emit filled();
+    // Once the new rows are in place: the frees take the allocator's lock, which the sort needs too.
+    if (book.rowCount() > 0 || !oldKeys.isEmpty())
+        QThreadPool::globalInstance()->start(new ReleaseJob(std::move(book), std::move(oldKeys)));
 }
 
 void TContactListModel::requestFill(const QString &group, int sortColumn, Qt::SortOrder order)

@@ -1,8 +1,9 @@
 #pragma once
 // Filling the lists that show the book: the contacts page (list and cards share one model), the
-// recipient picker, the editor's contact panel and the member chooser. A fill reads the table once,
-// builds its rows and groups, and hands them to a model; sorting uses German collation keys made once
-// per fill and column. Fills asked for through TContactListModel::requestFill run later on the main
+// recipient picker, the editor's contact panel and the member chooser. A model's fill keeps the table's
+// rows as loaded (shared, not copied) with one small entry per shown row, and reads the cells of a row
+// only when it is shown or sorted; sorting uses German collation keys made once per fill and column.
+// What the last fill held is freed on a pool thread, so a refill does not wait for 460,000 cells. Fills asked for through TContactListModel::requestFill run later on the main
 // thread, in the order they were asked for; a newer request for the same model replaces one that has
 // not run yet, and a model that goes away drops its pending fill.
 #include "contacts/AddrDataBase.h"
@@ -104,8 +105,13 @@ public:
 
     void setIcons(const QIcon &contact, const QIcon &list);
     TContactLayout layout() const { return m_layout; }
-    const TContactRow &row(int r) const { return m_rows[r]; }
-    const QList<TContactRow> &rows() const { return m_rows; }
+    // A shown row, made from the book's cells when asked for; the *At functions read one item of it
+    // without making the rest.
+    TContactRow row(int r) const;
+    QList<TContactRow> rows() const;
+    qint32 idAt(int r) const { return m_rows[size_t(r)].id; }
+    bool isListAt(int r) const { return m_rows[size_t(r)].isList; }
+    QString captionAt(int r) const { return caption(m_rows[size_t(r)]); }
     // Every group of the book at the last fill, whatever group that fill showed.
     QStringList groups() const { return m_groups; }
     QString group() const { return m_group; }
@@ -127,15 +133,38 @@ signals:
     void filled();
 
 private:
-    QString sortText(const TContactRow &row, int column) const;
-    void sortBy(const std::function<QString(const TContactRow &)> &text, int cacheKey, Qt::SortOrder order);
+    // Where a shown row's cells are: its table row and which address it shows (0-2: EMAIL1-3).
+    struct Entry
+    {
+        int tableRow = 0;
+        qint32 id = 0;
+        int seq = 0; // place in the fill (index of its collation keys)
+        qint8 addressSlot = 0;
+        bool isList = false;
+    };
+    // Field indices of the cells a row shows, found once per fill; -1 where the book lacks one.
+    struct Fields
+    {
+        int id = -1, group = -1, dlist = -1, saveas = -1, fn = -1, n = -1, email[3]{-1, -1, -1}, homevoice = -1,
+            workvoice = -1, homeurl = -1, workurl = -1, homecell = -1, imagelink = -1;
+    };
+
+    QString cell(const Entry &e, int field) const { return m_book.text(e.tableRow, field); }
+    QString caption(const Entry &e) const;
+    QString address(const Entry &e) const { return cell(e, m_fields.email[e.addressSlot]); }
+    // The text of a column after the caption (0 the first of them); empty past the layout's columns.
+    QString column(const Entry &e, int c) const;
+    QString sortText(const Entry &e, int column) const;
+    void sortBy(const std::function<QString(const Entry &)> &text, int cacheKey, Qt::SortOrder order);
 
     TContactLayout m_layout;
     QStringList m_headers;
-    QList<TContactRow> m_rows;
+    Platform::DataPacketTable m_book; // the rows of the last fill, shared with the table that loaded them
+    Fields m_fields;
+    std::vector<Entry> m_rows;
     QStringList m_groups;
     QString m_group;
     QIcon m_contactIcon, m_listIcon;
-    QHash<int, std::vector<QCollatorSortKey>> m_keys; // per column, indexed by TContactRow::seq
+    QHash<int, std::vector<QCollatorSortKey>> m_keys; // per column, indexed by Entry::seq
     quint64 m_pending = 0, m_done = 0;
 };

@@ -490,6 +490,14 @@ void ShowGroupedList(QTreeView *view, TGroupedListModel *model)
         // only a header that has none yet gets it.
         for (int row = 0; row < model->rowCount(); ++row)
             view->expand(model->index(row, 0));
+        // While any row spans, the layout asks every row whether it does, making and dropping a
+        // persistent index each time (a third of laying out 100,000 rows): after a reset, when no
+        // header spans yet, the rows are laid out first (asking for a row's place does it), then spanned.
+        bool spanned = false;
+        for (int row = 0; row < model->rowCount() && !spanned; ++row)
+            spanned = view->isFirstColumnSpanned(row, QModelIndex());
+        if (!spanned && model->rowCount() > 0)
+            view->visualRect(model->index(0, 0));
         for (int row = 0; row < model->rowCount(); ++row)
             if (!view->isFirstColumnSpanned(row, QModelIndex()))
                 view->setFirstColumnSpanned(row, QModelIndex(), true);

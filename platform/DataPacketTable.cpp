@@ -439,7 +439,7 @@ void DataPacketTable::removeRow(int row)
 
 void DataPacketTable::clearRows()
 {
-    m_rows.clear();
+    m_rows = {}; // drops a reference only when a copy of the table still shares the rows
     m_dirty = true;
 }
 

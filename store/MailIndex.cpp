@@ -24,6 +24,7 @@
 #endif
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <unistd.h>
@@ -490,31 +491,36 @@ std::vector<TMIdx> TMailIndex::EntriesAtPositions(const std::vector<qint32> &pos
 
 namespace {
 
-// The entries of an index image, up to the first damaged one.
-size_t countIndexEntries(const QByteArray &image)
+// Where each run of entries of an index image starts (every `every` entries), and how many entries
+// it holds; false when any entry is damaged (then nothing of the image is taken).
+bool scanIndexEntries(const QByteArray &image, size_t every, std::vector<qsizetype> &starts, size_t &count)
 {
     const char *base = image.constData();
     const qsizetype size = image.size();
     qsizetype pos = 0;
-    size_t count = 0;
-    while (size - pos >= MailIndexFormat::kFixedSize) {
+    count = 0;
+    while (pos < size) {
+        if (size - pos < MailIndexFormat::kFixedSize)
+            return false;
+        if (count % every == 0)
+            starts.push_back(pos);
         pos += MailIndexFormat::kFixedSize;
         for (int t = 0; t < TMIdx::TextCount; ++t) {
             if (size - pos < 4)
-                return count;
+                return false;
             const qint32 len = qFromLittleEndian<qint32>(base + pos);
             pos += 4;
-            if (len < 0 || len > size - pos)
-                return count;
+            if (len < 0 || len > MailIndexFormat::kMaxStringBytes || len > size - pos)
+                return false;
             pos += len;
         }
         ++count;
     }
-    return count;
+    return true;
 }
 
-// Memory for entries that are all written at once. Where the system allows it, in large pages: the
-// first touch of 25 MB in small pages (6,000 page faults) was half the time of a 100,000-entry load.
+// Memory for entries that are all written at once, in large pages where the system allows it: the first
+// touch of 25 MB in small pages (6,000 page faults) was half the time of a 100,000-entry load.
 std::unique_ptr<std::byte[]> newEntryBlock(size_t bytes)
 {
     auto block = std::make_unique_for_overwrite<std::byte[]>(bytes);
@@ -526,6 +532,35 @@ std::unique_ptr<std::byte[]> newEntryBlock(size_t bytes)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE); // a hint: failure changes nothing
 #endif
     return block;
+}
+
+// Makes the entries [first, end) of a scanned image in place, from the one starting at pos.
+void parseIndexEntries(const QByteArray &image, qsizetype pos, size_t first, size_t end, std::byte *block,
+                       std::vector<TMIdxPtr> &entries)
+{
+    const char *base = image.constData();
+    TMIdxDelete del;
+    del.inBlock = true;
+    for (size_t i = first; i < end; ++i) {
+        // Not zeroed first: every entry is constructed in place.
+        TMIdx *e = new (block + i * sizeof(TMIdx)) TMIdx;
+        entries[i] = TMIdxPtr(e, del);
+        const char *p = base + pos + 5; // the tag is not compared
+        e->Position = qFromLittleEndian<qint32>(p);
+        e->Deleted = quint8(p[4]);
+        e->Status = qFromLittleEndian<qint32>(p + 5);
+        e->Size = qFromLittleEndian<qint32>(p + 9);
+        e->Mark = qFromLittleEndian<qint32>(p + 13);
+        e->Date = qFromLittleEndian<double>(p + 17);
+        pos += MailIndexFormat::kFixedSize;
+        for (QByteArray &t : e->Texts) {
+            const qint32 len = qFromLittleEndian<qint32>(base + pos);
+            pos += 4;
+            if (len > 0)
+                t = QByteArray::fromRawData(base + pos, len);
+            pos += len;
+        }
+    }
 }
 
 } // namespace
@@ -646,59 +681,34 @@ bool TMailIndex::ResumeFileWithDeleted(const std::vector<qint32> &positions)
 bool TMailIndex::LoadFromStream(const QByteArray &image)
 {
     // One allocation for all entries (counted first): a large folder loads without 100,000 small ones.
-    const size_t counted = countIndexEntries(image);
-    const size_t kBlockEntries = std::max<size_t>(counted, 64);
+    // Making them is mostly the first touch of that memory (25 MB for 100,000): a large index is made on
+    // several threads, whose page faults run side by side. When no large page is free the kernel compacts
+    // memory first, in the faulting thread: one thread alone then waited 60-120 ms instead of 10.
+    constexpr size_t kRun = 8192;
+    std::vector<qsizetype> starts;
+    size_t counted = 0;
+    const bool ok = scanIndexEntries(image, kRun, starts, counted);
     std::vector<std::unique_ptr<std::byte[]>> blocks; // declared first: freed after the entries
-    size_t used = kBlockEntries;
-    auto makeEntry = [&] {
-        if (used == kBlockEntries) {
-            // Not zeroed first: every entry is constructed in place.
-            blocks.push_back(newEntryBlock(kBlockEntries * sizeof(TMIdx)));
-            used = 0;
-        }
-        TMIdx *e = new (blocks.back().get() + used++ * sizeof(TMIdx)) TMIdx;
-        TMIdxDelete del;
-        del.inBlock = true;
-        return TMIdxPtr(e, del);
-    };
     std::vector<TMIdxPtr> entries;
-    entries.reserve(counted);
-    const char *base = image.constData();
-    const qsizetype size = image.size();
-    qsizetype pos = 0;
-    bool ok = true;
-    while (pos < size) {
-        if (size - pos < MailIndexFormat::kFixedSize) {
-            ok = false;
-            break;
-        }
-        TMIdxPtr e = makeEntry();
-        const char *p = base + pos + 5; // the tag is not compared
-        e->Position = qFromLittleEndian<qint32>(p);
-        e->Deleted = quint8(p[4]);
-        e->Status = qFromLittleEndian<qint32>(p + 5);
-        e->Size = qFromLittleEndian<qint32>(p + 9);
-        e->Mark = qFromLittleEndian<qint32>(p + 13);
-        e->Date = qFromLittleEndian<double>(p + 17);
-        pos += MailIndexFormat::kFixedSize;
-        for (QByteArray &t : e->Texts) {
-            if (size - pos < 4) {
-                ok = false;
-                break;
-            }
-            const qint32 len = qFromLittleEndian<qint32>(base + pos);
-            pos += 4;
-            if (len < 0 || len > MailIndexFormat::kMaxStringBytes || len > size - pos) {
-                ok = false;
-                break;
-            }
-            if (len > 0)
-                t = QByteArray::fromRawData(base + pos, len);
-            pos += len;
-        }
-        if (!ok)
-            break;
-        entries.push_back(std::move(e));
+    if (ok && counted > 0) {
+        blocks.push_back(newEntryBlock(counted * sizeof(TMIdx)));
+        std::byte *block = blocks.back().get();
+        entries.resize(counted);
+        // Each thread takes the next run left: a helper that has not started yet leaves its runs to the others.
+        const size_t runs = starts.size();
+        std::atomic<size_t> next{0};
+        auto parseRuns = [&] {
+            for (size_t r = next++; r < runs; r = next++)
+                parseIndexEntries(image, starts[r], r * kRun, std::min(counted, (r + 1) * kRun), block, entries);
+        };
+        const size_t threads =
+            counted < 3 * kRun ? 1 : std::min<size_t>(runs, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        std::vector<std::thread> pool;
+        for (size_t t = 1; t < threads; ++t)
+            pool.emplace_back(parseRuns);
+        parseRuns();
+        for (std::thread &th : pool)
+            th.join();
     }
     std::unique_lock lock(m_lock);
     m_entries.clear();

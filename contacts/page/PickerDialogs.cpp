@@ -129,7 +129,7 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
     connect(cbGruppe, &QComboBox::activated, this, [this] { fillGroup(cbGruppe->currentText()); });
     connect(eSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         for (int r = 0; r < Book->rowCount() && !text.isEmpty(); ++r)
-            if (Book->row(r).caption.contains(text, Qt::CaseInsensitive)) {
+            if (Book->captionAt(r).contains(text, Qt::CaseInsensitive)) {
                 const QModelIndex i = Book->index(r, 0);
                 lv0->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 lv0->setCurrentIndex(i);

@@ -166,7 +166,7 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
         connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
             if (!i.isValid())
                 return;
-            Model->row(i.row()).isList ? editList(false) : editSelected();
+            Model->isListAt(i.row()) ? editList(false) : editSelected();
         });
     }
 
@@ -293,7 +293,7 @@ void TfmMainContacts8::buildRibbon()
     connect(cCopyAdress, &QAction::triggered, this, [this] {
         const int r = Model->rowOfId(currentId());
         if (r >= 0)
-            QGuiApplication::clipboard()->setText(JoinNameAddress(Model->row(r).caption, Model->row(r).columns.value(2)));
+            QGuiApplication::clipboard()->setText(JoinNameAddress(Model->captionAt(r), Model->row(r).columns.value(2)));
     });
     connect(cExport, &QAction::triggered, this, [this] {
         TfmXEDialogAddrExport dialog(groups(), this);
@@ -486,7 +486,7 @@ QList<qint32> TfmMainContacts8::selectedIds() const
 {
     QList<qint32> ids;
     for (int row : chosenRows(lvAddresses->selectionModel()))
-        ids << Model->row(row).id;
+        ids << Model->idAt(row);
     if (ids.isEmpty() && currentId() > 0)
         ids << currentId();
     return ids;
@@ -497,15 +497,15 @@ qint32 TfmMainContacts8::currentId() const
     const QItemSelectionModel *selection = lvAddresses->selectionModel();
     const QModelIndex i = selection->currentIndex();
     if (i.isValid() && selection->isSelected(i.siblingAtColumn(0)))
-        return Model->row(i.row()).id;
+        return Model->idAt(i.row());
     const QList<int> rows = chosenRows(selection);
-    return rows.isEmpty() ? 0 : Model->row(rows.first()).id;
+    return rows.isEmpty() ? 0 : Model->idAt(rows.first());
 }
 
 bool TfmMainContacts8::currentIsList() const
 {
     const int r = Model->rowOfId(currentId());
-    return r >= 0 && Model->row(r).isList;
+    return r >= 0 && Model->isListAt(r);
 }
 
 void TfmMainContacts8::updateActions()

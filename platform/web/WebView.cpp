@@ -213,6 +213,11 @@ WebView::WebView(QWidget *parent, Mode mode) : QWebEngineView(parent), m_mode(mo
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
     });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { m_processGone = true; });
+    connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+        if (pid > 0)
+            m_processGone = false;
+    });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
         m_loaded = true;
@@ -314,6 +319,11 @@ QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *o
         QVariant result;
         QPointer<QEventLoop> loop;
     };
+    if (m_processGone) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;
@@ -325,6 +335,8 @@ QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *o
     });
     if (!state->done) {
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        // A page whose process has gone never answers: no use waiting out a long ceiling for it.
+        connect(page(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
         loop.exec();
     }
     state->loop = nullptr;

@@ -108,6 +108,7 @@ private:
     QString m_pageFile;
     bool m_loading = false;
     bool m_loaded = false;
+    bool m_processGone = false; // its page process ended and no new one has started
 };
 
 } // namespace Platform

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -37,10 +38,81 @@ QString SortText(const TMIdx &entry, int kind)
     }
 }
 
+namespace {
+
+// Lists from this size on are keyed and sorted on several threads.
+constexpr size_t kThreadedRows = 20000;
+
+unsigned sortThreads(size_t rows)
+{
+    return rows < kThreadedRows ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+// Runs work(i, thread) for i from 0 to count - 1 on up to `threads` threads, the calling one (thread 0)
+// among them. Each takes the next item left: on a busy machine the calling thread does the work of a
+// helper that has not started yet instead of waiting for it.
+template<typename Work> void shareOnThreads(size_t count, unsigned threads, Work work)
+{
+    std::atomic<size_t> next{0};
+    auto run = [&](unsigned thread) {
+        for (size_t i = next++; i < count; i = next++)
+            work(i, thread);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads && t < count; ++t)
+        pool.emplace_back(run, t);
+    run(0);
+    for (std::thread &th : pool)
+        th.join();
+}
+
+// std::stable_sort's result, made on several threads for a large list: parts are sorted side by side,
+// then merged in pairs (a merge takes the earlier part's element first among equals, as a stable sort does).
+template<typename T, typename Less> void stableSortOnThreads(std::vector<T> &items, Less less)
+{
+    const size_t n = items.size();
+    const unsigned threads = sortThreads(n);
+    if (threads <= 1) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    constexpr size_t kParts = 8;
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i <= kParts; ++i)
+        bounds.push_back(n * i / kParts);
+    shareOnThreads(kParts, threads, [&](size_t i, unsigned) {
+        std::stable_sort(items.begin() + std::ptrdiff_t(bounds[i]), items.begin() + std::ptrdiff_t(bounds[i + 1]), less);
+    });
+    std::vector<T> merged(n);
+    while (bounds.size() > 2) {
+        const size_t runs = bounds.size() - 1;
+        shareOnThreads((runs + 1) / 2, threads, [&](size_t m, unsigned) {
+            const auto from = std::ptrdiff_t(bounds[2 * m]), middle = std::ptrdiff_t(bounds[std::min(2 * m + 1, runs)]),
+                       to = std::ptrdiff_t(bounds[std::min(2 * m + 2, runs)]);
+            std::merge(items.begin() + from, items.begin() + middle, items.begin() + middle, items.begin() + to,
+                       merged.begin() + from, less);
+        });
+        std::vector<size_t> next;
+        for (size_t i = 0; i < bounds.size(); i += 2)
+            next.push_back(bounds[i]);
+        if (next.back() != n)
+            next.push_back(n);
+        bounds = std::move(next);
+        items.swap(merged);
+    }
+}
+
+} // namespace
+
 void TListSortKeys::clear()
 {
-    for (auto &keys : m_keys)
-        keys.clear();
+    m_sortedKind = -1;
+    m_sortedRows.clear();
+    m_sortedLetters.clear();
+    for (auto &store : m_store)
+        store.clear();
+    for (auto &slotOf : m_slot)
+        slotOf.clear();
 }
 
 void TListSortKeys::useIndex(const void *index)
@@ -52,19 +124,22 @@ void TListSortKeys::useIndex(const void *index)
 
 void TListSortKeys::forget(const TMIdx *entry)
 {
-    for (auto &keys : m_keys)
-        keys.erase(entry);
+    m_sortedKind = -1; // its letter may change
+    for (auto &slotOf : m_slot)
+        slotOf.erase(entry);
 }
 
 const TListSortKeys::Keyed &TListSortKeys::keyOf(const TMIdx *entry, int kind)
 {
-    auto &keys = m_keys[kind];
-    auto it = keys.find(entry);
-    if (it == keys.end()) {
+    auto &slotOf = m_slot[kind];
+    auto &store = m_store[kind];
+    auto it = slotOf.find(entry);
+    if (it == slotOf.end()) {
         const QString text = SortText(*entry, kind);
-        it = keys.emplace(entry, Keyed{germanCollator().sortKey(text), LetterGroupOf(text)}).first;
+        store.push_back(Keyed{germanCollator().sortKey(text), LetterGroupOf(text)});
+        it = slotOf.emplace(entry, quint32(store.size() - 1)).first;
     }
-    return it->second;
+    return store[it->second];
 }
 
 int TListSortKeys::letterOf(const TMIdx *entry, int kind)
@@ -72,42 +147,44 @@ int TListSortKeys::letterOf(const TMIdx *entry, int kind)
     return kind > skDate && kind <= skAccount ? keyOf(entry, kind).letter : int('A');
 }
 
+int TListSortKeys::letterAt(size_t row, const TMIdx *entry, int kind)
+{
+    if (kind == m_sortedKind && row < m_sortedRows.size() && m_sortedRows[row] == entry)
+        return m_sortedLetters[row];
+    return letterOf(entry, kind);
+}
+
 void TListSortKeys::prepare(const std::vector<TMIdx *> &rows, int kind)
 {
-    auto &keys = m_keys[kind];
+    auto &slotOf = m_slot[kind];
+    auto &store = m_store[kind];
     std::vector<const TMIdx *> missing;
     for (const TMIdx *e : rows)
-        if (!keys.count(e))
+        if (!slotOf.count(e))
             missing.push_back(e);
     if (missing.empty())
         return;
     // Decoding and collation keys are the slow part of a text sort: a large list makes them on
     // several threads, each with its own collator.
-    const unsigned threads = missing.size() < 20000 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned threads = sortThreads(missing.size());
     std::vector<std::optional<Keyed>> made(missing.size());
-    auto work = [&](size_t from, size_t to) {
-        QCollator collator = makeGermanCollator();
-        for (size_t i = from; i < to; ++i) {
+    std::vector<std::optional<QCollator>> collators(threads);
+    constexpr size_t kChunk = 2048;
+    shareOnThreads((missing.size() + kChunk - 1) / kChunk, threads, [&](size_t chunk, unsigned thread) {
+        if (!collators[thread])
+            collators[thread].emplace(makeGermanCollator());
+        const QCollator &collator = *collators[thread];
+        for (size_t i = chunk * kChunk; i < std::min(missing.size(), (chunk + 1) * kChunk); ++i) {
             const QString text = SortText(*missing[i], kind);
             made[i].emplace(Keyed{collator.sortKey(text), LetterGroupOf(text)});
         }
-    };
-    if (threads == 1) {
-        work(0, missing.size());
-    } else {
-        std::vector<std::thread> pool;
-        const size_t step = (missing.size() + threads - 1) / threads;
-        for (unsigned t = 0; t < threads; ++t) {
-            const size_t from = t * step, to = std::min(missing.size(), from + step);
-            if (from < to)
-                pool.emplace_back(work, from, to);
-        }
-        for (std::thread &th : pool)
-            th.join();
+    });
+    store.reserve(store.size() + missing.size());
+    slotOf.reserve(slotOf.size() + missing.size());
+    for (size_t i = 0; i < missing.size(); ++i) {
+        store.push_back(std::move(*made[i]));
+        slotOf[missing[i]] = quint32(store.size() - 1);
     }
-    keys.reserve(keys.size() + missing.size());
-    for (size_t i = 0; i < missing.size(); ++i)
-        keys.emplace(missing[i], std::move(*made[i]));
 }
 
 bool TListSortKeys::less(const TMIdx *a, const TMIdx *b, int kind)
@@ -125,33 +202,36 @@ void TListSortKeys::sort(std::vector<TMIdx *> &rows, int kind, bool descending)
         for (size_t i = 0; i < rows.size(); ++i)
             keyed[i] = {rows[i]->Date, rows[i]};
         if (descending)
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+            stableSortOnThreads(keyed, [](const auto &a, const auto &b) { return b.first < a.first; });
         else
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            stableSortOnThreads(keyed, [](const auto &a, const auto &b) { return a.first < b.first; });
         for (size_t i = 0; i < rows.size(); ++i)
             rows[i] = keyed[i].second;
         return;
     }
     prepare(rows, kind);
-    {
-        // The keys next to their rows: the comparisons then touch no table.
-        auto &keys = m_keys[kind];
-        std::vector<std::pair<const QCollatorSortKey *, TMIdx *>> keyed(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            keyed[i] = {&keys.find(rows[i])->second.key, rows[i]};
-        auto cmp = [](const auto &a, const auto &b) { return a.first->compare(*b.first) < 0; };
-        if (descending)
-            std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) { return cmp(b, a); });
-        else
-            std::stable_sort(keyed.begin(), keyed.end(), cmp);
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = keyed[i].second;
-        return;
-    }
+    // The rows with the slotOf of their keys: a comparison reaches two keys of one array, not the table.
+    const auto &slotOf = m_slot[kind];
+    const Keyed *store = m_store[kind].data();
+    std::vector<std::pair<quint32, TMIdx *>> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keyed[i] = {slotOf.find(rows[i])->second, rows[i]};
     if (descending)
-        std::stable_sort(rows.begin(), rows.end(), [&](const TMIdx *a, const TMIdx *b) { return less(b, a, kind); });
+        stableSortOnThreads(keyed, [store](const auto &a, const auto &b) {
+            return store[b.first].key.compare(store[a.first].key) < 0;
+        });
     else
-        std::stable_sort(rows.begin(), rows.end(), [&](const TMIdx *a, const TMIdx *b) { return less(a, b, kind); });
+        stableSortOnThreads(keyed, [store](const auto &a, const auto &b) {
+            return store[a.first].key.compare(store[b.first].key) < 0;
+        });
+    m_sortedKind = kind;
+    m_sortedRows.resize(rows.size());
+    m_sortedLetters.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = keyed[i].second;
+        m_sortedRows[i] = rows[i];
+        m_sortedLetters[i] = store[keyed[i].first].letter;
+    }
 }
 
 void TListSortKeys::mergeAdded(std::vector<TMIdx *> &rows, size_t added, int kind, bool descending)
@@ -195,9 +275,19 @@ QStringList LetterGroupNames()
 
 int LetterGroupOf(const QString &text)
 {
-    QString t = text;
-    t.remove(QLatin1Char('"'));
-    t = t.toUpper();
-    const QChar first = t.isEmpty() ? QChar() : t.at(0);
+    // The first letter of the text without its quotes, in upper case. Only that letter is upper-cased
+    // (a list of 100,000 asks once a row): upper case maps each character on its own, though one may
+    // become two ("ß" gives "SS"), so the first of its result is what the whole text's would begin with.
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('"'))
+        ++i;
+    if (i == text.size())
+        return 'A';
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c >= 'A' && c <= 'Z' ? c : 'A';
+    const qsizetype units = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    const QString upper = text.mid(i, units).toUpper();
+    const QChar first = upper.isEmpty() ? QChar() : upper.at(0);
     return first >= QLatin1Char('A') && first <= QLatin1Char('Z') ? first.unicode() : 'A';
 }

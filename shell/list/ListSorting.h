@@ -29,6 +29,8 @@ public:
     void forget(const TMIdx *entry);
     // The letter group of the entry's text of that kind (see LetterGroupOf).
     int letterOf(const TMIdx *entry, int kind);
+    // The same for the entry at a row: read from the last sort when it left the entry at that row.
+    int letterAt(size_t row, const TMIdx *entry, int kind);
     // a before b, ascending, for the kind (dates: earlier first; texts: German collation).
     bool less(const TMIdx *a, const TMIdx *b, int kind);
     // Sorts rows by kind; descending negates the comparison (equal entries keep their order).
@@ -45,7 +47,14 @@ private:
     const Keyed &keyOf(const TMIdx *entry, int kind);
     // Makes the missing keys of the rows, on several threads for a large list.
     void prepare(const std::vector<TMIdx *> &rows, int kind);
-    std::unordered_map<const TMIdx *, Keyed> m_keys[5];
+    // The keys of a kind lie side by side (a sort reaches them by slot, not through a table); an
+    // entry's slot is found by the map. Keys of forgotten entries stay in the store until clear().
+    std::vector<Keyed> m_store[5];
+    std::unordered_map<const TMIdx *, quint32> m_slot[5];
+    // The rows of the last text sort and their letter groups, in that order.
+    int m_sortedKind = -1;
+    std::vector<const TMIdx *> m_sortedRows;
+    std::vector<int> m_sortedLetters;
     const void *m_index = nullptr;
 };
 

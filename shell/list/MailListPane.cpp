@@ -564,7 +564,7 @@ void TMailListPane::GroupCompactList()
             groups.push_back({name == QLatin1String("Leer") ? int('L') : int(name.at(0).unicode()), name});
         // The groups run the way the rows do (Z first while the texts run from Z to A).
         m_proxy->setGroups(std::move(groups), !DirectionFlag,
-                           [this, &model, kind](int row) { return m_keys.letterOf(model.entryAt(row), kind); });
+                           [this, &model, kind](int row) { return m_keys.letterAt(size_t(row), model.entryAt(row), kind); });
     } else {
         GroupListViewByDate(*m_proxy, DirectionFlag, [&model](int row) { return model.entryAt(row)->Date; });
     }

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,41 @@ TEST_F(ContactLists, OnlyTheNewestRequestedFillRunsAndAFreedModelIsLeftAlone)
     gone->requestFill({}, 0);
     delete gone; // the queued fill must not touch it
     QCoreApplication::processEvents();
+}
+
+// A fill keeps the rows it read, shared with the book rather than copied: a change to the open book
+// shows at the next fill and not before, a sort carries a held index along, and the rows a refill
+// replaces are freed elsewhere without touching the new ones.
+TEST_F(ContactLists, AFillShowsTheBookAsReadUntilTheNextFill)
+{
+    const qint32 anna = add("Anna", "a@x.de", "Privat");
+    add("Bernd", "b@x.de", "Privat");
+    TContactListModel model(TContactLayout::PageList);
+    ASSERT_TRUE(db->openTable());
+    model.fill(db, {}, 0, Qt::AscendingOrder, true);
+    TAddrItem changed;
+    changed.ID = anna;
+    changed.FN = "Zora";
+    changed.EMAIL1 = "z@x.de";
+    changed.GROUP = "Privat";
+    ASSERT_TRUE(WriteContactRecord(db, &changed, false, false));
+    EXPECT_EQ(model.index(0, 0).data().toString(), "Anna");
+    EXPECT_EQ(model.row(0).columns.value(2), "a@x.de");
+    ASSERT_TRUE(db->closeTable());
+    EXPECT_EQ(model.index(0, 3).data().toString(), "a@x.de");
+
+    const QPersistentModelIndex bernd = model.index(1, 3);
+    model.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(bernd.row(), 0);
+    EXPECT_EQ(bernd.data().toString(), "b@x.de");
+
+    model.fill(db, {}, 0, Qt::AscendingOrder, true);
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "Bernd");
+    EXPECT_EQ(model.index(1, 0).data().toString(), "Zora");
+    EXPECT_EQ(model.index(1, 3).data().toString(), "z@x.de");
+    EXPECT_EQ(model.idAt(1), anna);
 }
 
 // OK changes only what the user changed in the dialog: a record of the same person in a group that

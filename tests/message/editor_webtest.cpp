@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -41,8 +44,10 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -308,6 +313,35 @@ TEST_F(EditorWindowTest, SnapshotOnlyFromAFinishedLoad)
     EXPECT_TRUE(e->Snapshot().valid);
     // Without a handler nothing is stored and the window says so.
     SetEditorStoreHandler({});
+    EXPECT_FALSE(e->StoreTo(TEditorTarget::Drafts));
+}
+
+// A page whose engine process has gone cannot be read: the text is neither replaced by an empty plain
+// text nor stored, the window says so, and nothing waits out the long ceiling of a large draft's read.
+TEST_F(EditorWindowTest, AGonePageProcessKeepsTheTextAndSaysSo)
+{
+    QStringList said;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        said << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    QPointer<TfmMainWrite7> e = openEditor();
+    typeIntoBody(e, QStringLiteral("Hallo Welt"));
+    ASSERT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("Hallo Welt")); }));
+    const qint64 pid = e->EWB->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    bool gone = false;
+    QObject::connect(e->EWB->page(), &QWebEnginePage::renderProcessTerminated, e, [&] { gone = true; });
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return gone; })) << "the page process did not end";
+    QElapsedTimer clock;
+    clock.start();
+    e->findChild<QAction *>(QStringLiteral("cFormatText"))->trigger();
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_NE(e->BodyPages->currentWidget(), e->PlainEdit);
+    EXPECT_TRUE(e->PlainEdit->toPlainText().isEmpty());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("konnte nicht gelesen werden"))) << said[0].toStdString();
     EXPECT_FALSE(e->StoreTo(TEditorTarget::Drafts));
 }
 

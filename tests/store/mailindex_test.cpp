@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -129,6 +130,63 @@ TEST_F(MailIndexTest, GoldenEntryBytes)
     for (const QByteArray &bad : {badCount, negative, image.left(20), image.left(image.size() - 1)})
         EXPECT_FALSE(loaded.LoadFromStream(bad));
     EXPECT_EQ(loaded.count(), 0);
+}
+
+// A large image is made on several threads: every entry, in file order, as the bytes give it; a damaged
+// entry anywhere (the first, one in the middle, the last) still takes nothing of the image.
+TEST_F(MailIndexTest, LargeImageLoadsEveryEntryInOrder)
+{
+    constexpr int kEntries = 30011; // several runs of entries and an uneven last one
+    auto text = [](int i, int t) { return QByteArray((i * 7 + t * 3) % 23, char('a' + (i + t) % 26)); };
+    QByteArray image;
+    std::vector<qsizetype> startOf;
+    char fixed[30];
+    for (int i = 0; i < kEntries; ++i) {
+        startOf.push_back(image.size());
+        std::memcpy(fixed, "FIDX2", 5);
+        qToLittleEndian<qint32>(i * 100, fixed + 5);
+        fixed[9] = char(i % 2);
+        qToLittleEndian<qint32>(i % 977, fixed + 10);
+        qToLittleEndian<qint32>(i + 5, fixed + 14);
+        qToLittleEndian<qint32>(i % 7 - 1, fixed + 18);
+        qToLittleEndian<double>(40000.0 + i / 8.0, fixed + 22);
+        image.append(fixed, 30);
+        for (int t = 0; t < TMIdx::TextCount; ++t) {
+            char length[4];
+            qToLittleEndian<qint32>(qint32(text(i, t).size()), length);
+            image.append(length, 4).append(text(i, t));
+        }
+    }
+    TMailIndex loaded(nullptr, false);
+    ASSERT_TRUE(loaded.LoadFromStream(image));
+    ASSERT_EQ(loaded.count(), kEntries);
+    int wrong = 0;
+    for (int i = 0; i < kEntries; ++i) {
+        const TMIdx *e = loaded.entry(i);
+        bool ok = e->Position == i * 100 && e->Deleted == i % 2 && e->Status == i % 977 && e->Size == i + 5 &&
+                  e->Mark == i % 7 - 1 && e->Date == 40000.0 + i / 8.0;
+        for (int t = 0; t < TMIdx::TextCount; ++t)
+            ok = ok && e->Texts[size_t(t)] == text(i, t);
+        if (!ok && ++wrong < 5)
+            ADD_FAILURE() << "entry " << i;
+    }
+    EXPECT_EQ(wrong, 0);
+
+    for (const int damaged : {0, kEntries / 2, kEntries - 1}) {
+        QByteArray bad = image;
+        qToLittleEndian<qint32>(qint32(image.size()), bad.data() + startOf[size_t(damaged)] + 30);
+        EXPECT_FALSE(loaded.LoadFromStream(bad)) << damaged;
+        EXPECT_EQ(loaded.count(), 0);
+    }
+    EXPECT_FALSE(loaded.LoadFromStream(image.left(image.size() - 3)));
+    EXPECT_EQ(loaded.count(), 0);
+    QByteArray tooLong = image; // a count past the limit of one string, though the image would hold it
+    tooLong.append(image.left(30)).append("\x01\x00\x10\x00", 4).append(QByteArray((1 << 20) + 1, 'x'));
+    for (int t = 1; t < TMIdx::TextCount; ++t)
+        tooLong.append(QByteArray(4, '\0'));
+    EXPECT_FALSE(loaded.LoadFromStream(tooLong));
+    ASSERT_TRUE(loaded.LoadFromStream(image));
+    EXPECT_EQ(loaded.count(), kEntries);
 }
 
 TEST_F(MailIndexTest, MissingEmptyTruncatedAndStaleIndexIsRebuilt)

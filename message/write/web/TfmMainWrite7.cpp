@@ -1366,8 +1366,14 @@ void TfmMainWrite7::SetPlainMode()
 {
     if (m_sendFormat != 0 && bodyReady()) {
         const TMailDocument doc = Snapshot();
+        if (!doc.valid) {
+            // The text stays where it is rather than being replaced by an empty one.
+            NkDlg::Msg(QStringLiteral("Der Text der Nachricht konnte nicht gelesen werden.\nDie Nachricht bleibt im HTML-Format."),
+                       MsgDlgType::Error, mbOK);
+            return;
+        }
         PlainEdit->blockSignals(true);
-        PlainEdit->setPlainText(doc.valid ? doc.plainText : QString());
+        PlainEdit->setPlainText(doc.plainText);
         PlainEdit->blockSignals(false);
     }
     m_sendFormat = 0;

@@ -89,7 +89,9 @@ public:
     TEditorFolder &folder() { return m_folder; }
 
     // One snapshot of the whole window; valid false when the body could not be read.
-    TMailDocument Snapshot(int timeoutMs = 5000);
+    // The engine answers a large draft in seconds on a busy machine: a short ceiling would make storing and
+    // sending fail for no reason; the wait ends at once if the page's process is gone.
+    TMailDocument Snapshot(int timeoutMs = 60000);
     // Stores or sends through the message assembly; false when nothing was stored.
     bool StoreTo(TEditorTarget target, bool askSubject = true);
     bool closingAll = false;
