@@ -419,6 +419,9 @@ TEST_F(EditorWindowTest, NextEditorTakesTheSpareViewClean)
     }
     typeIntoBody(second, QStringLiteral("Neu"));
     EXPECT_TRUE(waitUntil([&] { return bodyText(second).contains(QStringLiteral("Neu")); }));
+    const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
+    if (!keep.isEmpty())
+        second->grab().save(keep + QStringLiteral("/editor-from-spare.png"));
     EXPECT_FALSE(bodyText(second).contains(QStringLiteral("Geheimnis")));
     // The first keeps its own text.
     EXPECT_TRUE(bodyText(first).contains(QStringLiteral("Geheimnis")));
