@@ -67,16 +67,17 @@ TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
     const qint32 p2 = append(NodeInbox, "drei\r\n");
     const qint32 p3 = append(NodeInbox, "bleibt\r\n");
 
-    // At the target's count notice no source record is marked deleted yet.
-    int deletedSeenEarly = 0;
+    // The target's count notice comes when its copies are written. (It is posted before the sources are
+    // marked, but handled whenever the window gets to it: the order of copies and marks is shown by the
+    // kill tests, which stop the job between the two.)
+    size_t copiesAtNotice = 0;
     std::vector<qint32> removedItems;
     Platform::unregisterWindow(window);
     window = Platform::registerWindow(
         nullptr,
         [&](const Platform::Message &m) -> Platform::MessageResult {
             if (m.wParam == 712)
-                for (const MailRecord &r : records(NodeInbox))
-                    deletedSeenEarly += r.deleted;
+                copiesAtNotice = records(archive).size();
             messages.emplace_back(int(m.wParam), m.pointer<TTreeNode>());
             return 0;
         },
@@ -86,7 +87,7 @@ TEST_F(Copy, MoveCopiesInOrderThenMarksTheSourcesDeleted)
                     [&](const std::vector<qint32> &moved) { removedItems = moved; });
     waitForCopyThreads();
 
-    EXPECT_EQ(deletedSeenEarly, 0);
+    EXPECT_EQ(copiesAtNotice, 3u);
     EXPECT_EQ(texts(records(archive)), (std::vector<QByteArray>{"drei\r\n", "eins\r\n", "zwei\r\n"}));
     EXPECT_EQ(records(archive)[2].status, msAttachments);
     EXPECT_EQ(records(archive)[0].accountName, QStringLiteral("Konto"));
