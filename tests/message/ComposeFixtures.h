@@ -2,7 +2,10 @@
 // Shared pieces of the message assembly tests: a mail folder of its own, picture and secret files,
 // and Python's email package (policy.default) as the outside reader of what was built.
 #include "support/TestTime.h"
+#include "message/compose/EditorStore.h"
 #include "message/compose/MailDocument.h"
+#include "platform/WindowMessages.h"
+#include "transport/SharpHandOver.h"
 #include "store/MailRootFixture.h"
 
 #include <QDir>
@@ -84,5 +87,31 @@ inline QJsonObject readWithPython(const QByteArray &message, QString *err = null
         *err = QString::fromUtf8(py.readAllStandardError());
     return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
 }
+
+// A stand-in editor window that hands the sending library's results to the store under test.
+struct SendResultWindow {
+    Platform::WindowHandle handle = 0;
+    TEditorStore *store = nullptr;
+    QList<TSendReplyAction> actions;
+
+    void open()
+    {
+        handle = Platform::registerWindow(
+            nullptr,
+            [this](const Platform::Message &m) -> Platform::MessageResult {
+                if (m.id == Platform::WM_COPYDATA && m.code() == kReplyWriteSend && store) {
+                    actions.append(store->HandleSendResult(int(m.wParam), m.bytes()));
+                    return 1;
+                }
+                return 0;
+            },
+            QStringLiteral("TfmMainWrite7"));
+    }
+    void close()
+    {
+        Platform::unregisterWindow(handle);
+        handle = 0;
+    }
+};
 
 } // namespace compose_fixtures

@@ -1,6 +1,8 @@
 #pragma once
 // What the editor-window tests share: closing the editors a test left open, and acting on a modal dialog
 // once it is the active window.
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
 #include "message/write/web/TfmMainWrite7.h"
 
 #include <QApplication>
@@ -18,6 +20,21 @@ inline void closeEditorWindows()
             e->close();
         }
     QTest::qWait(20);
+}
+
+// The editor's settings as its tests start from (text and HTML, no address history) and one standard
+// account "Privat" <ich@example.org>, the only one; signOn is its sender name.
+inline void resetEditorSettings(const QString &signOn = QString())
+{
+    States = TStates{};
+    States.SendformatIndex = 1;
+    States.HistoryTo = false;
+    TKonto k;
+    k.AccountName = QStringLiteral("Privat");
+    k.Address = QStringLiteral("ich@example.org");
+    k.SignOn = signOn;
+    k.Standard = true;
+    Konten = {k};
 }
 
 // Runs act on the next modal dialog of type T as soon as it is the active one.

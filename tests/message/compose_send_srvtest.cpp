@@ -25,20 +25,11 @@ protected:
         Companion::SetUp();
         if (!srv)
             return;
-        editor = Platform::registerWindow(
-            nullptr,
-            [this](const Platform::Message &m) -> Platform::MessageResult {
-                if (m.id == Platform::WM_COPYDATA && m.code() == kReplyWriteSend && store) {
-                    actions.append(store->HandleSendResult(int(m.wParam), m.bytes()));
-                    return 1;
-                }
-                return 0;
-            },
-            QStringLiteral("TfmMainWrite7"));
+        editor.open();
     }
     void TearDown() override
     {
-        Platform::unregisterWindow(editor);
+        editor.close();
         Companion::TearDown();
     }
 
@@ -57,17 +48,17 @@ protected:
     // Starts the send and waits for its end; the action of the reply (or of the missing one).
     TSendReplyAction send(TEditorStore &s, const TMailDocument &d, const std::function<void()> &whileSending = {})
     {
-        store = &s;
-        actions.clear();
+        editor.store = &s;
+        editor.actions.clear();
         std::optional<TSendReplyAction> ended;
         s.onSendEnded = [&](TSendReplyAction a) { ended = a; };
         EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
         if (whileSending)
             whileSending();
         EXPECT_TRUE(waitScaled([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000));
-        store = nullptr;
-        if (!actions.isEmpty())
-            return actions.last();
+        editor.store = nullptr;
+        if (!editor.actions.isEmpty())
+            return editor.actions.last();
         return ended.value_or(TSendReplyAction::None);
     }
 
@@ -80,9 +71,7 @@ protected:
         return out;
     }
 
-    Platform::WindowHandle editor = 0;
-    TEditorStore *store = nullptr;
-    QList<TSendReplyAction> actions;
+    SendResultWindow editor;
 };
 
 } // namespace
@@ -98,7 +87,7 @@ TEST_F(ComposeSend, BccOnlyInTheEnvelopeAndTheDraftGoesAfterTheSentCopyIsFiled)
     d.bcc = QStringLiteral("Geheim <%1>").arg(bcc);
     d.subject = QStringLiteral("Grüße\x0bvom\x01" "Editor");
 
-    TEditorStore s(editor, window);
+    TEditorStore s(editor.handle, window);
     ASSERT_TRUE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
     ASSERT_EQ(live(NodeDrafts).size(), 1u);
     // While the send runs, storing (autosave, "Speichern") and a second send wait.
@@ -163,7 +152,7 @@ TEST_F(ComposeSend, TheUsersTextSurvivesEveryReply)
         services->clear();
         const QString to = row == Refused ? srv->refusedRecipient : TestServers::uniqueRecipient(QStringLiteral("tabelle"));
         TMailDocument d = doc(to, QStringLiteral("Mein wichtiger Text %1").arg(int(row)));
-        TEditorStore s(row == NoReply ? Platform::WindowHandle(0) : editor, window);
+        TEditorStore s(row == NoReply ? Platform::WindowHandle(0) : editor.handle, window);
         ASSERT_TRUE(s.SaveToFolder(d, TStoreTarget::Drafts).ok);
         const size_t sentBefore = live(NodeSent).size();
 
@@ -252,7 +241,7 @@ TEST_F(ComposeSend, SignedAndEncryptedSendsReadBackWithOpensslCms)
     ASSERT_EQ(SMIMEImportCertificate(pki.filePath("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
     ASSERT_EQ(SMIMECertImportPublic(pki.filePath("bob.pem"), QString()).toLower(), to.toLower());
 
-    TEditorStore s(editor, window);
+    TEditorStore s(editor.handle, window);
     TMailDocument d = doc(to, QStringLiteral("Vertraulicher Text"));
     d.sign = true;
     ASSERT_EQ(send(s, d), TSendReplyAction::Close);
@@ -292,7 +281,7 @@ TEST_F(ComposeSend, AnAnswerArrivesAsTypedAndThreaded)
     d.subject = QStringLiteral("=?utf-8?q?kein_Wort?= und Ä");
     d.inReplyTo = QStringLiteral("<a1@example.org>");
     d.references = QStringLiteral("<r0@example.org> <a1@example.org>");
-    TEditorStore s(editor, window);
+    TEditorStore s(editor.handle, window);
     ASSERT_EQ(send(s, d), TSendReplyAction::Close);
     const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
     ASSERT_EQ(got.size(), 1);

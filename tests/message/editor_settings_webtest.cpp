@@ -52,15 +52,8 @@ class EditorSettingsPages : public ::testing::Test
 protected:
     void SetUp() override
     {
-        States = TStates{};
-        States.SendformatIndex = 1;
-        States.HistoryTo = false;
+        resetEditorSettings();
         States.MaxMenuItems = 25;
-        TKonto k;
-        k.AccountName = QStringLiteral("Privat");
-        k.Address = QStringLiteral("ich@example.org");
-        k.Standard = true;
-        Konten = {k};
         NkDlg::setTestHook([this](const DialogQuestion &q) {
             asked << q.text;
             DialogAnswer a;

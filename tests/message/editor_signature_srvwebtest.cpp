@@ -32,27 +32,16 @@ protected:
         States.HistoryTo = false;
         if (!srv)
             return;
-        editorWindow = Platform::registerWindow(
-            nullptr,
-            [this](const Platform::Message &m) -> Platform::MessageResult {
-                if (m.id == Platform::WM_COPYDATA && m.code() == kReplyWriteSend && store) {
-                    actions.append(store->HandleSendResult(int(m.wParam), m.bytes()));
-                    return 1;
-                }
-                return 0;
-            },
-            QStringLiteral("TfmMainWrite7"));
+        editor.open();
     }
     void TearDown() override
     {
         closeEditorWindows();
-        Platform::unregisterWindow(editorWindow);
+        editor.close();
         Companion::TearDown();
     }
 
-    Platform::WindowHandle editorWindow = 0;
-    TEditorStore *store = nullptr;
-    QList<TSendReplyAction> actions;
+    SendResultWindow editor;
 };
 
 } // namespace
@@ -98,14 +87,14 @@ TEST_F(EditorSignatureSend, FilesNamedByTheSignatureNeverGoOut)
     EXPECT_EQ(doc.placedPictures.size(), 1) << doc.placedPictures.join(u' ').toStdString();
     EXPECT_EQ(ServerTest::fileBytes(doc.placedPictures.value(0)), tinyPng());
 
-    TEditorStore s(editorWindow, window);
-    store = &s;
+    TEditorStore s(editor.handle, window);
+    editor.store = &s;
     std::optional<TSendReplyAction> ended;
     s.onSendEnded = [&](TSendReplyAction a) { ended = a; };
     ASSERT_EQ(s.StartSend(doc), TEditorStore::SendStart::Started);
     ASSERT_TRUE(waitScaled([&] { return ended.has_value() && EditorFilingRunning == 0; }, 60000))
         << "the send did not end";
-    store = nullptr;
+    editor.store = nullptr;
 
     const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
     ASSERT_EQ(got.size(), 1) << errors.join(u' ').toStdString();

@@ -100,16 +100,7 @@ class EditorWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        States = TStates{};
-        States.SendformatIndex = 1;
-        States.HistoryTo = false;
-        Konten.clear();
-        TKonto k;
-        k.AccountName = QStringLiteral("Privat");
-        k.Address = QStringLiteral("ich@example.org");
-        k.SignOn = QStringLiteral("Ich Selbst");
-        k.Standard = true;
-        Konten.push_back(k);
+        resetEditorSettings(QStringLiteral("Ich Selbst"));
     }
     void TearDown() override
     {
@@ -494,14 +485,7 @@ protected:
     void SetUp() override
     {
         StoreTestTree::SetUp();
-        States = TStates{};
-        States.SendformatIndex = 1;
-        States.HistoryTo = false;
-        TKonto k;
-        k.AccountName = QStringLiteral("Privat");
-        k.Address = QStringLiteral("ich@example.org");
-        k.Standard = true;
-        Konten = {k};
+        resetEditorSettings();
         NkDlg::setTestHook([this](const DialogQuestion &q) {
             questions << q.text;
             return DialogAnswer{mrOk, false, {}};

@@ -85,14 +85,7 @@ protected:
     void SetUp() override
     {
         StoreTestTree::SetUp();
-        States = TStates{};
-        States.SendformatIndex = 1;
-        States.HistoryTo = false;
-        TKonto k;
-        k.AccountName = QStringLiteral("Privat");
-        k.Address = QStringLiteral("ich@example.org");
-        k.Standard = true;
-        Konten = {k};
+        resetEditorSettings();
         CurrentUser = QStringLiteral("Tester");
         options = std::make_unique<Platform::IniFile>(mailRoot.root + QStringLiteral("Options9.ini"));
         OptionsIni = options.get();
