@@ -152,8 +152,11 @@ BENCHMARK(BM_LoadBookOnly)->Unit(benchmark::kMillisecond);
 void BM_ReadRowsUnsorted(benchmark::State &state)
 {
     book();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReadContactRows(AddrDataBase, {}, TContactLayout::PageList).rows.size());
+    TContactListModel model(TContactLayout::PageList);
+    for (auto _ : state) {
+        model.fill(AddrDataBase, {}, -1, Qt::AscendingOrder, false);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
 }
 BENCHMARK(BM_ReadRowsUnsorted)->Unit(benchmark::kMillisecond);
 

@@ -60,27 +60,34 @@ QStringList DistinctSortedNames(const QStringList &names)
 
 namespace {
 
-// Column indices of the fields a fill reads, found once per fill.
-struct FillColumns {
-    int id, group, dlist, saveas, fn, n, email1, email2, email3, homevoice, workvoice, homeurl, workurl, homecell,
-        imagelink;
-    explicit FillColumns(const Platform::DataPacketTable &t)
-        : id(t.fieldIndex(QStringLiteral("ID"))), group(t.fieldIndex(QStringLiteral("GROUP"))),
-          dlist(t.fieldIndex(QStringLiteral("DLIST"))), saveas(t.fieldIndex(QStringLiteral("SAVEAS"))),
-          fn(t.fieldIndex(QStringLiteral("FN"))), n(t.fieldIndex(QStringLiteral("N"))),
-          email1(t.fieldIndex(QStringLiteral("EMAIL1"))), email2(t.fieldIndex(QStringLiteral("EMAIL2"))),
-          email3(t.fieldIndex(QStringLiteral("EMAIL3"))), homevoice(t.fieldIndex(QStringLiteral("HOMEVOICE"))),
-          workvoice(t.fieldIndex(QStringLiteral("WORKVOICE"))), homeurl(t.fieldIndex(QStringLiteral("HOMEURL"))),
-          workurl(t.fieldIndex(QStringLiteral("WORKURL"))), homecell(t.fieldIndex(QStringLiteral("HOMECELL"))),
-          imagelink(t.fieldIndex(QStringLiteral("IMAGELINK")))
-    {
-    }
-};
-
-QString cell(const Platform::DataPacketTable &t, int row, int field)
+// A book's groups as its rows are read, each in its first spelling, and whether a row's group is the one
+// shown ("(Alle)" or empty: every group).
+class GroupScan
 {
-    return t.text(row, field);
-}
+public:
+    explicit GroupScan(const QString &group) : m_all(IsAllGroups(group)), m_wanted(TNameOrder::groupKey(group)) {}
+    bool shown(const QString &rowGroup)
+    {
+        auto spelling = m_spellings.constFind(rowGroup);
+        if (spelling == m_spellings.cend()) {
+            const QString key = TNameOrder::groupKey(rowGroup);
+            spelling = m_spellings.insert(rowGroup, m_all || key == m_wanted);
+            if (!rowGroup.isEmpty() && !m_keys.contains(key)) {
+                m_keys.insert(key);
+                m_order.append(rowGroup);
+            }
+        }
+        return spelling.value();
+    }
+    QStringList groups() const { return DistinctSortedNames(m_order); }
+
+private:
+    bool m_all;
+    QString m_wanted;
+    QHash<QString, bool> m_spellings; // group text as written -> shown
+    QSet<QString> m_keys;             // groups met, by the rule's key
+    QStringList m_order;
+};
 
 } // namespace
 
@@ -101,108 +108,21 @@ QStringList ContactLayoutColumns(TContactLayout layout)
     return {};
 }
 
-TContactFill ReadContactRows(TAddrDataBase *db, const QString &group, TContactLayout layout)
+QStringList ReadContactGroups(TAddrDataBase *db)
 {
-    TContactFill fill;
     if (!db)
-        return fill;
+        return {};
     const bool wasOpen = db->isOpen();
     if (!db->openTable())
-        return fill;
-    fill.opened = true;
+        return {};
     const Platform::DataPacketTable &t = db->table();
-    const FillColumns c(t);
-    const bool all = IsAllGroups(group);
-    const QString wanted = TNameOrder::groupKey(group);
-    QHash<QString, QString> groups; // key -> first spelling
-    QSet<QString> spellings;        // group texts seen, as written
-    QStringList groupOrder;
-    fill.rows.reserve(t.rowCount());
-    for (int r = 0; r < t.rowCount(); ++r) {
-        const QString rowGroup = cell(t, r, c.group);
-        if (!rowGroup.isEmpty() && !spellings.contains(rowGroup)) {
-            spellings.insert(rowGroup);
-            const QString key = TNameOrder::groupKey(rowGroup);
-            if (!groups.contains(key)) {
-                groups.insert(key, rowGroup);
-                groupOrder.append(rowGroup);
-            }
-        }
-        if (!all && TNameOrder::groupKey(rowGroup) != wanted)
-            continue;
-        TContactRow row;
-        row.id = qint32(t.value(r, c.id).toLongLong());
-        row.isList = t.value(r, c.dlist).toInt() == 1;
-        row.group = rowGroup;
-        row.name = cell(t, r, c.fn);
-        const QString saveas = cell(t, r, c.saveas);
-        const QString email1 = cell(t, r, c.email1);
-        const QString email2 = cell(t, r, c.email2);
-        const QString email3 = cell(t, r, c.email3);
-        row.phone = cell(t, r, c.homevoice);
-        row.mobile = cell(t, r, c.homecell);
-        row.picture = cell(t, r, c.imagelink);
-        switch (layout) {
-        case TContactLayout::PageList: {
-            row.address = email1;
-            if (row.isList) {
-                row.caption = row.name;
-                row.columns = {row.name, QString(), email1, QString(), QString(), QString(), QString()};
-            } else {
-                row.caption = saveas.isEmpty() ? row.name : saveas;
-                QString addresses = email1;
-                if (!email2.isEmpty())
-                    addresses += QLatin1Char(',') + email2;
-                if (!email3.isEmpty())
-                    addresses += QLatin1Char(',') + email3;
-                row.columns = {row.name,
-                               cell(t, r, c.n),
-                               addresses,
-                               row.phone,
-                               cell(t, r, c.workvoice),
-                               cell(t, r, c.homeurl),
-                               cell(t, r, c.workurl)};
-            }
-            row.seq = int(fill.rows.size());
-            fill.rows.append(row);
-            break;
-        }
-        case TContactLayout::Picker:
-        case TContactLayout::Panel:
-        case TContactLayout::MemberChooser: {
-            if (row.isList && layout == TContactLayout::MemberChooser)
-                break;
-            QStringList addresses{email1};
-            if (!row.isList || layout != TContactLayout::Picker) {
-                if (!email2.isEmpty())
-                    addresses << email2;
-                if (!email3.isEmpty())
-                    addresses << email3;
-            }
-            const QString n = cell(t, r, c.n);
-            const QString url = cell(t, r, c.homeurl);
-            for (const QString &address : addresses) {
-                TContactRow one = row;
-                one.address = address;
-                if (layout == TContactLayout::Picker) {
-                    one.caption = row.name;
-                    one.columns = row.isList ? QStringList{QString(), address, QString(), QString::number(row.id)}
-                                             : QStringList{n, address, url, QString::number(row.id)};
-                } else {
-                    one.caption = row.isList ? row.name : saveas;
-                    one.columns = {address};
-                }
-                one.seq = int(fill.rows.size());
-                fill.rows.append(one);
-            }
-            break;
-        }
-        }
-    }
+    const int field = t.fieldIndex(QStringLiteral("GROUP"));
+    GroupScan scan{QString()};
+    for (int r = 0; r < t.rowCount(); ++r)
+        scan.shown(t.text(r, field));
     if (!wasOpen)
         db->closeTable();
-    fill.groups = DistinctSortedNames(groupOrder);
-    return fill;
+    return scan.groups();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -547,7 +467,7 @@ void TContactListModel::fill(TAddrDataBase *db, const QString &group, int sortCo
     Platform::DataPacketTable book;
     Fields f;
     std::vector<Entry> entries;
-    QStringList groupOrder;
+    QStringList groups;
     const bool wasOpen = db && db->isOpen();
     if (db && db->openTable()) {
         book = db->table(); // shares the loaded rows; the table's close then frees nothing
@@ -570,23 +490,10 @@ void TContactListModel::fill(TAddrDataBase *db, const QString &group, int sortCo
         f.homecell = t.fieldIndex(QStringLiteral("HOMECELL"));
         f.imagelink = t.fieldIndex(QStringLiteral("IMAGELINK"));
 
-        const bool all = IsAllGroups(group);
-        const QString wanted = TNameOrder::groupKey(group);
-        QHash<QString, bool> spellings; // group text as written -> shown in this fill
-        QSet<QString> keys;             // groups met, by the rule's key
+        GroupScan scan(group);
         entries.reserve(size_t(t.rowCount()));
         for (int r = 0; r < t.rowCount(); ++r) {
-            const QString rowGroup = t.text(r, f.group);
-            auto spelling = spellings.constFind(rowGroup);
-            if (spelling == spellings.cend()) {
-                const QString key = TNameOrder::groupKey(rowGroup);
-                spelling = spellings.insert(rowGroup, all || key == wanted);
-                if (!rowGroup.isEmpty() && !keys.contains(key)) {
-                    keys.insert(key);
-                    groupOrder.append(rowGroup);
-                }
-            }
-            if (!spelling.value())
+            if (!scan.shown(t.text(r, f.group)))
                 continue;
             Entry e;
             e.tableRow = r;
@@ -609,6 +516,7 @@ void TContactListModel::fill(TAddrDataBase *db, const QString &group, int sortCo
                     if (!t.text(r, f.email[slot]).isEmpty())
                         add(slot);
         }
+        groups = scan.groups();
     }
     beginResetModel();
     std::swap(m_book, book);
@@ -617,7 +525,7 @@ void TContactListModel::fill(TAddrDataBase *db, const QString &group, int sortCo
     QHash<int, std::vector<QCollatorSortKey>> oldKeys;
     std::swap(m_keys, oldKeys);
     m_group = IsAllGroups(group) ? QString() : group;
-    m_groups = DistinctSortedNames(groupOrder);
+    m_groups = groups;
     endResetModel();
     if (sort && sortColumn >= 0)
         this->sort(qMin(sortColumn, int(m_headers.size()) - 1), order);

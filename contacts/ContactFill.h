@@ -61,16 +61,9 @@ struct TContactRow
     int seq = 0;                    // place in the fill (index of its collation keys)
 };
 
-struct TContactFill
-{
-    QList<TContactRow> rows;
-    QStringList groups; // every non-empty group of the book, sorted, one spelling each
-    bool opened = false;
-};
-
-// Reads the book's rows for one group (empty or "(Alle)": all) in the layout; the table is left closed
-// as it was found closed.
-TContactFill ReadContactRows(TAddrDataBase *db, const QString &group, TContactLayout layout);
+// Every non-empty group of the book, sorted, one spelling each; the table is left closed as it was found
+// closed.
+QStringList ReadContactGroups(TAddrDataBase *db);
 // Column captions of a layout, the caption column first.
 QStringList ContactLayoutColumns(TContactLayout layout);
 

@@ -84,7 +84,7 @@ bool TContactsBookService::addAddresses(QWidget *owner, const QString &addressLi
     TfmXEDialogAddrToBook dialog(addresses, owner);
     QStringList groups = fmMainContacts8 ? fmMainContacts8->groups() : QStringList();
     if (groups.isEmpty())
-        groups = ReadContactRows(AddrDataBase, {}, TContactLayout::Panel).groups;
+        groups = ReadContactGroups(AddrDataBase);
     dialog.FillGroups(groups);
     if (dialog.exec() != QDialog::Accepted)
         return false;
