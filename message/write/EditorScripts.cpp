@@ -43,7 +43,7 @@ function tlvClean(root, own) {
         if (!e.hasAttributes()) continue;
         for (var k = e.attributes.length - 1; k >= 0; --k) {
             var a = e.attributes[k], name = a.name.toLowerCase();
-            if (name.charCodeAt(0) === 111 && name.charCodeAt(1) === 110 || name === 'formaction' || name === 'srcdoc') {
+            if (name.startsWith('on') || name === 'formaction' || name === 'srcdoc') {
                 e.removeAttribute(a.name); continue;
             }
             var s = scheme(a.value);

@@ -172,7 +172,6 @@ Platform::WebView *takeSpareView()
         return nullptr;
     spareView() = nullptr;
     view->history()->clear();
-    view->setObjectName(QString());
     return view;
 }
 
