@@ -1,3 +1,4 @@
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "core/web/BrowserDocument.h"
 
@@ -49,11 +50,11 @@ TEST(BrowserDocument, LoadReadBackAndEdit)
 
     // With the picture selected nothing is inserted; with text selected the markup replaces it.
     view.setEditable(true);
-    view.runScriptAndWait(QStringLiteral("var r = document.createRange(); r.selectNode(document.getElementById('i'));"
+    scriptResult(&view, QStringLiteral("var r = document.createRange(); r.selectNode(document.getElementById('i'));"
                                          "getSelection().removeAllRanges(); getSelection().addRange(r); 1"));
     WBInsertHTMLAtSelection(&view, QStringLiteral("<b>NEU</b>"));
     EXPECT_FALSE(WBGetDocumentSource(&view).contains(QLatin1String("NEU")));
-    view.runScriptAndWait(QStringLiteral("var r = document.createRange(); var t = document.getElementById('p').firstChild;"
+    scriptResult(&view, QStringLiteral("var r = document.createRange(); var t = document.getElementById('p').firstChild;"
                                          "r.setStart(t, 6); r.setEnd(t, 10);"
                                          "getSelection().removeAllRanges(); getSelection().addRange(r); 1"));
     EXPECT_TRUE(DocumentHasSelection(&view));

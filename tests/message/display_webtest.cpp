@@ -1,3 +1,4 @@
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "message/render/web/MessageDisplay.h"
 
@@ -93,10 +94,10 @@ struct Views {
         display.show(&raw);
         return html->waitForLoad() && text->waitForLoad();
     }
-    QString bodyText(WebView *v) { return v->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString(); }
+    QString bodyText(WebView *v) { return scriptResult(v, QStringLiteral("document.body ? document.body.innerText : ''")).toString(); }
     int loadedImages(WebView *v)
     {
-        return v->runScriptAndWait(QStringLiteral("Array.prototype.filter.call(document.images, function (i) {"
+        return scriptResult(v, QStringLiteral("Array.prototype.filter.call(document.images, function (i) {"
                                                   " return i.complete && i.naturalWidth > 0; }).length"))
             .toInt();
     }
@@ -238,7 +239,7 @@ TEST(MessageDisplay, WebBugsAreReplacedByThePlaceholder)
     ASSERT_TRUE(v.show(htmlMessage(QStringLiteral("<img src=\"http://t.example/track?id=5\"><img src=\"http://t.example/a.gif\">"
                                                   "<img src=\"http://t.example/open.php\">"))));
     EXPECT_TRUE(ReplaceWebBugImages(v.html));
-    const QStringList sources = v.html->runScriptAndWait(QStringLiteral(
+    const QStringList sources = scriptResult(v.html, QStringLiteral(
         "Array.prototype.map.call(document.images, function (i) { return i.getAttribute('src') + '|' + i.alt + '|' + i.width; })"))
                                     .toStringList();
     ASSERT_EQ(sources.size(), 3);

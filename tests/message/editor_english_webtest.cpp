@@ -40,7 +40,7 @@ TEST(EditorEnglish, TheEditorShowsNoGermanText)
     e->resize(1000, 700);
     e->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
-    ASSERT_TRUE(e->waitForBody());
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     QStringList texts = widgetTexts(e);
     for (QAction *a : e->findChildren<QAction *>())
         if (!a->isSeparator())

@@ -1,6 +1,7 @@
 // The text-block page and the template page as a user drives them, and what the editor makes of it:
 // its text-block menu fills from what the page saved; an account without a signature gets a question,
 // never an error with a file path.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -84,10 +85,10 @@ protected:
         e->InitWindow(false, false);
         e->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
-        EXPECT_TRUE(e->waitForBody());
+        EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
         return e;
     }
-    QString body(TfmMainWrite7 *e) { return e->EWB->runScriptAndWait(QStringLiteral("document.body.innerText")).toString(); }
+    QString body(TfmMainWrite7 *e) { return scriptResult(e->EWB, QStringLiteral("document.body.innerText")).toString(); }
 
     ScopedMailRoot mail;
     ScopedDataFolder data;
@@ -220,7 +221,7 @@ TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignatur
         EXPECT_TRUE(d->EWBSignature->waitForLoad());
         EXPECT_TRUE(d->cbSignaturSeparator->isChecked());
         EXPECT_TRUE(d->rbManual->isChecked());
-        shown = d->EWBSignature->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML")).toString();
+        shown = scriptResult(d->EWBSignature, QStringLiteral("document.documentElement.outerHTML")).toString();
         d->btnOk->click();
     });
     ASSERT_TRUE(EditSignature(QStringLiteral("Privat"), nullptr));

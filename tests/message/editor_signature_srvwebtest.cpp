@@ -73,7 +73,7 @@ TEST_F(EditorSignatureSend, FilesNamedByTheSignatureNeverGoOut)
     e->NewMailTo(to);
     e->InitWindow(true, false);
     e->show();
-    ASSERT_TRUE(e->waitForBody());
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     e->edtSubject->setText(QStringLiteral("Mit Signatur"));
     TMailDocument doc;
     ASSERT_TRUE(waitScaled(

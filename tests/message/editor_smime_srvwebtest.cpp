@@ -1,6 +1,7 @@
 // The editor's S/MIME page, the certificate dialogs, the signature dialog and the template page driven
 // from the window against the test SMTP server: what aiosmtpd receives is checked by openssl cms and
 // Python's email package.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
 #include "ComposeFixtures.h"
@@ -144,7 +145,7 @@ protected:
         e->edtSubject->setText(subject);
         e->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
-        EXPECT_TRUE(e->waitForBody());
+        EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
         return e;
     }
     static QAction *action(QWidget *w, const char *name) { return w->findChild<QAction *>(QLatin1String(name)); }
@@ -345,7 +346,7 @@ TEST_F(EditorSmime, SignatureAndTemplateMadeInTheWindowReachTheServer)
     const QString to = TestServers::uniqueRecipient(QStringLiteral("vorlage"));
     TfmMainWrite7 *e = openEditor(to, QStringLiteral("Ihr Angebot"), html);
     ASSERT_TRUE(waitScaled(
-        [&] { return e->EWB->runScriptAndWait(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Telefon")); },
+        [&] { return scriptResult(e->EWB, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Telefon")); },
         15000))
         << "the signature was not inserted";
     sendAndWaitForClose(e);

@@ -1,6 +1,7 @@
 // The mail editor window, driven as a user drives it: type, paste, store a draft (built into a message
 // file by Python's email package), close, open the draft again; the close question's three answers
 // with a store that fails; pasted markup loses everything active; a screenshot of the window.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -117,7 +118,7 @@ protected:
         e->InitWindow(true, false);
         e->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
-        EXPECT_TRUE(e->waitForBody());
+        EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
         return e;
     }
     void typeIntoBody(TfmMainWrite7 *e, const QString &text)
@@ -130,7 +131,7 @@ protected:
     }
     QString bodyText(TfmMainWrite7 *e)
     {
-        return e->EWB->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
     }
 
     ScopedMailRoot mail;
@@ -162,7 +163,7 @@ TEST_F(EditorWindowTest, TypeStoreDraftCloseAndOpenAgain)
     QApplication::clipboard()->setImage(red);
     QTest::keyClick(e->EWB->focusProxy(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] {
-        return e->EWB->runScriptAndWait(QStringLiteral("document.images.length")).toInt() == 1;
+        return scriptResult(e->EWB, QStringLiteral("document.images.length")).toInt() == 1;
     }));
     EXPECT_TRUE(QApplication::clipboard()->image().isNull()); // emptied
     QTest::keyClicks(e->edtSubject, QStringLiteral("Entwurf eins"));
@@ -191,7 +192,7 @@ TEST_F(EditorWindowTest, TypeStoreDraftCloseAndOpenAgain)
     ASSERT_TRUE(again->LoadMessageForEdit(raw, true, nullptr, nullptr));
     again->InitWindow(false, false);
     again->show();
-    ASSERT_TRUE(again->waitForBody());
+    ASSERT_TRUE(again->waitForBody(scaledMs(30000)));
     EXPECT_EQ(again->edtTo->currentText(), QStringLiteral("bob@example.org"));
     EXPECT_EQ(again->edtSubject->text(), QStringLiteral("Entwurf eins"));
     EXPECT_EQ(again->windowTitle(), QStringLiteral("Entwurf eins"));
@@ -205,7 +206,7 @@ TEST_F(EditorWindowTest, TypeStoreDraftCloseAndOpenAgain)
     EXPECT_EQ(picture.pixelColor(1, 1), QColor(Qt::red));
     // The picture shows (it loaded from the editor's folder through the base address).
     EXPECT_TRUE(waitUntil([&] {
-        return again->EWB->runScriptAndWait(QStringLiteral("document.images[0] ? document.images[0].naturalWidth : 0")).toInt() == 4;
+        return scriptResult(again->EWB, QStringLiteral("document.images[0] ? document.images[0].naturalWidth : 0")).toInt() == 4;
     }));
 }
 
@@ -300,7 +301,7 @@ TEST_F(EditorWindowTest, SnapshotOnlyFromAFinishedLoad)
     EXPECT_FALSE(e->Snapshot().valid);
     EXPECT_FALSE(e->StoreTo(TEditorTarget::Drafts));
     EXPECT_EQ(stores, 0);
-    ASSERT_TRUE(e->waitForBody());
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     EXPECT_TRUE(e->Snapshot().valid);
     // Without a handler nothing is stored and the window says so.
     SetEditorStoreHandler({});
@@ -365,7 +366,7 @@ TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
         EXPECT_FALSE(doc.html.contains(QString::fromUtf8(c.gone), Qt::CaseInsensitive)) << c.gone;
         // The live document is clean too, not only the stored copy.
     }
-    const QString live = e->EWB->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML")).toString();
+    const QString live = scriptResult(e->EWB, QStringLiteral("document.documentElement.outerHTML")).toString();
     for (const auto &c : cases)
         EXPECT_FALSE(live.contains(QString::fromUtf8(c.gone), Qt::CaseInsensitive)) << c.gone;
     for (int i = 1; i <= 10; ++i)
@@ -391,16 +392,16 @@ TEST_F(EditorWindowTest, NextEditorTakesTheSpareViewClean)
                                        "<img alt=\"punkt\" src=\" DATA:image/gif;base64,R0lGODlhAQABAAAAACw=\">"));
     second->InitWindow(false, false);
     second->show();
-    ASSERT_TRUE(second->waitForBody());
+    ASSERT_TRUE(second->waitForBody(scaledMs(30000)));
     EXPECT_NE(second->EWB, first->EWB);
     EXPECT_EQ(second->EWB->parentWidget(), second->BodyPages);
     EXPECT_EQ(second->EWB->objectName(), QStringLiteral("EWB"));
-    const QString live = second->EWB->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML")).toString();
+    const QString live = scriptResult(second->EWB, QStringLiteral("document.documentElement.outerHTML")).toString();
     EXPECT_FALSE(live.contains(QStringLiteral("Geheimnis")));
     EXPECT_FALSE(live.contains(QStringLiteral("tracker.example")));
     EXPECT_FALSE(live.contains(QStringLiteral("onclick")));
     EXPECT_TRUE(live.contains(QStringLiteral("alt=\"punkt\""))); // a picture of its own data stays
-    EXPECT_TRUE(second->EWB->runScriptAndWait(QStringLiteral("document.designMode")).toString() == QStringLiteral("on"));
+    EXPECT_TRUE(scriptResult(second->EWB, QStringLiteral("document.designMode")).toString() == QStringLiteral("on"));
     for (const QWebEngineHistoryItem &item : second->EWB->history()->items()) {
         EXPECT_NE(item.url().toString(), firstUrl);
         // Back leads at most to the empty page the spare held, never to text.
@@ -427,7 +428,7 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
     e->LoadMailtoUrl(QStringLiteral("mailto:a@example.org?cc=c@example.org&subject=Hallo%20Welt&body=%3Cb%3Ekein%20Fett%3C%2Fb%3E%0D%0AZeile%202"));
     e->InitWindow(true, false);
     e->show();
-    ASSERT_TRUE(e->waitForBody());
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("a@example.org"));
     EXPECT_EQ(e->edtCC->text(), QStringLiteral("c@example.org"));
     EXPECT_EQ(e->windowTitle(), QStringLiteral("Hallo Welt"));
@@ -446,7 +447,7 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
     // A clicked link does not navigate away from the message.
     e->InsertHtml(QStringLiteral("<a id=\"l\" href=\"https://example.org/\">Link</a>"));
     QTest::qWait(scaledMs(100));
-    e->EWB->runScriptAndWait(QStringLiteral("document.getElementById('l').click()"));
+    scriptResult(e->EWB, QStringLiteral("document.getElementById('l').click()"));
     QTest::qWait(scaledMs(300));
     EXPECT_TRUE(bodyText(e).contains(QStringLiteral("Ende")));
     EXPECT_NE(e->EWB->url().host(), QStringLiteral("example.org"));
@@ -466,7 +467,7 @@ TEST_F(EditorWindowTest, ScreenshotOfTheEditor)
     e->InitWindow(false, false);
     e->resize(1000, 700);
     e->show();
-    ASSERT_TRUE(e->waitForBody());
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     QTest::qWait(scaledMs(500));
     const QString out = QDir::temp().filePath(QStringLiteral("editor-window.png"));
     ASSERT_TRUE(e->grab().save(out));
@@ -519,14 +520,14 @@ TEST_F(EditorAssemblyTest, DraftThroughTheAssemblyComesBackWithItsPicture)
     e->NewMailTo(QStringLiteral("bob@example.org"));
     e->InitWindow(true, false);
     e->show();
-    ASSERT_TRUE(e->waitForBody());
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     e->edtSubject->setText(QStringLiteral("Mit Bild"));
     e->InsertText(QStringLiteral("Siehe Bild"));
     QImage blue(3, 3, QImage::Format_RGB32);
     blue.fill(Qt::blue);
     QApplication::clipboard()->setImage(blue);
     e->PasteFromClipboard();
-    ASSERT_TRUE(waitUntil([&] { return e->EWB->runScriptAndWait(QStringLiteral("document.images.length")).toInt() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return scriptResult(e->EWB, QStringLiteral("document.images.length")).toInt() == 1; }));
     e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
     ASSERT_EQ(live(NodeDrafts).size(), 1u) << questions.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(e->IsModified());
@@ -541,7 +542,7 @@ TEST_F(EditorAssemblyTest, DraftThroughTheAssemblyComesBackWithItsPicture)
     again->SourceRef.recordPosition = records(NodeDrafts).front().position;
     again->InitWindow(false, false);
     again->show();
-    ASSERT_TRUE(again->waitForBody());
+    ASSERT_TRUE(again->waitForBody(scaledMs(30000)));
     EXPECT_EQ(again->edtSubject->text(), QStringLiteral("Mit Bild"));
     const TMailDocument doc = again->Snapshot();
     ASSERT_TRUE(doc.valid);
@@ -549,7 +550,7 @@ TEST_F(EditorAssemblyTest, DraftThroughTheAssemblyComesBackWithItsPicture)
     ASSERT_EQ(doc.placedPictures.size(), 1);
     EXPECT_EQ(QImage(doc.placedPictures.first()).pixelColor(1, 1), QColor(Qt::blue));
     EXPECT_TRUE(waitUntil([&] {
-        return again->EWB->runScriptAndWait(QStringLiteral("document.images[0] ? document.images[0].naturalWidth : 0")).toInt() == 3;
+        return scriptResult(again->EWB, QStringLiteral("document.images[0] ? document.images[0].naturalWidth : 0")).toInt() == 3;
     }));
     // Stored again: the old draft goes, one draft remains.
     again->InsertText(QStringLiteral(" und mehr"));
@@ -792,7 +793,7 @@ TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
         }
         e->InitWindow(false, false);
         e->show();
-        ASSERT_TRUE(e->waitForBody());
+        ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
         e->InsertText(QStringLiteral("Mein Text – Ü"));
         QTest::qWait(scaledMs(100));
         e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
@@ -813,7 +814,7 @@ TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
         again->SourceRef.recordPosition = records(NodeDrafts).back().position;
         again->InitWindow(false, false);
         again->show();
-        ASSERT_TRUE(again->waitForBody());
+        ASSERT_TRUE(again->waitForBody(scaledMs(30000)));
         again->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
         drafts = live(NodeDrafts);
         ASSERT_EQ(drafts.size(), 1u);

@@ -83,7 +83,7 @@ TEST_F(EditorToolsSend, BackgroundAndBusinessCardReachTheRecipient)
     e->NewMailTo(to);
     e->InitWindow(false, false);
     e->show();
-    ASSERT_TRUE(e->waitForBody());
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     e->edtSubject->setText(QStringLiteral("Mit Karte"));
     e->InsertText(QStringLiteral("Text auf Blättern"));
     e->findChild<QAction *>(QStringLiteral("cInsertvCard"))->trigger();

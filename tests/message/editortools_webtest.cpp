@@ -3,6 +3,7 @@
 // viewer, the help and new-entry actions reaching the main window, the background picture embedded in
 // the stored draft (read by Python's email), the business card, printing, the recipient history and
 // the contact list's columns, sorting and dragging.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -123,7 +124,7 @@ protected:
         e->InitWindow(true, false);
         e->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
-        EXPECT_TRUE(e->waitForBody());
+        EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
         return e;
     }
     QAction *action(TfmMainWrite7 *e, const char *name) { return e->findChild<QAction *>(QString::fromLatin1(name)); }
@@ -137,7 +138,7 @@ protected:
     }
     QString bodyText(TfmMainWrite7 *e)
     {
-        return e->EWB->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
     }
     void typeIntoBody(TfmMainWrite7 *e, const QString &text)
     {

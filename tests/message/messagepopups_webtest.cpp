@@ -1,6 +1,7 @@
 // The message page's popups driven as a user drives them: the attachment list's menu (save one byte for
 // byte, save all, the cloud entries) and its double click, the body menu's link copy, picture saving and
 // "Bilder dazuladen" (no remote request before it); screenshots of both menus.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "message/window/web/TfmMainFormEML.h"
 
@@ -246,7 +247,7 @@ TEST_F(MessagePopups, BodyMenuLoadsPicturesOnlyOnConsentCopiesLinksAndSavesPictu
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://example.org/seite"));
 
     // "Bild speichern unter" on the message's own picture: its bytes, nothing fetched.
-    const QString src = eml->EWBMSHTML->runScriptAndWait(QStringLiteral("document.images[0].src")).toString();
+    const QString src = scriptResult(eml->EWBMSHTML, QStringLiteral("document.images[0].src")).toString();
     ASSERT_TRUE(QUrl(src).isLocalFile()) << src.toStdString();
     eml->contextImage = src;
     fileAnswer = mail.root + QStringLiteral("bild.png");

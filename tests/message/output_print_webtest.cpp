@@ -1,3 +1,4 @@
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "message/output/PrintPage.h"
 #include "message/output/web/PrintJob.h"
@@ -138,7 +139,7 @@ TEST(OutputPrint, HostileMailPrintsThroughTheShownViewWithoutRemoteLoads)
     EXPECT_TRUE(printed.contains(QStringLiteral("Anna Ölmann")));
     EXPECT_TRUE(printed.contains(QStringLiteral("< a&b.pdf >")));
     // The header is taken out of the shown document again.
-    EXPECT_FALSE(html->runScriptAndWait(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Betreff")));
+    EXPECT_FALSE(scriptResult(html, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Betreff")));
 }
 
 TEST(OutputPrint, PlainTextPrintsWithUmlautsAndEntities)

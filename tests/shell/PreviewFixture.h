@@ -1,6 +1,7 @@
 #pragma once
 // A main window with its preview pane over an inbox written through the store, and the window's own
 // message list filled from that folder: the tests hand the pane a list item as the list would.
+#include "support/WebScript.h"
 #include "ShellTestEnv.h"
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
@@ -99,12 +100,12 @@ protected:
     }
     QString text(Platform::WebView *view)
     {
-        return view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        return scriptResult(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
     }
     // Clicks the middle of the element with that id with the mouse, as a user does.
     void click(Platform::WebView *view, const QString &id)
     {
-        const QVariantList r = view->runScriptAndWait(
+        const QVariantList r = scriptResult(view, 
             QStringLiteral("(function (e) { e.scrollIntoView(); var r = e.getBoundingClientRect();"
                            " return [r.left + r.width / 2, r.top + r.height / 2]; })(document.getElementById(%1))")
                 .arg(Platform::WebView::jsString(id))).toList();

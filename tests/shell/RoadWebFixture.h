@@ -3,6 +3,7 @@
 // user's mail folder below the test's base folder, an accounts file with a POP3 and an IMAP account and
 // a tree with the IMAP inbox, the list's rows by subject, a click on a row, the preview's text, and the
 // records of a folder file as Python reads them.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
@@ -167,7 +168,7 @@ print('\n'.join(sorted(out)))
         if (!waitScaled([p] { return p->isIdle() && !p->EWBText->isLoading() && !p->EWBMSHTML->isLoading(); }, 15000))
             return QStringLiteral("(still loading)");
         auto *view = qobject_cast<Platform::WebView *>(p->pctext->currentWidget());
-        return view ? view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
+        return view ? scriptResult(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
     }
 
     CoreTestEnv core;

@@ -143,7 +143,7 @@ protected:
         EXPECT_TRUE(e && e != before) << "no new editor";
         if (!e || e == before)
             return TMailDocument{};
-        EXPECT_TRUE(e->waitForBody());
+        EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
         QTest::qWait(50);
         return e->Snapshot();
     }

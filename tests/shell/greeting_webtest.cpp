@@ -1,5 +1,6 @@
 // A first start in the real window: the greeting message lands in the inbox, is selected and shown in
 // the preview with its umlauts decoded.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "PreviewFixture.h"
 #include "ShellRoadFixture.h"
@@ -27,7 +28,7 @@ TEST(Greeting, FirstStartShowsTheGreetingInThePreview)
     Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 512);
     ASSERT_EQ(MailList->count(), 1);
     const auto body = [pane] {
-        return pane->EWBText->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        return scriptResult(pane->EWBText, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
     };
     EXPECT_TRUE(pumpUntil([&] { return pane->isIdle() && body().contains(QStringLiteral("regelmäßig")); }, 15000))
         << body().toStdString();

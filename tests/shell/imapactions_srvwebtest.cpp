@@ -2,6 +2,7 @@
 // of selected messages (checked in the server's Maildir with Python's mailbox module), "Synchronisieren
 // und  komprimieren", the waiting page of a synchronisation and the offline page as a user sees them,
 // the busy image and "Eigenschaften".
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "PreviewFixture.h"
 #include "ShellRoadFixture.h"
@@ -157,7 +158,7 @@ protected:
     {
         if (!pumpUntil([this] { return !pane->EWBMSHTML->isLoading(); }, 10000))
             return QString();
-        return pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        return scriptResult(pane->EWBMSHTML, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
     }
 
     // What the user sees: the text of the view in front.
@@ -166,7 +167,7 @@ protected:
         auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
         if (!view || !pumpUntil([view] { return !view->isLoading(); }, 10000))
             return QString();
-        return view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        return scriptResult(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
     }
 
     const TestServers::Info *srv = nullptr;

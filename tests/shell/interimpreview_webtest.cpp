@@ -1,6 +1,7 @@
 // The hand-over from the interim view to the browser preview: the interim view stays over the pane until
 // the pane's visible view has loaded the message the interim view shows, then goes; with nothing selected
 // it goes at once.
+#include "support/WebScript.h"
 #include "InterimFixture.h"
 
 #include "core/FolderTree.h"
@@ -44,7 +45,7 @@ protected:
     QString visibleText(TPreviewPane *pane)
     {
         auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
-        return view ? view->runScriptAndWait(QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
+        return view ? scriptResult(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString() : QString();
     }
 };
 

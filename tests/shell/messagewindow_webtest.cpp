@@ -1,5 +1,6 @@
 // Message pages of the content pager: a message opened in a page, answering refused once its folder was
 // rewritten, the address actions with hostile display names, and no remote request from a hostile mail.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "PreviewFixture.h"
 
@@ -387,7 +388,7 @@ TEST_F(MessageWindowPages, PrintedSelectionStaysText)
     const qint32 pos = add(textMail("Preisliste", "Preis <b>99</b> & <img src=x> Euro"));
     TfmMainFormEML *eml = open(pos);
     ASSERT_TRUE(eml);
-    eml->EWBText->runScriptAndWait(QStringLiteral("getSelection().selectAllChildren(document.body); true"));
+    scriptResult(eml->EWBText, QStringLiteral("getSelection().selectAllChildren(document.body); true"));
     const QString doc = BuildPrintDocument(window.get());
     EXPECT_TRUE(doc.contains(QStringLiteral("Preis &lt;b&gt;99&lt;/b&gt; &amp; &lt;img src=x&gt; Euro"))) << doc.toStdString();
     // The header shows the message's fields.

@@ -1,4 +1,5 @@
 // The preview pane with real browser views over a folder written through the store.
+#include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "PreviewFixture.h"
 
@@ -108,7 +109,7 @@ TEST_F(PreviewFixture, ShowsTextHtmlPicturesAndAttachmentsAndMarksRead)
     EXPECT_TRUE(pane->BtnHtmlOrPlain->isVisible());
     EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("HTML vom See.")));
     EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Nur Text vom See.")));
-    EXPECT_EQ(pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 1)
+    EXPECT_EQ(scriptResult(pane->EWBMSHTML, QStringLiteral("document.getElementById('pic').naturalWidth")).toInt(), 1)
         << "the inline picture loads from its written part";
     pane->BtnHtmlOrPlain->click();
     EXPECT_EQ(pane->pctext->currentWidget(), pane->EWBText);
@@ -269,7 +270,7 @@ TEST_F(PreviewFixture, MarkerLinkActsOnlyOnItsNoticePage)
     ASSERT_TRUE(idle());
     EXPECT_EQ(pane->notice(), PreviewNotice::MissingOnServer);
     EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden.")));
-    pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.querySelector('a').id = 'remove'; true"));
+    scriptResult(pane->EWBMSHTML, QStringLiteral("document.querySelector('a').id = 'remove'; true"));
     click(pane->EWBMSHTML, QStringLiteral("remove"));
     ASSERT_TRUE(pumpUntil([&] { return list().count() == 1; }, 3000));
     EXPECT_FALSE(MailIndexOf(inbox())->FindEntryByPosition(a)) << "the entry left the index";
@@ -329,8 +330,8 @@ TEST_F(PreviewFixture, DecodedBodiesAreShownAsText)
     ASSERT_TRUE(show(itemAt(pos)));
     ASSERT_TRUE(pumpUntil([&] { return text(pane->EWBText).contains(QStringLiteral("<b id=fett>")); }, 5000))
         << text(pane->EWBText).toStdString();
-    EXPECT_FALSE(pane->EWBText->runScriptAndWait(QStringLiteral("!!document.getElementById('fett')")).toBool());
-    EXPECT_EQ(pane->EWBText->runScriptAndWait(QStringLiteral("document.images.length")).toInt(), 0);
+    EXPECT_FALSE(scriptResult(pane->EWBText, QStringLiteral("!!document.getElementById('fett')")).toBool());
+    EXPECT_EQ(scriptResult(pane->EWBText, QStringLiteral("document.images.length")).toInt(), 0);
 }
 
 TEST_F(PreviewFixture, HeaderAddressOpensTheEditorWithThatAddressOnly)
@@ -356,7 +357,7 @@ TEST_F(PreviewFixture, WebBugsAreReplacedAndTheNoticeOffersTheWhiteList)
     ASSERT_EQ(fill(), 1);
     ASSERT_TRUE(show(itemAt(pos)));
     ASSERT_TRUE(pumpUntil([&] { return pane->PanelWebbug->isVisible(); }, 5000));
-    EXPECT_TRUE(pane->EWBMSHTML->runScriptAndWait(QStringLiteral("document.images[0].src")).toString().startsWith(QStringLiteral("file:")));
+    EXPECT_TRUE(scriptResult(pane->EWBMSHTML, QStringLiteral("document.images[0].src")).toString().startsWith(QStringLiteral("file:")));
     pane->LWebBugWhiteListCheckBox->setChecked(true);
     ASSERT_TRUE(idle());
     QTest::qWait(scaledMs(200));

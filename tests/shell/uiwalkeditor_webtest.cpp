@@ -1,6 +1,7 @@
 // The mail editor as a new user opens it ("Neue Mail"): every action of its ribbon pages and menus that a
 // user can see has a caption or a tooltip and no English word of the known list. (What each action does is
 // the editor's own tests' matter.) TOLVAR_WALK_SHOTS=<folder> also saves a picture of each ribbon page.
+#include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "../message/EditorWindows.h"
 #include "UiWalkWords.h"
@@ -61,7 +62,7 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
     send->trigger();
     TfmMainWrite7 *editor = LastOpenedEditor();
     ASSERT_TRUE(editor && editor != before) << "no editor opened";
-    ASSERT_TRUE(editor->waitForBody());
+    ASSERT_TRUE(editor->waitForBody(scaledMs(30000)));
     editor->resize(1280, 760);
     QTest::qWait(50);
 

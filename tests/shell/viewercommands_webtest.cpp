@@ -2,6 +2,7 @@
 // marks in the message, "HTML-Nachricht" (the file parsed by Python's html.parser), "In neue Aufgabe
 // kopieren" (the task in the calendar store), the find dialog's "Weitersuchen" and "Öffnen im neuen
 // Fenster".
+#include "support/WebScript.h"
 #include "PreviewFixture.h"
 
 #include "calendar/CalDM.h"
@@ -46,7 +47,7 @@ protected:
     }
     int marks(Platform::WebView *view)
     {
-        return view->runScriptAndWait(QStringLiteral("document.querySelectorAll('span[style*=\"Yellow\"]').length")).toInt();
+        return scriptResult(view, QStringLiteral("document.querySelectorAll('span[style*=\"Yellow\"]').length")).toInt();
     }
     QStringList questions;
     QString savePath;
