@@ -124,7 +124,7 @@ TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
     // The listener does see the page once remote content is allowed for it, and only for it.
     view.loadHtml(page, QUrl(), true);
     EXPECT_TRUE(pumpUntil([&] { return connections > 0; }, 5000));
-    view.waitForLoad();
+    view.waitForLoad(scaledMs(30000));
     WBLoadHTML(&view, page);
     EXPECT_FALSE(view.remoteContentAllowed());
 }

@@ -92,7 +92,7 @@ struct Views {
     bool show(const QByteArray &raw)
     {
         display.show(&raw);
-        return html->waitForLoad() && text->waitForLoad();
+        return html->waitForLoad(scaledMs(30000)) && text->waitForLoad(scaledMs(30000));
     }
     QString bodyText(WebView *v) { return scriptResult(v, QStringLiteral("document.body ? document.body.innerText : ''")).toString(); }
     int loadedImages(WebView *v)
@@ -156,7 +156,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     QTest::qWait(scaledMs(200));
     EXPECT_TRUE(server.paths.isEmpty()) << server.paths.join(u' ').toStdString();
     v.display.allowRemoteImages(QStringLiteral("anna@example.org"));
-    ASSERT_TRUE(v.html->waitForLoad());
+    ASSERT_TRUE(v.html->waitForLoad(scaledMs(30000)));
     EXPECT_TRUE(pumpUntil([&] { return server.paths.contains(QStringLiteral("/img/a.png")); }, 5000));
     QTest::qWait(scaledMs(300));
     EXPECT_FALSE(server.paths.isEmpty());
@@ -224,7 +224,7 @@ TEST(MessageDisplay, QuickSelectionsNeverMix)
     v.display.show(&first);
     v.display.show(&second);
     QTest::qWait(scaledMs(300));
-    ASSERT_TRUE(v.html->waitForLoad());
+    ASSERT_TRUE(v.html->waitForLoad(scaledMs(30000)));
     const QString text = v.bodyText(v.html);
     EXPECT_TRUE(text.contains(QStringLiteral("ZWEITE")));
     EXPECT_FALSE(text.contains(QStringLiteral("ERSTE")));

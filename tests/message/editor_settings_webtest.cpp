@@ -218,7 +218,7 @@ TEST_F(EditorSettingsPages, SignatureDialogDropsFilesOfTheDiskNamedInTheSignatur
     sig.close();
     QString shown;
     whenModal<TfmXEDialogSignatureAdd>([&shown](TfmXEDialogSignatureAdd *d) {
-        EXPECT_TRUE(d->EWBSignature->waitForLoad());
+        EXPECT_TRUE(d->EWBSignature->waitForLoad(scaledMs(30000)));
         EXPECT_TRUE(d->cbSignaturSeparator->isChecked());
         EXPECT_TRUE(d->rbManual->isChecked());
         shown = scriptResult(d->EWBSignature, QStringLiteral("document.documentElement.outerHTML")).toString();
@@ -263,7 +263,7 @@ TEST_F(EditorSettingsPages, SignatureDialogKeepsItsSizeInFormSize9)
         shown = d->size();
         place = d->pos();
         d->resize(680, 500);
-        EXPECT_TRUE(d->EWBSignature->waitForLoad());
+        EXPECT_TRUE(d->EWBSignature->waitForLoad(scaledMs(30000)));
         d->btnOk->click();
     });
     EXPECT_TRUE(EditSignature(QStringLiteral("Privat"), nullptr));

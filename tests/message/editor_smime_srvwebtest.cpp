@@ -308,7 +308,7 @@ TEST_F(EditorSmime, SignatureAndTemplateMadeInTheWindowReachTheServer)
 {
     SERVERS_OR_SKIP();
     whenModal<TfmXEDialogSignatureAdd>([](TfmXEDialogSignatureAdd *d) {
-        EXPECT_TRUE(d->EWBSignature->waitForLoad());
+        EXPECT_TRUE(d->EWBSignature->waitForLoad(scaledMs(30000)));
         d->InsertHtml(QStringLiteral("<b>Anna Beispiel</b><br>Telefon 0123-456"));
         d->rbAutomatic->setChecked(true);
         d->cbSignaturSeparator->setChecked(true);

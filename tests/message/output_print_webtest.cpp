@@ -115,7 +115,7 @@ TEST(OutputPrint, HostileMailPrintsThroughTheShownViewWithoutRemoteLoads)
     pages.resize(800, 600);
     TMessageDisplay display(&pages, text, html);
     display.show(&raw);
-    ASSERT_TRUE(html->waitForLoad());
+    ASSERT_TRUE(html->waitForLoad(scaledMs(30000)));
 
     GMimeMessage *message = ParseGMimeMessage(raw);
     ASSERT_NE(message, nullptr);
