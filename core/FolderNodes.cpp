@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 namespace {
@@ -147,6 +148,18 @@ bool NodeInTree(const TTreeNode *node)
         if (n == node)
             return true;
     return false;
+}
+
+QString FolderDisplayName(const TTreeNode *node)
+{
+    if (!node)
+        return {};
+    const TOrdnerData *data = OrdnerDataOf(node);
+    if (data && !data->sOrgText.isEmpty())
+        return data->sOrgText;
+    QString name = node->text();
+    static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+    return name.remove(count);
 }
 
 bool SiblingHasText(const TTreeNode *node, const QString &text, bool includeSelf)

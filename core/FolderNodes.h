@@ -16,6 +16,8 @@ bool IsSelectedNode(const TTreeNode *node);
 bool IsChildNodeOf(const TTreeNode *node, const TTreeNode *other);
 // Whether the node (still) lies in the program's folder tree.
 bool NodeInTree(const TTreeNode *node);
+// A folder's own name: the caption may carry its unread count ("Testpost(3)"), the name never does.
+QString FolderDisplayName(const TTreeNode *node);
 bool SiblingHasText(const TTreeNode *node, const QString &text, bool includeSelf);
 bool SiblingHasFolderName(const TTreeNode *node, const QString &name, bool includeSelf);
 void SetNodeBold(TFolderTree *tree, TTreeNode *node, bool bold);

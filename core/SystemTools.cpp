@@ -147,6 +147,45 @@ QString MakeValidFileName(const QString &fileName)
     return out;
 }
 
+QString Utf8Prefix(const QString &text, qsizetype maxBytes)
+{
+    // One pass over the text: a name from a mail can be hundreds of kilobytes long.
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text.at(i).unicode();
+        qsizetype units = 1;
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            units = 2;
+            width = 4;
+        } else if (c >= 0x800) {
+            width = 3; // also a lone surrogate, which UTF-8 writes as a replacement character
+        } else if (c >= 0x80) {
+            width = 2;
+        }
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        i += units;
+    }
+    return text.left(i);
+}
+
+QString CutFileNameToBytes(const QString &name, qsizetype maxBytes)
+{
+    if (name.size() * 3 <= maxBytes || name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    qsizetype extBytes = ext.toUtf8().size();
+    if (extBytes >= maxBytes) {
+        ext.clear();
+        extBytes = 0;
+    }
+    return Utf8Prefix(name.left(name.size() - ext.size()), maxBytes - extBytes) + ext;
+}
+
 QString RepeatString(const QString &text, int n)
 {
     if (n < 0)

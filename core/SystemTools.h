@@ -44,6 +44,10 @@ int PosExNoCase(const QString &part, const QString &text, int start);      // st
 QString InsertThousandSeparator(const QString &digits, QChar separator);
 QString RemoveChar(QChar ch, const QString &text);
 QString MakeValidFileName(const QString &fileName);
+// The longest start of the text, in whole characters, whose UTF-8 form takes at most maxBytes.
+QString Utf8Prefix(const QString &text, qsizetype maxBytes);
+// A file name cut to at most maxBytes of UTF-8, a short extension (up to 16 characters) kept whole.
+QString CutFileNameToBytes(const QString &name, qsizetype maxBytes);
 QString RepeatString(const QString &text, int n); // n + 1 copies; empty for n < 0
 QString ReplaceCharAll(const QString &text, QChar oldChar, QChar newChar);
 bool IsNthStep(qint64 counter, qint64 n); // false for n <= 0

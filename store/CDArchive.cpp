@@ -1,6 +1,7 @@
 #include "store/CDArchive.h"
 
 #include "core/FileTools.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ServiceHook.h"
 #include "core/unitGlobal.h"
@@ -52,7 +53,7 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
     for (TTreeNode *node : nodes) {
         if (!node || !node->data())
             continue;
-        FolderArchive::RecordFolderName(staging, node->data()->sFileName, node->text());
+        FolderArchive::RecordFolderName(staging, node->data()->sFileName, FolderDisplayName(node));
         const QString mbx = FolderArchive::ArchiveFileOf(staging, node->data());
         QList<qint32> positions;
         const FolderArchive::FolderResult r = FolderArchive::ArchiveFolder(
@@ -68,7 +69,7 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
             return result; // nothing burnt, nothing removed; the staging folder stays
         }
         result.written += r.written;
-        protocol += QStringLiteral("%1 %2 geschrieben\n").arg(node->text()).arg(r.written);
+        protocol += QStringLiteral("%1 %2 geschrieben\n").arg(FolderDisplayName(node)).arg(r.written);
         pending.push_back({node, positions, r.generation});
     }
     FolderArchive::AppendProtocol(staging, protocol + QStringLiteral("Archivierung beendet\n") + QString(70, u'-'));

@@ -2,9 +2,11 @@
 
 #include "core/AccountTable.h"
 #include "core/FileTools.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
+#include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
@@ -95,7 +97,7 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
         result.skipped = true;
         result.error = QStringLiteral("Der Ordner \"%1\" ist verschlüsselt und wurde ohne sein Passwort nicht "
                                       "archiviert.")
-                           .arg(node->text());
+                           .arg(FolderDisplayName(node));
         return result;
     }
 
@@ -118,7 +120,7 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
     }
     const qint64 startSize = out.size();
     Mbox::Writer writer(out, Mbox::OwnFormat);
-    const QByteArray folderName = Platform::toAnsi(Mbox::separatorField(node->text()));
+    const QByteArray folderName = Platform::toAnsi(Mbox::separatorField(FolderDisplayName(node)));
     QSet<QString> seen = ids;
     QList<qint32> toRemove;
     const int total = int(entries.size());
@@ -134,7 +136,7 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
             continue; // deleted, or only on the server
         const QByteArray text = ReadMailTextLocked(data, e.position);
         if (text.isEmpty()) {
-            result.unreadable << Platform::fromAnsi(e.subject);
+            result.unreadable << HeaderBytesToText(e.subject);
             continue;
         }
         const QString id = Mbox::messageIdOf(text);
@@ -188,7 +190,7 @@ int RemoveArchived(TTreeNode *node, const QList<qint32> &positions, quint64 gene
         OrdnerLock lock(data);
         if (FolderGeneration(data) != generation) {
             WriteLog(LogGeneral, QStringLiteral("ARCHIVE"),
-                     QStringLiteral("Ordner geändert, archivierte Nachrichten nicht entfernt: ") + node->text());
+                     QStringLiteral("Ordner geändert, archivierte Nachrichten nicht entfernt: ") + FolderDisplayName(node));
             return 0;
         }
         for (qint32 position : positions) {

@@ -38,12 +38,7 @@ QString SafeBaseName(const QString &subject, int reserveBytes)
     }
     if (clean.trimmed().isEmpty() && subject.trimmed().isEmpty())
         clean = QStringLiteral("Kein Betreff");
-    // Cut at whole characters (a surrogate pair stays together) until the bytes fit.
-    const int budget = kMaxNameBytes - reserveBytes;
-    while (!clean.isEmpty() && QFile::encodeName(clean).size() > budget) {
-        clean.chop(clean.size() >= 2 && clean.back().isLowSurrogate() ? 2 : 1);
-    }
-    return clean;
+    return Utf8Prefix(clean, kMaxNameBytes - reserveBytes);
 }
 
 QString CreateUniqueFile(const QString &dir, const QString &base, const QString &ext)

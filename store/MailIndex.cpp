@@ -153,6 +153,11 @@ QString TMIdx::textString(Text t) const
     return Platform::fromAnsi(Texts[t]);
 }
 
+QString TMIdx::headerText(Text t) const
+{
+    return HeaderBytesToText(Texts[t]);
+}
+
 namespace {
 
 qint64 floorDiv(qint64 a, qint64 b)

@@ -45,6 +45,9 @@ struct TMIdx
     // The Message-ID, or the header hash for a message without one: the key of marks and notes.
     const QByteArray &markKey() const { return Texts[MsgId].isEmpty() ? Texts[HashId] : Texts[MsgId]; }
     QString textString(Text t) const; // system code page to text
+    // What a person reads of a stored header value (subject, sender, recipients): encoded words
+    // decoded, 8-bit bytes read as UTF-8 where they form it, else in the code page.
+    QString headerText(Text t) const;
 };
 
 // Entries loaded from an index file are made together in blocks that the index owns; the others each

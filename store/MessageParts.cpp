@@ -265,25 +265,16 @@ QString SafeAttachmentFileName(const QString &name)
     base = MakeValidFileName(base);
     base.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     base = base.trimmed();
-    while (base.startsWith(u'.') || base.startsWith(u' '))
-        base.remove(0, 1);
+    qsizetype lead = 0;
+    while (lead < base.size() && (base.at(lead) == u'.' || base.at(lead) == u' '))
+        ++lead;
+    base.remove(0, lead);
     while (base.endsWith(u'.') || base.endsWith(u' '))
         base.chop(1);
     if (base.isEmpty())
         return QStringLiteral("NoName");
     // Keep within what file systems take (255 bytes), the extension intact.
-    constexpr qsizetype maxBytes = 200;
-    if (base.toUtf8().size() > maxBytes) {
-        const qsizetype dot = base.lastIndexOf(u'.');
-        const QString ext = (dot > 0 && base.size() - dot <= 16) ? base.mid(dot) : QString();
-        QString stem = base.left(base.size() - ext.size());
-        while (!stem.isEmpty() && (stem + ext).toUtf8().size() > maxBytes)
-            stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-        base = stem + ext;
-    }
-    return base;
+    return CutFileNameToBytes(base, 200);
 }
 
 bool ExtractMimeParts(TIdMessage &msg, const QByteArray &lines, bool attachmentsOnly)

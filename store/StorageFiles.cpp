@@ -1,6 +1,7 @@
 #include "store/StorageFiles.h"
 
 #include "core/AccountTable.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
@@ -74,7 +75,7 @@ WriteResult WriteStorageFile(TTreeNode *node, const QList<qint32> &positions, co
     }
     const qint64 startSize = out.size();
     Mbox::Writer writer(out, Mbox::OwnFormat);
-    const QByteArray folderName = Platform::toAnsi(Mbox::separatorField(node->text()));
+    const QByteArray folderName = Platform::toAnsi(Mbox::separatorField(FolderDisplayName(node)));
     QSet<QString> seen = ids;
     QList<qint32> removable;
     OrdnerLock lock(data);

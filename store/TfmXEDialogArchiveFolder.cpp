@@ -1,5 +1,6 @@
 #include "store/TfmXEDialogArchiveFolder.h"
 
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
@@ -199,7 +200,7 @@ void TfmXEDialogArchiveFolder::ApplySource()
     }
     LV->clear();
     for (TTreeNode *node : m_marked) {
-        auto *item = new QTreeWidgetItem(LV, {node->text(), QString()});
+        auto *item = new QTreeWidgetItem(LV, {FolderDisplayName(node), QString()});
         item->setCheckState(0, Qt::Checked);
     }
     AdvPBAll->setMaximum(int(m_marked.size()));
@@ -252,8 +253,8 @@ void TfmXEDialogArchiveFolder::runToDisk()
     for (int i = 0; i < m_marked.size() && !m_abort; ++i) {
         TTreeNode *node = m_marked[i];
         AdvPBAll->setValue(i + 1);
-        LOne->setText(node->text());
-        FolderArchive::RecordFolderName(m_dir, node->data()->sFileName, node->text());
+        LOne->setText(FolderDisplayName(node));
+        FolderArchive::RecordFolderName(m_dir, node->data()->sFileName, FolderDisplayName(node));
         report(i, QStringLiteral("analysiere"), 0);
         const QString mbx = FolderArchive::ArchiveFileOf(m_dir, node->data());
         const QSet<QString> ids = FolderArchive::LoadArchivedIds(mbx, &m_abort);

@@ -2,6 +2,7 @@
 
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
+#include "core/TextHtml.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
@@ -127,8 +128,8 @@ void TfmXEDialogProperty::SetPropertyOrdner(const QString &baseName, int count)
 void TfmXEDialogProperty::SetPropertyMail(const TIdMessage &msg, const QString &folderName, const QByteArray &rawLines)
 {
     showPages({tsMail, tsDetail, tsAn});
-    LSubject->setText(msg.Subject());
-    LFrom->setText(msg.From());
+    LSubject->setText(DecodeHeaderValue(msg.Subject()));
+    LFrom->setText(DecodeHeaderValue(msg.From()));
     LMailOrdner->setText(folderName);
     const QString raw = Platform::fromAnsi(rawLines);
     LSize->setText(FormatSizeKb(raw.size()));
@@ -136,8 +137,8 @@ void TfmXEDialogProperty::SetPropertyMail(const TIdMessage &msg, const QString &
     LDate->setText(date.isEmpty() ? QString() : dateTimeText(DaysToDateTime(ParseMailDateDays(date.toLatin1()))));
     LMailer->setText(msg.header(QStringLiteral("X-Mailer")));
     MemoRaw->setPlainText(raw.size() < kMaxRawShown ? raw : QString());
-    MemoAn->setPlainText(QStringList{QStringLiteral("An: "), msg.Recipients(), QStringLiteral(" "),
-                                     QStringLiteral("Copy:"), msg.CCList(), QStringLiteral(" "),
-                                     QStringLiteral("BCC:"), msg.header(QStringLiteral("Bcc"))}
+    MemoAn->setPlainText(QStringList{QStringLiteral("An: "), DecodeHeaderValue(msg.Recipients()), QStringLiteral(" "),
+                                     QStringLiteral("Copy:"), DecodeHeaderValue(msg.CCList()), QStringLiteral(" "),
+                                     QStringLiteral("BCC:"), DecodeHeaderValue(msg.header(QStringLiteral("Bcc")))}
                              .join(u'\n'));
 }

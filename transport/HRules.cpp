@@ -4,6 +4,7 @@
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
+#include "core/TextHtml.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -369,6 +370,10 @@ int THRules::MatchJunkMask(const QString &sender)
 int THRules::FindMatchingRule(Pass pass, qint64 size, const QString &header, const QString &subject,
                               const QString &from, const QString &to)
 {
+    // Rule texts are what a person reads: compared with the decoded fields, not their encoded words.
+    const QString subjectText = DecodeHeaderValue(subject);
+    const QString fromText = DecodeHeaderValue(from);
+    const QString toText = DecodeHeaderValue(to);
     std::lock_guard guard(m_lock);
     for (int i = 0; i < int(Rules.size()); ++i) {
         TRules &rule = Rules[size_t(i)];
@@ -378,23 +383,23 @@ int THRules::FindMatchingRule(Pass pass, qint64 size, const QString &header, con
         bool match = false;
         switch (rule.Kind) {
         case 0:
-            match = MatchText(rule, to);
+            match = MatchText(rule, toText);
             break;
         case 1:
             if (rule.RecordNo == 0 && rule.Text.contains(QLatin1Char('*')))
                 match = MatchJunkMask(from) == 0;
             else
-                match = MatchText(rule, from);
+                match = MatchText(rule, fromText);
             break;
         case 2:
-            match = MatchText(rule, subject);
+            match = MatchText(rule, subjectText);
             break;
         case 3:
             match = MatchText(rule, header);
             break;
         case 4:
             match = MatchSize(rule, size)
-                && (rule.Text.contains(QLatin1Char('*')) || from.isEmpty() || MatchText(rule, from));
+                && (rule.Text.contains(QLatin1Char('*')) || from.isEmpty() || MatchText(rule, fromText));
             break;
         case 5:
             match = MatchNotOwnAddress(to);
@@ -508,9 +513,9 @@ int THRules::FindSentMessageRule(const TIdMessage &message)
         TRules &rule = Rules[size_t(i)];
         bool match = false;
         switch (rule.Kind) {
-        case 0: match = MatchText(rule, message.Recipients()); break;
-        case 1: match = MatchText(rule, message.From()); break;
-        case 2: match = MatchText(rule, message.Subject()); break;
+        case 0: match = MatchText(rule, DecodeHeaderValue(message.Recipients())); break;
+        case 1: match = MatchText(rule, DecodeHeaderValue(message.From())); break;
+        case 2: match = MatchText(rule, DecodeHeaderValue(message.Subject())); break;
         case 3: match = MatchText(rule, block); break;
         default: break;
         }

@@ -92,8 +92,9 @@ void notify(const Watch &w, qint64 newCount)
     const TolvarHostApi *api = host();
     if (!api)
         return;
-    const QString text = w.file.value(QStringLiteral("iuser")) + u'\n'
-                         + QStringLiteral("%1 neue Nachricht(en)").arg(newCount);
+    // The notice is the count alone: the program's alert puts its own words around it and reads the
+    // count as a number.
+    const QString text = w.file.value(QStringLiteral("iuser")) + u'\n' + QString::number(newCount);
     QByteArray data = Platform::toAnsi(text);
     data.append('\0');
     const QString windowClass = w.file.value(QStringLiteral("iclassname"));

@@ -781,7 +781,7 @@ void TFolderActions::ExportMailExecute()
         if (text.isEmpty())
             continue;
         const TMIdx *e = MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(ref.position) : nullptr;
-        records.push_back({e ? e->textString(TMIdx::Subject) : QString(), text, e ? DaysToDateTime(e->Date) : QDateTime()});
+        records.push_back({e ? e->headerText(TMIdx::Subject) : QString(), text, e ? DaysToDateTime(e->Date) : QDateTime()});
         if (++n % 100 == 0) {
             ShowStatusText(0, QStringLiteral("Export message %1").arg(n), false);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

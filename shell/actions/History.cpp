@@ -118,7 +118,7 @@ THistory::THistory(TfmBrisel *window) : QObject(window), m_window(window)
                 return;
             const TMIdx *e = MailList->model().entryAt(row);
             AddToHistory({OrdnerDataOf(folder)->sFileName, FolderGeneration(OrdnerDataOf(folder)), position,
-                          e ? e->textString(TMIdx::Subject) : QString()});
+                          e ? e->headerText(TMIdx::Subject) : QString()});
         });
     UpdateBackForwardActions();
 }

@@ -3,6 +3,7 @@
 #include "core/AccountsFile.h"
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
+#include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -418,7 +419,7 @@ void TMessageActions::SaveMailExecute()
     }
     const TSelectionRefs refs = CaptureSelection(list);
     const TSelectedMessage ref = refs.current;
-    const QString subject = item->IndexEntry ? item->IndexEntry->textString(TMIdx::Subject) : QString();
+    const QString subject = item->IndexEntry ? item->IndexEntry->headerText(TMIdx::Subject) : QString();
     TMySaveDialog dialog(m_window);
     dialog.setWindowTitle(QStringLiteral("Speichern unter ..."));
     dialog.setNameFilters({QStringLiteral("Standard Mail Format (*.eml)"), QStringLiteral("Textdatei (*.txt)"),
@@ -452,10 +453,11 @@ void TMessageActions::SaveMailExecute()
             body.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
             body.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         }
-        bytes = MailHtmlFile(e ? e->textString(TMIdx::Subject) : msg.Subject(), e ? e->textString(TMIdx::From) : msg.From(),
-                             e ? e->textString(TMIdx::To) : msg.Recipients(),
+        auto shown = [e](TMIdx::Text t, const QString &header) { return e ? e->headerText(t) : DecodeHeaderValue(header); };
+        bytes = MailHtmlFile(shown(TMIdx::Subject, msg.Subject()), shown(TMIdx::From, msg.From()),
+                             shown(TMIdx::To, msg.Recipients()),
                              e ? QLocale().toString(DaysToDateTime(e->Date), QLocale::ShortFormat) : msg.Date(), received,
-                             e ? e->textString(TMIdx::Cc) : msg.CCList(), body);
+                             shown(TMIdx::Cc, msg.CCList()), body);
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -12,17 +12,12 @@ QString SafeAttachmentFileName(const QString &name, const QString &fallback)
     n = n.section(QLatin1Char('/'), -1);
     n = MakeValidFileName(n).trimmed();
     n.remove(QChar(0));
-    while (n.startsWith(QLatin1Char('.')) || n.startsWith(QLatin1Char('-')))
-        n.remove(0, 1);
+    qsizetype lead = 0;
+    while (lead < n.size() && (n.at(lead) == u'.' || n.at(lead) == u'-'))
+        ++lead;
+    n.remove(0, lead);
     n.replace(QStringLiteral(".."), QStringLiteral("_"));
-    while (n.toUtf8().size() > 255) {
-        const int dot = n.lastIndexOf(QLatin1Char('.'));
-        // Keep the extension; shorten the stem.
-        if (dot > 1 && n.size() - dot < 16)
-            n.remove(dot - 1, 1);
-        else
-            n.chop(1);
-    }
+    n = CutFileNameToBytes(n, 255);
     return n.isEmpty() ? fallback : n;
 }
 

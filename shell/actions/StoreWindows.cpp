@@ -2,6 +2,7 @@
 
 #include "calendar/page/TfmMainCalendar.h"
 #include "core/FolderTree.h"
+#include "core/TextHtml.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
@@ -276,10 +277,13 @@ void TStoreWindows::SearchAdvanced(int kind)
         const TMIdx *e = row >= 0 && MailList ? MailList->model().entryAt(row) : nullptr;
         if (!e)
             return;
-        if (kind == 1)
-            from = e->textString(TMIdx::From);
+        if (kind == 1) {
+            // The sender's address: the index holds the field as the mail has it, names still encoded.
+            const MailAddressList sender = ParseAddressList(e->textString(TMIdx::From));
+            from = sender.isEmpty() ? e->headerText(TMIdx::From) : sender.first().address;
+        }
         else
-            subject = StripReplyPrefixes(e->textString(TMIdx::Subject));
+            subject = StripReplyPrefixes(e->headerText(TMIdx::Subject));
     }
     if (!m_search) {
         m_search = new TfmXEDialogSearchAdvanced(m_window);

@@ -111,7 +111,7 @@ void viewCmdNote(TfmBrisel *w)
     TIdMessage msg;
     if (item->IndexEntry->Position >= 0)
         LoadMessageFromRecord(data, item->IndexEntry->Position, msg);
-    const QString subject = item->IndexEntry->textString(TMIdx::Subject);
+    const QString subject = item->IndexEntry->headerText(TMIdx::Subject);
     NewNoteFromMessage(w, subject, GetMessageHtmlText(msg), GetMessagePlainText(msg));
 }
 

@@ -348,15 +348,20 @@ void TfmBrisel::SendMailToExecute(const QString &raw)
         sendMessage(m_handle, WM_MAPIREQUEST, 0, item);
         break;
     case CommandItemKind::EmlFile: {
-        // The message is shown in a page of its own; a missing file shows the item's text.
-        QString text = item;
+        // The message is shown in a page of its own, from its bytes as they stand (the page reads them
+        // in the charsets the mail declares); a missing file shows the item's text.
         if (IsRegularFile(item)) {
             QFile file(item);
             constexpr qint64 kMaxMessage = 64 * 1024 * 1024;
-            if (file.size() <= kMaxMessage && file.open(QIODevice::ReadOnly))
-                text = Platform::fromAnsi(file.readAll());
+            if (file.size() <= kMaxMessage && file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                if (!bytes.isEmpty()) {
+                    sendMessage(m_handle, WM_MAINCOMMAND, 703, bytes);
+                    break;
+                }
+            }
         }
-        sendMessage(m_handle, WM_MAINCOMMAND, 703, text);
+        sendMessage(m_handle, WM_MAINCOMMAND, 703, item);
         break;
     }
     case CommandItemKind::None:

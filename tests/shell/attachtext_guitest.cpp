@@ -8,6 +8,7 @@
 #include "shell/actions/AttachDelete.h"
 #include "shell/actions/DecryptedCopy.h"
 #include "shell/actions/SafeNames.h"
+#include "store/MailExport.h"
 #include "store/MailIndex.h"
 #include "transport/SharpLibrary.h"
 
@@ -161,6 +162,13 @@ TEST(SafeAttachmentNames, StayInsideTheChosenFolder)
         EXPECT_EQ(SafeAttachmentFileName(in), out) << in.toStdString();
     EXPECT_LE(SafeAttachmentFileName(QString(300, QChar(0xe4)) + QStringLiteral(".pdf")).toUtf8().size(), 255);
     EXPECT_TRUE(SafeAttachmentFileName(QString(300, QChar(0xe4)) + QStringLiteral(".pdf")).endsWith(QStringLiteral(".pdf")));
+    // A name of 400,000 characters from a mail, and one behind 200,000 dots: cut in one step.
+    const QString huge = SafeAttachmentFileName(QString(400000, QChar(0xe4)) + QStringLiteral(".pdf"));
+    EXPECT_EQ(huge, QString(125, QChar(0xe4)) + QStringLiteral(".pdf"));
+    EXPECT_EQ(SafeAttachmentFileName(QString(200000, u'.') + QStringLiteral("Brief.pdf")), QStringLiteral("Brief.pdf"));
+    const QString subject = SafeBaseName(QString(400000, QChar(0xe4)), 4);
+    EXPECT_EQ(subject.toUtf8().size(), 250);
+    EXPECT_EQ(subject, QString(125, QChar(0xe4)));
 }
 
 TEST_F(AttachTextWindow, TextFileHoldsHeaderLinesBodyAndAttachmentNames)

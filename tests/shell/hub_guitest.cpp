@@ -26,10 +26,12 @@ namespace {
 struct Recorder
 {
     QList<std::pair<quintptr, QString>> calls;
+    QList<QByteArray> bytes;
     void listen(TfmBrisel &w, unsigned id, quintptr code)
     {
         w.hub()->replace(id, code, [this, code](const Message &m) {
             calls.append({code, m.text()});
+            bytes.append(m.bytes());
             return MessageResult(0);
         });
     }
@@ -176,21 +178,26 @@ TEST(Hub, CommandLineItems)
     send->setEnabled(true);
 
     const QString eml = env.mailFile(QStringLiteral("brief.eml"));
-    env.writeFile(QStringLiteral("brief.eml"), "Subject: Gr\xfc\xdf" "e\r\n\r\nText\r\n");
-    const struct { QString item; quintptr code; QString text; } cases[] = {
-        {"mailto:a@b.de?subject=Hallo", 119, "mailto:a@b.de?subject=Hallo"},
-        {"mailto:a@b.de?body=-attach/etc/passwd", 119, "mailto:a@b.de?body=-attach/etc/passwd"},
-        {"-attach/home/u/a b.pdf", 414, "/home/u/a b.pdf"},
-        {"-tlvmapiQQBCAA==", 0, "-tlvmapiQQBCAA=="},
-        {eml, 703, QStringLiteral("Subject: Grüße\r\n\r\nText\r\n")},
-        {"/nicht/da.eml", 703, "/nicht/da.eml"},
-        {"-IELink", 415, ""},
+    // A message file goes on as its bytes, for the page to read in the charsets the mail declares.
+    const QByteArray letter = "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                              "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r\n";
+    env.writeFile(QStringLiteral("brief.eml"), letter);
+    const struct { QString item; quintptr code; QString text; QByteArray bytes; } cases[] = {
+        {"mailto:a@b.de?subject=Hallo", 119, "mailto:a@b.de?subject=Hallo", {}},
+        {"mailto:a@b.de?body=-attach/etc/passwd", 119, "mailto:a@b.de?body=-attach/etc/passwd", {}},
+        {"-attach/home/u/a b.pdf", 414, "/home/u/a b.pdf", {}},
+        {"-tlvmapiQQBCAA==", 0, "-tlvmapiQQBCAA==", {}},
+        {eml, 703, {}, letter},
+        {"/nicht/da.eml", 703, "/nicht/da.eml", {}},
+        {"-IELink", 415, "", {}},
     };
     for (const auto &c : cases) {
         r.calls.clear();
+        r.bytes.clear();
         w->SendMailToExecute(c.item);
         ASSERT_EQ(r.calls.size(), 1) << c.item.toStdString();
         EXPECT_EQ(r.calls.first(), std::make_pair(c.code, c.text)) << c.item.toStdString();
+        EXPECT_EQ(r.bytes.first(), c.bytes) << c.item.toStdString();
     }
     // The preview's own recipient links are no command-line items.
     r.calls.clear();

@@ -6,6 +6,7 @@
 
 #include "message/window/web/TfmMainFormEML.h"
 #include "shell/pages/web/MessagePages.h"
+#include "message/render/MessageAttachments.h"
 #include "shell/tree/FolderTreePane.h"
 #include "core/ListViewGroups.h"
 #include "shell/list/MailListPane.h"
@@ -443,6 +444,41 @@ TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
     ASSERT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Geheim")); }, 10000)) << text(eml->EWBText).toStdString();
     EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("<b>Geheim</b> & <img src=x> für dich")));
     EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
+}
+
+// A message file given on the command line and an attached message opened from a message: each shows in
+// a page as the mail's charsets say (an 8-bit UTF-8 body, an encoded subject).
+TEST_F(MessageWindowPages, MessageFilesOpenInAPageReadAsTheMailSays)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brief.eml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("From: =?utf-8?q?J=C3=BCrgen?= <j@example.de>\r\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\n"
+               "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+               "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r\n");
+    file.close();
+    auto openedPage = [&](const std::function<void()> &open) -> TfmMainFormEML * {
+        const int before = window->PagerShow->count();
+        open();
+        if (!pumpUntil([&] { return window->PagerShow->count() > before; }, 10000))
+            return nullptr;
+        auto *eml = qobject_cast<TfmMainFormEML *>(window->PagerShow->widget(window->PagerShow->count() - 1));
+        if (eml)
+            pumpUntil([eml] { return eml->documentsComplete(); }, 15000);
+        return eml;
+    };
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"command line", [&] { window->SendMailToExecute(path); }},
+        {"attachment", [&] { EXPECT_TRUE(OpenAttachmentInProgram(path)); }},
+    };
+    for (const auto &[way, open] : ways) {
+        TfmMainFormEML *eml = openedPage(open);
+        ASSERT_TRUE(eml) << way << ": no page opened";
+        EXPECT_EQ(window->PagerShow->tabText(window->PagerShow->count() - 1), QStringLiteral("Grüße")) << way;
+        EXPECT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Grüße aus Köln")); }, 10000))
+            << way << ": " << text(eml->EWBText).toStdString();
+    }
 }
 
 } // namespace

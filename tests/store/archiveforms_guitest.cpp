@@ -1,5 +1,6 @@
 // The archive, restore, storage and export forms, driven as a user would.
 #include "StoreFixture.h"
+#include "support/TestTime.h"
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
@@ -119,6 +120,49 @@ TEST_F(ArchiveFormsTest, RestoreWizardShowsTheArchiveAsAFolder)
     const QList<StoredMail> restored = readFolder(QDir(root).filePath(archived->item(0)->data()->sFileName + ".ms1"));
     ASSERT_EQ(restored.size(), 2);
     EXPECT_EQ(restored[0].text, mails[0].text);
+    States.ArchiveDir.clear();
+}
+
+// A folder's caption shows its unread count; archive, storage and restore record its name.
+TEST_F(ArchiveFormsTest, AFolderIsRecordedByItsNameNotByItsCaptionWithTheCount)
+{
+    inbox->data()->sOrgText = QStringLiteral("MBOX Testpost");
+    inbox->setText(QStringLiteral("MBOX Testpost(3)"));
+    {
+        TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+        wizard.SetArchiveDir(archiveDir);
+        ASSERT_EQ(wizard.LV->topLevelItemCount(), 1);
+        EXPECT_EQ(wizard.LV->topLevelItem(0)->text(0), QStringLiteral("MBOX Testpost"));
+        wizard.aStartExecute();
+    }
+    TfmXEDialogStorage writer(nullptr, inbox, positions());
+    writer.findChild<QPushButton *>(QStringLiteral("aOk"))->click();
+    ASSERT_EQ(writer.result().written, 2);
+    // The files as Python reads them: the index of names, and the folder name at the end of each separator.
+    const QByteArray read = runPythonOracle(QStringLiteral(R"(
+import configparser, sys
+ini = configparser.ConfigParser(); ini.optionxform = str
+ini.read(sys.argv[1], encoding='cp1252')
+print(ini['FOLDER']['Inbox'])
+for path in sys.argv[2:]:
+    for line in open(path, 'rb').read().split(b'\n'):
+        if line.startswith(b'From '):
+            print(line.rstrip(b'\r').split(b'\t')[-1].decode('cp1252'))
+)"),
+                                            {archiveDir + "Tolvar Archive.ini", archiveDir + "Inbox.mbx",
+                                             writer.storageFile()});
+    EXPECT_EQ(QString::fromUtf8(read).trimmed().split(u'\n'), QStringList(5, QStringLiteral("MBOX Testpost")));
+
+    TTreeNode *archived = addFolder(nullptr, QStringLiteral("Archiverte Ordner"), QString());
+    NodeArchivedFolders = archived;
+    States.ArchiveDir = archiveDir;
+    TfmXEDialogArchiveFolderRestore restore;
+    ASSERT_EQ(restore.AdvLV->topLevelItemCount(), 1);
+    EXPECT_EQ(restore.AdvLV->topLevelItem(0)->text(0), QStringLiteral("MBOX Testpost"));
+    restore.btnNext->click();
+    restore.btnFinish->click();
+    ASSERT_EQ(archived->count(), 1);
+    EXPECT_EQ(archived->item(0)->text(), QStringLiteral("MBOX Testpost"));
     States.ArchiveDir.clear();
 }
 

@@ -261,7 +261,8 @@ TEST_F(Companion, IdleAnnouncesNewMailAndEndsAtOnce)
     ASSERT_NE(inbox, nullptr);
     EXPECT_EQ(inbox->parent()->text(), k.AccountName);
     EXPECT_EQ(account, k.AccountName);
-    EXPECT_FALSE(notice.isEmpty());
+    // The alert words it as " %s neue Nachricht(en)" and reads it as a number: the notice is the count.
+    EXPECT_EQ(notice, QStringLiteral("1"));
     EXPECT_EQ(HandleImapIdleMessage(QStringLiteral("niemand\nx")), nullptr);
 
     QElapsedTimer clock;

@@ -99,6 +99,10 @@ TEST_F(Rules, MatcherTable)
         {{rule("", 5, 1)}, THRules::LocalPass, 1, "", "", "Me <ME@example.org>", -1},
         {{rule("", 5, 1)}, THRules::LocalPass, 1, "", "", "other@example.org", 0},
         {{rule("x", 6, 1), rule("x", 7, 1)}, THRules::LocalPass, 1, "x", "x", "x", -1},
+        // Encoded words are compared as the text they stand for.
+        {{rule("grüße aus", 2, 1)}, THRules::LocalPass, 1, "=?utf-8?q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=", "", "", 0},
+        {{rule("jörg müller", 1, 1)}, THRules::LocalPass, 1, "", "=?ISO-8859-1?Q?J=F6rg_M=FCller?= <jm@x.de>", "", 0},
+        {{rule("bär", 0, 1)}, THRules::LocalPass, 1, "", "", "=?UTF-8?B?QW5uYSBCw6Ry?= <ab@x.de>", 0},
     };
     int n = 0;
     for (const Case &c : cases) {

@@ -336,7 +336,7 @@ void InstallEditorOpeners(TfmBrisel *w)
             THeadersData *item = list->list().item(row);
             const QByteArray raw = messageLines(node, item);
             if (!raw.isEmpty())
-                mails.append({item && item->IndexEntry ? QString::fromUtf8(item->IndexEntry->text(TMIdx::Subject)) : QString(), raw});
+                mails.append({item && item->IndexEntry ? item->IndexEntry->headerText(TMIdx::Subject) : QString(), raw});
         }
         return mails;
     });

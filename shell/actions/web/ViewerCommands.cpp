@@ -209,7 +209,7 @@ bool SaveMessageHtml(TfmBrisel *w)
     const QString html = GetBrowserHTML(view);
     if (html.isEmpty())
         return false;
-    const QString subject = item && item->IndexEntry ? item->IndexEntry->textString(TMIdx::Subject) : QString();
+    const QString subject = item && item->IndexEntry ? item->IndexEntry->headerText(TMIdx::Subject) : QString();
     TMySaveDialog dialog(w);
     dialog.setWindowTitle(QStringLiteral("HTML-Nachricht"));
     dialog.setNameFilter(QStringLiteral("HTML-Datei (*.html *.htm)"));

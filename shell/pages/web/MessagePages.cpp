@@ -190,8 +190,10 @@ void InstallMessagePages(TfmBrisel *window)
         });
 
     window->hub()->on(WM_MAINCOMMAND, 703, [window](const Message &m) {
-        const QString text = m.text();
-        ShowMailInPage(window, nullptr, nullptr, text.toUtf8());
+        // A message file comes as its bytes, read as the mail says; a text (a decrypted message, an
+        // item without its file) as text.
+        const QByteArray bytes = m.bytes();
+        ShowMailInPage(window, nullptr, nullptr, bytes.isEmpty() ? m.text().toUtf8() : bytes);
         return 0;
     });
 
