@@ -166,7 +166,7 @@ TEST(SafeAttachmentNames, StayInsideTheChosenFolder)
     const QString huge = SafeAttachmentFileName(QString(400000, QChar(0xe4)) + QStringLiteral(".pdf"));
     EXPECT_EQ(huge, QString(125, QChar(0xe4)) + QStringLiteral(".pdf"));
     EXPECT_EQ(SafeAttachmentFileName(QString(200000, u'.') + QStringLiteral("Brief.pdf")), QStringLiteral("Brief.pdf"));
-    const QString subject = SafeBaseName(QString(400000, QChar(0xe4)), 4);
+    const QString subject = MailExport::SafeBaseName(QString(400000, QChar(0xe4)), 4);
     EXPECT_EQ(subject.toUtf8().size(), 250);
     EXPECT_EQ(subject, QString(125, QChar(0xe4)));
 }

@@ -142,7 +142,8 @@ TEST_F(HeaderTextsWindow, SaveAsProposesTheSubjectAndWritesItIntoTheHtmlPage)
             return DialogAnswer{mrOk, false, out.filePath(QStringLiteral("m%1.html").arg(i))};
         };
         action("aSaveMail")->trigger();
-        EXPECT_EQ(proposed, withoutBadFileChars(python[i].subject).simplified()) << what(i);
+        // The dialog adds its default extension to the proposed name.
+        EXPECT_EQ(proposed, withoutBadFileChars(python[i].subject).simplified() + QStringLiteral(".txt")) << what(i);
         // The page's six header lines as a browser reads them.
         const QString parsed = ShellTestEnv::python(QStringLiteral(R"(
 import sys, json, html.parser

@@ -463,7 +463,7 @@ TEST_F(MessageWindowPages, MessageFilesOpenInAPageReadAsTheMailSays)
         open();
         if (!pumpUntil([&] { return window->PagerShow->count() > before; }, 10000))
             return nullptr;
-        auto *eml = qobject_cast<TfmMainFormEML *>(window->PagerShow->widget(window->PagerShow->count() - 1));
+        auto *eml = window->PagerShow->widget(window->PagerShow->count() - 1)->findChild<TfmMainFormEML *>();
         if (eml)
             pumpUntil([eml] { return eml->documentsComplete(); }, 15000);
         return eml;
@@ -478,6 +478,7 @@ TEST_F(MessageWindowPages, MessageFilesOpenInAPageReadAsTheMailSays)
         EXPECT_EQ(window->PagerShow->tabText(window->PagerShow->count() - 1), QStringLiteral("Grüße")) << way;
         EXPECT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Grüße aus Köln")); }, 10000))
             << way << ": " << text(eml->EWBText).toStdString();
+        eml->grab().save(QStringLiteral("/tmp/tolvar_message_file_%1.png").arg(QString::fromLatin1(way).section(u' ', 0, 0)));
     }
 }
 
