@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -59,7 +61,7 @@ protected:
 // holding it; "HTML-Nachricht" then writes the HTML view's document.
 TEST_F(ViewerCommandsTest, QuickSearchMarksTheShownMessageAndHtmlIsSaved)
 {
-    const qint32 first = add(htmlMail("Stadtplan", "<p>Gr\xc3\xbc\xc3\x9f" "e aus <b>K\xc3\xb6ln</b> und k\xc3\xb6ln</p>"));
+    const qint32 first = add(htmlMail("=?utf-8?q?Stadtplan_f=C3=BCr_Bonn?=", "<p>Gr\xc3\xbc\xc3\x9f" "e aus <b>K\xc3\xb6ln</b> und k\xc3\xb6ln</p>"));
     add(textMail("Zweite", "nichts"));
     ASSERT_GT(fill(), 0);
     ASSERT_TRUE(select(first));
@@ -75,7 +77,16 @@ TEST_F(ViewerCommandsTest, QuickSearchMarksTheShownMessageAndHtmlIsSaved)
     QTemporaryDir dir;
     savePath = dir.filePath("nachricht.html");
     ASSERT_TRUE(action("cSaveHTML")->isEnabled());
+    // The file name proposed is the subject as a person reads it.
+    QString proposed;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        if (auto *d = window->findChild<QFileDialog *>(); d && !d->selectedFiles().isEmpty())
+            proposed = QFileInfo(d->selectedFiles().constFirst()).fileName();
+        questions << q.text;
+        return DialogAnswer{mrOk, false, savePath};
+    });
     action("cSaveHTML")->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("Stadtplan für Bonn.html"));
     const QString parsed = ShellTestEnv::python(
         "import sys\nfrom html.parser import HTMLParser\n"
         "class P(HTMLParser):\n"
