@@ -89,7 +89,7 @@ void TfmXEDialogStorageDlgImport::setTarget(TTreeNode *node)
 {
     m_target = node;
     m_targetFile = node && node->data() ? node->data()->sFileName : QString();
-    eFolder->setText(node ? node->text() : QString());
+    eFolder->setText(FolderDisplayName(node));
     updateApply();
 }
 
