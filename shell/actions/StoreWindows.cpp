@@ -280,10 +280,11 @@ void TStoreWindows::SearchAdvanced(int kind)
         if (kind == 1) {
             // The sender's address: the index holds the field as the mail has it, names still encoded.
             const MailAddressList sender = ParseAddressList(e->textString(TMIdx::From));
-            from = sender.isEmpty() ? e->headerText(TMIdx::From) : sender.first().address;
-        }
-        else
+            if (!sender.isEmpty())
+                from = sender.first().address;
+        } else {
             subject = StripReplyPrefixes(e->headerText(TMIdx::Subject));
+        }
     }
     if (!m_search) {
         m_search = new TfmXEDialogSearchAdvanced(m_window);
