@@ -96,6 +96,8 @@ TEST_F(HeaderTextsWindow, PropertiesShowSubjectAndSender)
             if (auto *p = qobject_cast<TfmXEDialogProperty *>(modal)) {
                 subject = p->LSubject->text();
                 from = p->LFrom->text();
+                if (i == 0)
+                    p->grab().save(QStringLiteral("/tmp/tolvar_properties.png"));
             }
             modal->close();
         });
