@@ -352,7 +352,7 @@ QByteArray sevenBit(const QByteArray &entity)
             clean = false;
         else if (c == '\n')
             lineStart = i + 1;
-        else if (i - lineStart >= 998)
+        else if (c != '\r' && i - lineStart >= 998)
             clean = false;
     }
     if (clean)
