@@ -155,8 +155,13 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
     if (encrypt && !env.bcc.isEmpty()) {
         if (!env.to.isEmpty() || !env.cc.isEmpty())
             copies.push_back({env.to, env.cc, {}, {}});
-        for (const QString &bcc : env.bcc)
+        QStringList served = env.to + env.cc; // an address named twice gets one copy
+        for (const QString &bcc : env.bcc) {
+            if (served.contains(bcc, Qt::CaseInsensitive))
+                continue;
+            served.append(bcc);
             copies.push_back({{}, {}, {bcc}, {}});
+        }
     } else {
         copies.push_back({env.to, env.cc, env.bcc, env.wire});
     }

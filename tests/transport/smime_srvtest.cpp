@@ -209,7 +209,7 @@ TEST_F(Smime, EncryptedMailNamesNoBccRecipient)
     }
     const QByteArray message = "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + parties[0].address.toUtf8() + ">\r\nCc: "
                                + parties[1].address.toUtf8() + "\r\nBcc: " + parties[2].address.toUtf8() + ", "
-                               + parties[3].address.toUtf8()
+                               + parties[3].address.toUtf8() + ", " + parties[0].address.toUtf8() // Bob twice: one copy
                                + "\r\nSubject: Geheim\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNur f\xc3\xbcr Euch\r\n";
     sendStored(message, true, true, parties[0].address);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
