@@ -10,6 +10,7 @@
 namespace Smime {
 
 // The address a certificate file is made out for after importing it; empty on failure (error says why).
+// A different key it replaces for that address is kept for the mail encrypted to it.
 QString importOwn(const QString &file, const QString &password, QString &error);
 // Refused for an address with an own key: it keeps its own certificate.
 QString importPublic(const QString &file, QString &error);
