@@ -196,6 +196,14 @@ QString SMIMECertDecrypt(const QString &p7mFile)
     return result;
 }
 
+bool SMIMEChangeKeySecret(const QString &oldSecret, const QString &newSecret)
+{
+    int result = -1;
+    withExport<int (*)(WStr, WStr)>(vist(), "CertChangeSecret",
+                                    [&](auto fn) { result = fn(wide(oldSecret), wide(newSecret)); });
+    return result != 0;
+}
+
 QString GetNetVersions()
 {
     QString result;

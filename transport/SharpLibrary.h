@@ -22,6 +22,9 @@ bool SMIMECertVerify(const QString &address, bool flag);
 QString SMIMECertRawData(const QString &address);
 QString SMIMECertImportPublic(const QString &certificateFile, const QString &errorText);
 QString SMIMECertDecrypt(const QString &p7mFile);
+// Moves the private keys of the library's store from the old secret to the new one (empty: none); true
+// unless a usable key could not be moved (also true without the library: it keeps no key then).
+bool SMIMEChangeKeySecret(const QString &oldSecret, const QString &newSecret);
 QString GetNetVersions();
 int SharpGeneratePdfFile(const QString &html, const QString &pdfFile);
 

@@ -121,7 +121,8 @@ void TfmCertProperty::aOkExecute()
 void TfmCertProperty::aImportExecute()
 {
     const QString address = addressOf(m_account);
-    if (SMIMECertVerify(address, false)
+    // Also for a certificate that is not (or no longer) valid: a new import replaces the key in use.
+    if ((SMIMECertVerify(address, false) || SMIMEIsCertificate(address))
         && Services().messageBox(QStringLiteral("Für die Mailaddresse %1 existiert ein Konto. Wollen Sie trotzdem ein neues "
                                                 "Zertfikat für die Adresse importieren?")
                                      .arg(address),

@@ -1,12 +1,14 @@
 #include "Smime.h"
 
 #include "VistHost.h"
+#include "core/GMimeInclude.h"
 #include "platform/NetStream.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <openssl/bio.h>
@@ -47,10 +49,12 @@ QString sslError()
     return QString::fromLatin1(buf);
 }
 
+// The BIO reads the bytes in place, without a copy: they must outlive it, so a temporary is refused.
 BioPtr memBio(const QByteArray &data)
 {
     return BioPtr(BIO_new_mem_buf(data.constData(), int(data.size())));
 }
+BioPtr memBio(QByteArray &&) = delete;
 
 QByteArray bioBytes(BIO *bio)
 {
@@ -94,23 +98,31 @@ bool writeOwnerOnly(const QString &path, const QByteArray &data)
     return Platform::saveFileAtomically(path, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// The secret that protects private keys at rest: the program's (master password), else a random key
-// of this store, kept owner-only beside the certificates.
-QByteArray secret()
+// The secret that protects private keys at rest: the given one (the master password), else a random
+// key of this store, kept owner-only beside the certificates. Empty without a store.
+QByteArray secretFor(const QString &given)
 {
-    const QString given = Vist::storeSecret();
     if (!given.isEmpty())
         return given.toUtf8();
-    const QString keyFile = QDir(folder(QString())).filePath(QStringLiteral("store.key"));
+    const QString base = folder(QString());
+    if (base.isEmpty())
+        return QByteArray();
+    const QString keyFile = QDir(base).filePath(QStringLiteral("store.key"));
     QByteArray key = readFile(keyFile).trimmed();
     if (key.isEmpty()) {
         QByteArray raw(32, Qt::Uninitialized);
         for (char &c : raw)
             c = char(QRandomGenerator::system()->generate() & 0xff);
         key = raw.toHex();
-        writeOwnerOnly(keyFile, key);
+        if (!writeOwnerOnly(keyFile, key))
+            return QByteArray();
     }
     return key;
+}
+
+QByteArray secret()
+{
+    return secretFor(Vist::storeSecret());
 }
 
 QString emailOf(X509 *cert)
@@ -173,20 +185,17 @@ struct Own
     StackPtr chain;
 };
 
-bool loadOwn(const QString &address, Own &own, QString &error)
+// A key file opened with the secret; false when it does not open with it.
+bool openKeyFile(const QByteArray &data, const QByteArray &secret, Own &own)
 {
-    const QByteArray data = readFile(ownPath(address));
-    if (data.isEmpty()) {
-        error = QStringLiteral("Kein eigenes Zertifikat für %1 vorhanden.").arg(address);
+    if (data.isEmpty() || secret.isEmpty())
         return false;
-    }
     BioPtr bio = memBio(data);
     P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
     EVP_PKEY *key = nullptr;
     X509 *cert = nullptr;
     STACK_OF(X509) *chain = nullptr;
-    if (!p12 || !PKCS12_parse(p12.get(), secret().constData(), &key, &cert, &chain) || !key || !cert) {
-        error = QStringLiteral("Der private Schlüssel für %1 kann nicht geöffnet werden. %2").arg(address, sslError());
+    if (!p12 || !PKCS12_parse(p12.get(), secret.constData(), &key, &cert, &chain) || !key || !cert) {
         EVP_PKEY_free(key);
         X509_free(cert);
         if (chain)
@@ -199,16 +208,92 @@ bool loadOwn(const QString &address, Own &own, QString &error)
     return true;
 }
 
+// The key file bytes of a key under the secret; empty on failure (never a key without protection).
+QByteArray keyFileBytes(const Own &own, const QByteArray &secret)
+{
+    if (secret.isEmpty())
+        return QByteArray();
+    P12Ptr kept(PKCS12_create(secret.constData(), emailOf(own.cert.get()).toUtf8().constData(), own.key.get(),
+                              own.cert.get(), own.chain.get(), NID_aes_256_cbc, NID_aes_256_cbc, 0, 0, 0));
+    BioPtr out(BIO_new(BIO_s_mem()));
+    if (!kept || !i2d_PKCS12_bio(out.get(), kept.get()))
+        return QByteArray();
+    return bioBytes(out.get());
+}
+
+// The store's own random key when there is one (never made here).
+QByteArray storeKeyIfAny()
+{
+    const QString base = folder(QString());
+    return base.isEmpty() ? QByteArray() : readFile(QDir(base).filePath(QStringLiteral("store.key"))).trimmed();
+}
+
+// A key file opened with the current secret. A key still under the store's own key (kept from before
+// a master password was set) opens too and is moved under the current secret at once.
+bool loadKeyFile(const QString &path, Own &own)
+{
+    const QByteArray data = readFile(path);
+    const QByteArray current = secret();
+    if (openKeyFile(data, current, own))
+        return true;
+    const QByteArray storeKey = storeKeyIfAny();
+    if (storeKey == current || !openKeyFile(data, storeKey, own))
+        return false;
+    const QByteArray moved = keyFileBytes(own, current);
+    if (!moved.isEmpty())
+        writeOwnerOnly(path, moved);
+    return true;
+}
+
+bool loadOwn(const QString &address, Own &own, QString &error)
+{
+    const QString path = ownPath(address);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        error = QStringLiteral("Kein eigenes Zertifikat für %1 vorhanden.").arg(address);
+        return false;
+    }
+    if (!loadKeyFile(path, own)) {
+        error = QStringLiteral("Der private Schlüssel für %1 kann nicht geöffnet werden. %2").arg(address, sslError());
+        return false;
+    }
+    return true;
+}
+
+bool hasOwn(const QString &address)
+{
+    const QString path = ownPath(address);
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+// Keys replaced by a newer import of the same address stay here, for the mail encrypted to them.
+QString formerFolder()
+{
+    return folder(QStringLiteral("own/former"));
+}
+
+// Every key file: the current key of each own address and the former ones.
+QStringList keyFiles()
+{
+    QStringList files;
+    for (const QString &path : {folder(QStringLiteral("own")), formerFolder()}) {
+        if (path.isEmpty())
+            continue;
+        const QDir dir(path);
+        for (const QString &name : dir.entryList({QStringLiteral("*.p12")}, QDir::Files, QDir::Name))
+            files.append(dir.filePath(name));
+    }
+    return files;
+}
+
+// An own address resolves to its own certificate only: a public one filed for it is not taken.
 X509Ptr certificateOf(const QString &address)
 {
-    X509Ptr cert = readCertificate(readFile(publicPath(address)));
-    if (!cert) {
+    if (hasOwn(address)) {
         Own own;
         QString error;
-        if (loadOwn(address, own, error))
-            cert = std::move(own.cert);
+        return loadOwn(address, own, error) ? std::move(own.cert) : X509Ptr();
     }
-    return cert;
+    return readCertificate(readFile(publicPath(address)));
 }
 
 StorePtr trustStore()
@@ -255,6 +340,43 @@ void splitHeader(const QByteArray &header, QByteArray &outer, QByteArray &entity
         entity = "Content-Type: text/plain; charset=us-ascii\r\n";
 }
 
+// The entity with every part of 8-bit or binary content (or lines too long for mail) re-encoded as
+// quoted-printable or base64; unchanged when it is 7-bit already.
+QByteArray sevenBit(const QByteArray &entity)
+{
+    bool clean = true;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < entity.size() && clean; ++i) {
+        const char c = entity[i];
+        if (uchar(c) >= 0x80 || c == '\0')
+            clean = false;
+        else if (c == '\n')
+            lineStart = i + 1;
+        else if (c != '\r' && i - lineStart >= 998)
+            clean = false;
+    }
+    if (clean)
+        return entity;
+    GMimeStream *in = g_mime_stream_mem_new_with_buffer(entity.constData(), size_t(entity.size()));
+    GMimeParser *parser = g_mime_parser_new_with_stream(in);
+    GMimeObject *part = g_mime_parser_construct_part(parser, nullptr);
+    g_object_unref(parser);
+    g_object_unref(in);
+    if (!part)
+        return entity;
+    g_mime_object_encode(part, GMIME_ENCODING_CONSTRAINT_7BIT);
+    GMimeFormatOptions *options = g_mime_format_options_clone(g_mime_format_options_get_default());
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    GMimeStream *out = g_mime_stream_mem_new();
+    g_mime_object_write_to_stream(part, options, out);
+    GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+    const QByteArray bytes(reinterpret_cast<const char *>(array->data), qsizetype(array->len));
+    g_object_unref(out);
+    g_mime_format_options_free(options);
+    g_object_unref(part);
+    return bytes;
+}
+
 QByteArray writeSmime(CMS_ContentInfo *cms, BIO *data, int flags)
 {
     BioPtr out(BIO_new(BIO_s_mem()));
@@ -283,21 +405,39 @@ QString importOwn(const QString &file, const QString &password, QString &error)
             freeX509Stack(chain);
         return QString();
     }
-    KeyPtr keyPtr(key);
-    X509Ptr certPtr(cert);
-    StackPtr chainPtr(chain);
+    Own imported;
+    imported.key.reset(key);
+    imported.cert.reset(cert);
+    imported.chain.reset(chain ? chain : sk_X509_new_null());
     const QString address = emailOf(cert);
     if (address.isEmpty()) {
         error = QStringLiteral("Das Zertifikat nennt keine E-Mail-Adresse.");
         return QString();
     }
     // Kept under the program's secret, never in clear.
-    P12Ptr kept(PKCS12_create(secret().constData(), address.toUtf8().constData(), key, cert, chain, NID_aes_256_cbc,
-                              NID_aes_256_cbc, 0, 0, 0));
-    BioPtr out(BIO_new(BIO_s_mem()));
-    if (!kept || !i2d_PKCS12_bio(out.get(), kept.get()) || !writeOwnerOnly(ownPath(address), bioBytes(out.get()))
-        || !storePublic(cert, address)) {
+    const QByteArray bytes = keyFileBytes(imported, secret());
+    if (bytes.isEmpty()) {
         error = QStringLiteral("Das Zertifikat kann nicht gespeichert werden. %1").arg(sslError());
+        return QString();
+    }
+    // A key this one replaces stays (as it is protected) for the mail encrypted to it; the same key
+    // imported again is only renewed.
+    const QString path = ownPath(address);
+    const QByteArray current = readFile(path);
+    if (!current.isEmpty()) {
+        Own was;
+        if (!loadKeyFile(path, was) || X509_cmp(was.cert.get(), cert) != 0) {
+            const QString former = formerFolder();
+            const QString name = QString::fromLatin1(QCryptographicHash::hash(current, QCryptographicHash::Sha256).toHex());
+            if (former.isEmpty() || !writeOwnerOnly(QDir(former).filePath(name + QStringLiteral(".p12")), current)) {
+                error = QStringLiteral("Der bisherige Schlüssel für %1 kann nicht aufbewahrt werden.").arg(address);
+                return QString();
+            }
+        }
+        ERR_clear_error();
+    }
+    if (!writeOwnerOnly(path, bytes) || !storePublic(cert, address)) {
+        error = QStringLiteral("Das Zertifikat kann nicht gespeichert werden.");
         return QString();
     }
     return address;
@@ -315,11 +455,45 @@ QString importPublic(const QString &file, QString &error)
         error = QStringLiteral("Das Zertifikat nennt keine E-Mail-Adresse.");
         return QString();
     }
+    // One's own address keeps one's own certificate: a stranger's for it would take one's mail.
+    if (hasOwn(address)) {
+        error = QStringLiteral("Für %1 ist ein eigenes Zertifikat vorhanden. Ein fremdes Zertifikat wird für diese "
+                               "Adresse nicht übernommen.")
+                    .arg(address);
+        return QString();
+    }
     if (!storePublic(cert.get(), address)) {
         error = QStringLiteral("Das Zertifikat kann nicht gespeichert werden.");
         return QString();
     }
     return address;
+}
+
+bool changeSecret(const QString &oldSecret, const QString &newSecret)
+{
+    // A store without own keys stays as it is (nothing is made for it).
+    const QString base = Vist::userFolder();
+    if (base.isEmpty() || !QFileInfo::exists(QDir(base).filePath(QStringLiteral("Certificates/own"))))
+        return true;
+    const QByteArray from = secretFor(oldSecret), to = secretFor(newSecret);
+    if (to.isEmpty())
+        return false;
+    const QByteArray storeKey = storeKeyIfAny();
+    bool kept = true;
+    for (const QString &path : keyFiles()) {
+        const QByteArray data = readFile(path);
+        Own own;
+        if (openKeyFile(data, to, own))
+            continue; // already moved (an earlier change that was cut short)
+        // Keys that open with neither secret were unusable before and stay as they are.
+        if (!openKeyFile(data, from, own) && !openKeyFile(data, storeKey, own))
+            continue;
+        const QByteArray bytes = keyFileBytes(own, to);
+        if (bytes.isEmpty() || !writeOwnerOnly(path, bytes))
+            kept = false;
+    }
+    ERR_clear_error();
+    return kept;
 }
 
 bool hasCertificate(const QString &address)
@@ -381,9 +555,10 @@ QByteArray decryptFile(const QString &path, QString &error)
         bio = memBio(data);
         cms.reset(d2i_CMS_bio(bio.get(), nullptr));
     }
+    const QByteArray decoded = cms ? QByteArray() : QByteArray::fromBase64(data);
     if (!cms) {
         ERR_clear_error();
-        bio = memBio(QByteArray::fromBase64(data));
+        bio = memBio(decoded);
         cms.reset(d2i_CMS_bio(bio.get(), nullptr));
     }
     if (!cms) {
@@ -400,12 +575,10 @@ QByteArray decryptFile(const QString &path, QString &error)
         }
         return bioBytes(out.get());
     }
-    // Enveloped: try every own key.
-    const QDir own(folder(QStringLiteral("own")));
-    for (const QString &name : own.entryList({QStringLiteral("*.p12")}, QDir::Files)) {
+    // Enveloped: try every own key, the former ones too.
+    for (const QString &file : keyFiles()) {
         Own key;
-        QString ignored;
-        if (!loadOwn(name.chopped(4), key, ignored))
+        if (!loadKeyFile(file, key))
             continue;
         BioPtr out(BIO_new(BIO_s_mem()));
         if (CMS_decrypt(cms.get(), key.key.get(), key.cert.get(), nullptr, out.get(), 0))
@@ -428,9 +601,12 @@ QByteArray protect(const QByteArray &message, const QString &signer, const QStri
         Own own;
         if (!loadOwn(signer, own, error))
             return QByteArray();
+        // A relay may re-encode 8-bit content on the way, which breaks the signature: what is signed
+        // is 7-bit.
+        const QByteArray signedContent = sevenBit(content);
         // Streamed: the signature is made while the content is written, exactly once.
         const int flags = CMS_DETACHED | CMS_BINARY | CMS_STREAM;
-        BioPtr in = memBio(content);
+        BioPtr in = memBio(signedContent);
         CmsPtr cms(CMS_sign(own.cert.get(), own.key.get(), own.chain.get(), in.get(), flags));
         const QByteArray signedPart = cms ? writeSmime(cms.get(), in.get(), flags) : QByteArray();
         if (signedPart.isEmpty()) {
@@ -442,16 +618,28 @@ QByteArray protect(const QByteArray &message, const QString &signer, const QStri
     }
     if (encrypt) {
         StackPtr certs(sk_X509_new_null());
-        QStringList all = recipients;
-        if (!signer.isEmpty())
-            all.append(signer); // the sender can read the sent copy
-        for (const QString &address : all) {
+        QStringList seen;
+        for (const QString &address : recipients) {
+            if (seen.contains(address, Qt::CaseInsensitive))
+                continue;
+            seen.append(address);
             X509Ptr cert = certificateOf(address);
             if (!cert) {
                 error = QStringLiteral("Kein Zertifikat für %1 vorhanden.").arg(address);
                 return QByteArray();
             }
             sk_X509_push(certs.get(), cert.release());
+        }
+        // The sender can read the sent copy: with the sender's own certificate only, never one filed
+        // for the address by somebody else.
+        if (!signer.isEmpty() && !seen.contains(signer, Qt::CaseInsensitive) && hasOwn(signer)) {
+            Own own;
+            QString ignored;
+            const QByteArray address = signer.toUtf8();
+            if (loadOwn(signer, own, ignored)
+                && X509_check_email(own.cert.get(), address.constData(), size_t(address.size()), 0) == 1)
+                sk_X509_push(certs.get(), own.cert.release());
+            ERR_clear_error();
         }
         BioPtr in = memBio(content);
         CmsPtr cms(CMS_encrypt(certs.get(), in.get(), EVP_aes_256_cbc(), CMS_BINARY));
@@ -460,6 +648,7 @@ QByteArray protect(const QByteArray &message, const QString &signer, const QStri
             error = QStringLiteral("Die Nachricht kann nicht verschlüsselt werden. %1").arg(sslError());
             return QByteArray();
         }
+        in.reset();
         content = enveloped.startsWith("MIME-Version:") ? enveloped.mid(enveloped.indexOf('\n') + 1) : enveloped;
     }
     return outer + "MIME-Version: 1.0\r\n" + content;
@@ -539,6 +728,17 @@ TOLVAR_EXPORT const char16_t *CertImportPublic(const char16_t *file, const char1
         return Vist::result(address);
     } catch (...) {
         return Vist::result(QString());
+    }
+}
+
+// The program moves the private keys when its master password is set, changed or removed.
+TOLVAR_EXPORT int CertChangeSecret(const char16_t *oldSecret, const char16_t *newSecret)
+{
+    try {
+        Vist::prepare();
+        return Smime::changeSecret(Vist::text(oldSecret), Vist::text(newSecret)) ? -1 : 0;
+    } catch (...) {
+        return 0;
     }
 }
 

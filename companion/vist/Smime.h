@@ -1,7 +1,8 @@
 #pragma once
 // S/MIME of the sending library: a certificate store in the user's mail folder ("Certificates": own
-// certificates with their private keys in PKCS#12 files protected by the program's secret, owner-only;
-// recipients' certificates as PEM), signing and encrypting outgoing messages, decrypting .p7m files.
+// certificates with their private keys in PKCS#12 files protected by the program's secret, owner-only,
+// the keys that a newer import replaced beside them; recipients' certificates as PEM), signing and
+// encrypting outgoing messages, decrypting .p7m files.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,13 @@
 namespace Smime {
 
 // The address a certificate file is made out for after importing it; empty on failure (error says why).
+// A different key it replaces for that address is kept for the mail encrypted to it.
 QString importOwn(const QString &file, const QString &password, QString &error);
+// Refused for an address with an own key: it keeps its own certificate.
 QString importPublic(const QString &file, QString &error);
+// Moves every private key from the old secret to the new one (empty: the store's own random key), each
+// file replaced in one step; false when a usable key could not be moved.
+bool changeSecret(const QString &oldSecret, const QString &newSecret);
 bool hasCertificate(const QString &address);
 // Present, made out for the address, in its validity period and issued by a trusted CA.
 bool verifyCertificate(const QString &address);
@@ -18,7 +24,8 @@ QString describe(const QString &address);
 // The decrypted (and, for signed data, unpacked) content; empty on failure.
 QByteArray decryptFile(const QString &path, QString &error);
 
-// Turns a finished CR LF message into a signed and/or encrypted one; empty with error on failure.
+// Turns a finished CR LF message into a signed and/or encrypted one (encrypted for the recipients and
+// the signer's own certificate); empty with error on failure.
 QByteArray protect(const QByteArray &message, const QString &signer, const QStringList &recipients, bool sign,
                    bool encrypt, QString &error);
 

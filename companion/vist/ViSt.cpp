@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -143,11 +144,34 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
     Envelope env = envelopeOf(raw);
     if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty())
         return QStringLiteral("Die Nachricht hat keinen Empfänger.");
+    // What goes out: one copy for all, except that an encrypted message names every recipient it is
+    // encrypted for, so each Bcc recipient gets a copy of their own and the others' copy names none.
+    struct Copy
+    {
+        QStringList to, cc, bcc;
+        QByteArray wire;
+    };
+    std::vector<Copy> copies;
+    if (encrypt && !env.bcc.isEmpty()) {
+        if (!env.to.isEmpty() || !env.cc.isEmpty())
+            copies.push_back({env.to, env.cc, {}, {}});
+        QStringList served = env.to + env.cc; // an address named twice gets one copy
+        for (const QString &bcc : env.bcc) {
+            if (served.contains(bcc, Qt::CaseInsensitive))
+                continue;
+            served.append(bcc);
+            copies.push_back({{}, {}, {bcc}, {}});
+        }
+    } else {
+        copies.push_back({env.to, env.cc, env.bcc, env.wire});
+    }
     if (sign || encrypt) {
-        QString error;
-        env.wire = Smime::protect(env.wire, env.from, env.to + env.cc + env.bcc, sign, encrypt, error);
-        if (env.wire.isEmpty())
-            return error;
+        for (Copy &copy : copies) {
+            QString error;
+            copy.wire = Smime::protect(env.wire, env.from, copy.to + copy.cc + copy.bcc, sign, encrypt, error);
+            if (copy.wire.isEmpty())
+                return error;
+        }
     }
     std::unique_ptr<TMyLogEvent> log;
     const QString logFile = c.value(QStringLiteral("ilogfile"));
@@ -165,15 +189,21 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
                          quint16(c.value(QStringLiteral("iport")).toUInt()),
                          isTrue(c.value(QStringLiteral("idosslsmtp"))), log.get(), c.value(QStringLiteral("itlsmodesmtp")));
     smtp.AuthType = auth ? satDefault : satNone;
-    TSmtpMessage msg;
-    msg.Sender = env.sender;
-    msg.From = env.from;
-    msg.To = env.to;
-    msg.Cc = env.cc;
-    msg.Bcc = env.bcc;
-    msg.Raw = env.wire;
+    bool sent = smtp.Connect() && (!auth || smtp.Authenticate());
+    for (const Copy &copy : copies) {
+        if (!sent)
+            break;
+        TSmtpMessage msg;
+        msg.Sender = env.sender;
+        msg.From = env.from;
+        msg.To = copy.to;
+        msg.Cc = copy.cc;
+        msg.Bcc = copy.bcc;
+        msg.Raw = copy.wire;
+        sent = smtp.SendMessage(msg);
+    }
     QString error;
-    if (!smtp.Connect() || (auth && !smtp.Authenticate()) || !smtp.SendMessage(msg))
+    if (!sent)
         error = smtp.ErrorText().isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gesendet werden.") : smtp.ErrorText();
     smtp.Disconnect();
     if (log)

@@ -8,6 +8,7 @@
 #include "core/unitdynRecords.h"
 #include "platform/Durability.h"
 #include "platform/Folders.h"
+#include "transport/SharpLibrary.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -293,10 +294,17 @@ bool SetAccountsPassword(const QString &password)
     if (password.isEmpty())
         return false;
     const QString old = MasterPassword;
+    // The private S/MIME keys are kept under the master password: they move with it, or they would no
+    // longer open.
+    if (!SMIMEChangeKeySecret(old, password)) {
+        SMIMEChangeKeySecret(password, old);
+        return false;
+    }
     MasterPassword = password;
     // The enciphered file is written first; the plain file and its copies go only after that.
     if (!SaveAccountsXML()) {
         MasterPassword = old;
+        SMIMEChangeKeySecret(password, old);
         return false;
     }
     return true;
@@ -311,10 +319,15 @@ bool RemoveAccountsPassword()
         return false;
     }
     const QString checked = MasterPassword;
+    if (!SMIMEChangeKeySecret(checked, QString())) {
+        SMIMEChangeKeySecret(QString(), checked);
+        return false;
+    }
     MasterPassword.clear();
     // The plain file is written first; the enciphered one goes only after that.
     if (!SaveAccountsXML()) {
         MasterPassword = checked;
+        SMIMEChangeKeySecret(QString(), checked);
         return false;
     }
     return true;

@@ -62,6 +62,6 @@ TImportCheck CheckImportFolder(const QString &folder, const QList<TUserRow> &row
 // The accounts' master password. Both write the new accounts file before the old form is removed;
 // on failure the old password is back and the files are as they were.
 bool SetAccountsPassword(const QString &password);
-// Asks the current password (by loading the enciphered accounts); false when it was wrong or the
-// plain file could not be written.
+// Asks the current password (by loading the enciphered accounts); false when it was wrong, or the
+// plain file or the private S/MIME keys could not be written.
 bool RemoveAccountsPassword();

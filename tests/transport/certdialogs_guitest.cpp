@@ -1,5 +1,6 @@
 // The certificate dialogs offscreen, over the real sending library: an account without certificate, an
-// import that needs file and password, and an import for another address that changes nothing.
+// import that needs file and password, an import for another address that changes nothing, and a new
+// import over an existing key that is asked for.
 #include "transport/TfmCertDialogs.h"
 
 #include "store/MailRootFixture.h"
@@ -7,6 +8,7 @@
 #include "core/unitGlobal.h"
 #include "transport/SharpLibrary.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +90,37 @@ TEST_F(CertDialogs, ImportForAnotherAddressChangesNothing)
     TfmCertProperty page(0);
     EXPECT_TRUE(page.reInfo->toPlainText().contains(QStringLiteral("anna@tolvar.test")));
     EXPECT_TRUE(page.aOk->isEnabled());
+}
+
+TEST_F(CertDialogs, ANewImportOverAnExistingKeyIsAskedFor)
+{
+    ScopedHeadlessServices services;
+    // A key that is there but not trusted (self-signed): a new import would still replace it.
+    ASSERT_EQ(SMIMEImportCertificate(p12For(QStringLiteral("anna@tolvar.test")), QStringLiteral("geheim"), QString()),
+              QStringLiteral("anna@tolvar.test"));
+    ASSERT_FALSE(SMIMECertVerify(QStringLiteral("anna@tolvar.test"), false));
+    const QString question = QStringLiteral("Für die Mailaddresse anna@tolvar.test existiert ein Konto. Wollen Sie trotzdem ein "
+                                            "neues Zertfikat für die Adresse importieren?");
+    // The import dialog, when it comes, is closed at once and counted.
+    int importShown = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d->objectName() == u"TfmCertImport") {
+            ++importShown;
+            d->reject();
+        }
+    });
+    closer.start(10);
+    TfmCertProperty page(0);
+    for (const int answer : {int(mrNo), int(mrYes)}) {
+        services->clear();
+        services->addMessageAnswer(answer);
+        page.aImport->click();
+        const QList<HeadlessServices::Call> asked = services->callsOf(QStringLiteral("msg"));
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].text, question);
+        EXPECT_EQ(importShown, answer == mrYes ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -181,6 +181,122 @@ TEST_F(Smime, SignedAndEncryptedMailInteroperatesWithOpenssl)
     EXPECT_TRUE(plain.contains("Vertraulicher Text")) << plain.constData();
 }
 
+TEST_F(Smime, EncryptedMailNamesNoBccRecipient)
+{
+    SERVERS_OR_SKIP();
+    user("carol", "carol@tolvar.test", true);
+    user("dave", "dave@tolvar.test", true);
+    ASSERT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    // Outside addresses of the test server stand for Bob (To), Eve (Cc), Carol and Dave (Bcc): their
+    // certificates are filed under them.
+    struct Party
+    {
+        const char *name;
+        QString address;
+        QByteArray serial;
+    };
+    QList<Party> parties;
+    for (const char *name : {"bob", "eve", "carol", "dave", "anna"}) {
+        const QString n = QString::fromLatin1(name);
+        const QString address = n == u"anna" ? QString() : TestServers::uniqueRecipient(QStringLiteral("smime") + n);
+        QByteArray serial;
+        ASSERT_EQ(ssl(QStringList{"x509", "-in", n + ".pem", "-noout", "-serial"}, {}, &serial), 0);
+        parties.append({name, address, "0x" + serial.trimmed().mid(7)});
+        if (!address.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(file(name) + QStringLiteral(".pem"),
+                                    root + QStringLiteral("Certificates/public/") + address.toLower() + QStringLiteral(".pem")));
+        }
+    }
+    const QByteArray message = "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + parties[0].address.toUtf8() + ">\r\nCc: "
+                               + parties[1].address.toUtf8() + "\r\nBcc: " + parties[2].address.toUtf8() + ", "
+                               + parties[3].address.toUtf8() + ", " + parties[0].address.toUtf8() // Bob twice: one copy
+                               + "\r\nSubject: Geheim\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNur f\xc3\xbcr Euch\r\n";
+    sendStored(message, true, true, parties[0].address);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+
+    // Who each copy went to, and whose certificates it names: To and Cc share one, each Bcc has its own;
+    // the sender can read every copy.
+    const struct
+    {
+        int party;
+        QStringList envelope;
+        QList<int> named;
+    } copies[] = {
+        {0, {parties[0].address, parties[1].address}, {0, 1, 4}},
+        {2, {parties[2].address}, {2, 4}},
+        {3, {parties[3].address}, {3, 4}},
+    };
+    for (const auto &copy : copies) {
+        const Party &p = parties[copy.party];
+        SCOPED_TRACE(p.name);
+        const QList<TestServers::SentMail> got = TestServers::receivedMails(p.address);
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].rcptTos.join(u',').toLower().toStdString(), copy.envelope.join(u',').toLower().toStdString());
+        QFile f(file("copy.eml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(got[0].data);
+        f.close();
+        QByteArray printed;
+        ASSERT_EQ(ssl(QStringList{"cms", "-cmsout", "-print", "-in", "copy.eml"}, {}, &printed), 0);
+        for (int i = 0; i < parties.size(); ++i)
+            EXPECT_EQ(printed.contains(parties[i].serial), copy.named.contains(i)) << parties[i].name;
+        for (int bcc : {2, 3}) {
+            if (bcc != copy.party) {
+                EXPECT_FALSE(got[0].data.contains(parties[bcc].address.toUtf8())) << parties[bcc].name;
+            }
+        }
+        QByteArray plain;
+        const QString n = QString::fromLatin1(p.name);
+        ASSERT_EQ(ssl(QStringList{"cms", "-decrypt", "-in", "copy.eml", "-recip", n + ".pem", "-inkey", n + ".key"}, {}, &plain), 0);
+        EXPECT_TRUE(plain.contains("application/pkcs7-signature")) << plain.constData();
+    }
+}
+
+TEST_F(Smime, SignedMailIsSevenBitAndVerifiesWithOpenssl)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("smime7bit"));
+    // 8-bit UTF-8 text in both parts, as the editor writes it; one line longer than mail allows.
+    const QByteArray longLine = QByteArray(1200, 'x');
+    const QByteArray message = "From: Anna <anna@tolvar.test>\r\nTo: " + to.toUtf8()
+                               + "\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\nContent-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n"
+                                 "--b1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                                 "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r\n" + longLine + "\r\n"
+                                 "--b1\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                                 "<p>Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln</p>\r\n--b1--\r\n";
+    const QByteArray signedMail = sendStored(message, true, false, to);
+    ASSERT_FALSE(signedMail.isEmpty()) << errors.join(u'|').toStdString();
+    for (char c : signedMail)
+        ASSERT_LT(uchar(c), 0x80) << "an 8-bit byte in the signed mail";
+    QFile s(file("signed7.eml"));
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(signedMail);
+    s.close();
+    QByteArray content;
+    EXPECT_EQ(ssl({"cms", "-verify", "-in", "signed7.eml", "-CAfile", "ca.pem"}, {}, &content), 0) << signedMail.constData();
+
+    // Every signed part says how it is encoded, and the text reads as written.
+    const QString script = QStringLiteral(R"(
+import sys, email, email.policy
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+signed = m.get_payload()[0]
+for part in signed.walk():
+    if not part.is_multipart():
+        text = part.get_content()
+        print(part.get_content_type(), part["content-transfer-encoding"] in ("quoted-printable", "base64"),
+              text.count("Grüße aus Köln"), max(len(l) for l in text.splitlines()))
+)");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    py.write(signedMail);
+    py.closeWriteChannel();
+    ASSERT_TRUE(finishProcess(py, {}, 10000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()),
+              QStringLiteral("text/plain True 1 1200\ntext/html True 1 21\n"))
+        << py.readAllStandardError().constData();
+}
+
 TEST_F(Smime, MessagesMadeByOpensslAreCheckedHere)
 {
     ASSERT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
