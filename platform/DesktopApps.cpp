@@ -1,8 +1,9 @@
 #include "platform/DesktopApps.h"
 
+#include "platform/SmallFile.h"
+
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QMimeDatabase>
 #include <QSet>
 
@@ -39,10 +40,10 @@ QStringList configFolders()
 
 QStringList readLines(const QString &path)
 {
-    QFile f(path);
-    if (f.size() > kMaxEntryFile || !f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Platform::readSmallFile(path, kMaxEntryFile, bytes))
         return {};
-    return QString::fromUtf8(f.read(kMaxEntryFile)).split(QLatin1Char('\n'));
+    return QString::fromUtf8(bytes).split(QLatin1Char('\n'));
 }
 
 // The value lists of a group of an ini-style file ("key=a;b;").

@@ -2,7 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
-#include "platform/NetStream.h"
+#include "platform/NetRequests.h"
 #include "platform/SaveFile.h"
 
 #include <QCryptographicHash>
@@ -17,8 +17,6 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -344,15 +342,9 @@ void OAuthSignIn::requestTokens(const QList<QPair<QString, QString>> &form)
     QByteArray bytes;
     for (const auto &[key, value] : fields)
         bytes += (bytes.isEmpty() ? "" : "&") + key.toLatin1() + '=' + QUrl::toPercentEncoding(value);
-    QNetworkRequest request(m_service.tokenUrl);
+    // The body carries the code, the refresh token or the client secret: no redirect takes it elsewhere.
+    QNetworkRequest request = CredentialRequest(m_service.tokenUrl, {}, 30000);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(30000);
-    // The same trust as the mail connections: the system store plus the installation's extra CA file.
-    if (const QString ca = NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(ssl);
-    }
     QStringList secrets;
     for (const auto &[key, value] : fields)
         if (key != QLatin1String("grant_type") && key != QLatin1String("redirect_uri") && key != QLatin1String("client_id"))

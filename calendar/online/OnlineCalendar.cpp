@@ -1,6 +1,6 @@
 #include "calendar/online/OnlineCalendar.h"
 
-#include "platform/NetStream.h"
+#include "platform/NetRequests.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -10,8 +10,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTimeZone>
 #include <QUrlQuery>
 
@@ -116,15 +114,8 @@ QNetworkRequest TOnlineCalendarSync::request(const QString &path) const
 {
     QUrl url = m_api;
     url.setPath(url.path() + QStringLiteral("/calendars/") + QString::fromLatin1(QUrl::toPercentEncoding(m_calendar)) + path);
-    QNetworkRequest r(url);
-    r.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    QNetworkRequest r = Platform::CredentialRequest(url, "Bearer " + m_token.toUtf8(), 30000);
     r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    r.setTransferTimeout(30000);
-    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        r.setSslConfiguration(ssl);
-    }
     return r;
 }
 

@@ -33,6 +33,13 @@ public:
         const QString scheme = url.scheme().toLower();
         if (scheme == QLatin1String("data") || scheme == QLatin1String("about") || scheme == QLatin1String("blob"))
             return;
+        // Only the message's own pictures: a frame, object or embed could print any file of the folder.
+        const auto type = info.resourceType();
+        if (type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame || type == QWebEngineUrlRequestInfo::ResourceTypeObject
+            || type == QWebEngineUrlRequestInfo::ResourceTypePluginResource) {
+            info.block(true);
+            return;
+        }
         if (scheme == QLatin1String("file") && !m_folder.isEmpty() && Platform::isInsideFolder(url.toLocalFile(), m_folder))
             return;
         info.block(true);

@@ -1,7 +1,7 @@
 #include "contacts/online/OnlineContacts.h"
 
 #include "contacts/AddrDataBase.h"
-#include "platform/NetStream.h"
+#include "platform/NetRequests.h"
 #include "platform/SaveFile.h"
 
 #include <QBuffer>
@@ -16,8 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrlQuery>
 
 namespace {
@@ -210,15 +208,7 @@ QNetworkRequest OnlineApiRequest(const QUrl &api, const QString &token, const QS
     url.setPath(url.path() + path);
     if (!query.isEmpty())
         url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setTransferTimeout(30000);
-    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(ssl);
-    }
-    return request;
+    return Platform::CredentialRequest(url, "Bearer " + token.toUtf8(), 30000);
 }
 
 QNetworkRequest OnlinePictureRequest(const QUrl &url)
@@ -227,11 +217,7 @@ QNetworkRequest OnlinePictureRequest(const QUrl &url)
     request.setTransferTimeout(30000);
     // Pictures come over https only, also after a redirect; the access token stays with the API.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(ssl);
-    }
+    Platform::TrustExtraCa(request);
     return request;
 }
 

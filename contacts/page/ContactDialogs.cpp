@@ -265,13 +265,16 @@ TfmXEDialogAddrList::TfmXEDialogAddrList(QWidget *parent) : QDialog(parent)
 
 void TfmXEDialogAddrList::refill()
 {
-    const QString group = cbGruppe->currentText();
+    // The shown text may be translated ("Geschäft" reads "Business" in English): the book's own group
+    // name rides along as the item's data, empty for all groups.
+    const QString group = cbGruppe->currentData().toString();
     Source->fill(AddrDataBase, group, 0, Qt::AscendingOrder, true);
     if (IsAllGroups(group)) {
         const QSignalBlocker block(cbGruppe);
         cbGruppe->clear();
-        cbGruppe->addItem(AllGroupsText());
-        cbGruppe->addItems(Source->groups());
+        cbGruppe->addItem(AllGroupsText(), QString());
+        for (const QString &g : Source->groups())
+            cbGruppe->addItem(g, g);
     }
     updateActions();
 }

@@ -157,14 +157,21 @@ QByteArray protectedEncodedWords(const QString &text)
 }
 
 // The address parser decodes "=?...?=" in names, also inside quotes: it never sees the pair while it
-// reads what the user typed, and names that hold it go out as encoded words.
-constexpr char16_t kHiddenEquals = 0xE000;
+// reads what the user typed, and names that hold it go out as encoded words. The "=" is hidden as a
+// private-use character that the typed text does not hold, so a typed one stays what it was.
+QChar hiddenEqualsFor(const QString &text)
+{
+    for (char16_t c = 0xE000; c < 0xF8FF; ++c)
+        if (!text.contains(QChar(c)))
+            return QChar(c);
+    return QChar(0xF8FF); // a text of 6,400 distinct private characters is no address list
+}
 
-void protectNames(InternetAddressList *list)
+void protectNames(InternetAddressList *list, QChar hidden)
 {
     if (!list)
         return;
-    auto restore = [](const char *text) { return QString::fromUtf8(text).replace(QChar(kHiddenEquals), u'='); };
+    auto restore = [hidden](const char *text) { return QString::fromUtf8(text).replace(hidden, u'='); };
     for (int i = 0; i < internet_address_list_length(list); ++i) {
         InternetAddress *a = internet_address_list_get_address(list, i);
         if (const char *name = internet_address_get_name(a); name && *name) {
@@ -174,10 +181,10 @@ void protectNames(InternetAddressList *list)
         }
         if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
             InternetAddressMailbox *mb = INTERNET_ADDRESS_MAILBOX(a);
-            if (const char *addr = internet_address_mailbox_get_addr(mb); addr && strchr(addr, '\xEE'))
+            if (const char *addr = internet_address_mailbox_get_addr(mb); addr && QString::fromUtf8(addr).contains(hidden))
                 internet_address_mailbox_set_addr(mb, restore(addr).toUtf8().constData());
         } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
-            protectNames(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+            protectNames(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), hidden);
         }
     }
 }
@@ -187,9 +194,10 @@ InternetAddressList *parseList(const QString &text)
     QString clean = CleanHeaderValue(text).trimmed();
     if (clean.isEmpty())
         return nullptr;
-    clean.replace(QLatin1String("=?"), QString(QChar(kHiddenEquals)) + u'?');
+    const QChar hidden = hiddenEqualsFor(clean);
+    clean.replace(QLatin1String("=?"), QString(hidden) + u'?');
     InternetAddressList *list = internet_address_list_parse(nullptr, clean.toUtf8().constData());
-    protectNames(list);
+    protectNames(list, hidden);
     return list;
 }
 

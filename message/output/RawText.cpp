@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/NetRequests.h"
 #include "transport/SpamCheck.h"
 
 #include <QFileInfo>
@@ -93,7 +94,7 @@ void TTextDownload::start(const QUrl &url, const QString &user, const QString &p
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
     if (!user.isEmpty() || !password.isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (user + u':' + password).toUtf8().toBase64());
+        request = Platform::CredentialRequest(url, "Basic " + (user + u':' + password).toUtf8().toBase64(), m_timeoutMs);
     m_reply = m_net->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         m_body += m_reply->readAll();

@@ -1,13 +1,11 @@
 #include "message/output/Translator.h"
 
-#include "platform/NetStream.h"
+#include "platform/NetRequests.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -167,17 +165,9 @@ void TTranslatorClient::translate(const QString &text, const QString &from, cons
 
 void TTranslatorClient::get(const QUrl &url, const QString &field)
 {
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Basic " + (m_key + u':' + m_key).toUtf8().toBase64());
+    QNetworkRequest request =
+        Platform::CredentialRequest(url, "Basic " + (m_key + u':' + m_key).toUtf8().toBase64(), m_timeoutMs);
     request.setRawHeader("Accept-Charset", "utf-8");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(m_timeoutMs);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    const QString extra = Platform::NetStream::extraCaFile();
-    if (!extra.isEmpty())
-        ssl.addCaCertificates(QSslCertificate::fromPath(extra));
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(ssl);
     m_reply = m_net->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <zip.h>
@@ -71,17 +72,30 @@ const QStringList &WebBugPictureExtensions()
     return list;
 }
 
-bool IsWebBugAddress(const QString &address, bool switchOn)
+namespace {
+
+// Only a dot among the last six characters starts an extension; none, or one not on the list, is no picture.
+bool endsLikeNoPicture(const QString &address)
 {
-    if (!switchOn)
-        return false;
-    if (address.contains(QStringLiteral("cid:"), Qt::CaseInsensitive))
-        return false;
-    // Only a dot among the last six characters starts an extension.
     const QString tail = address.right(6);
     const qsizetype dot = tail.lastIndexOf(u'.');
     const QString ext = dot < 0 ? QString() : tail.mid(dot + 1);
     return ext.isEmpty() || !WebBugPictureExtensions().contains(ext, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool IsWebBugAddress(const QString &address, bool switchOn)
+{
+    if (!switchOn)
+        return false;
+    // A query or fragment can be made to end in ".png" or to name "cid:": the path decides, and the whole
+    // address must end like a picture as well.
+    const qsizetype end = address.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    const QString path = end < 0 ? address : address.left(end);
+    if (path.contains(QStringLiteral("cid:"), Qt::CaseInsensitive))
+        return false;
+    return endsLikeNoPicture(path) || endsLikeNoPicture(address);
 }
 
 bool IsWebBugImage(const QString &address)

@@ -49,6 +49,13 @@ bool isInnerScheme(const QString &scheme)
     return false;
 }
 
+bool isFrameOrObject(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    return type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame || type == QWebEngineUrlRequestInfo::ResourceTypeObject
+           || type == QWebEngineUrlRequestInfo::ResourceTypePluginResource
+           || type == QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame;
+}
+
 // Blocks every request that would reach the network unless the page allows pictures, and every
 // local file outside the private temp folder (where the program puts what a message shows).
 class RemoteBlocker : public QWebEngineUrlRequestInterceptor {
@@ -60,6 +67,12 @@ public:
         const QString scheme = url.scheme().toLower();
         if (isInnerScheme(scheme))
             return;
+        // A message's own parts are pictures and styles: a frame, object or embed could show any other
+        // file of the private folder (another message's part, a hand-over file).
+        if (isFrameOrObject(info.resourceType())) {
+            info.block(true);
+            return;
+        }
         if (scheme == QLatin1String("file")) {
             const QString root = privateTempFolder();
             if (root.isEmpty() || !isInsideFolder(url.toLocalFile(), root))

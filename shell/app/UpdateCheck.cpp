@@ -9,6 +9,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
+#include "platform/NetRequests.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/app/MessageHub.h"
 #include "store/MailFolder.h"
@@ -137,10 +138,10 @@ bool TUpdateCheck::get(const QString &path, Done done)
     if (url.isEmpty())
         return false;
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tolvar Update"));
     request.setTransferTimeout(30000);
     if (!m_user.isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (m_user + u':' + m_password).toUtf8().toBase64());
+        request = Platform::CredentialRequest(url, "Basic " + (m_user + u':' + m_password).toUtf8().toBase64(), 30000);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tolvar Update"));
     ++m_requests;
     ApplyProxySettings(m_net); // the proxy dialog may have changed it since the last check
     QNetworkReply *reply = m_net->get(request);

@@ -4,7 +4,9 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/IniFile.h"
-#include "platform/NetStream.h"
+#include "platform/NetRequests.h"
+#include "platform/SmallFile.h"
+#include "shell/actions/SafeNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,8 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrlQuery>
 
 namespace {
@@ -34,15 +34,7 @@ QByteArray fileMd5(const QString &path)
 
 QNetworkRequest storageRequest(QUrl url, const QString &token)
 {
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setTransferTimeout(120000);
-    if (const QString ca = Platform::NetStream::extraCaFile(); !ca.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ca));
-        request.setSslConfiguration(ssl);
-    }
-    return request;
+    return Platform::CredentialRequest(url, "Bearer " + token.toUtf8(), 120000);
 }
 
 QString storageError(QNetworkReply *reply)
@@ -76,18 +68,17 @@ QString GetTempCloudFolder()
     return folder;
 }
 
-QStringList CopyToTempCloud(const QList<QPair<QString, QString>> &files)
+QStringList CopyToTempCloud(const QList<QPair<QString, QString>> &files, QStringList *failed)
 {
     QStringList copies;
     const QString folder = GetTempCloudFolder();
     for (const auto &[stored, shown] : files) {
-        // The shown name comes from the message: only its last part is used as a file name.
-        QString name = QFileInfo(QString(shown).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-        if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
-            name = QStringLiteral("Anhang");
-        const QString target = UniqueFileName(QDir(folder).filePath(name));
+        // The shown name comes from the message: its last part, cut to what the file system takes.
+        const QString target = UniqueFileInFolder(folder, shown);
         if (QFile::copy(stored, target))
             copies << target;
+        else if (failed)
+            *failed << shown;
     }
     return copies;
 }
@@ -113,10 +104,9 @@ QString existingDir(const QString &path)
 
 QByteArray smallFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
-        return {};
-    return file.readAll();
+    QByteArray bytes;
+    Platform::readSmallFile(path, 64 * 1024, bytes);
+    return bytes;
 }
 
 // "~/…" as the clients write it.

@@ -15,8 +15,9 @@ enum : int { kCloudDropBox = 0, kCloudGoogleDrive = 1, kCloudSkyDrive = 2, kClou
 QString CloudProviderName(int id); // empty for no choice
 // The folder "Temp Cloud" of the mail folder (made when missing).
 QString GetTempCloudFolder();
-// Copies attachments (stored file, shown name) into "Temp Cloud" under unique names; returns the copies.
-QStringList CopyToTempCloud(const QList<QPair<QString, QString>> &files);
+// Copies attachments (stored file, shown name) into "Temp Cloud" under unique names that the file system
+// takes; returns the copies, and the shown names of those that could not be copied in *failed.
+QStringList CopyToTempCloud(const QList<QPair<QString, QString>> &files, QStringList *failed = nullptr);
 
 // A server folder name as typed: separators made "/", and ".", ".." and empty parts dropped, so the name
 // stays below the storage's root (and below the sync folder on disk).

@@ -3,6 +3,7 @@
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
 #include "platform/SaveFile.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,11 +89,10 @@ void removeOwnDefaults(const QStringList &types)
 {
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                          + QStringLiteral("/mimeapps.list");
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Platform::readSmallFile(file, 1024 * 1024, bytes))
         return;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
+    const QList<QByteArray> lines = bytes.split('\n');
     QByteArray out;
     bool inDefaults = false;
     for (const QByteArray &line : lines) {

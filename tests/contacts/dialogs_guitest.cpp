@@ -1,12 +1,15 @@
 #include "contacts/AddrDialogs.h"
 #include "contacts/TfmXEDialogvCard.h"
+#include "contacts/page/ContactDialogs.h"
 
 #include "contacts/AddrDataBase.h"
 #include "core/CoreTestEnv.h"
+#include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QFile>
@@ -127,6 +130,42 @@ TEST_F(AddrDialogs, ExportWithChosenFileAndSeparator)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(readBytes(answer), "\xEF\xBB\xBF" "Anzeige\tE-Mail-Adresse\r\nMax\tm@x.de\r\n");
     EXPECT_EQ(CaseInsensitiveFilter("CSV-Datei", {"csv"}), "CSV-Datei (*.[cC][sS][vV])");
+}
+
+// In English the chooser's groups read translated ("Geschäft" shows as "Business"); choosing one still
+// lists that group's contacts.
+TEST_F(AddrDialogs, MemberChooserFiltersByTheBooksGroupInEnglish)
+{
+    EnsureAddressBook();
+    for (const auto &[group, name] : {std::pair{"Geschäft", "Max"}, {"Geschäft", "Moritz"}, {"Familie", "Oma"}}) {
+        TAddrItem a;
+        a.GROUP = QString::fromUtf8(group);
+        a.FN = QString::fromUtf8(name);
+        a.EMAIL1 = a.FN.toLower() + QStringLiteral("@x.de");
+        ASSERT_TRUE(WriteContactRecord(AddrDataBase, &a, true, true));
+    }
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    LanguageIndex = 1;
+    ApplyLanguage(1);
+    {
+        TfmXEDialogAddrList chooser;
+        chooser.show();
+        TranslateForm(&chooser);
+        ASSERT_EQ(chooser.Source->rowCount(), 3);
+        const int business = chooser.cbGruppe->findText(QStringLiteral("Business"));
+        ASSERT_GE(business, 0) << "the group shows translated";
+        chooser.cbGruppe->setCurrentIndex(business);
+        emit chooser.cbGruppe->activated(business);
+        EXPECT_EQ(chooser.Source->rowCount(), 2);
+        const int all = chooser.cbGruppe->findText(QStringLiteral("(All)"));
+        ASSERT_GE(all, 0);
+        chooser.cbGruppe->setCurrentIndex(all);
+        emit chooser.cbGruppe->activated(all);
+        EXPECT_EQ(chooser.Source->rowCount(), 3);
+    }
+    LanguageIndex = 0;
+    ApplyLanguage(0);
+    SetCatalogueFolder({});
 }
 
 TEST_F(AddrDialogs, ImportWizardTextAndLdif)

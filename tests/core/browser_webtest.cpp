@@ -1,10 +1,16 @@
 #include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "core/web/BrowserDocument.h"
+#include "platform/Folders.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -127,6 +133,41 @@ TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
     view.waitForLoad(scaledMs(30000));
     WBLoadHTML(&view, page);
     EXPECT_FALSE(view.remoteContentAllowed());
+}
+
+// A mail that names another file of the program's private folder in a frame (another message's part, a
+// hand-over file) does not show it: printed by the engine itself and read back by poppler.
+TEST(BrowserDocument, FramesShowNoFileOfThePrivateFolder)
+{
+    const QString root = Platform::privateTempFolder();
+    ASSERT_FALSE(root.isEmpty());
+    QTemporaryDir other(root + QStringLiteral("/view-otherXXXXXX"));
+    QTemporaryDir out;
+    const QString secret = other.filePath(QStringLiteral("geheim.html"));
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>GEHEIMER VERTRAG</p></body></html>");
+    f.close();
+    const QString url = QUrl::fromLocalFile(secret).toString();
+    WebView view;
+    view.resize(800, 600);
+    view.loadHtml(QStringLiteral("<html><body><p>Sichtbarer Text</p><iframe src=\"%1\" width=400 height=200></iframe>"
+                                 "<object data=\"%1\" type=\"text/html\" width=400 height=200></object>"
+                                 "<embed src=\"%1\" type=\"text/html\" width=400 height=200></body></html>")
+                      .arg(url),
+                  QUrl::fromLocalFile(root + QLatin1Char('/')), false);
+    ASSERT_TRUE(view.waitForLoad(scaledMs(30000)));
+    QTest::qWait(scaledMs(300));
+    const QString pdf = out.filePath(QStringLiteral("ansicht.pdf"));
+    QSignalSpy printed(view.page(), &QWebEnginePage::pdfPrintingFinished);
+    view.page()->printToPdf(pdf);
+    ASSERT_TRUE(printed.wait(scaledMs(30000))) << "the engine did not print";
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(scaledMs(30000)));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Sichtbarer Text"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("GEHEIM"))) << text.toStdString();
 }
 
 TEST(BrowserDocument, LinksLeaveOnlyForWebAndMail)

@@ -434,3 +434,22 @@ TEST_F(ComposeBuild, TypedEncodedWordsArriveAsTyped)
         }
     }
 }
+
+// A private-use character typed in a name (U+E000 is the first) is sent as typed, also beside "=?".
+TEST_F(ComposeBuild, PrivateUseCharactersInNamesArriveAsTyped)
+{
+    const QString names[] = {
+        QStringLiteral("Ana") + QChar(0xE000) + QStringLiteral("Bert"),
+        QStringLiteral("Ana") + QChar(0xE000) + QStringLiteral("=?Bert") + QChar(0xE001),
+    };
+    for (const QString &name : names) {
+        TMailDocument d = doc(TMailDocument::Format::Plain, QString(), QStringLiteral("x"));
+        d.subject = QStringLiteral("Test");
+        d.to = QStringLiteral("\"%1\" <ana@example.org>").arg(name);
+        TBuildResult r;
+        const QJsonObject o = built(d, TBuildTarget::Send, &r);
+        EXPECT_EQ(r.to, QStringList{QStringLiteral("ana@example.org")});
+        EXPECT_TRUE(o["to"].toString().contains(name)) << o["to"].toString().toStdString();
+        EXPECT_TRUE(o["defects"].toArray().isEmpty());
+    }
+}

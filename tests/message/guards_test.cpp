@@ -84,6 +84,9 @@ TEST(DisplayGuards, WebBugAddresses)
         {"http://t.example/track?id=5", true},  {"http://t.example/open.php", true},
         {"http://t.example/pic.tiff?x", true},  {"cid:part1@x", false},
         {"http://t.example/CID:abc", false},    {"http://t.example/", true},
+        // What follows the path only looks like a picture or an inline part.
+        {"http://t.example/img/trick.php?x=.png", true}, {"http://t.example/img/trick2.php#.png", true},
+        {"http://t.example/img/track3?u=42&ref=cid:x", true}, {"http://t.example/img/logo.png?v=2", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsWebBugAddress(QString::fromLatin1(c.first), true), c.second) << c.first;

@@ -24,6 +24,8 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   GET  /control?fail_upload=N  from now on uploads of the file N answer 500 (empty: none)
   GET  /control?shape=S  from now on codes and tokens are PREFIX + 12 hex digits + S + 12 hex digits
        (empty: the plain random tokens)
+  GET  /control?redirect=URL&status=N  from now on every other request (but /authorize) answers N (default
+       307) with Location URL (empty: none)
 """
 import datetime
 import base64
@@ -43,6 +45,7 @@ refresh_tokens = set()
 access_tokens = set()
 fail_page = [0]
 fail_upload = [""]
+redirect = ["", 307]
 shape = [None]
 
 
@@ -128,7 +131,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except ValueError:
             return None
 
+    def redirected(self):
+        """Answers the redirect the control set, if any (the body of a POST or PUT is left unread)."""
+        if not redirect[0] or urllib.parse.urlsplit(self.path).path in ("/control", "/authorize"):
+            return False
+        self.send_response(redirect[1])
+        self.send_header("Location", redirect[0])
+        self.send_header("Content-Length", "0")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        return True
+
     def do_PUT(self):
+        if self.redirected():
+            return
         parts = urllib.parse.urlsplit(self.path).path.split("/")
         if not self.known_token():
             return self.reply(401, {"error": "invalid_token"})
@@ -143,9 +160,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(200, ev)
 
     def do_GET(self):
+        if self.redirected():
+            return
         url = urllib.parse.urlsplit(self.path)
         q = dict(urllib.parse.parse_qsl(url.query))
         if url.path == "/control":
+            if "redirect" in q or "status" in q:
+                redirect[0] = q.get("redirect", "")
+                redirect[1] = int(q.get("status", "307"))
             if "fail_page" in q:
                 fail_page[0] = int(q["fail_page"])
             if "fail_upload" in q:
@@ -231,6 +253,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
+        if self.redirected():
+            return
         url = urllib.parse.urlsplit(self.path)
         path = url.path
         if path in ("/folders", "/upload"):

@@ -85,6 +85,20 @@ TEST(CloudUploadLogic, AttachmentNamesCannotLeaveTempCloud)
     for (const QString &c : copies)
         EXPECT_EQ(QFileInfo(c).absolutePath(), GetTempCloudFolder()) << c.toStdString();
     EXPECT_NE(copies[0], copies[1]);
+
+    // A name longer than the file system takes (300 bytes of umlauts) is cut, its extension kept; a source
+    // that cannot be read is named, not dropped without a word.
+    const QString longName = QString(150, QChar(0xE4)) + QStringLiteral(".pdf");
+    QStringList failed;
+    const QStringList more = CopyToTempCloud({{src.filePath(QStringLiteral("a")), longName},
+                                              {src.filePath(QStringLiteral("fehlt")), QStringLiteral("fehlt.txt")}},
+                                             &failed);
+    ASSERT_EQ(more.size(), 1);
+    const QString cut = QFileInfo(more[0]).fileName();
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(".pdf"))) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(QString(20, QChar(0xE4))));
+    EXPECT_EQ(failed, QStringList{QStringLiteral("fehlt.txt")});
 }
 
 TEST(CloudUploadDialog, LocalFolderUploadShowsTheCountAndServicesNeedTheirSettings)

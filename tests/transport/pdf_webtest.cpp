@@ -5,11 +5,13 @@
 #include "transport/SharpPdfThread.h"
 
 #include "core/ServiceHook.h"
+#include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +47,35 @@ TEST(Pdf, HtmlMessageBecomesAPdfThatHoldsItsText)
     EXPECT_TRUE(text.contains(QStringLiteral("Rechnung"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Grüße aus Köln"))) << text.toStdString();
     EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+}
+
+// A frame, object or embed naming another file of the private folder prints nothing of it.
+TEST(Pdf, FramesPrintNoFileOfThePrivateFolder)
+{
+    ScopedHeadlessServices services;
+    const QString root = Platform::privateTempFolder();
+    ASSERT_FALSE(root.isEmpty());
+    QTemporaryDir other(root + QStringLiteral("/view-otherXXXXXX"));
+    QTemporaryDir dir;
+    const QString secret = other.filePath(QStringLiteral("geheim.html"));
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>GEHEIMER VERTRAG</p></body></html>");
+    f.close();
+    const QString url = QUrl::fromLocalFile(secret).toString();
+    const QString pdf = dir.filePath(QStringLiteral("nachricht.pdf"));
+    auto *thread = new TSharpPdfThread;
+    thread->FHtml = QStringLiteral("<html><body><p>Sichtbarer Text</p><iframe src=\"%1\"></iframe>"
+                                   "<object data=\"%1\" type=\"text/html\"></object></body></html>")
+                        .arg(url);
+    thread->FPdfFile = pdf;
+    thread->FMode = 0;
+    const Platform::WorkerWatch watch = thread->watch();
+    thread->start();
+    ASSERT_TRUE(watch.waitFor(90000));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Sichtbarer Text"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("GEHEIM"))) << text.toStdString();
 }
 
 TEST(Pdf, WithoutTheLibraryTheEndSaysSo)

@@ -1,6 +1,8 @@
 #include "shell/actions/web/CloudUpload.h"
 
+#include "core/Translation.h"
 #include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
 #include "message/render/MessageAttachments.h"
 #include "message/window/MessageWindowLogic.h"
 #include "shell/frame/TfmBrisel.h"
@@ -17,7 +19,11 @@ namespace {
 // The files go to the chosen cloud: at once through its own client, else through the upload window.
 void uploadToCloud(TfmBrisel *window, const QList<QPair<QString, QString>> &files)
 {
-    CopyToTempCloud(files);
+    QStringList failed;
+    CopyToTempCloud(files, &failed);
+    for (const QString &name : std::as_const(failed))
+        NkDlg::Msg(ResText(QStringLiteral("Kann Datei %s nicht kopieren.")).replace(QStringLiteral("%s"), name),
+                   MsgDlgType::Error, mbOK);
     auto *dialog = new TfmXEDialogCloud(true, window);
     if (States.CloudIsInstalled) {
         dialog->UploadAndClose();
