@@ -175,10 +175,15 @@ TEST_F(EditorInserts, SignatureAfterTypedTextStartsOnItsOwnLine)
     {
         int format; // 0 plain text, 1 text and HTML
         QString typed;
-    } cases[] = {{1, QStringLiteral("Grüße")}, {0, QStringLiteral("Grüße")}, {1, QString()}, {0, QString()},
-                 {1, QStringLiteral("Hallo Bob,\nbis bald.\nGrüße")}};
+        const char *action;
+    } cases[] = {{1, QStringLiteral("Grüße"), "cInsertSignatur"},
+                 {0, QStringLiteral("Grüße"), "cInsertSignatur"},
+                 {1, QString(), "cInsertSignatur"},
+                 {0, QString(), "cInsertSignatur"},
+                 {1, QStringLiteral("Hallo Bob,\nbis bald.\nGrüße"), "cInsertSignatur"},
+                 {1, QStringLiteral("Grüße"), "cInsertSignUnformatted"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(QStringLiteral("format %1, typed \"%2\"").arg(c.format).arg(c.typed).toStdString());
+        SCOPED_TRACE(QStringLiteral("format %1, typed \"%2\", %3").arg(c.format).arg(c.typed, QString::fromLatin1(c.action)).toStdString());
         States.SendformatIndex = c.format;
         QPointer<TfmMainWrite7> e = openEditor();
         ASSERT_EQ(e->SendFormat(), c.format);
@@ -187,7 +192,7 @@ TEST_F(EditorInserts, SignatureAfterTypedTextStartsOnItsOwnLine)
             type(e, c.typed);
         else
             typingTarget(e);
-        e->findChild<QAction *>(QStringLiteral("cInsertSignatur"))->trigger();
+        e->findChild<QAction *>(QString::fromLatin1(c.action))->trigger();
         ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Tel. 0221 4711")); }, 15000,
                                QStringLiteral("the signature in the text")));
         EXPECT_TRUE(questions.isEmpty()) << questions.join(u'|').toStdString();
