@@ -141,6 +141,8 @@ TEST_F(MessageWindowPages, HeaderShowsTheSendersLetterPicture)
             const QImage picture = eml->HeaderImage9->pixmap().toImage();
             EXPECT_EQ(picture.size(), QSize(32, 32)) << c.from.constData();
             EXPECT_FALSE(pictures.contains(picture)) << c.from.constData();
+            if (pictures.isEmpty())
+                eml->PHeader9->grab().save(QStringLiteral("/tmp/tolvar-message-header-letter.png"));
             pictures << picture;
         }
     }
