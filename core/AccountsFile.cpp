@@ -642,6 +642,11 @@ QString AccountFilePath(const QString &prefix, const QString &accountName, const
     return GetMailRootFolder() + prefix + AccountFileBase(accountName) + suffix;
 }
 
+QString SignatureFile(const QString &accountName)
+{
+    return AccountFilePath(QStringLiteral("Signature."), accountName, QStringLiteral(".EML"));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Provider list
 

@@ -49,6 +49,9 @@ QString AccountNameFileProblem(const QString &name);
 QString AccountFileBase(const QString &accountName);
 // The mail root + prefix + AccountFileBase(name) + suffix ("", "x", ".log" gives "<root>x.log").
 QString AccountFilePath(const QString &prefix, const QString &accountName, const QString &suffix);
+// An account's signature file, "Signature." + AccountFileBase(name) + ".EML" in the mail root: the one
+// name the editor, the signature dialog and the account list all use, so no two accounts share one.
+QString SignatureFile(const QString &accountName);
 
 // The provider list.
 struct TStandardProvider

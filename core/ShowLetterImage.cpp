@@ -5,6 +5,12 @@
 
 void ShowLetterImage(QLabel *image, QChar letter)
 {
+    // The pictures live in the core library, which a program links statically.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(letters);
+        return true;
+    }();
+    Q_UNUSED(registered);
     if (!image)
         return;
     image->hide();

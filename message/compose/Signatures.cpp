@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -55,13 +56,6 @@ QByteArray decodedContent(GMimePart *part)
 }
 
 } // namespace
-
-QString SignatureFile(const QString &accountName)
-{
-    QString name = MakeValidFileName(accountName);
-    name.remove(QChar(0));
-    return GetMailFilePath(QStringLiteral("Signature.") + name + QStringLiteral(".EML"));
-}
 
 TSignatureInfo GetSignatureInfo(const QString &accountName)
 {
@@ -195,6 +189,19 @@ QString SignatureHtmlForEditor(const QString &html, const QStringList &ownPictur
         return true;
     });
     return out;
+}
+
+QString SignatureBodyHtml(const QString &html)
+{
+    static const QRegularExpression body(QStringLiteral("<body\\b[^>]*>(.*?)(?:</body\\s*>|$)"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = body.match(html);
+    static const QRegularExpression frame(
+        QStringLiteral("<head\\b.*?</head\\s*>|<style\\b.*?</style\\s*>|<title\\b.*?</title\\s*>|<!doctype[^>]*>|</?html\\b[^>]*>|"
+                       "</?head\\b[^>]*>|<meta\\b[^>]*>|<!--.*?-->"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString inner = m.hasMatch() ? m.captured(1) : html;
+    return inner.remove(frame).trimmed();
 }
 
 bool SaveSignature(const QString &accountName, const QString &html, const QString &plainText, int insertPosition,

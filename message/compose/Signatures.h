@@ -2,13 +2,12 @@
 // Signatures: one small MIME message file per account in the user's mail folder, with two header
 // lines for inserting automatically and for the "-- " separator. Saving embeds only the pictures the
 // signature editor placed (the builder's one rule); reading the two settings parses the header alone.
+#include "core/AccountsFile.h" // SignatureFile
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-// "Signature." + the account name made a safe file name + ".EML" in the current user's mail folder.
-QString SignatureFile(const QString &accountName);
 
 struct TSignatureInfo
 {
@@ -32,6 +31,11 @@ TSignature LoadSignature(const QString &accountName);
 // the disk named in the HTML) is dropped, never read, so a signature cannot carry files into a mail.
 QString SignatureHtmlForEditor(const QString &html, const QStringList &ownPictures,
                                const std::function<QString(const QString &)> &place);
+
+// What of a signature's HTML goes into a mail: the inside of its body element (the whole markup without
+// one), less any document frame (doctype, html, head, meta, style, title). The signature's own page
+// settings never reach the mail's.
+QString SignatureBodyHtml(const QString &html);
 
 // Writes the signature file (replacing an older one). placedPictures: the local pictures the dialog
 // inserted; any other local address in the HTML is not embedded. False when it could not be written.

@@ -808,11 +808,20 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
     }
     GMimeObject *top = GMIME_OBJECT(msg.get());
     // An answer names what it answers, so that it threads in every mail program.
+    // The writer folds between the ids; an id too long for a line of its own (998 characters) cannot be
+    // folded and is left out, as it may be.
     for (const auto &[name, value] : {std::pair{"In-Reply-To", doc.inReplyTo}, std::pair{"References", doc.references}}) {
         const QString v = CleanHeaderValue(value).simplified();
         const bool ascii = std::all_of(v.cbegin(), v.cend(), [](QChar c) { return c.unicode() < 0x7F; });
-        if (!v.isEmpty() && ascii)
-            g_mime_object_set_header(top, name, v.toLatin1().constData(), nullptr);
+        if (v.isEmpty() || !ascii)
+            continue;
+        const qsizetype room = 998 - qsizetype(qstrlen(name)) - 2;
+        QStringList ids;
+        for (const QString &id : v.split(u' ', Qt::SkipEmptyParts))
+            if (id.size() <= room)
+                ids << id;
+        if (!ids.isEmpty())
+            g_mime_object_set_header(top, name, ids.join(u' ').toLatin1().constData(), nullptr);
     }
     if (doc.priority != 3) {
         const bool high = doc.priority < 3;

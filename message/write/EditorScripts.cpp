@@ -116,13 +116,13 @@ function tlvText(root) {
             if (cs && cs.visibility === 'hidden') return;
             var ws = cs ? cs.whiteSpace : 'normal', t = node.data.replace(/\r\n?/g, '\n');
             if (ws === 'pre' || ws === 'pre-wrap' || ws === 'break-spaces') {
-                put(t.replace(/\u00a0/g, ' ')); space = false; return;
+                put(t); space = false; return;
             }
             if (ws === 'pre-line') t = t.replace(/[ \t\f]+/g, ' ').replace(/ ?\n ?/g, '\n');
             else t = t.replace(/[ \t\n\f]+/g, ' ');
             if (t.charAt(0) === ' ' && (space || breaks || !size || lastChar() === '\n')) t = t.substring(1);
             if (!t) return;
-            put(t.replace(/\u00a0/g, ' '));
+            put(t);
             space = t.charAt(t.length - 1) === ' ';
             return;
         }
@@ -142,7 +142,8 @@ function tlvText(root) {
     }
     walk(root);
     trimSpaces();
-    return parts.join('');
+    // A no-break space is kept where a line ends with it (the signature's "-- "), unlike a plain one.
+    return parts.join('').replace(/\u00a0/g, ' ');
 }
 )JS";
 
@@ -163,10 +164,23 @@ QString EditorPrepareScript(const QString &ownPrefix)
 })(%1);)JS").arg(js(ownPrefix));
 }
 
-QString EditorInsertScript(const QString &html, const QString &ownPrefix)
+QString EditorInsertScript(const QString &html, const QString &ownPrefix, bool ownLine)
 {
     return EditorCleanScript() + QStringLiteral(R"JS(
-(function (html, own) {
+(function (html, own, ownLine) {
+    // A piece that starts a line of its own (a signature) never joins the text before the caret: with
+    // text before it in its line, the line is ended first.
+    function textBeforeCaret(s) {
+        var caret = s.getRangeAt(0).cloneRange();
+        caret.collapse(true);
+        s.removeAllRanges();
+        s.addRange(caret);
+        s.modify('extend', 'backward', 'paragraphboundary');
+        var text = s.toString();
+        s.removeAllRanges();
+        s.addRange(caret);
+        return text.replace(/\s+/g, '') !== '';
+    }
     var t = document.createElement('template');
     t.innerHTML = html;
     tlvClean(t.content, own);
@@ -179,15 +193,19 @@ QString EditorInsertScript(const QString &html, const QString &ownPrefix)
         // No caret in the text: appended at the end, the selection left alone (setting it from here
         // would leave the user's typing nowhere).
         body.appendChild(document.createRange().createContextualFragment(holder.innerHTML));
-    } else if (!document.execCommand('insertHTML', false, holder.innerHTML)) {
-        var range = s.getRangeAt(0);
-        range.deleteContents();
-        range.insertNode(document.createRange().createContextualFragment(holder.innerHTML));
+    } else {
+        if (ownLine && textBeforeCaret(s))
+            document.execCommand('insertParagraph');
+        if (!document.execCommand('insertHTML', false, holder.innerHTML)) {
+            var range = s.getRangeAt(0);
+            range.deleteContents();
+            range.insertNode(document.createRange().createContextualFragment(holder.innerHTML));
+        }
     }
     tlvClean(document, own);
     return true;
-})(%1, %2);)JS")
-        .arg(js(html), js(ownPrefix));
+})(%1, %2, %3);)JS")
+        .arg(js(html), js(ownPrefix), ownLine ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QString EditorSnapshotScript(const QString &ownPrefix)

@@ -11,6 +11,6 @@ QString EditorCleanScript();
 // Cleans the loaded document in place; sets the paragraph separator so that Enter makes a paragraph.
 QString EditorPrepareScript(const QString &ownPrefix);
 // Inserts markup at the caret, or at the end of the body when there is no caret in it.
-QString EditorInsertScript(const QString &html, const QString &ownPrefix);
+QString EditorInsertScript(const QString &html, const QString &ownPrefix, bool ownLine = false);
 // One round trip: {ready, html, text, background} of a cleaned copy of the document.
 QString EditorSnapshotScript(const QString &ownPrefix);

@@ -78,6 +78,7 @@ void InstallSettingsPage(TfmBrisel *w)
     // "Info über..." of an editor.
     hub->on(WM_MAINCOMMAND, 139, [w](const Message &) {
         TfmXEDialogInfo dialog(w);
+        dialog.setSendButtonVisible(true);
         dialog.exec();
         return 0;
     });

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -236,7 +237,17 @@ TEST(SmallControls, PagesFillTheControlAndLetterImages)
     image.show();
     ShowLetterImage(&image, QLatin1Char('1'));
     EXPECT_TRUE(image.isHidden());
-    image.show();
-    ShowLetterImage(&image, QLatin1Char('Q')); // no such picture here
+    // Every letter A to Z has its own 32 x 32 picture; two letters never share one.
+    QList<QImage> shown;
+    for (const QChar c : {QLatin1Char('A'), QLatin1Char('Q'), QLatin1Char('Z')}) {
+        image.hide();
+        ShowLetterImage(&image, c);
+        EXPECT_FALSE(image.isHidden()) << c.toLatin1();
+        const QImage picture = image.pixmap().toImage();
+        EXPECT_EQ(picture.size(), QSize(32, 32)) << c.toLatin1();
+        EXPECT_FALSE(shown.contains(picture)) << c.toLatin1();
+        shown << picture;
+    }
+    ShowLetterImage(&image, QChar(0xC4)); // "Ä" is no letter of the pictures
     EXPECT_TRUE(image.isHidden());
 }

@@ -98,6 +98,21 @@ TEST_F(ComposeSignature, SettingsAndPlainOnlySignatures)
     EXPECT_EQ(readWithPython(f.readAll())["tree"].toString(), QStringLiteral("multipart/alternative[text/plain,text/html]"));
 }
 
+// Accounts whose names differ only in characters some systems refuse in file names each keep a file of
+// their own, under the name the account list shows and deletes.
+TEST_F(ComposeSignature, EveryAccountNameHasItsOwnFile)
+{
+    const QString names[] = {QStringLiteral("Privat"), QStringLiteral("Privat*"), QStringLiteral("Privat?"),
+                             QStringLiteral("a:b|c\"d"), QStringLiteral("a<b>c")};
+    for (const QString &name : names)
+        ASSERT_TRUE(SaveSignature(name, QStringLiteral("<p>x</p>"), QStringLiteral("Gruß ") + name, 0, false, {}));
+    for (const QString &name : names) {
+        QFile f(QDir(root.root).filePath(QStringLiteral("Signature.") + name + QStringLiteral(".EML")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(LoadSignature(name).plain.trimmed(), QStringLiteral("Gruß ") + name) << name.toStdString();
+    }
+}
+
 TEST(ComposeSpelling, GermanDictionaryUserWordsAndSkippedWords)
 {
     ScopedHeadlessServices services;

@@ -356,3 +356,61 @@ print(json.dumps([str(m["in-reply-to"] or ""), " ".join(str(m["references"] or "
         }
     }
 }
+
+// A Message-ID longer than a header line may be (998 characters) cannot be folded: the answer leaves it
+// out of In-Reply-To and References and keeps the rest of the chain, folded, every line within the limit.
+TEST(EditorFill, OverlongMessageIdsAreLeftOutAndTheChainFolded)
+{
+    const QByteArray huge = "<" + QByteArray(1188, 'x') + "@example.org>"; // 1,201 characters
+    const QByteArray big = "<" + QByteArray(960, 'b') + "@example.org>";   // fits a line of its own
+    QByteArray chain;
+    QStringList expected;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray id = "<r" + QByteArray::number(i) + "." + QByteArray(50, 'r') + "@example.net>";
+        chain += (i ? "\r\n " : "") + id;
+        expected << QString::fromLatin1(id);
+    }
+    chain += "\r\n " + big;
+    expected << QString::fromLatin1(big);
+    const QByteArray source = "From: Anna <anna@example.org>\r\nTo: me@own.example\r\nSubject: Frage\r\nMessage-ID: " + huge
+                              + "\r\nReferences: " + chain + "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nText\r\n";
+    TEditorFolder folder;
+    TReplyOptions o;
+    o.ownAddress = QStringLiteral("me@own.example");
+    const TEditorFill fill = FillReply(source, o, folder);
+    ASSERT_TRUE(fill.ok);
+    TMailDocument d;
+    d.format = TMailDocument::Format::Plain;
+    d.plainText = QStringLiteral("Antwort");
+    d.from = QStringLiteral("me@own.example");
+    d.to = fill.to;
+    d.subject = fill.subject;
+    d.inReplyTo = fill.inReplyTo;
+    d.references = fill.references;
+    for (const TBuildTarget target : {TBuildTarget::Send, TBuildTarget::Drafts}) {
+        const TBuildResult built = TWriteToMsg().BuildMessage(d, target);
+        ASSERT_TRUE(built.ok);
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, json, email, email.policy
+raw = sys.stdin.buffer.read()
+m = email.message_from_bytes(raw, policy=email.policy.default)
+head = raw.split(b"\r\n\r\n", 1)[0]
+print(json.dumps([str(m["in-reply-to"] or ""), str(m["references"] or "").split(),
+                  max(len(l) for l in head.split(b"\r\n")), len(m.defects)]))
+)PY")});
+        py.write(built.wire());
+        py.closeWriteChannel();
+        ASSERT_TRUE(finishProcess(py, {}, 20000));
+        const QJsonArray got = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+        ASSERT_EQ(got.size(), 4) << py.readAllStandardError().constData();
+        EXPECT_EQ(got[0].toString(), QString());
+        QStringList refs;
+        for (const QJsonValue &v : got[1].toArray())
+            refs << v.toString();
+        EXPECT_TRUE(refs == expected) << refs.size() << " ids, " << expected.size() << " expected; first "
+                                      << refs.value(0).left(20).toStdString();
+        EXPECT_LE(got[2].toInt(), 998);
+        EXPECT_EQ(got[3].toInt(), 0);
+    }
+}

@@ -124,6 +124,60 @@ TEST_F(MessageWindowPages, PageShowsMessageAndAnswersUntilTheFolderIsCompacted)
     EXPECT_EQ(window->PagerShow->count(), 1);
 }
 
+// The page header shows the sender's letter picture: one per first letter of the name (else of the
+// address); a sender that starts with another character shows none.
+TEST_F(MessageWindowPages, HeaderShowsTheSendersLetterPicture)
+{
+    const struct
+    {
+        QByteArray from;
+        bool shown;
+    } cases[] = {{"Anna Berg <anna@example.org>", true}, {"zora@example.org", true}, {"\"1&1 Service\" <info@example.org>", false}};
+    QList<QImage> pictures;
+    for (const auto &c : cases) {
+        TfmMainFormEML *eml = open(add(textMail("Bild " + c.from.left(4), "Text", c.from)));
+        ASSERT_TRUE(eml);
+        EXPECT_EQ(eml->HeaderImage9->isVisible(), c.shown) << c.from.constData();
+        if (c.shown) {
+            const QImage picture = eml->HeaderImage9->pixmap().toImage();
+            EXPECT_EQ(picture.size(), QSize(32, 32)) << c.from.constData();
+            EXPECT_FALSE(pictures.contains(picture)) << c.from.constData();
+            if (pictures.isEmpty())
+                eml->PHeader9->grab().save(QStringLiteral("/tmp/tolvar-message-header-letter.png"));
+            pictures << picture;
+        }
+    }
+}
+
+// The full-screen view opens at the previews' zoom, follows its changes, zooms with its own keys
+// (the same zoom everywhere) and closes with Enter.
+TEST_F(MessageWindowPages, FullScreenViewZoomsAndClosesWithEnter)
+{
+    TfmMainFormEML *eml = open(add(textMail("Vollbild", "Ein großes Bild")));
+    ASSERT_TRUE(eml);
+    pane->SetZoom(150);
+    ToggleFullImage(window.get());
+    auto *full = window->findChild<Platform::WebView *>(QStringLiteral("TfmFullImage"));
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(waitScaled([&] { return full->isDocumentLoaded() && FullImageVisible(); }, 15000,
+                           QStringLiteral("the full-screen view's document")));
+    EXPECT_DOUBLE_EQ(full->zoomFactor(), 1.5);
+    window->findChild<QAction *>(QStringLiteral("aZoomIn"))->trigger();
+    EXPECT_DOUBLE_EQ(full->zoomFactor(), 1.7);
+
+    full->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(full));
+    QWidget *keys = full->focusProxy() ? full->focusProxy() : full;
+    QTest::keyClick(keys, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(full->zoomFactor(), 1.0);
+    EXPECT_EQ(States.Zoom, 100);
+    QTest::keyClick(keys, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(full->zoomFactor(), 1.2);
+    QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_FALSE(FullImageVisible());
+    pane->SetZoom(100);
+}
+
 TEST_F(MessageWindowPages, AddressActionsTakeTheRealAddressOfHostileNames)
 {
     QTemporaryDir dir;

@@ -21,12 +21,15 @@
 #include "shell/settings/TfmXESettingsProtocols.h"
 #include "shell/settings/TfmXESettingsUser.h"
 
+#include "support/TestTime.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -418,6 +421,33 @@ TEST(SettingsInfo, ShowingTheDialogChangesNothing)
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_EQ(answers.asked.first(), QStringLiteral("Fehler: Kann Konto nicht finden."));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// "Info über..." of an editor (139) and of the settings hub (650 with 652) both offer the support mail.
+TEST(SettingsInfo, EditorAndHubOpenTheDialogWithTheSupportMail)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallSettingsPage(w.get());
+    for (const auto &[code, value] : {std::pair<quintptr, quintptr>{139, 0}, std::pair<quintptr, quintptr>{650, 652}}) {
+        int shown = -1;
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<TfmXEDialogInfo *>(QApplication::activeModalWidget())) {
+                shown = d->BtnSend->isVisible() ? 1 : 0;
+                d->reject();
+            } else if (waited.elapsed() > scaledMs(15000) && QApplication::activeModalWidget()) {
+                ADD_FAILURE() << timeoutText(scaledMs(15000), QStringLiteral("the information dialog")).toStdString();
+                QApplication::activeModalWidget()->close();
+            }
+        });
+        poll.start(20);
+        sendMessage(w->handle(), WM_MAINCOMMAND, code, value);
+        EXPECT_EQ(shown, 1) << "code " << code << ": 1 the send button shows, 0 it is hidden, -1 no dialog";
+    }
 }
 
 TEST(SettingsProxy, PortRangeKeysAndTheDesktopProposalWithoutCredentials)

@@ -398,3 +398,44 @@ TEST_F(AccountDialogs, ImportOfTheLineFormat)
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_TRUE(questions.last().contains(QStringLiteral("existiert schon in der Kontenliste")));
 }
+
+// The signature page names each account's file as the editor does: "Privat" and "Privat*" have files of
+// their own, a name with ": | \"" keeps its characters; the preview is the signature's text on one line
+// (not the MIME of the stored message) and "Löschen" removes only the row's file.
+TEST_F(AccountDialogs, SignaturePageShowsTheTextAndDeletesOnlyItsOwnFile)
+{
+    auto signature = [](const QByteArray &qpText) {
+        return QByteArray("Message-ID: <1@x>\r\nXTolvar_Signature_Insert: 0\r\nXTolvar_Signature_Separator: 1\r\n"
+                          "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"=-y/A2GI6KXgevBzLg+iRa\"\r\n\r\n"
+                          "--=-y/A2GI6KXgevBzLg+iRa\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                          "Content-Transfer-Encoding: quoted-printable\r\n\r\n")
+               + qpText
+               + "\r\n--=-y/A2GI6KXgevBzLg+iRa\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                 "<html><body><p>HTML</p></body></html>\r\n--=-y/A2GI6KXgevBzLg+iRa--\r\n";
+    };
+    for (const QString &name : {QStringLiteral("Privat"), QStringLiteral("Privat*"), QStringLiteral("a:b|c\"d")})
+        Konten.push_back(account(name, name.left(1) + QStringLiteral("@example.test"))); // as an imported accounts file may hold them
+    touch(QStringLiteral("Signature.Privat.EML"), signature("Nur Privat"));
+    touch(QStringLiteral("Signature.Privat*.EML"), signature("Viele Gr=C3=BC=C3=9Fe aus K=C3=B6ln\r\nAnna Beispiel, Tel. 0221 4711"));
+    touch(QStringLiteral("Signature.a:b|c\"d.EML"), signature("Sonderzeichen"));
+
+    TfmXESettingsAccount7 *w = AccountListWindow();
+    w->show();
+    w->pcPages->setCurrentIndex(1);
+    ASSERT_EQ(w->lvSignature->topLevelItemCount(), 3);
+    QMap<QString, QString> previews;
+    for (int i = 0; i < 3; ++i)
+        previews[w->lvSignature->topLevelItem(i)->text(0)] = w->lvSignature->topLevelItem(i)->text(2).trimmed();
+    EXPECT_EQ(previews[QStringLiteral("Privat")], QStringLiteral("Nur Privat"));
+    EXPECT_EQ(previews[QStringLiteral("Privat*")], QStringLiteral("Viele Grüße aus Köln Anna Beispiel, Tel...."));
+    EXPECT_EQ(previews[QStringLiteral("a:b|c\"d")], QStringLiteral("Sonderzeichen"));
+    EXPECT_EQ(SignatureFile(QStringLiteral("a:b|c\"d")), GetMailRootFolder() + QStringLiteral("Signature.a:b|c\"d.EML"));
+
+    for (int i = 0; i < 3; ++i)
+        if (w->lvSignature->topLevelItem(i)->text(0) == QStringLiteral("Privat*"))
+            w->lvSignature->setCurrentItem(w->lvSignature->topLevelItem(i));
+    w->DeleteSignature();
+    EXPECT_FALSE(QFile::exists(GetMailRootFolder() + QStringLiteral("Signature.Privat*.EML")));
+    EXPECT_TRUE(QFile::exists(GetMailRootFolder() + QStringLiteral("Signature.Privat.EML")));
+    EXPECT_TRUE(QFile::exists(GetMailRootFolder() + QStringLiteral("Signature.a:b|c\"d.EML")));
+}

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -95,7 +96,7 @@ QStringList AccountOwnFiles(const QString &name)
 {
     const QString base = AccountFileBase(name);
     return {base + QStringLiteral(".log"), QStringLiteral("SMTP.") + base + QStringLiteral(".log"), base + QStringLiteral(".ids"),
-            QStringLiteral("Signature.") + base + QStringLiteral(".EML")};
+            QFileInfo(SignatureFile(name)).fileName()};
 }
 
 bool RenameAccountFiles(const TKonto &account, const QString &newName, QString *error)

@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
+#include "store/MessageParts.h"
 #include "transport/accounts/AccountRecords.h"
 #include "transport/accounts/TfmAccountAddExpress7.h"
 #include "transport/accounts/TfmAccountCheck.h"
@@ -58,22 +59,22 @@ void markPending(const TKonto &k)
         NewImapAccountPending = true;
 }
 
-QString signatureFile(const QString &accountName)
-{
-    return AccountFilePath(QStringLiteral("Signature."), accountName, QStringLiteral(".EML"));
-}
-
-// The plain text of a stored signature message, for the preview.
+// The signature's plain text on one line, for the preview: the stored message is MIME, its text is
+// what the user wrote.
 QString signaturePreview(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 32 * 1024 * 1024)
         return QString();
-    QByteArray raw = f.read(64 * 1024);
-    const qsizetype body = raw.indexOf("\r\n\r\n");
-    if (body >= 0)
-        raw = raw.mid(body + 4);
-    QString text = QString::fromUtf8(raw).simplified();
+    const QByteArray raw = f.readAll();
+    TIdMessage msg;
+    if (!LoadMessageFromStrings(msg, raw, 0))
+        return QString();
+    LoadMessageFromStrings(msg, raw, 1);
+    QString text = GetMessagePlainText(msg);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (text.size() > 40)
         text = text.left(40) + QStringLiteral("...");
     return text;
@@ -373,7 +374,7 @@ void TfmXESettingsAccount7::FillSignatureList()
         LoadKonten();
     lvSignature->clear();
     for (const TKonto &k : Konten) {
-        const QString file = signatureFile(k.AccountName);
+        const QString file = SignatureFile(k.AccountName);
         auto *item = new QTreeWidgetItem(lvSignature, {k.AccountName, k.Address, signaturePreview(file)});
         if (QFileInfo::exists(file))
             item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
@@ -623,6 +624,6 @@ void TfmXESettingsAccount7::DeleteSignature()
     QTreeWidgetItem *item = lvSignature->currentItem();
     if (!item)
         return;
-    QFile::remove(signatureFile(item->text(0)));
+    QFile::remove(SignatureFile(item->text(0)));
     FillSignatureList();
 }

@@ -53,7 +53,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QCursor>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -486,11 +488,23 @@ void TfmMainWrite7::buildActions()
                                                           QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"));
         if (file.isEmpty())
             return;
+        const QString folder = QFileInfo(file).absolutePath();
+        if (folder != States.PathInsertText) {
+            States.PathInsertText = folder;
+            writeUserString(QStringLiteral("Path Insert Text"), folder);
+        }
         QFile f(file);
         if (f.size() > kMaxMessageFile || !f.open(QIODevice::ReadOnly))
             return;
-        // Text stays text, also when it holds "<BR>" or other markup.
-        InsertText(QString::fromLocal8Bit(f.readAll()));
+        // A text that marks its own line breaks with "<BR>" goes in as it is; any other gets one per
+        // line. Either way it is markup, cleaned of everything active like every inserted piece.
+        QString text = QString::fromLocal8Bit(f.readAll());
+        if (!text.contains(QLatin1String("<BR>"), Qt::CaseInsensitive)) {
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            text.replace(QLatin1Char('\n'), QLatin1String("<BR>\r\n"));
+        }
+        InsertHtml(text);
     });
     makeAction("cInsertHTMLFile", QStringLiteral("HTML Datei"), [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), States.PathInsertText,
@@ -580,6 +594,11 @@ void TfmMainWrite7::buildActions()
     auto *blocks = new QMenu(QStringLiteral("Textbaustein"), this);
     blocks->setObjectName(QStringLiteral("AdvPMBauStein"));
     blocks->menuAction()->setObjectName(QStringLiteral("cpmBaustein"));
+    // The button itself opens the menu too, not only its arrow.
+    connect(blocks->menuAction(), &QAction::triggered, this, [blocks] {
+        if (blocks->isEnabled() && !blocks->isEmpty())
+            blocks->popup(QCursor::pos() + QPoint(0, 14));
+    });
 
     // Format.
     makeAction("cFormatText", QStringLiteral("Nur Text"), [this] {
@@ -1014,20 +1033,43 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
         if (!sig.found)
             return;
     }
-    QString plain = sig.plain, html = sig.html;
+    QString plain = sig.plain, html = SignatureBodyHtml(sig.html);
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (m_signatureSeparator) {
+        // "-- " with its blank: an HTML space at a line's end would be dropped, a no-break space stays.
         if (!plain.isEmpty())
-            plain = QStringLiteral("\r\n-- \r\n") + plain;
+            plain = QStringLiteral("\n-- \n") + plain;
         if (!html.isEmpty())
-            html = QStringLiteral("<p>-- <p>") + html;
+            html = QStringLiteral("<p><br></p><p>--&nbsp;</p>") + html;
     }
-    if (plainOnly || m_sendFormat == 0 || html.isEmpty()) {
-        InsertText(plain);
+    const bool asText = plainOnly || m_sendFormat == 0 || html.isEmpty();
+    // Already in the text: asked before a second copy goes in.
+    auto flat = [](QString t) { return t.replace(QChar(0xA0), u' ').simplified(); };
+    const QString body = BodyPages->currentWidget() == PlainEdit ? PlainEdit->toPlainText() : Snapshot().plainText;
+    const QString own = flat(sig.plain);
+    if (!own.isEmpty() && flat(body).contains(own)
+        && NkDlg::Msg(QStringLiteral("Die Signatur schon vorhanden. Wollen Sie die Signatur trotzdem \neinfügen?"),
+                      MsgDlgType::Confirmation, mbYesNo)
+               != mrYes)
+        return;
+    if (asText) {
+        if (BodyPages->currentWidget() == PlainEdit) {
+            // On a line of its own, as in an empty text.
+            QTextCursor c = PlainEdit->textCursor();
+            if (!c.block().text().left(c.positionInBlock()).trimmed().isEmpty())
+                plain.prepend(u'\n');
+            InsertText(plain);
+        } else {
+            QString text = PlainTextToHtml(sig.plain);
+            if (m_signatureSeparator && !text.isEmpty())
+                text.prepend(QStringLiteral("<BR>\r\n--&nbsp;<BR>\r\n"));
+            InsertHtml(text, true);
+        }
         return;
     }
     // The signature's own pictures are taken into the editor's folder (only those may go out); a file
     // of the disk that its HTML merely names is dropped.
-    InsertHtml(SignatureHtmlForEditor(html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); }));
+    InsertHtml(SignatureHtmlForEditor(html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); }), true);
 }
 
 void TfmMainWrite7::LoadTextBlocks()
@@ -1301,7 +1343,7 @@ void TfmMainWrite7::ExecCommand(const QString &command, const QString &value)
     SetModified(true);
 }
 
-void TfmMainWrite7::InsertHtml(const QString &html)
+void TfmMainWrite7::InsertHtml(const QString &html, bool ownLine)
 {
     if (html.isEmpty())
         return;
@@ -1315,7 +1357,7 @@ void TfmMainWrite7::InsertHtml(const QString &html)
         m_pendingInsert += html;
         return;
     }
-    EWB->runScript(EditorInsertScript(html, ownPrefix()));
+    EWB->runScript(EditorInsertScript(html, ownPrefix(), ownLine));
 }
 
 void TfmMainWrite7::InsertText(const QString &text)

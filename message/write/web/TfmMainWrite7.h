@@ -105,7 +105,8 @@ public:
     bool CheckOnline();
 
     // ---- body tools ----
-    void InsertHtml(const QString &html);
+    // ownLine: the piece starts a line of its own (a signature), never joined to text before the caret.
+    void InsertHtml(const QString &html, bool ownLine = false);
     void InsertText(const QString &text);
     void PasteFromClipboard();
     void ExecCommand(const QString &command, const QString &value = QString());

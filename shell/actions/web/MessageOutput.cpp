@@ -2,6 +2,7 @@
 
 #include "core/GMimeInclude.h"
 #include "core/TextHtml.h"
+#include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "message/window/web/TfmMainFormEML.h"
 #include "platform/Folders.h"
@@ -166,6 +167,14 @@ bool FullImageVisible()
     return fullImage() && fullImage()->isVisible();
 }
 
+void ZoomFullImage(int percent)
+{
+    WebView *view = fullImage();
+    // A document still loading takes no zoom; the finished load applies the current one.
+    if (view && view->isDocumentLoaded() && percent > 0)
+        view->setZoomFactor(percent / 100.0);
+}
+
 void ToggleFullImage(TfmBrisel *window)
 {
     QPointer<WebView> &view = fullImage();
@@ -181,8 +190,24 @@ void ToggleFullImage(TfmBrisel *window)
         view->setWindowFlag(Qt::Window);
         view->setObjectName(QStringLiteral("TfmFullImage"));
         view->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), view);
-        QObject::connect(escape, &QShortcut::activated, view, &QWidget::close);
+        WebView *full = view;
+        for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+            auto *close = new QShortcut(key, full);
+            QObject::connect(close, &QShortcut::activated, full, &QWidget::close);
+        }
+        // The zoom is the previews' one (Ctrl+minus works everywhere): the window's own keys run the
+        // main window's zoom actions, whose change reaches this window too.
+        const std::pair<QKeySequence, const char *> zoomKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Plus), "aZoomIn"},
+                                                                  {QKeySequence(Qt::CTRL | Qt::Key_Equal), "aZoomIn"},
+                                                                  {QKeySequence(Qt::CTRL | Qt::Key_0), "aZoom100"}};
+        for (const auto &[key, name] : zoomKeys) {
+            auto *zoom = new QShortcut(key, full);
+            QObject::connect(zoom, &QShortcut::activated, window, [window, name = name] {
+                if (QAction *a = window->findChild<QAction *>(QString::fromLatin1(name)))
+                    a->trigger();
+            });
+        }
+        QObject::connect(full, &WebView::documentLoaded, full, [](bool) { ZoomFullImage(States.Zoom); });
     }
     const WebView::Snapshot snap = source.view->snapshot();
     view->loadHtml(snap.html, baseOf(source.view), source.view->remoteContentAllowed());

@@ -19,5 +19,8 @@ bool PrintMessageToPdf(TfmBrisel *window, const QString &pdfFile);
 // library in a worker; the end asks where to save it or opens it.
 void PdfOutput(TfmBrisel *window, int mode);
 // "Ansicht Vollbild": shows the active view's document full screen, or closes it when shown.
+// Escape and Enter close it.
 void ToggleFullImage(TfmBrisel *window);
 bool FullImageVisible();
+// The full-screen view at this zoom (percent); nothing while its document is still loading.
+void ZoomFullImage(int percent);

@@ -1,5 +1,6 @@
 #include "shell/preview/web/PreviewPane.h"
 #include "shell/base/SearchHits.h"
+#include "shell/actions/web/MessageOutput.h"
 
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -1265,6 +1266,7 @@ void TPreviewPane::SetZoom(int percent)
     const int value = BoundedZoom(percent);
     for (WebView *view : {EWBText, EWBMSHTML})
         view->setZoomFactor(value / 100.0);
+    ZoomFullImage(value);
     States.Zoom = value;
     writeUserOption(QStringLiteral("Zoom"), value, false);
     m_host.applyZoom();

@@ -1,0 +1,332 @@
+// The editor's insert tools driven as a user drives them, each draft stored in the real drafts folder
+// and read back with Python's email package: a signature after typed text starts on a line of its own
+// with its "-- " line and brings only its body; a second copy is asked for; a text file keeps its line
+// breaks and its folder is kept; the "Textbaustein" button opens its menu.
+#include "support/WebScript.h"
+#include "support/TestTime.h"
+#include "EditorWindows.h"
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/AccountsFile.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "message/compose/TextBlocks.h"
+#include "platform/IniFile.h"
+#include "platform/web/WebView.h"
+#include "store/MailFolder.h"
+#include "store/StoreTestTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Python's email on a stored draft: each text part (CR LF as LF) and the HTML part's body.
+QJsonObject draftParts(const QByteArray &message)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, json, re, email, email.policy
+m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
+out = {}
+for p in m.walk():
+    if p.get_content_maintype() == "text":
+        t = p.get_content().replace("\r\n", "\n")
+        out[p.get_content_subtype()] = t
+        if p.get_content_subtype() == "html":
+            b = re.search(r"<body[^>]*>(.*)</body>", t, re.S | re.I)
+            out["body"] = b.group(1) if b else t
+print(json.dumps(out))
+)PY")});
+    py.write(message);
+    py.closeWriteChannel();
+    if (!py.waitForFinished(scaledMs(20000)))
+        ADD_FAILURE() << timeoutText(scaledMs(20000), QStringLiteral("Python reading the draft")).toStdString();
+    else if (py.exitCode() != 0)
+        ADD_FAILURE() << "python: " << py.readAllStandardError().constData();
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+}
+
+// A signature as the signature dialog stores it: both parts, the HTML one a whole page with its own
+// meta and style; the "-- " separator on, inserted by hand.
+const QByteArray kSignature =
+    "Message-ID: <SIG1Privat>\r\nXTolvar_Signature_Insert: 0\r\nXTolvar_Signature_Separator: 1\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/alternative; boundary=\"=-sig\"\r\n\r\n"
+    "--=-sig\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "Anna M=C3=BCller\r\nTel. 0221 4711\r\n"
+    "--=-sig\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "<html><head><meta http-equiv=3D\"Content-Type\" content=3D\"text/html; charset=3Dutf-8\">"
+    "<style>p { color: #804000; } body { font-family: Courier; }</style></head>"
+    "<body><p>Anna M=C3=BCller<br>Tel. 0221 4711</p></body></html>\r\n"
+    "--=-sig--\r\n";
+
+class EditorInserts : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        resetEditorSettings();
+        CurrentUser = QStringLiteral("Tester");
+        options = std::make_unique<Platform::IniFile>(mailRoot.root + QStringLiteral("Options9.ini"));
+        OptionsIni = options.get();
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << q.text;
+            return DialogAnswer{answer, false, {}};
+        });
+        QFile sig(SignatureFile(QStringLiteral("Privat")));
+        ASSERT_TRUE(sig.open(QIODevice::WriteOnly));
+        sig.write(kSignature);
+    }
+    void TearDown() override
+    {
+        NkDlg::setTestHook({});
+        closeEditorWindows();
+        OptionsIni = nullptr;
+        Konten.clear();
+        StoreTestTree::TearDown();
+    }
+    TfmMainWrite7 *openEditor()
+    {
+        auto *e = new TfmMainWrite7;
+        e->NewMailTo(QStringLiteral("bob@example.org"));
+        e->InitWindow(true, false);
+        e->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        if (e->SendFormat() != 0) {
+            EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
+        }
+        return e;
+    }
+    QWidget *typingTarget(TfmMainWrite7 *e)
+    {
+        if (e->SendFormat() == 0) {
+            e->PlainEdit->setFocus();
+            return e->PlainEdit;
+        }
+        e->EWB->setFocus();
+        QTest::qWait(50);
+        return e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
+    }
+    // Typed as a person types, umlauts included.
+    void type(TfmMainWrite7 *e, const QString &text)
+    {
+        QWidget *target = typingTarget(e);
+        for (const QChar c : text) {
+            if (c == u'\n')
+                QTest::keyClick(target, Qt::Key_Return);
+            else if (c.unicode() < 0x80)
+                QTest::keyClick(target, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    QString shownText(TfmMainWrite7 *e)
+    {
+        if (e->SendFormat() == 0)
+            return e->PlainEdit->toPlainText();
+        return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
+    // "Speichern", then the one draft of the drafts folder.
+    QByteArray storeDraft(TfmMainWrite7 *e)
+    {
+        QTest::qWait(scaledMs(100)); // the page's own handling of the last key
+        e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+        QByteArray draft;
+        int live = 0;
+        for (const MailRecord &r : records(NodeDrafts)) {
+            if (!r.deleted) {
+                ++live;
+                draft = r.text;
+            }
+        }
+        EXPECT_EQ(live, 1) << questions.join(QStringLiteral(" | ")).toStdString();
+        return draft;
+    }
+
+    std::unique_ptr<Platform::IniFile> options;
+    QStringList questions;
+    int answer = mrYes;
+};
+
+} // namespace
+
+// The signature goes in after "Grüße" on a line of its own: a blank line, "-- " with its blank, then its
+// text, in the text part and (as lines of the page) in the HTML part; into an empty text the same. The
+// HTML part holds the signature's body, none of its own page settings.
+TEST_F(EditorInserts, SignatureAfterTypedTextStartsOnItsOwnLine)
+{
+    const struct
+    {
+        int format; // 0 plain text, 1 text and HTML
+        QString typed;
+        const char *action;
+    } cases[] = {{1, QStringLiteral("Grüße"), "cInsertSignatur"},
+                 {0, QStringLiteral("Grüße"), "cInsertSignatur"},
+                 {1, QString(), "cInsertSignatur"},
+                 {0, QString(), "cInsertSignatur"},
+                 {1, QStringLiteral("Hallo Bob,\nbis bald.\nGrüße"), "cInsertSignatur"},
+                 {1, QStringLiteral("Grüße"), "cInsertSignUnformatted"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("format %1, typed \"%2\", %3").arg(c.format).arg(c.typed, QString::fromLatin1(c.action)).toStdString());
+        States.SendformatIndex = c.format;
+        QPointer<TfmMainWrite7> e = openEditor();
+        ASSERT_EQ(e->SendFormat(), c.format);
+        e->edtSubject->setText(QStringLiteral("Signatur"));
+        if (!c.typed.isEmpty())
+            type(e, c.typed);
+        else
+            typingTarget(e);
+        e->findChild<QAction *>(QString::fromLatin1(c.action))->trigger();
+        ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Tel. 0221 4711")); }, 15000,
+                               QStringLiteral("the signature in the text")));
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(u'|').toStdString();
+
+        const QJsonObject parts = draftParts(storeDraft(e));
+        const QString expected = (c.typed.isEmpty() ? QString() : c.typed + QStringLiteral("\n"))
+                                 + QStringLiteral("\n-- \nAnna Müller\nTel. 0221 4711");
+        EXPECT_EQ(parts[QStringLiteral("plain")].toString().trimmed().toStdString(), expected.trimmed().toStdString());
+        if (c.format == 1) {
+            const QString body = parts[QStringLiteral("body")].toString();
+            EXPECT_FALSE(body.contains(QStringLiteral("<meta"), Qt::CaseInsensitive)) << body.toStdString();
+            EXPECT_FALSE(body.contains(QStringLiteral("<style"), Qt::CaseInsensitive)) << body.toStdString();
+            EXPECT_FALSE(body.contains(QStringLiteral("Courier"))) << body.toStdString();
+            EXPECT_TRUE(body.contains(QStringLiteral("Anna Müller")));
+        }
+        e->SetModified(false);
+        e->close();
+        ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+        for (const MailRecord &r : records(NodeDrafts)) {
+            if (!r.deleted) {
+                ASSERT_TRUE(DeleteMailItem(OrdnerDataOf(NodeDrafts), r.position, false));
+            }
+        }
+    }
+}
+
+// A signature already in the text is asked for before a second copy goes in: "Nein" keeps one, "Ja"
+// inserts the second.
+TEST_F(EditorInserts, SecondSignatureIsAskedFor)
+{
+    for (const int format : {1, 0}) {
+        SCOPED_TRACE(format);
+        States.SendformatIndex = format;
+        QPointer<TfmMainWrite7> e = openEditor();
+        type(e, QStringLiteral("Text"));
+        QAction *insert = e->findChild<QAction *>(QStringLiteral("cInsertSignatur"));
+        insert->trigger();
+        ASSERT_TRUE(waitScaled([&] { return shownText(e).count(QStringLiteral("Tel. 0221 4711")) == 1; }, 15000,
+                               QStringLiteral("the first signature")));
+        EXPECT_TRUE(questions.isEmpty());
+        answer = mrNo;
+        insert->trigger();
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0], QStringLiteral("Die Signatur schon vorhanden. Wollen Sie die Signatur trotzdem \neinfügen?"));
+        QTest::qWait(scaledMs(200));
+        EXPECT_EQ(shownText(e).count(QStringLiteral("Tel. 0221 4711")), 1);
+        answer = mrYes;
+        insert->trigger();
+        EXPECT_EQ(questions.size(), 2);
+        EXPECT_TRUE(waitScaled([&] { return shownText(e).count(QStringLiteral("Tel. 0221 4711")) == 2; }, 15000,
+                               QStringLiteral("the second signature")));
+        questions.clear();
+        e->SetModified(false);
+        e->close();
+        ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+    }
+}
+
+// "Durchsuchen...": a text that marks its line breaks with "<BR>" goes in with them (no "<BR>" shows),
+// any other text gets a break per line; the file's folder becomes the next start folder, also in
+// Options9.ini.
+TEST_F(EditorInserts, TextFileKeepsItsLineBreaksAndItsFolder)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString shown; // the lines as the draft's text part holds them
+    } cases[] = {
+        {"mitbr.txt", "Erste Zeile<BR>Zweite <b>fett</b><br>\r\nDritte", QStringLiteral("Erste Zeile\nZweite fett\nDritte")},
+        {"ohne.txt", "eins\r\nzwei\nx < y & z", QStringLiteral("eins\nzwei\nx < y & z")},
+    };
+    States.PathInsertText = QStringLiteral("/");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        QPointer<TfmMainWrite7> e = openEditor();
+        typingTarget(e);
+        QString startFolder;
+        whenModal<QFileDialog>([&startFolder, path](QFileDialog *d) {
+            startFolder = d->directory().absolutePath();
+            // As a person picks it: the folder, then the name typed into the name field.
+            d->setDirectory(QFileInfo(path).absolutePath());
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(path).fileName());
+            static_cast<QDialog *>(d)->accept();
+        });
+        e->findChild<QAction *>(QStringLiteral("cInsertFile"))->trigger();
+        ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(c.shown.section(u'\n', -1)); }, 15000,
+                               QStringLiteral("the file's text in the body")));
+        EXPECT_FALSE(shownText(e).contains(QStringLiteral("<BR>"), Qt::CaseInsensitive));
+        const QJsonObject parts = draftParts(storeDraft(e));
+        EXPECT_EQ(parts[QStringLiteral("plain")].toString().trimmed().toStdString(), c.shown.toStdString());
+        EXPECT_EQ(States.PathInsertText, dir.path());
+        Platform::IniFile ini(mailRoot.root + QStringLiteral("Options9.ini"));
+        EXPECT_EQ(ini.readString(QStringLiteral("Tester"), QStringLiteral("Path Insert Text")), dir.path());
+        if (&c == &cases[1]) {
+            EXPECT_EQ(startFolder, dir.path()); // the second dialog started in the kept folder
+        }
+        e->SetModified(false);
+        e->close();
+        ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+        for (const MailRecord &r : records(NodeDrafts)) {
+            if (!r.deleted) {
+                ASSERT_TRUE(DeleteMailItem(OrdnerDataOf(NodeDrafts), r.position, false));
+            }
+        }
+    }
+}
+
+// The "Textbaustein" button opens its menu from its main part too, and a chosen block goes in.
+TEST_F(EditorInserts, TextBlockButtonOpensItsMenu)
+{
+    ASSERT_EQ(TTextBlocks().Save(QString(), QStringLiteral("Gruß"), QStringLiteral("Mit freundlichen Grüßen")),
+              TTextBlocks::SaveResult::Saved);
+    QPointer<TfmMainWrite7> e = openEditor();
+    auto *menu = e->findChild<QMenu *>(QStringLiteral("AdvPMBauStein"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitScaled([&] { return !menu->isEmpty(); }, 10000, QStringLiteral("the text-block menu")));
+    QToolButton *button = nullptr;
+    for (QToolButton *b : e->findChildren<QToolButton *>())
+        if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("cpmBaustein") && b->isVisible())
+            button = b;
+    ASSERT_TRUE(button) << "no visible Textbaustein button";
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+    ASSERT_TRUE(waitScaled([&] { return menu->isVisible(); }, 5000, QStringLiteral("the menu after a click on the button")));
+    typingTarget(e);
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Mit freundlichen Grüßen")); }, 10000,
+                           QStringLiteral("the text block in the body")));
+}
