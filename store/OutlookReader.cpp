@@ -11,7 +11,9 @@
 #include <QtEndian>
 
 #include <libpst/libpst.h>
-#include <libpst/lzfu.h>
+extern "C" {
+#include <libpst/lzfu.h> // declared without C linkage
+}
 
 #include <cstring>
 
@@ -94,9 +96,8 @@ QByteArray mailboxText(const QString &name, const QString &address)
     QByteArray out(text ? text : "");
     g_free(text);
     g_object_unref(a);
-    if (address.isEmpty()) { // no address: the name alone, as a quoted phrase
-        out = "\"" + encodeText(name).replace('\\', "\\\\").replace('"', "\\\"") + "\"";
-    }
+    if (address.isEmpty()) // no address: the name alone
+        out = "\"" + encodeText(name).replace('\\', "\\\\").replace('"', "\\\"") + "\" <>";
     return out.replace('\r', ' ').replace('\n', ' ');
 }
 
@@ -176,11 +177,11 @@ void setContent(GMimePart *part, const QByteArray &bytes)
     g_object_unref(stream);
 }
 
-GMimePart *textPart(const char *subtype, const QByteArray &utf8)
+GMimePart *textPart(const char *subtype, const QByteArray &text, const QByteArray &charset = "utf-8")
 {
     GMimePart *part = g_mime_part_new_with_type("text", subtype);
-    g_mime_content_type_set_parameter(g_mime_object_get_content_type(GMIME_OBJECT(part)), "charset", "utf-8");
-    QByteArray bytes = utf8;
+    g_mime_content_type_set_parameter(g_mime_object_get_content_type(GMIME_OBJECT(part)), "charset", charset.constData());
+    QByteArray bytes = text;
     bytes.replace("\r\n", "\n").replace("\n", "\r\n");
     setContent(part, bytes);
     bool ascii = true;
@@ -195,6 +196,28 @@ GMimePart *textPart(const char *subtype, const QByteArray &utf8)
     return part;
 }
 
+// The MIME name of a Windows code page as the file's internet code page names it.
+QByteArray charsetOfCodePage(int cp)
+{
+    if (cp >= 1250 && cp <= 1258)
+        return "windows-" + QByteArray::number(cp);
+    if (cp >= 28591 && cp <= 28606)
+        return "iso-8859-" + QByteArray::number(cp - 28590);
+    switch (cp) {
+    case 20127: return "us-ascii";
+    case 932: return "shift_jis";
+    case 936: return "gb2312";
+    case 949: return "euc-kr";
+    case 950: return "big5";
+    case 20866: return "koi8-r";
+    case 21866: return "koi8-u";
+    case 50220: return "iso-2022-jp";
+    case 51932: return "euc-jp";
+    case 54936: return "gb18030";
+    default: return "utf-8"; // 65001 and what is not known here
+    }
+}
+
 bool isToken(const QByteArray &s)
 {
     if (s.isEmpty())
@@ -205,7 +228,8 @@ bool isToken(const QByteArray &s)
     return true;
 }
 
-GMimePart *attachmentPart(const QByteArray &data, const QString &name, const QByteArray &mimeType, const QString &contentId)
+GMimePart *attachmentPart(const QByteArray &data, const QString &name, const QByteArray &mimeType, const QString &contentId,
+                          bool inlinePart = false)
 {
     QByteArray type = mimeType.trimmed().toLower();
     const qsizetype slash = type.indexOf('/');
@@ -214,7 +238,7 @@ GMimePart *attachmentPart(const QByteArray &data, const QString &name, const QBy
     const qsizetype s = type.indexOf('/');
     GMimePart *part = g_mime_part_new_with_type(type.left(s).constData(), type.mid(s + 1).constData());
     setContent(part, data);
-    g_mime_object_set_disposition(GMIME_OBJECT(part), contentId.isEmpty() ? "attachment" : "inline");
+    g_mime_object_set_disposition(GMIME_OBJECT(part), inlinePart ? "inline" : "attachment");
     if (!name.isEmpty())
         g_mime_part_set_filename(part, name.toUtf8().constData());
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
@@ -293,9 +317,15 @@ QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
             fields += "Cc: " + cc + "\r\n";
     }
     if (!hasField(fields, "Subject")) {
-        const QString subject = cleanName(textOf(item, item->subject));
+        QString subject = QString::fromUtf8(utf8Of(item, item->subject));
+        for (QChar &c : subject)
+            if (c.unicode() < 0x20)
+                c = u' ';
+        bool plainAscii = subject.size() < 900;
+        for (QChar c : std::as_const(subject))
+            plainAscii = plainAscii && c.unicode() < 0x7f;
         if (!subject.isEmpty())
-            fields += "Subject: " + encodeText(subject) + "\r\n";
+            fields += "Subject: " + (plainAscii ? subject.toLatin1() : encodeText(subject)) + "\r\n";
     }
     if (!hasField(fields, "Message-ID")) {
         const QString id = textOf(item, email->messageid).remove(u'\r').remove(u'\n');
@@ -310,18 +340,29 @@ QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
 
     // The body: plain text and HTML side by side, or whichever the item has.
     const QByteArray plain = utf8Of(item, item->body);
-    const QByteArray html = utf8Of(item, email->htmlbody);
+    // The HTML body is kept in the bytes and the character set the file names for it: its own
+    // declaration inside the document must stay true.
+    const QByteArray html = email->htmlbody.str ? QByteArray(email->htmlbody.str) : QByteArray();
+    QByteArray htmlCharset = "utf-8";
+    if (!html.isEmpty() && !email->htmlbody.is_utf8 && item->internet_cpid > 0) {
+        htmlCharset = charsetOfCodePage(item->internet_cpid);
+    } else if (!html.isEmpty() && !email->htmlbody.is_utf8) {
+        char buffer[64] = {};
+        const char *name = pst_default_charset(item, int(sizeof buffer), buffer);
+        if (name && *name && isToken(QByteArray(name)))
+            htmlCharset = QByteArray(name);
+    }
     GMimeObject *body = nullptr;
     if (!plain.isEmpty() && !html.isEmpty()) {
         GMimeMultipart *alternative = g_mime_multipart_new_with_subtype("alternative");
-        GMimePart *p = textPart("plain", plain), *h = textPart("html", html);
+        GMimePart *p = textPart("plain", plain), *h = textPart("html", html, htmlCharset);
         g_mime_multipart_add(alternative, GMIME_OBJECT(p));
         g_mime_multipart_add(alternative, GMIME_OBJECT(h));
         g_object_unref(p);
         g_object_unref(h);
         body = GMIME_OBJECT(alternative);
     } else {
-        body = GMIME_OBJECT(textPart(html.isEmpty() ? "plain" : "html", html.isEmpty() ? plain : html));
+        body = GMIME_OBJECT(html.isEmpty() ? textPart("plain", plain) : textPart("html", html, htmlCharset));
     }
 
     QList<GMimeObject *> attachments;
@@ -375,7 +416,10 @@ QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
         }
         if (name.isEmpty())
             name = QStringLiteral("Anlage%1").arg(number);
-        attachments << GMIME_OBJECT(attachmentPart(data, name, a->mimetype.str ? QByteArray(a->mimetype.str) : QByteArray(), contentId));
+        // Inline only where the HTML body shows it.
+        const bool shown = !contentId.isEmpty() && html.contains("cid:" + contentId.toUtf8());
+        attachments << GMIME_OBJECT(attachmentPart(data, name, a->mimetype.str ? QByteArray(a->mimetype.str) : QByteArray(),
+                                                   contentId, shown));
     }
 
     GMimeObject *top = body;

@@ -34,7 +34,7 @@ public:
 
     // After the dialog: the spool files (names) whose messages were read in the file.
     QStringList readFiles() const { return m_readFiles; }
-    const OutlookImport::Result &result() const { return m_result; }
+    const OutlookImport::Result &importResult() const { return m_result; }
 
     QLineEdit *eFileName;
     QPushButton *btnOpen;
