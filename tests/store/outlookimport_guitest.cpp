@@ -288,6 +288,31 @@ TEST_F(OutlookImportTest, StoppedImportFilesWholeMessagesOnly)
     EXPECT_TRUE(summary.startsWith("messages 20 ")) << qPrintable(summary);
 }
 
+// "Abbrechen" while the file is read: the dialog closes once the worker has stopped between two
+// messages, and what was written until then is filed whole.
+TEST_F(OutlookImportTest, CancelClosesAndFilesWhatWasWritten)
+{
+    REQUIRE_PST_FIXTURE("enron.pst");
+    TfmXEDialogImportMessagesOutlook dialog;
+    openInDialog(dialog, pstFixture("enron.pst"));
+    ASSERT_TRUE(dialog.listed());
+    dialog.btnImport->click();
+    EXPECT_FALSE(dialog.btnImport->isEnabled());
+    EXPECT_FALSE(dialog.btnOpen->isEnabled());
+    // Stopped after its first message, when the worker has not read all of them by then.
+    ASSERT_TRUE(waitScaled([&] { return dialog.ProgressBar1->value() >= 1 || !dialog.isVisible(); }, 120000,
+                           "the first message to be written"));
+    dialog.btnCancel->click();
+    ASSERT_TRUE(waitScaled([&] { return !dialog.isVisible(); }, 120000, "the stopped import to close the dialog"));
+    const OutlookImport::Result &r = dialog.importResult();
+    EXPECT_EQ(dialog.QDialog::result(), r.cancelled ? QDialog::Rejected : QDialog::Accepted);
+    EXPECT_GE(r.written, 1);
+    const QStringList read = dialog.readFiles();
+    StoreImportFiles(&tree, QSet<QString>(read.cbegin(), read.cend()));
+    compareWithReadpst(pstFixture("enron.pst"), true);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("messages %1 ").arg(r.written))) << qPrintable(summary);
+}
+
 // A disk that takes no more: the dialog says so, removes what it wrote, and no folder changes.
 TEST_F(OutlookImportTest, FullDiskLeavesEveryFolderAsItWas)
 {
