@@ -7,5 +7,5 @@ if(DEFINED ENV{TOLVAR_TEST_DATA_CACHE})
 else()
   set(pst_cache "$ENV{HOME}/.cache/tolvar-test-data")
 endif()
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/outlookimport_guitest.cpp PROPERTIES
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/outlookimport_guitest.cpp ${CMAKE_CURRENT_LIST_DIR}/outlookreader_test.cpp PROPERTIES
     COMPILE_DEFINITIONS "TOLVAR_PST_FIXTURES=\"${pst_cache}/pst-extractor-1.12.0\"")
