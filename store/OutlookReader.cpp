@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
-#include <QTimeZone>
 #include <QtEndian>
 
 #include <libpst/libpst.h>
@@ -85,19 +84,23 @@ QByteArray encodeText(const QString &text)
     return out;
 }
 
-// A mailbox (or a bare name when the file holds no address) as a header value.
+// A mailbox (or a bare name with an empty address when the file holds none) as a header value.
 QByteArray mailboxText(const QString &name, const QString &address)
 {
     EnsureGMimeReady();
-    InternetAddress *a = internet_address_mailbox_new(name.isEmpty() ? nullptr : name.toUtf8().constData(),
-                                                      address.toUtf8().constData());
-    GMimeFormatOptions *options = g_mime_format_options_get_default();
-    char *text = internet_address_to_string(a, options, TRUE);
-    QByteArray out(text ? text : "");
-    g_free(text);
-    g_object_unref(a);
-    if (address.isEmpty()) // no address: the name alone
-        out = "\"" + encodeText(name).replace('\\', "\\\\").replace('"', "\\\"") + "\" <>";
+    QByteArray out;
+    if (address.isEmpty()) {
+        char *phrase = g_mime_utils_header_encode_phrase(nullptr, name.toUtf8().constData(), "utf-8");
+        out = QByteArray(phrase ? phrase : "") + " <>";
+        g_free(phrase);
+    } else {
+        InternetAddress *a = internet_address_mailbox_new(name.isEmpty() ? nullptr : name.toUtf8().constData(),
+                                                          address.toUtf8().constData());
+        char *text = internet_address_to_string(a, g_mime_format_options_get_default(), TRUE);
+        out = QByteArray(text ? text : "");
+        g_free(text);
+        g_object_unref(a);
+    }
     return out.replace('\r', ' ').replace('\n', ' ');
 }
 
