@@ -195,8 +195,8 @@ Platform::MessageResult TfmXEDialogImportMessagesOutlook::handleMessage(const Pl
             if (!m_result.error.isEmpty()) {
                 Services().messageBox(m_result.error, MsgKind::Error, mbOK);
             } else if (m_result.unreadable > 0) {
-                Services().messageBox(QStringLiteral("%1 Nachrichten der Datei konnten nicht gelesen werden; die Datei ist "
-                                                     "beschädigt. Die übrigen Nachrichten wurden übernommen.")
+                Services().messageBox(QStringLiteral("Die Outlook-Datendatei ist beschädigt: %1 Nachricht(en) konnten nicht "
+                                                     "gelesen werden.\nDie übrigen Nachrichten wurden übernommen.")
                                           .arg(m_result.unreadable),
                                       MsgKind::Warning, mbOK);
             }

@@ -224,6 +224,30 @@ TEST_F(OutlookImportTest, TruncatedCopyIsRefusedAndKeepsWhatWasFiled)
     EXPECT_EQ(folderFiles(), before);
 }
 
+// A file damaged inside: the messages that cannot be read are counted and named, the others are
+// imported as readpst reads them from the same file.
+TEST_F(OutlookImportTest, DamagedMessagesAreNamedAndTheOthersImported)
+{
+    REQUIRE_PST_FIXTURE("enron.pst");
+    QTemporaryDir work;
+    QByteArray bytes = pstRead(pstFixture("enron.pst"));
+    const qsizetype at = (bytes.size() / 5) & ~qsizetype(511); // a block of one message's data
+    bytes.replace(at, 4096, QByteArray(4096, '\0'));
+    const QString damaged = work.filePath("damaged.pst");
+    pstWrite(damaged, bytes);
+    TfmXEDialogImportMessagesOutlook dialog;
+    openInDialog(dialog, damaged);
+    ASSERT_TRUE(dialog.listed());
+    ASSERT_EQ(importAndFile(dialog), QDialog::Accepted);
+    EXPECT_EQ(dialog.importResult().unreadable, 1);
+    EXPECT_EQ(dialog.importResult().written, 70);
+    const auto calls = services->callsOf("msg");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].text.startsWith("Die Outlook-Datendatei ist beschädigt: 1 Nachricht(en)")) << qPrintable(calls[0].text);
+    compareWithReadpst(damaged);
+    EXPECT_TRUE(summary.startsWith("messages 70 ")) << qPrintable(summary);
+}
+
 // Files that are no Outlook data file, or one of a kind the reader cannot read: a German message each,
 // no folder list, nothing written.
 TEST_F(OutlookImportTest, FilesItCannotReadAreNamedWithTheirReason)

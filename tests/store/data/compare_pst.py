@@ -125,7 +125,10 @@ for folder in sorted(os.listdir(ours_dir)):
         if not pool.get(k):
             errors.append('%s: no readpst message for %r' % (folder, k))
             continue
-        t = pool[k].pop(0)
+        # Messages that share Message-ID and subject: the one with the same attachments, else the first.
+        same = [c for c in pool[k] if [n for n, _ in attachments(c, True)] == [n for n, _ in attachments(m)]]
+        t = same[0] if same else pool[k][0]
+        pool[k].remove(t)
         where = '%s %r' % (folder, k[1][:40])
         if raw(m, 'Subject') != raw(t, 'Subject'):
             errors.append('%s: subject %r / %r' % (where, raw(m, 'Subject'), raw(t, 'Subject')))
