@@ -17,25 +17,18 @@ QString TargetFolderName(const QString &sourceFolder)
 
 QString CheckSpace(qint64 bytes)
 {
-    const QString temp = Platform::privateTempFolder();
-    const QString mail = GetMailRootFolder();
-    const QStorageInfo tempDisk(temp.isEmpty() ? QStringLiteral("/") : temp);
-    const QStorageInfo mailDisk(mail.isEmpty() ? QStringLiteral("/") : mail);
-    // The spool files are still there while their folder files grow.
-    const bool shared = tempDisk.isValid() && mailDisk.isValid() && tempDisk.device() == mailDisk.device();
-    const struct
-    {
-        const QStorageInfo &disk;
-        qint64 needed;
-    } places[] = {{tempDisk, shared ? 2 * bytes : bytes}, {mailDisk, shared ? 2 * bytes : bytes}};
-    for (const auto &p : places) {
-        if (!p.disk.isValid())
+    // The spool files are written first; the filing removes them batch by batch while the folder files
+    // grow, so each disk needs about the run's size once, with a tenth to spare.
+    const qint64 needed = bytes + bytes / 10;
+    for (const QString &place : {Platform::privateTempFolder(), GetMailRootFolder()}) {
+        const QStorageInfo disk(place.isEmpty() ? QStringLiteral("/") : place);
+        if (!disk.isValid())
             continue;
-        const qint64 free = p.disk.bytesAvailable();
-        if (free >= 0 && free < p.needed)
+        const qint64 free = disk.bytesAvailable();
+        if (free >= 0 && free < needed)
             return QStringLiteral("Auf dem Datenträger ist nicht genug Platz für den Import.\n"
                                   "Benötigt werden etwa %1 MB, frei sind %2 MB.")
-                .arg((p.needed + 999999) / 1000000)
+                .arg((needed + 999999) / 1000000)
                 .arg(free / 1000000);
     }
     return {};

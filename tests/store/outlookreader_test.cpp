@@ -1,7 +1,12 @@
 // The reader of Outlook data files over the real test files (fetched by tests/store/fetch_pst_fixture.sh):
 // every mail of every mail folder with its read state, as readpst counts them; folders of other items
 // are not offered. Runs headless, so the sanitizer build reads the files too.
+#include "store/OutlookImport.h"
 #include "store/OutlookReader.h"
+
+#include "core/FileTools.h"
+
+#include <QStorageInfo>
 
 #include <QFileInfo>
 #include <QString>
@@ -68,6 +73,17 @@ TEST(OutlookReader, TakesEveryMailOfTheMailFoldersWithItsReadState)
         }
     }
     EXPECT_EQ(read, 3);
+}
+
+// A run larger than the disk holding the temp folder is refused before anything is written.
+TEST(OutlookImportSpace, RefusesARunLargerThanTheDisk)
+{
+    const qint64 free = QStorageInfo(GetTempDir()).bytesAvailable();
+    ASSERT_GT(free, 0);
+    const QString refusal = OutlookImport::CheckSpace(free);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("Auf dem Datenträger ist nicht genug Platz für den Import."))) << qPrintable(refusal);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("\nBenötigt werden etwa "))) << qPrintable(refusal);
+    EXPECT_EQ(OutlookImport::CheckSpace(1 << 20), QString());
 }
 
 } // namespace
