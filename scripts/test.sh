@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The Outlook data files of the import tests, cached outside the repository; without network the
+# tests that need them skip with a word of their own.
+bash tests/store/fetch_pst_fixture.sh || echo "test: the Outlook test files could not be fetched" >&2
 jobs=$(nproc)
 # A busy machine (CI beside other jobs) raises every ceiling of the tests by one factor (default 1).
 timeout=$(awk -v f="${TOLVAR_TEST_TIMEOUT_FACTOR:-1}" 'BEGIN { if (f + 0 < 1) f = 1; printf "%d", 600 * f + 0.5 }')

@@ -23,7 +23,7 @@
 
 #include <algorithm>
 
-void StoreImportFiles(TFolderTree *tree)
+void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
 {
     const QString folder = GetTempDir(); // the private temp folder: nobody else can plant a file there
     if (folder.isEmpty())
@@ -96,7 +96,7 @@ void StoreImportFiles(TFolderTree *tree)
                 node = CreateFolderNode(tree, name, false);
             if (!node)
                 node = NodeInbox;
-            const int status = MessageHasAttachments(message) ? msAttachments : 0;
+            const int status = (MessageHasAttachments(message) ? msAttachments : 0) | (readFiles.contains(entry) ? msRead : 0);
             TOrdnerData *data = OrdnerDataOf(node);
             const qint32 position =
                 data ? AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status) : -1;

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -167,6 +168,7 @@ private:
 int StartSpoolStore(const QStringList &files, TFolderTree *tree, bool sendKind, bool listedOnly);
 // Start-up: offers spool files left from the last run (main thread).
 void RecoverSpoolFiles(TFolderTree *tree);
-// Files every "Import*.txt" of the private temp folder (main thread).
-void StoreImportFiles(TFolderTree *tree);
+// Files every "Import*.txt" of the private temp folder (main thread); those named in readFiles (names
+// without folder) are filed as read.
+void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles = {});
 

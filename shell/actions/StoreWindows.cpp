@@ -23,7 +23,9 @@
 #include "store/TfmXEDialogArchiveFolderRestore.h"
 #include "store/TfmXEDialogBackupSelect.h"
 #include "store/TfmXEDialogCDBurn.h"
+#include "store/SpoolStore.h"
 #include "store/TfmXEDialogImportMessages.h"
+#include "store/TfmXEDialogImportMessagesOutlook.h"
 #include "store/TfmXEDialogRestore.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
 #include "store/TfmXEDialogStorage.h"
@@ -99,6 +101,7 @@ TStoreWindows::TStoreWindows(TfmBrisel *window) : QObject(window), m_window(wind
                                    [this] { ArchiveFolderRestoreExecute(); });
     QAction *backup = make("cBackup", QStringLiteral("Alle Daten archivieren"), [this] { BackupExecute(); });
     QAction *import = make("cImportMails", QStringLiteral("Nachrichten\nimportieren"), [this] { ImportMailsExecute(); });
+    QAction *importOutlook = make("cImportOutlook", QStringLiteral("Outlook\nimportieren"), [this] { ImportOutlookExecute(); });
     QAction *sync = make("aSyncFolder", QStringLiteral("Synchronisieren"), [this] { SyncFolderExecute(); });
     QAction *search = make("cSearchAdvanced", QStringLiteral("Erweiterte Suche"), [this] { SearchAdvanced(0); });
     make("cSearchAdvancedAddress", QStringLiteral("Mit diesem Absender"), [this] { SearchAdvanced(1); });
@@ -134,7 +137,7 @@ TStoreWindows::TStoreWindows(TfmBrisel *window) : QObject(window), m_window(wind
         restoreButton->setPopupMode(QToolButton::InstantPopup);
         page->addWidget(restoreButton);
         page->addSeparator();
-        for (QAction *a : {import, sync, search})
+        for (QAction *a : {import, importOutlook, sync, search})
             page->addAction(a);
         if (pager->pageCount() > 1)
             page->setToolButtonStyle(pager->page(0)->toolButtonStyle());
@@ -142,7 +145,7 @@ TStoreWindows::TStoreWindows(TfmBrisel *window) : QObject(window), m_window(wind
     // The main menu: the same before its closing entries.
     if (QMenu *main = m_window->PMMainMenu) {
         QAction *before = main->actions().value(0);
-        for (QAction *a : {import, backup})
+        for (QAction *a : {import, importOutlook, backup})
             main->insertAction(before, a);
         main->insertMenu(before, restoreMenu);
         main->insertAction(before, search);
@@ -260,6 +263,15 @@ void TStoreWindows::ImportMailsExecute()
 {
     TfmXEDialogImportMessages dialog(m_window);
     dialog.exec();
+}
+
+void TStoreWindows::ImportOutlookExecute()
+{
+    TfmXEDialogImportMessagesOutlook dialog(m_window);
+    dialog.exec();
+    // Also after a cancel: the messages written until then are whole and are filed.
+    const QStringList read = dialog.readFiles();
+    StoreImportFiles(FolderTree, QSet<QString>(read.cbegin(), read.cend()));
 }
 
 void TStoreWindows::SyncFolderExecute()

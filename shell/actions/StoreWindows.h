@@ -1,7 +1,7 @@
 #pragma once
 // The store's windows as the main window opens them: single messages into and out of a folder's storage
 // file, whole folders archived and their archives shown again, the backup of all data and the restore
-// menu, the message import, the folder synchronisation, the advanced search, burning a folder to disc
+// menu, the message import (also from an Outlook data file), the folder synchronisation, the advanced search, burning a folder to disc
 // (416) and the language switch (524). They sit on the ribbon page "Archiv", the main menu, and where
 // a message is concerned in the list's popup.
 #include <QObject>
@@ -25,6 +25,7 @@ public:
     void BackupExecute();        // "Alle Daten archivieren"
     void RestoreSelect(int type); // the restore menu
     void ImportMailsExecute();   // "Nachrichten importieren"
+    void ImportOutlookExecute(); // "Outlook importieren"
     void SyncFolderExecute();    // "Synchronisieren"
     // "Erweiterte Suche", "Mit diesem Absender" (kind 1), "Mit diesem Betreff" (kind 2).
     void SearchAdvanced(int kind);

@@ -37,6 +37,7 @@ TEST_F(StoreWindowsWindow, EachCommandOpensItsWindow)
         {"aArchiveFolderRestore", "TfmXEDialogArchiveFolderRestore"},
         {"cBackup", "TfmXEDialogBackupSelect"},
         {"cImportMails", "TfmXEDialogImportMessages"},
+        {"cImportOutlook", "TfmXEDialogImportMessagesOutlook"},
         {"aSyncFolder", "TfmXEDialogSyncFolder"},
         {"cProperty", "TfmXEDialogProperty"},
         {"cExportMail", "TfmXEDialogExportMail"},
@@ -55,7 +56,7 @@ TEST_F(StoreWindowsWindow, EachCommandOpensItsWindow)
         a->trigger();
         EXPECT_EQ(opened, QString::fromLatin1(c.window)) << c.action;
     }
-    for (const char *name : {"cImportMails", "cBackup", "cSearchAdvanced", "aSaveMail", "aProtocolShow"})
+    for (const char *name : {"cImportMails", "cImportOutlook", "cBackup", "cSearchAdvanced", "aSaveMail", "aProtocolShow"})
         EXPECT_TRUE(main->actions().contains(action(name))) << name;
 
     // A restore asks for the backup first; cancelled, nothing happens.
