@@ -11,6 +11,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
+#include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MessageParts.h"
 #include "store/OrdnerFile.h"
@@ -79,6 +80,7 @@ void StoreImportFiles(TFolderTree *tree)
         touched.clear();
     };
     int count = 0;
+    bool treeChanged = false;
     for (const QString &entry : std::as_const(entries)) {
         ++count;
         const QString path = dir.filePath(entry);
@@ -92,8 +94,10 @@ void StoreImportFiles(TFolderTree *tree)
             const QString name = MakeValidFileName(Platform::fromAnsi(lines.left(qMax<qsizetype>(end1, 0))));
             const QByteArray message = end2 < 0 ? QByteArray() : lines.mid(end2 + 2);
             TTreeNode *node = FindNodeByFolderName(tree, name);
-            if (!node && !name.isEmpty())
+            if (!node && !name.isEmpty()) {
                 node = CreateFolderNode(tree, name, false);
+                treeChanged = treeChanged || node;
+            }
             if (!node)
                 node = NodeInbox;
             const int status = MessageHasAttachments(message) ? msAttachments : 0;
@@ -116,6 +120,9 @@ void StoreImportFiles(TFolderTree *tree)
         }
     }
     commit();
+    // New folders are part of the tree from now on: the pickers read the file, and a crash keeps them.
+    if (treeChanged)
+        SaveTreeToXml(tree);
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     Services().mainStatusText(106, QString(), false);
