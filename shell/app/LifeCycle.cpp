@@ -697,6 +697,7 @@ void TfmBrisel::FormDestroy()
             m_endWritten = true;
         }
         forgetSpecialNodes();
+        SearchRootNode = nullptr; // goes with the tree, which tells no one when it is freed
         // The list's rows point into the folders' indexes, which go with the tree.
         if (m_listPane)
             m_listPane->model().clear();

@@ -306,11 +306,12 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
         const int way = int(c.way);
         EXPECT_FALSE(QFile::exists(temp)) << way;
         EXPECT_EQ(QFile::exists(treeFile), c.treeSaved) << way;
-        if (c.treeSaved) // the mark of the first entry (offset 18), as Python reads the index file
+        if (c.treeSaved) { // the mark of the first entry (offset 18), as Python reads the index file
             EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import struct,sys\nprint(struct.unpack('<i', open(sys.argv[1],'rb').read()[18:22])[0])"),
                                            indexFile),
                       QStringLiteral("3"))
                 << way;
+        }
         if (c.way == Way::MovedFolder) {
             EXPECT_FALSE(QDir(env.base() + QStringLiteral("/Mails")).exists()); // not made again
             EXPECT_TRUE(QFile::exists(env.base() + QStringLiteral("/Verschoben/eigene.txt")));

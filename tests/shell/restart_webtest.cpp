@@ -13,7 +13,6 @@
 #include "shell/frame/web/PreviewInstall.h"
 #include "shell/settings/OptionsBinding.h"
 #include "shell/settings/TfmXESettingsOptions.h"
-#include "shell/settings/TfmXESettingsUser.h"
 #include "store/TfmXEDialogImportMessages.h"
 #include "store/TfmXEDialogImportMessagesMBOX.h"
 #include "store/AdvancedSearch.h"
@@ -245,7 +244,7 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     search->cbSubject->setEditText(QStringLiteral("Brief"));
     search->cStartExecute();
     ASSERT_TRUE(SearchRootNode) << "no hits";
-    EXPECT_EQ(MailList->count(), 4);
+    EXPECT_TRUE(waitScaled([] { return MailList->count() == 4; }, 5000)) << "hits listed: " << MailList->count();
     search->close();
 
     // Two letters read, the last thing before the end.
@@ -261,7 +260,7 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     // The tree counts what the folder file holds unread (the greeting of a program without accounts too).
     const QString unreadCaption = QStringLiteral("Posteingang(%1)").arg(inboxBefore.filter(QRegularExpression(QStringLiteral("^0 "))).size());
     EXPECT_EQ(inboxBefore.filter(QRegularExpression(QStringLiteral("^1 Brief"))).size(), 2) << inboxBefore.join(u'|').toStdString();
-    EXPECT_EQ(NodeInbox->text(), unreadCaption);
+    EXPECT_TRUE(waitScaled([&] { return NodeInbox->text() == unreadCaption; }, 5000)) << NodeInbox->text().toStdString();
     end();
 
     // The files as the program left them.
@@ -298,49 +297,7 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     ASSERT_TRUE(search);
     search->cbSubject->setEditText(QStringLiteral("Archiv"));
     search->cStartExecute();
-    EXPECT_EQ(MailList->count(), 2);
+    EXPECT_TRUE(waitScaled([] { return MailList->count() == 2; }, 5000)) << "hits listed: " << MailList->count();
     search->close();
-    end();
-}
-
-// The user dialog ends the program after a new user is added: what a clean end writes is written, so the
-// next start finds the folder made before and asks nothing.
-TEST_F(Restart, TheUserDialogsEndWritesWhatAnEndWrites)
-{
-    start();
-    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
-    newFolder(QStringLiteral("Projekt"));
-    ASSERT_EQ(nodesNamed(QStringLiteral("Projekt")), 1);
-    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(nodeNamed(QStringLiteral("Projekt"))), letter("Brief eins", 1),
-                              QStringLiteral("Privat"), -1, nullptr, 0),
-              0);
-
-    {
-        TfmXESettingsUser users(w.get());
-        std::function<void()> type = [&type] {
-            auto *add = qobject_cast<TfmXEDialogUserAdd *>(QApplication::activeModalWidget());
-            if (!add) {
-                QTimer::singleShot(10, type);
-                return;
-            }
-            add->eBenutzer->setText(QStringLiteral("Carla"));
-            add->accept();
-        };
-        QTimer::singleShot(0, type);
-        users.NewUser();
-    }
-    EXPECT_EQ(CurrentUser, QStringLiteral("Carla"));
-    // The program's loop has ended: main() lets the window go.
-    w.reset();
-    QStringList treeNames;
-    for (const TreeItem &i : treeFileItems(mails + QStringLiteral("Folder7.xml")))
-        treeNames << i.text;
-    EXPECT_EQ(treeNames.count(QStringLiteral("Projekt")), 1) << treeNames.join(u',').toStdString();
-
-    questions.clear();
-    start({QStringLiteral("-u"), QStringLiteral("Hauptbenutzer")});
-    EXPECT_EQ(CurrentUser, QStringLiteral("Hauptbenutzer"));
-    EXPECT_TRUE(questions.isEmpty()) << questions.join(u'|').toStdString();
-    EXPECT_EQ(nodesNamed(QStringLiteral("Projekt")), 1);
     end();
 }

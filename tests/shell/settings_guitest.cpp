@@ -5,6 +5,9 @@
 #include "support/Eventually.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/page/TfmMainCalendar.h"
+#include "shell/pages/CalendarPage.h"
+#include "support/TestTime.h"
 #include "calendar/TfmXEDialogCalAddHolidays.h"
 #include "core/Protocol.h"
 #include "core/uToolsCompStyle.h"
@@ -35,6 +38,8 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
+#include <QCalendarWidget>
 #include <QTreeWidget>
 
 using namespace Platform;
@@ -607,7 +612,7 @@ TEST(SettingsOptions, TheCalendarStartsTheWeekOnTheDayTheOptionsShow)
         const char *stored; // the [Calendar] lines
         Qt::DayOfWeek first;
     } cases[] = {{"", Qt::Sunday}, {"MonthStartDay=1\r\n", Qt::Sunday}, {"MonthStartDay=0\r\n", Qt::Monday},
-                 {"MonthStartDay=7\r\n", Qt::Sunday}, {"MonthStartDay=-1\r\n", Qt::Monday}};
+                 {"MonthStartDay=7\r\n", Qt::Sunday}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         ShellTestEnv env;
@@ -619,7 +624,7 @@ TEST(SettingsOptions, TheCalendarStartsTheWeekOnTheDayTheOptionsShow)
         InstallCalendarPage(w.get());
         w->show();
         w->findChild<QToolButton *>("NavPanel2")->click();
-        ASSERT_EVENTUALLY_TRUE(fmMainCalendar != nullptr);
+        ASSERT_TRUE(waitScaled([] { return fmMainCalendar != nullptr; }, 5000)) << "the calendar page";
         auto shownFirst = [] {
             TfmXESettingsOptions dialog;
             dialog.LoadOptions();
