@@ -81,6 +81,7 @@ void StoreImportFiles(TFolderTree *tree)
     };
     int count = 0;
     bool treeChanged = false;
+    QList<TTreeNode *> filedInto; // in the order first filed into
     for (const QString &entry : std::as_const(entries)) {
         ++count;
         const QString path = dir.filePath(entry);
@@ -107,6 +108,8 @@ void StoreImportFiles(TFolderTree *tree)
             if (position >= 0) {
                 filed.append(path);
                 touched.insert(data);
+                if (!filedInto.contains(node))
+                    filedInto.append(node);
             } else { // kept for the next import, not lost
                 WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write file: ") + path);
             }
@@ -123,6 +126,9 @@ void StoreImportFiles(TFolderTree *tree)
     // New folders are part of the tree from now on: the pickers read the file, and a crash keeps them.
     if (treeChanged)
         SaveTreeToXml(tree);
+    // Their counts in the tree follow what they hold now.
+    for (TTreeNode *node : std::as_const(filedInto))
+        Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     Services().mainStatusText(106, QString(), false);

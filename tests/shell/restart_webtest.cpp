@@ -9,6 +9,7 @@
 
 #include "core/FolderNodes.h"
 #include "core/UnitStates.h"
+#include "shell/app/ShellServices.h"
 #include "shell/base/TfmDataModule.h"
 #include "shell/frame/web/PreviewInstall.h"
 #include "shell/settings/OptionsBinding.h"
@@ -166,6 +167,7 @@ protected:
     }
 
     CoreTestEnv core;
+    ScopedShellServices shellServices; // the store's questions and commands reach the window, as in the program
     QString base, mails;
     QStringList questions;
     std::unique_ptr<TfmBrisel> w;
@@ -221,6 +223,8 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     ASSERT_TRUE(imported) << "no folder for the mbox file";
     const QString importedName = OrdnerDataOf(imported)->sOrgText;
     const QString importedFile = GetFolderFilePath(imported);
+    EXPECT_TRUE(waitScaled([&] { return imported->text() == importedName + QStringLiteral("(2)"); }, 5000))
+        << imported->text().toStdString();
 
     // A folder of one's own.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
@@ -280,6 +284,7 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     EXPECT_EQ(States.TimeOut, 45);
     EXPECT_EQ(nodesNamed(QStringLiteral("Steuer 2026")), 1);
     EXPECT_EQ(nodesNamed(importedName), 1);
+    EXPECT_EQ(nodeNamed(importedName)->text(), importedName + QStringLiteral("(2)"));
     for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
         EXPECT_FALSE(OrdnerDataOf(n) && OrdnerDataOf(n)->NotSaved) << n->text().toStdString() << " came back";
     EXPECT_EQ(liveRecordsOf(GetFolderFilePath(NodeInbox)), inboxBefore);
@@ -287,6 +292,8 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     EXPECT_EQ(shown(QStringLiteral("Brief ")),
               (QStringList{"*Brief drei", "*Brief vier", "Brief Grüße", "Brief Köln"}));
+    QDir().mkpath(QStringLiteral("/tmp/tolvar_shots"));
+    w->grab().save(QStringLiteral("/tmp/tolvar_shots/restart_inbox.png"));
     ASSERT_TRUE(w->treePane()->selectNode(nodeNamed(importedName)));
     EXPECT_EQ(shown(QStringLiteral("Archiv ")), (QStringList{"*Archiv eins", "*Archiv zwei ü"}));
     EXPECT_EQ(liveRecordsOf(importedFile), (QStringList{"0 Archiv eins", "0 Archiv zwei ü"}));

@@ -245,6 +245,11 @@ TEST_F(Spool, ImportFilesFromThePrivateTempFolder)
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_TRUE(names.contains(created->data()->sFileName)) << names.join(u',').toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Posteingang"))) << names.join(u',').toStdString();
+    // The window is asked to count the folder again from what it holds.
+    bool recounted = false;
+    for (const auto &call : services->callsOf("main"))
+        recounted = recounted || (call.code == 712 && call.param == reinterpret_cast<qintptr>(created));
+    EXPECT_TRUE(recounted);
 }
 
 // Many import files land in the order they were written, with one flush per batch, not per message.
