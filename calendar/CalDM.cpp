@@ -133,6 +133,11 @@ void warnHolidayFileMissing()
 // ---------------------------------------------------------------------------------------------------
 // Settings and files
 
+int MonthStartWeekday(qint32 stored)
+{
+    return stored < 1 ? 1 : 7;
+}
+
 void LoadCalendarSettings(Platform::IniFile *ini)
 {
     withIni(ini, [](Platform::IniFile &f) {

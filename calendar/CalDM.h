@@ -72,6 +72,9 @@ extern TStatesCal StatesCal;
 
 // Without an option file each call opens Options9.ini in the mail folder for its own duration.
 void LoadCalendarSettings(Platform::IniFile *ini);
+// The first weekday (1 Monday ... 7 Sunday) of a stored MonthStartDay, read as the options page shows
+// it: below 1 is "Montag", any other value (the default 1 too) "Sonntag".
+int MonthStartWeekday(qint32 stored);
 void SaveCalendarSettings(Platform::IniFile *ini);
 void ResetCalendarSettings(Platform::IniFile *ini);
 QString GetCalendarFile(const QString &name, bool createFolder);

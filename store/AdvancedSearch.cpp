@@ -64,6 +64,8 @@ TTreeNode *newSearchNode(TTreeNode *parent, const QString &text, const QString &
     node->setData(data);
     node->setImageIndex(kSearchImage);
     node->setSelectedIndex(kSearchImage);
+    // A run that ended without cleaning up left its result under the same name: its hits are not ours.
+    QFile::remove(GetMailFilePath(fileBase + QStringLiteral(".idx")));
     registerTempFiles(fileBase);
     return node;
 }
@@ -213,7 +215,11 @@ void DeleteSearchResultFiles()
 {
     if (!SearchRootNode || !FolderTree)
         return;
-    for (TTreeNode *node = SearchRootNode; node; node = node->getNextSibling())
-        if (TOrdnerData *data = OrdnerDataOf(node))
+    // The result folders are the root's children: each of their files goes, not only the root's.
+    for (TTreeNode *node = SearchRootNode; node; node = node->getNext())
+        if (TOrdnerData *data = OrdnerDataOf(node); data && data->NotSaved) {
+            if (data->MailIndex)
+                data->MailIndex->ForgetChanges(); // freeing it later must not write the file again
             QFile::remove(GetMailFilePath(data->sFileName + QStringLiteral(".idx")));
+        }
 }

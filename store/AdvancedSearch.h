@@ -60,5 +60,6 @@ private:
     TTreeNode *makeResultNode();
 };
 
-// Deletes the index files of the search root and of every top-level node after it.
+// Deletes the index files of the search root, its result folders and every top-level node after it;
+// their loaded indexes are not written again.
 void DeleteSearchResultFiles();

@@ -11,6 +11,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
+#include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MessageParts.h"
 #include "store/OrdnerFile.h"
@@ -79,6 +80,8 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         touched.clear();
     };
     int count = 0;
+    bool treeChanged = false;
+    QList<TTreeNode *> filedInto; // in the order first filed into
     for (const QString &entry : std::as_const(entries)) {
         ++count;
         const QString path = dir.filePath(entry);
@@ -92,8 +95,10 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
             const QString name = MakeValidFileName(Platform::fromAnsi(lines.left(qMax<qsizetype>(end1, 0))));
             const QByteArray message = end2 < 0 ? QByteArray() : lines.mid(end2 + 2);
             TTreeNode *node = FindNodeByFolderName(tree, name);
-            if (!node && !name.isEmpty())
+            if (!node && !name.isEmpty()) {
                 node = CreateFolderNode(tree, name, false);
+                treeChanged = treeChanged || node;
+            }
             if (!node)
                 node = NodeInbox;
             const int status = (MessageHasAttachments(message) ? msAttachments : 0) | (readFiles.contains(entry) ? msRead : 0);
@@ -103,6 +108,8 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
             if (position >= 0) {
                 filed.append(path);
                 touched.insert(data);
+                if (!filedInto.contains(node))
+                    filedInto.append(node);
             } else { // kept for the next import, not lost
                 WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write file: ") + path);
             }
@@ -116,6 +123,12 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         }
     }
     commit();
+    // New folders are part of the tree from now on: the pickers read the file, and a crash keeps them.
+    if (treeChanged)
+        SaveTreeToXml(tree);
+    // Their counts in the tree follow what they hold now.
+    for (TTreeNode *node : std::as_const(filedInto))
+        Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     Services().mainStatusText(106, QString(), false);

@@ -86,6 +86,8 @@ ByteWrite writeRecordByte(TOrdnerData *node, qint32 position, quint64 generation
     if (oldValue)
         *oldValue = quint8(old[0]);
     const char value = char(change(quint8(old[0])));
+    if (node->MailIndex && value != old[0])
+        node->MailIndex->MarkFileStale();
     if (!file.seek(position + offset) || file.write(&value, 1) != 1)
         return ByteWrite::Refused;
     return ByteWrite::Written;
@@ -305,6 +307,8 @@ void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags, 
             for (const TWriteFlagRec &f : flags)
                 order.push_back(&f);
             std::sort(order.begin(), order.end(), [](auto *a, auto *b) { return a->Position < b->Position; });
+            if (node->MailIndex && !order.empty())
+                node->MailIndex->MarkFileStale();
             const qsizetype headSize = 5 + OrdnerFile::StartMarker.size();
             QByteArray head(headSize, Qt::Uninitialized);
             for (const TWriteFlagRec *f : order) {

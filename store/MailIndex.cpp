@@ -68,6 +68,9 @@ QString folderBase(const TOrdnerData *node)
     return root.isEmpty() || node->sFileName.isEmpty() ? QString() : root + node->sFileName;
 }
 
+// The first entry's tag while the folder file holds marks that the index file lacks.
+const char *const kStaleTag = "FIDXS";
+
 qint64 folderSize(const QString &path)
 {
     const QFileInfo info(path);
@@ -333,6 +336,9 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
         if (LoadFromStream(image) && (resultIndex || MatchesFolderFile())) {
             if (map)
                 m_mapped = std::move(file);
+            // Left while marks went into the folder file (the program did not end): those bytes count.
+            if (image.startsWith(kStaleTag))
+                refreshMarksFromFolderFile();
             return;
         }
         {
@@ -386,7 +392,43 @@ bool TMailIndex::Flush()
     if (!Platform::saveFileAtomically(m_indexPath, image, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     m_changed = false;
+    m_staleMarked = false;
     return true;
+}
+
+void TMailIndex::MarkFileStale()
+{
+    std::unique_lock lock(m_lock);
+    if (m_staleMarked || m_indexPath.isEmpty())
+        return;
+    m_staleMarked = true;
+    // Every entry's tag is skipped by readers; the first one tells the next load to look again.
+    QFile file(m_indexPath);
+    if (file.open(QIODevice::ReadWrite) && file.size() >= qint64(qstrlen(kStaleTag)))
+        m_staleMarked = ::pwrite(int(file.handle()), kStaleTag, qstrlen(kStaleTag), 0) == qint64(qstrlen(kStaleTag));
+}
+
+void TMailIndex::refreshMarksFromFolderFile()
+{
+    QFile folder(m_folderPath);
+    if (!folder.open(QIODevice::ReadOnly))
+        return;
+    const int fd = int(folder.handle());
+    const qint64 size = folder.size();
+    {
+        std::unique_lock lock(m_lock);
+        for (auto &e : m_entries) {
+            if (e->Position < 0 || e->Position + OrdnerFile::kStatusOffset >= size)
+                continue;
+            char deleted = 0, status = 0;
+            if (::pread(fd, &deleted, 1, e->Position) != 1 || ::pread(fd, &status, 1, e->Position + OrdnerFile::kStatusOffset) != 1)
+                continue;
+            e->Deleted = quint8(deleted);
+            e->Status = (e->Status & ~0xFF) | quint8(status);
+        }
+    }
+    m_changed = true;
+    Flush();
 }
 
 void TMailIndex::RebuildIfFileMissing()

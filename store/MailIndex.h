@@ -103,6 +103,8 @@ public:
     void setEncrypted(bool encrypted) { m_encrypted = encrypted; }
     bool changed() const { return m_changed; }
     void setChanged() { m_changed = true; }
+    // Changes that must not reach the file (a file that goes with its folder): freeing writes nothing.
+    void ForgetChanges() { m_changed = false; }
     // Whether the last construction rebuilt the index (missing, damaged or stale file).
     bool wasRebuilt() const { return m_rebuilt; }
     // Damaged stretches of the folder file that the last rebuild passed over (logged when above 0).
@@ -110,6 +112,9 @@ public:
 
     // Writes all entries atomically (temporary file, then rename) when changed. False on a write error.
     bool Flush();
+    // Before a read or deleted mark goes into the folder file: until the next Flush, a load of the index
+    // file (after a crash) takes those bytes from the folder file again. Cheap: one small write per flush.
+    void MarkFileStale();
     // Removes the index file until the next Flush: marks written to the folder file meanwhile cannot be
     // read back through an old index after a crash, the next load rebuilds from the folder file.
     void DropFileUntilFlush();
@@ -199,6 +204,7 @@ private:
     void movePositionLocked(TMIdx *e, qint32 oldPosition, qint32 newPosition);
     void ensureMapsLocked() const;
     void rebuildAndFlush();
+    void refreshMarksFromFolderFile();
     int rebuildLocked(const QSet<QByteArray> &noteKeys);
 
     TOrdnerData *m_node = nullptr;
@@ -207,6 +213,7 @@ private:
     bool m_encrypted = false;
     std::atomic<bool> m_changed{false};
     bool m_rebuilt = false;
+    bool m_staleMarked = false; // the file's first tag says it may lack marks of the folder file
     bool m_suspended = false; // the file's first length field is made invalid (SuspendFile)
     qint64 m_skipped = 0;
     QByteArray m_image; // the loaded file; entry strings point into it

@@ -115,22 +115,37 @@ WriteResult WriteStorageFile(TTreeNode *node, const QList<qint32> &positions, co
     return result;
 }
 
-int OfferRemoval(TTreeNode *node, const WriteResult &result, const QString &storageFile)
+bool AskRemoval(TTreeNode *node, const WriteResult &result, const QString &storageFile)
 {
     if (result.failed) {
         Services().messageBox(QStringLiteral("Die Nachrichten konnten nicht in die Datei:\n%1 abgelegt werden.\n%2")
                                   .arg(QDir::toNativeSeparators(storageFile), result.error),
                               MsgKind::Error, mbOK);
-        return 0;
+        return false;
     }
     if (result.removable.isEmpty() || !node || !node->data())
-        return 0;
+        return false;
     const int answer = Services().messageBox(
         QStringLiteral("Die Nachrichten wurden erfolgreich in die Datei:\n%1 abgelegt.\nWollen Sie die abgelegten "
                        "Nachrichten aus Tolvar entfernen?")
             .arg(QDir::toNativeSeparators(storageFile)),
         MsgKind::Confirmation, mbYes | mbNo);
-    if (answer != mrYes)
+    return answer == mrYes;
+}
+
+bool StillTheWrittenFolder(TTreeNode *node, const WriteResult &result)
+{
+    if (node && node->data() && FolderGeneration(node->data()) == result.generation)
+        return true;
+    Services().messageBox(QStringLiteral("Der Ordner wurde inzwischen geändert; die abgelegten Nachrichten "
+                                         "wurden nicht entfernt."),
+                          MsgKind::Information, mbOK);
+    return false;
+}
+
+int OfferRemoval(TTreeNode *node, const WriteResult &result, const QString &storageFile)
+{
+    if (!AskRemoval(node, result, storageFile))
         return 0;
     int removed = 0;
     bool changed = false;

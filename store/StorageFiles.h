@@ -36,6 +36,10 @@ WriteResult WriteStorageFile(TTreeNode *node, const QList<qint32> &positions, co
 // After a good write: asks "Die Nachrichten wurden erfolgreich ... entfernen?" and on Yes marks the
 // removable messages deleted. Returns how many were removed. A failed write shows its error instead.
 int OfferRemoval(TTreeNode *node, const WriteResult &result, const QString &storageFile);
+// Its two steps for a caller that removes the messages itself: the error or the question (true on Yes),
+// and whether the positions still name the folder's messages (else says so).
+bool AskRemoval(TTreeNode *node, const WriteResult &result, const QString &storageFile);
+bool StillTheWrittenFolder(TTreeNode *node, const WriteResult &result);
 
 struct StorageEntry
 {

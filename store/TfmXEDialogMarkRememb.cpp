@@ -141,9 +141,20 @@ std::function<bool(TTreeNode *)> &folderSelect()
 }
 } // namespace
 
+std::function<void(int)> &rowSelect()
+{
+    static std::function<void(int)> select;
+    return select;
+}
+
 void SetReminderFolderSelect(std::function<bool(TTreeNode *)> select)
 {
     folderSelect() = std::move(select);
+}
+
+void SetReminderRowSelect(std::function<void(int row)> select)
+{
+    rowSelect() = std::move(select);
 }
 
 void TfmXEDialogMarkRememb::openMessage()
@@ -173,8 +184,12 @@ void TfmXEDialogMarkRememb::openMessage()
         Services().messageBox(ResText(QStringLiteral("Kann Nachricht nicht finden.")), MsgKind::Error, mbOK, 0, this);
         return;
     }
-    MailList->selection().clearSelection();
-    MailList->setSelected(found, true);
+    if (rowSelect()) {
+        rowSelect()(found);
+    } else {
+        MailList->selection().clearSelection();
+        MailList->setSelected(found, true);
+    }
     Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, kShowSelectedMessage);
     // Done only once the message is shown.
     MarkReminderDone(m_mark.MessageId);

@@ -55,6 +55,9 @@ private:
 // installs it, so the list is filled); false when the change was refused. Without one, only the tree's
 // selection moves.
 void SetReminderFolderSelect(std::function<bool(TTreeNode *)> select);
+// How it then selects the message's row of MailList: as a click on the row does (the list's view and the
+// preview follow). Without one, only MailList's own selection moves.
+void SetReminderRowSelect(std::function<void(int row)> select);
 
 // The reminder timer's check: opens one window for each due reminder (at most
 // MaxReminderWindowsPerCheck), each 24 pixels right of and below the one before; their number.

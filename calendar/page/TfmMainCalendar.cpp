@@ -508,11 +508,12 @@ void TfmMainCalendar::ApplyViewSwitches()
     for (const auto &m : marks)
         action(QString::fromLatin1(m.name))->setChecked(m.value);
     PlannerMonthView->setOptions(StatesCal.MonthShowLines, StatesCal.ShowDaysBefore, StatesCal.ShowDaysAfter,
-                                 StatesCal.ShowWeeks, StatesCal.ShowToday, StatesCal.ShowSelection, StatesCal.MonthStartDay,
+                                 StatesCal.ShowWeeks, StatesCal.ShowToday, StatesCal.ShowSelection,
+                                 MonthStartWeekday(StatesCal.MonthStartDay),
                                  StatesCal.IsoWeekNumber);
     PlannerCalendar->setVerticalHeaderFormat(StatesCal.ShowWeeks ? QCalendarWidget::ISOWeekNumbers
                                                                  : QCalendarWidget::NoVerticalHeader);
-    PlannerCalendar->setFirstDayOfWeek(Qt::DayOfWeek(std::clamp(StatesCal.MonthStartDay, 1, 7)));
+    PlannerCalendar->setFirstDayOfWeek(Qt::DayOfWeek(MonthStartWeekday(StatesCal.MonthStartDay)));
     AOP->tabBar()->setVisible(StatesCal.ShowRegister);
     TodoListNormal->setColumnHidden(7, !StatesCal.ToDoPreview);
     TodoListNormal->setEditTriggers(StatesCal.ToDoEditable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

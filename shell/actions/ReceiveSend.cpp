@@ -184,6 +184,9 @@ int SendMailOutAll(WindowHandle mainWindow)
 void HandleOutboxReply(const QString &text)
 {
     SMIMEProcessOutboxReply(text);
-    if (const WindowHandle main = findWindow(QStringLiteral("TfmBrisel")); main && NodeOutbox)
+    if (const WindowHandle main = findWindow(QStringLiteral("TfmBrisel")); main && NodeOutbox) {
         postMessage(main, WM_MAINCOMMAND, 129, NodeOutbox);
+        // The outbox's count in the tree follows its index, also when another folder is shown.
+        postMessage(main, WM_MAINCOMMAND, 712, NodeOutbox);
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/actions/DeleteActions.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
@@ -222,7 +223,20 @@ void TStoreWindows::StorageExportExecute()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The write has reached the disk before the question: only what the file holds is offered for removal.
-    StorageFiles::OfferRemoval(node, dialog.result(), dialog.storageFile());
+    const StorageFiles::WriteResult result = dialog.result();
+    if (!StorageFiles::AskRemoval(node, result, dialog.storageFile()) || !StorageFiles::StillTheWrittenFolder(node, result))
+        return;
+    // Yes: they go as the delete action takes them (into "gelöschte Mails"), their rows with them.
+    auto *deletes = m_window->findChild<TDeleteActions *>();
+    if (!deletes || selectedNode() != node || !MailList || MailList->folder() != node)
+        return;
+    TSelectionRefs stored;
+    stored.folderBase = OrdnerDataOf(node)->sFileName;
+    stored.generation = result.generation;
+    for (const qint32 position : result.removable)
+        stored.messages.push_back({position, {}});
+    if (ReselectRows(list, stored) > 0)
+        deletes->DeleteSelectedMail(false);
 }
 
 void TStoreWindows::StorageImportExecute()

@@ -23,6 +23,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "shell/tree/FolderTreePane.h"
+#include "shell/base/SearchHits.h"
 #include "store/AdvancedSearch.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
@@ -488,7 +489,8 @@ void TfmBrisel::DoBeforFormClose()
                 CleanDeletedFolder();
             RemoveViewNodes();
             if (folderThere && m_tree->topCount() > 0 && !m_startFailed)
-                SaveTreeToXml(m_tree.get());
+                SaveTreeToXml(m_tree.get(), m_mailRoot + QStringLiteral("Folder7.xml"));
+            m_endWritten = true;
         }
         // Transfer remains of the mail protocols.
         const QDir temp(Platform::privateTempFolder());
@@ -684,12 +686,38 @@ void TfmBrisel::FormDestroy()
         waitWithMessages([] { return CopyThreadRunning.load() <= 0; }, m_copyWaitMs);
         for (int i = 0; i < m_tree->topCount(); ++i)
             FreeImapConnections(m_tree->topItem(i));
+        const bool folderThere = !m_mailFolderGone && !m_mailRoot.isEmpty() && QFileInfo(m_mailRoot).isDir();
+        // An end past the close (the user dialog's, a session's) writes what a clean close writes; the
+        // root is this window's, even when the user dialog has made another user current meanwhile.
+        if (!m_endWritten && m_firstIdleDone && !m_startFailed && folderThere) {
+            DeleteSearchResultFiles();
+            RemoveViewNodes();
+            if (m_tree->topCount() > 0)
+                SaveTreeToXml(m_tree.get(), m_mailRoot + QStringLiteral("Folder7.xml"));
+            m_endWritten = true;
+        }
         forgetSpecialNodes();
+        SearchRootNode = nullptr; // goes with the tree, which tells no one when it is freed
         // The list's rows point into the folders' indexes, which go with the tree.
         if (m_listPane)
             m_listPane->model().clear();
         if (m_treePane)
             m_treePane->setTree(nullptr);
+        // Read marks and other entry changes live in the loaded indexes: each is written as it goes.
+        if (folderThere && m_tree->topCount() > 0)
+            FreeNodeData(m_tree->topItem(0), [](TTreeNode *n) {
+                TOrdnerData *data = n->data();
+                if (!IsSearchResultFolder(n) || !data->MailIndex) {
+                    FreeFolderIndex(data);
+                    return;
+                }
+                // A search result lives for this run only.
+                const QString path = data->MailIndex->indexFilePath();
+                data->MailIndex->ForgetChanges();
+                FreeFolderIndex(data);
+                if (!path.isEmpty())
+                    QFile::remove(path);
+            });
         if (FolderTree == m_tree.get())
             FolderTree = nullptr;
         m_tree.reset();

@@ -12,6 +12,7 @@
 #include "shell/app/MessageHub.h"
 #include "shell/app/TrayIcon.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/TfmXEDialogMarkRememb.h"
 #include "transport/OnlineState.h"
@@ -70,6 +71,10 @@ std::unique_ptr<TMainTimers> InstallMainTimers(TfmBrisel *window)
     // "Öffnen" of a reminder changes the folder as a click on it does.
     SetReminderFolderSelect([guard = QPointer<TfmBrisel>(window)](TTreeNode *node) {
         return guard && guard->treePane() && guard->treePane()->selectNode(node);
+    });
+    SetReminderRowSelect([guard = QPointer<TfmBrisel>(window)](int row) {
+        if (guard && guard->listPane())
+            guard->listPane()->SelectMailItem(row);
     });
     h.terminating = [] { return ShuttingDown.load(); };
     // The calendar page does not exist yet: its data opened without a page.

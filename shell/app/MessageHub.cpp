@@ -144,6 +144,9 @@ void TMessageHub::setExceptionHook(ExceptionHook hook)
 TTreeNode *TMessageHub::liveNode(const Message &message)
 {
     TTreeNode *node = message.pointer<TTreeNode>();
+    // The lower layers' service hook carries a node as an integer: taken only as a node of the tree.
+    if (!node)
+        node = reinterpret_cast<TTreeNode *>(message.value());
     if (!node || !FolderTree)
         return nullptr;
     for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())

@@ -278,6 +278,7 @@ private:
     bool m_started = false;
     bool m_startFailed = false;
     bool m_closeDone = false;
+    bool m_endWritten = false; // the folder tree of the end is written
     bool m_mailFolderGone = false;
     bool m_destroyed = false;
     bool m_resumed = true;

@@ -30,7 +30,9 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
         return MessageResult(0);
     });
     hub.onNode(WM_MAINCOMMAND, 413, [tree](TTreeNode *node, const Message &) {
-        tree()->OrdnerChange(node);
+        // "Show this folder": tree, list and title all go to it, not the title alone.
+        if (!tree()->tree() || tree()->tree()->selected() == node || !tree()->selectNode(node))
+            tree()->OrdnerChange(tree()->tree() ? tree()->tree()->selected() : node);
         return MessageResult(0);
     });
     hub.onNode(WM_MAINCOMMAND, 426, [list](TTreeNode *node, const Message &) {
@@ -39,6 +41,8 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
     });
     hub.onNode(WM_MAINCOMMAND, 712, [list](TTreeNode *node, const Message &) {
         list()->RecountFolder(node);
+        // A message that went from the shown folder (a sent draft) leaves its row too.
+        list()->ReloadIfSelected(node);
         return MessageResult(0);
     });
     hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });

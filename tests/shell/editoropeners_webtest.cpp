@@ -224,6 +224,28 @@ TEST_F(EditorOpeners, RibbonActionsFillTheEditor)
     EXPECT_TRUE(action("cSend")->isEnabled());
 }
 
+// New mail filed into the shown folder (a receive run's spool filer) leaves the answers of the shown
+// message on.
+TEST_F(EditorOpeners, AnswersStayOnWhenNewMailIsFiledIntoTheShownFolder)
+{
+    select(source);
+    ASSERT_TRUE(action("cAnswer")->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        add(NodeInbox, "From: neu@example.org\r\nTo: ich@example.org\r\nSubject: Neu " + QByteArray::number(i)
+                           + "\r\nMessage-ID: <neu" + QByteArray::number(i) + "@example.org>\r\n\r\nHallo\r\n");
+        // As the spool filer tells the window: one more in that folder, list it when shown.
+        sendMessage(w->handle(), WM_MAINCOMMAND, 132, NodeInbox);
+        sendMessage(w->handle(), WM_MAINCOMMAND, 129, NodeInbox);
+    }
+    ASSERT_TRUE(waitFor([] { return MailList->count() == 4; })) << MailList->count();
+    QTest::qWait(scaledMs(100));
+    ASSERT_GE(w->listPane()->currentRow(), 0);
+    EXPECT_EQ(MailList->item(w->listPane()->currentRow())->Position, source);
+    EXPECT_FALSE(w->listPane()->selectedRows().isEmpty());
+    for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+}
+
 // A draft opened from the list is the stored copy that storing replaces.
 TEST_F(EditorOpeners, DraftOpensForEditing)
 {

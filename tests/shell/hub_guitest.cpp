@@ -67,10 +67,14 @@ TEST(Hub, NoticesForARemovedNodeDoNothing)
         for (auto [id, code] : codes) {
             postMessage(w->handle(), id, code, gone);
             postMessage(w->handle(), id, code, kept);
+            // The lower layers' service hook carries the node as an integer; one that is no node is nothing.
+            postMessage(w->handle(), id, code, reinterpret_cast<qintptr>(gone));
+            postMessage(w->handle(), id, code, reinterpret_cast<qintptr>(kept));
+            postMessage(w->handle(), id, code, qintptr(4096));
         }
         gone->deleteNode(); // before the loop gets to the notices
         QTest::qWait(20);
-        EXPECT_EQ(handled, counting ? int(std::size(codes)) : 0);
+        EXPECT_EQ(handled, counting ? 2 * int(std::size(codes)) : 0);
         kept->deleteNode();
     }
     FolderTree = nullptr;

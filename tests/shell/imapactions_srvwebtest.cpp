@@ -15,6 +15,7 @@
 #include "core/Translation.h"
 #include "shell/actions/ImapActions.h"
 #include "shell/actions/ImapCoordination.h"
+#include "shell/actions/web/EditorOpeners.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreePane.h"
@@ -427,4 +428,27 @@ TEST_F(ImapActionsTest, Screenshot)
     ASSERT_FALSE(htmlText().isEmpty());
     QTest::qWait(scaledMs(300));
     EXPECT_TRUE(w->grab().save(target));
+}
+
+// A message shown for the first time is fetched from the server; once it is there the answers are on,
+// with no further click.
+TEST_F(ImapActionsTest, AnswersComeOnWhenTheShownMessageArrives)
+{
+    SERVERS_OR_SKIP();
+    InstallEditorOpeners(w.get());
+    OrdnerDataOf(inbox)->SyncStatus = 0;
+    IMAPWriteMailboxSettings(inbox);
+    selectSynced(16);
+    TMailListPane *list = w->listPane();
+    const QList<int> shown = list->shownRows();
+    ASSERT_EQ(shown.size(), 16);
+    auto local = [&](int at) { return MailList->model().entryAt(shown[at])->Position >= 0; };
+    ASSERT_TRUE(waitScaled([&] { return local(9); }, 10000));
+    ASSERT_FALSE(local(12));
+
+    list->SelectMailItem(shown[12]);
+    ASSERT_TRUE(pumpUntil([&] { return local(12) && pane->isIdle() && pane->currentItem(); }, 15000));
+    for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten"})
+        EXPECT_TRUE(pumpUntil([&] { return action(name)->isEnabled(); }, 5000)) << name << " stays off";
+    ASSERT_TRUE(idleConnection());
 }

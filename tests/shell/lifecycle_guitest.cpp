@@ -15,6 +15,8 @@
 #include "shell/tree/FolderTreePane.h"
 #include "store/FolderArchive.h"
 #include "store/FolderTreeFile.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
 #include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
@@ -246,12 +248,13 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
 {
     enum class Way { Close, SessionEnd, QuietEnd, UserChange, MovedFolder };
     const struct { Way way; bool treeSaved; } ways[] = {
-        {Way::Close, true}, {Way::SessionEnd, false}, {Way::QuietEnd, false}, {Way::UserChange, true}, {Way::MovedFolder, false}};
+        {Way::Close, true}, {Way::SessionEnd, true}, {Way::QuietEnd, true}, {Way::UserChange, true}, {Way::MovedFolder, false}};
     for (const auto &c : ways) {
         LifeEnv env;
         env.twoUsers();
         env.folderTree(QStringLiteral("Mails"));
         const QString treeFile = env.base() + QStringLiteral("/Mails/Folder7.xml");
+        QString indexFile;
         const QString temp = Platform::createTempFile(QStringLiteral("anh"), QStringLiteral(".pdf"));
         ASSERT_FALSE(temp.isEmpty());
         // A listed file outside the private temp folder is never deleted.
@@ -267,6 +270,15 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
             TempFileList->append(QStringLiteral("a=") + temp);
             TempFileList->append(users);
             ASSERT_TRUE(QFile::remove(treeFile)); // read at start; written again only by a saving way out
+            // A colour mark lives in the folder's index alone: the end writes it.
+            ASSERT_TRUE(NodeInbox);
+            ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), "Subject: x\r\nMessage-ID: <x@y>\r\n\r\nx\r\n",
+                                      QStringLiteral("K"), -1, nullptr, 0),
+                      0);
+            TMailIndex *index = MailIndexOf(OrdnerDataOf(NodeInbox));
+            ASSERT_TRUE(index && index->Flush());
+            index->SetEntryMark(index->entry(0), 3);
+            indexFile = index->indexFilePath();
             switch (c.way) {
             case Way::Close:
                 w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
@@ -294,6 +306,12 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
         const int way = int(c.way);
         EXPECT_FALSE(QFile::exists(temp)) << way;
         EXPECT_EQ(QFile::exists(treeFile), c.treeSaved) << way;
+        if (c.treeSaved) { // the mark of the first entry (offset 18), as Python reads the index file
+            EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import struct,sys\nprint(struct.unpack('<i', open(sys.argv[1],'rb').read()[18:22])[0])"),
+                                           indexFile),
+                      QStringLiteral("3"))
+                << way;
+        }
         if (c.way == Way::MovedFolder) {
             EXPECT_FALSE(QDir(env.base() + QStringLiteral("/Mails")).exists()); // not made again
             EXPECT_TRUE(QFile::exists(env.base() + QStringLiteral("/Verschoben/eigene.txt")));

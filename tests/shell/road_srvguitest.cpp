@@ -126,7 +126,9 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
         to << TestServers::uniqueRecipient(QStringLiteral("weg%1").arg(i));
         AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Antwort", "out" + QByteArray::number(i)),
                         QStringLiteral("Privat"), 0, nullptr, 0);
+        Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 132, NodeOutbox); // as the editor's "Ausgang"
     }
+    EXPECT_EQ(NodeOutbox->text(), QStringLiteral("Postausgang(2)"));
     action("cSendMailOutAll")->trigger();
     action("cSendMailOutAll")->trigger(); // again while the replies are pending
     ASSERT_TRUE(waitScaled([] { return SharpSMTPThreadRunning.load() == 0; }, 30000));
@@ -134,6 +136,10 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     for (const QString &r : to)
         EXPECT_EQ(TestServers::receivedMails(r).size(), 1) << r.toStdString();
     EXPECT_EQ(liveRecords(NodeOutbox), 0);
+    // The tree counts what the outbox holds, though the inbox is shown.
+    EXPECT_TRUE(waitScaled([] { return NodeOutbox->text() == QStringLiteral("Postausgang"); }, 5000))
+        << NodeOutbox->text().toStdString();
+    EXPECT_EQ(OrdnerDataOf(NodeOutbox)->iCount, 0);
 }
 
 TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)

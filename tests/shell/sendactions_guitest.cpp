@@ -340,8 +340,18 @@ TEST_F(SendActions, ReminderOpensItsMessageInAnotherFolder)
         return false;
     };
 
+    QList<qint32> announced; // what the preview is told to show
+    QObject::connect(w->listPane(), &TMailListPane::selectedMailChanged, w.get(),
+                     [&announced](TTreeNode *, int, qint32 position) { announced << position; });
     remind(QStringLiteral("<Angebot@example.org>"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    // The list's view shows the row selected and current, and the preview was told of it.
+    const QList<int> shown = w->listPane()->selectedRows();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(MailList->item(shown[0])->IndexEntry->text(TMIdx::MsgId), QByteArray("<Angebot@example.org>"));
+    EXPECT_EQ(w->listPane()->currentRow(), shown[0]);
+    ASSERT_FALSE(announced.isEmpty());
+    EXPECT_EQ(announced.last(), MailList->item(shown[0])->Position);
     EXPECT_EQ(tree->selected(), NodeSent);
     ASSERT_NE(MailList, nullptr);
     EXPECT_EQ(MailList->count(), 2);

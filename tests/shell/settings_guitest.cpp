@@ -5,6 +5,9 @@
 #include "support/Eventually.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/page/TfmMainCalendar.h"
+#include "shell/pages/CalendarPage.h"
+#include "support/TestTime.h"
 #include "calendar/TfmXEDialogCalAddHolidays.h"
 #include "core/Protocol.h"
 #include "core/uToolsCompStyle.h"
@@ -38,6 +41,8 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
+#include <QCalendarWidget>
 #include <QTreeWidget>
 
 using namespace Platform;
@@ -626,4 +631,54 @@ TEST(SettingsOptions, CloudPageOpensTheCloudDialog)
     button->click();
     EXPECT_EQ(title, QStringLiteral("Auswahl Cloud"));
     EXPECT_FALSE(upload);
+}
+
+// The week's first day as the options page shows it is the one the calendar starts with, for every
+// stored value; OK with only another calendar box ticked leaves it where it was.
+TEST(SettingsOptions, TheCalendarStartsTheWeekOnTheDayTheOptionsShow)
+{
+    const struct
+    {
+        const char *stored; // the [Calendar] lines
+        Qt::DayOfWeek first;
+    } cases[] = {{"", Qt::Sunday}, {"MonthStartDay=1\r\n", Qt::Sunday}, {"MonthStartDay=0\r\n", Qt::Monday},
+                 {"MonthStartDay=7\r\n", Qt::Sunday}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ShellTestEnv env;
+        env.writeOptions({}, QByteArray("[Calendar]\r\n") + c.stored);
+        env.openOptions();
+        LoadCalendarSettings(OptionsIni);
+        auto w = env.openWindow();
+        ASSERT_TRUE(w);
+        InstallCalendarPage(w.get());
+        w->show();
+        w->findChild<QToolButton *>("NavPanel2")->click();
+        ASSERT_TRUE(waitScaled([] { return fmMainCalendar != nullptr; }, 5000)) << "the calendar page";
+        auto shownFirst = [] {
+            TfmXESettingsOptions dialog;
+            dialog.LoadOptions();
+            const QVariant index = dialog.controlValue(*FindOptionBinding(QStringLiteral("cbMonthStartDay")));
+            return index.toInt() == 0 ? Qt::Monday : Qt::Sunday;
+        };
+        EXPECT_EQ(shownFirst(), c.first);
+        EXPECT_EQ(fmMainCalendar->PlannerCalendar->firstDayOfWeek(), c.first);
+
+        Answers answers(mrYes);
+        {
+            TfmXESettingsOptions dialog;
+            dialog.LoadOptions();
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            dialog.findChild<QCheckBox *>(QStringLiteral("cbAlarmCheckedCal"))->setChecked(true);
+            dialog.BtnU->click();
+        }
+        LoadCalendarSettings(OptionsIni);
+        EXPECT_TRUE(StatesCal.AlarmChecked);
+        fmMainCalendar->ApplyViewSwitches();
+        EXPECT_EQ(fmMainCalendar->PlannerCalendar->firstDayOfWeek(), c.first);
+        EXPECT_EQ(shownFirst(), c.first);
+        w.reset();
+        FreeCalDM();
+    }
 }

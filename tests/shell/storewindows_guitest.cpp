@@ -6,9 +6,12 @@
 #include "core/UnitMainIni.h"
 #include "shell/actions/StoreWindows.h"
 #include "shell/frame/ToolbarPager.h"
+#include "store/CopyThreads.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
+#include "support/TestTime.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QToolBar>
@@ -158,9 +161,17 @@ TEST_F(StoreWindowsWindow, StorageExportOffersRemovalOfTheStoredMessages)
     action("cStorageExport")->trigger();
     EXPECT_TRUE(asked(question)) << seen();
     EXPECT_EQ(storedSubjects(), QStringLiteral("Eins,Zwei")); // "Eins" not written twice
+    // As the delete action does: the rows go at once, the messages into "gelöschte Mails".
+    EXPECT_EQ(MailList->count(), 1);
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000)) << "the move to the deleted items";
+    QCoreApplication::processEvents();
     const QList<QByteArray> left = liveTexts(NodeInbox);
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(left.first().contains("Subject: Drei"));
+    const QList<QByteArray> trash = liveTexts(NodeDeleted);
+    ASSERT_EQ(trash.size(), 2);
+    EXPECT_TRUE(trash[0].contains("Subject: Eins") || trash[1].contains("Subject: Eins"));
+    EXPECT_EQ(MailList->count(), 1);
 
     // Cancelled dialog: no question, nothing removed.
     questions.clear();
@@ -180,6 +191,7 @@ TEST_F(StoreWindowsWindow, StorageExportOffersRemovalOfTheStoredMessages)
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions.front().text, QStringLiteral("Sie haben keine Nachrichten selektiert.\nWollen Sie alle Nachrichten des "
                                                      "Datenordners\n\"Projekt\" exportieren?"));
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000)) << "the move to the deleted items";
     EXPECT_TRUE(liveTexts(project).isEmpty());
     SetServiceHook(nullptr);
 }

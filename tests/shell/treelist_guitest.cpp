@@ -942,3 +942,60 @@ TEST(TreePane, RecountAfterADeleteShowsTheNewMessagesOnly)
     EXPECT_EQ(NodeInbox->text(), QStringLiteral("Posteingang(2)"));
     EXPECT_TRUE(NodeInbox->bold());
 }
+
+// "Show this folder" (the editor, after storing a draft or into the outbox): the tree, the list and the
+// title all go to that folder, not the title alone.
+TEST(TreePane, ShowThisFolderMovesTreeListAndTitleTogether)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    ASSERT_TRUE(NodeInbox && NodeDrafts);
+    auto subjects = [&t] {
+        QStringList out;
+        for (const QString &s : t.shown(2))
+            if (!s.startsWith(u'['))
+                out << s;
+        out.sort();
+        return out;
+    };
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Im Eingang", 0, 1), "K", -1, nullptr, 0);
+    AddMailToOrdner(OrdnerDataOf(NodeDrafts), message("ich@example.org", "Halbfertig", 0, 2), "K", -1, nullptr, 0);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    ASSERT_EQ(subjects(), QStringList{"Im Eingang"});
+
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 413, NodeDrafts);
+    EXPECT_EQ(t.tree->selected(), NodeDrafts);
+    EXPECT_EQ(TFolderTreeModel::nodeOf(t.pane()->view()->currentIndex()), NodeDrafts);
+    EXPECT_EQ(MailList->folder(), NodeDrafts);
+    EXPECT_EQ(subjects(), QStringList{"Halbfertig"});
+    EXPECT_TRUE(t.w->windowTitle().contains(QStringLiteral(" - Entwurf - "))) << t.w->windowTitle().toStdString();
+
+    // Shown already: listed again with what came in meanwhile.
+    AddMailToOrdner(OrdnerDataOf(NodeDrafts), message("ich@example.org", "Zweiter Entwurf", 0, 3), "K", -1, nullptr, 0);
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 413, NodeDrafts);
+    EXPECT_EQ(t.tree->selected(), NodeDrafts);
+    EXPECT_EQ(subjects(), (QStringList{"Halbfertig", "Zweiter Entwurf"}));
+}
+
+// A stored copy that went from the shown folder (a reopened draft, sent): its row goes with the count
+// the editor asks for, without selecting the folder again.
+TEST(TreePane, RecountOfTheShownFolderDropsTheRowOfAMessageThatWent)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    ASSERT_TRUE(NodeDrafts);
+    const qint32 first = AddMailToOrdner(OrdnerDataOf(NodeDrafts), message("ich@example.org", "Entwurf eins", 0, 1), "K", -1, nullptr, 0);
+    AddMailToOrdner(OrdnerDataOf(NodeDrafts), message("ich@example.org", "Entwurf zwei", 0, 2), "K", -1, nullptr, 0);
+    ASSERT_TRUE(t.pane()->selectNode(NodeDrafts));
+    ASSERT_EQ(MailList->count(), 2);
+
+    TMailOrigin stored = MakeMailOrigin(OrdnerDataOf(NodeDrafts), first, 0);
+    ASSERT_TRUE(DeleteMailRecord(stored, nullptr, 0));
+    Platform::postMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 712, NodeDrafts);
+    EXPECT_TRUE(waitScaled([] { return MailList->count() == 1; }, 5000)) << MailList->count();
+    ASSERT_EQ(MailList->count(), 1);
+    EXPECT_EQ(MailList->item(0)->IndexEntry->textString(TMIdx::Subject), QStringLiteral("Entwurf zwei"));
+    EXPECT_EQ(t.tree->selected(), NodeDrafts);
+}

@@ -21,6 +21,10 @@
 #include <memory>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray message(int i, const QByteArray &extraHeader = QByteArray())
@@ -528,3 +532,37 @@ TEST_F(MailIndexTest, WorkerAppendsWhileMainThreadReads)
 }
 
 } // namespace
+
+// A process killed after a read mark and a delete went into the folder file but before the index file
+// was written again: the next load takes both from the folder file and keeps the index's own marks.
+TEST_F(MailIndexTest, KilledProcessLosesNoReadOrDeletedMarkOfTheFolderFile)
+{
+    const auto positions = appendMessages(4);
+    TMailIndex *index = MailIndexOf(data());
+    index->SetEntryMark(index->FindEntryByPosition(positions[3]), 5);
+    FreeFolderIndex(data()); // written with the colour mark
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MailIndexOf(data());
+        WriteMailFlags(data(), {TWriteFlagRec{positions[1], 1, {}}}, false);
+        DeleteMailItem(data(), positions[2], false);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(statusByteAt(positions[1]), 1) << "the child did not mark the folder file";
+    ASSERT_EQ(indexReadFile(folderPath()).at(positions[2]), 1);
+
+    TMailIndex loaded(data(), false);
+    EXPECT_FALSE(loaded.wasRebuilt());
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[0])->Status & 0xFF, 0);
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[1])->Status & 0xFF, 1);
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[2])->Deleted, 1);
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[0])->Deleted, 0);
+    EXPECT_EQ(loaded.FindEntryByPosition(positions[3])->Mark, 5);
+    // Written back whole: the file now loads as it stands (its first tag is the plain one again).
+    EXPECT_TRUE(indexReadFile(indexPath()).startsWith("FIDX2"));
+}

@@ -203,3 +203,54 @@ TEST_F(SearchTest, StopEndsTheSearchBetweenEntries)
     EXPECT_GT(found, 0);
     EXPECT_LT(found, 300);
 }
+
+// Result folders live for one run: their index files go at the end, and a run that ended without that
+// (a crash) leaves no hits of its own in the next run's result folder of the same name.
+TEST_F(SearchTest, ResultFilesGoAtTheEndAndAnOldOneIsNotReadIntoANewResult)
+{
+    QList<StoredMail> mails;
+    for (const Fixture &mail : fixtureMails())
+        mails.append({mail.deleted, mail.text, "konto", mail.status});
+    writeFolder(root + "Ablage.ms1", mails);
+    // A previous run's result "_Advanced_Search_7_1" holding the hit "Anhang" (hand-made entry).
+    QByteArray old = "FIDX2";
+    auto put32 = [&old](qint32 v) { old.append(reinterpret_cast<const char *>(&v), 4); };
+    put32(0);
+    old.append('\0');
+    put32(24);
+    put32(100);
+    put32(0);
+    const double date = 46000;
+    old.append(reinterpret_cast<const char *>(&date), 8);
+    for (const QByteArray &text : {QByteArray("<m3@x>"), QByteArray("konto"), QByteArray("Alter Treffer"), QByteArray("carl@x"),
+                                   QByteArray(), QByteArray(), QByteArray(), QByteArray(), QByteArray("Ablage")}) {
+        put32(qint32(text.size()));
+        old.append(text);
+    }
+    {
+        QFile file(root + "_Advanced_Search_7_1.idx");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+
+    TAdvancedSearch search;
+    search.Criteria.Subject = QStringLiteral("Rechnung");
+    EXPECT_EQ(search.StartFind(), 1);
+    ASSERT_TRUE(search.ResultNode);
+    EXPECT_EQ(search.ResultNode->data()->sFileName, QStringLiteral("_Advanced_Search_7_1"));
+    QStringList subjects;
+    MailIndexOf(search.ResultNode->data())->forEachEntry([&](const TMIdx &e) { subjects << e.textString(TMIdx::Subject); });
+    EXPECT_EQ(subjects, QStringList{QStringLiteral("Rechnung")});
+
+    search.ResultNode = nullptr;
+    search.Criteria.Subject = QStringLiteral("Anhang");
+    EXPECT_EQ(search.StartFind(), 1);
+    ASSERT_TRUE(search.ResultNode);
+    MailIndexOf(search.ResultNode->data())->SetEntryMark(MailIndexOf(search.ResultNode->data())->entry(0), 2);
+
+    DeleteSearchResultFiles();
+    for (TTreeNode *node = tree.getFirstNode(); node; node = node->getNext())
+        FreeFolderIndex(node->data()); // freeing a changed result index writes nothing
+    EXPECT_EQ(QDir(root).entryList({QStringLiteral("_Advanced_Search_7*")}, QDir::Files), QStringList());
+    EXPECT_TRUE(QFile::exists(root + "Ablage.idx"));
+}

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtEndian>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <map>
@@ -232,6 +233,23 @@ TEST_F(Spool, ImportFilesFromThePrivateTempFolder)
     const auto filed = records(created);
     ASSERT_EQ(filed.size(), 1u);
     EXPECT_EQ(filed[0].text, mail("Import", "ziel@example.de"));
+
+    // The new folder is in the tree file at once (read here by Qt's own XML reader).
+    QFile treeFile(GetFolderTreeFile(false));
+    ASSERT_TRUE(treeFile.open(QIODevice::ReadOnly)) << "no folder tree file after the import";
+    QXmlStreamReader xml(&treeFile);
+    QStringList names;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("item"))
+            names << xml.attributes().value(QLatin1String("sFileName")).toString();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(names.contains(created->data()->sFileName)) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Posteingang"))) << names.join(u',').toStdString();
+    // The window is asked to count the folder again from what it holds.
+    bool recounted = false;
+    for (const auto &call : services->callsOf("main"))
+        recounted = recounted || (call.code == 712 && call.param == reinterpret_cast<qintptr>(created));
+    EXPECT_TRUE(recounted);
 }
 
 // Many import files land in the order they were written, with one flush per batch, not per message.

@@ -30,6 +30,7 @@
 #include "store/MailIndex.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/MailList.h"
+#include "store/MailListModel.h"
 #include "store/MimeDecoder.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace Platform;
 
@@ -67,6 +69,9 @@ Selected selectedMessage(TfmBrisel *w)
         return s;
     const int row = list->currentRow();
     s.item = row >= 0 ? list->list().item(row) : nullptr;
+    // A server message fetched since its row was made has a local copy now.
+    if (s.item && s.item->Position < 0 && s.item->IndexEntry && s.item->IndexEntry->Position >= 0)
+        s.item->Position = s.item->IndexEntry->Position;
     return s;
 }
 
@@ -393,6 +398,25 @@ void InstallEditorOpeners(TfmBrisel *w)
             updateActions(w);
         };
         QObject::connect(list, &TMailListPane::selectedMailChanged, follower, [update] { (*update)(); });
+        // Rows refilled, added or given their local copy change what is selected and shown without a
+        // selection signal (a receive run, a fetched server message): once per turn of the loop.
+        auto pending = std::make_shared<bool>(false);
+        auto later = [follower, update, pending] {
+            if (*pending)
+                return;
+            *pending = true;
+            QTimer::singleShot(0, follower, [update, pending] {
+                *pending = false;
+                if (*update)
+                    (*update)();
+            });
+        };
+        TMailListModel &rows = list->list().model();
+        QObject::connect(&rows, &QAbstractItemModel::modelReset, follower, later);
+        QObject::connect(&rows, &QAbstractItemModel::rowsInserted, follower, later);
+        QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, follower, later);
+        QObject::connect(&rows, &QAbstractItemModel::layoutChanged, follower, later);
+        QObject::connect(&rows, &QAbstractItemModel::dataChanged, follower, later);
         if (TFolderTreePane *pane = w->treePane())
             QObject::connect(pane, &TFolderTreePane::folderChanged, follower, [update] { (*update)(); });
         QObject::connect(follower, &QObject::destroyed, [update] { *update = nullptr; });
