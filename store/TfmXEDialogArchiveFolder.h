@@ -59,5 +59,6 @@ private:
     QList<TTreeNode *> m_marked;
     QString m_dir;
     bool m_running = false;
+    QString m_handOver; // the staged folder the burn dialog is to burn
     std::atomic<bool> m_abort{false};
 };
