@@ -14,6 +14,9 @@
 #include "shell/pages/NotesPage.h"
 #include "support/Eventually.h"
 #include "support/FakeBrowser.h"
+#include "shell/settings/TfmXESettingsUser.h"
+#include "store/TfmDialogArchive9.h"
+#include "store/TfmXEDialogSearchAdvanced.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/imap/IMAPAccountPage.h"
 #include "transport/rules/RuleDialogs.h"
@@ -113,6 +116,35 @@ TEST(HelpButtons, EachButtonOpensItsOwnTopic)
              return true;
          },
          QStringLiteral("imap-mailbox.htm")},
+        {"advanced search \"Hilfe\"",
+         [&] {
+             TfmXEDialogSearchAdvanced search(w.get());
+             search.show();
+             search.btnHelp->click();
+             search.close();
+             return true;
+         },
+         QStringLiteral("erweiterte-suche.htm")},
+        {"account archive settings \"Hilfe\"",
+         [&] {
+             TfmDialogArchive9 settings(-1, w.get());
+             settings.show();
+             settings.aHelp->click();
+             return true;
+         },
+         QStringLiteral("archiv-einstellungen.htm")},
+        {"user dialog \"Hilfe\"",
+         [&] {
+             TfmXESettingsUser users(w.get());
+             users.show();
+             QAction *help = users.findChild<QAction *>(QStringLiteral("aHelp"));
+             auto *bar = users.findChild<QToolBar *>(QStringLiteral("ToolBar"));
+             if (!help || !bar || !bar->widgetForAction(help))
+                 return false;
+             QTest::mouseClick(bar->widgetForAction(help), Qt::LeftButton);
+             return true;
+         },
+         QStringLiteral("benutzer.htm")},
         {"account list, page \"Konten\"",
          [&] {
              w->findChild<QAction *>(QStringLiteral("aShowAccounts"))->trigger();
