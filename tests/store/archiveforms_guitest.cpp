@@ -373,6 +373,7 @@ TEST_F(ArchiveFormsTest, TheWizardHandsItsBurnToTheBurnDialogWhoseBoxesAct)
         EXPECT_EQ(burn->pcPages->currentWidget(), burn->AdvOP2);
         EXPECT_TRUE(burn->memMessages->toPlainText().contains("Brennen beendet")) << burn->memMessages->toPlainText().toStdString();
         EXPECT_EQ(burn->BtnClose->text(), QStringLiteral("Fertig"));
+        burn->grab().save(QStringLiteral("/tmp/tolvar-cdburn-handover.png"));
         EXPECT_EQ(imageRoot(image), run.disc);
         EXPECT_EQ(QFileInfo::exists(staged), !run.deleteTemp);
         for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
