@@ -319,7 +319,7 @@ void TfmXEDialogArchiveFolder::runToDisc()
 {
     protocolLine(QString(), QStringLiteral("Vorgang kann einige Minuten dauern"));
     protocolLine(QString(), QStringLiteral("Bitte warten..."));
-    QString address = cdAddress;
+    QString address = cdAddress.isEmpty() ? CdBurn::ActiveRecorder() : cdAddress;
     if (address.isEmpty()) {
         const QList<CdBurn::Recorder> recorders = CdBurn::ListRecorders();
         if (!recorders.isEmpty())

@@ -42,7 +42,7 @@ public:
     QLabel *LAll;
     QProgressBar *AdvPBOne;
     QProgressBar *AdvPBAll;
-    QString cdAddress; // the recorder; the first one found when empty
+    QString cdAddress; // the recorder; when empty the one chosen before, else the first one found
 
 protected:
     void closeEvent(QCloseEvent *event) override;
