@@ -1,11 +1,15 @@
 #include "core/OnlineHelp.h"
 
 #include "core/UnitMainIni.h"
+#include "core/uToolsCompStyle.h"
+#include "platform/DesktopApps.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+#include <QWidget>
 
 QString HelpBaseAddress()
 {
@@ -26,9 +30,28 @@ QString HelpTopicAddress(int context)
     return HelpBaseAddress() + ini.readString(QStringLiteral("HelpContext"), QString::number(context)).trimmed();
 }
 
-void ShowHelpTopic(int context)
+int HelpContextOf(const QWidget *control)
 {
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        const int context = w->property("helpContext").toInt();
+        if (context > 0)
+            return context;
+    }
+    return 0;
+}
+
+void ShowHelpTopic(int context, QWidget *owner)
+{
+    if (context == 0 && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        context = HelpContextOf(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow());
     const QString address = HelpTopicAddress(context);
-    if (!address.isEmpty())
-        QDesktopServices::openUrl(QUrl(address));
+    if (address.isEmpty())
+        return;
+    const QUrl url(address);
+    // The system's opener says nothing when no program takes the address: ask the desktop first.
+    if (!Platform::CanOpenAddress(url) || !QDesktopServices::openUrl(url))
+        NkDlg::Msg(QStringLiteral("Die Hilfe kann nicht geöffnet werden: Es ist kein Programm eingerichtet, das die "
+                                  "Adresse\n%1\nöffnet. Bitte richten Sie einen Webbrowser ein.")
+                       .arg(address),
+                   MsgDlgType::Information, mbOK, 0, owner);
 }

@@ -3,9 +3,15 @@
 // comes from help/help9.ini beside the program (section "HelpContext"); without it, the help's start.
 #include <QString>
 
+class QWidget;
+
 // The help's base address.
 QString HelpBaseAddress();
 // The address of a context's page; empty for contexts above 100000, which are handled without action.
 QString HelpTopicAddress(int context);
-// Opens the address with the system's browser.
-void ShowHelpTopic(int context);
+// The help context of a control: its own "helpContext" property, else that of the nearest parent that
+// has one; 0 when none has.
+int HelpContextOf(const QWidget *control);
+// Opens the context's page with the system's browser; context 0 takes the context of the focused control.
+// When the desktop has no program for the address, the user is told so (over owner) instead.
+void ShowHelpTopic(int context, QWidget *owner = nullptr);

@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -117,7 +119,31 @@ QString DefaultApplicationFor(const QString &file)
     for (const QString &parent : mime.allAncestors())
         if (parent != QLatin1String("application/octet-stream"))
             types << parent;
+    return DefaultApplicationForTypes(types);
+}
 
+bool CanOpenAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty())
+        return false;
+    if (!DefaultApplicationForTypes({QStringLiteral("x-scheme-handler/") + scheme}).isEmpty())
+        return true;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    // Without an association the system's opener falls back to the browser the environment or the
+    // distribution names.
+    if (!qEnvironmentVariable("BROWSER").trimmed().isEmpty())
+        return true;
+    for (const char *browser : {"x-www-browser", "gnome-www-browser", "firefox", "firefox-esr",
+                                "chromium", "chromium-browser", "google-chrome", "epiphany", "konqueror"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty())
+            return true;
+    return false;
+}
+
+QString DefaultApplicationForTypes(const QStringList &types)
+{
     QStringList appFolders;
     for (const QString &d : dataFolders())
         appFolders << d + QStringLiteral("/applications");

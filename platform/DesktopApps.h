@@ -4,10 +4,18 @@
 // derives from. The system's opener itself (xdg-open) says nothing when it finds no program, so the
 // program asks first.
 #include <QString>
+#include <QStringList>
+
+class QUrl;
 
 namespace Platform {
 
 // The desktop file id ("org.gnome.Evince.desktop") of a program for the file's type; empty when none.
 QString DefaultApplicationFor(const QString &file);
+// The same for a list of types, most specific first ("x-scheme-handler/https").
+QString DefaultApplicationForTypes(const QStringList &types);
+// Whether the desktop has a program that opens the address (an association for its scheme, or for web
+// addresses a browser the system's opener falls back to).
+bool CanOpenAddress(const QUrl &url);
 
 } // namespace Platform

@@ -10,7 +10,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,33 @@ QString NewStagingFolder()
     return folder + u'/';
 }
 
-Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
-                     const CdBurn::Options &options, bool deleteStaging)
+namespace {
+
+// Messages waiting for the burn of their staging folder. The folder is found again by its file name:
+// the tree may change while the burn dialog runs.
+struct PendingRemoval
+{
+    TFolderTree *tree;
+    QString fileName;
+    QList<qint32> positions;
+    quint64 generation;
+};
+
+std::map<QString, std::vector<PendingRemoval>> &pendingRemovals()
+{
+    static std::map<QString, std::vector<PendingRemoval>> pending;
+    return pending;
+}
+
+QString stagingKey(const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+} // namespace
+
+Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
+                    const std::atomic<bool> *cancel)
 {
     Result result;
     result.stagingFolder = NewStagingFolder();
@@ -42,13 +69,7 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
     }
     CdBurn::CopyFromDisc(address, names, staging);
 
-    struct Pending
-    {
-        TTreeNode *node;
-        QList<qint32> positions;
-        quint64 generation;
-    };
-    std::vector<Pending> pending;
+    std::vector<PendingRemoval> pending;
     QString protocol;
     for (TTreeNode *node : nodes) {
         if (!node || !node->data())
@@ -57,7 +78,7 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
         const QString mbx = FolderArchive::ArchiveFileOf(staging, node->data());
         QList<qint32> positions;
         const FolderArchive::FolderResult r = FolderArchive::ArchiveFolder(
-            node, staging, FolderArchive::LoadArchivedIds(mbx), removeFromSource, {}, options.cancel, &positions);
+            node, staging, FolderArchive::LoadArchivedIds(mbx), removeFromSource, {}, cancel, &positions);
         if (r.skipped) {
             Services().messageBox(r.error, MsgKind::Information, mbOK);
             protocol += r.error + u'\n';
@@ -70,21 +91,49 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
         }
         result.written += r.written;
         protocol += QStringLiteral("%1 %2 geschrieben\n").arg(FolderDisplayName(node)).arg(r.written);
-        pending.push_back({node, positions, r.generation});
+        if (!positions.isEmpty())
+            pending.push_back({node->tree(), node->data()->sFileName, positions, r.generation});
     }
     FolderArchive::AppendProtocol(staging, protocol + QStringLiteral("Archivierung beendet\n") + QString(70, u'-'));
+    if (!pending.empty())
+        pendingRemovals()[stagingKey(staging)] = std::move(pending);
+    return result;
+}
 
-    result.burnResult = CdBurn::BurnFolder(staging, address, options);
+int FinishBurn(const QString &stagingFolder, qint64 burnResult)
+{
+    auto &all = pendingRemovals();
+    const auto it = all.find(stagingKey(stagingFolder));
+    if (it == all.end())
+        return 0;
+    const std::vector<PendingRemoval> pending = std::move(it->second);
+    all.erase(it);
+    if (burnResult != 0)
+        return 0;
+    int removed = 0;
+    for (const PendingRemoval &p : pending) {
+        if (TTreeNode *node = FindNodeByFileName(p.tree, p.fileName, false))
+            removed += FolderArchive::RemoveArchived(node, p.positions, p.generation);
+    }
+    return removed;
+}
+
+Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
+                     const CdBurn::Options &options, bool deleteStaging)
+{
+    Result result = StageArchive(nodes, address, removeFromSource, options.cancel);
+    if (!result.error.isEmpty())
+        return result;
+    result.burnResult = CdBurn::BurnFolder(result.stagingFolder, address, options);
+    result.removed = FinishBurn(result.stagingFolder, result.burnResult);
     if (result.burnResult != 0) {
         result.error = result.burnResult == CdBurn::NoRecorder ? QStringLiteral("Keinen Recorder gefunden")
                                                                : CdBurn::ImapiErrorText(result.burnResult);
         Services().messageBox(result.error, MsgKind::Information, mbOK);
         return result;
     }
-    for (const Pending &p : pending)
-        result.removed += FolderArchive::RemoveArchived(p.node, p.positions, p.generation);
     if (deleteStaging) {
-        DeleteFolder(staging);
+        DeleteFolder(result.stagingFolder);
         result.stagingFolder.clear();
     }
     return result;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 class TTreeNode;
 
 namespace CdArchive {
@@ -23,6 +25,16 @@ struct Result
 // The staging folder: "Tolvar Archive" and the milliseconds since midnight, in the private temp folder.
 QString NewStagingFolder();
 
+// The first half of a run: the disc's archive files copied into a new staging folder and the folders'
+// messages not yet on the disc appended there. Messages to leave their folders are only noted under the
+// staging folder; FinishBurn removes them once that folder was burnt well.
+Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
+                    const std::atomic<bool> *cancel = nullptr);
+// After the burn of a staging folder: on success the noted messages leave their folders (the number
+// removed); the note goes in any case, so a failed burn leaves every message where it was.
+int FinishBurn(const QString &stagingFolder, qint64 burnResult);
+
+// Both halves with the burn between them.
 Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
                      const CdBurn::Options &options = {}, bool deleteStaging = true);
 

@@ -88,6 +88,24 @@ QString ImapiErrorText(qint64 code)
     return QStringLiteral("Unbekannter Fehler (%1)").arg(qint32(quint32(code)));
 }
 
+namespace {
+QString &activeRecorder()
+{
+    static QString address;
+    return address;
+}
+} // namespace
+
+void SetActiveRecorder(const QString &address)
+{
+    activeRecorder() = address;
+}
+
+QString ActiveRecorder()
+{
+    return activeRecorder();
+}
+
 QList<Recorder> ListRecorders()
 {
     const Backend *b = backend();

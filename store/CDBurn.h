@@ -38,6 +38,11 @@ struct Recorder
 };
 QList<Recorder> ListRecorders();
 
+// The recorder chosen to burn with ("Brenner wählen", or the one the archive wizard found); empty until
+// one was chosen. It holds for the program's run.
+void SetActiveRecorder(const QString &address);
+QString ActiveRecorder();
+
 // 0 when a recorder can be used (also one busy with another program), else the code.
 qint64 CheckRecorder(const QString &address);
 

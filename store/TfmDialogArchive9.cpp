@@ -1,6 +1,7 @@
 #include "store/TfmDialogArchive9.h"
 
 #include "core/AccountsFile.h"
+#include "core/OnlineHelp.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
@@ -71,6 +72,7 @@ TfmDialogArchive9::TfmDialogArchive9(int accountIndex, QWidget *owner) : QDialog
     layout->addLayout(row);
     connect(aOk, &QPushButton::clicked, this, &TfmDialogArchive9::aOkExecute);
     connect(aCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(aHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(1030, this); });
     StyleForm(this);
 
     const TKonto *account = accountIndex >= 0 && size_t(accountIndex) < Konten.size() ? &Konten[size_t(accountIndex)] : nullptr;

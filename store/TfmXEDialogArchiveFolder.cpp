@@ -9,6 +9,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "platform/IniFile.h"
+#include "platform/WindowMessages.h"
 #include "store/CDArchive.h"
 #include "store/TfmXEDialogCDBurn.h"
 #include "store/FolderArchive.h"
@@ -29,6 +30,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -245,6 +248,13 @@ void TfmXEDialogArchiveFolder::aStartExecute()
     AdvPBAll->hide();
     btnCancel->setText(QStringLiteral("Schließen"));
     btnCancel->setEnabled(true);
+    if (!m_handOver.isEmpty()) {
+        // The main window burns the staged folder ("Archiv brennen"); without it the dialog is opened here.
+        const QString folder = std::exchange(m_handOver, QString());
+        accept();
+        if (!Platform::postMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 416, folder))
+            BurnFilesToCD(folder);
+    }
 }
 
 void TfmXEDialogArchiveFolder::runToDisk()
@@ -310,7 +320,7 @@ void TfmXEDialogArchiveFolder::runToDisc()
 {
     protocolLine(QString(), QStringLiteral("Vorgang kann einige Minuten dauern"));
     protocolLine(QString(), QStringLiteral("Bitte warten..."));
-    QString address = cdAddress;
+    QString address = cdAddress.isEmpty() ? CdBurn::ActiveRecorder() : cdAddress;
     if (address.isEmpty()) {
         const QList<CdBurn::Recorder> recorders = CdBurn::ListRecorders();
         if (!recorders.isEmpty())
@@ -325,22 +335,21 @@ void TfmXEDialogArchiveFolder::runToDisc()
         LAll->setText(QStringLiteral("Fehler. Archivierung unvollständig"));
         return;
     }
-    CdBurn::Options options;
-    options.cancel = &m_abort;
-    options.report = [this](const QString &line) {
-        protocolLine(QString(), line);
-        QApplication::processEvents();
-    };
-    options.progress = [this](qint64 done, qint64 total) {
-        AdvPBOne->setMaximum(int(total));
-        AdvPBOne->setValue(int(done));
-        QApplication::processEvents();
-    };
-    const CdArchive::Result r = CdArchive::ArchiveToDisc(m_marked, address, AdvOCB->isChecked(), options);
+    protocolLine(QString(), QStringLiteral("Dateien werden vorbereitet"));
+    QApplication::processEvents();
+    const CdArchive::Result r = CdArchive::StageArchive(m_marked, address, AdvOCB->isChecked(), &m_abort);
+    const bool staged = r.error.isEmpty() && !m_abort;
     for (int i = 0; i < LV->topLevelItemCount(); ++i)
-        LV->topLevelItem(i)->setText(1, r.error.isEmpty() ? QStringLiteral("gebrannt") : QStringLiteral("Fehler"));
-    protocolLine(QString(), r.error.isEmpty() ? QStringLiteral("Archivierung beendet") : r.error);
-    LAll->setText(r.error.isEmpty() ? QStringLiteral("Archivierung beendet") : QStringLiteral("Fehler. Archivierung unvollständig"));
+        LV->topLevelItem(i)->setText(1, staged ? QStringLiteral("%1 geschrieben").arg(r.written) : QStringLiteral("Fehler"));
+    protocolLine(QString(), staged ? QStringLiteral("Archivierung beendet") : r.error);
+    LAll->setText(staged ? QStringLiteral("Archivierung beendet") : QStringLiteral("Fehler. Archivierung unvollständig"));
+    if (!staged) {
+        CdArchive::FinishBurn(r.stagingFolder, CdBurn::E_USERABORT); // nothing leaves its folder
+        return;
+    }
+    // The burn dialog takes it from here, with this recorder; the wizard closes.
+    CdBurn::SetActiveRecorder(address);
+    m_handOver = r.stagingFolder;
 }
 
 void TfmXEDialogArchiveFolder::reject()

@@ -42,7 +42,7 @@ public:
     QLabel *LAll;
     QProgressBar *AdvPBOne;
     QProgressBar *AdvPBAll;
-    QString cdAddress; // the recorder; the first one found when empty
+    QString cdAddress; // the recorder; when empty the one chosen before, else the first one found
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,5 +59,6 @@ private:
     QList<TTreeNode *> m_marked;
     QString m_dir;
     bool m_running = false;
+    QString m_handOver; // the staged folder the burn dialog is to burn
     std::atomic<bool> m_abort{false};
 };

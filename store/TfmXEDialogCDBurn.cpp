@@ -4,6 +4,7 @@
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
 #include "core/uToolsCompStyle.h"
+#include "store/CDArchive.h"
 #include "store/CDBurn.h"
 
 #include <QApplication>
@@ -19,7 +20,22 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TfmXEDialogCDBurn::TfmXEDialogCDBurn(QWidget *owner) : QDialog(owner)
+namespace {
+// The two boxes keep their state for the program's run: what the user set under "Einstellungen" (opened
+// from the archive wizard) holds for the burn the wizard then hands over.
+struct BurnChoices
+{
+    bool multiSession = true;
+    bool deleteTempTree = true;
+};
+BurnChoices &burnChoices()
+{
+    static BurnChoices choices;
+    return choices;
+}
+} // namespace
+
+TfmXEDialogCDBurn::TfmXEDialogCDBurn(QWidget *owner) : QDialog(owner), m_active(CdBurn::ActiveRecorder())
 {
     setObjectName(QStringLiteral("TfmXEDialogCDBurn"));
     setWindowTitle(QStringLiteral("Archiv brennen"));
@@ -57,11 +73,11 @@ TfmXEDialogCDBurn::TfmXEDialogCDBurn(QWidget *owner) : QDialog(owner)
     settings->addLayout(buttons, 4, 0, 1, 2);
     AdvcbMultiSession = new QCheckBox(QStringLiteral("Multi-Session ( Nachträgliches hinzufügen von Dateien erlauben )"), AdvOP1);
     AdvcbMultiSession->setObjectName(QStringLiteral("AdvcbMultiSession"));
-    AdvcbMultiSession->setChecked(true);
+    AdvcbMultiSession->setChecked(burnChoices().multiSession);
     settings->addWidget(AdvcbMultiSession, 5, 0, 1, 2);
     AdvOCB_DelTempTree = new QCheckBox(QStringLiteral("Dateien im temporären Ordner löschen"), AdvOP1);
     AdvOCB_DelTempTree->setObjectName(QStringLiteral("AdvOCB_DelTempTree"));
-    AdvOCB_DelTempTree->setChecked(true);
+    AdvOCB_DelTempTree->setChecked(burnChoices().deleteTempTree);
     settings->addWidget(AdvOCB_DelTempTree, 6, 0, 1, 2);
     pcPages->addTab(AdvOP1, QStringLiteral("Einstellungen"));
 
@@ -103,6 +119,8 @@ TfmXEDialogCDBurn::TfmXEDialogCDBurn(QWidget *owner) : QDialog(owner)
         }
         accept();
     });
+    connect(AdvcbMultiSession, &QCheckBox::toggled, this, [](bool on) { burnChoices().multiSession = on; });
+    connect(AdvOCB_DelTempTree, &QCheckBox::toggled, this, [](bool on) { burnChoices().deleteTempTree = on; });
     connect(aUpdate, &QPushButton::clicked, this, &TfmXEDialogCDBurn::UpdateRecorders);
     connect(aSelect, &QPushButton::clicked, this, &TfmXEDialogCDBurn::SelectRecorder);
     connect(lbRecorders, &QListWidget::currentRowChanged, this, &TfmXEDialogCDBurn::ShowProperties);
@@ -127,14 +145,21 @@ void TfmXEDialogCDBurn::UpdateRecorders()
         auto *item = new QListWidgetItem(recorder.text, lbRecorders);
         item->setData(Qt::UserRole, recorder.address);
     }
-    if (!extraAddress.isEmpty()) {
-        auto *item = new QListWidgetItem(extraAddress, lbRecorders);
-        item->setData(Qt::UserRole, extraAddress);
+    // An image file is found by no scan: the one asked for, and the one chosen earlier.
+    for (const QString &address : {m_active, extraAddress}) {
+        if (address.isEmpty() || !lbRecorders->findItems(address, Qt::MatchStartsWith).isEmpty())
+            continue;
+        auto *item = new QListWidgetItem(address, lbRecorders);
+        item->setData(Qt::UserRole, address);
     }
     lbRecorders->blockSignals(false);
     lbProps->clear();
-    if (lbRecorders->count() > 0)
-        lbRecorders->setCurrentRow(0);
+    int current = lbRecorders->count() > 0 ? 0 : -1;
+    for (int i = 0; i < lbRecorders->count(); ++i)
+        if (!m_active.isEmpty() && lbRecorders->item(i)->data(Qt::UserRole).toString() == m_active)
+            current = i;
+    if (current >= 0)
+        lbRecorders->setCurrentRow(current);
     QApplication::restoreOverrideCursor();
 }
 
@@ -158,6 +183,7 @@ bool TfmXEDialogCDBurn::SelectRecorder()
         return false;
     }
     m_active = address;
+    CdBurn::SetActiveRecorder(address);
     return true;
 }
 
@@ -194,7 +220,9 @@ qint64 TfmXEDialogCDBurn::Burn(const QString &folder)
         prbData->setValue(int(done));
         QApplication::processEvents();
     };
-    const qint64 result = CdBurn::BurnFolder(folder, m_active.isEmpty() ? selectedAddress() : m_active, options);
+    // The recorder selected in the list (at first the one chosen before, see UpdateRecorders).
+    const QString address = selectedAddress().isEmpty() ? m_active : selectedAddress();
+    const qint64 result = CdBurn::BurnFolder(folder, address, options);
     m_burning = false;
     if (result == 0) // a short burn may end before its first progress report
         prbBurn->setValue(prbBurn->maximum());
@@ -204,6 +232,8 @@ qint64 TfmXEDialogCDBurn::Burn(const QString &folder)
         addReport(CdBurn::ImapiErrorText(result));
         Services().messageBox(CdBurn::ImapiErrorText(result), MsgKind::Error, mbOK);
     }
+    // Messages an archive run took into the folder leave their own folders only now, after a good burn.
+    CdArchive::FinishBurn(folder, result);
     // The folder may hold the only copy of the archive: it goes only after a good burn.
     if (result == 0 && AdvOCB_DelTempTree->isChecked())
         DeleteFolder(folder);

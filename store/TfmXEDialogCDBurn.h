@@ -29,8 +29,9 @@ public:
     QString activeAddress() const { return m_active; }
     void showSettings();
     void addReport(const QString &text);
-    // Burns the folder; the folder is deleted afterwards only when the burn succeeded and
-    // "Dateien im temporären Ordner löschen" is ticked. The result code.
+    // Burns the folder, a new session unless "Multi-Session" is unticked; after a good burn the messages an
+    // archive run staged there leave their folders, and the folder is deleted when "Dateien im temporären
+    // Ordner löschen" is ticked. The result code.
     qint64 Burn(const QString &folder);
 
     QTabWidget *pcPages;
@@ -53,7 +54,8 @@ private:
     bool m_burning = false;
 };
 
-// Opens the dialog for the folder, burns it and leaves the dialog open until the user closes it.
+// Opens the dialog for the folder, burns it and leaves the dialog open until the user closes it (the main
+// window's answer to the archive wizard's hand-over).
 bool BurnFilesToCD(const QString &folder);
 // True when a recorder can be used; otherwise shows the reason.
 bool CheckCDRecorder();

@@ -2,6 +2,7 @@
 
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
+#include "core/OnlineHelp.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
@@ -136,6 +137,7 @@ TfmXEDialogSearchAdvanced::TfmXEDialogSearchAdvanced(QWidget *owner) : QWidget(o
     connect(btnStart, &QPushButton::clicked, this, &TfmXEDialogSearchAdvanced::cStartExecute);
     connect(btnNewSearch, &QPushButton::clicked, this, &TfmXEDialogSearchAdvanced::cNewSearchExecute);
     connect(btnBreak, &QPushButton::clicked, this, &TfmXEDialogSearchAdvanced::cBreakExecute);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(1020, this); });
     connect(spFolder, &QPushButton::clicked, this, [this] {
         if (TTreeNode *node = SelectFolder(QStringLiteral("Wählen Sie den Ordner aus:")))
             addFolder(node);

@@ -15,7 +15,6 @@ TfmXEDialogResolveIpOrName::TfmXEDialogResolveIpOrName(QWidget *parent) : QDialo
 {
     setObjectName(QStringLiteral("fmXEDialogResolveIpOrName"));
     setWindowTitle(QStringLiteral("IP oder Adresse auflösen"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Geben Sie die Adresse oder IP ein:"), this));

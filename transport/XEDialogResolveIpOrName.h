@@ -1,5 +1,6 @@
 #pragma once
 // "IP oder Adresse auflösen": resolves an address to its host name, or a name to its address and back.
+// Shown modally and freed by its caller, like the program's other dialogs.
 #include <QDialog>
 
 class QLineEdit;

@@ -1,6 +1,7 @@
 #include "calendar/notes/TfmMainNotes8.h"
 
 #include "calendar/notes/NotesPageLogic.h"
+#include "core/OnlineHelp.h"
 #include "core/FileTools.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
@@ -263,6 +264,8 @@ void TfmMainNotes8::buildActions()
     connect(addAction(QStringLiteral("aPreviewHelpFAQ"), QStringLiteral("FAQ"), extra), &QAction::triggered, this, [] {
         Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 650, 653);
     });
+    connect(addAction(QStringLiteral("aHelp"), QStringLiteral("Hilfe Online"), extra), &QAction::triggered, this,
+            [this] { ShowHelpTopic(HelpContext, this); });
 
     PMMainMenu = new QMenu(this);
     PMMainMenu->setObjectName(QStringLiteral("PMMainMenu"));

@@ -21,6 +21,8 @@ class TfmMainNotes8 : public QWidget
     Q_OBJECT
 public:
     explicit TfmMainNotes8(QWidget *parent = nullptr);
+    // The page's topic in the online help.
+    static constexpr int HelpContext = 3500;
     ~TfmMainNotes8() override;
 
     struct TRibbonPage

@@ -9,6 +9,7 @@
 #include "calendar/online/TfmXEDialogCalSync.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
+#include "core/OnlineHelp.h"
 #include "core/FileTools.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
@@ -417,6 +418,8 @@ void TfmMainCalendar::buildActions()
     connect(addAction(QStringLiteral("aPreviewHelpFAQ"), QStringLiteral("FAQ"), extra), &QAction::triggered, this, [] {
         Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 650, 653);
     });
+    connect(addAction(QStringLiteral("cHelp"), QStringLiteral("Hilfe Online"), extra), &QAction::triggered, this,
+            [this] { ShowHelpTopic(HelpContext, this); });
 
     PMMainMenu = new QMenu(this);
     PMMainMenu->setObjectName(QStringLiteral("PMMainMenu"));
@@ -428,7 +431,7 @@ void TfmMainCalendar::buildActions()
         {QStringLiteral("Import"), {"cImportFile", "cImportOutlook"}},
         {QStringLiteral("Export"), {"cCalMail", "cExportExchange", "cExportHTML", "cExportBMP"}},
         {QStringLiteral("Online"), {"cSyncGoogle", "cSyncWindowsLive"}},
-        {QStringLiteral("Hilfe"), {"aPreviewHelpFAQ"}}};
+        {QStringLiteral("Hilfe"), {"aPreviewHelpFAQ", "cHelp"}}};
     for (const auto &g : groups) {
         PMMainMenu->addSection(g.first);
         for (const QString &n : g.second)

@@ -29,6 +29,8 @@ class TfmMainCalendar : public QWidget
     Q_OBJECT
 public:
     explicit TfmMainCalendar(QWidget *parent = nullptr);
+    // The page's topic in the online help.
+    static constexpr int HelpContext = 3000;
     ~TfmMainCalendar() override;
 
     Platform::WindowHandle handle() const { return m_handle; }

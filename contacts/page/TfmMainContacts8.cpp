@@ -10,6 +10,7 @@
 #include "contacts/page/ContactEditor.h"
 #include "contacts/online/TfmXESyncOnlineContacts.h"
 #include "platform/OnlineAuth.h"
+#include "core/OnlineHelp.h"
 #include "core/ServiceHook.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -354,7 +355,7 @@ void TfmMainContacts8::buildRibbon()
         if (!to.isEmpty() && newMailHandler())
             newMailHandler()(FormatAddressList(to));
     });
-    cHelp->setVisible(false); // the program has no help system to call yet
+    connect(cHelp, &QAction::triggered, this, [this] { ShowHelpTopic(HelpContext, this); });
     connect(aPreviewHelpFAQ, &QAction::triggered, this, [] { Services().mainCommand(650, 653, false); });
 }
 

@@ -28,6 +28,8 @@ class TfmMainContacts8 : public QWidget
     Q_OBJECT
 public:
     explicit TfmMainContacts8(QWidget *parent = nullptr);
+    // The page's topic in the online help.
+    static constexpr int HelpContext = 2000;
     ~TfmMainContacts8() override;
 
     // Reloads list and cards for the group (empty or "(Alle)": all); runs after the caller returned.

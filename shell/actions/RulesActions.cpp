@@ -55,7 +55,7 @@ void printHtml(const QString &html)
 
 void InstallRulesActions(TMessageHub &hub, TfmBrisel *w)
 {
-    TfmXESettingsRules::ShowTextFile = [w](const QString &path) { showTextFile(w, path); };
+    TfmXESettingsRules::ShowTextFile = [w](QWidget *owner, const QString &path) { showTextFile(owner ? owner : w, path); };
     TfmXESettingsRules::PrintHtml = printHtml;
     // The rule settings stand on their own, with or without the settings hub.
     if (QAction *show = w->findChild<QAction *>(QStringLiteral("aShowRules")))

@@ -1,6 +1,7 @@
 #include "shell/settings/TfmXESettingsUser.h"
 
 #include "core/AccountsFile.h"
+#include "core/OnlineHelp.h"
 #include "core/Protocol.h"
 #include "core/SystemTools.h"
 #include "core/Translation.h"
@@ -119,6 +120,9 @@ TfmXESettingsUser::TfmXESettingsUser(QWidget *parent) : QDialog(parent)
     extrasButton->setMenu(extras);
     extrasButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(extrasButton);
+    QAction *help = action("aHelp", "Hilfe");
+    bar->addAction(help);
+    connect(help, &QAction::triggered, this, [this] { ShowHelpTopic(4010, this); });
     connect(aNew, &QAction::triggered, this, &TfmXESettingsUser::NewUser);
     connect(aDelete, &QAction::triggered, this, &TfmXESettingsUser::DeleteUser);
     connect(aPassword, &QAction::triggered, this, &TfmXESettingsUser::SetPassword);

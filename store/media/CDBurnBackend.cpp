@@ -17,6 +17,7 @@ extern "C" {
 #include <libisofs/libisofs.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,12 +72,15 @@ public:
         m_drive = m_info[0].drive;
         return 0;
     }
-    ~Drive()
+    ~Drive() { release(); }
+    void release()
     {
         if (m_drive)
             burn_drive_release(m_drive, m_eject ? 1 : 0);
         if (m_info)
             burn_drive_info_free(m_info);
+        m_drive = nullptr;
+        m_info = nullptr;
     }
     burn_drive *get() const { return m_drive; }
     const burn_drive_info &info() const { return m_info[0]; }
@@ -88,6 +92,19 @@ private:
     burn_drive_info *m_info = nullptr;
     burn_drive *m_drive = nullptr;
 };
+
+// The head of an image file (a pseudo recorder) written by the program itself, once libburn has let go of
+// the file: libburn's random-access write shares the drive's state with its writer thread.
+bool writeImageHead(const QString &file, const std::vector<uint8_t> &head)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite)) // no truncation: the sessions behind the head stay
+        return false;
+    const auto size = qint64(head.size());
+    if (f.write(reinterpret_cast<const char *>(head.data()), size) != size || !f.flush())
+        return false;
+    return ::fsync(f.handle()) == 0;
+}
 
 // The disc as a data source for libisofs, block by block.
 int sourceOpen(IsoDataSource *)
@@ -466,9 +483,17 @@ qint64 burnFolder(const QString &folder, const QString &address, const Options &
     }
     bool wroteWell = burn_drive_wrote_well(drive.get()) > 0;
     cleanup();
-    if (wroteWell && !cancelled && !head.empty())
-        wroteWell = burn_random_access_write(drive.get(), 0, reinterpret_cast<char *>(head.data()),
-                                             off_t(head.size()), 1) > 0;
+    // The new volume descriptors at the start make the new session the one a reader finds.
+    if (wroteWell && !cancelled && !head.empty()) {
+        if (burn_drive_get_drive_role(drive.get()) == 1) {
+            wroteWell = burn_random_access_write(drive.get(), 0, reinterpret_cast<char *>(head.data()),
+                                                 off_t(head.size()), 1) > 0;
+        } else {
+            drive.release();
+            const QString prefix = QStringLiteral("stdio:");
+            wroteWell = writeImageHead(address.startsWith(prefix) ? address.mid(prefix.size()) : address, head);
+        }
+    }
     if (cancelled)
         return E_USERABORT;
     if (!wroteWell)

@@ -1,6 +1,7 @@
 // The text-block page and the template page as a user drives them, and what the editor makes of it:
 // its text-block menu fills from what the page saved; an account without a signature gets a question,
 // never an error with a file path.
+#include "support/FakeBrowser.h"
 #include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
@@ -272,19 +273,6 @@ TEST_F(EditorSettingsPages, SignatureDialogKeepsItsSizeInFormSize9)
     EXPECT_TRUE(Platform::IniFile(ini).readInteger(QStringLiteral("fmXEDialogSignatureAdd"), QStringLiteral("Width")) == 680);
 }
 
-namespace {
-
-// Stands in for the system's browser: the address handed over for https is kept.
-class HelpCatcher : public QTextBrowser
-{
-public:
-    QList<QUrl> urls;
-
-protected:
-    void doSetSource(const QUrl &name, QTextDocument::ResourceType) override { urls << name; }
-};
-
-} // namespace
 
 // "Hilfe" of the template page and of the text-block page opens each page's topic of the online help.
 TEST_F(EditorSettingsPages, HelpOfTheTemplateAndTextBlockPages)
@@ -296,8 +284,7 @@ TEST_F(EditorSettingsPages, HelpOfTheTemplateAndTextBlockPages)
     help.write("[HelpContext]\r\n4050=vorlagen.htm\r\n4040=textbausteine.htm\r\n");
     help.close();
     SetProgramFolder(program.path() + QLatin1Char('/'));
-    HelpCatcher opened; // takes the address the system's browser would get
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "setSource");
+    FakeBrowser opened; // takes the address the system's browser would get
     TfmXESettingsTemplates templates;
     TfmXESettingsFreeText blocks;
     QStringList addresses;
@@ -310,10 +297,9 @@ TEST_F(EditorSettingsPages, HelpOfTheTemplateAndTextBlockPages)
         auto *bar = page->findChild<QToolBar *>();
         ASSERT_TRUE(bar && bar->widgetForAction(a));
         QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
-        addresses << opened.urls.value(addresses.size()).toString();
+        addresses << opened.urls.value(addresses.size());
         page->hide();
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     SetProgramFolder(QString());
     EXPECT_EQ(addresses, (QStringList{QStringLiteral("https://www.tolvar.de/hilfe/vorlagen.htm"),
                                       QStringLiteral("https://www.tolvar.de/hilfe/textbausteine.htm")}));

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +19,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -194,4 +199,41 @@ TEST(OutputRawText, DownloadIsBoundedInTimeAndSize)
         EXPECT_EQ(failed.first().first().toString(), QStringLiteral("Der Text ist zu groß."));
         EXPECT_TRUE(finished.isEmpty());
     }
+}
+
+// "DNS-Abfrage" shows the resolve dialog modally; closing it ends only the dialog, the viewer stays and
+// keeps working.
+TEST(OutputRawText, DnsQueryDialogClosesWithoutTakingTheViewerDown)
+{
+    QPointer<TfmXEDialogShowText> w = ShowText(nullptr, QStringLiteral("Rohmail"),
+                                               QStringLiteral("Received: from [127.0.0.1]\r\n"), true, QString(), false);
+    ASSERT_TRUE(w);
+    for (int round = 0; round < 2; ++round) {
+        QString input;
+        bool closed = false;
+        QTimer::singleShot(0, w, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->windowTitle() != QStringLiteral("IP oder Adresse auflösen"))
+                return;
+            if (auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("eInput")))
+                input = edit->text();
+            if (auto *close = modal->findChild<QPushButton *>(QStringLiteral("bClose"))) {
+                close->click();
+                closed = true;
+            }
+        });
+        // The address selected in the text goes into the dialog.
+        QTextCursor c = w->MemoRaw->document()->find(QStringLiteral("127.0.0.1"));
+        ASSERT_FALSE(c.isNull());
+        w->MemoRaw->setTextCursor(c);
+        w->aDnsQuery->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(closed) << "no resolve dialog came up in round " << round;
+        EXPECT_EQ(input, QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+    }
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }

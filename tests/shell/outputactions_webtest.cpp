@@ -9,6 +9,8 @@
 #include "message/output/web/TfmXEDialogShowText.h"
 #include "shell/actions/web/OutputActions.h"
 #include "transport/rules/RuleDialogs.h"
+#include "core/UnitMainIni.h"
+#include "core/uToolsCompStyle.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +23,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -214,7 +218,7 @@ TEST_F(OutputActionsTest, NoVoicesLeaveTheMenuEmptyAndDisabled)
     f.write("Regel 1: verschoben\r\n");
     f.close();
     ASSERT_TRUE(TfmXESettingsRules::ShowTextFile);
-    TfmXESettingsRules::ShowTextFile(log);
+    TfmXESettingsRules::ShowTextFile(nullptr, log);
     TfmXEDialogShowText *viewer = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
@@ -223,6 +227,58 @@ TEST_F(OutputActionsTest, NoVoicesLeaveTheMenuEmptyAndDisabled)
     EXPECT_EQ(viewer->windowTitle(), log);
     EXPECT_TRUE(viewer->MemoRaw->toPlainText().contains(QStringLiteral("Regel 1: verschoben")));
     viewer->close();
+    TfmXESettingsRules::ShowTextFile = {};
+    TfmXESettingsRules::PrintHtml = {};
+}
+
+// "Protokoll" of the modal rule page: before any rule has written the filter log it says so; afterwards
+// the log opens in the raw-text viewer, and the viewer takes the user's clicks while the page stays open.
+TEST_F(OutputActionsTest, RuleLogIsToldMissingAndItsViewerWorksOverTheModalRulePage)
+{
+    auto *actions = new TOutputActions(window.get(), std::make_unique<OutputSpyEngine>(QStringList{}));
+    Q_UNUSED(actions);
+    QStringList told;
+    NkDlg::setTestHook([&told](const DialogQuestion &q) {
+        told << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    const QString log = GetMailFilePath(QStringLiteral("Filter.log"));
+    QFile::remove(log);
+    TfmXESettingsRules page(window.get());
+    bool missingSeen = false, shown = false, exposed = false, wrapped = false, pageStillModal = false;
+    QTimer::singleShot(0, &page, [&] {
+        page.cProtocol->click();
+        missingSeen = told.size() == 1 && told[0].startsWith(QStringLiteral("Es gibt noch kein Filterprotokoll."));
+        QFile f(log);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("15.12.2026 10:00 Regel 1: verschoben\r\n");
+        f.close();
+        page.cProtocol->click();
+        TfmXEDialogShowText *viewer = page.findChild<TfmXEDialogShowText *>();
+        if (!viewer || !viewer->isVisible())
+            return page.reject();
+        shown = viewer->MemoRaw->toPlainText().contains(QStringLiteral("Regel 1: verschoben"));
+        exposed = QTest::qWaitForWindowExposed(viewer, scaledMs(5000));
+        if (!exposed)
+            return page.reject();
+        // A click through the window system, which a modal window would hold back.
+        QWidget *wrap = viewer->ToolBar->widgetForAction(viewer->aWordWrap);
+        if (wrap) {
+            const bool before = viewer->aWordWrap->isChecked();
+            QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, wrap->mapTo(viewer, wrap->rect().center()));
+            wrapped = viewer->aWordWrap->isChecked() != before;
+        }
+        pageStillModal = QApplication::activeModalWidget() == &page;
+        viewer->close();
+        page.reject();
+    });
+    page.exec();
+    EXPECT_TRUE(missingSeen) << told.join(u'|').toStdString();
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(exposed) << timeoutText(scaledMs(5000), QStringLiteral("the log viewer's window")).toStdString();
+    EXPECT_TRUE(wrapped) << "the viewer did not take the click while the rule page was open";
+    EXPECT_TRUE(pageStillModal);
+    NkDlg::setTestHook({});
     TfmXESettingsRules::ShowTextFile = {};
     TfmXESettingsRules::PrintHtml = {};
 }

@@ -7,13 +7,19 @@
 #include "shell/actions/StoreWindows.h"
 #include "shell/frame/ToolbarPager.h"
 #include "store/CopyThreads.h"
+#include "store/TfmXEDialogArchiveFolder.h"
+#include "store/TfmXEDialogCDBurn.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
 #include "support/TestTime.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 using namespace actions_test;
@@ -194,4 +200,51 @@ TEST_F(StoreWindowsWindow, StorageExportOffersRemovalOfTheStoredMessages)
     ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000)) << "the move to the deleted items";
     EXPECT_TRUE(liveTexts(project).isEmpty());
     SetServiceHook(nullptr);
+}
+
+// "Vollständige lokale Ordner archivieren" onto a disc: the wizard stages the archive and closes; the main
+// window (code 416) opens "Archiv brennen", which burns it and stays open with "Fertig".
+TEST_F(StoreWindowsWindow, ArchiveOnDiscIsBurntByTheMainWindowsBurnDialog)
+{
+    QTemporaryDir discs;
+    const QString image = discs.filePath(QStringLiteral("archiv.iso"));
+    bool started = false;
+    QString stayed;
+    onNextModal([&](QWidget *modal) {
+        auto *wizard = qobject_cast<TfmXEDialogArchiveFolder *>(modal);
+        if (!wizard) {
+            modal->close();
+            return;
+        }
+        wizard->cdAddress = QStringLiteral("stdio:") + image;
+        wizard->RGDest[1]->setChecked(true);
+        started = true;
+        wizard->aStartExecute();
+        if (wizard->isVisible()) { // not handed over: what it says, and away with it
+            stayed = wizard->findChild<QPlainTextEdit *>(QStringLiteral("RE"))->toPlainText();
+            wizard->close();
+        }
+    });
+    action("aArchiveFolder")->trigger();
+    ASSERT_TRUE(started) << "no archive wizard came up";
+    ASSERT_TRUE(stayed.isEmpty()) << stayed.toStdString();
+    TfmXEDialogCDBurn *burn = nullptr;
+    ASSERT_TRUE(waitScaled(
+        [&] {
+            burn = w->window()->findChild<TfmXEDialogCDBurn *>();
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TfmXEDialogCDBurn *>(top); d && d->isVisible())
+                    burn = d;
+            return burn && burn->isVisible() && burn->BtnClose->text() == QStringLiteral("Fertig");
+        },
+        60000, QStringLiteral("\"Archiv brennen\" to finish")));
+    EXPECT_EQ(burn->windowTitle(), QStringLiteral("Archiv brennen"));
+    QProcess xorriso;
+    xorriso.setProcessChannelMode(QProcess::MergedChannels);
+    xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-ls"), QStringLiteral("/")});
+    ASSERT_TRUE(finishProcess(xorriso, QStringLiteral("xorriso listing the disc")));
+    const QString listed = QString::fromUtf8(xorriso.readAll());
+    EXPECT_TRUE(listed.contains(QStringLiteral("'Tolvar Archive.ini'"))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral(".mbx'"))) << listed.toStdString();
+    burn->BtnClose->click();
 }

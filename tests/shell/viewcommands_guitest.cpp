@@ -1,6 +1,7 @@
 // The quick search box and the main window's view and help commands, driven through the window on a
 // fresh user: the selected row, the settings and column files read back by Python, the notes store, the
 // addresses handed to the system.
+#include "support/FakeBrowser.h"
 #include "support/TestTime.h"
 #include "ActionsFixture.h"
 
@@ -37,24 +38,7 @@ using namespace actions_test;
 namespace {
 
 // Takes the addresses the program hands to the system's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-    QStringList urls;
-public slots:
-    void open(const QUrl &url) { urls << url.toString(); }
-};
+using UrlCatcher = FakeBrowser;
 
 QByteArray mail(const QByteArray &from, const QByteArray &to, const QByteArray &subject, int id)
 {
@@ -374,7 +358,6 @@ TEST(FindDialog, FindsUpDownByCaseAndWholeWord)
     NkDlg::setTestHook({});
 }
 
-#include "viewcommands_guitest.moc"
 
 // The log viewer's "Suchen..." opens the find dialog (not a prompt); "Weitersuchen" with match case
 // selects the hit in the page shown.

@@ -4,6 +4,7 @@
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
+#include "platform/WindowMessages.h"
 #include "store/CDBurn.h"
 #include "store/MailIndex.h"
 #include "store/StorageFiles.h"
@@ -44,9 +45,16 @@ protected:
         savedTree = FolderTree;
         FolderTree = &tree;
         archiveDir = dir.filePath("Archiv/");
+        CdBurn::SetActiveRecorder(QString());
     }
     void TearDown() override
     {
+        // What one test leaves open or chose does not reach the next.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfmXEDialogCDBurn *>(w); d && d->testAttribute(Qt::WA_DeleteOnClose))
+                d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CdBurn::SetActiveRecorder(QString());
         FolderTree = savedTree;
         NodeArchivedFolders = nullptr;
         NodeAblage = nullptr;
@@ -301,4 +309,123 @@ TEST_F(ArchiveFormsTest, RecorderChosenInTheSettingsTakesTheArchive)
     ASSERT_TRUE(xorriso.waitForFinished(30000));
     const QString listed = QString::fromUtf8(xorriso.readAllStandardOutput());
     EXPECT_TRUE(listed.contains(QStringLiteral("Inbox"))) << listed.toStdString();
+}
+
+namespace {
+
+// The names in the root of an image's last session, as xorriso reads them.
+QStringList imageRoot(const QString &image)
+{
+    QProcess xorriso;
+    xorriso.setProcessChannelMode(QProcess::MergedChannels);
+    xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-ls"), QStringLiteral("/")});
+    if (!xorriso.waitForFinished(scaledMs(30000)))
+        ADD_FAILURE() << timeoutText(scaledMs(30000), QStringLiteral("xorriso listing ") + image).toStdString();
+    QStringList names;
+    for (const QByteArray &line : xorriso.readAll().split('\n'))
+        if (line.startsWith('\'') && line.endsWith('\''))
+            names << QString::fromUtf8(line.mid(1, line.size() - 2));
+    names.sort();
+    return names;
+}
+
+TfmXEDialogCDBurn *openBurnDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TfmXEDialogCDBurn *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+} // namespace
+
+// "Sicherung auf CD/DVD": the wizard stages the archive, closes and hands the folder to the main window
+// (code 416), whose "Archiv brennen" burns it. What the user set under "Einstellungen" holds for that
+// burn: without multi-session the disc takes only the new content, without "Dateien im temporären
+// Ordner löschen" the staged folder stays; the archived messages leave their folder only after the burn.
+TEST_F(ArchiveFormsTest, TheWizardHandsItsBurnToTheBurnDialogWhoseBoxesAct)
+{
+    const QString image = dir.filePath("handover.iso");
+    const QString address = "stdio:" + image;
+    const QString older = dir.filePath("older");
+    QDir().mkpath(older);
+    QFile alt(older + "/Alt.txt");
+    ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+    alt.write("alte Sitzung");
+    alt.close();
+    ASSERT_EQ(CdBurn::BurnFolder(older, address), 0);
+    ASSERT_EQ(imageRoot(image), QStringList{"Alt.txt"});
+
+    // Stands in for the main window: takes what the wizard posts.
+    QWidget mainWindow;
+    QStringList handed;
+    const Platform::WindowHandle handle = Platform::registerWindow(
+        &mainWindow,
+        [&handed](const Platform::Message &m) {
+            if (m.id == Platform::WM_MAINCOMMAND && m.code() == 416)
+                handed << m.text();
+            return Platform::MessageResult(0);
+        },
+        QStringLiteral("TfmBrisel"));
+
+    struct Run
+    {
+        bool multiSession;
+        bool deleteTemp;
+        QStringList disc; // the last session's root after the burn
+    };
+    const Run runs[] = {
+        {false, false, {"Inbox.mbx", "Tolvar Archive.ini", "Tolvar Archive.txt"}},
+        {true, true, {"Alt.txt", "Inbox.mbx", "Tolvar Archive.ini", "Tolvar Archive.txt"}},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.multiSession ? "boxes ticked" : "boxes unticked");
+        if (run.multiSession) { // a fresh message and the older session again
+            writeFolder(QDir(root).filePath("Inbox.ms1"),
+                        {{false, "Message-ID: <f3@test>\r\nSubject: drei\r\n\r\ndrei\r\n", "k", 0}});
+            RebuildFolderIndex(inbox->data());
+            ASSERT_EQ(CdBurn::BurnFolder(older, address), 0);
+        }
+        {
+            TfmXEDialogCDBurn settings; // "Einstellungen", as "Eigenschaften CD-Laufwerk" shows it
+            settings.showSettings();
+            settings.AdvcbMultiSession->setChecked(run.multiSession);
+            settings.AdvOCB_DelTempTree->setChecked(run.deleteTemp);
+        }
+        handed.clear();
+        TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+        wizard.cdAddress = address;
+        wizard.RGDest[1]->setChecked(true);
+        wizard.AdvOCB->setChecked(true);
+        wizard.show();
+        wizard.aStartExecute();
+        EXPECT_EQ(wizard.result(), QDialog::Accepted);
+        EXPECT_FALSE(wizard.isVisible());
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(handed.size(), 1);
+        const QString staged = handed[0];
+        EXPECT_TRUE(QFileInfo::exists(staged + "Inbox.mbx"));
+        // Handed over, not yet burnt: the disc and the folder are as they were.
+        EXPECT_TRUE(imageRoot(image).contains("Alt.txt"));
+        for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
+            EXPECT_FALSE(m.deleted);
+
+        ASSERT_TRUE(BurnFilesToCD(staged)); // what the main window does with code 416
+        TfmXEDialogCDBurn *burn = openBurnDialog();
+        ASSERT_TRUE(burn);
+        EXPECT_EQ(burn->pcPages->currentWidget(), burn->AdvOP2);
+        EXPECT_TRUE(burn->memMessages->toPlainText().contains("Brennen beendet")) << burn->memMessages->toPlainText().toStdString();
+        EXPECT_EQ(burn->BtnClose->text(), QStringLiteral("Fertig"));
+        burn->grab().save(QStringLiteral("/tmp/tolvar-cdburn-handover.png"));
+        EXPECT_EQ(imageRoot(image), run.disc);
+        EXPECT_EQ(QFileInfo::exists(staged), !run.deleteTemp);
+        for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
+            EXPECT_TRUE(m.deleted);
+        burn->BtnClose->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(openBurnDialog(), nullptr);
+        if (!run.deleteTemp)
+            QDir(staged).removeRecursively();
+    }
+    Platform::unregisterWindow(handle);
 }

@@ -26,7 +26,8 @@ TEST(ResolveDialog, TakesAddressFromClipboardAndResolves)
     EXPECT_EQ(result->text(), QStringLiteral("Kann IP oder Adresse nicht auflösen"));
     dlg->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dlg.isNull()); // closing frees it
+    EXPECT_FALSE(dlg.isNull()); // its caller frees it: a dialog made on the stack must survive its close
+    delete dlg;
 
     QApplication::clipboard()->setText(QStringLiteral("kein Host"));
     auto *second = new TfmXEDialogResolveIpOrName;

@@ -160,7 +160,7 @@ TfmXESettingsAccount7::TfmXESettingsAccount7(QWidget *parent) : QWidget(parent, 
     QAction *exportAction = makeAction("aExport", QStringLiteral("Export"));
     QAction *importAction = makeAction("aImport", QStringLiteral("Import"));
     QAction *help = makeAction("aHelp", QStringLiteral("Hilfe Online"));
-    connect(help, &QAction::triggered, this, [this] { ShowHelpTopic(helpContext()); });
+    connect(help, &QAction::triggered, this, [this] { ShowHelpTopic(helpContext(), this); });
     QAction *sigEdit = makeAction("aSignatureEdit", QStringLiteral("Bearbeiten"));
     QAction *sigDelete = makeAction("aSignatureDelete", QStringLiteral("Löschen"));
     connect(express, &QAction::triggered, this, &TfmXESettingsAccount7::NewExpress);

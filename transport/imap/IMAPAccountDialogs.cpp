@@ -3,6 +3,7 @@
 
 #include "core/AccountsFile.h"
 #include "core/FolderTree.h"
+#include "core/OnlineHelp.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -46,6 +47,7 @@ QHBoxLayout *dialogButtons(QWidget *owner, int helpContext, QPushButton *&help, 
     auto *buttons = new QHBoxLayout;
     help = button(owner, "aHelp", QStringLiteral("Hilfe"));
     help->setProperty("helpContext", helpContext);
+    QObject::connect(help, &QPushButton::clicked, owner, [owner, helpContext] { ShowHelpTopic(helpContext, owner); });
     buttons->addWidget(help);
     buttons->addStretch();
     ok = button(owner, "aOk", QStringLiteral("OK"));

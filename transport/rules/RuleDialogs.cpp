@@ -1,6 +1,7 @@
 #include "transport/rules/RuleDialogs.h"
 
 #include "core/FolderTree.h"
+#include "core/OnlineHelp.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -30,7 +31,7 @@
 #include <QVBoxLayout>
 
 std::function<void(const QString &)> TfmXESettingsRules::PrintHtml;
-std::function<void(const QString &)> TfmXESettingsRules::ShowTextFile;
+std::function<void(QWidget *, const QString &)> TfmXESettingsRules::ShowTextFile;
 
 namespace {
 
@@ -635,9 +636,16 @@ TfmXESettingsRules::TfmXESettingsRules(QWidget *owner) : QDialog(owner)
     connect(cDelete, &QPushButton::clicked, this, [this] { DeleteRules(); });
     connect(cSort, &QPushButton::clicked, this, [this] { SortRules(); });
     connect(cPrint, &QPushButton::clicked, this, [this] { print(); });
-    connect(cProtocol, &QPushButton::clicked, this, [] {
+    connect(cProtocol, &QPushButton::clicked, this, [this] {
+        const QString log = GetMailFilePath(QStringLiteral("Filter.log"));
+        if (!QFileInfo(log).isFile()) {
+            NkDlg::Msg(QStringLiteral("Es gibt noch kein Filterprotokoll.\nEs wird angelegt, sobald eine Filterregel bei "
+                                      "eingeschaltetem \"Filterprotokoll\" eine Nachricht bearbeitet."),
+                       MsgDlgType::Information, mbOK, 0, this);
+            return;
+        }
         if (ShowTextFile)
-            ShowTextFile(GetMailFilePath(QStringLiteral("Filter.log")));
+            ShowTextFile(this, log);
     });
     connect(cPropertyWhiteList, &QPushButton::clicked, this, [this] {
         TfmXEDialogListWhite dialog(this);
@@ -647,7 +655,7 @@ TfmXESettingsRules::TfmXESettingsRules(QWidget *owner) : QDialog(owner)
         TfmXEDialogListJunk dialog(this);
         dialog.exec();
     });
-    chelp->setEnabled(false); // no help file ships
+    connect(chelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpContext); });
     connect(bClose, &QPushButton::clicked, this, &QDialog::accept);
     FillList();
     resize(760, 460);

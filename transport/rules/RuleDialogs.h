@@ -115,9 +115,13 @@ public:
     QPushButton *chelp;
     QPushButton *bClose;
 
-    // Set by the shell: prints an HTML text; shows a text file.
+    // The page's topic in the online help.
+    static constexpr int HelpContext = 4070;
+
+    // Set by the shell: prints an HTML text; shows a text file in a window of owner's (so that it can be
+    // used while owner is modal).
     static std::function<void(const QString &html)> PrintHtml;
-    static std::function<void(const QString &path)> ShowTextFile;
+    static std::function<void(QWidget *owner, const QString &path)> ShowTextFile;
 
 protected:
     void done(int result) override;

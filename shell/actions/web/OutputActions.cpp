@@ -81,7 +81,7 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
     else
         FillVoiceMenu();
     // The rule settings show their log in the raw-text viewer and print through the print job.
-    TfmXESettingsRules::ShowTextFile = [window](const QString &path) { ShowTextFile(window, path); };
+    TfmXESettingsRules::ShowTextFile = [window](QWidget *owner, const QString &path) { ShowTextFile(owner ? owner : window, path); };
     TfmXESettingsRules::PrintHtml = [window](const QString &html) { PrintHtmlText(window, html, false); };
 
     if (TMessageHub *hub = window->hub()) {
