@@ -13,6 +13,7 @@
 
 class QAction;
 class QCalendarWidget;
+class TSmallMonthCalendar;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -89,7 +90,7 @@ public:
 
     // Controls by their design names.
     QWidget *PanelLeft;
-    QCalendarWidget *PlannerCalendar;
+    TSmallMonthCalendar *PlannerCalendar;
     QWidget *PanelEvents;
     QTreeWidget *EventsLV;
     QComboBox *cbAppointmentEvents;
