@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QItemDelegate>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -27,8 +28,18 @@ protected:
     void drawDisplay(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect, const QString &text) const override
     {
         const QString shown = m_index.isValid() ? m_calendar->cellText(m_index) : text;
-        // A replaced header text gets the whole cell: the layout was measured for Qt's text.
-        QItemDelegate::drawDisplay(painter, option, shown == text ? rect : m_rect, shown);
+        if (shown == text) {
+            QItemDelegate::drawDisplay(painter, option, rect, text);
+            return;
+        }
+        // A replaced header text is centred in the whole cell and never elided: three letters in a
+        // narrow column read better than two and an ellipsis.
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                             option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(m_rect, Qt::AlignCenter | Qt::TextDontClip, shown);
+        painter->restore();
     }
 
 private:
@@ -70,6 +81,14 @@ TSmallMonthCalendar::TSmallMonthCalendar(QWidget *parent) : QCalendarWidget(pare
         column->addWidget(m_today);
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { updateTexts(); });
     applyCaptions(std::nullopt);
+}
+
+QSize TSmallMonthCalendar::minimumSizeHint() const
+{
+    QSize size = QCalendarWidget::minimumSizeHint();
+    if (m_today && !m_today->isHidden())
+        size.rheight() += m_today->sizeHint().height() + std::max(0, layout() ? layout()->spacing() : 0);
+    return size;
 }
 
 void TSmallMonthCalendar::applyCaptions(const std::optional<MonthViewCaptions> &captions)
@@ -126,6 +145,8 @@ void TSmallMonthCalendar::updateTexts()
         if (auto *b = findChild<QToolButton *>(QLatin1String(name)))
             b->setToolTip(text);
     };
+    if (m_today->isHidden() == m_captions.has_value())
+        updateGeometry();
     m_today->setVisible(m_captions.has_value());
     m_prevYear->setVisible(m_captions.has_value());
     m_nextYear->setVisible(m_captions.has_value());

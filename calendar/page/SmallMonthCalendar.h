@@ -22,6 +22,9 @@ public:
     QPushButton *todayLine() const { return m_today; }
     QToolButton *previousYearButton() const { return m_prevYear; }
     QToolButton *nextYearButton() const { return m_nextYear; }
+    // Qt's own hints leave out the today line below the grid.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
     // "\"Heute\" DDD dd.mm.YYYY": quoted text stays, DDD is the short day name, dd, mm and YYYY the
     // day, month and year.

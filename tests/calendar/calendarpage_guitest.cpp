@@ -386,6 +386,9 @@ TEST_F(CalendarPage, SmallCalendarAndMonthViewCaptions)
         return texts;
     };
     EXPECT_EQ(header(), (QStringList{"Wo", "Mon", "Die", "Mit", "Don", "Fre", "Sam", "Son"}));
+    // The today line below takes no room from the grid: its last week shows whole.
+    const QModelIndex lastWeek = grid->model()->index(grid->model()->rowCount() - 1, 1);
+    EXPECT_LE(grid->visualRect(lastWeek).bottom(), grid->viewport()->height() - 1) << "the last week cut";
     EXPECT_GT(inkIn(grid->viewport(), grid->visualRect(grid->model()->index(0, 0))), 0) << "\"Wo\" is drawn";
     // Sunday first, no week column.
     StatesCal.ShowWeeks = false;
@@ -415,9 +418,11 @@ TEST_F(CalendarPage, SmallCalendarAndMonthViewCaptions)
     EXPECT_EQ(TSmallMonthCalendar::formatToday("\"Today\" DDD/mm, YYYY", QDate(2026, 3, 4), {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}),
               "Today We/03, 2026");
 
-    // The month view's week column has its heading.
+    // The month view's week column has its heading; the small calendar's comes back with it.
     StatesCal.ShowWeeks = true;
     page->ApplyViewSwitches();
+    EXPECT_EQ(header().value(0), QStringLiteral("Wo"));
+    EXPECT_GT(inkIn(grid->viewport(), grid->visualRect(grid->model()->index(0, 0))), 0) << "\"Wo\" is drawn again";
     page->AOP->setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_GT(inkIn(page->PlannerMonthView, QRect(0, 0, 28, 22)), 0) << "\"Wo\" over the week numbers";
