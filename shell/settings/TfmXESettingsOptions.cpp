@@ -17,6 +17,7 @@
 #include "shell/settings/SoundEffect.h"
 #include "shell/settings/TfmXEProxyDlg.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -252,7 +253,10 @@ void TfmXESettingsOptions::buildControls()
                 grid->addWidget(new QLabel(t(b.caption), box), row, 0);
             auto *button = new QPushButton(box);
             button->setObjectName(name);
-            button->setMaximumWidth(80);
+            // Narrow for a colour swatch, but wide enough for "Automatisch" in the font it gets.
+            button->setText(QStringLiteral("Automatisch"));
+            button->setMaximumWidth(std::max(80, button->sizeHint().width()));
+            button->setText(QString());
             grid->addWidget(button, row, 1);
             connect(button, &QPushButton::clicked, this, [this, button] { pickColour(button); });
             break;

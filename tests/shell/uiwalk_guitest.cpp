@@ -133,6 +133,31 @@ QStringList cutControls(QWidget *root, const QString &where)
     return out;
 }
 
+// The same on every page of the window's page stacks (tabs, option pages), each page shown in turn and
+// the stack put back as it was.
+QStringList cutControlsOnEveryPage(QWidget *root, const QString &where)
+{
+    QStringList out = cutControls(root, where);
+    if (!root || !root->isVisible())
+        return out;
+    for (QPointer<QStackedWidget> stack : guarded(root->findChildren<QStackedWidget *>())) {
+        if (!stack || !stack->isVisible())
+            continue;
+        const int was = stack->currentIndex();
+        for (int i = 0; i < stack->count() && stack; ++i) {
+            if (i == was)
+                continue;
+            stack->setCurrentIndex(i);
+            QApplication::processEvents();
+            if (stack)
+                out << cutControls(stack->currentWidget(), QStringLiteral("%1/%2[%3]").arg(where, stack->objectName()).arg(i));
+        }
+        if (stack)
+            stack->setCurrentIndex(was);
+    }
+    return out;
+}
+
 // Counts the links the program hands to the desktop instead of opening them.
 class LinkRecorder : public QObject
 {
@@ -250,7 +275,7 @@ protected:
             if (QWidget *m = QApplication::activeModalWidget()) {
                 modal = true;
                 shoot(m, where + u'-' + name);
-                cut << cutControls(m, where + u'-' + name);
+                cut << cutControlsOnEveryPage(m, where + u'-' + name);
                 if (auto *d = qobject_cast<QDialog *>(m))
                     d->reject();
                 else
@@ -279,7 +304,7 @@ protected:
         for (QWidget *top : after.windows)
             if (!before.windows.count(top)) {
                 shoot(top, where + u'-' + name);
-                cut << cutControls(top, where + u'-' + name);
+                cut << cutControlsOnEveryPage(top, where + u'-' + name);
                 top->close();
             }
         // Failing all else, the windows' pictures: a calendar's other view, a sorted tree, a filled-in form.
