@@ -227,9 +227,16 @@ void TfmXESettingsOptions::buildControls()
         case TOptionKind::Radio: {
             auto *holder = new QWidget(box);
             holder->setObjectName(name);
-            auto *line = new QHBoxLayout(holder);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(new QLabel(t(b.caption), holder));
+            // Four or more choices go below their caption: in one row with it they are wider than the page.
+            const bool below = OptionItems(b).size() > 3;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto *line = new QHBoxLayout;
+            if (below)
+                column->addWidget(new QLabel(t(b.caption), holder));
+            else
+                line->addWidget(new QLabel(t(b.caption), holder));
+            column->addLayout(line);
             auto *radios = new QButtonGroup(holder);
             int i = 0;
             for (const QString &item : OptionItems(b)) {

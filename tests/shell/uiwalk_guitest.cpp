@@ -104,7 +104,10 @@ QStringList cutControls(QWidget *root, const QString &where)
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     // A page a user must scroll sideways to reach a control ("Registrieren" beside a long caption).
-    for (QScrollArea *area : root->findChildren<QScrollArea *>())
+    QList<QScrollArea *> areas = root->findChildren<QScrollArea *>();
+    if (auto *area = qobject_cast<QScrollArea *>(root))
+        areas.prepend(area);
+    for (QScrollArea *area : areas)
         if (area->isVisible() && area->horizontalScrollBar()->isVisible() && area->widgetResizable())
             out << QStringLiteral("%1/%2: scrolls sideways").arg(where, area->objectName());
     for (QWidget *c : widgets) {
@@ -149,8 +152,11 @@ QStringList cutControlsOnEveryPage(QWidget *root, const QString &where)
                 continue;
             stack->setCurrentIndex(i);
             QApplication::processEvents();
-            if (stack)
-                out << cutControls(stack->currentWidget(), QStringLiteral("%1/%2[%3]").arg(where, stack->objectName()).arg(i));
+            if (!stack)
+                break;
+            const QString page = QStringLiteral("%1/%2[%3]").arg(where, stack->objectName()).arg(i);
+            shoot(root, page);
+            out << cutControls(stack->currentWidget(), page);
         }
         if (stack)
             stack->setCurrentIndex(was);
