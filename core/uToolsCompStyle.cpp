@@ -653,6 +653,32 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
     }
 }
 
+namespace {
+
+class FileDialogLocalizer : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched); dialog && !dialog->proxyModel())
+                dialog->setProxyModel(new GermanFileColumns(dialog));
+        return false;
+    }
+};
+
+} // namespace
+
+void LocalizeEveryFileDialog()
+{
+    static FileDialogLocalizer *localizer = nullptr;
+    if (!localizer && QCoreApplication::instance()) {
+        localizer = new FileDialogLocalizer(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(localizer);
+    }
+}
+
 void LocalizeSaveDialog(QFileDialog *dialog)
 {
     LocalizeFileDialog(dialog, true);

@@ -437,3 +437,40 @@ TEST(FileDialogs, SizesAndDatesInGerman)
     EXPECT_EQ(date, QStringLiteral("03.12.2026 14:05"));
     dialog.reject();
 }
+
+// Qt's static helpers make their own dialogs: those list German sizes too once the program asked for it.
+TEST(FileDialogs, StaticHelpersListInGermanToo)
+{
+    LocalizeEveryFileDialog();
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("karte.vcf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3 * 1024 * 1024 / 2, 'x'));
+    f.close();
+    QString size;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QAbstractItemModel *m = view ? view->model() : nullptr;
+        for (int r = 0; m && r < m->rowCount(view->rootIndex()); ++r)
+            if (m->index(r, 0, view->rootIndex()).data().toString() == QLatin1String("karte.vcf")) {
+                size = m->index(r, 1, view->rootIndex()).data().toString();
+                seen = true;
+                poll.stop();
+                dialog->reject();
+            }
+    });
+    poll.start();
+    QTimer::singleShot(scaledMs(10000), &poll, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    QFileDialog::getOpenFileName(nullptr, QString(), dir.path(), QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    ASSERT_TRUE(seen) << "the file listed in the dialog";
+    EXPECT_EQ(size, QStringLiteral("1,5 MB"));
+}
