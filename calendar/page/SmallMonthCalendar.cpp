@@ -148,8 +148,10 @@ void TSmallMonthCalendar::updateTexts()
     if (m_today->isHidden() == m_captions.has_value())
         updateGeometry();
     m_today->setVisible(m_captions.has_value());
-    m_prevYear->setVisible(m_captions.has_value());
-    m_nextYear->setVisible(m_captions.has_value());
+    // The year buttons sit in Qt's navigation bar, found by its name; without it there are none.
+    for (QToolButton *b : {m_prevYear, m_nextYear})
+        if (b)
+            b->setVisible(m_captions.has_value());
     if (!m_captions) {
         if (m_grid)
             m_grid->viewport()->update();
@@ -157,8 +159,10 @@ void TSmallMonthCalendar::updateTexts()
     }
     hint("qt_calendar_prevmonth", m_captions->previousMonth);
     hint("qt_calendar_nextmonth", m_captions->nextMonth);
-    m_prevYear->setToolTip(m_captions->previousYear);
-    m_nextYear->setToolTip(m_captions->nextYear);
+    if (m_prevYear && m_nextYear) {
+        m_prevYear->setToolTip(m_captions->previousYear);
+        m_nextYear->setToolTip(m_captions->nextYear);
+    }
     // The month names as the captions spell them, on the button and in its menu.
     if (auto *month = findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"))) {
         month->setText(m_captions->monthNames.value(monthShown() - 1));
