@@ -152,31 +152,27 @@ void TfmXEDialogvCard::ShowCard()
     N->setText(n.FamilyName);
     NickName->setText(n.AdditionalNames);
     FN->setText(msVCard.Identification.FormattedName);
-    for (const TmsAddressRec *a : {&msVCard.DeliveryInfo.Address1, &msVCard.DeliveryInfo.Address2}) {
-        if (!a->hasText())
-            continue;
-        if (a->Attributes & attr(msaHome)) {
-            HomeStrasse->setText(a->Street);
-            Homeort->setText(a->Locality);
-            HomeBundesLand->setText(a->Region);
-            HomePLZ->setText(a->PostalCode);
-            HomeLand->setText(a->Country);
-        }
-        if (a->Attributes & attr(msaWork)) {
-            WorkStrasse->setText(a->Street);
-            WorkOrt->setText(a->Locality);
-            WorkBundesland->setText(a->Region);
-            WorkPLZ->setText(a->PostalCode);
-            WorkLand->setText(a->Country);
-        }
+    const TmsAddressBlocks blocks = CardAddressBlocks(msVCard.DeliveryInfo);
+    if (const TmsAddressRec *a = blocks.home) {
+        HomeStrasse->setText(a->Street);
+        Homeort->setText(a->Locality);
+        HomeBundesLand->setText(a->Region);
+        HomePLZ->setText(a->PostalCode);
+        HomeLand->setText(a->Country);
+    }
+    if (const TmsAddressRec *a = blocks.work) {
+        WorkStrasse->setText(a->Street);
+        WorkOrt->setText(a->Locality);
+        WorkBundesland->setText(a->Region);
+        WorkPLZ->setText(a->PostalCode);
+        WorkLand->setText(a->Country);
     }
     ORG->setText(msVCard.BusinessInfo.Company.Name);
     Titel->setText(msVCard.BusinessInfo.Title);
     QLineEdit *phones[6] = {HOMEVOICE, HOMEFAX, HOMECELLVOICE, WORKVOICE, WORKFAX, WORKCELLVOICE};
-    for (const TmsPhoneRec &ph : msVCard.TelecomInfo.Phone)
-        for (int i = 0; i < 6; ++i)
-            if (!ph.Number.isEmpty() && ph.Attributes == Sets[i])
-                phones[i]->setText(ph.Number);
+    const std::array<QString, 6> numbers = CardPhoneSlots(msVCard.TelecomInfo);
+    for (int i = 0; i < 6; ++i)
+        phones[i]->setText(numbers[i]);
     eMail->setText(msVCard.TelecomInfo.Email1.Address);
     eMailTwo->setText(msVCard.TelecomInfo.Email2.Address);
     Note->setPlainText(msVCard.ExplanatoryInfo.Comment.join(u'\n'));

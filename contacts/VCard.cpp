@@ -4,6 +4,8 @@
 #include "contacts/AddrDataBase.h"
 #include "platform/CodePage.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -447,6 +449,52 @@ bool TmsVCard::SaveToFile(const QString &fileName, QString *error) const
 
 // ---------------------------------------------------------------------------------------------------
 
+std::array<QString, 6> CardPhoneSlots(const TmsTelecomInfo &telecom)
+{
+    std::array<QString, 6> numbers;
+    std::array<bool, 6> exact{};
+    for (const TmsPhoneRec &ph : telecom.Phone)
+        for (int i = 0; i < 6; ++i)
+            if (!ph.Number.isEmpty() && ph.Attributes == PhoneSets[i]) {
+                numbers[i] = ph.Number;
+                exact[i] = true;
+            }
+    for (const TmsPhoneRec &ph : telecom.Phone) {
+        if (ph.Number.isEmpty() || std::find(std::begin(PhoneSets), std::end(PhoneSets), ph.Attributes) != std::end(PhoneSets))
+            continue;
+        const auto has = [&ph](TmsPhoneType t) { return (ph.Attributes & attr(t)) != 0; };
+        const int kind = has(mstFax) ? 1 : (has(mstCellular) || has(mstPager)) ? 2 : 0;
+        const int slot = (has(mstWork) && !has(mstHome) ? 3 : 0) + kind;
+        if (!exact[slot] && numbers[slot].isEmpty())
+            numbers[slot] = ph.Number;
+    }
+    return numbers;
+}
+
+TmsAddressBlocks CardAddressBlocks(const TmsDeliveryInfo &delivery)
+{
+    TmsAddressBlocks blocks;
+    QList<const TmsAddressRec *> untyped;
+    for (const TmsAddressRec *a : {&delivery.Address1, &delivery.Address2}) {
+        if (!a->hasText())
+            continue;
+        const bool home = a->Attributes & attr(msaHome), work = a->Attributes & attr(msaWork);
+        if (home)
+            blocks.home = a;
+        if (work)
+            blocks.work = a;
+        if (!home && !work)
+            untyped << a;
+    }
+    for (const TmsAddressRec *a : untyped) {
+        if (!blocks.home)
+            blocks.home = a;
+        else if (!blocks.work)
+            blocks.work = a;
+    }
+    return blocks;
+}
+
 TmsVCard CardFromContact(const TAddrItem &item)
 {
     TmsVCard card;
@@ -493,30 +541,26 @@ TAddrItem ContactFromCard(const TmsVCard &card, const QString &group)
     item.N = n.FamilyName;
     item.NICKNAME = n.AdditionalNames;
     item.SAVEAS = n.GivenName.isEmpty() ? n.FamilyName : n.GivenName + u' ' + n.FamilyName;
-    for (const TmsAddressRec *a : {&card.DeliveryInfo.Address1, &card.DeliveryInfo.Address2}) {
-        if (!a->hasText())
-            continue;
-        if (a->Attributes & attr(msaHome)) {
-            item.HOMESTREET = a->Street;
-            item.HOMETOWN = a->Locality;
-            item.HOMECOUNTRY = a->Region;
-            item.HOMEZIP = a->PostalCode;
-            item.HOMELAND = a->Country;
-        }
-        if (a->Attributes & attr(msaWork)) {
-            item.WORKSTREET = a->Street;
-            item.WORKTOWN = a->Locality;
-            item.WORKCOUNTRY = a->Region;
-            item.WORKZIP = a->PostalCode;
-            item.WORKLAND = a->Country;
-        }
+    const TmsAddressBlocks blocks = CardAddressBlocks(card.DeliveryInfo);
+    if (const TmsAddressRec *a = blocks.home) {
+        item.HOMESTREET = a->Street;
+        item.HOMETOWN = a->Locality;
+        item.HOMECOUNTRY = a->Region;
+        item.HOMEZIP = a->PostalCode;
+        item.HOMELAND = a->Country;
+    }
+    if (const TmsAddressRec *a = blocks.work) {
+        item.WORKSTREET = a->Street;
+        item.WORKTOWN = a->Locality;
+        item.WORKCOUNTRY = a->Region;
+        item.WORKZIP = a->PostalCode;
+        item.WORKLAND = a->Country;
     }
     item.ORG = card.BusinessInfo.Company.Name;
     item.TITLE = card.BusinessInfo.Title;
-    for (const TmsPhoneRec &ph : card.TelecomInfo.Phone)
-        for (int i = 0; i < 6; ++i)
-            if (!ph.Number.isEmpty() && ph.Attributes == PhoneSets[i])
-                item.*PhoneFields[i] = ph.Number;
+    const std::array<QString, 6> phones = CardPhoneSlots(card.TelecomInfo);
+    for (int i = 0; i < 6; ++i)
+        item.*PhoneFields[i] = phones[i];
     item.EMAIL1 = card.TelecomInfo.Email1.Address;
     item.EMAIL2 = card.TelecomInfo.Email2.Address;
     item.NOTE = card.ExplanatoryInfo.Comment.join(QStringLiteral("\r\n"));

@@ -108,6 +108,18 @@ QString AddressTypeName(int member);
 QString PhoneTypeName(int member);
 QString EmailTypeName(TmsEmailType type);
 
+// The card's phones in the book's six slots (home voice, home fax, home mobile, work voice, work fax,
+// work mobile). A phone whose types are exactly a slot's takes it (a later one replaces an earlier one);
+// any other phone ("CELL" alone, "PREF" added, no type at all) then fills the first free slot its types
+// point to: work when it says WORK, else home; fax for FAX, mobile for CELL or PAGER, else voice.
+std::array<QString, 6> CardPhoneSlots(const TmsTelecomInfo &telecom);
+// The card's addresses as the home and the work block: HOME and WORK choose; an address with neither
+// fills the home block, or the work block when home is taken.
+struct TmsAddressBlocks {
+    const TmsAddressRec *home = nullptr, *work = nullptr;
+};
+TmsAddressBlocks CardAddressBlocks(const TmsDeliveryInfo &delivery);
+
 // The card a contact gives (the inverse of the copy into the book), and the copy: one contact of the
 // given group from the card (the fields that "In Adressbuch kopieren" sets).
 TmsVCard CardFromContact(const TAddrItem &item);

@@ -14,7 +14,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QFontDatabase>
+#include <QIdentityProxyModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -598,11 +600,38 @@ QString InputQueryStyled(const QString &caption, const QString &prompt, const QS
 
 // ---- File dialogs ----
 
+namespace {
+
+// The file list's sizes and dates in German whatever the process locale is: Qt writes them in the system
+// locale, which is English ("bytes", "Dec") under the C locale.
+class GermanFileColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        if (index.column() == 3)
+            return german.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+        if (files->isDir(source))
+            return QIdentityProxyModel::data(index, role);
+        return german.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+    }
+};
+
+} // namespace
+
 void LocalizeFileDialog(QFileDialog *dialog, bool save)
 {
     if (!dialog)
         return;
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!dialog->proxyModel())
+        dialog->setProxyModel(new GermanFileColumns(dialog));
     const QString action = save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen");
     // Qt's own English titles give way to ours; a caller's title stays.
     static const QStringList qtTitles{QStringLiteral("Save As"), QStringLiteral("Open"), QStringLiteral("Find Directory")};
@@ -621,6 +650,32 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
         auto *buddy = dialog->findChild<QWidget *>(QLatin1String(buddyName));
         if (label && buddy)
             label->setBuddy(buddy);
+    }
+}
+
+namespace {
+
+class FileDialogLocalizer : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched); dialog && !dialog->proxyModel())
+                dialog->setProxyModel(new GermanFileColumns(dialog));
+        return false;
+    }
+};
+
+} // namespace
+
+void LocalizeEveryFileDialog()
+{
+    static FileDialogLocalizer *localizer = nullptr;
+    if (!localizer && QCoreApplication::instance()) {
+        localizer = new FileDialogLocalizer(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(localizer);
     }
 }
 

@@ -139,6 +139,9 @@ private:
 // German texts on a file dialog (save: "Speichern" and "Spe&ichern in:", open: "Öffnen").
 void LocalizeFileDialog(QFileDialog *dialog, bool save);
 void LocalizeSaveDialog(QFileDialog *dialog);
+// Every file dialog of the program from now on, also those of Qt's static helpers, gets the German file
+// list (sizes and dates) before it shows.
+void LocalizeEveryFileDialog();
 
 // Styling. Widgets take the role of the designed components: the dynamic property "tag" (int) holds a
 // component's tag.

@@ -1,5 +1,6 @@
 #include "NetStream.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -26,6 +28,28 @@
 namespace Platform {
 
 namespace {
+
+// The resolver's reason in German: the C library's own text follows the process locale (English
+// under C.UTF-8).
+QString resolverErrorText(int rc)
+{
+    switch (rc) {
+    case EAI_NONAME: return QStringLiteral("Name unbekannt");
+#ifdef EAI_NODATA
+    case EAI_NODATA: return QStringLiteral("keine Adresse zu diesem Namen");
+#endif
+    case EAI_AGAIN: return QStringLiteral("Namensdienst zurzeit nicht erreichbar");
+    case EAI_FAIL: return QStringLiteral("Namensdienst meldet einen Fehler");
+    case EAI_FAMILY:
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+        return QStringLiteral("keine Adresse der gesuchten Art");
+    case EAI_MEMORY: return QStringLiteral("zu wenig Speicher");
+    default: return QStringLiteral("Fehler %1 der Namensauflösung").arg(rc);
+    }
+}
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,17 +70,15 @@ QString x509Name(X509_NAME *name)
     return text;
 }
 
+// A certificate's time as local German date and time (OpenSSL's own print is English: "Dec  1 ... GMT").
 QString asn1Time(const ASN1_TIME *t)
 {
-    if (!t)
+    tm parts{};
+    if (!t || ASN1_TIME_to_tm(t, &parts) != 1)
         return QString();
-    BIO *bio = BIO_new(BIO_s_mem());
-    ASN1_TIME_print(bio, t);
-    char *data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    QString text = QString::fromLatin1(data, int(n));
-    BIO_free(bio);
-    return text;
+    const QDateTime utc(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
+                        QTime(parts.tm_hour, parts.tm_min, parts.tm_sec), Qt::UTC);
+    return utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
 // The certificate's SHA-256 fingerprint as hex pairs joined by ":" (as openssl x509 -fingerprint shows it).
@@ -350,8 +372,7 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
     const int rc = getaddrinfo(target.toUtf8().constData(), service.constData(), &hints, &list);
     if (rc != 0 || !list)
         return fail(Error::HostNotFound,
-                    QStringLiteral("Der Server \"%1\" wurde nicht gefunden (%2).")
-                        .arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
+                    QStringLiteral("Der Server \"%1\" wurde nicht gefunden (%2).").arg(host, resolverErrorText(rc)));
 
     QString lastError;
     Error lastKind = Error::Connect;

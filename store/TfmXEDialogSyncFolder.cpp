@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QEvent>
+#include <QResizeEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +67,9 @@ TfmXEDialogSyncFolder::TfmXEDialogSyncFolder(QWidget *owner) : QDialog(owner)
     aSelectFolder->setObjectName(QStringLiteral("aSelectFolder"));
     sourceLayout->addWidget(aSelectFolder);
     pages->addWidget(source);
+    // The pages do not pass on the wrapped intro's height for a width: it is kept as the page's
+    // minimum, so the path below never covers its last lines.
+    source->installEventFilter(this);
 
     auto *dest = new QWidget(pages);
     dest->setObjectName(QStringLiteral("Ziel"));
@@ -224,4 +229,16 @@ void TfmXEDialogSyncFolder::RunFolderSync()
         }
         Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, kReloadList, selected);
     }
+}
+
+bool TfmXEDialogSyncFolder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == lIntro->parentWidget()) {
+        // The page's layout places the intro after this event: its width follows from the new size.
+        const QMargins m = lIntro->parentWidget()->layout()->contentsMargins();
+        const int needed = lIntro->heightForWidth(static_cast<QResizeEvent *>(event)->size().width() - m.left() - m.right());
+        if (needed > 0 && lIntro->minimumHeight() != needed)
+            lIntro->setMinimumHeight(needed);
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -38,6 +38,9 @@ public:
     QTextEdit *RE;
     QPushButton *btnBack, *btnNext, *btnFinish, *btnCancel;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QStringList m_files;
     bool m_cancel = false;

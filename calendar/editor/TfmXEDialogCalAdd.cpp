@@ -1,5 +1,7 @@
 #include "calendar/editor/TfmXEDialogCalAdd.h"
 
+#include "calendar/editor/HeaderPicture.h"
+
 #include "calendar/VCalendar.h"
 #include "calendar/editor/AppointmentEditing.h"
 #include "calendar/editor/RecurrenceDialog.h"
@@ -42,15 +44,6 @@ QIcon colourSquare(const QColor &c)
     p.setBrush(c);
     p.drawRect(0, 0, 13, 13);
     return QIcon(pm);
-}
-
-// The header's pictures as symbols: a label has no picture container.
-QString displayHtml(QString html)
-{
-    html.replace(QLatin1String("<IMG src=\"clock\">"), QStringLiteral("&#x23F0;"));
-    html.replace(QLatin1String("<IMG src=\"calendar\">"), QStringLiteral("&#x1F4C5;"));
-    html.replace(QLatin1String("<IMG src=\"caution\">"), QStringLiteral("&#x26A0;"));
-    return html;
 }
 
 // The gap of a new end after the start, in minutes: round(GapFromTo / 2 × HourDivider) steps.
@@ -161,7 +154,12 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
     aCancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     aCancel->setObjectName(QStringLiteral("aCancel"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(HTMLStaticText1);
+    auto *headerRow = new QHBoxLayout;
+    HeaderPicture = new QLabel(this);
+    HeaderPicture->setObjectName(QStringLiteral("HeaderPicture"));
+    headerRow->addWidget(HeaderPicture);
+    headerRow->addWidget(HTMLStaticText1, 1);
+    column->addLayout(headerRow);
     column->addWidget(Pages, 1);
     column->addWidget(buttons);
 
@@ -192,6 +190,8 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
         fromChosen();
         UpdateHeader();
     });
+    // A typed time moves the appointment too.
+    connect(cbFromTime, &QComboBox::editTextChanged, this, [this] { UpdateHeader(); });
     connect(cbToTime, &QComboBox::activated, this, [this] { toChosen(); });
     connect(cbAlarmIndex, &QComboBox::activated, this, [this] { m_leadTouched = true; });
     connect(cbAlarmChecked, &QCheckBox::toggled, this, [this] { updateControls(); });
@@ -408,7 +408,8 @@ void TfmXEDialogCalAdd::UpdateHeader()
     const THeader h = AppointmentHeader(m_mode != 0, moment, holiday);
     setWindowTitle(h.caption);
     m_headerHtml = h.html;
-    HTMLStaticText1->setText(displayHtml(h.html));
+    HeaderPicture->setPixmap(EditorHeaderPicture(HeaderPictureName(h.html)));
+    HTMLStaticText1->setText(HeaderWithoutPicture(h.html));
 }
 
 void TfmXEDialogCalAdd::showEvent(QShowEvent *event)

@@ -49,6 +49,7 @@ public:
     TNkIniComboBox *cbLocation;
     QPushButton *cRecurrency, *aOk, *aCancel;
     QLabel *HTMLStaticText1;
+    QLabel *HeaderPicture; // the header line's picture
     QTextEdit *Notes;
 
 protected:

@@ -1,5 +1,7 @@
 #include "calendar/editor/TfmXEDialogCalAddToDo.h"
 
+#include "calendar/editor/HeaderPicture.h"
+
 #include "calendar/CalendarCaptions.h"
 #include "core/Translation.h"
 
@@ -19,16 +21,6 @@
 #include <QVBoxLayout>
 
 TfmXEDialogCalAddToDo *fmXEDialogCalAddToDo = nullptr;
-
-namespace {
-QString toDoDisplayHtml(QString html)
-{
-    html.replace(QLatin1String("<IMG src=\"clock\">"), QStringLiteral("&#x23F0;"));
-    html.replace(QLatin1String("<IMG src=\"calendar\">"), QStringLiteral("&#x1F4C5;"));
-    html.replace(QLatin1String("<IMG src=\"caution\">"), QStringLiteral("&#x26A0;"));
-    return html;
-}
-} // namespace
 
 TfmXEDialogCalAddToDo::TfmXEDialogCalAddToDo(QWidget *parent) : QDialog(parent)
 {
@@ -93,7 +85,12 @@ TfmXEDialogCalAddToDo::TfmXEDialogCalAddToDo(QWidget *parent) : QDialog(parent)
     aOk->setObjectName(QStringLiteral("aOk"));
     aCancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     auto *column = new QVBoxLayout(this);
-    column->addWidget(HTMLStaticText1);
+    auto *headerRow = new QHBoxLayout;
+    HeaderPicture = new QLabel(this);
+    HeaderPicture->setObjectName(QStringLiteral("HeaderPicture"));
+    headerRow->addWidget(HeaderPicture);
+    headerRow->addWidget(HTMLStaticText1, 1);
+    column->addLayout(headerRow);
     column->addWidget(pages, 1);
     column->addWidget(buttons);
 
@@ -133,7 +130,8 @@ void TfmXEDialogCalAddToDo::fill(const TToDoItem &t, bool existing)
     const THeader h = ToDoHeader(existing, DueDate->date());
     setWindowTitle(h.caption);
     m_headerHtml = h.html;
-    HTMLStaticText1->setText(toDoDisplayHtml(h.html));
+    HeaderPicture->setPixmap(EditorHeaderPicture(HeaderPictureName(h.html)));
+    HTMLStaticText1->setText(HeaderWithoutPicture(h.html));
 }
 
 void TfmXEDialogCalAddToDo::store(TToDoItem &t) const

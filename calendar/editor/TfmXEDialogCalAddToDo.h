@@ -33,6 +33,7 @@ public:
     QProgressBar *CompBar;
     QCheckBox *cbComplete;
     QLabel *HTMLStaticText1;
+    QLabel *HeaderPicture; // the header line's picture
     QTextEdit *Notes;
     QPushButton *aOk, *aCancel;
 

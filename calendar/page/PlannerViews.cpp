@@ -496,9 +496,11 @@ void TPlannerMonthView::paintEvent(QPaintEvent *)
     const QDate first = firstShownDay();
     const int w = (width() - weekColumnWidth()) / 7;
     p.setPen(Qt::darkGray);
+    const auto captions = MonthCaptions(LanguageIndex);
+    if (weekColumnWidth() > 0 && captions)
+        p.drawText(QRect(0, 0, weekColumnWidth(), MonthHeader), Qt::AlignCenter, captions->weekColumn);
     for (int c = 0; c < 7; ++c) {
         const int dow = (m_firstWeekday - 1 + c) % 7 + 1;
-        const auto captions = MonthCaptions(LanguageIndex);
         const QString name = captions && captions->dayNames.size() == 7 ? captions->dayNames[dow - 1] : l.dayName(dow, QLocale::LongFormat);
         p.drawText(QRect(weekColumnWidth() + c * w, 0, w, MonthHeader), Qt::AlignCenter, name);
     }

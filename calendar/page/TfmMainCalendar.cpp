@@ -9,8 +9,9 @@
 #include "calendar/online/TfmXEDialogCalSync.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
-#include "core/OnlineHelp.h"
+#include "calendar/page/SmallMonthCalendar.h"
 #include "core/FileTools.h"
+#include "core/OnlineHelp.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
 #include "core/UnitStates.h"
@@ -136,7 +137,7 @@ TfmMainCalendar::TfmMainCalendar(QWidget *parent) : QWidget(parent)
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
     auto *left = new QVBoxLayout(PanelLeft);
     left->setContentsMargins(2, 2, 2, 2);
-    PlannerCalendar = new QCalendarWidget(PanelLeft);
+    PlannerCalendar = new TSmallMonthCalendar(PanelLeft);
     PlannerCalendar->setObjectName(QStringLiteral("PlannerCalendar"));
     PlannerCalendar->setLocale(LanguageIndex == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
                                                   : QLocale(QLocale::German, QLocale::Germany));
@@ -530,6 +531,10 @@ void TfmMainCalendar::ApplyViewSwitches()
 
 void TfmMainCalendar::ApplyLanguage()
 {
+    PlannerCalendar->setLocale(LanguageIndex == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                  : QLocale(QLocale::German, QLocale::Germany));
+    PlannerCalendar->applyCaptions(MonthCaptions(LanguageIndex));
+    PlannerMonthView->update();
     ToDoModel->setHorizontalHeaderLabels(toDoColumns());
     if (CalDM)
         CalDM->LoadCategories();

@@ -13,6 +13,7 @@
 
 class QAction;
 class QCalendarWidget;
+class TSmallMonthCalendar;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -91,7 +92,7 @@ public:
 
     // Controls by their design names.
     QWidget *PanelLeft;
-    QCalendarWidget *PlannerCalendar;
+    TSmallMonthCalendar *PlannerCalendar;
     QWidget *PanelEvents;
     QTreeWidget *EventsLV;
     QComboBox *cbAppointmentEvents;

@@ -5,6 +5,7 @@
 #include "platform/NetStream.h"
 #include "platform/SaveFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +20,23 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <ctime>
 #include <memory>
 
 namespace Smime {
 
 namespace {
+
+// A certificate's time as local German date and time (OpenSSL's own print is English).
+QByteArray certificateTime(const ASN1_TIME *t)
+{
+    tm parts{};
+    if (!t || ASN1_TIME_to_tm(t, &parts) != 1)
+        return QByteArray();
+    const QDateTime utc(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
+                        QTime(parts.tm_hour, parts.tm_min, parts.tm_sec), Qt::UTC);
+    return utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")).toUtf8();
+}
 
 template <class T, void (*F)(T *)> struct Free
 {
@@ -526,9 +539,9 @@ QString describe(const QString &address)
     BIO_puts(out.get(), "\nAussteller: ");
     X509_NAME_print_ex(out.get(), X509_get_issuer_name(cert.get()), 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
     BIO_puts(out.get(), "\nGültig von: ");
-    ASN1_TIME_print(out.get(), X509_get0_notBefore(cert.get()));
+    BIO_puts(out.get(), certificateTime(X509_get0_notBefore(cert.get())).constData());
     BIO_puts(out.get(), "\nGültig bis: ");
-    ASN1_TIME_print(out.get(), X509_get0_notAfter(cert.get()));
+    BIO_puts(out.get(), certificateTime(X509_get0_notAfter(cert.get())).constData());
     BIO_puts(out.get(), "\nE-Mail: ");
     BIO_puts(out.get(), emailOf(cert.get()).toUtf8().constData());
     unsigned char md[EVP_MAX_MD_SIZE];

@@ -164,6 +164,7 @@ TOnlineContact OnlineContactFromJson(const QJsonObject &o)
     c.location = s("location");
     c.website = s("website");
     c.updated = QDateTime::fromString(s("updated"), Qt::ISODate);
+    c.favorite = o.value(QStringLiteral("favorite")).toBool();
     return c;
 }
 

@@ -27,6 +27,7 @@ struct TOnlineContact
     // The profile's extras (one contact's own request).
     QString gender, location, website;
     QDateTime updated;
+    bool favorite = false; // marked as a favourite at the service
 };
 
 TOnlineContact OnlineContactFromJson(const QJsonObject &o);

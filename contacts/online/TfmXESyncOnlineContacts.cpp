@@ -5,7 +5,12 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/OnlineAuth.h"
 
+#include <QAbstractProxyModel>
+#include <QComboBox>
 #include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
@@ -42,6 +47,66 @@ QString listCaptionOf(TOnlineContactService s)
     }
     return QStringLiteral("Windows Live Kontakte");
 }
+
+// Roles of a listed contact's columns besides its name.
+constexpr int BirthdayRole = Qt::UserRole + 1, FavoriteRole = Qt::UserRole + 2, GenderRole = Qt::UserRole + 3;
+
+// The one-column contact list shown with the columns "Name", "Birthday", "Favorite" and "Gender": the
+// name column is the list's own (with its check box), the others read the row's roles.
+class LiveColumns : public QAbstractProxyModel
+{
+public:
+    explicit LiveColumns(QAbstractItemModel *source, QObject *parent) : QAbstractProxyModel(parent)
+    {
+        setSourceModel(source);
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+        connect(source, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
+        connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+            emit dataChanged(index(from.row(), 0), index(to.row(), 3));
+        });
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column > 3 ? QModelIndex() : createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex &) const override { return {}; }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : sourceModel()->rowCount(); }
+    int columnCount(const QModelIndex & = {}) const override { return 4; }
+    QModelIndex mapToSource(const QModelIndex &proxy) const override
+    {
+        return proxy.isValid() && proxy.column() == 0 ? sourceModel()->index(proxy.row(), 0) : QModelIndex();
+    }
+    QModelIndex mapFromSource(const QModelIndex &source) const override
+    {
+        return source.isValid() ? index(source.row(), 0) : QModelIndex();
+    }
+    QVariant data(const QModelIndex &proxy, int role) const override
+    {
+        if (!proxy.isValid() || proxy.column() == 0)
+            return QAbstractProxyModel::data(proxy, role);
+        if (role != Qt::DisplayRole)
+            return {};
+        return sourceModel()->index(proxy.row(), 0).data(Qt::UserRole + proxy.column());
+    }
+    Qt::ItemFlags flags(const QModelIndex &proxy) const override
+    {
+        return proxy.column() == 0 ? QAbstractProxyModel::flags(proxy) : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char *const names[] = {"Name", "Birthday", "Favorite", "Gender"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromLatin1(names[section]);
+        return {};
+    }
+};
 
 } // namespace
 
@@ -127,10 +192,13 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
         middle->addLayout(right, 1);
     } else {
         middle->addLayout(listColumn, 1);
-        if (service == TOnlineContactService::Google)
+        if (service == TOnlineContactService::Google) {
             middle->addWidget(buildGooglePanel());
-        else
+        } else {
             imgPicture->setVisible(false);
+            listColumn->addWidget(buildLivePanel(), 1);
+            middle->addWidget(gbNewContact);
+        }
     }
     layout->addLayout(middle, 1);
     pbProgress = new QProgressBar(this);
@@ -154,7 +222,7 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
     bottom->addStretch();
     bottom->addWidget(bClose);
     layout->addLayout(bottom);
-    resize(service == TOnlineContactService::Live ? 560 : 820, 520);
+    resize(service == TOnlineContactService::Live ? 760 : 820, 520);
     m_net = new QNetworkAccessManager(this);
 
     m_access = new Platform::OnlineAccess(Platform::onlineService(m_section), this);
@@ -297,6 +365,11 @@ void TfmXESyncOnlineContacts::LoadContacts()
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
             item->setData(Qt::UserRole, int(m_contacts.size()));
+            if (c.birthday.isValid())
+                item->setData(BirthdayRole, QStringLiteral("%1/%2").arg(c.birthday.date().day()).arg(c.birthday.date().month()));
+            item->setData(FavoriteRole, c.favorite ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+            item->setData(GenderRole, c.gender == QLatin1String("female") ? QStringLiteral("weiblich")
+                                      : c.gender == QLatin1String("male") ? QStringLiteral("männlich") : QString());
             m_contacts << c;
         }
         lInfo->setText(QStringLiteral("Seite %1 gelesen: %2 Kontakte").arg(page).arg(m_contacts.size()));
@@ -402,6 +475,42 @@ QWidget *TfmXESyncOnlineContacts::buildGooglePanel()
     return panel;
 }
 
+QWidget *TfmXESyncOnlineContacts::buildLivePanel()
+{
+    // The columns over the same rows: checking, "Alle markieren" and the import stay the list's.
+    lvContacts->setVisible(false);
+    tvLiveContacts = new QTreeView(this);
+    tvLiveContacts->setObjectName(QStringLiteral("tvLiveContacts"));
+    tvLiveContacts->setRootIsDecorated(false);
+    tvLiveContacts->setUniformRowHeights(true);
+    tvLiveContacts->setModel(new LiveColumns(lvContacts->model(), tvLiveContacts));
+    tvLiveContacts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 4; ++c)
+        tvLiveContacts->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    connect(tvLiveContacts->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { lvContacts->setCurrentRow(current.isValid() ? current.row() : -1); });
+
+    gbNewContact = new QGroupBox(QStringLiteral("New Contact"), this);
+    gbNewContact->setObjectName(QStringLiteral("gbNewContact"));
+    auto *form = new QFormLayout(gbNewContact);
+    const auto field = [this, form](QLineEdit *&edit, const char *name, const QString &caption) {
+        edit = new QLineEdit(gbNewContact);
+        edit->setObjectName(QLatin1String(name));
+        edit->setReadOnly(true);
+        form->addRow(caption, edit);
+    };
+    field(eFirstName, "eFirstName", QStringLiteral("First name:"));
+    field(eLastName, "eLastName", QStringLiteral("Last name:"));
+    cbGender = new QComboBox(gbNewContact);
+    cbGender->setObjectName(QStringLiteral("cbGender"));
+    cbGender->addItems({QStringLiteral("Nicht angegeben"), QStringLiteral("Weiblich"), QStringLiteral("Männlich")});
+    cbGender->setEnabled(false);
+    form->addRow(QStringLiteral("Gender:"), cbGender);
+    field(eBirthday, "eBirthday", QStringLiteral("Birthday:"));
+    form->addRow(QString(), new QLabel(QStringLiteral("(dd/MM)"), gbNewContact));
+    return tvLiveContacts;
+}
+
 QWidget *TfmXESyncOnlineContacts::buildProfileBox()
 {
     gbProfile = new QGroupBox(QStringLiteral("Profil"), this);
@@ -496,6 +605,11 @@ void TfmXESyncOnlineContacts::clearDetails()
     for (QLabel *l : {lName, lBirthday, lLocation, lGender, lWebsite, lUpdated})
         if (l)
             l->clear();
+    for (QLineEdit *e : {eFirstName, eLastName, eBirthday})
+        if (e)
+            e->clear();
+    if (cbGender)
+        cbGender->setCurrentIndex(0);
     // The member is dropped before the abort, so the aborted reply's handler knows it is stale.
     for (QNetworkReply **r : {&m_profileReply, &m_pictureReply})
         if (QNetworkReply *reply = std::exchange(*r, nullptr))
@@ -543,6 +657,14 @@ void TfmXESyncOnlineContacts::ShowContact(int index)
     if (m_service == TOnlineContactService::Google) {
         lvContactGroups->addItems(OnlineGroupTitles(c, m_groups));
         showPicture(c.photo);
+        return;
+    }
+    if (m_service == TOnlineContactService::Live) {
+        eFirstName->setText(c.firstName);
+        eLastName->setText(c.lastName);
+        cbGender->setCurrentIndex(c.gender == QLatin1String("female") ? 1 : c.gender == QLatin1String("male") ? 2 : 0);
+        if (c.birthday.isValid())
+            eBirthday->setText(c.birthday.toString(QStringLiteral("dd.MM")));
         return;
     }
     if (m_service != TOnlineContactService::Facebook || !m_connected)

@@ -7,7 +7,9 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QGroupBox;
+class QLineEdit;
 class QLabel;
 class QListView;
 class QListWidget;
@@ -15,6 +17,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QPushButton;
+class QTreeView;
 class QTreeWidget;
 class TContactListModel;
 namespace Platform {
@@ -66,6 +69,12 @@ public:
     QListView *lvLocalAddresses = nullptr;
     TContactListModel *localModel = nullptr;
     QPushButton *bExport = nullptr;
+    // Windows Live: the list with its columns (the same rows as lvContacts, which it stands in for) and
+    // the clicked contact in "New Contact".
+    QTreeView *tvLiveContacts = nullptr;
+    QGroupBox *gbNewContact = nullptr;
+    QLineEdit *eFirstName = nullptr, *eLastName = nullptr, *eBirthday = nullptr;
+    QComboBox *cbGender = nullptr;
     // The picture of the clicked contact (Google, Facebook)
     QLabel *imgPicture = nullptr;
     QSize pictureSize() const { return m_pictureSize; } // of the picture shown, unscaled; empty when none
@@ -80,6 +89,7 @@ private:
     QWidget *buildGooglePanel();
     QWidget *buildProfileBox();
     QWidget *buildLocalPanel();
+    QWidget *buildLivePanel();
     void showPicture(const QUrl &url);
     void clearDetails();
     void fillLocalGroups();

@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -38,6 +40,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -189,6 +192,8 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
     connect(lvAddresses->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfmMainContacts8::updateActions);
     connect(lvAddresses->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmMainContacts8::updateActions);
     connect(qApp, &QApplication::focusChanged, this, [this] { updateActions(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{tvGruppe, AdvPL, lvAddresses, CLAddresses, AdvCBSort})
+        w->installEventFilter(this);
 
     setCardPage(true);
     SetGlobalBook(States.GlobalAddressBook);
@@ -280,9 +285,8 @@ void TfmMainContacts8::buildRibbon()
     page("Start", QStringLiteral("Start"), {cNeu, cProperty, cDelete, cNewMail, cSearch, cNeuAddrList, cPropertyAddrList});
     page("Kontakt", QStringLiteral("Kontakt"), {cGroups, cAddrCopy, cAddrMove, cCopyAdress, cShowProperty});
     page("Ansicht", QStringLiteral("Ansicht"), {aViewStyle, aEditColumns, cBookOwn, cBookGlobal});
-    page("Import", QStringLiteral("Import"), {cImportCVS, cImportvCard, cImportOutlook, cSyncGoogleContacts, cSyncLiveContacts,
-                                              cSyncFaceBookContacts});
-    cSyncFaceBookContacts->setVisible(false); // the ribbon keeps its Facebook button hidden
+    // Facebook has no ribbon button; the command is in the page's menu.
+    page("Import", QStringLiteral("Import"), {cImportCVS, cImportvCard, cImportOutlook, cSyncGoogleContacts, cSyncLiveContacts});
     page("Extra", QStringLiteral("Extra"), {cHelp, aPreviewHelpFAQ});
     MenuPager->setCurrentIndex(1);
 
@@ -357,6 +361,51 @@ void TfmMainContacts8::buildRibbon()
     });
     connect(cHelp, &QAction::triggered, this, [this] { ShowHelpTopic(HelpContext, this); });
     connect(aPreviewHelpFAQ, &QAction::triggered, this, [] { Services().mainCommand(650, 653, false); });
+    buildMainMenu();
+}
+
+void TfmMainContacts8::buildMainMenu()
+{
+    // The ribbon's pages as submenus, in the ribbon's order; "Import" also holds Facebook.
+    PMMainMenu = new QMenu(this);
+    PMMainMenu->setObjectName(QStringLiteral("PMMainMenu"));
+    for (int i = 0; i < MenuPager->count(); ++i) {
+        auto *bar = qobject_cast<QToolBar *>(MenuPager->widget(i));
+        if (!bar)
+            continue;
+        QMenu *sub = PMMainMenu->addMenu(MenuPager->tabText(i));
+        sub->setObjectName(QStringLiteral("PMMain") + bar->objectName());
+        sub->addActions(bar->actions());
+        if (bar->objectName() == QLatin1String("Import"))
+            sub->addAction(cSyncFaceBookContacts);
+    }
+    MainMenuButton = new QToolButton(MenuPager);
+    MainMenuButton->setObjectName(QStringLiteral("MainMenuButton"));
+    MainMenuButton->setText(QStringLiteral("Menü"));
+    MainMenuButton->setAutoRaise(true);
+    connect(MainMenuButton, &QToolButton::clicked, this, [this] { PMMainMenu->popup(QCursor::pos()); });
+    MenuPager->setCornerWidget(MainMenuButton, Qt::TopRightCorner);
+}
+
+// Enter without Shift, Ctrl or Alt anywhere on the page (its lists and group panel too) starts a new
+// contact, as the page's own keyboard way to "Neu".
+bool TfmMainContacts8::newOnEnter(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    if (cNeu->isEnabled())
+        cNeu->trigger();
+    return true;
+}
+
+void TfmMainContacts8::keyPressEvent(QKeyEvent *event)
+{
+    if (!newOnEnter(event))
+        QWidget::keyPressEvent(event);
 }
 
 // ---- fills
@@ -634,6 +683,9 @@ void TfmMainContacts8::moveDropped(const QList<qint32> &ids, const QString &grou
 
 bool TfmMainContacts8::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == tvGruppe || watched == AdvPL || watched == lvAddresses || watched == CLAddresses || watched == AdvCBSort)
+        && newOnEnter(event))
+        return true;
     const bool tree = watched == tvGruppe->viewport(), list = watched == AdvPL->viewport();
     if (tree || list) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {

@@ -12,11 +12,14 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QListView;
 class QListWidget;
+class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolBar;
+class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -62,6 +65,8 @@ public:
     QTreeView *lvAddresses;
     QComboBox *AdvCBSort;
     QTabWidget *MenuPager;
+    QToolButton *MainMenuButton; // "Menü": the ribbon's commands as a menu
+    QMenu *PMMainMenu;
     TContactListModel *Model;
     TContactCardDelegate *CardDelegate;
 
@@ -75,9 +80,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildRibbon();
+    void buildMainMenu();
+    bool newOnEnter(QEvent *event);
     void onFilled();
     void rebuildGroups();
     void headerClicked(int column);

@@ -29,6 +29,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -290,6 +291,11 @@ TfmXEDialogTemplateAdd::TfmXEDialogTemplateAdd(TPatterns &patterns, QWidget *par
     lvTemplate->setRootIsDecorated(false);
     for (const TPattern &p : m_patterns.Items)
         new QTreeWidgetItem(lvTemplate, {p.text, p.name});
+    // Both columns as wide as their texts, and the list wide enough for both: a cut name is no use.
+    lvTemplate->resizeColumnToContents(0);
+    lvTemplate->resizeColumnToContents(1);
+    lvTemplate->setMinimumWidth(lvTemplate->header()->length() + 2 * lvTemplate->frameWidth()
+                                + lvTemplate->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
     middle->addWidget(lvTemplate, 1);
     layout->addLayout(middle, 1);
     status = new QLabel(this);

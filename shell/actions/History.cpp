@@ -96,7 +96,9 @@ THistory::THistory(TfmBrisel *window) : QObject(window), m_window(window)
     setObjectName(QStringLiteral("History"));
     m_menu = new QMenu(window);
     m_menu->setObjectName(QStringLiteral("PMWizardBackForward"));
-    m_back = new QAction(QString(), window);
+    // The button shows no caption, only its arrow; the action carries its hint as its text, so that a
+    // menu (the tool bar's overflow) names it.
+    m_back = new QAction(QStringLiteral("vorherige Nachricht anzeigen"), window);
     m_back->setObjectName(QStringLiteral("aWizardBack"));
     m_back->setToolTip(QStringLiteral("vorherige Nachricht anzeigen"));
     m_back->setIcon(window->style()->standardIcon(QStyle::SP_ArrowBack));
@@ -111,6 +113,11 @@ THistory::THistory(TfmBrisel *window) : QObject(window), m_window(window)
                 if (auto *button = qobject_cast<QToolButton *>(start->widgetForAction(a))) {
                     button->setMenu(m_menu);
                     button->setPopupMode(QToolButton::MenuButtonPopup);
+                    if (a == m_back) {
+                        // Stays a bare arrow whatever caption style the bar takes later.
+                        QObject::disconnect(start, &QToolBar::toolButtonStyleChanged, button, nullptr);
+                        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                    }
                 }
     if (TMailListPane *list = window->listPane())
         connect(list, &TMailListPane::selectedMailChanged, this, [this, list](TTreeNode *folder, int row, qint32 position) {

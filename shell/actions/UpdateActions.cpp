@@ -30,8 +30,13 @@ void InstallUpdateActions(TfmBrisel *window)
             extras->addAction(history);
         }
     if (window->PMMainMenu) {
-        QMenu *help = window->PMMainMenu->addMenu(QStringLiteral("Hilfe"));
-        help->setObjectName(QStringLiteral("PMMainHelp"));
+        // One "Hilfe" in the main menu: the view commands' help menu when it is there already.
+        QMenu *help = window->PMMainMenu->findChild<QMenu *>(QStringLiteral("PMHelp"), Qt::FindDirectChildrenOnly);
+        if (!help) {
+            help = window->PMMainMenu->addMenu(QStringLiteral("Hilfe"));
+            help->setObjectName(QStringLiteral("PMHelp"));
+        }
+        help->addSeparator();
         help->addAction(update);
         help->addAction(history);
     }

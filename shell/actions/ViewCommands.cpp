@@ -280,10 +280,16 @@ void InstallViewCommands(TfmBrisel *w)
         QAction *before = main->actions().value(0);
         main->insertAction(before, note);
         main->insertAction(before, all);
-        QMenu *helpMenu = main->addMenu(QStringLiteral("Hilfe"));
-        helpMenu->setObjectName(QStringLiteral("PMHelp"));
-        for (QAction *a : {help, faq, web, info})
-            helpMenu->addAction(a);
+        // One "Hilfe" in the main menu: the update commands may have opened it already.
+        QMenu *helpMenu = main->findChild<QMenu *>(QStringLiteral("PMHelp"), Qt::FindDirectChildrenOnly);
+        QAction *first = nullptr;
+        if (!helpMenu) {
+            helpMenu = main->addMenu(QStringLiteral("Hilfe"));
+            helpMenu->setObjectName(QStringLiteral("PMHelp"));
+        } else {
+            first = helpMenu->actions().value(0);
+        }
+        helpMenu->insertActions(first, {help, faq, web, info});
     }
     UpdateMenuSymbol(w);
 }

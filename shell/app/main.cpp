@@ -49,6 +49,7 @@ QString exceptionClassName(const std::exception &e)
 int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList &arguments)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    LocalizeEveryFileDialog();
     TfmDataModule dataModule;
     TfmDataModule48 dataModule48;
     ScopedShellServices services;

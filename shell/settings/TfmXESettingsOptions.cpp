@@ -17,6 +17,7 @@
 #include "shell/settings/SoundEffect.h"
 #include "shell/settings/TfmXEProxyDlg.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -226,9 +227,16 @@ void TfmXESettingsOptions::buildControls()
         case TOptionKind::Radio: {
             auto *holder = new QWidget(box);
             holder->setObjectName(name);
-            auto *line = new QHBoxLayout(holder);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(new QLabel(t(b.caption), holder));
+            // Four or more choices go below their caption: in one row with it they are wider than the page.
+            const bool below = OptionItems(b).size() > 3;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto *line = new QHBoxLayout;
+            if (below)
+                column->addWidget(new QLabel(t(b.caption), holder));
+            else
+                line->addWidget(new QLabel(t(b.caption), holder));
+            column->addLayout(line);
             auto *radios = new QButtonGroup(holder);
             int i = 0;
             for (const QString &item : OptionItems(b)) {
@@ -252,7 +260,10 @@ void TfmXESettingsOptions::buildControls()
                 grid->addWidget(new QLabel(t(b.caption), box), row, 0);
             auto *button = new QPushButton(box);
             button->setObjectName(name);
-            button->setMaximumWidth(80);
+            // Narrow for a colour swatch, but wide enough for "Automatisch" in the font it gets.
+            button->setText(QStringLiteral("Automatisch"));
+            button->setMaximumWidth(std::max(80, button->sizeHint().width()));
+            button->setText(QString());
             grid->addWidget(button, row, 1);
             connect(button, &QPushButton::clicked, this, [this, button] { pickColour(button); });
             break;

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -248,4 +251,66 @@ TEST_F(AppointmentEditor, ToDoSubjectLimitAndOverdueLine)
     out.Subject = QString(50, u'y');
     ASSERT_GE(StoreToDo(*CalDM, out), 0);
     EXPECT_EQ(ReadToDo(*CalDM, 0).Subject.size(), 40);
+}
+
+// The header lines show a picture of their own, not a symbol character a font may lack: one for a new
+// to-do, one for an existing one and a warning for an overdue one, each drawn, each different.
+TEST_F(AppointmentEditor, HeaderPicturesNeedNoSymbolFont)
+{
+    const auto symbolFree = [](const QString &text) {
+        for (QChar c : text)
+            if (c.unicode() >= 0x2000 || c.isSurrogate())
+                return false;
+        return true;
+    };
+    const auto ink = [](const QPixmap &pm) {
+        const QImage image = pm.toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qAlpha(image.pixel(x, y)) > 0;
+        return n;
+    };
+    QList<QImage> pictures;
+    for (const auto &[days, existing] : {std::pair{0, false}, std::pair{0, true}, std::pair{-3, true}}) {
+        TfmXEDialogCalAddToDo d;
+        TToDoItem t;
+        t.DueDate = QDateTime(QDate::currentDate().addDays(days), QTime(0, 0));
+        d.fill(t, existing);
+        EXPECT_TRUE(symbolFree(d.HTMLStaticText1->text())) << d.HTMLStaticText1->text().toStdString();
+        EXPECT_FALSE(d.HTMLStaticText1->text().contains("IMG", Qt::CaseInsensitive));
+        EXPECT_GT(ink(d.HeaderPicture->pixmap()), 40) << days << existing;
+        pictures << d.HeaderPicture->pixmap().toImage();
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    TPlannerItem item;
+    item.Start = QDateTime(QDate::currentDate().addDays(-1), QTime(10, 0));
+    TfmXEDialogCalAdd e;
+    e.FillForMode(0, &item);
+    e.UpdateHeader();
+    EXPECT_TRUE(symbolFree(e.HTMLStaticText1->text())) << e.HTMLStaticText1->text().toStdString();
+    EXPECT_EQ(e.HeaderPicture->pixmap().toImage(), pictures[2]) << "the warning picture";
+}
+
+// A start time typed into the box moves the appointment as well: the past warning follows it.
+TEST_F(AppointmentEditor, PastWarningFollowsATypedTime)
+{
+    if (QTime::currentTime() >= QTime(23, 58))
+        GTEST_SKIP() << "no later minute left today";
+    TPlannerItem item;
+    item.Start = QDateTime(QDate::currentDate(), QTime(0, 0));
+    TfmXEDialogCalAdd e;
+    e.FillForMode(0, &item);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    const auto retype = [&](const char *time) {
+        e.cbFromTime->lineEdit()->selectAll();
+        QTest::keyClicks(e.cbFromTime->lineEdit(), QLatin1String(time));
+    };
+    retype("00:00");
+    EXPECT_TRUE(e.headerHtml().contains("liegt in der Vergangenheit")) << e.headerHtml().toStdString();
+    retype("23:59");
+    EXPECT_FALSE(e.headerHtml().contains("liegt in der Vergangenheit")) << e.headerHtml().toStdString();
+    e.aCancel->click();
 }

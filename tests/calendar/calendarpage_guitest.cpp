@@ -4,6 +4,7 @@
 #include "calendar/editor/TfmXEDialogCalAdd.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
+#include "calendar/page/SmallMonthCalendar.h"
 #include "calendar/page/TfmMainCalendar.h"
 
 #include "core/CoreTestEnv.h"
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -345,4 +349,85 @@ TEST_F(CalendarPage, VcsAttachmentIntoTheCalendar)
     EXPECT_TRUE(html.contains("Einladung &lt;Workshop&gt;"));
     EXPECT_TRUE(html.contains("(&lt;i&gt;Feiertag&lt;/i&gt; &amp; Co)"));
     EXPECT_FALSE(html.contains("<Workshop>"));
+}
+
+namespace {
+
+// Pixels of the widget's area that differ from its top-left corner's colour: something is drawn there.
+int inkIn(QWidget *w, const QRect &area)
+{
+    const QImage image = w->grab(area).toImage();
+    const QRgb ground = image.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixel(x, y) != ground;
+    return ink;
+}
+
+} // namespace
+
+// The small month calendar speaks the page's words: the day names and "Wo" over the week column (also
+// drawn in the month view), the month arrows' hints, a year back and forth, and the today line.
+TEST_F(CalendarPage, SmallCalendarAndMonthViewCaptions)
+{
+    StatesCal.ShowWeeks = true;
+    StatesCal.MonthStartDay = 1;
+    page->ApplyViewSwitches();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    TSmallMonthCalendar *cal = page->PlannerCalendar;
+    QTableView *grid = cal->grid();
+    ASSERT_TRUE(grid);
+    const auto header = [&] {
+        QStringList texts;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            texts << cal->cellText(grid->model()->index(0, c));
+        return texts;
+    };
+    EXPECT_EQ(header(), (QStringList{"Wo", "Mon", "Die", "Mit", "Don", "Fre", "Sam", "Son"}));
+    // The today line below takes no room from the grid: its last week shows whole.
+    const QModelIndex lastWeek = grid->model()->index(grid->model()->rowCount() - 1, 1);
+    EXPECT_LE(grid->visualRect(lastWeek).bottom(), grid->viewport()->height() - 1) << "the last week cut";
+    EXPECT_GT(inkIn(grid->viewport(), grid->visualRect(grid->model()->index(0, 0))), 0) << "\"Wo\" is drawn";
+    // Sunday first, no week column.
+    StatesCal.ShowWeeks = false;
+    StatesCal.MonthStartDay = 7;
+    page->ApplyViewSwitches();
+    EXPECT_EQ(header(), (QStringList{"Son", "Mon", "Die", "Mit", "Don", "Fre", "Sam"}));
+
+    const auto hint = [&](const char *name) { return cal->findChild<QToolButton *>(QLatin1String(name))->toolTip(); };
+    EXPECT_EQ(hint("qt_calendar_prevmonth"), QStringLiteral("Monat zurück"));
+    EXPECT_EQ(hint("qt_calendar_nextmonth"), QStringLiteral("Monat vor"));
+    EXPECT_EQ(cal->previousYearButton()->toolTip(), QStringLiteral("Jahr zurück"));
+    EXPECT_EQ(cal->nextYearButton()->toolTip(), QStringLiteral("Jahr vor"));
+    const int year = cal->yearShown();
+    cal->nextYearButton()->click();
+    EXPECT_EQ(cal->yearShown(), year + 1);
+    cal->previousYearButton()->click();
+    EXPECT_EQ(cal->yearShown(), year);
+
+    const QDate today = QDate::currentDate();
+    const char *days[] = {"Mon", "Die", "Mit", "Don", "Fre", "Sam", "Son"};
+    EXPECT_TRUE(cal->todayLine()->isVisible());
+    EXPECT_EQ(cal->todayLine()->text(), QStringLiteral("Heute %1 %2.%3.%4")
+                                            .arg(QLatin1String(days[today.dayOfWeek() - 1]))
+                                            .arg(today.day(), 2, 10, QLatin1Char('0'))
+                                            .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                            .arg(today.year()));
+    EXPECT_EQ(TSmallMonthCalendar::formatToday("\"Today\" DDD/mm, YYYY", QDate(2026, 3, 4), {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}),
+              "Today We/03, 2026");
+
+    // The month view's week column has its heading; the small calendar's comes back with it.
+    StatesCal.ShowWeeks = true;
+    page->ApplyViewSwitches();
+    EXPECT_EQ(header().value(0), QStringLiteral("Wo"));
+    EXPECT_GT(inkIn(grid->viewport(), grid->visualRect(grid->model()->index(0, 0))), 0) << "\"Wo\" is drawn again";
+    page->AOP->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_GT(inkIn(page->PlannerMonthView, QRect(0, 0, 28, 22)), 0) << "\"Wo\" over the week numbers";
+    if (qEnvironmentVariableIsSet("TOLVAR_SHOTS")) {
+        cal->grab().save(qEnvironmentVariable("TOLVAR_SHOTS") + "/smallcalendar.png");
+        page->PlannerMonthView->grab().save(qEnvironmentVariable("TOLVAR_SHOTS") + "/monthview.png");
+    }
 }

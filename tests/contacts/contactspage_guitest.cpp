@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -575,4 +578,61 @@ TEST_F(ContactsPageGui, NewDistributionListAndSearchFromThePage)
     settle(page);
     EXPECT_EQ(page->Model->group(), "Verein");
     EXPECT_EQ(page->currentId(), 2);
+}
+
+// "Menü" opens the ribbon's commands as a menu, Facebook among the imports though its ribbon button is
+// not shown; Enter in the list or the group tree starts a new contact, Shift+Enter does not.
+TEST_F(ContactsPageGui, MenuButtonHoldsFacebookAndEnterStartsANewContact)
+{
+    ASSERT_TRUE(page->MainMenuButton);
+    EXPECT_EQ(page->MainMenuButton->text(), QStringLiteral("Menü"));
+    EXPECT_TRUE(page->MainMenuButton->isVisible());
+    QTest::mouseClick(page->MainMenuButton, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->PMMainMenu->isVisible(); }, scaledMs(5000))) << "the menu to open";
+    QStringList pages;
+    QMenu *import = nullptr;
+    for (QAction *a : page->PMMainMenu->actions())
+        if (a->menu()) {
+            pages << a->text();
+            if (a->text() == QLatin1String("Import"))
+                import = a->menu();
+        }
+    page->PMMainMenu->close();
+    EXPECT_EQ(pages, (QStringList{"Datei", "Start", "Kontakt", "Ansicht", "Import", "Extra"}));
+    ASSERT_TRUE(import);
+    EXPECT_TRUE(import->actions().contains(page->cSyncFaceBookContacts));
+    EXPECT_TRUE(page->cSyncFaceBookContacts->isVisible());
+    for (QToolBar *bar : page->MenuPager->findChildren<QToolBar *>())
+        EXPECT_FALSE(bar->actions().contains(page->cSyncFaceBookContacts)) << bar->objectName().toStdString();
+
+    const qint32 a = addContact("Anna", "anna@x.de", "Privat");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    QApplication::setActiveWindow(&host);
+    const struct
+    {
+        QWidget *target;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } cases[] = {
+        {page->CLAddresses, Qt::Key_Return, {}, true},
+        {page->tvGruppe, Qt::Key_Enter, Qt::KeypadModifier, true},
+        {page->CLAddresses, Qt::Key_Return, Qt::ShiftModifier, false},
+    };
+    for (const auto &c : cases) {
+        selectIds({a});
+        c.target->setFocus();
+        bool opened = false;
+        onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+            opened = true;
+            EXPECT_TRUE(d->FN->text().isEmpty()) << "a new contact, not Anna's";
+            d->CancelBtn->click();
+        });
+        // The editor is modal: it has come and gone when the key press returns. The case without it is
+        // last, so its unused watcher meets no later dialog.
+        QTest::keyClick(c.target, c.key, c.modifiers);
+        EXPECT_EQ(opened, c.opens) << c.target->objectName().toStdString() << " " << int(c.modifiers);
+    }
+    EXPECT_EQ(bookRows(file, "FN"), QStringList{"Anna"});
 }

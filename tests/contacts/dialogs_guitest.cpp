@@ -76,7 +76,7 @@ TEST_F(AddrDialogs, VCardViewEditAndCopy)
         EXPECT_EQ(view.Vorname->text(), "Max");
         EXPECT_EQ(view.HomeStrasse->text(), "Weg 1");
         EXPECT_EQ(view.WORKCELLVOICE->text(), "0170");
-        EXPECT_EQ(view.HOMEVOICE->text(), ""); // PREF makes it another set
+        EXPECT_EQ(view.HOMEVOICE->text(), "999"); // PREF added: not an exact set, but the slot is free
         EXPECT_EQ(view.Note->toPlainText(), "Zeile 1\nZeile 2");
         EXPECT_TRUE(view.FN->isReadOnly());
         view.resize(900, 500);

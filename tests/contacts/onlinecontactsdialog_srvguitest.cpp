@@ -23,6 +23,9 @@
 #include <QJsonObject>
 #include <QListView>
 #include <QTreeWidget>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -38,6 +41,10 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
 
 using namespace Platform;
 
@@ -204,7 +211,13 @@ TEST(OnlineContactsDialog, PageActionsAreOffWithoutServiceSettings)
         EXPECT_EQ(a->toolTip(), QStringLiteral("Kann mit der Anwendungs-IDs keine Verbindung vornehmen"));
     }
     EXPECT_EQ(page->cSyncGoogleContacts->text(), QStringLiteral("Google Kontakte"));
-    EXPECT_FALSE(page->cSyncFaceBookContacts->isVisible());
+    // Facebook has no ribbon button; its command is in the page's menu.
+    for (QToolBar *bar : page->MenuPager->findChildren<QToolBar *>())
+        EXPECT_FALSE(bar->actions().contains(page->cSyncFaceBookContacts)) << bar->objectName().toStdString();
+    bool inMenu = false;
+    for (QMenu *m : page->PMMainMenu->findChildren<QMenu *>())
+        inMenu = inMenu || m->actions().contains(page->cSyncFaceBookContacts);
+    EXPECT_TRUE(inMenu);
     delete page;
     FreeAddressBook();
     setOnlineSettingsFile({});
@@ -412,5 +425,79 @@ TEST(OnlineContactsDialog, FacebookShowsProfileAndLocalContactsByGroup)
     EXPECT_EQ(dialog.tvLocalGroups->currentItem()->text(0), QStringLiteral("Facebook"));
     EXPECT_EQ(bookAttribute(QStringLiteral("Facebook|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
     EXPECT_EQ(bookAttribute(QStringLiteral("Familie|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
+    FreeAddressBook();
+}
+
+// Windows Live's form: the contacts with birthday, favourite and gender in columns, and the clicked one
+// in "New Contact".
+TEST(OnlineContactsDialog, LiveListsColumnsAndShowsTheClickedContact)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    CoreTestEnv env;
+    ScopedHeadlessServices services;
+    QTemporaryDir dir;
+    StandInService standIn;
+    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
+    ASSERT_FALSE(base.isEmpty());
+    const QString token = standInSignIn();
+    ASSERT_FALSE(token.isEmpty());
+    {
+        QFile ini(dir.filePath(QStringLiteral("Online.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(QStringLiteral("[LTokens]\r\nClientId=tolvar-test\r\nAuthorizeUrl=%1/authorize\r\nTokenUrl=%1/token\r\nApiUrl=%1\r\n")
+                      .arg(base)
+                      .toUtf8());
+    }
+    OnlineTokens tokens;
+    tokens.accessToken = token;
+    ASSERT_TRUE(saveTokens(QStringLiteral("LTokens"), tokens));
+    States.GlobalAddressBook = false;
+    EnsureAddressBook();
+
+    TfmXESyncOnlineContacts dialog(TOnlineContactService::Live);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.connected() && !dialog.busy() && dialog.lvContacts->count() == 8; }))
+        << "eight contacts listed";
+    QTreeView *view = dialog.tvLiveContacts;
+    ASSERT_TRUE(view && view->isVisible());
+    QAbstractItemModel *m = view->model();
+    QStringList headers;
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Name", "Birthday", "Favorite", "Gender"}));
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << m->index(r, c).data().toString();
+        return cells;
+    };
+    // As the stand-in holds them: Anna born 14 July, a favourite, female; Bernd male; Clara born 28 February.
+    EXPECT_EQ(row(0), (QStringList{"Anna Alt", "14/7", "Ja", "weiblich"}));
+    EXPECT_EQ(row(1), (QStringList{"Bernd Berg", "", "Nein", "männlich"}));
+    EXPECT_EQ(row(2), (QStringList{"Clara Chen", "28/2", "Nein", ""}));
+
+    // A click on a row fills "New Contact"; the check box of the list goes with the row.
+    const struct
+    {
+        int row;
+        QString first, last, gender, birthday;
+    } cases[] = {{0, "Anna", "Alt", "Weiblich", "14.07"}, {2, "", "", "Nicht angegeben", "28.02"}, {1, "Bernd", "Berg", "Männlich", ""}};
+    for (const auto &c : cases) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m->index(c.row, 1)).center());
+        EXPECT_EQ(dialog.eFirstName->text(), c.first) << c.row;
+        EXPECT_EQ(dialog.eLastName->text(), c.last) << c.row;
+        EXPECT_EQ(dialog.cbGender->currentText(), c.gender) << c.row;
+        EXPECT_EQ(dialog.eBirthday->text(), c.birthday) << c.row;
+    }
+    dialog.bNone->click();
+    EXPECT_EQ(m->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    m->setData(m->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(dialog.lvContacts->item(2)->checkState(), Qt::Checked);
+    keepScreenshot(&dialog, QStringLiteral("online_live.png"));
+
+    // The checked one is imported into "Windows Live".
+    dialog.bImport->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); })) << "the import to end";
+    EXPECT_EQ(contactsDialogBook(), QStringList{"Windows Live|Clara Chen"});
     FreeAddressBook();
 }

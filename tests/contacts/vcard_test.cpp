@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 QStringList lines(const TmsVCard &card)
@@ -169,4 +171,89 @@ TEST(VCard, FuzzedInput)
         card.SaveToBytes();
     }
     SUCCEED();
+}
+
+// Every TEL, ADR and EMAIL type of vCard 2.1 and 3.0 reaches the book: one small card per row, read by
+// Python's vobject as well, whose value must stand in the field the row names.
+TEST(VCard, EveryPhoneAddressAndMailTypeReachesTheBook)
+{
+    const struct
+    {
+        const char *version, *tel, *telField, *adr;
+        bool workBlock;
+        const char *email;
+    } rows[] = {
+        {"2.1", "TEL;CELL", "HOMECELL", "ADR;HOME", false, "EMAIL;INTERNET"},
+        {"2.1", "TEL;WORK;CELL", "WORKCELL", "ADR;WORK", true, "EMAIL;AOL"},
+        {"2.1", "TEL;HOME;VOICE", "HOMEVOICE", "ADR;POSTAL", false, "EMAIL;X400"},
+        {"2.1", "TEL;WORK;FAX", "WORKFAX", "ADR;DOM;PARCEL", false, "EMAIL;PREF;INTERNET"},
+        {"2.1", "TEL;FAX", "HOMEFAX", "ADR;INTL;WORK", true, "EMAIL;CIS"},
+        {"2.1", "TEL;HOME;VOICE;PREF", "HOMEVOICE", "ADR", false, "EMAIL"},
+        {"2.1", "TEL;VOICE", "HOMEVOICE", "ADR;HOME;POSTAL", false, "EMAIL;IBMMAIL"},
+        {"2.1", "TEL", "HOMEVOICE", "ADR;PARCEL", false, "EMAIL;MCIMAIL"},
+        {"2.1", "TEL;PAGER", "HOMECELL", "ADR;HOME", false, "EMAIL;TLX"},
+        {"2.1", "TEL;WORK", "WORKVOICE", "ADR;WORK", true, "EMAIL;ATTMAIL"},
+        {"2.1", "TEL;WORK;MSG", "WORKVOICE", "ADR;WORK", true, "EMAIL;APPLELINK"},
+        {"2.1", "TEL;CAR", "HOMEVOICE", "ADR", false, "EMAIL;EWORLD"},
+        {"2.1", "TEL;ISDN", "HOMEVOICE", "ADR", false, "EMAIL;POWERSHARE"},
+        {"2.1", "TEL;VIDEO", "HOMEVOICE", "ADR", false, "EMAIL;PRODIGY"},
+        {"2.1", "TEL;MODEM", "HOMEVOICE", "ADR", false, "EMAIL;INTERNET"},
+        {"2.1", "TEL;BBS", "HOMEVOICE", "ADR", false, "EMAIL;INTERNET"},
+        {"3.0", "TEL;TYPE=CELL", "HOMECELL", "ADR;TYPE=HOME", false, "EMAIL;TYPE=INTERNET"},
+        {"3.0", "TEL;TYPE=cell,voice", "HOMECELL", "ADR;TYPE=work,postal", true, "EMAIL;TYPE=INTERNET,HOME"},
+        {"3.0", "TEL;TYPE=WORK,FAX", "WORKFAX", "ADR;TYPE=dom,intl", false, "EMAIL;TYPE=internet,work"},
+        {"3.0", "TEL;TYPE=work;TYPE=voice", "WORKVOICE", "ADR;TYPE=parcel", false, "EMAIL;TYPE=INTERNET,PREF"},
+        {"3.0", "TEL;TYPE=HOME,PREF,VOICE", "HOMEVOICE", "ADR;TYPE=HOME,PREF", false, "EMAIL;TYPE=X400"},
+        {"3.0", "TEL;TYPE=work,cell", "WORKCELL", "ADR;TYPE=WORK", true, "EMAIL"},
+        {"3.0", "TEL;TYPE=home,fax", "HOMEFAX", "ADR", false, "EMAIL;TYPE=internet"},
+        {"3.0", "TEL;TYPE=pager", "HOMECELL", "ADR;TYPE=postal", false, "EMAIL;TYPE=INTERNET"},
+        {"3.0", "TEL;TYPE=msg,work", "WORKVOICE", "ADR;TYPE=intl,home", false, "EMAIL;TYPE=INTERNET"},
+        {"3.0", "TEL;TYPE=isdn,video,bbs,modem,car", "HOMEVOICE", "ADR", false, "EMAIL;TYPE=INTERNET"},
+    };
+    const std::map<QString, QString TAddrItem::*> phoneFields = {
+        {"HOMEVOICE", &TAddrItem::HOMEVOICE}, {"HOMEFAX", &TAddrItem::HOMEFAX}, {"HOMECELL", &TAddrItem::HOMECELL},
+        {"WORKVOICE", &TAddrItem::WORKVOICE}, {"WORKFAX", &TAddrItem::WORKFAX}, {"WORKCELL", &TAddrItem::WORKCELL}};
+    QTemporaryDir dir;
+    QStringList files;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto &r = rows[i];
+        const QString path = dir.filePath(QStringLiteral("k%1.vcf").arg(i));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:%1\r\nN:Typ;Zeile %2\r\nFN:Zeile %2\r\n"
+                               "%3:+49 30 %2\r\n%4:;;Weg %2;Ort;;1000%2;DE\r\n%5:z%2@example.org\r\nEND:VCARD\r\n")
+                    .arg(QLatin1String(r.version))
+                    .arg(i)
+                    .arg(QLatin1String(r.tel), QLatin1String(r.adr), QLatin1String(r.email))
+                    .toUtf8());
+        f.close();
+        files << path;
+    }
+    // vobject's reading: number, street and address of each card, one line a card.
+    QProcess py;
+    py.start("/usr/bin/python3", QStringList{"-c", "import sys, vobject\n"
+                                                   "for p in sys.argv[1:]:\n"
+                                                   "    c = vobject.readOne(open(p, encoding='utf-8').read())\n"
+                                                   "    print('|'.join([c.tel.value, c.adr.value.street, c.email.value]))\n"}
+                                     + files);
+    ASSERT_TRUE(finishProcess(py, {}, 30000)) << "vobject reading the cards";
+    const QStringList oracle = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
+    ASSERT_EQ(oracle.size(), qsizetype(std::size(rows))) << py.readAllStandardError().constData();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto &r = rows[i];
+        const QStringList expected = oracle[i].split('|');
+        TmsVCard card;
+        ASSERT_TRUE(card.LoadFromFile(files[i]));
+        const TAddrItem item = ContactFromCard(card, "vCard");
+        const std::string where = std::string(r.version) + " " + r.tel + " / " + r.adr + " / " + r.email;
+        EXPECT_EQ(item.*phoneFields.at(QLatin1String(r.telField)), expected[0]) << where;
+        for (const auto &[name, field] : phoneFields) {
+            if (name != QLatin1String(r.telField)) {
+                EXPECT_EQ(item.*field, "") << where << " " << name.toStdString();
+            }
+        }
+        EXPECT_EQ(r.workBlock ? item.WORKSTREET : item.HOMESTREET, expected[1]) << where;
+        EXPECT_EQ(r.workBlock ? item.HOMESTREET : item.WORKSTREET, "") << where;
+        EXPECT_EQ(item.EMAIL1, expected[2]) << where;
+    }
 }

@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "core/FileTools.h"
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
@@ -22,6 +23,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeView>
+#include <QTest>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QStyleOptionFrame>
@@ -392,4 +396,81 @@ TEST(Styling, PortFieldShowsAllDigits)
         const QRect text = port->style()->subElementRect(QStyle::SE_LineEditContents, &option, port);
         EXPECT_GE(text.width() - 4, QFontMetrics(port->font()).horizontalAdvance(QStringLiteral("21567"))) << points;
     }
+}
+
+// The file dialog's list shows sizes and dates in German whatever the process locale ("bytes", "KiB"
+// and "Dec" are English words of the C locale).
+TEST(FileDialogs, SizesAndDatesInGerman)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("brief.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1536, 'x'));
+    f.close();
+    const QDateTime stamp(QDate(2026, 12, 3), QTime(14, 5));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    f.close();
+    TMyOpenDialog dialog;
+    dialog.setDirectory(dir.path());
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    QString size, date;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            QAbstractItemModel *m = view->model();
+            for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+                const QModelIndex name = m->index(r, 0, view->rootIndex());
+                if (name.data().toString() == QLatin1String("brief.txt")) {
+                    size = m->index(r, 1, view->rootIndex()).data().toString();
+                    date = m->index(r, 3, view->rootIndex()).data().toString();
+                    return true;
+                }
+            }
+            return false;
+        },
+        scaledMs(10000));
+    ASSERT_TRUE(listed) << "the file listed";
+    EXPECT_EQ(size, QStringLiteral("1,5 kB"));
+    EXPECT_EQ(date, QStringLiteral("03.12.2026 14:05"));
+    dialog.reject();
+}
+
+// Qt's static helpers make their own dialogs: those list German sizes too once the program asked for it.
+TEST(FileDialogs, StaticHelpersListInGermanToo)
+{
+    LocalizeEveryFileDialog();
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("karte.vcf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3 * 1024 * 1024 / 2, 'x'));
+    f.close();
+    QString size;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QAbstractItemModel *m = view ? view->model() : nullptr;
+        for (int r = 0; m && r < m->rowCount(view->rootIndex()); ++r)
+            if (m->index(r, 0, view->rootIndex()).data().toString() == QLatin1String("karte.vcf")) {
+                size = m->index(r, 1, view->rootIndex()).data().toString();
+                seen = true;
+                poll.stop();
+                dialog->reject();
+            }
+    });
+    poll.start();
+    QTimer::singleShot(scaledMs(10000), &poll, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    QFileDialog::getOpenFileName(nullptr, QString(), dir.path(), QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    ASSERT_TRUE(seen) << "the file listed in the dialog";
+    EXPECT_EQ(size, QStringLiteral("1,5 MB"));
 }

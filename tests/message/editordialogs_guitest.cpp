@@ -29,6 +29,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QHeaderView>
 
 namespace {
 
@@ -126,6 +128,14 @@ TEST_F(TemplateDialogs, EditorMarksPlaceholdersPreviewsAndAsksOnClose)
     };
     EXPECT_EQ(colourAt(5), QColor(Qt::red));
     EXPECT_NE(colourAt(16), QColor(Qt::red));
+    // Every variable and its name shown whole: the columns fit their texts and the list both columns.
+    QApplication::processEvents();
+    for (int i = 0; i < d.lvTemplate->topLevelItemCount(); ++i)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_LE(d.lvTemplate->fontMetrics().horizontalAdvance(d.lvTemplate->topLevelItem(i)->text(c)),
+                      d.lvTemplate->columnWidth(c))
+                << d.lvTemplate->topLevelItem(i)->text(c).toStdString();
+    EXPECT_LE(d.lvTemplate->header()->length(), d.lvTemplate->viewport()->width()) << "the names beyond the list's edge";
     d.pages->setCurrentIndex(1);
     EXPECT_EQ(d.reView->toPlainText(), QStringLiteral("Text Viele Grüße und %UNBEKANNT%"));
     // Inserting a variable works on the edit page only.

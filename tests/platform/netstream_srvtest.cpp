@@ -1,6 +1,10 @@
 // The network stream against the real servers of the test run: TLS both ways, the time-outs, a peer
 // that hangs up, and certificates that must be refused.
+#include "support/TestTime.h"
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <QLocale>
+#include <QProcess>
 
 #include "platform/NetStream.h"
 #include "servers/TestServers.h"
@@ -243,6 +247,26 @@ TEST_F(NetStreamServers, CertificateChecksRefuse)
         QByteArray line;
         EXPECT_FALSE(s.readLine(line)) << c.what;
     }
+    // The refused certificate's dates in German, as openssl reads them from the served file.
+    {
+        NetStream::setExtraCaFile(QString());
+        NetStream refused;
+        EXPECT_FALSE(refused.connectToHost(srv->address, srv->imaps, NetStream::Tls::Implicit));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-startdate"),
+                                                  QStringLiteral("-enddate"), QStringLiteral("-in"), srv->root + QStringLiteral("/ca/server.pem")});
+        ASSERT_TRUE(openssl.waitForFinished(scaledMs(10000))) << "openssl reading the certificate";
+        QStringList dates;
+        for (const QString &line : QString::fromLatin1(openssl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+            QDateTime t = QLocale::c().toDateTime(line.section(u'=', 1).simplified(), QStringLiteral("MMM d HH:mm:ss yyyy 'GMT'"));
+            t.setTimeSpec(Qt::UTC);
+            ASSERT_TRUE(t.isValid()) << line.toStdString();
+            dates << t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        }
+        ASSERT_EQ(dates.size(), 2);
+        EXPECT_TRUE(refused.peerCertificateSummary().contains(QStringLiteral("Gültig von %1 bis %2").arg(dates[0], dates[1])))
+            << refused.peerCertificateSummary().toStdString();
+    }
     // The same refusal after STARTTLS leaves nothing to talk plain over.
     NetStream s;
     s.setPeerVerifyName(srv->otherHost);
@@ -266,6 +290,10 @@ TEST_F(NetStreamServers, ConnectErrorsHaveTexts)
     EXPECT_TRUE(s.errorString().contains(srv->address));
     EXPECT_FALSE(s.connectToHost(QStringLiteral("no-such-host.invalid"), 143));
     EXPECT_EQ(s.error(), NetStream::Error::HostNotFound);
+    // The resolver's reason in German, whatever the process locale (never the C library's English).
+    EXPECT_TRUE(s.errorString().startsWith(QStringLiteral("Der Server \"no-such-host.invalid\" wurde nicht gefunden ("))) << s.errorString().toStdString();
+    for (const char *english : {"Name or service", "not known", "Temporary failure", "resolution"})
+        EXPECT_FALSE(s.errorString().contains(QLatin1String(english))) << s.errorString().toStdString();
 }
 
 namespace {

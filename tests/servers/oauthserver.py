@@ -78,6 +78,7 @@ def valid_event(ev):
 CONTACTS = [
     {"id": "c1", "title": "Anna Alt", "firstName": "Anna", "lastName": "Alt", "groups": ["g1", "g3"],
      "birthday": "1985-07-14", "gender": "female", "location": "Hamburg", "website": "https://anna.example.org",
+     "favorite": True,
      "updated": "2026-03-01T10:15:00Z",
      "emails": [{"type": "home", "value": "anna@example.org"}, {"type": "work", "value": "alt@firma.example"},
                 {"type": "home", "value": "anna.alt@example.org"}]},

@@ -2,6 +2,7 @@
 
 #include "calendar/CalDM.h"
 #include "calendar/notes/TfmMainNotes8.h"
+#include "calendar/page/SmallMonthCalendar.h"
 #include "calendar/page/TfmMainCalendar.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"

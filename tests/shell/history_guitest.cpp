@@ -5,6 +5,9 @@
 #include "shell/actions/History.h"
 #include "store/MailIndex.h"
 
+#include <QToolBar>
+#include <QToolButton>
+
 using namespace actions_test;
 
 namespace {
@@ -69,6 +72,18 @@ TEST_F(HistoryWindow, BackAndForwardAcrossFolders)
     ASSERT_TRUE(back && forward);
     EXPECT_EQ(forward->text(), QStringLiteral("Vor"));
     EXPECT_EQ(back->toolTip(), QStringLiteral("vorherige Nachricht anzeigen"));
+    // Its button is a bare arrow, also after the captions style changes; a menu (the bar's overflow)
+    // still names it.
+    EXPECT_EQ(back->text(), QStringLiteral("vorherige Nachricht anzeigen"));
+    QToolButton *backButton = nullptr;
+    for (QObject *o : back->associatedObjects())
+        if (auto *bar = qobject_cast<QToolBar *>(o))
+            backButton = qobject_cast<QToolButton *>(bar->widgetForAction(back));
+    ASSERT_TRUE(backButton);
+    for (Qt::ToolButtonStyle style : {Qt::ToolButtonTextUnderIcon, Qt::ToolButtonTextBesideIcon}) {
+        qobject_cast<QToolBar *>(backButton->parentWidget())->setToolButtonStyle(style);
+        EXPECT_EQ(backButton->toolButtonStyle(), Qt::ToolButtonIconOnly) << int(style);
+    }
     EXPECT_TRUE(back->isEnabled());
     EXPECT_FALSE(forward->isEnabled());
     back->trigger();

@@ -1,5 +1,6 @@
 // Message pages of the content pager: a message opened in a page, answering refused once its folder was
 // rewritten, the address actions with hostile display names, and no remote request from a hostile mail.
+#include "shell/pages/CalendarPage.h"
 #include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "PreviewFixture.h"
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QTreeView>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -537,3 +539,28 @@ TEST_F(MessageWindowPages, MessageFilesOpenInAPageReadAsTheMailSays)
 }
 
 } // namespace
+
+// The message pages' tab row stands over the mail page only: the calendar in its place hides it, and a
+// message opened from another page brings the mail page back with its tabs.
+TEST_F(MessageWindowPages, TabRowOnlyOverTheMailPage)
+{
+    InstallCalendarPage(window.get());
+    const qint32 pos = add(textMail("Reiter", "Inhalt"));
+    ASSERT_GT(fill(), 0);
+    QTabBar *tabs = window->PagerShow->tabBar();
+    ASSERT_TRUE(ShowMailInPage(window.get(), NodeInbox, itemAt(pos), {}));
+    ASSERT_EQ(window->PagerShow->count(), 2);
+    EXPECT_FALSE(tabs->isHidden());
+    window->SetContentPage(2);
+    EXPECT_TRUE(tabs->isHidden()) << "tabs over the calendar";
+    EXPECT_EQ(window->PagerShow->currentIndex(), 0);
+    window->SetContentPage(0);
+    EXPECT_FALSE(tabs->isHidden());
+
+    // From the calendar, the same message again: its page and the mail page come back.
+    window->SetContentPage(2);
+    ASSERT_TRUE(ShowMailInPage(window.get(), NodeInbox, itemAt(pos), {}));
+    EXPECT_EQ(window->currentContentPage(), 0);
+    EXPECT_EQ(window->PagerShow->currentIndex(), 1);
+    EXPECT_FALSE(tabs->isHidden());
+}

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -570,4 +571,29 @@ TEST_F(PreviewFixture, NamedInlineTextIsShownAsTheBody)
     EXPECT_TRUE(pumpUntil([&] { return pane->PanelAttach->isVisible(); }, 3000));
     EXPECT_EQ(pane->pctext->currentWidget(), pane->EWBText);
     EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der Notiz"))) << text(pane->EWBText).toStdString();
+}
+
+// A long list of recipients wraps in the header instead of pushing the date out of a narrow preview.
+TEST_F(PreviewFixture, HeaderDateStaysInSightBesideManyRecipients)
+{
+    QByteArray to;
+    for (int i = 0; i < 5; ++i)
+        to += (i ? ", " : "") + QByteArray("Empf\xc3\xa4nger ") + QByteArray::number(i) + " <empfaenger" + QByteArray::number(i) + "@example.org>";
+    const qint32 pos = add("From: Anna Berg <anna@example.org>\r\nTo: " + to + "\r\nSubject: Viele\r\n"
+                           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nText\r\n");
+    ASSERT_EQ(fill(), 1);
+    window->resize(1280, 760);
+    ASSERT_TRUE(show(itemAt(pos)));
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    QLabel *line = pane->HeaderLTo;
+    ASSERT_TRUE(line->text().contains(QStringLiteral("Datum:")));
+    // The label's text laid out at its width, as the user reads it: all of it inside the label.
+    QTextDocument doc;
+    doc.setDefaultFont(line->font());
+    doc.setDocumentMargin(0); // as a label lays out its text
+    doc.setHtml(line->text());
+    doc.setTextWidth(line->contentsRect().width());
+    EXPECT_LE(doc.size().height(), line->contentsRect().height() + 2) << "lines below the label's edge; label " << line->width() << "x" << line->height() << ", header " << pane->PHeader9->width();
+    EXPECT_LE(line->width(), pane->PHeader9->width());
 }

@@ -104,7 +104,10 @@ QStringList cutControls(QWidget *root, const QString &where)
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     // A page a user must scroll sideways to reach a control ("Registrieren" beside a long caption).
-    for (QScrollArea *area : root->findChildren<QScrollArea *>())
+    QList<QScrollArea *> areas = root->findChildren<QScrollArea *>();
+    if (auto *area = qobject_cast<QScrollArea *>(root))
+        areas.prepend(area);
+    for (QScrollArea *area : areas)
         if (area->isVisible() && area->horizontalScrollBar()->isVisible() && area->widgetResizable())
             out << QStringLiteral("%1/%2: scrolls sideways").arg(where, area->objectName());
     for (QWidget *c : widgets) {
@@ -129,6 +132,34 @@ QStringList cutControls(QWidget *root, const QString &where)
                        .arg(where, c->objectName(), text.simplified())
                        .arg(c->width())
                        .arg(c->sizeHint().width());
+    }
+    return out;
+}
+
+// The same on every page of the window's page stacks (tabs, option pages), each page shown in turn and
+// the stack put back as it was.
+QStringList cutControlsOnEveryPage(QWidget *root, const QString &where)
+{
+    QStringList out = cutControls(root, where);
+    if (!root || !root->isVisible())
+        return out;
+    for (QPointer<QStackedWidget> stack : guarded(root->findChildren<QStackedWidget *>())) {
+        if (!stack || !stack->isVisible())
+            continue;
+        const int was = stack->currentIndex();
+        for (int i = 0; i < stack->count() && stack; ++i) {
+            if (i == was)
+                continue;
+            stack->setCurrentIndex(i);
+            QApplication::processEvents();
+            if (!stack)
+                break;
+            const QString page = QStringLiteral("%1/%2[%3]").arg(where, stack->objectName()).arg(i);
+            shoot(root, page);
+            out << cutControls(stack->currentWidget(), page);
+        }
+        if (stack)
+            stack->setCurrentIndex(was);
     }
     return out;
 }
@@ -250,7 +281,7 @@ protected:
             if (QWidget *m = QApplication::activeModalWidget()) {
                 modal = true;
                 shoot(m, where + u'-' + name);
-                cut << cutControls(m, where + u'-' + name);
+                cut << cutControlsOnEveryPage(m, where + u'-' + name);
                 if (auto *d = qobject_cast<QDialog *>(m))
                     d->reject();
                 else
@@ -279,7 +310,7 @@ protected:
         for (QWidget *top : after.windows)
             if (!before.windows.count(top)) {
                 shoot(top, where + u'-' + name);
-                cut << cutControls(top, where + u'-' + name);
+                cut << cutControlsOnEveryPage(top, where + u'-' + name);
                 top->close();
             }
         // Failing all else, the windows' pictures: a calendar's other view, a sorted tree, a filled-in form.

@@ -108,15 +108,27 @@ TEST(UpdateCheck, CommandsOnTheExtrasPageAndInTheHelpMenu)
     auto w = env.openWindow();
     ASSERT_TRUE(w);
     InstallUpdateCheck(w.get());
-    QMenu *help = w->findChild<QMenu *>(QStringLiteral("PMMainHelp"));
-    ASSERT_TRUE(help);
+    // The main menu has one "Hilfe"; the two commands close it, after the view commands' help entries.
+    QList<QMenu *> helpMenus;
+    for (QAction *a : w->PMMainMenu->actions())
+        if (a->menu() && a->text() == QLatin1String("Hilfe"))
+            helpMenus << a->menu();
+    ASSERT_EQ(helpMenus.size(), 1);
+    QMenu *help = helpMenus.first();
     QStringList captions;
+    QList<QAction *> updateCommands;
     for (QAction *a : help->actions())
-        captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"Auf Updates prüfen", "Historie Online"}));
+        if (!a->isSeparator())
+            captions << a->text();
+    ASSERT_GE(captions.size(), 3);
+    EXPECT_EQ(captions.mid(captions.size() - 2), (QStringList{"Auf Updates prüfen", "Historie Online"}));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Hilfe Online"))) << captions.join('|').toStdString();
+    for (QAction *a : help->actions())
+        if (a->text() == QLatin1String("Auf Updates prüfen") || a->text() == QLatin1String("Historie Online"))
+            updateCommands << a;
     QToolBar *extras = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageExtras")));
     ASSERT_TRUE(extras);
-    for (QAction *a : help->actions()) {
+    for (QAction *a : updateCommands) {
         EXPECT_TRUE(extras->actions().contains(a)) << a->text().toStdString();
         EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
         EXPECT_TRUE(a->isEnabled());

@@ -7,7 +7,11 @@
 
 #include "calendar/CalDM.h"
 #include "calendar/page/TfmMainCalendar.h"
+#include "contacts/AddrDataBase.h"
+#include "contacts/page/ContactDialogs.h"
+#include "contacts/page/TfmMainContacts8.h"
 #include "core/FindDialog.h"
+#include "core/UnitStates.h"
 #include "shell/actions/web/ViewerCommands.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/web/MessagePages.h"
@@ -15,7 +19,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -151,4 +158,54 @@ TEST_F(ViewerCommandsTest, FindDialogMarksHitsAndTheMessageOpensInAPage)
     action("cOpenMail")->trigger();
     EXPECT_TRUE(pumpUntil([&] { return window->PagerShow->count() == 2; }, 15000));
     EXPECT_NE(ActiveMessagePage(window.get()), nullptr);
+}
+
+// "Im Adressbuch" with an address selected in the message: a new search with that address only, even
+// when the finder still holds a name from an earlier search.
+TEST_F(ViewerCommandsTest, InTheAddressBookSearchesTheSelectionAlone)
+{
+    States.GlobalAddressBook = false;
+    EnsureAddressBook();
+    for (const auto &[name, address] : {std::pair{"Anna Umlaut", "anna@example.org"}, std::pair{"Bernd Berg", "bernd@example.org"}}) {
+        TAddrItem item;
+        item.FN = QString::fromUtf8(name);
+        item.N = item.FN.section(u' ', 1);
+        item.EMAIL1 = QString::fromLatin1(address);
+        item.GROUP = QStringLiteral("Privat");
+        ASSERT_TRUE(WriteContactRecord(AddrDataBase, &item, true, true));
+    }
+    TfmMainContacts8 *contacts = ShowContactsWindow(false);
+    ASSERT_TRUE(contacts);
+    if (!fmXEDialogAddrBookFinder)
+        fmXEDialogAddrBookFinder = new TfmXEDialogAddrBookFinder(contacts);
+    fmXEDialogAddrBookFinder->cbName->setEditText(QStringLiteral("Umlaut")); // an earlier search
+
+    const qint32 pos = add(textMail("Adresse", "bernd@example.org"));
+    ASSERT_GT(fill(), 0);
+    ASSERT_TRUE(select(pos));
+    scriptResult(pane->EWBText, QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.body);"
+                                               "getSelection().removeAllRanges(); getSelection().addRange(r); 1"));
+    QStringList found;
+    bool answered = false;
+    auto *timer = new QTimer(window.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [&] {
+        TfmXEDialogAddrBookFinder *finder = fmXEDialogAddrBookFinder;
+        if (!finder || !finder->isVisible() || !finder->lOrdner->text().startsWith(QStringLiteral("Suche beendet")))
+            return;
+        timer->stop();
+        answered = true;
+        for (int i = 0; i < finder->lvFindAdr->topLevelItemCount(); ++i)
+            found << finder->lvFindAdr->topLevelItem(i)->text(1);
+        finder->reject();
+    });
+    timer->start(20);
+    QAction *inBook = action("cSearchAddrInBook");
+    emit window->findChild<QMenu *>("PMMessage")->aboutToShow();
+    ASSERT_TRUE(inBook->isEnabled()) << "a selection in the message";
+    inBook->trigger();
+    EXPECT_TRUE(answered) << "the finder's search";
+    EXPECT_EQ(found, QStringList{"Bernd Berg"});
+    EXPECT_TRUE(fmXEDialogAddrBookFinder->cbName->currentText().isEmpty());
+    delete contacts;
+    FreeAddressBook();
 }

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -371,4 +372,24 @@ TEST_F(FollowUpUi, SyncWizardChoosesFoldersAndReportsAnErrorAsSuch)
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(received.last().first, 129);
     EXPECT_EQ(MailIndexOf(folder->data())->count(), 3);
+}
+
+// The sync wizard's intro keeps all its lines above the path, however narrow the window is made.
+TEST_F(FollowUpUi, SyncWizardIntroNeverCoveredByThePath)
+{
+    TfmXEDialogSyncFolder wizard;
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    for (int width : {900, 520, 380}) {
+        wizard.resize(width, wizard.minimumHeight());
+        // Each layout passes its new minimum up one level per round.
+        for (int round = 0; round < 6; ++round)
+            QApplication::processEvents();
+        const QRect intro = wizard.lIntro->geometry(), path = wizard.AdvDESource->geometry();
+        EXPECT_GE(wizard.lIntro->height(), wizard.lIntro->heightForWidth(wizard.lIntro->width())) << width;
+        EXPECT_LE(intro.bottom(), path.top()) << width << " dialog " << wizard.width() << "x" << wizard.height() << " min " << wizard.minimumHeight()
+                                              << " intro " << wizard.lIntro->width() << "x" << wizard.lIntro->height() << " hfw "
+                                              << wizard.lIntro->heightForWidth(wizard.lIntro->width()) << " minH " << wizard.lIntro->minimumHeight()
+                                              << " page " << wizard.pages->height();
+    }
 }

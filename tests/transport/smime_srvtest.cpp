@@ -6,6 +6,8 @@
 #include "core/ServiceHook.h"
 #include "transport/SmimeVerify.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QProcess>
 
 namespace {
@@ -125,6 +127,24 @@ TEST_F(Smime, CertificateStoreKeepsNoKeyInClear)
     EXPECT_TRUE(SMIMECertVerify(QStringLiteral("bob@tolvar.test"), false));
     EXPECT_FALSE(SMIMECertVerify(QStringLiteral("niemand@tolvar.test"), false));
     EXPECT_TRUE(SMIMECertRawData(QStringLiteral("anna@tolvar.test")).contains(QStringLiteral("anna@tolvar.test")));
+    {
+        // The dates in German local time, as openssl reads them from the file (never "Dec  1 ... GMT").
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-startdate"),
+                                                  QStringLiteral("-enddate"), QStringLiteral("-in"), file("bob.pem")});
+        ASSERT_TRUE(openssl.waitForFinished(scaledMs(10000))) << "openssl reading the certificate";
+        QStringList dates;
+        for (const QString &line : QString::fromLatin1(openssl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+            QDateTime t = QLocale::c().toDateTime(line.section(u'=', 1).simplified(), QStringLiteral("MMM d HH:mm:ss yyyy 'GMT'"));
+            t.setTimeSpec(Qt::UTC);
+            ASSERT_TRUE(t.isValid()) << line.toStdString();
+            dates << t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        }
+        ASSERT_EQ(dates.size(), 2);
+        const QString shown = SMIMECertRawData(QStringLiteral("bob@tolvar.test"));
+        EXPECT_TRUE(shown.contains(QStringLiteral("Gültig von: ") + dates[0])) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Gültig bis: ") + dates[1])) << shown.toStdString();
+    }
 
     // The key file is owner-only, protected by the program's secret (not the import password), and no
     // key lies anywhere in clear.

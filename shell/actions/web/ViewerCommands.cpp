@@ -122,6 +122,8 @@ void viewerAddrInBook(TfmBrisel *w)
     if (!fmXEDialogAddrBookFinder)
         fmXEDialogAddrBookFinder = new TfmXEDialogAddrBookFinder(contacts);
     TfmXEDialogAddrBookFinder *finder = fmXEDialogAddrBookFinder;
+    // A new search first: criteria left from an earlier search would narrow this one.
+    finder->aNeuExecute();
     finder->cbAddress->setEditText(text);
     // The page's search shows the finder; the search with the address starts as it opens.
     QTimer::singleShot(0, finder, [finder] { finder->aStartExecute(); });

@@ -37,8 +37,9 @@ TfmMainFormEML *pageWindow(QWidget *page)
 void updateTabRow(TfmBrisel *window)
 {
     QTabWidget *pager = window->PagerShow;
-    // Only the mail page: no tab row. The mail page never shows a close button.
-    pager->tabBar()->setVisible(pager->count() > 1);
+    // Only the mail page: no tab row; nor over the other content pages (calendar, settings ...), which
+    // show in the mail page's place. The mail page never shows a close button.
+    pager->tabBar()->setVisible(pager->count() > 1 && window->currentContentPage() == 0);
     if (QWidget *button = pager->tabBar()->tabButton(0, QTabBar::RightSide))
         button->hide();
 }
@@ -91,6 +92,8 @@ TfmMainFormEML *ShowMailInPage(TfmBrisel *window, TTreeNode *node, THeadersData 
             TfmMainFormEML *open = pageWindow(pager->widget(i));
             if (open && open->messageRef().isStored() && open->messageRef().folderFile == ref.folderFile
                 && open->messageRef().position == ref.position && open->messageRef().generation == ref.generation) {
+                if (window->currentContentPage() != 0)
+                    window->SetContentPage(0);
                 pager->setCurrentIndex(i);
                 return open;
             }
@@ -98,6 +101,9 @@ TfmMainFormEML *ShowMailInPage(TfmBrisel *window, TTreeNode *node, THeadersData 
     } else if (text.isEmpty()) {
         return nullptr;
     }
+    // A message page belongs beside the mail page: another content page gives way.
+    if (window->currentContentPage() != 0)
+        window->SetContentPage(0);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("MessagePage"));
     auto *eml = new TfmMainFormEML(window->handle(), page);
@@ -128,6 +134,7 @@ void InstallMessagePages(TfmBrisel *window)
     pager->setDocumentMode(true);
     updateTabRow(window);
     QObject::connect(pager, &QTabWidget::tabCloseRequested, window, [window](int index) { closePage(window, index); });
+    QObject::connect(window, &TfmBrisel::contentPageChanged, pager, [window] { updateTabRow(window); });
 
     TMessageWindowServices services = MessageWindowServices();
     if (!services.selectedIsSentLike)

@@ -367,6 +367,8 @@ void TPreviewPane::buildHeader(QWidget *parent)
         l->setTextFormat(Qt::RichText);
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::TextSelectableByMouse);
         l->setOpenExternalLinks(false);
+        // Long address lists wrap: the date at the end of the recipients' line stays in sight.
+        l->setWordWrap(true);
         connect(l, &QLabel::linkActivated, this, &TPreviewPane::headerLinkActivated);
         return l;
     };
