@@ -5,6 +5,7 @@
 #include "support/Eventually.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/page/SmallMonthCalendar.h"
 #include "calendar/page/TfmMainCalendar.h"
 #include "shell/pages/CalendarPage.h"
 #include "support/TestTime.h"
