@@ -372,7 +372,7 @@ int inkIn(QWidget *w, const QRect &area)
 TEST_F(CalendarPage, SmallCalendarAndMonthViewCaptions)
 {
     StatesCal.ShowWeeks = true;
-    StatesCal.MonthStartDay = 1;
+    StatesCal.MonthStartDay = 0; // "Montag", as the options page stores it
     page->ApplyViewSwitches();
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page));

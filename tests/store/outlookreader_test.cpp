@@ -4,6 +4,7 @@
 #include "store/OutlookImport.h"
 #include "store/OutlookReader.h"
 
+#include "core/CoreTestEnv.h"
 #include "core/FileTools.h"
 
 #include <QStorageInfo>
@@ -78,6 +79,7 @@ TEST(OutlookReader, TakesEveryMailOfTheMailFoldersWithItsReadState)
 // A run larger than the disk holding the temp folder is refused before anything is written.
 TEST(OutlookImportSpace, RefusesARunLargerThanTheDisk)
 {
+    CoreTestEnv env; // the mail folder of the test's own, not beside the test program
     const qint64 free = QStorageInfo(GetTempDir()).bytesAvailable();
     ASSERT_GT(free, 0);
     const QString refusal = OutlookImport::CheckSpace(free);
