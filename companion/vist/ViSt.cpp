@@ -29,6 +29,7 @@ using Vist::host;
 using Vist::isTrue;
 using Vist::reply;
 using Vist::text;
+using Vist::tlsModeFound;
 
 // The mailboxes of an address header value, as bare addresses (groups flattened).
 void addAddresses(const QByteArray &value, QStringList &out)
@@ -165,6 +166,7 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
                          quint16(c.value(QStringLiteral("iport")).toUInt()),
                          isTrue(c.value(QStringLiteral("idosslsmtp"))), log.get(), c.value(QStringLiteral("itlsmodesmtp")));
     smtp.AuthType = auth ? satDefault : satNone;
+    smtp.TrustedCertificates = c.value(QStringLiteral("itrustedcerts")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     TSmtpMessage msg;
     msg.Sender = env.sender;
     msg.From = env.from;
@@ -173,7 +175,10 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
     msg.Bcc = env.bcc;
     msg.Raw = env.wire;
     QString error;
-    if (!smtp.Connect() || (auth && !smtp.Authenticate()) || !smtp.SendMessage(msg))
+    const bool connected = smtp.Connect();
+    if (connected && smtp.FoundImplicitTls())
+        tlsModeFound(smtp.Host, smtp.Port, true, kTlsModeImplicit);
+    if (!connected || (auth && !smtp.Authenticate()) || !smtp.SendMessage(msg))
         error = smtp.ErrorText().isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gesendet werden.") : smtp.ErrorText();
     smtp.Disconnect();
     if (log)

@@ -47,7 +47,10 @@ PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
          "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "smtp_no_tls": 2525, "dns": 53,
          # IMAP and POP3 once more on ports that do not tell their kind of TLS: the first of each pair
          # speaks STARTTLS/STLS (plain on the second address), the second implicit TLS.
-         "imap_alt": 10143, "imaps_alt": 10993, "pop3_alt": 10110, "pop3s_alt": 10995}
+         "imap_alt": 10143, "imaps_alt": 10993, "pop3_alt": 10110, "pop3s_alt": 10995,
+         # SMTP with implicit TLS on a port that does not tell its kind; and twice with a certificate
+         # of its own that no CA signed (two different ones), for trusting exactly one certificate.
+         "smtps_alt": 11465, "self_signed": 11466, "self_signed2": 11467}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -149,6 +152,10 @@ def make_certificates(ca_dir, addr, extra_ips=()):
                     "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n" % san)
         run(["openssl", "x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
              "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", name + ".ext"], cwd=ca_dir)
+    # Self-signed, made out for the right address: refused only because nobody vouches for them.
+    for name in ("selfsigned", "selfsigned2"):
+        run(["openssl", "req", "-x509", *ec, "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
+             "-subj", "/CN=%s/O=Tolvar %s" % (addr, name), "-addext", "subjectAltName=" + server_san], cwd=ca_dir)
     for f in os.listdir(ca_dir):
         os.chmod(os.path.join(ca_dir, f), 0o644 if f.endswith(".pem") else 0o600)
 

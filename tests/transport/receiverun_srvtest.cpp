@@ -5,7 +5,9 @@
 #include "ReceiveTestUtil.h"
 #include "ServerTestUtil.h"
 
+#include "core/AccountsFile.h"
 #include "core/UnitStates.h"
+#include "transport/MailClient.h"
 #include "platform/IniFile.h"
 #include "transport/SpamThread.h"
 #include "platform/Durability.h"
@@ -379,6 +381,38 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
     EXPECT_EQ(countOf(515, 0), 1);
     EXPECT_EQ(countOf(133, 0), 1);
     EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
+}
+
+// A POP3 account saved with STLS on a port of implicit TLS: the run finds that out from the server's
+// silence, takes the mail over TLS, and the account keeps implicit TLS in the table and in its file.
+TEST_F(ReceiveRun, StlsAccountOnAnImplicitTlsPortReceivesAndKeepsTheKind)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QByteArray m = sampleMail(user, 1);
+    ASSERT_TRUE(TestServers::putMessage(user, m));
+    TKonto k = account("Stumm", user, false);
+    k.HostPop3Port = QString::number(srv->pop3sAlt);
+    k.DoTLS_POP = true;
+    k.TLSModeIn = kTlsModeStartTls;
+    Konten = {k};
+    ASSERT_TRUE(SaveAccountsXML());
+    ASSERT_TRUE(runAll());
+    ASSERT_EQ(state.Rows().size(), 1u);
+    EXPECT_EQ(state.Rows()[0].StateText, QStringLiteral("Empfang beendet"));
+    const QList<QByteArray> inbox = folderTexts(GetFolderFilePath(NodeInbox));
+    ASSERT_EQ(inbox.size(), 1);
+    EXPECT_EQ(withoutReceivedLine(inbox[0]), m);
+    ASSERT_TRUE(waitScaled([] {
+        QCoreApplication::processEvents();
+        return Konten[0].TLSModeIn == kTlsModeImplicit;
+    }, 5000, QStringLiteral("the account to keep implicit TLS")));
+    Konten.clear();
+    LoadAccountsXML();
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].TLSModeIn, kTlsModeImplicit);
+    EXPECT_EQ(Konten[0].HostPop3Port, QString::number(srv->pop3sAlt));
 }
 
 // The account's protocol log: every line the client sent or received carries its time.
