@@ -480,5 +480,22 @@ TEST_F(AccountDialogs, ImportedAccountNeverSharesTheSettingsOfAnother)
         EXPECT_TRUE(imapSettings.SectionExists(existing));
         delete fmXESettingsAccount7;
     }
+
+    // A table written before names were kept apart: deleting one of two colliding accounts leaves
+    // the settings that the other's name reaches too.
+    Konten = {account(QStringLiteral("Privat"), QStringLiteral("a@example.test"), true),
+              account(QStringLiteral("privat"), QStringLiteral("b@example.test"), true)};
+    ASSERT_TRUE(SaveAccountsXML());
+    ASSERT_TRUE(imapSettings.WriteBool(QStringLiteral("Privat"), QString(), true, QStringLiteral("Protocol"), QStringLiteral("Protocol")));
+    OptionsIni->writeString(QStringLiteral("SPAM Privat"), QStringLiteral("Active"), QStringLiteral("1"));
+    OptionsIni->writeString(QStringLiteral("vCard"), QStringLiteral("Privat"), QStringLiteral("/erster.vcf"));
+    OptionsIni->updateFile();
+    QString error;
+    ASSERT_TRUE(DeleteAccount(1, &error)) << error.toStdString();
+    EXPECT_EQ(namesInFile(), QStringList{QStringLiteral("Privat")});
+    Platform::IniFile ini(GetMailRootFolder() + QStringLiteral("Options9.ini"));
+    EXPECT_TRUE(ini.sectionExists(QStringLiteral("SPAM Privat")));
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("vCard"), QStringLiteral("Privat")));
+    EXPECT_TRUE(imapSettings.SectionExists(QStringLiteral("Privat")));
     IMAPXMLConfig = nullptr;
 }

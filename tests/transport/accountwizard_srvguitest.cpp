@@ -313,6 +313,7 @@ TEST_F(AccountWizardSrv, RefusedCertificateIsTrustedForTheAccountByItsFingerprin
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *question = qobject_cast<TfmTrustCertificate *>(modal)) {
                 seen.certificates << question->mmCertificate->toPlainText() + u'\n' + question->lbQuestion->text();
+                question->grab().save(QStringLiteral("accounts-trust-certificate.png"));
                 (trust ? question->btnTrust : question->btnCancel)->click();
                 return;
             }
@@ -325,6 +326,7 @@ TEST_F(AccountWizardSrv, RefusedCertificateIsTrustedForTheAccountByItsFingerprin
             if (!window->finished())
                 return;
             if (!was) {
+                window->grab().save(QStringLiteral("accounts-check-refused-%1.png").arg(seen.smtpPassed.size()));
                 seen.smtpPassed << window->cbSMTP->isChecked();
                 seen.trustOffered << window->btnTrust->isVisible();
             }
