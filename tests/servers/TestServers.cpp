@@ -71,6 +71,8 @@ void load()
     i.selfSigned2Pem = i.root + QStringLiteral("/ca/selfsigned2.pem");
     i.otherHost = s("other_host");
     i.dovecotLog = s("dovecot_log");
+    for (const QJsonValue &d : o.value(QStringLiteral("self_signed_names")).toArray())
+        i.selfSignedNames << d.toString();
     for (const QJsonValue &d : o.value(QStringLiteral("alias_domains")).toArray())
         i.aliasDomains << d.toString();
     i.mailRoot = s("mail_root");

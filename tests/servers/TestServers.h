@@ -25,6 +25,7 @@ struct Info
     quint16 smtpsAlt = 0;  // SMTP with implicit TLS on a port that does not tell its kind
     quint16 selfSigned = 0, selfSigned2 = 0; // SMTP with implicit TLS, each with a self-signed certificate of its own
     QString selfSignedPem, selfSigned2Pem;   // those certificates
+    QStringList selfSignedNames; // asked for one of these (SNI), Dovecot shows the first self-signed certificate
     quint16 smtpNoTls = 0; // SMTP without STARTTLS
     quint16 dns = 0;
     QString user, password; // the main mail user; every user of `users` has the same password

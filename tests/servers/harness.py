@@ -41,6 +41,8 @@ OTHER_HOST = "other.tolvar.test"
 # Host names the server certificate also carries, for tests that give the loopback servers names
 # (the account detection finds "imap.<domain>" and the like through a name-to-address map).
 ALIAS_DOMAINS = ["tls.tolvar.test", "starttls.tolvar.test"]
+# Names (given the servers' address by the tests) for which Dovecot shows its self-signed certificate.
+SELF_SIGNED_NAMES = "imap.selbst.tolvar.test pop.selbst.tolvar.test"
 REFUSED_RCPT = "abgelehnt@tolvar.test"
 WATCHDOG_SECONDS = 45 * 60
 PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
@@ -161,6 +163,8 @@ def make_certificates(ca_dir, addr, extra_ips=()):
 
 
 def dovecot_config(root, addr, plain, no_move):
+    self_signed = "".join("local_name %s {\n  ssl_cert = <%s/ca/selfsigned.pem\n  ssl_key = <%s/ca/selfsigned.key\n}\n"
+                          % (name, root, root) for name in SELF_SIGNED_NAMES.split())
     return f"""
 base_dir = {root}/dovecot/run
 state_dir = {root}/dovecot/state
@@ -262,7 +266,8 @@ service pop3-login {{
     ssl = yes
   }}
 }}
-# The second address: IMAP and POP3 without STARTTLS/STLS.
+# Asked for these names (SNI), IMAP and POP3 show a self-signed certificate, for trusting exactly one.
+{self_signed}# The second address: IMAP and POP3 without STARTTLS/STLS.
 local {plain} {{
   ssl = no
 }}
@@ -409,6 +414,7 @@ def start(info_dir):
         "dns_listed_ip": "127.0.0.2", "dns_listed_ip2": "192.0.2.99", "dns_error_ip": "192.0.2.254",
         "dns_zone2_listed_ip": "192.0.2.98", "alias_domains": ALIAS_DOMAINS,
         "dovecot_log": os.path.join(root, "dovecot", "dovecot.log"),
+        "self_signed_names": SELF_SIGNED_NAMES.split(),
     }
     tmp = os.path.join(info_dir, "servers.json.tmp")
     with open(os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
