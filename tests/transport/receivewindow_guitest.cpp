@@ -161,6 +161,8 @@ TEST_F(ReceiveWindow, RefusedCertificateCanBeTrustedFromTheErrorPage)
     Platform::sendMessage(form->handle(), Platform::WM_RECEIPTSTATE, quintptr(634), r);
     send(631, -1, QString());
     EXPECT_TRUE(form->btnTrustCertificate->isVisibleTo(form.get()));
+    form->show();
+    EXPECT_TRUE(form->grab().save(QStringLiteral("receive-window-refused-certificate.png")));
 
     QString shown;
     QTimer::singleShot(0, [&] {
