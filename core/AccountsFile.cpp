@@ -29,7 +29,8 @@ const char *const kAttributes[] = {
     "Username",    "Password",   "Standard",       "Include",          "DoAuth",         "DoAuthOther",
     "AuthUsername", "AuthPassword", "AddressReplyTo", "LeaveOnServer",  "DoAPOP",         "DoTLS_SMTP",
     "DoTLS_POP",   "ServerType", "DoProtocol",     "NextReceive",      "PermanentSign",  "PermanentEncrypt",
-    "ArchiveDest", "ArchiveMove", "Idle", "TLSModeIn", "TLSModeSMTP"};
+    "ArchiveDest", "ArchiveMove", "Idle", "TLSModeIn", "TLSModeSMTP",
+    "TrustedCertificates"};
 
 const auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -87,7 +88,7 @@ QStringList attributeValues(const TKonto &k)
             boolText(k.DoTLS_POP), QString::number(k.ServerType), boolText(k.DoProtocol),
             dateTimeText(k.NextReceive), boolText(k.PermanentSign), boolText(k.PermanentEncrypt),
             QString::number(k.ArchiveDest), boolText(k.ArchiveMove), boolText(k.Idle),
-            k.TLSModeIn, k.TLSModeSMTP};
+            k.TLSModeIn, k.TLSModeSMTP, k.TrustedCertificates};
 }
 
 // Sets every attribute of the item; attributes already there keep their place.
@@ -152,6 +153,7 @@ TKonto kontoFromItem(const pugi::xml_node &item)
     flag("Idle", k.Idle);
     text("TLSModeIn", k.TLSModeIn);
     text("TLSModeSMTP", k.TLSModeSMTP);
+    text("TrustedCertificates", k.TrustedCertificates);
     k.OwnCertImported = false;
     return k;
 }
@@ -574,7 +576,7 @@ bool ExportAccountXML(const TKonto &account, const QString &filePath)
     return writeFile(filePath, serialize(doc));
 }
 
-bool ImportAccountXML(const QString &filePath)
+bool ImportAccountXML(const QString &filePath, const std::function<QString(const QString &name)> &chooseName)
 {
     pugi::xml_document source;
     bool ok = false;
@@ -594,14 +596,23 @@ bool ImportAccountXML(const QString &filePath)
     } else {
         newDocument(doc, "Accounts");
     }
-    const QString name = qs(item.attribute("AccountName").value());
+    QString name = qs(item.attribute("AccountName").value());
+    if (findItem(doc, qs(item.attribute("Address").value())))
+        return false;
+    if (chooseName) {
+        name = chooseName(name);
+        if (name.isEmpty())
+            return true;
+    }
     if (const QString problem = AccountNameFileProblem(name); !problem.isEmpty()) {
         Services().messageBox(problem + QStringLiteral("\nImport nicht möglich."), MsgKind::Error, mbOK);
         return true;
     }
-    if (findItem(doc, qs(item.attribute("Address").value())))
-        return false;
-    doc.document_element().append_copy(item);
+    pugi::xml_node added = doc.document_element().append_copy(item);
+    pugi::xml_attribute nameAttribute = added.attribute("AccountName");
+    if (!nameAttribute)
+        nameAttribute = added.prepend_attribute("AccountName");
+    nameAttribute.set_value(utf8(name).c_str());
     return writeAccounts(doc);
 }
 

@@ -550,6 +550,7 @@ bool InputQueryStyled(const QString &caption, const QString &prompt, QString &va
     q.kind = DialogQuestion::Kind::InputQuery;
     q.title = caption;
     q.text = prompt;
+    q.content = value;
     if (const auto answer = NkDlg::askTestHook(q)) {
         if (answer->result != mrOk)
             return false;

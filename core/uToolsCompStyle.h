@@ -26,7 +26,7 @@ struct DialogQuestion {
     QString title;
     QString text;         // the whole message; for file and folder dialogs the start file or folder
     QString instruction;  // message box: the main instruction
-    QString content;      // message box: the content under it
+    QString content;      // message box: the content under it; input query: the text it starts with
     MsgDlgType type = MsgDlgType::Custom;
     MsgDlgButtons buttons = 0;
     int defaultResult = 0;

@@ -78,6 +78,9 @@ struct TKonto
     // before it was kept: then the port decides as it did then. Incoming server and SMTP.
     QString TLSModeIn;
     QString TLSModeSMTP;
+    // SHA-256 fingerprints (hex pairs joined by ":"), separated by blanks, of server certificates the
+    // user chose to trust for this account although the check refused them.
+    QString TrustedCertificates;
 };
 
 using KontenTyp = std::vector<TKonto>;

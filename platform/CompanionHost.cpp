@@ -73,7 +73,18 @@ void hostShowMessage(const char16_t *text, int error)
         fn(text ? QString::fromUtf16(text) : QString(), error != 0);
 }
 
-const TolvarHostApi hostApi{1, hostCopyData, hostExtraCaFile, hostUserFolder, hostStoreSecret, hostShowMessage};
+void hostTlsModeFound(const char16_t *host, int port, int smtp, const char16_t *mode)
+{
+    std::function<void(const QString &, quint16, bool, const QString &)> fn;
+    {
+        QMutexLocker lock(&g_lock);
+        fn = g_values.tlsModeFound;
+    }
+    if (fn && host && mode && port > 0 && port <= 65535)
+        fn(QString::fromUtf16(host), quint16(port), smtp != 0, QString::fromUtf16(mode));
+}
+
+const TolvarHostApi hostApi{2, hostCopyData, hostExtraCaFile, hostUserFolder, hostStoreSecret, hostShowMessage, hostTlsModeFound};
 
 } // namespace
 

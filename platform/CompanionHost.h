@@ -8,7 +8,7 @@ extern "C" {
 
 struct TolvarHostApi
 {
-    int version; // 1
+    int version; // 2
     // A copy-data message to a window of this process, sent (the caller waits for the handler). The
     // window must be registered under that class; 1 when it was delivered, 0 otherwise.
     int (*copyData)(unsigned long long window, const char16_t *windowClass, unsigned long long code,
@@ -23,6 +23,9 @@ struct TolvarHostApi
     void (*storeSecret)(char16_t *buffer, int size);
     // Shows a text in the program's message box (error: 1) and waits until it is closed.
     void (*showMessage)(const char16_t *text, int error);
+    // Version 2: a connection found the server at host and port speaking another kind of TLS than the
+    // account holds (mode "implicit"); smtp 1 for a sending server, 0 for an incoming one.
+    void (*tlsModeFound)(const char16_t *host, int port, int smtp, const char16_t *mode);
 };
 
 __attribute__((visibility("default"))) const TolvarHostApi *TolvarHost();
@@ -41,6 +44,7 @@ struct CompanionHostValues
     std::function<QString()> userFolder;
     std::function<QString()> storeSecret;
     std::function<void(const QString &text, bool error)> showMessage;
+    std::function<void(const QString &host, quint16 port, bool smtp, const QString &mode)> tlsModeFound;
 };
 void setCompanionHostValues(CompanionHostValues values);
 

@@ -141,6 +141,8 @@ struct NetStream::Private
     Error error = Error::None;
     QString errorText;
     QString peerCert; // summary of a refused certificate
+    QString peerFingerprint;
+    QStringList trusted; // fingerprints trusted although the check refuses them
     std::function<bool()> cancel;
     // The command deadline (startDeadline); cmdMs 0: none.
     Clock::time_point cmdStart;
@@ -355,6 +357,7 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
     d->error = Error::None;
     d->errorText.clear();
     d->peerCert.clear();
+    d->peerFingerprint.clear();
     d->host = host;
     d->port = port;
     const auto deadline = Clock::now() + std::chrono::milliseconds(d->timeoutMs);
@@ -446,7 +449,9 @@ bool NetStream::startTls()
     if (!ca.isEmpty() && SSL_CTX_load_verify_locations(d->ctx, ca.toLocal8Bit().constData(), nullptr) != 1)
         return fail(Error::Certificate,
                     QStringLiteral("Die Zertifizierungsstellen-Datei \"%1\" kann nicht gelesen werden.").arg(ca));
-    SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER, nullptr);
+    // With certificates trusted by the user the handshake is let through and its check result judged
+    // afterwards, before a byte of the protocol goes out; else the handshake itself refuses.
+    SSL_CTX_set_verify(d->ctx, d->trusted.isEmpty() ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
 
     d->ssl = SSL_new(d->ctx);
     if (!d->ssl || SSL_set_fd(d->ssl, d->fd.load()) != 1)
@@ -467,9 +472,9 @@ bool NetStream::startTls()
             return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
         ERR_clear_error();
         const int r = SSL_connect(d->ssl);
-        if (r == 1)
+        const int e = r == 1 ? SSL_ERROR_NONE : SSL_get_error(d->ssl, r);
+        if (r == 1 && SSL_get_verify_result(d->ssl) == X509_V_OK)
             return true;
-        const int e = SSL_get_error(d->ssl, r);
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
             const int w = wait(d->fd.load(), e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, false);
             if (w == -2)
@@ -485,7 +490,11 @@ bool NetStream::startTls()
             X509 *cert = SSL_get0_peer_certificate(d->ssl);
             if (STACK_OF(X509) *chain = SSL_get_peer_cert_chain(d->ssl); !cert && chain && sk_X509_num(chain) > 0)
                 cert = sk_X509_value(chain, 0);
+            const QString fingerprint = cert ? sha256Fingerprint(cert) : QString();
+            if (r == 1 && !fingerprint.isEmpty() && d->trusted.contains(fingerprint, Qt::CaseInsensitive))
+                return true;
             d->peerCert = certificateSummary(cert);
+            d->peerFingerprint = fingerprint;
             QString text = QStringLiteral("Das Zertifikat des Servers \"%1\" wurde abgelehnt: %2")
                                .arg(name, QString::fromLatin1(X509_verify_cert_error_string(verify)));
             if (!d->peerCert.isEmpty())
@@ -688,6 +697,16 @@ QString NetStream::peerCertificateSummary() const
     return d->peerCert;
 }
 
+QString NetStream::peerCertificateFingerprint() const
+{
+    return d->peerFingerprint;
+}
+
+void NetStream::setTrustedFingerprints(const QStringList &fingerprints)
+{
+    d->trusted = fingerprints;
+}
+
 void NetStream::setHostAliases(const QHash<QString, QString> &aliases)
 {
     QMutexLocker lock(&caMutex);
@@ -705,7 +724,7 @@ bool NetStream::waitForData(int ms)
         return false;
     if (d->ssl && SSL_pending(d->ssl) > 0)
         return true;
-    return waitFor(fd, POLLIN, Clock::now() + std::chrono::milliseconds(ms)) > 0;
+    return wait(fd, POLLIN, Clock::now() + std::chrono::milliseconds(ms), true) > 0;
 }
 
 } // namespace Platform

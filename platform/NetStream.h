@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -64,7 +65,8 @@ public:
     bool receiveMore();
     void consume(qsizetype n);
     bool write(const QByteArray &data);
-    // True when data can be read within ms milliseconds (or is already buffered).
+    // True when data can be read within ms milliseconds (or is already buffered); false at once
+    // once the stream is cancelled.
     bool waitForData(int ms);
 
     void setMaxLineLength(qsizetype bytes);
@@ -89,8 +91,14 @@ public:
     static void setHostAliases(const QHash<QString, QString> &aliases);
 
     // After a refused certificate: its subject, issuer, validity and SHA-256 fingerprint, one per line
-    // (empty otherwise).
+    // (empty otherwise), and the fingerprint alone.
     QString peerCertificateSummary() const;
+    QString peerCertificateFingerprint() const;
+
+    // Certificates the user trusts for this connection although the check refuses them (a server's
+    // own, self-signed one), by their SHA-256 fingerprint as peerCertificateFingerprint() gives it.
+    // Exactly the server's own certificate must match; anything else is still refused.
+    void setTrustedFingerprints(const QStringList &fingerprints);
 
 private:
     bool fail(Error e, const QString &text);

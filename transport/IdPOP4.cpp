@@ -63,6 +63,7 @@ void TIdPOP4::SetupFromAccount(const TKonto &account, TProtocolLog *log)
     SetupConnection(account.HostPop3, account.Username,
                     account.SessionPassword.isEmpty() ? account.Password : account.SessionPassword,
                     ok && port > 0 && port <= 65535 ? quint16(port) : quint16(110), account.DoAPOP, log);
+    TrustedCertificates = account.TrustedCertificates.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (!account.TLSModeIn.isEmpty()) {
         // The account's own kind of TLS, whatever the port.
         UseTLS = TlsFromMode(account.DoTLS_POP, account.TLSModeIn, false);

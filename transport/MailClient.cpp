@@ -65,6 +65,7 @@ bool TMailClient::openStream()
     FLastReply.clear();
     FLastCode = 0;
     FStream->setTimeout(ConnectTimeout);
+    FStream->setTrustedFingerprints(TrustedCertificates);
     if (FLog)
         FLog->Status(QStringLiteral("Verbinde mit %1:%2").arg(Host).arg(Port));
     const bool implicit = UseTLS == utUseImplicitTLS;
@@ -75,8 +76,52 @@ bool TMailClient::openStream()
         if (implicit)
             FLog->TlsStatus(FStream->tlsVersion());
     }
+    FFoundImplicit = false;
+    if ((UseTLS == utUseRequireTLS || UseTLS == utUseExplicitTLS) && !handshakeOnSilence())
+        return false;
     FStream->setTimeout(ReadTimeout);
     beginCommand(); // the greeting
+    return true;
+}
+
+namespace {
+
+// Ports on which a server greets in plain text first: there a long silence is only a slow server (or
+// one that pauses on purpose and punishes a client that talks first).
+bool greetsInPlain(quint16 port)
+{
+    return port == 25 || port == 587 || port == 143 || port == 110;
+}
+
+} // namespace
+
+// A STARTTLS connection to a server that says nothing: an implicit-TLS server waits for the client's
+// handshake, and would let the wait for a greeting run into the time-out. After a short silence the
+// handshake is tried on the same connection; taken, the connection stays implicit TLS. A server that
+// answers in plain after all gets a fresh connection and STARTTLS as asked: never plain text.
+bool TMailClient::handshakeOnSilence()
+{
+    if (greetsInPlain(Port) || SilentGreetingWait <= 0 || FStream->waitForData(SilentGreetingWait))
+        return true;
+    if (FLog)
+        FLog->Status(QStringLiteral("Keine Begrüßung vom Server %1: versuche TLS ohne STARTTLS.").arg(Host));
+    FStream->setTimeout(ConnectTimeout);
+    if (FStream->startTls()) {
+        UseTLS = utUseImplicitTLS;
+        FFoundImplicit = true;
+        if (FLog)
+            FLog->TlsStatus(FStream->tlsVersion());
+        return true;
+    }
+    using E = Platform::NetStream::Error;
+    const E e = FStream->error();
+    // A refused certificate, a server silent to the handshake too, a cancel: that is the answer.
+    if (e != E::Tls && e != E::Closed)
+        return streamError();
+    if (FLog)
+        FLog->Status(QStringLiteral("Der Server %1 spricht kein TLS ohne STARTTLS; neue Verbindung.").arg(Host));
+    if (!FStream->connectToHost(Host, Port, Platform::NetStream::Tls::None))
+        return streamError();
     return true;
 }
 

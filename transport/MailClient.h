@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -56,6 +57,12 @@ public:
     TIdUseTLS UseTLS = utNoTLSSupport;
     int ConnectTimeout = 30000; // ms, connecting and the TLS handshake
     int ReadTimeout = 60000;    // ms, each wait for the server
+    // ms a STARTTLS client waits for the plain greeting on a port that does not promise one (not
+    // 25, 587, 143, 110) before it takes the server's silence for a wait for a TLS handshake.
+    int SilentGreetingWait = 3000;
+    // SHA-256 fingerprints of certificates the user trusts for this account although the check refuses
+    // them (see Platform::NetStream::setTrustedFingerprints).
+    QStringList TrustedCertificates;
     TClientLimits Limits;
 
     // The protocol log the client writes to (may be none); not owned.
@@ -72,12 +79,19 @@ public:
     // Platform::NetStream::setCancelCheck). Empty: none.
     void SetCancelCheck(std::function<bool()> check);
 
+    // The last connect met a server that said nothing and answered a TLS handshake: UseTLS became
+    // utUseImplicitTLS. What the account should keep (see RememberTlsMode).
+    bool FoundImplicitTls() const { return FFoundImplicit; }
+
     // The last reply line of the server (numeric code for SMTP, else 0) and the last error text.
     int LastReplyCode() const { return FLastCode; }
     QByteArray LastReply() const { return FLastReply; }
     QString ErrorText() const { return FError; }
     // What went wrong on the connection itself (None when the server refused a command).
     Platform::NetStream::Error StreamError() const { return FStream->error(); }
+    // After a refused certificate: its subject, issuer, validity and fingerprint, and the fingerprint.
+    QString RefusedCertificate() const { return FStream->peerCertificateSummary(); }
+    QString RefusedFingerprint() const { return FStream->peerCertificateFingerprint(); }
 
 protected:
     // Connects and, for implicit TLS, shakes hands.
@@ -103,8 +117,11 @@ protected:
     QString FError;
 
 private:
+    bool handshakeOnSilence();
+
     std::unique_ptr<Platform::NetStream> FStream;
     TProtocolLog *FLog = nullptr;
+    bool FFoundImplicit = false;
 };
 
 // The MD5 digest as lower-case hex.

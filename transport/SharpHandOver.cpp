@@ -70,6 +70,7 @@ THandOverFile SharpConnectionXml(const QString &root, const TKonto &account, qui
     f.add(QStringLiteral("iport"), port);
     f.add(QStringLiteral("idossl"), account.DoTLS_POP);
     f.add(QStringLiteral("itlsmode"), account.TLSModeIn);
+    f.add(QStringLiteral("itrustedcerts"), account.TrustedCertificates);
     f.add(QStringLiteral("iuser"), account.Username);
     f.add(QStringLiteral("ipassword"), password);
     f.add(QStringLiteral("iversion"), SharpVersionText());
@@ -172,5 +173,6 @@ void SharpWriteIdleXml(const QString &path, const TKonto &account, quintptr wind
     // The IDLE connection needs the TLS mode the account's IMAP connection uses.
     f.add(QStringLiteral("idossl"), account.DoTLS_POP);
     f.add(QStringLiteral("itlsmode"), account.TLSModeIn);
+    f.add(QStringLiteral("itrustedcerts"), account.TrustedCertificates);
     WriteHandOverFile(path, f);
 }

@@ -6,6 +6,7 @@
 #include "platform/CompanionHost.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
+#include "transport/accounts/AccountRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +57,9 @@ void prepareHost()
                 Services().messageBox(text, error ? MsgKind::Error : MsgKind::Information, mbOK);
                 return 0;
             });
+        };
+        values.tlsModeFound = [](const QString &host, quint16 port, bool smtp, const QString &mode) {
+            RememberTlsMode(host, port, smtp, mode);
         };
         Platform::setCompanionHostValues(std::move(values));
     });

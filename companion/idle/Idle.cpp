@@ -113,6 +113,7 @@ void run(Watch *w)
                                f.value(QStringLiteral("ipassword")), quint16(f.value(QStringLiteral("iport")).toUInt()),
                                f.value(QStringLiteral("idossl")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0,
                                f.value(QStringLiteral("itlsmode")));
+        client.TrustedCertificates = f.value(QStringLiteral("itrustedcerts")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         client.ConnectTimeout = 15000;
         // A stop also ends a connect or TLS handshake under way, not only a blocked read.
         client.SetCancelCheck([w] { return w->stop.load(); });

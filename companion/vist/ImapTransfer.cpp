@@ -28,6 +28,7 @@ bool connectTo(TIdIMAP5 &client, const QMap<QString, QString> &c)
     client.SetupConnection(c.value(QStringLiteral("ihost")), c.value(QStringLiteral("iuser")),
                            c.value(QStringLiteral("ipassword")), quint16(c.value(QStringLiteral("iport")).toUInt()),
                            isTrue(c.value(QStringLiteral("idossl"))), c.value(QStringLiteral("itlsmode")));
+    client.TrustedCertificates = c.value(QStringLiteral("itrustedcerts")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return client.Connect();
 }
 

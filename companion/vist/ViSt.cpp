@@ -30,6 +30,7 @@ using Vist::host;
 using Vist::isTrue;
 using Vist::reply;
 using Vist::text;
+using Vist::tlsModeFound;
 
 // The mailboxes of an address header value, as bare addresses (groups flattened).
 void addAddresses(const QByteArray &value, QStringList &out)
@@ -189,7 +190,11 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
                          quint16(c.value(QStringLiteral("iport")).toUInt()),
                          isTrue(c.value(QStringLiteral("idosslsmtp"))), log.get(), c.value(QStringLiteral("itlsmodesmtp")));
     smtp.AuthType = auth ? satDefault : satNone;
-    bool sent = smtp.Connect() && (!auth || smtp.Authenticate());
+    smtp.TrustedCertificates = c.value(QStringLiteral("itrustedcerts")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool connected = smtp.Connect();
+    if (connected && smtp.FoundImplicitTls())
+        tlsModeFound(smtp.Host, smtp.Port, true, kTlsModeImplicit);
+    bool sent = connected && (!auth || smtp.Authenticate());
     for (const Copy &copy : copies) {
         if (!sent)
             break;

@@ -50,6 +50,13 @@ void showMessage(const QString &message, bool error)
         api->showMessage(reinterpret_cast<const char16_t *>(message.utf16()), error ? 1 : 0);
 }
 
+void tlsModeFound(const QString &server, quint16 port, bool smtp, const QString &mode)
+{
+    if (const TolvarHostApi *api = host(); api && api->version >= 2 && api->tlsModeFound)
+        api->tlsModeFound(reinterpret_cast<const char16_t *>(server.utf16()), port, smtp ? 1 : 0,
+                          reinterpret_cast<const char16_t *>(mode.utf16()));
+}
+
 void prepare()
 {
     if (const TolvarHostApi *api = host()) {

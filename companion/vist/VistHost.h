@@ -15,6 +15,8 @@ QString text(const char16_t *value);
 QString userFolder();
 QString storeSecret();
 void showMessage(const QString &text, bool error);
+// Tells the program the kind of TLS a server was found to speak (see TolvarHostApi::tlsModeFound).
+void tlsModeFound(const QString &host, quint16 port, bool smtp, const QString &mode);
 // At the start of every export: the program's trusted CA file and GMime.
 void prepare();
 // A text result that stays valid until the next call on the same thread.

@@ -48,6 +48,7 @@ TKonto sample(const QString &name, const QString &address)
     k.Idle = false;
     k.TLSModeIn = QStringLiteral("starttls");
     k.TLSModeSMTP = QStringLiteral("implicit");
+    k.TrustedCertificates = QStringLiteral("AB:CD EF:01");
     return k;
 }
 
@@ -62,6 +63,7 @@ void expectSame(const TKonto &a, const TKonto &b)
     EXPECT_EQ(a.HostPop3Port, b.HostPop3Port);
     EXPECT_EQ(a.TLSModeIn, b.TLSModeIn);
     EXPECT_EQ(a.TLSModeSMTP, b.TLSModeSMTP);
+    EXPECT_EQ(a.TrustedCertificates, b.TrustedCertificates);
     EXPECT_EQ(a.Address, b.Address);
     EXPECT_EQ(a.SignOn, b.SignOn);
     EXPECT_EQ(a.Username, b.Username);
@@ -137,7 +139,8 @@ TEST(AccountsFile, TwoAccountsKeepEveryFieldInAttributeOrder)
     EXPECT_EQ(order.indexOf(QStringLiteral("CapabilitiesSMTP")) + 1, order.indexOf(QStringLiteral("HostPop3")));
     // The kinds of TLS follow the attributes of older files.
     EXPECT_EQ(order.indexOf(QStringLiteral("Idle")), 32);
-    EXPECT_EQ(order.mid(33), QStringList({QStringLiteral("TLSModeIn"), QStringLiteral("TLSModeSMTP")}));
+    EXPECT_EQ(order.mid(33), QStringList({QStringLiteral("TLSModeIn"), QStringLiteral("TLSModeSMTP"),
+                                          QStringLiteral("TrustedCertificates")}));
 
     Konten.clear();
     ASSERT_TRUE(LoadKonten());

@@ -51,6 +51,9 @@ void load()
     i.submission = port("submission");
     i.smtps = port("smtps");
     i.wrongCert = port("wrong_cert");
+    i.smtpsAlt = port("smtps_alt");
+    i.selfSigned = port("self_signed");
+    i.selfSigned2 = port("self_signed2");
     i.imapAlt = port("imap_alt");
     i.imapsAlt = port("imaps_alt");
     i.pop3Alt = port("pop3_alt");
@@ -64,8 +67,12 @@ void load()
     for (const QJsonValue &u : o.value(QStringLiteral("inbox_prefix_users")).toArray())
         i.inboxPrefixUsers << u.toString();
     i.caFile = s("ca_file");
+    i.selfSignedPem = i.root + QStringLiteral("/ca/selfsigned.pem");
+    i.selfSigned2Pem = i.root + QStringLiteral("/ca/selfsigned2.pem");
     i.otherHost = s("other_host");
     i.dovecotLog = s("dovecot_log");
+    for (const QJsonValue &d : o.value(QStringLiteral("self_signed_names")).toArray())
+        i.selfSignedNames << d.toString();
     for (const QJsonValue &d : o.value(QStringLiteral("alias_domains")).toArray())
         i.aliasDomains << d.toString();
     i.mailRoot = s("mail_root");

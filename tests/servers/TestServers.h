@@ -22,6 +22,10 @@ struct Info
     // and implicit TLS.
     quint16 imapAlt = 0, imapsAlt = 0, pop3Alt = 0, pop3sAlt = 0;
     quint16 wrongCert = 0; // implicit TLS with a certificate for otherHost
+    quint16 smtpsAlt = 0;  // SMTP with implicit TLS on a port that does not tell its kind
+    quint16 selfSigned = 0, selfSigned2 = 0; // SMTP with implicit TLS, each with a self-signed certificate of its own
+    QString selfSignedPem, selfSigned2Pem;   // those certificates
+    QStringList selfSignedNames; // asked for one of these (SNI), Dovecot shows the first self-signed certificate
     quint16 smtpNoTls = 0; // SMTP without STARTTLS
     quint16 dns = 0;
     QString user, password; // the main mail user; every user of `users` has the same password

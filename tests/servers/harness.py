@@ -41,13 +41,18 @@ OTHER_HOST = "other.tolvar.test"
 # Host names the server certificate also carries, for tests that give the loopback servers names
 # (the account detection finds "imap.<domain>" and the like through a name-to-address map).
 ALIAS_DOMAINS = ["tls.tolvar.test", "starttls.tolvar.test"]
+# Names (given the servers' address by the tests) for which Dovecot shows its self-signed certificate.
+SELF_SIGNED_NAMES = "imap.selbst.tolvar.test pop.selbst.tolvar.test"
 REFUSED_RCPT = "abgelehnt@tolvar.test"
 WATCHDOG_SECONDS = 45 * 60
 PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
          "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "smtp_no_tls": 2525, "dns": 53,
          # IMAP and POP3 once more on ports that do not tell their kind of TLS: the first of each pair
          # speaks STARTTLS/STLS (plain on the second address), the second implicit TLS.
-         "imap_alt": 10143, "imaps_alt": 10993, "pop3_alt": 10110, "pop3s_alt": 10995}
+         "imap_alt": 10143, "imaps_alt": 10993, "pop3_alt": 10110, "pop3s_alt": 10995,
+         # SMTP with implicit TLS on a port that does not tell its kind; and twice with a certificate
+         # of its own that no CA signed (two different ones), for trusting exactly one certificate.
+         "smtps_alt": 11465, "self_signed": 11466, "self_signed2": 11467}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -149,11 +154,17 @@ def make_certificates(ca_dir, addr, extra_ips=()):
                     "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n" % san)
         run(["openssl", "x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
              "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", name + ".ext"], cwd=ca_dir)
+    # Self-signed, made out for the right address: refused only because nobody vouches for them.
+    for name in ("selfsigned", "selfsigned2"):
+        run(["openssl", "req", "-x509", *ec, "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
+             "-subj", "/CN=%s/O=Tolvar %s" % (addr, name), "-addext", "subjectAltName=" + server_san], cwd=ca_dir)
     for f in os.listdir(ca_dir):
         os.chmod(os.path.join(ca_dir, f), 0o644 if f.endswith(".pem") else 0o600)
 
 
 def dovecot_config(root, addr, plain, no_move):
+    self_signed = "".join("local_name %s {\n  ssl_cert = <%s/ca/selfsigned.pem\n  ssl_key = <%s/ca/selfsigned.key\n}\n"
+                          % (name, root, root) for name in SELF_SIGNED_NAMES.split())
     return f"""
 base_dir = {root}/dovecot/run
 state_dir = {root}/dovecot/state
@@ -255,7 +266,8 @@ service pop3-login {{
     ssl = yes
   }}
 }}
-# The second address: IMAP and POP3 without STARTTLS/STLS.
+# Asked for these names (SNI), IMAP and POP3 show a self-signed certificate, for trusting exactly one.
+{self_signed}# The second address: IMAP and POP3 without STARTTLS/STLS.
 local {plain} {{
   ssl = no
 }}
@@ -402,6 +414,7 @@ def start(info_dir):
         "dns_listed_ip": "127.0.0.2", "dns_listed_ip2": "192.0.2.99", "dns_error_ip": "192.0.2.254",
         "dns_zone2_listed_ip": "192.0.2.98", "alias_domains": ALIAS_DOMAINS,
         "dovecot_log": os.path.join(root, "dovecot", "dovecot.log"),
+        "self_signed_names": SELF_SIGNED_NAMES.split(),
     }
     tmp = os.path.join(info_dir, "servers.json.tmp")
     with open(os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The tests' SMTP server: aiosmtpd with AUTH PLAIN/LOGIN, STARTTLS on 25 and 587, implicit TLS on
-465, one more implicit-TLS port that shows a certificate for another host name, and a port that
-offers no TLS at all.
+465 and on a port that does not tell its kind, one more implicit-TLS port that shows a certificate for
+another host name, two that show self-signed certificates, and a port that offers no TLS at all.
 
     smtpserver.py <address> <run-folder> <ports-json> <refused-recipient>
 
@@ -92,6 +92,10 @@ async def main():
     servers.append(await loop.create_server(factory(ports["wrong_cert"], False), addr,
                                             ports["wrong_cert"], ssl=context("other")))
     servers.append(await loop.create_server(factory(ports["smtp_no_tls"], False), addr, ports["smtp_no_tls"]))
+    servers.append(await loop.create_server(factory(ports["smtps_alt"], False), addr, ports["smtps_alt"],
+                                            ssl=server_ctx))
+    for name, cert in (("self_signed", "selfsigned"), ("self_signed2", "selfsigned2")):
+        servers.append(await loop.create_server(factory(ports[name], False), addr, ports[name], ssl=context(cert)))
     await asyncio.gather(*(s.serve_forever() for s in servers))
 
 

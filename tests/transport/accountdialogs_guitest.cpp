@@ -15,6 +15,8 @@
 #include "transport/accounts/TfmAccountAddExpress7.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/accounts/TfmXESettingsAccountEdit.h"
+#include "transport/imap/IMAPSettings.h"
+#include "transport/imap/XMLConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -438,4 +440,103 @@ TEST_F(AccountDialogs, SignaturePageShowsTheTextAndDeletesOnlyItsOwnFile)
     EXPECT_FALSE(QFile::exists(GetMailRootFolder() + QStringLiteral("Signature.Privat*.EML")));
     EXPECT_TRUE(QFile::exists(GetMailRootFolder() + QStringLiteral("Signature.Privat.EML")));
     EXPECT_TRUE(QFile::exists(GetMailRootFolder() + QStringLiteral("Signature.a:b|c\"d.EML")));
+}
+
+// An imported account named like one in the table (by case, by blank and underscore, by a trailing
+// blank, or alike) is imported under a name of its own that the user confirms; deleting it then leaves
+// the first account's IMAP settings, blacklist section and business-card entry alone. Cancelling the
+// name question imports nothing.
+TEST_F(AccountDialogs, ImportedAccountNeverSharesTheSettingsOfAnother)
+{
+    TXMLConfig imapSettings(GetMailRootFolder() + QStringLiteral("IMAPOpt.xml"));
+    IMAPXMLConfig = &imapSettings;
+    const QString path = QDir(env.rootPath()).filePath(QStringLiteral("konto.xml"));
+    const struct
+    {
+        const char *existing, *imported;
+    } cases[] = {{"Privat", "privat"}, {"Privat", "Privat"}, {"Büro Nord", "Büro_Nord"}, {"Arbeit", "Arbeit "}};
+    for (const auto &c : cases) {
+        const QString existing = QString::fromUtf8(c.existing), imported = QString::fromUtf8(c.imported);
+        SCOPED_TRACE(std::string(c.existing) + " / \"" + c.imported + "\"");
+        Konten.clear();
+        QFile::remove(GetAccountsFile());
+        QString error;
+        ASSERT_TRUE(AddAccount(account(existing, QStringLiteral("erster@example.test"), true), &error)) << error.toStdString();
+        ASSERT_TRUE(imapSettings.WriteBool(existing, QString(), true, QStringLiteral("Protocol"), QStringLiteral("Protocol")));
+        OptionsIni->writeString(QStringLiteral("SPAM ") + existing, QStringLiteral("Active"), QStringLiteral("1"));
+        OptionsIni->writeString(QStringLiteral("vCard"), existing, QStringLiteral("/erster.vcf"));
+        OptionsIni->updateFile();
+        TKonto other = account(imported, QStringLiteral("zweiter@example.test"), true);
+        other.AccountName = imported; // as another program wrote it, unchecked
+        ASSERT_TRUE(ExportAccountXML(other, path));
+
+        // Cancelled: nothing imported.
+        QStringList prompts;
+        NkDlg::setTestHook([&](const DialogQuestion &q) {
+            if (q.kind == DialogQuestion::Kind::OpenFile)
+                return DialogAnswer{mrOk, false, path};
+            if (q.kind == DialogQuestion::Kind::InputQuery) {
+                prompts << q.text;
+                return DialogAnswer{mrCancel, false, {}};
+            }
+            return DialogAnswer{mrOk, false, {}};
+        });
+        TfmXESettingsAccount7 *w = AccountListWindow();
+        w->show();
+        w->ImportAccount();
+        EXPECT_EQ(namesInFile(), QStringList{existing});
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_TRUE(prompts[0].contains(QLatin1String("Kontennamen schon vorhanden"))
+                    || prompts[0].contains(QLatin1String("Leerzeichen am Anfang oder Ende")))
+            << prompts[0].toStdString();
+
+        // Confirmed under the name proposed, which is free.
+        NkDlg::setTestHook([&](const DialogQuestion &q) {
+            if (q.kind == DialogQuestion::Kind::OpenFile)
+                return DialogAnswer{mrOk, false, path};
+            if (q.kind == DialogQuestion::Kind::InputQuery)
+                return DialogAnswer{mrOk, false, q.content};
+            return DialogAnswer{mrOk, false, {}};
+        });
+        w->ImportAccount();
+        const QStringList names = namesInFile();
+        ASSERT_EQ(names.size(), 2) << names.join(u'|').toStdString();
+        EXPECT_EQ(names[0], existing);
+        const QString second = names[1];
+        EXPECT_TRUE(AccountNameProblem(second, 1).isEmpty()) << second.toStdString();
+        for (const QString &n : {existing.toLower(), existing.trimmed()})
+            EXPECT_NE(second.toLower(), n) << second.toStdString();
+        EXPECT_NE(TXMLConfig::MapSectionName(second).toLower(), TXMLConfig::MapSectionName(existing).toLower());
+
+        // Deleting the imported account leaves the first one's settings.
+        w->RefreshAccounts(false);
+        w->lvAccounts->setCurrentItem(w->lvAccounts->topLevelItem(1));
+        ASSERT_EQ(w->lvAccounts->currentItem()->text(0), second);
+        NkDlg::setTestHook([](const DialogQuestion &q) { return DialogAnswer{q.buttons & mbYes ? int(mrYes) : int(mrOk), false, {}}; });
+        w->DeleteAccount();
+        EXPECT_EQ(namesInFile(), QStringList{existing});
+        Platform::IniFile ini(GetMailRootFolder() + QStringLiteral("Options9.ini"));
+        EXPECT_TRUE(ini.sectionExists(QStringLiteral("SPAM ") + existing));
+        EXPECT_TRUE(ini.valueExists(QStringLiteral("vCard"), existing));
+        EXPECT_TRUE(imapSettings.SectionExists(existing));
+        delete fmXESettingsAccount7;
+    }
+
+    // A table written before names were kept apart: deleting one of two colliding accounts leaves
+    // the settings that the other's name reaches too.
+    Konten = {account(QStringLiteral("Privat"), QStringLiteral("a@example.test"), true),
+              account(QStringLiteral("privat"), QStringLiteral("b@example.test"), true)};
+    ASSERT_TRUE(SaveAccountsXML());
+    ASSERT_TRUE(imapSettings.WriteBool(QStringLiteral("Privat"), QString(), true, QStringLiteral("Protocol"), QStringLiteral("Protocol")));
+    OptionsIni->writeString(QStringLiteral("SPAM Privat"), QStringLiteral("Active"), QStringLiteral("1"));
+    OptionsIni->writeString(QStringLiteral("vCard"), QStringLiteral("Privat"), QStringLiteral("/erster.vcf"));
+    OptionsIni->updateFile();
+    QString error;
+    ASSERT_TRUE(DeleteAccount(1, &error)) << error.toStdString();
+    EXPECT_EQ(namesInFile(), QStringList{QStringLiteral("Privat")});
+    Platform::IniFile ini(GetMailRootFolder() + QStringLiteral("Options9.ini"));
+    EXPECT_TRUE(ini.sectionExists(QStringLiteral("SPAM Privat")));
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("vCard"), QStringLiteral("Privat")));
+    EXPECT_TRUE(imapSettings.SectionExists(QStringLiteral("Privat")));
+    IMAPXMLConfig = nullptr;
 }

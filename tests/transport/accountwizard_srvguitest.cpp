@@ -9,10 +9,15 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "transport/OnlineState.h"
+#include "transport/accounts/AccountRecords.h"
 #include "transport/accounts/TfmAccountCheck.h"
+#include "transport/accounts/TfmTrustCertificate.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/accounts/TfmXESettingsAccountEdit.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,6 +30,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <pugixml.hpp>
 
 namespace {
 
@@ -150,6 +157,20 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     EXPECT_EQ(Konten[0].TLSModeIn, QStringLiteral("implicit"));
     EXPECT_EQ(Konten[0].TLSModeSMTP, QStringLiteral("implicit"));
     EXPECT_FALSE(questions.join(u'|').contains(QLatin1String("noch nicht alle erfolgreich"))) << questions.join(u'|').toStdString();
+
+    // What each server announced during detection, one capability a line, as the file holds it.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(QFile::encodeName(GetAccountsFile()).constData()));
+    const pugi::xml_node item = doc.document_element().child("item");
+    ASSERT_TRUE(item);
+    const QStringList imapCaps = QString::fromUtf8(item.attribute("CapabilitiesIMAP").value()).split(u'\n');
+    const QStringList popCaps = QString::fromUtf8(item.attribute("CapabilitiesPOP3").value()).split(u'\n');
+    const QStringList smtpCaps = QString::fromUtf8(item.attribute("CapabilitiesSMTP").value()).split(u'\n');
+    EXPECT_TRUE(imapCaps.contains(QLatin1String("IMAP4rev1"))) << imapCaps.join(u'|').toStdString();
+    EXPECT_TRUE(imapCaps.contains(QLatin1String("AUTH=PLAIN"))) << imapCaps.join(u'|').toStdString();
+    EXPECT_TRUE(popCaps.contains(QLatin1String("UIDL"))) << popCaps.join(u'|').toStdString();
+    EXPECT_TRUE(popCaps.contains(QLatin1String("TOP"))) << popCaps.join(u'|').toStdString();
+    EXPECT_TRUE(smtpCaps.filter(QRegularExpression(QStringLiteral("^AUTH .*PLAIN"))).size() == 1) << smtpCaps.join(u'|').toStdString();
 }
 
 // "Abbrechen" while a probe waits for a greeting: the window closes at once and the worker's own
@@ -205,8 +226,21 @@ TEST_F(AccountWizardSrv, RefusedCertificateIsReportedAsSuch)
     wizard.Manual();
     wizard.eHost2IMAP->setText(QStringLiteral("imap.wrong.tolvar.test"));
     wizard.ePort2IMAP->setText(QStringLiteral("993"));
+    // The offer to trust the certificate for the account: declined here.
+    QStringList offered;
+    QTimer decline;
+    decline.setInterval(50);
+    QObject::connect(&decline, &QTimer::timeout, [&] {
+        if (auto *question = qobject_cast<TfmTrustCertificate *>(QApplication::activeModalWidget())) {
+            offered << question->mmCertificate->toPlainText();
+            question->btnCancel->click();
+        }
+    });
+    decline.start();
     wizard.Recheck(TServerKind::Imap);
     ASSERT_TRUE(Platform::waitWithMessages([&] { return !wizard.detecting(); }, 60000));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].contains(fingerprint)) << offered[0].toStdString();
     EXPECT_FALSE(wizard.found(TServerKind::Imap));
     const QString all = questions.join(QStringLiteral("\n|\n"));
     EXPECT_FALSE(all.contains(QLatin1String("Server nicht gefunden"))) << all.toStdString();
@@ -216,4 +250,174 @@ TEST_F(AccountWizardSrv, RefusedCertificateIsReportedAsSuch)
                                 QStringLiteral("update-ca-certificates")})
         EXPECT_TRUE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
     EXPECT_TRUE(wizard.mmServerLog->toPlainText().contains(QLatin1String("Zertifikat wurde abgelehnt"))) << wizard.mmServerLog->toPlainText().toStdString();
+}
+
+namespace {
+
+// The SHA-256 fingerprint of a PEM certificate as openssl shows it.
+QString opensslFingerprint(const QString &pem)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                              QStringLiteral("-sha256"), QStringLiteral("-in"), pem});
+    if (!openssl.waitForFinished(scaledMs(10000)))
+        return QString();
+    return QString::fromLatin1(openssl.readAllStandardOutput()).trimmed().section(u'=', 1);
+}
+
+} // namespace
+
+// A server whose certificate no CA signed: the account test refuses it and offers to trust it; the
+// question shows subject, issuer, validity and fingerprint; trusted, the test passes at once and the
+// account keeps exactly that fingerprint (table and file). A server with another certificate is
+// refused and asked about again; cancelled, nothing changes.
+TEST_F(AccountWizardSrv, RefusedCertificateIsTrustedForTheAccountByItsFingerprint)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QString fingerprint = opensslFingerprint(srv->selfSignedPem);
+    const QString other = opensslFingerprint(srv->selfSigned2Pem);
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1) << fingerprint.toStdString();
+    ASSERT_EQ(other.size(), 32 * 3 - 1);
+    ASSERT_NE(fingerprint, other);
+
+    TKonto k = NewAccountRecord();
+    k.AccountName = QStringLiteral("Eigen");
+    k.Address = TestServers::uniqueRecipient(QStringLiteral("eigen"));
+    k.Username = user;
+    k.Password = srv->password;
+    k.HostPop3 = k.HostSMTP = srv->address;
+    k.HostPop3Port = QString::number(srv->pop3s);
+    k.HostSMTPPort = QString::number(srv->selfSigned);
+    k.DoTLS_POP = k.DoTLS_SMTP = k.DoAuth = true;
+    k.TLSModeIn = k.TLSModeSMTP = QStringLiteral("implicit");
+    QString error;
+    ASSERT_TRUE(AddAccount(k, &error)) << error.toStdString();
+    TfmXESettingsAccount7 *list = AccountListWindow();
+    list->show();
+    list->lvAccounts->setCurrentItem(list->lvAccounts->topLevelItem(0));
+
+    // Drives the test window and the question: answers the question with trust or cancel, and keeps
+    // what the question showed and how each run of the test ended.
+    struct Seen
+    {
+        QStringList certificates;
+        QList<bool> smtpPassed;
+        QList<bool> trustOffered;
+    } seen;
+    auto drive = [&](bool trust) {
+        auto *poll = new QTimer;
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, [&seen, poll, trust] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *question = qobject_cast<TfmTrustCertificate *>(modal)) {
+                seen.certificates << question->mmCertificate->toPlainText() + u'\n' + question->lbQuestion->text();
+                question->grab().save(QStringLiteral("accounts-trust-certificate.png"));
+                (trust ? question->btnTrust : question->btnCancel)->click();
+                return;
+            }
+            auto *window = qobject_cast<TfmAccountCheck *>(modal);
+            if (!window)
+                return;
+            // Each run is seen once, when the window turns finished.
+            const bool was = window->property("wasFinished").toBool();
+            window->setProperty("wasFinished", window->finished());
+            if (!window->finished())
+                return;
+            if (!was) {
+                window->grab().save(QStringLiteral("accounts-check-refused-%1.png").arg(seen.smtpPassed.size()));
+                seen.smtpPassed << window->cbSMTP->isChecked();
+                seen.trustOffered << window->btnTrust->isVisible();
+            }
+            if (window->btnTrust->isVisible() && seen.certificates.isEmpty()) {
+                if (!was)
+                    QTimer::singleShot(0, window->btnTrust, &QPushButton::click);
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            window->btnOK->click();
+        });
+        poll->start();
+    };
+
+    drive(true);
+    list->TestAccount();
+    ASSERT_EQ(seen.smtpPassed.size(), 2) << "a refused run, then a run with the certificate trusted";
+    EXPECT_FALSE(seen.smtpPassed[0]);
+    EXPECT_TRUE(seen.trustOffered[0]);
+    EXPECT_TRUE(seen.smtpPassed[1]);
+    EXPECT_FALSE(seen.trustOffered[1]);
+    ASSERT_EQ(seen.certificates.size(), 1);
+    for (const QString &part : {QStringLiteral("Zertifikat für: CN = ") + srv->address, QStringLiteral("Ausgestellt von: CN = ") + srv->address,
+                                QStringLiteral("Gültig von "), QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint,
+                                QStringLiteral("Konto \"Eigen\""), srv->address + QLatin1Char(':') + QString::number(srv->selfSigned)})
+        EXPECT_TRUE(seen.certificates[0].contains(part)) << part.toStdString() << "\n" << seen.certificates[0].toStdString();
+    EXPECT_EQ(TestServers::receivedMails(k.Address).size(), 1);
+    EXPECT_EQ(Konten[0].TrustedCertificates, fingerprint);
+    Konten.clear();
+    LoadAccountsXML();
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].TrustedCertificates, fingerprint);
+
+    // The server now shows another certificate: refused, asked again; cancelled, the account keeps
+    // only the first.
+    Konten[0].HostSMTPPort = QString::number(srv->selfSigned2);
+    ASSERT_TRUE(SaveAccountsXML());
+    list->RefreshAccounts(false);
+    list->lvAccounts->setCurrentItem(list->lvAccounts->topLevelItem(0));
+    seen = Seen{};
+    drive(false);
+    list->TestAccount();
+    ASSERT_EQ(seen.smtpPassed.size(), 1);
+    EXPECT_FALSE(seen.smtpPassed[0]);
+    ASSERT_EQ(seen.certificates.size(), 1);
+    EXPECT_TRUE(seen.certificates[0].contains(other)) << seen.certificates[0].toStdString();
+    LoadAccountsXML();
+    EXPECT_EQ(Konten[0].TrustedCertificates, fingerprint);
+    EXPECT_EQ(TestServers::receivedMails(k.Address).size(), 1);
+    delete fmXESettingsAccount7;
+}
+
+// The detailed wizard meets a server whose certificate no CA signed: trusted from the question, the
+// server is sought again with it, found, and the new account keeps the certificate's fingerprint.
+TEST_F(AccountWizardSrv, DetailedWizardTakesATrustedCertificate)
+{
+    SERVERS_OR_SKIP();
+    const QString fingerprint = opensslFingerprint(srv->selfSignedPem);
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
+    TfmXESettingsAccountEdit wizard;
+    wizard.show();
+    wizard.eAddress->setText(QStringLiteral("anna@selbst.tolvar.test")); // a domain whose names lead nowhere
+    wizard.ePassWord->setText(QStringLiteral("x"));
+    wizard.ePassWordAgain->setText(QStringLiteral("x"));
+    wizard.Manual();
+    wizard.eHost2SMTP->setText(srv->address);
+    wizard.ePort2SMTP->setText(QString::number(srv->selfSigned));
+    QStringList offered;
+    QTimer trust;
+    trust.setInterval(50);
+    QObject::connect(&trust, &QTimer::timeout, [&] {
+        if (auto *question = qobject_cast<TfmTrustCertificate *>(QApplication::activeModalWidget())) {
+            offered << question->mmCertificate->toPlainText();
+            question->btnTrust->click();
+        }
+    });
+    trust.start();
+    wizard.Recheck(TServerKind::Smtp);
+    ASSERT_TRUE(waitScaled([&] { return offered.size() == 1 && !wizard.detecting() && wizard.found(TServerKind::Smtp); }, 60000,
+                           QStringLiteral("the SMTP server found with its certificate trusted")))
+        << questions.join(u'|').toStdString();
+    EXPECT_TRUE(offered[0].contains(fingerprint)) << offered[0].toStdString();
+    EXPECT_TRUE(questions.filter(QStringLiteral("erfolgreich gefunden")).size() == 1) << questions.join(u'|').toStdString();
+    wizard.eHost2POP3->setText(srv->address);
+    wizard.ePort2POP3->setText(QString::number(srv->pop3s));
+    wizard.cbServerType->setCurrentIndex(1);
+    wizard.Finish();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    LoadAccountsXML();
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].TrustedCertificates, fingerprint);
+    EXPECT_EQ(Konten[0].HostSMTPPort, QString::number(srv->selfSigned));
 }

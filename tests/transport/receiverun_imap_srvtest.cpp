@@ -19,6 +19,7 @@
 #include "transport/receive/ReceiveRun.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -151,6 +152,8 @@ protected:
                     {
                         QMutexLocker lock(&statesMutex);
                         states.emplace_back(int(m.wParam), r->Row);
+                        if (m.wParam == kReceiptFailed)
+                            lastFailed = *r;
                     }
                     state.Apply(int(m.wParam), *r);
                 }
@@ -206,6 +209,7 @@ protected:
     std::vector<std::pair<int, qintptr>> codes;
     QMutex statesMutex;
     std::vector<std::pair<int, int>> states;
+    TSendReceiptRecord lastFailed;
 };
 
 TEST_F(ReceiveRunImap, PopAndImapAccountsInOneRunAndNewImapMailCounted)
@@ -302,6 +306,43 @@ TEST_F(ReceiveRunImap, WrongImapPasswordAndOffline)
     EXPECT_EQ(state.Rows()[1].CountText, QStringLiteral("0 / -1"));
     EXPECT_EQ(stateCount(kReceiptDone, 1), 1);
     EXPECT_FALSE(ReceiveAborted.load());
+}
+
+// An IMAP server whose certificate no CA signed (Dovecot asked for a name that shows its self-signed
+// one): the row fails with the refused certificate, handed on for the question; with the account
+// trusting exactly that certificate, the account's connection takes it up and the next run brings the
+// mail.
+TEST_F(ReceiveRunImap, SelfSignedImapServerIsReachedOnlyWithItsCertificateTrusted)
+{
+    SERVERS_OR_SKIP();
+    const QString host = srv->selfSignedNames.filter(QStringLiteral("imap.")).value(0);
+    ASSERT_FALSE(host.isEmpty());
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                              QStringLiteral("-sha256"), QStringLiteral("-in"), srv->selfSignedPem});
+    ASSERT_TRUE(finishProcess(openssl, QStringLiteral("openssl x509")));
+    const QString fingerprint = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed().section(u'=', 1);
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
+    Platform::NetStream::setHostAliases({{host, srv->address}});
+    makeAccounts();
+    Konten[1].HostIMAP = host;
+    Konten[1].HostIMAPPort = QString::number(srv->imaps);
+    Konten[1].DoTLS_POP = true;
+    Konten[1].TLSModeIn = kTlsModeImplicit;
+    ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser, 1)));
+
+    ASSERT_TRUE(runAll());
+    ASSERT_EQ(state.Rows().size(), 2u);
+    EXPECT_EQ(state.Rows()[1].Image, 2);
+    EXPECT_TRUE(state.Rows()[1].StateText.contains(QLatin1String("Zertifikat"))) << state.Rows()[1].StateText.toStdString();
+    EXPECT_EQ(lastFailed.CertificateFingerprint, fingerprint);
+    EXPECT_TRUE(folderTexts(GetFolderFilePath(imapInbox)).isEmpty());
+
+    Konten[1].TrustedCertificates = fingerprint;
+    ASSERT_TRUE(runAll());
+    EXPECT_EQ(state.Rows()[1].Image, 1) << state.Rows()[1].StateText.toStdString();
+    EXPECT_EQ(filed(imapInbox), (std::map<QByteArray, int>{{mail(imapUser, 1), 1}}));
+    Platform::NetStream::setHostAliases({});
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "ReceiveTestUtil.h"
 #include "ServerTestUtil.h"
 
+#include "core/AccountsFile.h"
 #include "core/UnitStates.h"
+#include "transport/MailClient.h"
 #include "platform/IniFile.h"
 #include "transport/SpamThread.h"
 #include "platform/Durability.h"
@@ -379,6 +381,93 @@ TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
     EXPECT_EQ(countOf(515, 0), 1);
     EXPECT_EQ(countOf(133, 0), 1);
     EXPECT_EQ(countOf(640, 1), 2) << "one for the failed account, one at the end";
+}
+
+// A POP3 account saved with STLS on a port of implicit TLS: the run finds that out from the server's
+// silence, takes the mail over TLS, and the account keeps implicit TLS in the table and in its file.
+TEST_F(ReceiveRun, StlsAccountOnAnImplicitTlsPortReceivesAndKeepsTheKind)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QByteArray m = sampleMail(user, 1);
+    ASSERT_TRUE(TestServers::putMessage(user, m));
+    TKonto k = account("Stumm", user, false);
+    k.HostPop3Port = QString::number(srv->pop3sAlt);
+    k.DoTLS_POP = true;
+    k.TLSModeIn = kTlsModeStartTls;
+    Konten = {k};
+    ASSERT_TRUE(SaveAccountsXML());
+    ASSERT_TRUE(runAll());
+    ASSERT_EQ(state.Rows().size(), 1u);
+    EXPECT_EQ(state.Rows()[0].StateText, QStringLiteral("Empfang beendet"));
+    const QList<QByteArray> inbox = folderTexts(GetFolderFilePath(NodeInbox));
+    ASSERT_EQ(inbox.size(), 1);
+    EXPECT_EQ(withoutReceivedLine(inbox[0]), m);
+    ASSERT_TRUE(waitScaled([] {
+        QCoreApplication::processEvents();
+        return Konten[0].TLSModeIn == kTlsModeImplicit;
+    }, 5000, QStringLiteral("the account to keep implicit TLS")));
+    Konten.clear();
+    LoadAccountsXML();
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].TLSModeIn, kTlsModeImplicit);
+    EXPECT_EQ(Konten[0].HostPop3Port, QString::number(srv->pop3sAlt));
+}
+
+// A POP3 server whose certificate no CA signed (Dovecot asked for a name that shows its self-signed
+// one): the run fails with the refused certificate and hands it on for the question; with the account
+// trusting exactly that certificate, the next run takes the mail.
+TEST_F(ReceiveRun, SelfSignedServerIsReachedOnlyWithItsCertificateTrusted)
+{
+    SERVERS_OR_SKIP();
+    const QString host = srv->selfSignedNames.filter(QStringLiteral("pop.")).value(0);
+    ASSERT_FALSE(host.isEmpty());
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                              QStringLiteral("-sha256"), QStringLiteral("-in"), srv->selfSignedPem});
+    ASSERT_TRUE(finishProcess(openssl, QStringLiteral("openssl x509")));
+    const QString fingerprint = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed().section(u'=', 1);
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
+    Platform::NetStream::setHostAliases({{host, srv->address}});
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const QByteArray m = sampleMail(user, 2);
+    ASSERT_TRUE(TestServers::putMessage(user, m));
+    TKonto k = account("Eigen", user, false);
+    k.HostPop3 = host;
+    k.HostPop3Port = QString::number(srv->pop3s);
+    k.DoTLS_POP = true;
+    k.TLSModeIn = kTlsModeImplicit;
+    Konten = {k};
+
+    TSendReceiptRecord failed;
+    bool ended = false;
+    const Platform::WindowHandle watcher = Platform::registerWindow(nullptr, [&](const Platform::Message &msg) {
+        if (const auto *r = msg.payload<TSendReceiptRecord>()) {
+            if (msg.wParam == kReceiptFailed)
+                failed = *r;
+            ended = ended || msg.wParam == kReceiptAllStarted;
+        }
+        return Platform::MessageResult(0);
+    });
+    setRecords();
+    StartReceiveRun(watcher, window, SendReceiptRecords, &tree);
+    const bool done = waitScaled([&] { return ended && ReceiveThreadsRunning.load() == 0; }, 30000, QStringLiteral("the run to end"));
+    Platform::unregisterWindow(watcher);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(failed.ErrorText.contains(QLatin1String("Zertifikat"))) << failed.ErrorText.toStdString();
+    EXPECT_EQ(failed.CertificateFingerprint, fingerprint);
+    EXPECT_TRUE(failed.Certificate.contains(QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint)) << failed.Certificate.toStdString();
+    EXPECT_EQ(maildirCount(srv, user), 1);
+
+    Konten[0].TrustedCertificates = fingerprint;
+    ASSERT_TRUE(runAll());
+    const QList<QByteArray> inbox = folderTexts(GetFolderFilePath(NodeInbox));
+    ASSERT_EQ(inbox.size(), 1);
+    EXPECT_EQ(withoutReceivedLine(inbox[0]), m);
+    EXPECT_EQ(maildirCount(srv, user), 0);
+    Platform::NetStream::setHostAliases({});
 }
 
 // The account's protocol log: every line the client sent or received carries its time.

@@ -1,10 +1,18 @@
 // "Alle Empfangen" driven by the workers' codes: rows and their texts, the error page, the closing
 // time and the codes it sends to the main window.
 #include "support/TestTime.h"
+#include "core/AccountsFile.h"
+#include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"
 #include "platform/WindowMessages.h"
 #include "transport/receive/ReceiveRun.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
+#include "transport/accounts/TfmTrustCertificate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
 
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -121,3 +129,56 @@ TEST_F(ReceiveWindow, AnErrorShowsItsPageAndKeepsTheWindowOpen)
 }
 
 } // namespace
+
+// An account whose server certificate was refused: the error page offers to trust it; the question
+// names the account and shows the certificate; trusted, the account keeps its fingerprint in the
+// accounts file. A row failed for another reason offers nothing.
+TEST_F(ReceiveWindow, RefusedCertificateCanBeTrustedFromTheErrorPage)
+{
+    CoreTestEnv env;
+    QDir().mkpath(GetMailRootFolder());
+    TKonto k;
+    k.AccountName = QStringLiteral("Eigen");
+    k.Address = QStringLiteral("eigen@example.test");
+    k.HostPop3 = QStringLiteral("pop.example.test");
+    k.HostPop3Port = QStringLiteral("995");
+    Konten = {k};
+    ASSERT_TRUE(SaveAccountsXML());
+    const QString fingerprint = QStringLiteral("AB:CD:EF");
+    const QString summary = QStringLiteral("Zertifikat für: CN = pop.example.test\nAusgestellt von: CN = pop.example.test\n"
+                                           "Gültig von Jan  1 00:00:00 2026 GMT bis Jan  1 00:00:00 2027 GMT\n"
+                                           "SHA-256-Fingerabdruck: AB:CD:EF");
+    send(630, 0, "Anders");
+    send(634, 0, "Anders", 0, 0, QStringLiteral("-ERR Anmeldung abgelehnt"));
+    EXPECT_FALSE(form->btnTrustCertificate->isVisibleTo(form.get()));
+    TSendReceiptRecord r;
+    r.Row = 1;
+    r.AccountName = QStringLiteral("Eigen");
+    r.ErrorText = QStringLiteral("Das Zertifikat des Servers \"pop.example.test\" wurde abgelehnt: self-signed certificate");
+    r.Certificate = summary;
+    r.CertificateFingerprint = fingerprint;
+    send(630, 1, "Eigen");
+    Platform::sendMessage(form->handle(), Platform::WM_RECEIPTSTATE, quintptr(634), r);
+    send(631, -1, QString());
+    EXPECT_TRUE(form->btnTrustCertificate->isVisibleTo(form.get()));
+    form->show();
+    EXPECT_TRUE(form->grab().save(QStringLiteral("receive-window-refused-certificate.png")));
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *question = qobject_cast<TfmTrustCertificate *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(question);
+        shown = question->lbQuestion->text() + u'\n' + question->mmCertificate->toPlainText();
+        question->btnTrust->click();
+    });
+    form->btnTrustCertificate->click();
+    EXPECT_TRUE(shown.contains(QLatin1String("Konto \"Eigen\""))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("pop.example.test:995"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(summary)) << shown.toStdString();
+    EXPECT_FALSE(form->btnTrustCertificate->isVisibleTo(form.get()));
+    Konten.clear();
+    LoadAccountsXML();
+    ASSERT_EQ(Konten.size(), 1u);
+    EXPECT_EQ(Konten[0].TrustedCertificates, fingerprint);
+    Konten.clear();
+}

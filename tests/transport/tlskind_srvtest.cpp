@@ -3,9 +3,11 @@
 // the account holds. Detection and the account test find the kind out; nothing ever falls back to plain
 // text, and the server's log shows every login over TLS.
 #include "ServerTestUtil.h"
+#include "support/TestTime.h"
 
 #include "transport/IdIMAP5.h"
 #include "transport/IdPOP4.h"
+#include "transport/IdSMTP1.h"
 #include "transport/accounts/AccountCheck.h"
 #include "transport/accounts/ServerDetection.h"
 
@@ -85,7 +87,8 @@ protected:
 } // namespace
 
 // The stored kind decides: the same as the server's logs in over TLS, any other fails before a
-// password goes out (never plain).
+// password goes out (never plain). Only a server that says nothing to a STARTTLS client is taken for
+// one of implicit TLS (see SilentServerIsTakenForImplicitTls).
 TEST_F(TlsKindSrv, StoredKindDecidesOnAnyPort)
 {
     SERVERS_OR_SKIP();
@@ -97,13 +100,13 @@ TEST_F(TlsKindSrv, StoredKindDecidesOnAnyPort)
             SCOPED_TRACE(std::string(s.name) + ", stored " + stored.toStdString());
             QString error;
             const bool ok = login(s, user, stored, &error);
-            EXPECT_EQ(ok, stored == s.speaks) << error.toStdString();
+            EXPECT_EQ(ok, stored == s.speaks || (stored == kTlsModeStartTls && s.speaks == kTlsModeImplicit)) << error.toStdString();
         }
     }
     // The server's log is written by a process of its own: waited for.
-    Platform::waitWithMessages([&] { return userLines(user).mid(before).filter(QStringLiteral("Login: ")).size() >= 4; }, 5000);
+    Platform::waitWithMessages([&] { return userLines(user).mid(before).filter(QStringLiteral("Login: ")).size() >= 6; }, 5000);
     const QStringList lines = userLines(user).mid(before);
-    EXPECT_EQ(lines.filter(QStringLiteral("Login: ")).size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Login: ")).size(), 6) << lines.join(u'\n').toStdString();
     for (const QString &l : lines)
         EXPECT_TRUE(l.contains(QLatin1String("TLS"))) << "authentication without TLS: " << l.toStdString();
 }
@@ -168,4 +171,93 @@ TEST_F(TlsKindSrv, AccountTestFindsTheKind)
     EXPECT_FALSE(lines.isEmpty());
     for (const QString &l : lines)
         EXPECT_TRUE(l.contains(QLatin1String("TLS"))) << "authentication without TLS: " << l.toStdString();
+}
+
+// An account that holds STARTTLS meets a server of implicit TLS on a port that does not tell its kind:
+// the server's silence is taken for a wait for the handshake, and the connection goes on in implicit
+// TLS (never plain). The read time-out is long, so a client that waited for a greeting would fail.
+TEST_F(TlsKindSrv, SilentServerIsTakenForImplicitTls)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const int patient = scaledMs(20000);
+    const struct
+    {
+        const char *name;
+        quint16 port;
+    } cases[] = {{"IMAP", srv->imapsAlt}, {"POP3", srv->pop3sAlt}, {"SMTP", srv->smtpsAlt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok = false, found = false;
+        TIdUseTLS used = utNoTLSSupport;
+        QString error;
+        if (c.port == srv->imapsAlt) {
+            TIdIMAP5 imap;
+            imap.ConnectTimeout = imap.ReadTimeout = patient;
+            imap.SetupConnection(srv->address, user, srv->password, c.port, true, kTlsModeStartTls);
+            ok = imap.Connect(true);
+            found = imap.FoundImplicitTls(), used = imap.UseTLS, error = imap.ErrorText();
+            imap.Disconnect();
+        } else if (c.port == srv->pop3sAlt) {
+            TKonto k;
+            k.HostPop3 = srv->address;
+            k.HostPop3Port = QString::number(c.port);
+            k.Username = user;
+            k.Password = srv->password;
+            k.DoTLS_POP = true;
+            k.TLSModeIn = kTlsModeStartTls;
+            TIdPOP4 pop;
+            pop.SetupFromAccount(k, nullptr);
+            pop.ConnectTimeout = pop.ReadTimeout = patient;
+            ok = pop.Connect(true) && pop.CheckMessages() >= 0;
+            found = pop.FoundImplicitTls(), used = pop.UseTLS, error = pop.ErrorText();
+            pop.Disconnect();
+        } else {
+            TIdSMTP1 smtp;
+            smtp.SetupConnection(QStringLiteral("Tolvar"), srv->address, user, srv->password, c.port, true, nullptr, kTlsModeStartTls);
+            smtp.ConnectTimeout = smtp.ReadTimeout = patient;
+            ok = smtp.Connect() && smtp.Authenticate();
+            found = smtp.FoundImplicitTls(), used = smtp.UseTLS, error = smtp.ErrorText();
+            smtp.Disconnect();
+        }
+        EXPECT_TRUE(ok) << error.toStdString();
+        EXPECT_TRUE(found);
+        EXPECT_EQ(used, utUseImplicitTLS);
+    }
+    // Servers that greet in plain keep STARTTLS.
+    TIdIMAP5 imap;
+    imap.ConnectTimeout = imap.ReadTimeout = patient;
+    imap.SetupConnection(srv->address, user, srv->password, srv->imapAlt, true, kTlsModeStartTls);
+    EXPECT_TRUE(imap.Connect(true)) << imap.ErrorText().toStdString();
+    EXPECT_FALSE(imap.FoundImplicitTls());
+    EXPECT_EQ(imap.UseTLS, utUseRequireTLS);
+    imap.Disconnect();
+}
+
+// The account test of a STARTTLS account on an implicit-TLS server whose certificate nobody vouches
+// for reports the refused certificate, not a time-out of the wait for a greeting.
+TEST_F(TlsKindSrv, AccountTestOnASilentServerReportsItsCertificate)
+{
+    SERVERS_OR_SKIP();
+    TAccountCheckParams p;
+    p.smtpHost = p.receiveHost = srv->address;
+    p.smtpPort = srv->selfSigned;
+    p.tlsSmtp = true;
+    p.tlsModeSmtp = kTlsModeStartTls;
+    p.receivePort = srv->pop3sAlt;
+    p.tlsReceive = true;
+    p.tlsModeReceive = kTlsModeStartTls;
+    p.username = srv->user;
+    p.password = srv->password;
+    p.address = TestServers::uniqueRecipient(QStringLiteral("silentcert"));
+    p.readTimeout = scaledMs(20000);
+    TAccountCheckRun run(p, [](const QString &) {});
+    const TAccountCheckResult r = run.Run();
+    EXPECT_FALSE(r.smtpPassed);
+    EXPECT_TRUE(r.smtpError.contains(QLatin1String("Zertifikat"))) << r.smtpError.toStdString();
+    EXPECT_FALSE(r.smtpError.contains(QLatin1String("Zeitüberschreitung"))) << r.smtpError.toStdString();
+    EXPECT_TRUE(r.incomingPassed) << r.incomingError.toStdString();
+    EXPECT_EQ(r.incomingTlsMode, kTlsModeImplicit);
+    EXPECT_TRUE(TestServers::receivedMails(p.address).isEmpty());
 }

@@ -150,7 +150,17 @@ struct TlsAttempt
     bool passed = false;
     bool otherMayWork = false;
     QString error; // "... ERROR: ..." text
+    QString mode;  // the kind of TLS the connection ended with (a silent server turns STARTTLS implicit)
+    QString certificate, fingerprint; // a refused certificate
 };
+
+template <class Client> void noteCertificate(const Client &c, TlsAttempt &a)
+{
+    if (c.StreamError() == Platform::NetStream::Error::Certificate) {
+        a.certificate = c.RefusedCertificate();
+        a.fingerprint = c.RefusedFingerprint();
+    }
+}
 
 // The kinds of TLS to try, in order, and the one whose failure is reported. A stored kind is tried
 // first; without one, implicit TLS first (a server that greets in plain refuses that at once, where
@@ -164,22 +174,31 @@ QStringList tlsOrder(const QString &stored)
 }
 
 void runAttempts(const QStringList &modes, const QString &reported, const std::atomic<bool> &cancel, TAccountCheckLog &log,
-                 const std::function<TlsAttempt(const QString &mode)> &attempt, bool *passed, QString *passedMode, QString *error)
+                 const std::function<TlsAttempt(const QString &mode)> &attempt, bool *passed, QString *passedMode, QString *error,
+                 QString *certificate, QString *fingerprint)
 {
     *passed = false;
     error->clear();
+    certificate->clear();
+    fingerprint->clear();
     for (qsizetype i = 0; i < modes.size() && !cancel; ++i) {
         if (i > 0)
             log.Line(QStringLiteral("Versuche TLS-Art %1").arg(modes[i] == kTlsModeImplicit ? QStringLiteral("SSL/TLS") : QStringLiteral("STARTTLS")));
         const TlsAttempt a = attempt(modes[i]);
         if (a.passed) {
             *passed = true;
-            *passedMode = modes[i];
+            *passedMode = a.mode.isEmpty() ? modes[i] : a.mode;
             error->clear();
             return;
         }
-        if (error->isEmpty() || modes[i] == reported)
+        // A refused certificate is what the user must judge: it is reported whatever the kind.
+        if (!a.certificate.isEmpty()) {
+            *certificate = a.certificate;
+            *fingerprint = a.fingerprint;
             *error = a.error;
+        } else if (certificate->isEmpty() && (error->isEmpty() || modes[i] == reported)) {
+            *error = a.error;
+        }
         if (!a.otherMayWork)
             return;
     }
@@ -202,6 +221,7 @@ void TAccountCheckRun::checkSmtp(TAccountCheckResult &r)
         smtp.SetCancelCheck([this] { return FCancel.load(); });
         // The test always logs in, so it always asks for TLS: no password and no mail go out in clear.
         smtp.SetupConnection(GetTitleText(), FParams.smtpHost, FParams.username, FParams.password, port, true, &FLog, mode);
+        smtp.TrustedCertificates = FParams.trustedCertificates;
         smtp.ConnectTimeout = kConnectTimeout;
         smtp.ReadTimeout = FParams.readTimeout;
         const QString when = timeText();
@@ -210,6 +230,7 @@ void TAccountCheckRun::checkSmtp(TAccountCheckResult &r)
         msg.To = QStringList{FParams.address};
         msg.Raw = testMessage(FParams.address, when);
         const bool connected = smtp.Connect();
+        a.mode = TlsModeName(smtp.UseTLS);
         a.passed = connected && smtp.Authenticate() && smtp.SendMessage(msg);
         if (a.passed || mode == reported || code == 0) {
             code = smtp.LastReplyCode();
@@ -220,12 +241,14 @@ void TAccountCheckRun::checkSmtp(TAccountCheckResult &r)
             FLog.Status(error);
             a.error = QStringLiteral("SMTP ERROR: %1 %2 %3").arg(error).arg(smtp.LastReplyCode()).arg(oneLine(smtp.LastReply()));
             a.otherMayWork = !connected && otherTlsKindMayWork(smtp, true, error.contains(QLatin1String("(STARTTLS)")));
+            noteCertificate(smtp, a);
         }
         smtp.Disconnect();
         return a;
     };
     bool passed = false;
-    runAttempts(tlsOrder(FParams.tlsModeSmtp), reported, FCancel, FLog, attempt, &passed, &r.smtpTlsMode, &r.smtpError);
+    runAttempts(tlsOrder(FParams.tlsModeSmtp), reported, FCancel, FLog, attempt, &passed, &r.smtpTlsMode, &r.smtpError,
+                &r.smtpCertificate, &r.smtpFingerprint);
     r.smtpCode = code;
     r.smtpReply = reply;
     r.smtpPassed = passed && !FCancel;
@@ -250,14 +273,17 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
             imap.SetCancelCheck([this] { return FCancel.load(); });
             imap.SetupConnection(FParams.receiveHost, FParams.username, FParams.password, port, tls, mode);
             imap.SetIntercept(&FLog);
+            imap.TrustedCertificates = FParams.trustedCertificates;
             imap.ConnectTimeout = kConnectTimeout;
             imap.ReadTimeout = FParams.readTimeout;
             a.passed = imap.Connect(true);
+            a.mode = TlsModeName(imap.UseTLS);
             if (!a.passed) {
                 const QString error = imap.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : imap.ErrorText();
                 FLog.Status(error);
                 a.error = QStringLiteral("IMAP ERROR: %1 %2 %3").arg(error).arg(imap.LastReplyCode()).arg(oneLine(imap.LastReply()));
                 a.otherMayWork = otherTlsKindMayWork(imap, tls, error.contains(QLatin1String("(STARTTLS)")));
+                noteCertificate(imap, a);
             }
             imap.Disconnect();
             return a;
@@ -268,21 +294,25 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
         pop.UseTLS = TlsFromMode(tls, mode, false);
         if (pop.UseTLS == utUseImplicitTLS)
             pop.AuthType = patUserPass;
+        pop.TrustedCertificates = FParams.trustedCertificates;
         pop.ConnectTimeout = kConnectTimeout;
         pop.ReadTimeout = FParams.readTimeout;
         a.passed = pop.Connect() && pop.CheckMessages() >= 0;
+        a.mode = TlsModeName(pop.UseTLS);
         if (!a.passed) {
             const QString error = pop.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : pop.ErrorText();
             FLog.Status(error);
             a.error = QStringLiteral("POP3 ERROR: %1 %2 %3").arg(error).arg(pop.LastReplyCode()).arg(oneLine(pop.LastReply()));
             a.otherMayWork = otherTlsKindMayWork(pop, tls, error.contains(QLatin1String("(STLS)")));
+            noteCertificate(pop, a);
         }
         pop.Disconnect();
         return a;
     };
     bool passed = false;
     const QStringList modes = tls ? tlsOrder(stored) : QStringList{QString()};
-    runAttempts(modes, reported, FCancel, FLog, attempt, &passed, &r.incomingTlsMode, &r.incomingError);
+    runAttempts(modes, reported, FCancel, FLog, attempt, &passed, &r.incomingTlsMode, &r.incomingError, &r.incomingCertificate,
+                &r.incomingFingerprint);
     r.incomingPassed = passed && !FCancel;
 }
 

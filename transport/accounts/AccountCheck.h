@@ -6,6 +6,7 @@
 #include "transport/ProtocolLog.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -29,6 +30,9 @@ struct TAccountCheckParams
     QString tlsModeReceive;
     QString tlsModeSmtp;
     int readTimeout = 30000; // ms, each wait for a server
+    // Fingerprints of certificates the user trusts for the account (TKonto::TrustedCertificates).
+    QStringList trustedCertificates;
+    QString accountName; // for the question whether to trust a refused certificate
 };
 
 struct TAccountCheckResult
@@ -44,6 +48,12 @@ struct TAccountCheckResult
     // stored kind found no TLS there, the other kind is tried (never plain) and, working, reported here.
     QString incomingTlsMode;
     QString smtpTlsMode;
+    // A certificate the check refused: its subject, issuer, validity and fingerprint, and the
+    // fingerprint alone (empty when none was refused).
+    QString smtpCertificate, smtpFingerprint;
+    QString incomingCertificate, incomingFingerprint;
+    // Fingerprints the user chose to trust in the test window (the account should keep them).
+    QStringList trusted;
     bool passed() const { return smtpPassed && incomingPassed && !cancelled; }
 };
 

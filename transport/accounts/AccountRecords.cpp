@@ -9,9 +9,11 @@
 #include "platform/WindowMessages.h"
 #include "transport/imap/IMAPSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -34,6 +36,14 @@ void moveIniSection(Platform::IniFile *ini, const QString &from, const QString &
     ini->eraseSection(from);
 }
 
+// Two names that would share a file, a settings section or an entry: equal ignoring case, the same
+// element in the IMAP settings ("a b" and "a_b"), or equal but for blanks at the ends.
+bool namesCollide(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0 || a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0
+        || TXMLConfig::MapSectionName(a).toLower() == TXMLConfig::MapSectionName(b).toLower();
+}
+
 } // namespace
 
 QString AccountNameProblem(const QString &name, int selfIndex)
@@ -54,13 +64,8 @@ QString AccountNameProblem(const QString &name, int selfIndex)
     if (!TXMLConfig::IsValidXmlName(TXMLConfig::MapSectionName(name)))
         return QStringLiteral("Der Kontoname %1 kann nicht für die IMAP-Einstellungen verwendet werden.\nWählen Sie einen anderen Namen.")
             .arg(name);
-    const QString section = TXMLConfig::MapSectionName(name).toLower();
     for (size_t i = 0; i < Konten.size(); ++i) {
-        if (int(i) == selfIndex)
-            continue;
-        const QString other = Konten[i].AccountName;
-        // Equal ignoring case, or the same element in the IMAP settings ("a b" and "a_b").
-        if (other.compare(name, Qt::CaseInsensitive) == 0 || TXMLConfig::MapSectionName(other).toLower() == section)
+        if (int(i) != selfIndex && namesCollide(Konten[i].AccountName, name))
             return QStringLiteral("Kontennamen schon vorhanden.\nWählen Sie einen anderen Namen.");
     }
     return QString();
@@ -181,16 +186,21 @@ bool DeleteAccount(int index, QString *error)
             *error = QStringLiteral("Die Kontendatei kann nicht geschrieben werden.");
         return false;
     }
+    // Settings that another account's name reaches too (a table from before names were kept apart)
+    // are that account's as well: they stay.
+    bool shared = false;
+    for (const TKonto &k : Konten)
+        shared = shared || namesCollide(k.AccountName, gone.AccountName);
     // Its IMAP connection goes now, not at the next operation with stale settings.
     if (gone.ServerType == 1) {
         if (const Platform::WindowHandle main = Platform::findWindow(QStringLiteral("TfmBrisel")))
             Platform::sendMessage(main, Platform::WM_IMAPCOMMAND, 208, gone.AccountName);
-        if (IMAPXMLConfig) {
+        if (IMAPXMLConfig && !shared) {
             IMAPXMLConfig->EraseSection(gone.AccountName);
             IMAPXMLConfig->Flush();
         }
     }
-    if (OptionsIni) {
+    if (OptionsIni && !shared) {
         OptionsIni->eraseSection(QStringLiteral("SPAM ") + gone.AccountName);
         OptionsIni->deleteKey(QStringLiteral("vCard"), gone.AccountName);
         OptionsIni->updateFile();
@@ -207,4 +217,65 @@ TKonto ExportRecord(const TKonto &account, bool withPasswords)
     }
     k.SessionPassword.clear();
     return k;
+}
+
+bool TakeFoundTlsMode(const QString &host, quint16 port, bool smtp, const QString &mode)
+{
+    if (host.isEmpty() || mode.isEmpty())
+        return false;
+    bool changed = false;
+    for (TKonto &k : Konten) {
+        const bool imap = k.ServerType == 1;
+        const QString &h = smtp ? k.HostSMTP : imap ? k.HostIMAP : k.HostPop3;
+        const QString &p = smtp ? k.HostSMTPPort : imap ? k.HostIMAPPort : k.HostPop3Port;
+        QString &kept = smtp ? k.TLSModeSMTP : k.TLSModeIn;
+        const bool tls = smtp ? k.DoTLS_SMTP : k.DoTLS_POP;
+        // Only a kind of TLS replaces another: an account without TLS is the user's choice to change.
+        if (!tls || kept == mode || h.trimmed().compare(host.trimmed(), Qt::CaseInsensitive) != 0 || p.trimmed().toUInt() != port)
+            continue;
+        kept = mode;
+        changed = true;
+    }
+    if (changed)
+        SaveAccountsXML();
+    return changed;
+}
+
+void RememberTlsMode(const QString &host, quint16 port, bool smtp, const QString &mode)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        TakeFoundTlsMode(host, port, smtp, mode);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [host, port, smtp, mode] { TakeFoundTlsMode(host, port, smtp, mode); }, Qt::QueuedConnection);
+}
+
+QString WithTrustedFingerprint(const QString &trusted, const QString &fingerprint)
+{
+    QStringList list = trusted.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!fingerprint.isEmpty() && !list.contains(fingerprint, Qt::CaseInsensitive))
+        list << fingerprint;
+    return list.join(QLatin1Char(' '));
+}
+
+bool TrustAccountCertificate(const QString &accountName, const QString &fingerprint)
+{
+    for (size_t i = 0; i < Konten.size(); ++i) {
+        if (Konten[i].AccountName != accountName)
+            continue;
+        const QString before = Konten[i].TrustedCertificates;
+        Konten[i].TrustedCertificates = WithTrustedFingerprint(before, fingerprint);
+        if (!SaveAccountsXML()) {
+            Konten[i].TrustedCertificates = before;
+            return false;
+        }
+        if (Konten[i].ServerType == 1)
+            if (const Platform::WindowHandle main = Platform::findWindow(QStringLiteral("TfmBrisel")))
+                Platform::postMessage(main, Platform::WM_IMAPCOMMAND, 208, accountName);
+        return true;
+    }
+    return false;
 }

@@ -34,3 +34,18 @@ QStringList AccountOwnFiles(const QString &name);
 
 // The record of an export file: passwords left out unless the user agreed to write them.
 TKonto ExportRecord(const TKonto &account, bool withPasswords);
+
+// A connection found that the server at host and port speaks the given kind of TLS (kTlsModeImplicit)
+// where the account holds another: every account using that server as its incoming (smtp false) or
+// sending server keeps the kind found, and the accounts file is written. Any thread: the change is
+// made on the main thread. TakeFoundTlsMode does it at once (main thread) and tells whether any
+// account changed.
+void RememberTlsMode(const QString &host, quint16 port, bool smtp, const QString &mode);
+bool TakeFoundTlsMode(const QString &host, quint16 port, bool smtp, const QString &mode);
+
+// The account's trusted fingerprints with one more (no duplicates), as TKonto::TrustedCertificates holds them.
+QString WithTrustedFingerprint(const QString &trusted, const QString &fingerprint);
+// The user trusts exactly this certificate for the account: its fingerprint joins the account's
+// trusted ones and the accounts file is written; an IMAP account's connection is cut so that it takes
+// them. False when no account has that name or the file cannot be written.
+bool TrustAccountCertificate(const QString &accountName, const QString &fingerprint);

@@ -6,6 +6,7 @@ TDetectionOutcome TDetectionJob::Run(TServerDetection &detection, const TDetecti
                                      const std::function<void(int, const QString &)> &progress)
 {
     TDetectionOutcome out;
+    detection.SetTrusted(request.trusted);
     for (TServerKind kind : request.kinds) {
         const int i = int(kind);
         out.asked[i] = true;

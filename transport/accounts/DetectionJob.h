@@ -18,6 +18,7 @@ struct TDetectionRequest
     QString hosts[3];  // prefilled host of each kind (may be empty)
     quint16 ports[3] = {0, 0, 0};
     bool verifyLogin = true;
+    QStringList trusted; // fingerprints of certificates the user trusts for the account
 };
 
 struct TDetectionOutcome

@@ -13,8 +13,9 @@ QString certificateOf(const QString &error)
     return at < 0 ? QString() : error.mid(at + 1);
 }
 
-template <class Client> void prepare(Client &c, int timeout, std::atomic<bool> &cancel, TProtocolLog *log)
+template <class Client> void prepare(Client &c, int timeout, std::atomic<bool> &cancel, TProtocolLog *log, const QStringList &trusted)
 {
+    c.TrustedCertificates = trusted;
     c.ConnectTimeout = timeout;
     c.ReadTimeout = timeout;
     c.SetCancelCheck([&cancel] { return cancel.load(); });
@@ -31,9 +32,10 @@ QString CertificateRefusalText(const QString &kindName, const TProbeResult &r)
     if (colon >= 0)
         reason = reason.mid(colon + int(sizeof(" wurde abgelehnt: ")) - 1);
     return QStringLiteral("%1-Server %2, Port %3 gefunden, aber sein Zertifikat wurde abgelehnt (%4).\n%5\n\n"
-                          "Wenn Sie diesem Zertifikat vertrauen, nehmen Sie es (oder das seiner Zertifizierungsstelle) in die "
-                          "Zertifikate des Systems auf (unter Debian: als .crt-Datei nach /usr/local/share/ca-certificates "
-                          "kopieren und update-ca-certificates aufrufen) und prüfen Sie erneut.")
+                          "Wenn Sie diesem Zertifikat vertrauen, können Sie es gleich für dieses Konto annehmen, oder Sie "
+                          "nehmen es (oder das seiner Zertifizierungsstelle) in die Zertifikate des Systems auf (unter Debian: "
+                          "als .crt-Datei nach /usr/local/share/ca-certificates kopieren und update-ca-certificates aufrufen) "
+                          "und prüfen erneut.")
         .arg(kindName, r.host)
         .arg(r.port)
         .arg(reason, r.certificate);
@@ -101,6 +103,7 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
         return r;
     }
     const bool implicit = tlsMode == kTlsModeImplicit;
+    QString spoken = tlsMode; // a silent server turns STARTTLS into implicit TLS
     progress(QStringLiteral("Prüfe Hostname %1, Port %2. Bitte warten...").arg(host).arg(port));
     auto reached = [&r](const TMailClient &c) {
         const auto e = c.StreamError();
@@ -110,9 +113,11 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
     switch (kind) {
     case TServerKind::Imap: {
         TIdIMAP5 c;
-        prepare(c, FTimeout, FCancel, FLog);
+        prepare(c, FTimeout, FCancel, FLog, FTrusted);
         c.SetupConnection(host, QString(), QString(), port, true, tlsMode);
         r.found = c.Connect(false);
+        spoken = TlsModeName(c.UseTLS);
+        r.fingerprint = c.RefusedFingerprint();
         r.capabilities = c.Capabilities();
         r.error = c.ErrorText();
         reached(c);
@@ -121,10 +126,12 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
     }
     case TServerKind::Pop3: {
         TIdPOP4 c;
-        prepare(c, FTimeout, FCancel, FLog);
+        prepare(c, FTimeout, FCancel, FLog, FTrusted);
         c.SetupConnection(host, QString(), QString(), port, false, FLog);
         c.UseTLS = implicit ? utUseImplicitTLS : utUseRequireTLS;
         r.found = c.Connect(false);
+        spoken = TlsModeName(c.UseTLS);
+        r.fingerprint = c.RefusedFingerprint();
         QList<QByteArray> caps;
         if (r.found && c.Capabilities(caps))
             for (const QByteArray &line : caps)
@@ -136,9 +143,11 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
     }
     case TServerKind::Smtp: {
         TIdSMTP1 c;
-        prepare(c, FTimeout, FCancel, FLog);
+        prepare(c, FTimeout, FCancel, FLog, FTrusted);
         c.SetupConnection(GetTitleText(), host, QString(), QString(), port, true, FLog, tlsMode);
         r.found = c.Connect();
+        spoken = TlsModeName(c.UseTLS);
+        r.fingerprint = c.RefusedFingerprint();
         r.capabilities = c.Capabilities();
         r.error = c.ErrorText();
         reached(c);
@@ -150,8 +159,12 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
         r.found = false;
         r.error = QStringLiteral("Abgebrochen.");
     }
+    if (r.found)
+        r.tlsMode = spoken;
     if (!r.found)
         r.certificate = certificateOf(r.error);
+    if (r.certificate.isEmpty())
+        r.fingerprint.clear();
     return r;
 }
 
@@ -197,14 +210,14 @@ bool TServerDetection::login(TServerKind kind, const TProbeResult &server, const
     bool ok = false;
     if (kind == TServerKind::Imap) {
         TIdIMAP5 c;
-        prepare(c, FTimeout, FCancel, FLog);
+        prepare(c, FTimeout, FCancel, FLog, FTrusted);
         c.SetupConnection(server.host, user, password, server.port, true, server.tlsMode);
         ok = c.Connect(true);
         *error = c.ErrorText();
         c.Disconnect();
     } else if (kind == TServerKind::Pop3) {
         TIdPOP4 c;
-        prepare(c, FTimeout, FCancel, FLog);
+        prepare(c, FTimeout, FCancel, FLog, FTrusted);
         c.SetupConnection(server.host, user, password, server.port, false, FLog);
         c.UseTLS = server.tlsMode == kTlsModeImplicit ? utUseImplicitTLS : utUseRequireTLS;
         ok = c.Connect(true);

@@ -24,6 +24,7 @@ struct TProbeResult
     QString tlsMode;     // the kind of TLS the server spoke (kTlsModeImplicit, kTlsModeStartTls)
     QString error;       // why the last host tried was not taken
     QString certificate; // subject, issuer, validity and fingerprint of a refused certificate
+    QString fingerprint; // and its fingerprint alone
     bool reachable = false; // something answered on the port
 };
 
@@ -45,6 +46,8 @@ public:
     void SetProgress(LineSink progress) { FProgress = std::move(progress); }
     void SetLog(TProtocolLog *log) { FLog = log; }
     void SetTimeout(int ms) { FTimeout = ms; }
+    // Certificates the user trusts for the account although the check refuses them.
+    void SetTrusted(const QStringList &fingerprints) { FTrusted = fingerprints; }
     void Cancel() { FCancel = true; }
     bool Cancelled() const { return FCancel; }
 
@@ -67,5 +70,6 @@ private:
     LineSink FProgress;
     TProtocolLog *FLog = nullptr;
     int FTimeout = 10000;
+    QStringList FTrusted;
     std::atomic<bool> FCancel{false};
 };

@@ -366,13 +366,17 @@ TKonto TfmAccountAddExpress7::record() const
     in.servers = {eServerOut->text(), eServerOutPort->text(), eServerIn->text(), eServerInPort->text()};
     TKonto k = BuildExpressRecord(m_provider, in);
     k.DoAuth = cbDoAuth->isChecked();
+    k.TrustedCertificates = m_trusted;
     return k;
 }
 
 void TfmAccountAddExpress7::Test()
 {
     const TKonto k = record();
-    ShowAccountCheck(AccountCheckParamsOf(k), this);
+    TAccountCheckResult result;
+    ShowAccountCheck(AccountCheckParamsOf(k), this, &result);
+    for (const QString &fingerprint : std::as_const(result.trusted))
+        m_trusted = WithTrustedFingerprint(m_trusted, fingerprint);
     raise();
     activateWindow();
 }

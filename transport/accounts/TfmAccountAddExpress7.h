@@ -71,6 +71,7 @@ private:
     TKonto record() const;
 
     TStandardProvider m_provider;
+    QString m_trusted; // certificates trusted in the test window, kept for the new account
     bool m_imap = false;
     bool m_filling = false;
     QString m_savedName;

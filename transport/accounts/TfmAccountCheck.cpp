@@ -4,6 +4,7 @@
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
 #include "transport/OnlineState.h"
+#include "transport/accounts/TfmTrustCertificate.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -49,7 +50,11 @@ TfmAccountCheck::TfmAccountCheck(const TAccountCheckParams &params, QWidget *par
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnTrust = new QPushButton(QStringLiteral("Zertifikat vertrauen..."), this);
+    btnTrust->setObjectName(QStringLiteral("btnTrust"));
+    btnTrust->hide();
     buttons->addWidget(btnSave);
+    buttons->addWidget(btnTrust);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -59,6 +64,7 @@ TfmAccountCheck::TfmAccountCheck(const TAccountCheckParams &params, QWidget *par
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TfmAccountCheck::reject);
     connect(btnSave, &QPushButton::clicked, this, &TfmAccountCheck::saveAs);
+    connect(btnTrust, &QPushButton::clicked, this, &TfmAccountCheck::trustCertificate);
     StyleForm(this);
 }
 
@@ -101,7 +107,9 @@ void TfmAccountCheck::report(const TAccountCheckResult &r)
     if (m_finished)
         return;
     m_result = r;
+    m_result.trusted = m_trusted;
     m_finished = true;
+    btnTrust->setVisible(!r.cancelled && (!r.smtpFingerprint.isEmpty() || !r.incomingFingerprint.isEmpty()));
     btnOK->setEnabled(true);
     btnSave->setEnabled(true);
     btnCancel->setEnabled(false);
@@ -112,6 +120,41 @@ void TfmAccountCheck::report(const TAccountCheckResult &r)
     mmLog->appendPlainText(TAccountCheckRun::IncomingLine(m_params, r));
 }
 
+// "Zertifikat vertrauen...": each refused certificate is shown and, trusted, taken for this test and
+// kept for the account; then the test runs again with it.
+void TfmAccountCheck::trustCertificate()
+{
+    if (!m_finished)
+        return;
+    const QString name = m_params.accountName.isEmpty() ? m_params.address : m_params.accountName;
+    bool any = false;
+    const struct
+    {
+        QString host;
+        int port;
+        QString summary, fingerprint;
+    } refused[] = {{m_params.smtpHost, m_params.smtpPort, m_result.smtpCertificate, m_result.smtpFingerprint},
+                   {m_params.receiveHost, m_params.receivePort, m_result.incomingCertificate, m_result.incomingFingerprint}};
+    for (const auto &c : refused) {
+        if (c.fingerprint.isEmpty() || m_params.trustedCertificates.contains(c.fingerprint, Qt::CaseInsensitive))
+            continue;
+        if (!AskTrustCertificate(name, QStringLiteral("%1:%2").arg(c.host).arg(c.port), c.summary, this))
+            continue;
+        m_params.trustedCertificates << c.fingerprint;
+        m_trusted << c.fingerprint;
+        any = true;
+    }
+    if (!any)
+        return;
+    m_finished = false;
+    btnTrust->hide();
+    btnOK->setEnabled(false);
+    btnSave->setEnabled(false);
+    btnCancel->setEnabled(true);
+    mmLog->appendPlainText(QStringLiteral("--------------------------------"));
+    start();
+}
+
 // "Abbrechen" (and Escape): whatever runs is stopped; nothing counts as passed.
 void TfmAccountCheck::reject()
 {
@@ -120,6 +163,7 @@ void TfmAccountCheck::reject()
             m_run->Cancel();
         m_result = TAccountCheckResult{};
         m_result.cancelled = true;
+        m_result.trusted = m_trusted;
         m_finished = true;
     }
     QDialog::reject();
@@ -190,5 +234,7 @@ TAccountCheckParams AccountCheckParamsOf(const TKonto &k)
     p.address = k.Address;
     p.tlsModeReceive = k.TLSModeIn;
     p.tlsModeSmtp = k.TLSModeSMTP;
+    p.trustedCertificates = k.TrustedCertificates.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    p.accountName = k.AccountName;
     return p;
 }

@@ -25,6 +25,7 @@ public:
     QCheckBox *cbIncoming = nullptr;
     QPlainTextEdit *mmLog = nullptr;
     QPushButton *btnSave = nullptr;
+    QPushButton *btnTrust = nullptr; // shown when a certificate was refused
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 
@@ -36,11 +37,13 @@ private:
     void start();
     void report(const TAccountCheckResult &r);
     void saveAs();
+    void trustCertificate();
 
     TAccountCheckParams m_params;
     TWorkerChannelPtr m_channel;
     std::shared_ptr<TAccountCheckRun> m_run;
     TAccountCheckResult m_result;
+    QStringList m_trusted;
     bool m_started = false;
     bool m_finished = false;
 };

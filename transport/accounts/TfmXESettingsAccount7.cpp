@@ -16,6 +16,7 @@
 #include "transport/accounts/AccountRecords.h"
 #include "transport/accounts/TfmAccountAddExpress7.h"
 #include "transport/accounts/TfmAccountCheck.h"
+#include "transport/accounts/TfmTrustCertificate.h"
 #include "transport/accounts/TfmXESettingsAccountEdit.h"
 
 #include <QAction>
@@ -528,8 +529,15 @@ void TfmXESettingsAccount7::TestAccount()
     if (now < 0)
         return;
     TKonto k = Konten[size_t(now)];
+    bool changed = TakeFoundTlsModes(k, result);
+    // Certificates the user chose to trust in the test window stay trusted for this account.
+    for (const QString &fingerprint : std::as_const(result.trusted)) {
+        const QString trusted = WithTrustedFingerprint(k.TrustedCertificates, fingerprint);
+        changed = changed || trusted != k.TrustedCertificates;
+        k.TrustedCertificates = trusted;
+    }
     QString error;
-    if (TakeFoundTlsModes(k, result) && UpdateAccount(now, k, &error))
+    if (changed && UpdateAccount(now, k, &error))
         announceChanged(k);
 }
 
@@ -567,7 +575,7 @@ void TfmXESettingsAccount7::ImportAccount()
         importLineFormat(path);
         return;
     }
-    if (!ImportAccountXML(path)) {
+    if (!ImportAccountXML(path, [this](const QString &name) { return importedName(name); })) {
         QString address;
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {
@@ -585,6 +593,27 @@ void TfmXESettingsAccount7::ImportAccount()
     RefreshAccounts(true);
     if (Konten.size() > before)
         markPending(Konten.back());
+}
+
+// The name an imported account gets: its own when the account dialog would take it, else one the
+// user types (proposed: the name without blanks at its ends, numbered until it is free). Empty: the
+// import is cancelled.
+QString TfmXESettingsAccount7::importedName(const QString &given) const
+{
+    QString name = given;
+    for (;;) {
+        const QString problem = AccountNameProblem(name);
+        if (problem.isEmpty())
+            return name;
+        QString proposal = name.trimmed();
+        for (int n = 2; n < 1000 && !AccountNameProblem(proposal).isEmpty(); ++n)
+            proposal = name.trimmed() + QLatin1Char(' ') + QString::number(n);
+        name = proposal;
+        if (!InputQueryStyled(QStringLiteral("Konto importieren"),
+                              problem + QStringLiteral("\nKontoname für das importierte Konto:"), name)
+            || name.isEmpty())
+            return QString();
+    }
 }
 
 void TfmXESettingsAccount7::importLineFormat(const QString &path)
@@ -609,6 +638,9 @@ void TfmXESettingsAccount7::importLineFormat(const QString &path)
             return;
         }
     }
+    k.AccountName = importedName(k.AccountName);
+    if (k.AccountName.isEmpty())
+        return;
     QString error;
     if (!AddAccount(k, &error)) {
         NkDlg::Msg(error, MsgDlgType::Error, mbOK, 0, this);

@@ -75,6 +75,7 @@ private:
     int selectedIndex() const; // the selected row's table index, -1 when none or stale
     void itemChanged(QTreeWidgetItem *item, int column);
     void importLineFormat(const QString &path);
+    QString importedName(const QString &given) const;
     void announce();
     // After a change of the account: its connections take up the new settings.
     void announceChanged(const TKonto &account);

@@ -10,6 +10,7 @@
 #include "transport/ProtocolLog.h"
 #include "transport/accounts/AccountRecords.h"
 #include "transport/accounts/TfmAccountCheck.h"
+#include "transport/accounts/TfmTrustCertificate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -600,6 +601,7 @@ void TfmXESettingsAccountEdit::startDetection(const QList<TServerKind> &kinds, b
     request.password = ePassword2->text();
     request.kinds = kinds;
     request.verifyLogin = verifyLogin;
+    request.trusted = m_account.TrustedCertificates.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (TServerKind kind : kinds) {
         request.hosts[int(kind)] = hostField(kind)->text().trimmed();
         // A prefilled default port is no finding: only the provider list's or the user's own port is.
@@ -621,6 +623,7 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
     m_job.reset();
     setBusy(false);
     QStringList missing, refused;
+    QList<int> refusedKinds;
     for (int k = 0; k < 3; ++k) {
         if (!out.asked[k])
             continue;
@@ -637,6 +640,7 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
                 hostField(TServerKind(k))->setText(r.host);
                 portField(TServerKind(k))->setText(QString::number(r.port));
                 m_tlsMode[k] = r.tlsMode;
+                takeCapabilities(TServerKind(k), r);
                 if (k < 2)
                     cbServerType->setCurrentIndex(k);
             }
@@ -645,11 +649,15 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
                 hostField(TServerKind(k))->setText(r.host);
                 portField(TServerKind(k))->setText(QString::number(r.port));
                 m_tlsMode[k] = found ? r.tlsMode : UsualTlsMode(r.port);
+                if (found)
+                    takeCapabilities(TServerKind(k), r);
             }
         }
         m_found[k] = found || (m_recheck && m_found[k]);
         if (!found && !r.certificate.isEmpty()) {
             refused << CertificateRefusalText(TServerDetection::KindName(TServerKind(k)), r);
+            if (!r.fingerprint.isEmpty())
+                refusedKinds << k;
         } else if (!found) {
             QString why = TServerDetection::KindName(TServerKind(k));
             if (out.loginTried && int(out.loginKind) == k && !out.loginError.isEmpty())
@@ -662,6 +670,28 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
     // The server was there: its certificate is what keeps it out, and the user learns which one.
     if (!refused.isEmpty() && !out.cancelled)
         NkDlg::Msg(refused.join(QStringLiteral("\n\n")), MsgDlgType::Error, mbOK, 0, this);
+    // The user may trust exactly the refused certificate for this account; that server is sought
+    // again with it, as by its re-check button.
+    QList<TServerKind> again;
+    const QString name = eAccountName2->text().trimmed().isEmpty() ? eAddress2->text().trimmed() : eAccountName2->text().trimmed();
+    for (int k : std::as_const(refusedKinds)) {
+        if (out.cancelled || m_cancelled)
+            break;
+        const TProbeResult &r = out.results[k];
+        if (!AskTrustCertificate(name, QStringLiteral("%1:%2").arg(r.host).arg(r.port), r.certificate, this))
+            continue;
+        m_account.TrustedCertificates = WithTrustedFingerprint(m_account.TrustedCertificates, r.fingerprint);
+        hostField(TServerKind(k))->setText(r.host);
+        portField(TServerKind(k))->setText(QString::number(r.port));
+        again << TServerKind(k);
+    }
+    if (!again.isEmpty())
+        QTimer::singleShot(0, this, [this, again] {
+            if (m_cancelled || m_job)
+                return;
+            m_recheck = true;
+            startDetection(again, again.contains(TServerKind::Imap) || again.contains(TServerKind::Pop3));
+        });
     if (!missing.isEmpty() && !out.cancelled)
         NkDlg::Msg(QStringLiteral("Server nicht gefunden. Geben Sie bitte die Werte direkt ein.\n") + missing.join(QLatin1Char('\n')),
                    MsgDlgType::Error, mbOK, 0, this);
@@ -682,6 +712,23 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
         btnNext->setEnabled(true);
         btnNext->setText(QStringLiteral("Fertigstellen"));
     });
+}
+
+// What the server announced goes into the account with the server that was taken.
+void TfmXESettingsAccountEdit::takeCapabilities(TServerKind kind, const TProbeResult &r)
+{
+    const QString list = r.capabilities.join(QLatin1Char('\n'));
+    switch (kind) {
+    case TServerKind::Imap:
+        m_account.CapabilitiesIMAP = list;
+        break;
+    case TServerKind::Pop3:
+        m_account.CapabilitiesPOP3 = list;
+        break;
+    case TServerKind::Smtp:
+        m_account.CapabilitiesSMTP = list;
+        break;
+    }
 }
 
 void TfmXESettingsAccountEdit::setBusy(bool busy)
@@ -740,8 +787,12 @@ void TfmXESettingsAccountEdit::SendTestMail()
     const int in = int(imap ? TServerKind::Imap : TServerKind::Pop3);
     p.tlsModeReceive = m_tlsMode[in];
     p.tlsModeSmtp = m_tlsMode[int(TServerKind::Smtp)];
+    p.trustedCertificates = m_account.TrustedCertificates.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    p.accountName = eAccountName2->text().trimmed().isEmpty() ? p.address : eAccountName2->text().trimmed();
     TAccountCheckResult result;
     ShowAccountCheck(p, this, &result);
+    for (const QString &fingerprint : std::as_const(result.trusted))
+        m_account.TrustedCertificates = WithTrustedFingerprint(m_account.TrustedCertificates, fingerprint);
     // What the servers were found to speak goes into the account at "Fertigstellen".
     if (result.incomingPassed && !result.incomingTlsMode.isEmpty())
         m_tlsMode[in] = result.incomingTlsMode;

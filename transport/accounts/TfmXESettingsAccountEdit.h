@@ -118,6 +118,7 @@ private:
     void toServerPage();
     void startDetection(const QList<TServerKind> &kinds, bool verifyLogin);
     void detectionDone(const TDetectionOutcome &out);
+    void takeCapabilities(TServerKind kind, const TProbeResult &r);
     void progressLine(int kind, const QString &text, bool tick);
     void appendLog(const QString &line);
     void serverTypeChanged();

@@ -67,6 +67,7 @@ bool TIMAPConnection::TakePendingSetup()
     if (!setup)
         return false;
     Client->SetupConnection(setup->host, setup->user, setup->password, setup->port, setup->tls, setup->tlsMode);
+    Client->TrustedCertificates = setup->trusted;
     return true;
 }
 
@@ -83,6 +84,7 @@ TIMAPConnection::TSetup setupOf(const TKonto &konto)
     s.port = ok && port > 0 && port < 65536 ? quint16(port) : 143;
     s.tls = konto.DoTLS_POP;
     s.tlsMode = konto.TLSModeIn;
+    s.trusted = konto.TrustedCertificates.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return s;
 }
 
@@ -108,6 +110,7 @@ bool IMAPEnsureConnection(TTreeNode *node)
             const TKonto &konto = Konten[size_t(k)];
             const TIMAPConnection::TSetup s = setupOf(konto);
             connection->Client->SetupConnection(s.host, s.user, s.password, s.port, s.tls, s.tlsMode);
+            connection->Client->TrustedCertificates = s.trusted;
             connection->Applied = s;
             if (connection->Protocol) {
                 connection->Log = std::make_unique<TIMAPLogEvent>();

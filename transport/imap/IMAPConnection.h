@@ -114,6 +114,7 @@ public:
     struct TSetup
     {
         QString host, user, password, tlsMode;
+        QStringList trusted; // fingerprints of certificates trusted for the account
         quint16 port = 0;
         bool tls = false;
         bool operator==(const TSetup &) const = default;

@@ -5,6 +5,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "transport/OnlineState.h"
+#include "transport/accounts/AccountRecords.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -140,6 +141,8 @@ bool TIMAPThread::Connect(bool reportProgress)
         Client->ConnectTimeout = qMax(1, States.TimeOut) * 1000;
         if (!Client->Connect(true))
             return failed(Client->ErrorText());
+        if (Client->FoundImplicitTls())
+            RememberTlsMode(Client->Host, Client->Port, false, kTlsModeImplicit);
     }
     Connection->Connected = true;
     if (reportProgress)

@@ -60,6 +60,10 @@ void TReceiptIMAPThread::failFromClient()
         m_errorText = QStringLiteral("Keine Verbindung zum IMAP-Server von \"%1\".").arg(m_record.AccountName);
     m_record.Code = client->LastReplyCode();
     m_record.ErrorText = m_errorText;
+    if (client->StreamError() == Platform::NetStream::Error::Certificate) {
+        m_record.Certificate = client->RefusedCertificate();
+        m_record.CertificateFingerprint = client->RefusedFingerprint();
+    }
     report(kReceiptFailed);
 }
 

@@ -16,6 +16,7 @@
 #include "transport/IdPOP4.h"
 #include "transport/ProtocolLog.h"
 #include "transport/SpamCheck.h"
+#include "transport/accounts/AccountRecords.h"
 #include "transport/receive/HeaderScan.h"
 
 #include <QDateTime>
@@ -476,10 +477,17 @@ void TReceiptPOP3Thread::execute()
     if (!pop.Connect()) {
         const QString reply = replyText(pop.LastReply());
         fail(account.Username + QStringLiteral(": ") + (reply.isEmpty() ? pop.ErrorText() : reply));
+        if (pop.StreamError() == Platform::NetStream::Error::Certificate) {
+            m_record.Certificate = pop.RefusedCertificate();
+            m_record.CertificateFingerprint = pop.RefusedFingerprint();
+        }
         m_record.Received = ReceivedMailCount;
         report(kReceiptFailed);
         return;
     }
+
+    if (pop.FoundImplicitTls())
+        RememberTlsMode(pop.Host, pop.Port, false, kTlsModeImplicit);
 
     m_record.Received = 0;
     m_record.Total = 0;

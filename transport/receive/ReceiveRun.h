@@ -32,6 +32,9 @@ struct TSendReceiptRecord
     QString StatusText;
     QString ErrorText;
     quint8 ServerType = 0; // 0 POP3, 1 IMAP
+    // A server certificate the check refused: as the refusal describes it, and its fingerprint.
+    QString Certificate;
+    QString CertificateFingerprint;
 };
 using TSendReceiptRecordArray = std::vector<TSendReceiptRecord>;
 

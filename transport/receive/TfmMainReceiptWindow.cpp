@@ -2,6 +2,8 @@
 
 #include "core/UnitStates.h"
 #include "transport/HRules.h"
+#include "transport/accounts/AccountRecords.h"
+#include "transport/accounts/TfmTrustCertificate.h"
 #include "transport/receive/ReceiveRun.h"
 
 #include <QApplication>
@@ -79,6 +81,11 @@ TfmMainReceiptWindow::TfmMainReceiptWindow(Platform::WindowHandle mainWindow, QW
     auto *errorLayout = new QVBoxLayout(AOPError);
     errorLayout->setContentsMargins(0, 0, 0, 0);
     errorLayout->addWidget(MemoError);
+    btnTrustCertificate = new QPushButton(QStringLiteral("Zertifikat vertrauen..."), AOPError);
+    btnTrustCertificate->setObjectName(QStringLiteral("btnTrustCertificate"));
+    btnTrustCertificate->hide();
+    errorLayout->addWidget(btnTrustCertificate);
+    connect(btnTrustCertificate, &QPushButton::clicked, this, &TfmMainReceiptWindow::TrustCertificates);
 
     // Carried by the form, never shown or used by receiving.
     PanelAbort = new QWidget(this);
@@ -129,6 +136,8 @@ void TfmMainReceiptWindow::BeginRun()
     Timer1->stop();
     AdvLVReceipt->clear();
     MemoError->clear();
+    m_refused.clear();
+    btnTrustCertificate->hide();
     m_state.Begin();
     m_timerStarted = false;
     m_rowHeight = 0;
@@ -207,6 +216,10 @@ Platform::MessageResult TfmMainReceiptWindow::onReceiptState(const Platform::Mes
                     move(x(), y() - 85);
             }
             MemoError->appendPlainText(row.Hint);
+            if (!record->CertificateFingerprint.isEmpty()) {
+                m_refused.append({record->AccountName, record->Certificate, record->CertificateFingerprint});
+                btnTrustCertificate->show();
+            }
             AdvLVReceipt->setCurrentItem(item);
             if (QGuiApplication::applicationState() == Qt::ApplicationActive)
                 show();
@@ -218,6 +231,29 @@ Platform::MessageResult TfmMainReceiptWindow::onReceiptState(const Platform::Mes
         Timer1->start();
     }
     return 1;
+}
+
+// Each refused certificate is shown; the one the user trusts stays trusted for its account, and the
+// next receive run connects with it.
+void TfmMainReceiptWindow::TrustCertificates()
+{
+    m_state.SetKeepOpen();
+    Timer1->stop(); // the window stays while the user reads
+    const QList<Refused> refused = m_refused;
+    for (const Refused &r : refused) {
+        QString server;
+        for (const TKonto &k : Konten)
+            if (k.AccountName == r.account)
+                server = k.ServerType == 1 ? k.HostIMAP + QLatin1Char(':') + k.HostIMAPPort : k.HostPop3 + QLatin1Char(':') + k.HostPop3Port;
+        if (AskTrustCertificate(r.account, server, r.certificate, this))
+            TrustAccountCertificate(r.account, r.fingerprint);
+    }
+    m_refused.clear();
+    btnTrustCertificate->hide();
+    if (m_timerStarted) {
+        Timer1->setInterval(m_state.CloseInterval());
+        Timer1->start();
+    }
 }
 
 void TfmMainReceiptWindow::Timer1Timer()

@@ -5,6 +5,7 @@
 #include "platform/WindowMessages.h"
 #include "transport/receive/ReceiveRun.h"
 
+#include <QList>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -43,6 +44,9 @@ public:
     QWidget *PanelAbort;
     QPushButton *ButtonAbort;
     QTimer *TimerProgress;
+    // On the error page while a server's certificate was refused: asks whether to trust it.
+    QPushButton *btnTrustCertificate;
+    void TrustCertificates();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,6 +63,11 @@ private:
     bool m_timerStarted = false;
     int m_rowHeight = 0;
     int m_baseHeight = 0;
+    struct Refused
+    {
+        QString account, certificate, fingerprint;
+    };
+    QList<Refused> m_refused;
 };
 
 // The receive window, created on first use and kept.
