@@ -162,11 +162,6 @@
     </message>
     <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
-        <source>dd.MM.yyyy HH:mm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Kann Outlook nicht öffnen oder keine Kalendereinträge im Standard-Ordner von Outlook</source>
         <translation>Cannot open Outlook, or no calendar entries in Outlook&apos;s default folder</translation>
     </message>
@@ -2353,6 +2348,51 @@ Do you want to move the whole series?
         <translation>Picture for %1 transferred</translation>
     </message>
     <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>männlich</source>
+        <translation>male</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>New Contact</source>
+        <translation>New Contact</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>First name:</source>
+        <translation>First name:</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Last name:</source>
+        <translation>Last name:</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Nicht angegeben</source>
+        <translation>Not given</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Gender:</source>
+        <translation>Gender:</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Birthday:</source>
+        <translation>Birthday:</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Favorite</source>
+        <translation>Favorite</translation>
+    </message>
+    <message>
+        <location filename="contacts/online/TfmXESyncOnlineContacts.cpp"/>
+        <source>Gender</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Mobile</source>
         <translation type="obsolete"></translation>
@@ -2912,6 +2952,11 @@ Import not possible.</translation>
         <translation>The account name &quot;%1&quot; contains &quot;/&quot;, &quot;\&quot;, &quot;..&quot; or control characters and cannot serve as the account&apos;s file name.</translation>
     </message>
     <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Signature.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="core/DataFilePaths.cpp"/>
         <source>Contacts</source>
         <translation type="unfinished"></translation>
@@ -3222,6 +3267,15 @@ Do you want to replace the files?</translation>
         <location filename="core/MiscFunc.cpp"/>
         <source>&apos;%1&apos; ist kein gültiger Gleitkommawert</source>
         <translation type="obsolete">&apos;%1&apos; is not a valid floating point value</translation>
+    </message>
+    <message>
+        <location filename="core/OnlineHelp.cpp"/>
+        <source>Die Hilfe kann nicht geöffnet werden: Es ist kein Programm eingerichtet, das die Adresse
+%1
+öffnet. Bitte richten Sie einen Webbrowser ein.</source>
+        <translation>The help cannot be opened: no program is set up to open the address
+%1
+Please set up a web browser.</translation>
     </message>
     <message>
         <location filename="core/Protocol.cpp"/>
@@ -4154,6 +4208,11 @@ Do you want to replace the files?</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
+        <source>dd.MM.yyyy HH:mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
         <source>&amp;Schließen</source>
         <translation>&amp;Close</translation>
     </message>
@@ -4758,11 +4817,6 @@ Please remove these characters or send without encryption.</translation>
     </message>
     <message>
         <location filename="message/compose/TWriteToMsg.cpp"/>
-        <source>In-Reply-To</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/compose/TWriteToMsg.cpp"/>
         <source>References</source>
         <translation type="unfinished"></translation>
     </message>
@@ -4944,11 +4998,6 @@ Do you want to replace it?</translation>
         <location filename="message/output/RawText.cpp"/>
         <source>Der Text konnte nicht geladen werden.</source>
         <translation>The text could not be loaded.</translation>
-    </message>
-    <message>
-        <location filename="message/output/RawText.cpp"/>
-        <source>Authorization</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/output/RawText.cpp"/>
@@ -5943,11 +5992,6 @@ Do you want to send it?</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
-        <source>Alle Dateien (*)</source>
-        <translation>All Files (*)</translation>
-    </message>
-    <message>
-        <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
         <source>Brush</source>
         <translation type="unfinished"></translation>
     </message>
@@ -5985,6 +6029,11 @@ Do you want to send it?</translation>
         <location filename="message/write/TfmXESettingsFreeText.cpp"/>
         <source>Sollen die markierten Anhänge entfernt werden?</source>
         <translation>Remove the selected attachments?</translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXESettingsFreeText.cpp"/>
+        <source>Textblöcke</source>
+        <translation>Text blocks</translation>
     </message>
     <message>
         <location filename="message/write/TfmXESettingsTemplates.cpp"/>
@@ -6403,6 +6452,20 @@ Do you want to create a signature now?</translation>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>&amp;Durchstreichen</source>
         <translation>&amp;Strikethrough</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Die Signatur schon vorhanden. Wollen Sie die Signatur trotzdem 
+einfügen?</source>
+        <translation>The signature is already there. Do you want to insert the signature 
+anyway?</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Der Text der Nachricht konnte nicht gelesen werden.
+Die Nachricht bleibt im HTML-Format.</source>
+        <translation>The text of the message could not be read.
+The message stays in HTML format.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
@@ -6856,6 +6919,11 @@ The signature was not saved.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="platform/NetRequests.cpp"/>
+        <source>Authorization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Zertifikat für: %1
 Ausgestellt von: %2
@@ -6954,6 +7022,41 @@ SHA-256-Fingerabdruck: %5</source>
 Issued by: %2
 Valid from %3 to %4
 SHA-256 fingerprint: %5</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Name unbekannt</source>
+        <translation>name unknown</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>keine Adresse zu diesem Namen</source>
+        <translation>no address for this name</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Namensdienst zurzeit nicht erreichbar</source>
+        <translation>name service not reachable at the moment</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Namensdienst meldet einen Fehler</source>
+        <translation>name service reports an error</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>keine Adresse der gesuchten Art</source>
+        <translation>no address of the kind looked for</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>zu wenig Speicher</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Fehler %1 der Namensauflösung</source>
+        <translation>name resolution error %1</translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
@@ -7102,12 +7205,6 @@ Content-Length: </source>
         <location filename="shell/actions/DecryptedCopy.cpp"/>
         <source>Content-Type: text/plain; charset=utf-8&#xd;
 &#xd;
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/actions/DecryptedCopy.cpp"/>
-        <source>MIME-Version: 1.0&#xd;
 </source>
         <translation type="unfinished"></translation>
     </message>
@@ -7615,6 +7712,13 @@ Messages</translation>
         <location filename="shell/actions/StoreWindows.cpp"/>
         <source>Deutsch</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Outlook
+importieren</source>
+        <translation>Import
+Outlook</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
@@ -8287,11 +8391,6 @@ The program will end.</translation>
         <location filename="shell/frame/TfmBrisel.cpp"/>
         <source>Tolvar 9</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/frame/TfmBrisel.cpp"/>
-        <source>Nachrichten</source>
-        <translation>Messages</translation>
     </message>
     <message>
         <location filename="shell/frame/TfmBrisel.cpp"/>
@@ -11775,6 +11874,88 @@ Brisel----&gt;&#xd;
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/OutlookImport.cpp"/>
+        <source>Outlook </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookImport.cpp"/>
+        <source>Auf dem Datenträger ist nicht genug Platz für den Import.
+Benötigt werden etwa %1 MB, frei sind %2 MB.</source>
+        <translation>There is not enough space on the disk for the import.
+About %1 MB are needed, %2 MB are free.</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookImport.cpp"/>
+        <source>Die Nachrichten konnten nicht in den temporären Ordner geschrieben werden (%1).
+Ist der Datenträger voll? Es wurde nichts importiert.</source>
+        <translation>The messages could not be written to the temporary folder (%1).
+Is the disk full? Nothing was imported.</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>In-Reply-To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>MIME-Version: 1.0&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>ddd, d MMM yyyy HH:mm:ss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Anlage%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Die Datei %1 ist keine Outlook-Datendatei (.pst oder .ost).</source>
+        <translation>The file %1 is not an Outlook data file (.pst or .ost).</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Die Outlook-Datendatei %1 hat ein Format, das nicht gelesen werden kann (Version %2).
+Neuere Offline-Dateien (.ost) werden nicht unterstützt.</source>
+        <translation>The Outlook data file %1 has a format that cannot be read (version %2).
+Newer offline files (.ost) are not supported.</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Die Outlook-Datendatei %1 ist verschlüsselt und kann nicht gelesen werden.</source>
+        <translation>The Outlook data file %1 is encrypted and cannot be read.</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Die Outlook-Datendatei %1 ist unvollständig oder beschädigt: sie hat %2 von %3 Bytes.</source>
+        <translation>The Outlook data file %1 is incomplete or damaged: it has %2 of %3 bytes.</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Die Outlook-Datendatei %1 ist beschädigt: ihr Verzeichnis der Ordner kann nicht gelesen werden.</source>
+        <translation>The Outlook data file %1 is damaged: its folder directory cannot be read.</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Cc: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>In-Reply-To: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>!BDN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/SpoolStore.cpp"/>
         <source>~spool-%1.part</source>
         <translation type="unfinished"></translation>
@@ -12102,6 +12283,11 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Eigenschaften CD-Laufwerk</source>
         <translation>CD Drive Properties</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Dateien werden vorbereitet</source>
+        <translation>Preparing files</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolderRestore.cpp"/>
@@ -12551,6 +12737,63 @@ No import possible.</translation>
         <translation>Outlook Express News (*.nws) (*.nws)</translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Alle Dateien (*)</source>
+        <translation>All Files (*)</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Nachrichten</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Mail %1 von %2</source>
+        <translation>Mail %1 of %2</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Importieren</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Import von Outlook (PST - Format)</source>
+        <translation>Import from Outlook (PST format)</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Outlook-Datendatei (.pst oder .ost):</source>
+        <translation>Outlook data file (.pst or .ost):</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Markieren Sie die Ordner, deren Nachrichten importiert werden sollen:</source>
+        <translation>Mark the folders whose messages are to be imported:</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Outlook-Datendatei (*.pst *.ost)</source>
+        <translation>Outlook data file (*.pst *.ost)</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Die Ordner werden gelesen...</source>
+        <translation>Reading the folders...</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Sie haben keinen Ordner ausgewählt!</source>
+        <translation>You have not selected a folder!</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Die Outlook-Datendatei ist beschädigt: %1 Nachricht(en) konnten nicht gelesen werden.
+Die übrigen Nachrichten wurden übernommen.</source>
+        <translation>The Outlook data file is damaged: %1 message(s) could not be read.
+The other messages were imported.</translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
         <source>Import Thunderbird</source>
         <translation type="unfinished"></translation>
@@ -12714,11 +12957,6 @@ No import possible.</translation>
         <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
         <source>Position (kb): </source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogImportOEExpress.cpp"/>
-        <source>Mail %1 von %2</source>
-        <translation>Mail %1 of %2</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogMailUndelete.cpp"/>
@@ -13405,11 +13643,6 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     </message>
     <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
-        <source>Dateien werden vorbereitet</source>
-        <translation>Preparing files</translation>
-    </message>
-    <message>
-        <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Checke aktiven Brenner</source>
         <translation>Checking active recorder</translation>
     </message>
@@ -13849,6 +14082,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>Connected.</translation>
     </message>
     <message>
+        <location filename="transport/MailClient.cpp"/>
+        <source>Keine Begrüßung vom Server %1: versuche TLS ohne STARTTLS.</source>
+        <translation>No greeting from server %1: trying TLS without STARTTLS.</translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
+        <source>Der Server %1 spricht kein TLS ohne STARTTLS; neue Verbindung.</source>
+        <translation>Server %1 does not speak TLS without STARTTLS; new connection.</translation>
+    </message>
+    <message>
         <location filename="transport/OnlineState.cpp"/>
         <source>Kann IP oder Adresse nicht auflösen</source>
         <translation>Cannot resolve IP or address</translation>
@@ -14112,11 +14355,6 @@ It stays in the outbox.</translation>
     </message>
     <message>
         <location filename="transport/TfmCertDialogs.cpp"/>
-        <source>Importieren</source>
-        <translation>Import</translation>
-    </message>
-    <message>
-        <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Schliessen</source>
         <translation>Close</translation>
     </message>
@@ -14298,11 +14536,6 @@ Choose another name.</translation>
         <translation>Error: cannot find the account.</translation>
     </message>
     <message>
-        <location filename="transport/accounts/AccountRecords.cpp"/>
-        <source>Signature.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1 erfolgreich geprüft</source>
         <translation>Account settings %1 checked</translation>
@@ -14350,10 +14583,21 @@ Certificate for: </translation>
 %5
 
 Wenn Sie diesem Zertifikat vertrauen, nehmen Sie es (oder das seiner Zertifizierungsstelle) in die Zertifikate des Systems auf (unter Debian: als .crt-Datei nach /usr/local/share/ca-certificates kopieren und update-ca-certificates aufrufen) und prüfen Sie erneut.</source>
-        <translation>%1 server %2, port %3 found, but its certificate was rejected (%4).
+        <translation type="obsolete">%1 server %2, port %3 found, but its certificate was rejected (%4).
 %5
 
 If you trust this certificate, add it (or that of its certificate authority) to the system&apos;s certificates (on Debian: copy it as a .crt file to /usr/local/share/ca-certificates and run update-ca-certificates) and check again.</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source>%1-Server %2, Port %3 gefunden, aber sein Zertifikat wurde abgelehnt (%4).
+%5
+
+Wenn Sie diesem Zertifikat vertrauen, können Sie es gleich für dieses Konto annehmen, oder Sie nehmen es (oder das seiner Zertifizierungsstelle) in die Zertifikate des Systems auf (unter Debian: als .crt-Datei nach /usr/local/share/ca-certificates kopieren und update-ca-certificates aufrufen) und prüfen erneut.</source>
+        <translation>%1 server %2, port %3 found, but its certificate was refused (%4).
+%5
+
+If you trust this certificate, you can accept it for this account right away, or you add it (or that of its certification authority) to the system&apos;s certificates (on Debian: copy it as a .crt file to /usr/local/share/ca-certificates and run update-ca-certificates) and check again.</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmAccountAddExpress7.cpp"/>
@@ -14561,6 +14805,25 @@ Enter the user name.</translation>
         <translation>Password for the Account</translation>
     </message>
     <message>
+        <location filename="transport/accounts/TfmTrustCertificate.cpp"/>
+        <source>Zertifikat prüfen</source>
+        <translation>Check certificate</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmTrustCertificate.cpp"/>
+        <source>Das Zertifikat des Servers %1 konnte nicht geprüft werden: keine bekannte Zertifizierungsstelle bestätigt es, oder es ist nicht für diesen Namen oder nicht mehr gültig.
+
+Vertrauen Sie genau diesem Zertifikat für das Konto &quot;%2&quot;? Vergleichen Sie den Fingerabdruck vorher mit dem, den Ihr Anbieter oder Verwalter nennt.</source>
+        <translation>The certificate of server %1 could not be verified: no known certification authority confirms it, or it is not for this name or no longer valid.
+
+Do you trust exactly this certificate for the account &quot;%2&quot;? Compare the fingerprint beforehand with the one your provider or administrator gives.</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmTrustCertificate.cpp"/>
+        <source>Diesem Zertifikat vertrauen</source>
+        <translation>Trust this certificate</translation>
+    </message>
+    <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Hilfe Online</source>
         <translation>Help Online</translation>
@@ -14680,6 +14943,18 @@ In the file they are only obscured, not securely encrypted: whoever has the file
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
         <source>Spam-Filter</source>
         <translation>Spam Filter</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>Konto importieren</source>
+        <translation>Import account</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
+        <source>
+Kontoname für das importierte Konto:</source>
+        <translation>
+Account name for the imported account:</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
@@ -15507,6 +15782,11 @@ SENT ITEMS</source>
         <translation>Action</translation>
     </message>
     <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Zertifikat vertrauen...</source>
+        <translation>Trust certificate...</translation>
+    </message>
+    <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Filterregel</source>
         <translation>Filter Rule</translation>
@@ -15760,6 +16040,13 @@ SENT ITEMS</source>
         <location filename="transport/rules/RuleDialogs.cpp"/>
         <source>Auf dem Server löschen</source>
         <translation>Delete on the server</translation>
+    </message>
+    <message>
+        <location filename="transport/rules/RuleDialogs.cpp"/>
+        <source>Es gibt noch kein Filterprotokoll.
+Es wird angelegt, sobald eine Filterregel bei eingeschaltetem &quot;Filterprotokoll&quot; eine Nachricht bearbeitet.</source>
+        <translation>There is no filter log yet.
+It is created as soon as a filter rule handles a message while &quot;Filter Log&quot; is switched on.</translation>
     </message>
     <message>
         <location filename="transport/rules/RuleFiles.cpp"/>
