@@ -1,5 +1,7 @@
 #include "calendar/editor/HeaderPicture.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -69,4 +71,15 @@ QString HeaderPictureName(const QString &html)
 QString HeaderWithoutPicture(QString html)
 {
     return html.remove(imageTag());
+}
+
+QLabel *AddEditorHeaderRow(QWidget *editor, QBoxLayout *column, QWidget *text)
+{
+    auto *row = new QHBoxLayout;
+    auto *picture = new QLabel(editor);
+    picture->setObjectName(QStringLiteral("HeaderPicture"));
+    row->addWidget(picture);
+    row->addWidget(text, 1);
+    column->addLayout(row);
+    return picture;
 }

@@ -154,12 +154,7 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
     aCancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     aCancel->setObjectName(QStringLiteral("aCancel"));
     auto *column = new QVBoxLayout(this);
-    auto *headerRow = new QHBoxLayout;
-    HeaderPicture = new QLabel(this);
-    HeaderPicture->setObjectName(QStringLiteral("HeaderPicture"));
-    headerRow->addWidget(HeaderPicture);
-    headerRow->addWidget(HTMLStaticText1, 1);
-    column->addLayout(headerRow);
+    HeaderPicture = AddEditorHeaderRow(this, column, HTMLStaticText1);
     column->addWidget(Pages, 1);
     column->addWidget(buttons);
 

@@ -85,12 +85,7 @@ TfmXEDialogCalAddToDo::TfmXEDialogCalAddToDo(QWidget *parent) : QDialog(parent)
     aOk->setObjectName(QStringLiteral("aOk"));
     aCancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     auto *column = new QVBoxLayout(this);
-    auto *headerRow = new QHBoxLayout;
-    HeaderPicture = new QLabel(this);
-    HeaderPicture->setObjectName(QStringLiteral("HeaderPicture"));
-    headerRow->addWidget(HeaderPicture);
-    headerRow->addWidget(HTMLStaticText1, 1);
-    column->addLayout(headerRow);
+    HeaderPicture = AddEditorHeaderRow(this, column, HTMLStaticText1);
     column->addWidget(pages, 1);
     column->addWidget(buttons);
 

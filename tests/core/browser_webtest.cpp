@@ -2,6 +2,7 @@
 #include "support/TestTime.h"
 #include "core/web/BrowserDocument.h"
 #include "platform/Folders.h"
+#include "support/PrivateFolderSecret.h"
 
 #include <gtest/gtest.h>
 
@@ -140,15 +141,10 @@ TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
 TEST(BrowserDocument, FramesShowNoFileOfThePrivateFolder)
 {
     const QString root = Platform::privateTempFolder();
-    ASSERT_FALSE(root.isEmpty());
-    QTemporaryDir other(root + QStringLiteral("/view-otherXXXXXX"));
+    const PrivateFolderSecret secret;
+    ASSERT_TRUE(secret.ok());
+    const QString url = secret.url();
     QTemporaryDir out;
-    const QString secret = other.filePath(QStringLiteral("geheim.html"));
-    QFile f(secret);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<html><body><p>GEHEIMER VERTRAG</p></body></html>");
-    f.close();
-    const QString url = QUrl::fromLocalFile(secret).toString();
     WebView view;
     view.resize(800, 600);
     view.loadHtml(QStringLiteral("<html><body><p>Sichtbarer Text</p><iframe src=\"%1\" width=400 height=200></iframe>"

@@ -5,7 +5,7 @@
 #include "transport/SharpPdfThread.h"
 
 #include "core/ServiceHook.h"
-#include "platform/Folders.h"
+#include "support/PrivateFolderSecret.h"
 #include "platform/WindowMessages.h"
 
 #include <QFile>
@@ -53,16 +53,10 @@ TEST(Pdf, HtmlMessageBecomesAPdfThatHoldsItsText)
 TEST(Pdf, FramesPrintNoFileOfThePrivateFolder)
 {
     ScopedHeadlessServices services;
-    const QString root = Platform::privateTempFolder();
-    ASSERT_FALSE(root.isEmpty());
-    QTemporaryDir other(root + QStringLiteral("/view-otherXXXXXX"));
+    const PrivateFolderSecret secret;
+    ASSERT_TRUE(secret.ok());
+    const QString url = secret.url();
     QTemporaryDir dir;
-    const QString secret = other.filePath(QStringLiteral("geheim.html"));
-    QFile f(secret);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<html><body><p>GEHEIMER VERTRAG</p></body></html>");
-    f.close();
-    const QString url = QUrl::fromLocalFile(secret).toString();
     const QString pdf = dir.filePath(QStringLiteral("nachricht.pdf"));
     auto *thread = new TSharpPdfThread;
     thread->FHtml = QStringLiteral("<html><body><p>Sichtbarer Text</p><iframe src=\"%1\"></iframe>"
