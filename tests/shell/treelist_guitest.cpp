@@ -103,10 +103,12 @@ public:
 QByteArray message(const QByteArray &from, const QByteArray &subject, int daysAgo, int id, int minutesAgo = 0)
 {
     const QByteArray to = "ich@example.org";
-    // Minutes back from now would cross into yesterday shortly after midnight: the anchor stays on today.
+    // Minutes back from now would cross into yesterday shortly after midnight: the anchor stays late
+    // enough in today for the message to stay in today too.
     QDateTime anchor = QDateTime::currentDateTime();
-    if (anchor.time() < QTime(0, 30))
-        anchor.setTime(QTime(0, 30));
+    const QTime earliest = QTime(0, 1).addSecs(60 * minutesAgo);
+    if (anchor.time() < earliest)
+        anchor.setTime(earliest);
     const QDateTime date = anchor.addDays(-daysAgo).addSecs(-60 * minutesAgo);
     return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject + "\r\nDate: "
            + date.toString(Qt::RFC2822Date).toLatin1() + "\r\nMessage-ID: <" + QByteArray::number(id)
