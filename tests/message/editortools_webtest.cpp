@@ -4,6 +4,7 @@
 // the stored draft (read by Python's email), the business card, printing, the recipient history and
 // the contact list's columns, sorting and dragging.
 #include "support/WebScript.h"
+#include "support/FakeBrowser.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -278,15 +279,33 @@ TEST_F(EditorTools, HelpAndNewEntriesReachTheMainWindowOrTheBrowser)
         return true;
     });
     TfmMainWrite7 *e = openEditor();
-    for (const char *name : {"aPreviewHelpFAQ", "cInfo", "aPreviewNewCalendar", "cHelp", "cBriselImWeb"})
-        action(e, name)->trigger();
+    {
+        FakeBrowser browser;
+        for (const char *name : {"aPreviewHelpFAQ", "cInfo", "aPreviewNewCalendar", "cHelp", "cBriselImWeb"})
+            action(e, name)->trigger();
+        ASSERT_EQ(browser.urls.size(), 1) << "the help";
+        EXPECT_TRUE(browser.urls[0].startsWith(QStringLiteral("https://"))) << browser.urls[0].toStdString();
+    }
     Platform::setExternalUrlOpener({});
     EXPECT_EQ(mainMessages, (QStringList{QStringLiteral("%1/650/653").arg(Platform::WM_MAINCOMMAND),
                                          QStringLiteral("%1/139/0").arg(Platform::WM_MAINCOMMAND),
                                          QStringLiteral("%1/150/0").arg(Platform::WM_SHOWPAGE)}));
-    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
-    EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
+    // Without a browser on the desktop the help says so instead of doing nothing.
+    QStringList told;
+    NkDlg::setTestHook([&told](const DialogQuestion &q) {
+        told << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    {
+        FakeBrowser none(false);
+        action(e, "cHelp")->trigger();
+        EXPECT_TRUE(none.urls.isEmpty());
+    }
+    NkDlg::setTestHook({});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Die Hilfe kann nicht geöffnet werden"))) << told[0].toStdString();
     // Each tool sits on a ribbon page.
     for (const char *bar : {"BarHilfe", "BarDrucken", "BarÜbersetzung", "BarHintergrund", "BarEmpfängerliste", "BarKontakte"})
         EXPECT_TRUE(e->findChild<QWidget *>(QString::fromUtf8(bar))) << bar;

@@ -484,7 +484,7 @@ void TfmMainWrite7::buildToolActions()
     auto toMain = [](unsigned id, quintptr code, qintptr value) {
         Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), id, code, value);
     };
-    makeAction("cHelp", QStringLiteral("Hilfe Online"), [] { Platform::openUrlExternally(QUrl(HelpTopicAddress(0))); });
+    makeAction("cHelp", QStringLiteral("Hilfe Online"), [this] { ShowHelpTopic(0, this); });
     makeAction("aPreviewHelpFAQ", QStringLiteral("FAQ"), [toMain] { toMain(Platform::WM_MAINCOMMAND, 650, 653); });
     makeAction("cInfo", QStringLiteral("Info über..."), [toMain] { toMain(Platform::WM_MAINCOMMAND, 139, 0); });
     makeAction("cBriselImWeb", QStringLiteral("Tolvar im Web"), [] { Platform::openUrlExternally(QUrl(toolsProductAddress())); });
