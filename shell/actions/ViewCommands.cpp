@@ -202,6 +202,8 @@ void InstallViewCommands(TfmBrisel *w)
     QAction *help = viewCmdNew(w, "cHelp", QStringLiteral("Hilfe Online"));
     help->setToolTip(QStringLiteral("Hilfe im Web"));
     QObject::connect(help, &QAction::triggered, w, [] { ShowHelpTopic(0); });
+    if (w->MenuPager)
+        w->MenuPager->setHelpAction(help);
     QAction *web = viewCmdNew(w, "cBriselImWeb", QStringLiteral("Tolvar im Web"));
     QObject::connect(web, &QAction::triggered, w, [] { StartProgram(MakerHomepage()); });
     QAction *faq = viewCmdNew(w, "cFAQ", QStringLiteral("FAQ Online"));

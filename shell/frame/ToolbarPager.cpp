@@ -1,5 +1,6 @@
 #include "shell/frame/ToolbarPager.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -26,6 +27,13 @@ TToolbarPager::TToolbarPager(QWidget *parent) : QWidget(parent)
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setAutoRaise(true);
     row->addWidget(m_menuButton);
+    m_helpButton = new QToolButton(this);
+    m_helpButton->setObjectName(QStringLiteral("PagerHelpButton"));
+    m_helpButton->setText(QStringLiteral("?"));
+    m_helpButton->setToolTip(QStringLiteral("Hilfe Online"));
+    m_helpButton->setAutoRaise(true);
+    m_helpButton->setVisible(false);
+    row->addWidget(m_helpButton);
     m_toggle = new QToolButton(this);
     m_toggle->setObjectName(QStringLiteral("PagerToggle"));
     m_toggle->setAutoRaise(true);
@@ -121,6 +129,14 @@ void TToolbarPager::setExpanded(bool expanded)
     m_toggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
     m_toggle->setToolTip(expanded ? QStringLiteral("Menüband minimieren") : QStringLiteral("Menüband anzeigen"));
     emit expandedChanged(expanded);
+}
+
+void TToolbarPager::setHelpAction(QAction *help)
+{
+    disconnect(m_helpButton, &QToolButton::clicked, nullptr, nullptr);
+    m_helpButton->setVisible(help != nullptr);
+    if (help)
+        connect(m_helpButton, &QToolButton::clicked, help, &QAction::trigger);
 }
 
 void TToolbarPager::anchorMainMenuButton(int fromRight)

@@ -37,6 +37,9 @@ public:
     QToolButton *mainMenuButton() const { return m_menuButton; }
     // Anchors the main-menu button to the top right, the given number of pixels left of the right edge.
     void anchorMainMenuButton(int fromRight);
+    // The "?" button beside it runs the window's "Hilfe Online"; hidden until that action is given.
+    QToolButton *helpButton() const { return m_helpButton; }
+    void setHelpAction(QAction *help);
 
 signals:
     void expandedChanged(bool expanded);
@@ -49,6 +52,7 @@ private:
     QStackedWidget *m_stack;
     QToolButton *m_toggle;
     QToolButton *m_menuButton;
+    QToolButton *m_helpButton;
     bool m_expanded = true;
     int m_menuFromRight = -1;
 };

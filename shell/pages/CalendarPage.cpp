@@ -51,7 +51,8 @@ void InstallCalendarPage(TfmBrisel *window)
         QList<TPagerPage> pages;
         for (const auto &p : page->ribbonPages())
             pages << TPagerPage{p.name, p.caption, p.actions};
-        DockPagePager(window, page, QStringLiteral("Calendar"), pages, page->mainMenu(), CalendarPageNumber);
+        DockPagePager(window, page, QStringLiteral("Calendar"), pages, page->mainMenu(), CalendarPageNumber)
+            ->setHelpAction(page->findChild<QAction *>(QStringLiteral("cHelp")));
         DockNavPanel(window, page->PanelLeft, CalendarPageNumber);
         CalAlarmOpenHandler = [window](const QString &key, bool toDo, const QDateTime &moment) {
             openFromReminder(window, key, toDo, moment);

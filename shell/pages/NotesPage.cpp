@@ -2,8 +2,10 @@
 
 #include "calendar/notes/TfmMainNotes8.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/frame/ToolbarPager.h"
 #include "shell/pages/PageDocking.h"
 
+#include <QAction>
 #include <QApplication>
 
 namespace {
@@ -17,7 +19,8 @@ void InstallNotesPage(TfmBrisel *window)
         QList<TPagerPage> pages;
         for (const auto &p : page->ribbonPages())
             pages << TPagerPage{p.name, p.caption, p.actions};
-        DockPagePager(window, page, QStringLiteral("Notes"), pages, page->PMMainMenu, NotesPageNumber);
+        DockPagePager(window, page, QStringLiteral("Notes"), pages, page->PMMainMenu, NotesPageNumber)
+            ->setHelpAction(page->findChild<QAction *>(QStringLiteral("aHelp")));
         DockNavPanel(window, page->PanelLeft, NotesPageNumber);
         return page;
     });

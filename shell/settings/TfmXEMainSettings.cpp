@@ -1,5 +1,6 @@
 #include "shell/settings/TfmXEMainSettings.h"
 
+#include "core/OnlineHelp.h"
 #include "core/Translation.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/QuickBand.h"
@@ -111,6 +112,10 @@ TfmXEMainSettings::TfmXEMainSettings(QWidget *parent) : QWidget(parent)
     info->setObjectName(QStringLiteral("cHelpInfo"));
     info->setToolTip(QStringLiteral("Info über Tolvar"));
     connect(info, &QAction::triggered, this, [] { sendMessage(mainWindow(), WM_MAINCOMMAND, 650, 652); });
+    auto *help = new QAction(QStringLiteral("Hilfe Online"), this);
+    help->setObjectName(QStringLiteral("cHelp"));
+    help->setToolTip(QStringLiteral("Hilfe im Web"));
+    connect(help, &QAction::triggered, this, [this] { ShowHelpTopic(0, this); });
     auto *faq = new QAction(QStringLiteral("Online FAQ"), this);
     faq->setObjectName(QStringLiteral("aInfoFAQ"));
     connect(faq, &QAction::triggered, this, [] { sendMessage(mainWindow(), WM_MAINCOMMAND, 650, 653); });
@@ -177,6 +182,7 @@ TfmXEMainSettings::TfmXEMainSettings(QWidget *parent) : QWidget(parent)
     start->addAction(m_actions[int(THubArea::Protocols)]);
     QToolBar *extra = MenuPager->addPage(QStringLiteral("PageExtra"), QStringLiteral("Extra"));
     extra->addAction(info);
+    extra->addAction(help);
     extra->addAction(faq);
     MenuPager->setCurrentPage(1);
     auto *menu = new QMenu(this);
@@ -189,9 +195,11 @@ TfmXEMainSettings::TfmXEMainSettings(QWidget *parent) : QWidget(parent)
     startMenu->addAction(m_actions[int(THubArea::Protocols)]);
     QMenu *extraMenu = menu->addMenu(QStringLiteral("Extra"));
     extraMenu->addAction(faq);
+    extraMenu->addAction(help);
     extraMenu->addAction(info);
     MenuPager->mainMenuButton()->setMenu(menu);
     MenuPager->mainMenuButton()->setPopupMode(QToolButton::InstantPopup);
+    MenuPager->setHelpAction(help);
     connect(MenuPager, &TToolbarPager::expandedChanged, this, [this] { SaveToolbarPagerState(MenuPager, this); });
     MenuPager->setVisible(false);
     PanelLeft->setVisible(false);

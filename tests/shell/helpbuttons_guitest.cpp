@@ -12,6 +12,7 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
+#include "shell/settings/SettingsPage.h"
 #include "support/Eventually.h"
 #include "support/FakeBrowser.h"
 #include "shell/settings/TfmXESettingsUser.h"
@@ -201,6 +202,68 @@ TEST(HelpButtons, EachButtonOpensItsOwnTopic)
     EXPECT_TRUE(entries.contains(QStringLiteral("Hilfe Online")));
 
     w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
+    w->close();
+    w.reset();
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
+    NkDlg::setTestHook({});
+}
+
+// The "?" in the corner of each ribbon runs that window's "Hilfe Online": the mail window's help start,
+// each docked page its own topic. Only the shown ribbon's button can be pressed.
+TEST(HelpButtons, EachRibbonsHelpButtonOpensItsPage)
+{
+    ShellTestEnv env;
+    ASSERT_TRUE(installBuiltHelpFile()) << "no help/help9.ini beside the program";
+    QStringList told;
+    NkDlg::setTestHook([&told](const DialogQuestion &q) {
+        told << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallContactsPage(w.get());
+    InstallCalendarPage(w.get());
+    InstallNotesPage(w.get());
+    InstallSettingsPage(w.get());
+    FakeBrowser browser;
+
+    struct Case
+    {
+        int contentPage;
+        const char *navButton;
+        QString page;
+    };
+    const Case cases[] = {
+        {0, "NavPanel0", QString()},
+        {1, "NavPanel1", QStringLiteral("kontakte.htm")},
+        {2, "NavPanel2", QStringLiteral("kalender.htm")},
+        {3, "NavPanel3", QStringLiteral("notizen.htm")},
+        {4, nullptr, QString()},
+        // Back on the mail page its own button is the one shown again.
+        {0, "NavPanel0", QString()},
+    };
+    for (const Case &c : cases) {
+        if (c.navButton)
+            w->findChild<QToolButton *>(QString::fromLatin1(c.navButton))->click();
+        else
+            w->findChild<QAction *>(QStringLiteral("aShowSettings"))->trigger();
+        ASSERT_TRUE(waitScaled([&] { return w->currentContentPage() == c.contentPage; }, 5000,
+                               QStringLiteral("content page %1").arg(c.contentPage)));
+        QList<QToolButton *> shown;
+        for (QToolButton *b : w->findChildren<QToolButton *>(QStringLiteral("PagerHelpButton")))
+            if (b->isVisible())
+                shown << b;
+        ASSERT_EQ(shown.size(), 1) << "page " << c.contentPage << ": help buttons shown";
+        EXPECT_EQ(shown[0]->text(), QStringLiteral("?"));
+        EXPECT_EQ(shown[0]->toolTip(), QStringLiteral("Hilfe Online"));
+        const qsizetype before = browser.urls.size();
+        QTest::mouseClick(shown[0], Qt::LeftButton);
+        ASSERT_EQ(browser.urls.size(), before + 1) << "page " << c.contentPage;
+        EXPECT_EQ(browser.urls.last(), kHelpBase + c.page) << "page " << c.contentPage;
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+
     w->close();
     w.reset();
     SetAddressBookService(nullptr);
