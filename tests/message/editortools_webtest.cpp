@@ -314,19 +314,14 @@ TEST_F(EditorTools, HelpAndNewEntriesReachTheMainWindowOrTheBrowser)
 // The "?" in the ribbon's corner is "Hilfe Online": the help's start page, as the window has no topic.
 TEST_F(EditorTools, RibbonHelpButtonOpensTheOnlineHelp)
 {
-    QList<QUrl> opened;
-    Platform::setExternalUrlOpener([&](const QUrl &url) {
-        opened << url;
-        return true;
-    });
+    FakeBrowser browser;
     TfmMainWrite7 *e = openEditor();
     auto *button = e->findChild<QToolButton *>(QStringLiteral("PagerHelpButton"));
     ASSERT_TRUE(button && button->isVisible());
     EXPECT_EQ(button->text(), QStringLiteral("?"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Hilfe Online"));
     QTest::mouseClick(button, Qt::LeftButton);
-    Platform::setExternalUrlOpener({});
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.tolvar.de/hilfe/"))});
+    EXPECT_EQ(browser.urls, QStringList{QStringLiteral("https://www.tolvar.de/hilfe/")});
     EXPECT_TRUE(mainMessages.isEmpty()) << mainMessages.join(u'|').toStdString();
 }
 
