@@ -1111,3 +1111,27 @@ QSize TDigitsEdit::minimumSizeHint() const
     return sizeHint();
 }
 
+
+QToolButton *AddPagerCorner(QTabWidget *pager, QMenu *menu, QAction *help)
+{
+    auto *corner = new QWidget(pager);
+    corner->setObjectName(QStringLiteral("PagerCorner"));
+    auto *row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *menuButton = new QToolButton(corner);
+    menuButton->setObjectName(QStringLiteral("MainMenuButton"));
+    menuButton->setText(QStringLiteral("Menü"));
+    menuButton->setAutoRaise(true);
+    QObject::connect(menuButton, &QToolButton::clicked, menu, [menu] { menu->popup(QCursor::pos()); });
+    row->addWidget(menuButton);
+    auto *helpButton = new QToolButton(corner);
+    helpButton->setObjectName(QStringLiteral("PagerHelpButton"));
+    helpButton->setText(QStringLiteral("?"));
+    helpButton->setToolTip(QStringLiteral("Hilfe Online"));
+    helpButton->setAutoRaise(true);
+    QObject::connect(helpButton, &QToolButton::clicked, help, &QAction::trigger);
+    row->addWidget(helpButton);
+    pager->setCornerWidget(corner, Qt::TopRightCorner);
+    return menuButton;
+}

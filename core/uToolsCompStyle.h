@@ -14,6 +14,10 @@
 #include <optional>
 
 class QAbstractItemView;
+class QAction;
+class QMenu;
+class QTabWidget;
+class QToolButton;
 class QBoxLayout;
 class QDialog;
 class QPushButton;
@@ -145,6 +149,9 @@ void LocalizeEveryFileDialog();
 
 // Styling. Widgets take the role of the designed components: the dynamic property "tag" (int) holds a
 // component's tag.
+// The right corner of a page's tab row: "Menü", which opens menu at the pointer, and the "?" of "Hilfe
+// Online", which runs help. The menu button.
+QToolButton *AddPagerCorner(QTabWidget *pager, QMenu *menu, QAction *help);
 void StyleForm(QWidget *form, bool perComponent = false);
 void StyleMainFormComponents(QWidget *mainForm);
 void UpdateToolbarForms();

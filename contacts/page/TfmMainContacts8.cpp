@@ -380,25 +380,7 @@ void TfmMainContacts8::buildMainMenu()
             sub->addAction(cSyncFaceBookContacts);
     }
     // The tab row's right corner: "Menü" and the "?" of "Hilfe Online".
-    auto *corner = new QWidget(MenuPager);
-    corner->setObjectName(QStringLiteral("PagerCorner"));
-    auto *cornerRow = new QHBoxLayout(corner);
-    cornerRow->setContentsMargins(0, 0, 0, 0);
-    cornerRow->setSpacing(0);
-    MainMenuButton = new QToolButton(corner);
-    MainMenuButton->setObjectName(QStringLiteral("MainMenuButton"));
-    MainMenuButton->setText(QStringLiteral("Menü"));
-    MainMenuButton->setAutoRaise(true);
-    connect(MainMenuButton, &QToolButton::clicked, this, [this] { PMMainMenu->popup(QCursor::pos()); });
-    cornerRow->addWidget(MainMenuButton);
-    auto *help = new QToolButton(corner);
-    help->setObjectName(QStringLiteral("PagerHelpButton"));
-    help->setText(QStringLiteral("?"));
-    help->setToolTip(QStringLiteral("Hilfe Online"));
-    help->setAutoRaise(true);
-    connect(help, &QToolButton::clicked, cHelp, &QAction::trigger);
-    cornerRow->addWidget(help);
-    MenuPager->setCornerWidget(corner, Qt::TopRightCorner);
+    MainMenuButton = AddPagerCorner(MenuPager, PMMainMenu, cHelp);
 }
 
 // Enter without Shift, Ctrl or Alt anywhere on the page (its lists and group panel too) starts a new

@@ -616,25 +616,7 @@ void TfmMainWrite7::buildMainMenu()
     PMMainMenu->addAction(act("cMsgSendTread"));
 
     // The tab row's right corner: "Menü" and the "?" of "Hilfe Online".
-    auto *corner = new QWidget(MenuPager);
-    corner->setObjectName(QStringLiteral("PagerCorner"));
-    auto *cornerRow = new QHBoxLayout(corner);
-    cornerRow->setContentsMargins(0, 0, 0, 0);
-    cornerRow->setSpacing(0);
-    MainMenuButton = new QToolButton(corner);
-    MainMenuButton->setObjectName(QStringLiteral("MainMenuButton"));
-    MainMenuButton->setText(QStringLiteral("Menü"));
-    MainMenuButton->setAutoRaise(true);
-    connect(MainMenuButton, &QToolButton::clicked, this, [this] { PMMainMenu->popup(QCursor::pos()); });
-    cornerRow->addWidget(MainMenuButton);
-    auto *help = new QToolButton(corner);
-    help->setObjectName(QStringLiteral("PagerHelpButton"));
-    help->setText(QStringLiteral("?"));
-    help->setToolTip(QStringLiteral("Hilfe Online"));
-    help->setAutoRaise(true);
-    connect(help, &QToolButton::clicked, act("cHelp"), &QAction::trigger);
-    cornerRow->addWidget(help);
-    MenuPager->setCornerWidget(corner, Qt::TopRightCorner);
+    MainMenuButton = AddPagerCorner(MenuPager, PMMainMenu, act("cHelp"));
 }
 
 void TfmMainWrite7::buildToolBars()
