@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -128,4 +129,51 @@ TEST(CredentialRedirects, NoCredentialFollowsARedirectToAnotherPort)
         EXPECT_FALSE(other.received.contains(token.toUtf8()));
         EXPECT_FALSE(other.received.contains(refresh.toUtf8()));
     }
+}
+
+// The same over plain http, where Qt's own rule would follow a redirect to another port: a service at an
+// http address (as the report met it) answers every request with 307 to another port of the machine.
+TEST(CredentialRedirects, NoTokenFollowsAnHttpRedirect)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    ShellTestEnv env;
+    OtherPort other(info->address);
+    ASSERT_TRUE(other.server.isListening());
+    const QString target = QStringLiteral("http://%1:%2/").arg(info->address).arg(other.server.serverPort());
+    QProcess redirector;
+    redirector.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import http.server, sys\n"
+                                     "class H(http.server.BaseHTTPRequestHandler):\n"
+                                     "    def log_message(self, *a): pass\n"
+                                     "    def answer(self):\n"
+                                     "        self.send_response(307)\n"
+                                     "        self.send_header('Location', sys.argv[2])\n"
+                                     "        self.send_header('Content-Length', '0')\n"
+                                     "        self.end_headers()\n"
+                                     "    do_GET = do_POST = do_PUT = answer\n"
+                                     "s = http.server.HTTPServer((sys.argv[1], 0), H)\n"
+                                     "print(s.server_address[1], flush=True)\n"
+                                     "s.serve_forever()\n"),
+                      info->address, target});
+    ASSERT_TRUE(redirector.waitForStarted(scaledMs(5000)) && redirector.waitForReadyRead(scaledMs(10000)));
+    const QUrl api(QStringLiteral("http://%1:%2").arg(info->address).arg(redirector.readLine().trimmed().toUInt()));
+    QTemporaryDir dir;
+    const QString token = QStringLiteral("AT-geheim-4711");
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("cloud")));
+        QFile f(dir.filePath(QStringLiteral("cloud/beleg.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Beleg");
+    }
+    TCloudUpload upload(api, token, QStringLiteral("Ablage"));
+    EXPECT_FALSE(errorOf(&upload, &TCloudUpload::finished, [&] { upload.start(dir.filePath(QStringLiteral("cloud"))); })
+                     .isEmpty());
+    TOnlineContactsList list(api, token);
+    EXPECT_FALSE(errorOf(&list, &TOnlineContactsList::finished, [&] { list.start(); }).isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(other.connections, 0) << other.received.constData();
+    EXPECT_FALSE(other.received.contains(token.toUtf8()));
+    redirector.kill();
+    redirector.waitForFinished(scaledMs(5000));
 }
