@@ -37,7 +37,7 @@ TEST(Pdf, HtmlMessageBecomesAPdfThatHoldsItsText)
     thread->FMode = 0; // neither save nor open: the test reads the file itself
     const Platform::WorkerWatch watch = thread->watch();
     thread->start();
-    ASSERT_TRUE(watch.waitFor(90000));
+    ASSERT_TRUE(watch.waitFor(scaledMs(90000))) << "the PDF thread did not end";
 
     int code = -1;
     const QString info = run(QStringLiteral("pdfinfo"), {pdf}, &code);
@@ -66,7 +66,7 @@ TEST(Pdf, FramesPrintNoFileOfThePrivateFolder)
     thread->FMode = 0;
     const Platform::WorkerWatch watch = thread->watch();
     thread->start();
-    ASSERT_TRUE(watch.waitFor(90000));
+    ASSERT_TRUE(watch.waitFor(scaledMs(90000))) << "the PDF thread did not end";
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Sichtbarer Text"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("GEHEIM"))) << text.toStdString();
