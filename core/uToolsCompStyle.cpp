@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QProgressBar>
