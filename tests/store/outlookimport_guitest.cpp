@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <map>
+#include <utility>
 #include <sys/resource.h>
 
 #ifndef TOLVAR_PST_FIXTURES
@@ -367,6 +368,56 @@ TEST_F(OutlookImportTest, FullDiskLeavesEveryFolderAsItWas)
     EXPECT_EQ(folderFiles(), before);
     for (TTreeNode *n = tree.getFirstNode(); n; n = n->getNext())
         EXPECT_FALSE(n->text().startsWith("Outlook ")) << qPrintable(n->text());
+}
+
+// A file whose damage behind a sound header crashes the reading library (cut short with its length
+// field made to match; an attachment's block changed): the crash ends only the reader process, the
+// dialog says the file is damaged and that nothing was imported, and every folder stays as it was.
+// The same program then imports the sound file.
+TEST_F(OutlookImportTest, DamagedFileEndsOnlyItsReaderAndFilesNothing)
+{
+    const QString name = QStringLiteral("pstextractortest@outlook.com.ost");
+    REQUIRE_PST_FIXTURE(name);
+    const QByteArray whole = pstRead(pstFixture(name));
+    ASSERT_EQ(whole.mid(0x291700, 10), QByteArray::fromHex("73ab8db0e48a9710823f")) << "not the expected test file";
+    QByteArray cut = whole.left(2587411);
+    char length[8];
+    qToLittleEndian<quint64>(quint64(cut.size()), length);
+    cut.replace(0xB8, 8, QByteArray(length, 8));
+    QByteArray attachment = whole;
+    attachment.replace(0x291700, 10, QByteArray::fromHex("efe63c20cc865dfe8aaa"));
+    QTemporaryDir work;
+    const auto before = folderFiles();
+    for (const auto &[file, bytes] : {std::pair{QStringLiteral("cut.ost"), cut}, std::pair{QStringLiteral("attachment.ost"), attachment}}) {
+        SCOPED_TRACE(qPrintable(file));
+        const QString path = work.filePath(file);
+        pstWrite(path, bytes);
+        services->clear();
+        TfmXEDialogImportMessagesOutlook dialog;
+        openInDialog(dialog, path);
+        ASSERT_TRUE(dialog.listed()); // the folder list is read before the damage
+        dialog.btnImport->click();
+        ASSERT_TRUE(waitScaled([&] { return !dialog.isVisible(); }, 120000, "the import to end"));
+        EXPECT_EQ(dialog.QDialog::result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.importResult().written, 0);
+        const auto calls = services->callsOf("msg");
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_TRUE(calls[0].text.startsWith(QStringLiteral("Die Outlook-Datendatei %1 ist beschädigt: ").arg(path)))
+            << qPrintable(calls[0].text);
+        EXPECT_TRUE(calls[0].text.endsWith("Es wurde nichts aus dieser Datei importiert.")) << qPrintable(calls[0].text);
+        EXPECT_TRUE(QDir(GetTempDir()).entryList({"Import*.txt"}, QDir::Files).isEmpty());
+        const QStringList read = dialog.readFiles();
+        StoreImportFiles(&tree, QSet<QString>(read.cbegin(), read.cend()));
+        EXPECT_EQ(folderFiles(), before);
+        for (TTreeNode *n = tree.getFirstNode(); n; n = n->getNext())
+            EXPECT_FALSE(n->text().startsWith("Outlook ")) << qPrintable(n->text());
+    }
+    services->clear();
+    TfmXEDialogImportMessagesOutlook dialog;
+    openInDialog(dialog, pstFixture(name));
+    ASSERT_TRUE(dialog.listed());
+    ASSERT_EQ(importAndFile(dialog), QDialog::Accepted);
+    EXPECT_EQ(dialog.importResult().written, 14);
 }
 
 // The offline files of a newer mail service account: the reader takes their mail folders (HTML mail,
