@@ -96,6 +96,39 @@ TEST(OutlookImportSpace, RefusesARunLargerThanTheDisk)
     EXPECT_EQ(OutlookImport::CheckSpace(1 << 20), QString());
 }
 
+// The space asked for a folder is at least what its messages take once written (measured on the disk),
+// and follows their bytes rather than their number: a folder of few large messages asks for more
+// than its share of the items, a small one not for its share of the whole file.
+TEST(OutlookImportSpace, AsksForWhatTheFoldersMessagesTake)
+{
+    qint64 checked = 0;
+    for (const char *name : {"enron.pst", "pstextractortest@outlook.com.ost", "pstextractortestpdf@outlook.com.ost"}) {
+        const QString path = QStringLiteral(TOLVAR_PST_FIXTURES "/") + QString::fromLatin1(name);
+        if (!QFileInfo(path).isFile())
+            GTEST_SKIP() << "Outlook test file missing (run tests/store/fetch_pst_fixture.sh): " << qPrintable(path);
+        Outlook::Reader reader;
+        QString error;
+        ASSERT_TRUE(reader.open(path, &error)) << qPrintable(error);
+        for (const Outlook::FolderInfo &f : reader.folders()) {
+            if (f.count == 0)
+                continue;
+            SCOPED_TRACE(qPrintable(QString::fromLatin1(name) + u' ' + f.path));
+            QTemporaryDir spool;
+            const OutlookImport::Result result = OutlookImport::ImportFolders(reader, {f.id}, spool.path(), nullptr);
+            ASSERT_EQ(result.error, QString());
+            qint64 written = 0;
+            for (const QFileInfo &file : QDir(spool.path()).entryInfoList(QDir::Files))
+                written += file.size();
+            ASSERT_GT(written, 0);
+            const qint64 asked = OutlookImport::SpaceNeeded(reader.folders(), {f.id});
+            EXPECT_GE(asked, written);
+            EXPECT_LE(asked, 10 * written + 64 * 1024);
+            checked += written;
+        }
+    }
+    EXPECT_GT(checked, 15'000'000); // the large folder of enron.pst among them
+}
+
 QByteArray readerFileBytes(const QString &path)
 {
     QFile f(path);
