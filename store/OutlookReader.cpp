@@ -155,14 +155,16 @@ struct Reader::Data
     // Collects the process after it closed its end (a crash, or the memory bound reached).
     QString endOf()
     {
+        int status = 0;
         for (int i = 0; pid > 0 && i < 50; ++i) {
-            int status = 0;
             const pid_t r = ::waitpid(pid, &status, WNOHANG);
             if (r == pid || (r < 0 && errno != EINTR))
                 pid = -1;
             else
                 ::usleep(10000);
         }
+        if (pid < 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127) // exec failed: not the file's fault
+            failure = QStringLiteral("Das Leseprogramm für Outlook-Datendateien kann nicht gestartet werden.");
         return QStringLiteral("das Lesen ist an einer fehlerhaften Stelle abgebrochen.");
     }
 
@@ -213,8 +215,19 @@ struct Reader::Data
             fail(QStringLiteral("das Leseprogramm hat unlesbare Daten geliefert."));
             return false;
         }
-        payload->resize(length);
-        return readExactly(payload->data(), length, deadline);
+        // Grown as the bytes come: a length alone reserves no memory.
+        payload->clear();
+        constexpr quint32 kChunk = 1 << 20;
+        for (quint32 done = 0; done < length;) {
+            const quint32 part = qMin(kChunk, length - done);
+            if (qsizetype(done + part) > payload->capacity())
+                payload->reserve(qsizetype(qMin<quint64>(length, qMax<quint64>(2 * quint64(payload->capacity()), done + part))));
+            payload->resize(done + part);
+            if (!readExactly(payload->data() + done, part, deadline))
+                return false;
+            done += part;
+        }
+        return true;
     }
 
     bool send(const QByteArray &bytes)
