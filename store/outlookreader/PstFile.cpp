@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QtEndian>
 
@@ -505,7 +506,9 @@ struct PstFile::Data
     quint64 itemBytes(pst_desc_tree *folder)
     {
         quint64 total = 0;
-        for (pst_desc_tree *c = folder->child; c; c = c->next) {
+        QSet<pst_desc_tree *> seen;
+        for (pst_desc_tree *c = folder->child; c && !seen.contains(c); c = c->next) {
+            seen.insert(c);
             if (isFolderId(c->d_id))
                 continue;
             if (c->desc)
@@ -516,9 +519,12 @@ struct PstFile::Data
         return total;
     }
 
+    QSet<pst_desc_tree *> walked; // a damaged tree may lead back to a folder already listed
+
     void walk(pst_desc_tree *d, const QString &parentPath, int depth)
     {
-        for (; d; d = d->next) {
+        for (; d && !walked.contains(d); d = d->next) {
+            walked.insert(d);
             if (!isFolderId(d->d_id))
                 continue;
             pst_item *item = pst_parse_item(&pf, d, nullptr);
@@ -594,7 +600,9 @@ bool PstFile::forEachMail(quint64 folderId, const std::function<bool(const MailI
     pst_desc_tree *folder = d->byId.value(folderId);
     if (!folder)
         return true;
-    for (pst_desc_tree *c = folder->child; c; c = c->next) {
+    QSet<pst_desc_tree *> seen; // each item once, even where a damaged list runs in a circle
+    for (pst_desc_tree *c = folder->child; c && !seen.contains(c); c = c->next) {
+        seen.insert(c);
         if (isFolderId(c->d_id))
             continue;
         pst_item *item = pst_parse_item(&d->pf, c, nullptr);
