@@ -252,6 +252,14 @@ TEST(OutlookReaderDamage, TheReaderProcessIsBoundedInTimeMemoryAndFrames)
         EXPECT_EQ(note[1], QByteArray::number(700 * 1024)); // KB, as the shell counts
 #endif
     }
+
+    // Without its reader the program says what is missing, not that the file is damaged.
+    Outlook::Limits missing;
+    missing.program = work.filePath("absent");
+    Outlook::Reader reader(missing);
+    QString error;
+    EXPECT_FALSE(reader.open(fixture, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Das Leseprogramm für Outlook-Datendateien fehlt: "))) << qPrintable(error);
 }
 
 } // namespace
