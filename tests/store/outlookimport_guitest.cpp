@@ -5,6 +5,7 @@
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
+#include "platform/Folders.h"
 #include "store/MailIndex.h"
 #include "store/OutlookImport.h"
 #include "store/OutlookReader.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -418,6 +421,55 @@ TEST_F(OutlookImportTest, DamagedFileEndsOnlyItsReaderAndFilesNothing)
     ASSERT_TRUE(dialog.listed());
     ASSERT_EQ(importAndFile(dialog), QDialog::Accepted);
     EXPECT_EQ(dialog.importResult().written, 14);
+}
+
+// The space check asks for what the chosen folder's messages take, on a real small disk as the temp
+// folder: the offline file's inbox (under 1 MB of mail in a 16 MB file, most of it empty) is imported on
+// a 4 MB disk; enron.pst's "Personal" (15 MB of mail) is refused before anything is written.
+TEST_F(OutlookImportTest, SpaceCheckFollowsTheBytesOfTheChosenFolders)
+{
+    REQUIRE_PST_FIXTURE("enron.pst");
+    REQUIRE_PST_FIXTURE("pstextractortest@outlook.com.ost");
+    const QString temp = Platform::privateTempFolder();
+    ASSERT_FALSE(temp.isEmpty());
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=4m,mode=0700", "tmpfs", temp});
+    finishProcess(mount, {}, 10000);
+    if (mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << mount.readAllStandardError().trimmed().toStdString()
+                     << "): the space check is not tested on a small disk";
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {temp}); });
+    ASSERT_EQ(Platform::privateTempFolder(), temp); // still the private folder, now on the small disk
+
+    const struct
+    {
+        const char *file;
+        const char *folder;
+        int written; // -1: refused for want of space
+    } cases[] = {{"pstextractortest@outlook.com.ost", "Inbox", 10}, {"enron.pst", "Personal", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        services->clear();
+        const auto before = folderFiles();
+        TfmXEDialogImportMessagesOutlook dialog;
+        openInDialog(dialog, pstFixture(c.file));
+        ASSERT_TRUE(dialog.listed());
+        for (QTreeWidgetItemIterator it(dialog.tvFolders); *it; ++it)
+            (*it)->setCheckState(0, (*it)->text(0) == c.folder ? Qt::Checked : Qt::Unchecked);
+        const int result = importAndFile(dialog);
+        const auto calls = services->callsOf("msg");
+        if (c.written < 0) {
+            EXPECT_EQ(result, QDialog::Rejected);
+            ASSERT_EQ(calls.size(), 1);
+            EXPECT_TRUE(calls[0].text.startsWith("Auf dem Datenträger ist nicht genug Platz für den Import.")) << qPrintable(calls[0].text);
+            EXPECT_EQ(folderFiles(), before);
+        } else {
+            EXPECT_EQ(result, QDialog::Accepted);
+            EXPECT_TRUE(calls.isEmpty()) << qPrintable(calls.value(0).text);
+            EXPECT_EQ(dialog.importResult().written, c.written);
+        }
+        EXPECT_TRUE(QDir(temp).entryList({"Import*.txt"}, QDir::Files).isEmpty());
+    }
 }
 
 // The offline files of a newer mail service account: the reader takes their mail folders (HTML mail,
