@@ -99,9 +99,14 @@ struct Reader::Data
             ::prctl(PR_SET_PDEATHSIG, SIGKILL); // the program's end ends it too
             if (::getppid() != parent)
                 ::_exit(127);
-            ::dup2(pair[1], 0);
-            ::dup2(devnull >= 0 ? devnull : pair[1], 1);
-            ::dup2(devnull >= 0 ? devnull : pair[1], 2);
+            // Above 2 first: a program started without stdin may have been given one of them as fd 0.
+            const int channelFd = ::fcntl(pair[1], F_DUPFD, 3);
+            const int quietFd = devnull >= 0 ? ::fcntl(devnull, F_DUPFD, 3) : -1;
+            if (channelFd < 0)
+                ::_exit(127);
+            ::dup2(channelFd, 0);
+            ::dup2(quietFd >= 0 ? quietFd : channelFd, 1);
+            ::dup2(quietFd >= 0 ? quietFd : channelFd, 2);
             ::close_range(3, ~0u, 0);
             ::setrlimit(RLIMIT_CORE, &noCore);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their shadow memory needs the space
@@ -125,8 +130,8 @@ struct Reader::Data
         return true;
     }
 
-    // Ends the process (killed when it still runs) and collects it; its way of ending.
-    int stop()
+    // Ends the process (killed when it still runs) and collects it.
+    void stop()
     {
         if (channel >= 0) {
             ::close(channel);
@@ -141,7 +146,6 @@ struct Reader::Data
             }
             pid = -1;
         }
-        return status;
     }
 
     // The reader process broke off: it is ended, and failure says so.

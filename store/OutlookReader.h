@@ -7,7 +7,8 @@
 // The reading library is not hardened against damaged files: the file is read in a process of its own
 // (tolvar-outlook-reader beside the program, store/outlookreader/), bounded in memory and in the time
 // it may stay silent. A crash, a hang or runaway memory there ends that process only; the reader then
-// reports the file as damaged. Messages come over one by one, never the whole file at once.
+// reports the file as damaged. Messages come over one by one, never the whole file at once. The
+// process also ends with the thread that opened the reader: open and read in the same thread.
 #include <QByteArray>
 #include <QList>
 #include <QString>
