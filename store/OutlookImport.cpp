@@ -80,6 +80,8 @@ Result ImportFolders(Outlook::Reader &reader, const QList<quint64> &folders, con
             },
             &result.unreadable);
         if (!complete) {
+            if (cancel && cancel->load())
+                result.cancelled = true;
             // Stopped by the reader, not by us: the file is damaged, and what came before may be too.
             if (!result.cancelled && result.error.isEmpty() && !reader.failure().isEmpty())
                 result.error = reader.failure() + QStringLiteral("\nEs wurde nichts aus dieser Datei importiert.");
@@ -105,7 +107,9 @@ TOutlookImportThread::TOutlookImportThread(Platform::WindowHandle window, unsign
 
 void TOutlookImportThread::execute()
 {
-    Outlook::Reader reader;
+    Outlook::Limits limits;
+    limits.cancel = m_cancel.get(); // "Abbrechen" ends a reader that is stuck in a damaged file
+    Outlook::Reader reader(limits);
     QString error;
     const bool opened = reader.open(m_file, &error);
     if (!m_import) {

@@ -175,12 +175,18 @@ struct Reader::Data
     bool readExactly(char *data, qint64 size, const QDeadlineTimer &deadline)
     {
         while (size > 0) {
+            if (limits.cancel && limits.cancel->load()) { // stopped by the user: no failure to report
+                stop();
+                return false;
+            }
             pollfd p{channel, POLLIN, 0};
             const qint64 left = deadline.remainingTime();
-            const int r = ::poll(&p, 1, int(qMin<qint64>(left, 1000 * 1000)));
+            const int r = ::poll(&p, 1, int(qMin<qint64>(left, 100)));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r == 0) {
+                if (!deadline.hasExpired())
+                    continue;
                 fail(QStringLiteral("das Lesen kam an einer Stelle %1 Sekunden lang nicht weiter und wurde beendet.")
                          .arg(limits.silenceSeconds));
                 return false;

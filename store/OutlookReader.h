@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,7 @@ struct Limits
     QString program;              // empty: tolvar-outlook-reader beside the program
     int silenceSeconds = 120;     // the longest wait for the next frame (the folder list, one message)
     quint64 memoryBytes = 3ull << 30; // its address space
+    const std::atomic<bool> *cancel = nullptr; // set: the process is ended at once, without a failure
 };
 
 class Reader
@@ -54,7 +56,7 @@ public:
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
-    // Opens the file and reads its folder list; false with a German text in error.
+    // Opens the file and reads its folder list; false with a German text in error (empty when cancelled).
     bool open(const QString &path, QString *error);
     const QList<FolderInfo> &folders() const;
 

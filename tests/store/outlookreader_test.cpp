@@ -16,12 +16,15 @@
 #include <QStorageInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <thread>
 
 #ifndef TOLVAR_PST_FIXTURES
 #define TOLVAR_PST_FIXTURES ""
@@ -251,6 +254,42 @@ TEST(OutlookReaderDamage, TheReaderProcessIsBoundedInTimeMemoryAndFrames)
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_EQ(note[1], QByteArray::number(700 * 1024)); // KB, as the shell counts
 #endif
+    }
+
+    // "Abbrechen" while the reader is silent ends it at once, with nothing to report.
+    {
+        const QString noted = work.filePath("cancelled.txt");
+        const QString program = work.filePath("cancelled.sh");
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(noted) + "'\nexec sleep 60\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        std::atomic<bool> cancel{false};
+        Outlook::Limits limits;
+        limits.program = program;
+        limits.silenceSeconds = 60;
+        limits.cancel = &cancel;
+        Outlook::Reader reader(limits);
+        std::thread user([&] { // once the reader runs
+            QElapsedTimer waited;
+            waited.start();
+            while (QFileInfo(noted).size() == 0 && waited.elapsed() < scaledMs(10000))
+                QThread::msleep(20);
+            cancel = true;
+        });
+        QString error = QStringLiteral("unchanged");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(reader.open(fixture, &error));
+        user.join();
+        EXPECT_LT(clock.elapsed(), scaledMs(20000)) << "the reader was not ended when cancelled";
+        EXPECT_EQ(error, QString());
+        const pid_t pid = pid_t(readerFileBytes(noted).trimmed().toInt());
+        ASSERT_GT(pid, 0) << "the stand-in did not run";
+        errno = 0;
+        EXPECT_NE(::kill(pid, 0), 0) << "the reader process still exists";
+        EXPECT_EQ(errno, ESRCH);
     }
 
     // Without its reader the program says what is missing, not that the file is damaged.
