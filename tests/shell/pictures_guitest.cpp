@@ -4,12 +4,14 @@
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
 #include "core/UnitStates.h"
 #include "shell/actions/FlagActions.h"
 #include "shell/base/TfmDataModule.h"
 #include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreeModel.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
@@ -164,3 +166,63 @@ TEST_P(ListPictures, ErinnernShowsTheReminderAndTakingItAwayBringsBackTheAttachm
 INSTANTIATE_TEST_SUITE_P(BothLayouts, ListPictures, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Compact" : "Classic"; });
 
+namespace {
+
+QImage shippedFolder(int number)
+{
+    return QImage(QStringLiteral(":/icons/folder/16/%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(FolderPictures, EveryKindOfNodeShowsAPicture)
+{
+    ShellTestEnv env;
+    std::unique_ptr<TfmBrisel> w;
+    std::unique_ptr<TFolderTree> tree;
+    ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nShowFolderIcons=1\r\n", w, tree));
+    w->resize(1200, 800);
+    // The nodes as the program makes them: the special folders (0 to 6), a folder of one's own (15, 9
+    // while selected), an encrypted one (8), an IMAP account (18, or 8 with TLS) with a mailbox (12), a
+    // restored folder (19).
+    ASSERT_TRUE(w->treePane()->selectNode(NodeAblage));
+    TTreeNode *own = AddFolderNode(tree.get(), QStringLiteral("Projekte"));
+    ASSERT_TRUE(own);
+    TTreeNode *plain = AddFolderNode(tree.get(), QStringLiteral("Rechnungen"));
+    TTreeNode *locked = AddFolderNode(tree.get(), QStringLiteral("Geheim"));
+    ASSERT_TRUE(plain && locked);
+    locked->setImageIndex(8);
+    locked->setSelectedIndex(8);
+    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, QStringLiteral("Dovecot"), QStringLiteral("dovecot"));
+    TTreeNode *mailbox = AddAccountFolderNode(tree.get(), account, QStringLiteral("Archiv"), QStringLiteral("dovecot-archiv"));
+    TTreeNode *tls = AddAccountFolderNode(tree.get(), nullptr, QStringLiteral("Sicher"), QStringLiteral("sicher"));
+    tls->setImageIndex(8); // as the IMAP connection marks an account that uses TLS
+    tls->setSelectedIndex(8);
+    TTreeNode *restored = AddAccountFolderNode(tree.get(), nullptr, QStringLiteral("Wiederhergestellt"), QStringLiteral("w"));
+    restored->setImageIndex(19);
+    restored->setSelectedIndex(19);
+    ASSERT_TRUE(account && mailbox && tls && restored);
+    // A folder with a message stays selected (an empty one gives way to "Ablage").
+    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(own), plainMessage("Eins", 1), QStringLiteral("K"), 0, nullptr, 1), 0);
+    ASSERT_TRUE(w->treePane()->selectNode(own));
+    ASSERT_EQ(tree->selected(), own);
+    QTreeView *view = w->treePane()->view();
+    view->expandAll();
+    QTest::qWait(20);
+    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    struct Case { TTreeNode *node; int picture; };
+    const Case cases[] = {{NodeLocalFolders, 0}, {NodeInbox, 1}, {NodeOutbox, 2}, {NodeSent, 3}, {NodeDeleted, 4},
+                          {NodeDrafts, 5}, {NodeAblage, 6}, {plain, 15}, {locked, 8}, {account, 18}, {mailbox, 12}, {tls, 8},
+                          {restored, 19}};
+    for (const Case &c : cases) {
+        QRect area = view->visualRect(w->treePane()->model()->indexOf(c.node));
+        area.setWidth(28);
+        EXPECT_TRUE(drawnIn(shot, area, shippedFolder(c.picture))) << c.node->text().toStdString() << ": " << c.picture;
+    }
+    // The selected folder shows its picture in the highlight's colours.
+    QRect area = view->visualRect(w->treePane()->model()->indexOf(own));
+    area.setWidth(28);
+    EXPECT_GT(inkIn(shot, area), 20) << "the selected folder of one's own (9)";
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-tree.png"));
+}
