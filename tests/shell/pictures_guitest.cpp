@@ -223,6 +223,16 @@ TEST(FolderPictures, EveryKindOfNodeShowsAPicture)
     QRect area = view->visualRect(w->treePane()->model()->indexOf(own));
     area.setWidth(28);
     EXPECT_GT(inkIn(shot, area), 20) << "the selected folder of one's own (9)";
+    // Without "Symbole für Ordner und Mailboxen anzeigen" the tree shows names only.
+    States.ShowFolderIcons = false;
+    w->ApplyFolderIcons();
+    QTest::qWait(20);
+    const QImage plainShot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (const Case &c : cases) {
+        QRect plainArea = view->visualRect(w->treePane()->model()->indexOf(c.node));
+        plainArea.setWidth(28);
+        EXPECT_FALSE(drawnIn(plainShot, plainArea, shippedFolder(c.picture))) << c.node->text().toStdString();
+    }
     if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
         shot.save(keep + QStringLiteral("-tree.png"));
 }
