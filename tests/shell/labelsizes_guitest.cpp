@@ -65,6 +65,8 @@ TEST(LabelSizes, FolderTreeWithSymbolsShowsWholeNamesAndCounts)
             AddAccountFolderNode(tree.get(), account, QString::fromLatin1(name), QStringLiteral("buero-") + QString::fromLatin1(name));
         w->treePane()->view()->expandAll();
         QTest::qWait(50);
+        if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+            w->grab().save(keep + (icons ? QStringLiteral("-symbols.png") : QStringLiteral("-names.png")));
         const QStringList cut = cutLabels(w->treePane()->view());
         EXPECT_TRUE(cut.isEmpty()) << (icons ? "with symbols: " : "without symbols: ") << cut.join(u'\n').toStdString();
         // The pane stays the smaller part of the window.
