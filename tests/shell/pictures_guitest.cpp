@@ -105,8 +105,9 @@ TEST_P(ListPictures, EachStateShowsItsPictureWhereTheLayoutPutsIt)
     // The pictures of the states tell them apart.
     for (int a : {159, 160, 36, 49, 161, 8, 22}) {
         for (int b : {159, 160, 36, 49, 161, 8}) {
-            if (a != b)
+            if (a != b) {
                 EXPECT_NE(shipped(a), shipped(b)) << a << " " << b;
+            }
         }
     }
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
@@ -125,15 +126,17 @@ TEST_P(ListPictures, EachStateShowsItsPictureWhereTheLayoutPutsIt)
         const QRect first = pictureArea(row, 0), second = pictureArea(row, secondColumn);
         EXPECT_TRUE(drawnIn(shot, first, shipped(c.first))) << c.subject << ": picture " << c.first;
         for (int other : {159, 160, 36, 49, 161}) {
-            if (other != c.first)
+            if (other != c.first) {
                 EXPECT_FALSE(drawnIn(shot, first, shipped(other))) << c.subject << ": also " << other;
+            }
         }
         if (c.second >= 0) {
             EXPECT_TRUE(drawnIn(shot, second, shipped(c.second))) << c.subject << ": second picture " << c.second;
         }
         for (int mark : {8, 22}) {
-            if (mark != c.second)
+            if (mark != c.second) {
                 EXPECT_FALSE(drawnIn(shot, second, shipped(mark))) << c.subject << ": second cell shows " << mark;
+            }
         }
     }
     if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
