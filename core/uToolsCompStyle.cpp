@@ -952,10 +952,34 @@ QFont TextFont()
     return font;
 }
 
+namespace {
+
+// A window whose texts grew with the styler's font takes the room they need at once: shown later, it
+// would keep the size it was mapped with (a window manager holds it) and cut its labels. A window that
+// had the size its contents asked for gets the size they ask for now; one sized otherwise grows to its
+// minimum. A window not yet sized is left to the size its first show gives it.
+void fitWindowToContents(QWidget *window, bool sizedByHint)
+{
+    QLayout *layout = window->layout();
+    if (!layout || !(window->isVisible() || window->testAttribute(Qt::WA_Resized)))
+        return;
+    layout->invalidate();
+    layout->activate();
+    QSize size = window->size().expandedTo(sizedByHint ? layout->totalSizeHint() : layout->totalMinimumSize());
+    if (layout->hasHeightForWidth())
+        size.setHeight(qMax(size.height(), layout->totalHeightForWidth(size.width())));
+    size = size.boundedTo(window->maximumSize());
+    if (size != window->size())
+        window->resize(size);
+}
+
+} // namespace
+
 void StyleForm(QWidget *form, bool perComponent)
 {
     if (!form)
         return;
+    const bool sizedByHint = form->isWindow() && form->size() == form->sizeHint();
     QFont formFont = FormFont();
     const int choice = ToolsDeps::defaultFontSize();
     if (choice == 1)
@@ -972,6 +996,8 @@ void StyleForm(QWidget *form, bool perComponent)
     if (!perComponent)
         for (qsizetype i = all.size() - 1; i >= 0; --i)
             toolbarStep(form, all[i]);
+    if (form->isWindow())
+        fitWindowToContents(form, sizedByHint);
 }
 
 void StyleMainFormComponents(QWidget *mainForm)

@@ -501,7 +501,7 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
             return 49;
         if (e->Status & msAnswered)
             return 36;
-        return -1;
+        return kNewMailImage;
     }
     case FollowUpImageRole:
         return m_followUpImages.value(e, -1);

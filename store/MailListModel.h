@@ -22,6 +22,8 @@ int CountVisibleEntries(TMailIndex *index, TOrdnerData *node, bool showAll, int 
 
 // The image of a message deleted on the IMAP server; such rows are drawn struck out.
 inline constexpr int kImapDeletedImage = 161;
+// The image of a new message (neither read, answered nor forwarded).
+inline constexpr int kNewMailImage = 159;
 
 class TMailListModel : public QAbstractTableModel
 {

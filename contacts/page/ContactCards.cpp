@@ -35,6 +35,32 @@ TContactCardDelegate::TContactCardDelegate(QObject *parent) : QStyledItemDelegat
 {
 }
 
+namespace {
+
+constexpr int kCardHeight = 104;
+
+int cardLabelWidth(const QFontMetrics &fm)
+{
+    return fm.horizontalAdvance(QStringLiteral("Telefon: ")) + 4;
+}
+
+// The side of the picture square of a card of that height.
+int cardPictureSide(const QFontMetrics &fm, int cardHeight)
+{
+    return cardHeight - 8 - (fm.height() + 8) - 12;
+}
+
+} // namespace
+
+QSize TContactCardDelegate::cardSize()
+{
+    const QFontMetrics fm(QApplication::font());
+    // Margins of the card, the text's indent, label, address, the gap and the picture with its margin.
+    const int width = 8 + 8 + cardLabelWidth(fm) + fm.horizontalAdvance(QStringLiteral("vorname.nachname@beispiel-firma.de"))
+                      + 16 + cardPictureSide(fm, kCardHeight) + 6;
+    return {qMax(250, width), kCardHeight};
+}
+
 QSize TContactCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return cardSize();
@@ -78,7 +104,7 @@ void TContactCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                       QFontMetrics(bold).elidedText(caption, Qt::ElideRight, head.width() - 16));
 
     const bool isList = index.data(TContactListModel::IsListRole).toBool();
-    const int side = card.height() - band - 12;
+    const int side = cardPictureSide(option.fontMetrics, option.rect.height());
     const QRect pictureRect(card.right() - side - 6, head.bottom() + 6, side, side);
     QPixmap pix = isList ? QPixmap() : picture(index.data(TContactListModel::PictureRole).toString());
     if (pix.isNull())
@@ -93,7 +119,7 @@ void TContactCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                              index.data(TContactListModel::PhoneRole).toString(),
                              index.data(TContactListModel::MobileRole).toString()};
     const int line = option.fontMetrics.height() + 2;
-    const int labelWidth = option.fontMetrics.horizontalAdvance(QStringLiteral("Telefon: ")) + 4;
+    const int labelWidth = cardLabelWidth(option.fontMetrics);
     int y = head.bottom() + 6;
     for (int i = 0; i < 3; ++i, y += line) {
         painter->setPen(pal.color(QPalette::PlaceholderText));

@@ -16,7 +16,9 @@ public:
     explicit TContactCardDelegate(QObject *parent = nullptr);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    static QSize cardSize() { return {250, 104}; }
+    // A card's size in the application's font: wide enough for an address of some thirty characters
+    // beside its label and the picture.
+    static QSize cardSize();
     // Forgets cached pictures (after the book's pictures changed).
     void clearPictures() { m_pictures.clear(); }
 

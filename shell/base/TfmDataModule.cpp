@@ -86,6 +86,7 @@ TfmDataModule::TfmDataModule(QObject *parent) : QObject(parent)
     NavBarImageList16.loadSet(QStringLiteral("nav"), 16);
     NavBarImageList24.loadSet(QStringLiteral("nav"), 24);
     ImageListOrdner.loadSet(QStringLiteral("folder"), 16);
+    MailListImages.loadSet(QStringLiteral("list"), 16);
 
     // The symbol size and captions of the tool bars.
     ReadSymbolSettings(GetMainIniName());

@@ -60,6 +60,7 @@ public:
     TImageList PIDis16{16}, PIDis24{24}, PIDis32{32};
     TImageList NavBarImageList16{16}, NavBarImageList24{24};
     TImageList ImageListOrdner{16};
+    TImageList MailListImages{16}; // the message list's status pictures and sub-item marks
     TImageList HeaderImages{16}, HeaderImages8{8};
     TImageList ImageListVoice{16};
     TImageList ImageListReceipt{16};

@@ -24,6 +24,7 @@
 #include "shell/app/MainTimers.h"
 #include "shell/app/MessageHub.h"
 #include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreeModel.h"
 #include "shell/tree/FolderTreePane.h"
 #include "shell/frame/TreeListMessages.h"
 
@@ -46,12 +47,15 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace Platform;
 
@@ -177,6 +181,19 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     m_listPane = new TMailListPane(MailListHostOf(this), Mails);
     m_treePane->setListPane(m_listPane);
     m_listPane->setTreePane(m_treePane);
+    // Labels change with new folders, counts and opened branches: the pane is fitted once they settle.
+    m_fitFolderTimer = new QTimer(this);
+    m_fitFolderTimer->setSingleShot(true);
+    m_fitFolderTimer->setInterval(0);
+    connect(m_fitFolderTimer, &QTimer::timeout, this, [this] { FitFolderPane(); });
+    if (QAbstractItemModel *folders = m_treePane->model()) {
+        const auto fit = [this] { m_fitFolderTimer->start(); };
+        connect(folders, &QAbstractItemModel::rowsInserted, m_fitFolderTimer, fit);
+        connect(folders, &QAbstractItemModel::dataChanged, m_fitFolderTimer, fit);
+        connect(folders, &QAbstractItemModel::modelReset, m_fitFolderTimer, fit);
+        connect(folders, &QAbstractItemModel::layoutChanged, m_fitFolderTimer, fit);
+        connect(Ordner, &QTreeView::expanded, m_fitFolderTimer, fit);
+    }
     InstallTreeAndListHandlers(*m_hub, this);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(400);
@@ -649,6 +666,7 @@ void TfmBrisel::ApplyStartLayout()
     // special folders' names (the widget's own width before the first show is only Qt's default).
     constexpr int kDesignedNavWidth = 200;
     const int folderWidth = readUserInt(QStringLiteral("Splitter Folder"), kDesignedNavWidth);
+    m_folderWidthGiven = readUserInt(QStringLiteral("Splitter Folder"), -1) > 0;
     SplitterFolder->setSizes({folderWidth > 0 ? folderWidth : 220, qMax(100, width() - folderWidth)});
     action(QStringLiteral("aDetailView"))->setChecked(States.DetailView);
     action(QStringLiteral("cToggleFolderWindow"))->setChecked(States.PreViewFolder);
@@ -778,6 +796,36 @@ void TfmBrisel::ApplyFolderIcons()
     Ordner->setRootIsDecorated(icons);
     Ordner->setIndentation(icons ? 27 : 19);
     Ordner->viewport()->update();
+    if (m_fitFolderTimer)
+        m_fitFolderTimer->start();
+}
+
+void TfmBrisel::FitFolderPane()
+{
+    if (m_folderWidthGiven || !Ordner || !Ordner->model() || !SplitterFolder)
+        return;
+    // The widest label as the tree's delegate lays it out, with its indentation.
+    int needed = 0;
+    const QAbstractItemModel *model = Ordner->model();
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex idx = model->index(row, 0, parent);
+            needed = qMax(needed, (depth + (Ordner->rootIsDecorated() ? 1 : 0)) * Ordner->indentation()
+                                      + Ordner->sizeHintForIndex(idx).width());
+            if (Ordner->isExpanded(idx))
+                walk(idx, depth + 1);
+        }
+    };
+    walk(QModelIndex(), 0);
+    // The frame, and room for the vertical scroll bar a longer tree brings.
+    needed += 2 * Ordner->frameWidth() + Ordner->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Ordner) + 4;
+    const QList<int> sizes = SplitterFolder->sizes();
+    if (sizes.size() < 2 || sizes.at(0) >= needed)
+        return;
+    const int total = sizes.at(0) + sizes.at(1);
+    const int left = qMin(needed, qMax(sizes.at(0), total / 3));
+    if (left > sizes.at(0))
+        SplitterFolder->setSizes({left, total - left});
 }
 
 void TfmBrisel::UpdateMenu()

@@ -88,6 +88,9 @@ public:
     void StoreListColumns(); // WM_MAINCOMMAND 643
     void LoadListColumns();  // WM_MAINCOMMAND 661
     void ApplyFolderIcons();
+    // Without a width the user gave it, the folder pane grows to show its labels whole (up to a third
+    // of the window).
+    void FitFolderPane();
     void UpdateMenu();
     void ApplyZoom();
     void BuildAppStyleMenus();
@@ -264,6 +267,8 @@ private:
     bool m_searchClosing = false;
     int m_zoom = 100;
     bool m_applyingLayout = false;
+    bool m_folderWidthGiven = false; // "Splitter Folder" is set
+    QTimer *m_fitFolderTimer = nullptr;
     std::unique_ptr<TMessageHub> m_hub;
     QString m_ownCommandLine;
     QList<QStringList> m_handOvers;

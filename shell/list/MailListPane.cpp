@@ -1,5 +1,6 @@
 #include "shell/list/MailListPane.h"
 #include "core/Translation.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/base/TimingLog.h"
 
 #include "core/FolderTree.h"
@@ -198,11 +199,31 @@ public:
             }
             return font;
         }
+        if (role == Qt::DecorationRole)
+            return isGroupHeader(index) ? QVariant() : picture(index);
         if (role == Qt::ForegroundRole && index.column() > 2)
             return {};
         if (role == Qt::TextAlignmentRole && !isGroupHeader(index) && rightAligned(index.column()))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return TGroupedListModel::data(index, role);
+    }
+    // The row's status picture stands before the first column's text; the reminder mark (or, in the
+    // compact layout, the mark or attachment picture) before the second's.
+    QVariant picture(const QModelIndex &index) const
+    {
+        if (!fmDataModule || index.column() > 1)
+            return {};
+        int image = -1;
+        if (index.column() == 0) {
+            image = TGroupedListModel::data(index, TMailListModel::ImageRole).toInt();
+        } else {
+            image = TGroupedListModel::data(index, TMailListModel::FollowUpImageRole).toInt();
+            if (image < 0)
+                image = TGroupedListModel::data(index, TMailListModel::FirstColumnImageRole).toInt();
+        }
+        if (image < 0 || !fmDataModule->MailListImages.has(image))
+            return {};
+        return fmDataModule->MailListImages.icon(image);
     }
     // Each row's check box shows whether the row is selected; checking it selects the row.
     QItemSelectionModel *selection = nullptr;

@@ -103,7 +103,8 @@ QVariant TFolderTreeModel::data(const QModelIndex &index, int role) const
         return font;
     }
     case Qt::DecorationRole:
-        if (fmDataModule) {
+        // Pictures only with "Symbole für Ordner und Mailboxen anzeigen".
+        if (fmDataModule && States.ShowFolderIcons) {
             const bool selected = m_tree && m_tree->selected() == node;
             return fmDataModule->ImageListOrdner.icon(selected ? node->selectedIndex() : node->imageIndex());
         }

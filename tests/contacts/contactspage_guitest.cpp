@@ -636,3 +636,35 @@ TEST_F(ContactsPageGui, MenuButtonHoldsFacebookAndEnterStartsANewContact)
     }
     EXPECT_EQ(bookRows(file, "FN"), QStringList{"Anna"});
 }
+
+// A card shows a usual address whole: two cards that differ only in the address's last character look
+// different (a cut address ends in the same "…" on both).
+TEST_F(ContactsPageGui, CardsShowUsualAddressesWhole)
+{
+    const QStringList addresses = {QStringLiteral("dora@beispiel.de"), QStringLiteral("dora.berg@example.org"),
+                                   QStringLiteral("dora.bergmann@beispiel-firma.de")};
+    QList<QPair<qint32, qint32>> pairs;
+    for (const QString &address : addresses)
+        pairs.append({addContact(QStringLiteral("Dora Berg"), address, QStringLiteral("Privat")),
+                      addContact(QStringLiteral("Dora Berg"), address.chopped(1) + u'x', QStringLiteral("Privat"))});
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    page->setCardPage(true);
+    host.resize(1100, 640);
+    QApplication::processEvents();
+    QListView *cards = page->CLAddresses;
+    cards->selectionModel()->clear();
+    cards->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto look = [&](qint32 id) {
+            const QModelIndex idx = page->Model->index(page->Model->rowOfId(id), 0);
+            cards->scrollTo(idx);
+            QApplication::processEvents();
+            const QRect r = cards->visualRect(idx);
+            return cards->viewport()->grab(r).toImage();
+        };
+        const QImage one = look(pairs[i].first), other = look(pairs[i].second);
+        ASSERT_FALSE(one.isNull());
+        EXPECT_NE(one, other) << addresses[i].toStdString() << " is cut";
+    }
+}

@@ -52,6 +52,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QMenu>
 #include <QStackedWidget>
@@ -776,4 +778,33 @@ TEST_F(EditorTools, TranslationPanelDocksWithTheTextAndAsksFirst)
     EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Guten Morgen")));
     // Without the user's yes (the question answered No, or no service set up) no consent is kept.
     EXPECT_FALSE(TranslationConsentGiven());
+}
+
+// At its first size the editor shows the start page of its ribbon whole: "Anhang", its last button, is
+// not behind a scroll bar.
+TEST_F(EditorTools, FirstSizeShowsTheStartPageWhole)
+{
+    auto *e = new TfmMainWrite7;
+    const QSize first = e->size();
+    e->NewMailTo(QString());
+    e->InitWindow(true, false);
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    // The test screen is narrower than a desktop's: the window the screen narrowed gets its first size back.
+    e->resize(first);
+    QTest::qWait(scaledMs(100));
+    auto *scroll = qobject_cast<QScrollArea *>(e->MenuPager->widget(0));
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(e->MenuPager->tabText(0), QStringLiteral("Start"));
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways at " << e->width() << " pixels";
+    auto *bar = scroll->findChild<QToolBar *>(QStringLiteral("BarEinfügen")); // the start page's own
+    ASSERT_TRUE(bar);
+    QWidget *attach = bar->widgetForAction(action(e, "cAttachMentInsert"));
+    ASSERT_TRUE(attach);
+    const QRect shown(attach->mapTo(scroll->viewport(), QPoint(0, 0)), attach->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "\"Anhang\" at " << shown.x() << ".." << shown.right()
+                                                            << " of " << scroll->viewport()->width();
+    QPointer<TfmMainWrite7> closing = e;
+    e->close();
+    ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
 }

@@ -132,6 +132,14 @@ QStringList cutControls(QWidget *root, const QString &where)
                        .arg(where, c->objectName(), text.simplified())
                        .arg(c->width())
                        .arg(c->sizeHint().width());
+        // Cut at the bottom: a window laid out before its font grew. A control that wraps its text needs
+        // the height for the width it has.
+        else if (const int high = c->heightForWidth(c->width()) > 0 ? c->heightForWidth(c->width()) : c->sizeHint().height();
+                 c->height() + 1 < high)
+            out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels high")
+                       .arg(where, c->objectName(), text.simplified())
+                       .arg(c->height())
+                       .arg(high);
     }
     return out;
 }

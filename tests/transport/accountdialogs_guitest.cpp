@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -539,4 +541,22 @@ TEST_F(AccountDialogs, ImportedAccountNeverSharesTheSettingsOfAnother)
     EXPECT_TRUE(ini.valueExists(QStringLiteral("vCard"), QStringLiteral("Privat")));
     EXPECT_TRUE(imapSettings.SectionExists(QStringLiteral("Privat")));
     IMAPXMLConfig = nullptr;
+}
+
+TEST_F(AccountDialogs, AdvancedSettingsShowTheirPageNamesWhole)
+{
+    for (const bool imap : {false, true}) {
+        TfmXESettingsAccountEditAdvanced d(account(QStringLiteral("Arbeit"), QStringLiteral("dora@example.org"), imap));
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QListWidget *list = d.lbPages;
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << imap;
+        for (int i = 0; i < list->count(); ++i) {
+            const QString name = list->item(i)->text();
+            // The name as the list's own font draws it, beside the item's margins.
+            const int needs = list->fontMetrics().horizontalAdvance(name) + 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+            EXPECT_LE(needs, list->viewport()->width()) << name.toStdString();
+            EXPECT_LE(list->sizeHintForIndex(list->model()->index(i, 0)).width(), list->viewport()->width()) << name.toStdString();
+        }
+    }
 }

@@ -105,7 +105,6 @@ TfmXESettingsAccountEditAdvanced::TfmXESettingsAccountEditAdvanced(const TKonto 
     lbPages = new QListWidget(this);
     lbPages->setObjectName(QStringLiteral("lbPages"));
     lbPages->addItems({QStringLiteral("Allgemein"), QStringLiteral("Postausgang"), QStringLiteral("Posteingang")});
-    lbPages->setMaximumWidth(140);
     pages = new QStackedWidget(this);
     row->addWidget(lbPages);
     row->addWidget(pages, 1);
@@ -226,8 +225,13 @@ TfmXESettingsAccountEditAdvanced::TfmXESettingsAccountEditAdvanced(const TKonto 
     for (QCheckBox *b : findChildren<QCheckBox *>())
         if (b != showAuth)
             connect(b, &QCheckBox::clicked, this, changed);
-    resize(560, 340);
     StyleForm(this);
+    // The page list keeps the width of its longest name in the font the styler gave it; the pages take
+    // the rest.
+    lbPages->setMaximumWidth(QWIDGETSIZE_MAX);
+    lbPages->setFixedWidth(lbPages->sizeHintForColumn(0) + 2 * lbPages->frameWidth() + 12);
+    lbPages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resize(560, 340);
 }
 
 TKonto TfmXESettingsAccountEditAdvanced::account() const

@@ -60,6 +60,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -317,7 +319,13 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     // of the body in HTML); the entry operations switch to plain text where the message asks for it.
     SetHtmlMode();
     FillFromAccounts();
-    resize(900, 680);
+    // The first size shows the widest ribbon page whole ("Anhang" at the end of the start page), not
+    // behind its scroll bar; the screen may still narrow it (ClampToScreen).
+    int ribbon = 0;
+    for (int i = 0; i < MenuPager->count(); ++i)
+        if (auto *scroll = qobject_cast<QScrollArea *>(MenuPager->widget(i)); scroll && scroll->widget())
+            ribbon = qMax(ribbon, scroll->widget()->sizeHint().width());
+    resize(qMax(900, ribbon + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8), 680);
     loadBody(QString(), false);
 }
 
