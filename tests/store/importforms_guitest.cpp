@@ -236,6 +236,10 @@ TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
     ASSERT_EQ(top->count(), 2);
     for (int i = 0; i < 2; ++i)
         EXPECT_GT(QFileInfo(GetFolderFilePath(top->item(i))).size(), 0) << top->item(i)->text().toStdString();
+    // The folders are in the tree file, not only in memory until the tree is next saved.
+    const QStringList saved = SavedTreeFolderNames();
+    for (const QString &name : {QStringLiteral("Import Windows Mail"), top->item(0)->text(), top->item(1)->text()})
+        EXPECT_TRUE(saved.contains(name)) << name.toStdString() << " not in " << saved.join(u',').toStdString();
 }
 
 } // namespace
