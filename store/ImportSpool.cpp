@@ -98,6 +98,7 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         QHash<QByteArray, QByteArray> filedBy; // keys filed now -> the import that wrote them
     };
     QHash<TOrdnerData *, FolderKeys> held;
+    bool treeUnsaved = false;
     QList<TTreeNode *> filedInto; // in the order first filed into
     for (const QString &entry : std::as_const(entries)) {
         ++count;
@@ -119,8 +120,10 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
                 node = CreateFolderNode(tree, name, false);
                 // In the tree file before its first message is filed: a kill in between leaves no filed
                 // message in a folder that no folder shows.
-                if (node && !SaveTreeToXml(tree))
+                if (node && !SaveTreeToXml(tree)) {
+                    treeUnsaved = true; // tried again at the end
                     WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write the folder tree: ") + name);
+                }
             }
             if (!node)
                 node = NodeInbox;
@@ -170,6 +173,8 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         }
     }
     commit();
+    if (treeUnsaved)
+        SaveTreeToXml(tree);
     // Their counts in the tree follow what they hold now.
     for (TTreeNode *node : std::as_const(filedInto))
         Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);

@@ -911,7 +911,7 @@ TMIdxPtr TMailIndex::entryFromRecord(const uchar *map, qint64 pos, qint32 n, con
     e->Texts[TMIdx::To] = cut(f.to);
     e->Texts[TMIdx::Cc] = cut(f.cc);
     // A mailbox's copy names the UID it was fetched under: the index finds it again without the server.
-    if (m_node && m_node->bImap && e->Deleted == 0 && isUidText(f.uid))
+    if (m_node && m_node->bImap && !m_node->Mailbox.isEmpty() && e->Deleted == 0 && isUidText(f.uid))
         e->Texts[TMIdx::Uid] = f.uid;
     if (f.msgId.isEmpty())
         e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(text.left(f.headerEnd))).toLatin1();

@@ -248,6 +248,7 @@ TEST_F(MailIndexTest, RecordsBehindTheIndexKeepWhatTheIndexKnew)
         QFile::remove(indexPath());
         FreeFolderIndex(data());
         data()->bImap = mailbox;
+        data()->Mailbox = mailbox ? QStringLiteral("INBOX") : QString();
         const qint32 first = AppendMailRecord(folderPath(), imapCopy(1, 5), "Konto", nullptr, 0);
         ASSERT_EQ(first, 0);
         {
@@ -292,6 +293,7 @@ TEST_F(MailIndexTest, RecordsBehindTheIndexKeepWhatTheIndexKnew)
                                  : (std::map<qint32, QByteArray>{{first, ","}, {p7, ","}, {p8, ","}, {forged, ","}}));
     }
     data()->bImap = false;
+    data()->Mailbox.clear();
 }
 
 // An index write the disk cannot take keeps the old index file whole and owner-only; the index stays
