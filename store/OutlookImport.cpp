@@ -34,6 +34,15 @@ QString CheckSpace(qint64 bytes)
     return {};
 }
 
+qint64 SpaceNeeded(const QList<Outlook::FolderInfo> &folders, const QList<quint64> &chosen)
+{
+    qint64 bytes = 0;
+    for (const Outlook::FolderInfo &f : folders)
+        if (chosen.contains(f.id)) // Base64 in lines of 76 makes attachments 37 % larger; each message gets a header
+            bytes += f.bytes + f.bytes * 2 / 5 + qint64(f.count) * 2048;
+    return bytes;
+}
+
 Result ImportFolders(Outlook::Reader &reader, const QList<quint64> &folders, const QString &spoolFolder,
                      const std::atomic<bool> *cancel, const std::function<void(int, int)> &progress)
 {
@@ -70,8 +79,14 @@ Result ImportFolders(Outlook::Reader &reader, const QList<quint64> &folders, con
                 return true;
             },
             &result.unreadable);
-        if (!complete)
+        if (!complete) {
+            if (cancel && cancel->load())
+                result.cancelled = true;
+            // Stopped by the reader, not by us: the file is damaged, and what came before may be too.
+            if (!result.cancelled && result.error.isEmpty() && !reader.failure().isEmpty())
+                result.error = reader.failure() + QStringLiteral("\nEs wurde nichts aus dieser Datei importiert.");
             break;
+        }
     }
     if (!result.error.isEmpty()) { // none of a failed run is filed: every folder stays as it was
         for (const QString &path : std::as_const(result.files))
@@ -92,7 +107,9 @@ TOutlookImportThread::TOutlookImportThread(Platform::WindowHandle window, unsign
 
 void TOutlookImportThread::execute()
 {
-    Outlook::Reader reader;
+    Outlook::Limits limits;
+    limits.cancel = m_cancel.get(); // "Abbrechen" ends a reader that is stuck in a damaged file
+    Outlook::Reader reader(limits);
     QString error;
     const bool opened = reader.open(m_file, &error);
     if (!m_import) {
@@ -107,17 +124,7 @@ void TOutlookImportThread::execute()
     if (!opened) {
         result->error = error;
     } else {
-        qint64 share = QFileInfo(m_file).size();
-        int all = 0, chosen = 0;
-        for (const Outlook::FolderInfo &f : reader.folders()) {
-            all += f.count;
-            if (m_folders.contains(f.id))
-                chosen += f.count;
-        }
-        if (all > 0)
-            share = share * chosen / all;
-        // Base64 makes attachments a third larger than the file holds them.
-        result->error = CheckSpace(share + share / 2);
+        result->error = CheckSpace(SpaceNeeded(reader.folders(), m_folders));
         if (result->error.isEmpty())
             *result = ImportFolders(reader, m_folders, QString(), m_cancel.get(), [this](int done, int total) {
                 Platform::postMessage(m_window, m_message, Progress, std::make_shared<ProgressInfo>(ProgressInfo{done, total}));

@@ -30,10 +30,13 @@ struct Result
 // Free space for a run that writes about bytes (spool files, then the folder files): a German text
 // when the disk holding the temp folder or the mail folder has too little, else empty.
 QString CheckSpace(qint64 bytes);
+// What importing the chosen folders writes, about, from the sizes of their items in the file.
+qint64 SpaceNeeded(const QList<Outlook::FolderInfo> &folders, const QList<quint64> &chosen);
 
 // Writes every mail of the folders (ids of Reader::folders) as a spool file into spoolFolder (empty:
 // the private temp folder). Stops between messages when cancel is set; whole messages only. On a
-// write failure the files of this run are removed again and error says why. progress(done, total).
+// write failure, or when the reader fails on a damaged file, the files of this run are removed again
+// and error says why: nothing of the file is filed. progress(done, total).
 Result ImportFolders(Outlook::Reader &reader, const QList<quint64> &folders, const QString &spoolFolder,
                      const std::atomic<bool> *cancel, const std::function<void(int, int)> &progress = {});
 

@@ -1,452 +1,31 @@
 #include "store/OutlookReader.h"
 
-#include "core/GMimeInclude.h"
+#include "platform/Folders.h"
+#include "store/OutlookWire.h"
 
-#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QLocale>
-#include <QMutex>
+#include <QFileInfo>
 #include <QtEndian>
 
-#include <libpst/libpst.h>
-extern "C" {
-#include <libpst/lzfu.h> // declared without C linkage
-}
-
-#include <cstring>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Outlook {
-
-namespace {
-
-QMutex &libraryLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-// Descriptor ids carry their kind in the low five bits.
-constexpr quint64 kNidTypeMask = 0x1f;
-constexpr quint64 kNidNormalFolder = 0x02;
-constexpr quint64 kNidSearchFolder = 0x03;
-
-// An embedded message inside an embedded message ... is followed only this deep.
-constexpr int kMaxEmbedding = 4;
-
-bool isFolderId(quint64 id)
-{
-    const quint64 type = id & kNidTypeMask;
-    return type == kNidNormalFolder || type == kNidSearchFolder;
-}
-
-// Folders whose items are mail: no class given, notes, meeting requests, reports.
-bool isMailType(int type)
-{
-    return type == 0 || type == PST_TYPE_NOTE || type == PST_TYPE_SCHEDULE || type == PST_TYPE_REPORT;
-}
-
-QByteArray utf8Of(pst_item *item, pst_string &s)
-{
-    if (!s.str)
-        return {};
-    pst_convert_utf8(item, &s);
-    return QByteArray(s.str);
-}
-
-QString textOf(pst_item *item, pst_string &s)
-{
-    return QString::fromUtf8(utf8Of(item, s)).trimmed();
-}
-
-QDateTime fileTimeToUtc(const FILETIME *ft)
-{
-    if (!ft)
-        return {};
-    const quint64 ticks = (quint64(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
-    if (ticks == 0)
-        return {};
-    const qint64 seconds = qint64(ticks / 10000000ULL) - 11644473600LL;
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-}
-
-QByteArray rfc2822Date(const QDateTime &utc)
-{
-    return QLocale::c().toString(utc, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toLatin1() + " +0000";
-}
-
-QByteArray encodeText(const QString &text)
-{
-    EnsureGMimeReady();
-    char *encoded = g_mime_utils_header_encode_text(nullptr, text.toUtf8().constData(), "utf-8");
-    const QByteArray out(encoded ? encoded : "");
-    g_free(encoded);
-    return out;
-}
-
-// A mailbox (or a bare name with an empty address when the file holds none) as a header value.
-QByteArray mailboxText(const QString &name, const QString &address)
-{
-    EnsureGMimeReady();
-    QByteArray out;
-    if (address.isEmpty()) {
-        char *phrase = g_mime_utils_header_encode_phrase(nullptr, name.toUtf8().constData(), "utf-8");
-        out = QByteArray(phrase ? phrase : "") + " <>";
-        g_free(phrase);
-    } else {
-        InternetAddress *a = internet_address_mailbox_new(name.isEmpty() ? nullptr : name.toUtf8().constData(),
-                                                          address.toUtf8().constData());
-        char *text = internet_address_to_string(a, g_mime_format_options_get_default(), TRUE);
-        out = QByteArray(text ? text : "");
-        g_free(text);
-        g_object_unref(a);
-    }
-    return out.replace('\r', ' ').replace('\n', ' ');
-}
-
-QByteArray nameListText(const QString &names)
-{
-    QByteArray out;
-    for (const QString &name : names.split(u';', Qt::SkipEmptyParts)) {
-        const QString n = name.trimmed();
-        if (n.isEmpty())
-            continue;
-        if (!out.isEmpty())
-            out += ", ";
-        out += mailboxText(n, n.contains(u'@') && !n.contains(u' ') ? n : QString());
-    }
-    return out;
-}
-
-// The header fields of the file's transport header, without those that describe the original body's
-// MIME structure (the body is built anew). CR LF lines; the empty line that ends the header is not kept.
-QByteArray transportFields(const QByteArray &raw)
-{
-    QByteArray text = raw;
-    text.replace("\r\n", "\n").replace('\r', '\n');
-    const qsizetype end = text.indexOf("\n\n");
-    if (end >= 0)
-        text.truncate(end + 1);
-    static const QByteArrayList dropped = {"content-type", "content-transfer-encoding", "mime-version",
-                                           "content-disposition", "content-id"};
-    QByteArray out;
-    bool keep = true;
-    for (const QByteArray &line : text.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (line[0] == ' ' || line[0] == '\t') {
-            if (keep && !out.isEmpty())
-                out += line + "\r\n";
-            continue;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) { // not a field: dropped with what continues it
-            keep = false;
-            continue;
-        }
-        keep = !dropped.contains(line.left(colon).trimmed().toLower());
-        if (keep)
-            out += line + "\r\n";
-    }
-    return out;
-}
-
-bool hasField(const QByteArray &fields, const QByteArray &name)
-{
-    const QByteArray lower = fields.toLower();
-    const QByteArray key = name.toLower() + ':';
-    return lower.startsWith(key) || lower.contains("\n" + key);
-}
-
-QByteArray partBytes(GMimeObject *object)
-{
-    GMimeStream *stream = g_mime_stream_mem_new();
-    GMimeFormatOptions *options = g_mime_format_options_clone(g_mime_format_options_get_default());
-    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
-    g_mime_object_write_to_stream(object, options, stream);
-    g_mime_format_options_free(options);
-    GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
-    QByteArray bytes = array ? QByteArray(reinterpret_cast<const char *>(array->data), qsizetype(array->len)) : QByteArray();
-    g_object_unref(stream);
-    return bytes;
-}
-
-void setContent(GMimePart *part, const QByteArray &bytes)
-{
-    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
-    GMimeDataWrapper *content = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
-    g_mime_part_set_content(part, content);
-    g_object_unref(content);
-    g_object_unref(stream);
-}
-
-GMimePart *textPart(const char *subtype, const QByteArray &text, const QByteArray &charset = "utf-8")
-{
-    GMimePart *part = g_mime_part_new_with_type("text", subtype);
-    g_mime_content_type_set_parameter(g_mime_object_get_content_type(GMIME_OBJECT(part)), "charset", charset.constData());
-    QByteArray bytes = text;
-    bytes.replace("\r\n", "\n").replace("\n", "\r\n");
-    setContent(part, bytes);
-    bool ascii = true;
-    for (char c : bytes)
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    g_mime_part_set_content_encoding(part, ascii ? GMIME_CONTENT_ENCODING_7BIT : GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-    if (ascii) // long lines still need an encoding that wraps them
-        g_mime_part_set_content_encoding(part, g_mime_part_get_best_content_encoding(part, GMIME_ENCODING_CONSTRAINT_7BIT));
-    return part;
-}
-
-// The MIME name of a Windows code page as the file's internet code page names it.
-QByteArray charsetOfCodePage(int cp)
-{
-    if (cp >= 1250 && cp <= 1258)
-        return "windows-" + QByteArray::number(cp);
-    if (cp >= 28591 && cp <= 28606)
-        return "iso-8859-" + QByteArray::number(cp - 28590);
-    switch (cp) {
-    case 20127: return "us-ascii";
-    case 932: return "shift_jis";
-    case 936: return "gb2312";
-    case 949: return "euc-kr";
-    case 950: return "big5";
-    case 20866: return "koi8-r";
-    case 21866: return "koi8-u";
-    case 50220: return "iso-2022-jp";
-    case 51932: return "euc-jp";
-    case 54936: return "gb18030";
-    default: return "utf-8"; // 65001 and what is not known here
-    }
-}
-
-bool isToken(const QByteArray &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (char c : s)
-        if (!(std::isalnum(uchar(c)) || std::strchr("!#$&-^_.+", c)))
-            return false;
-    return true;
-}
-
-GMimePart *attachmentPart(const QByteArray &data, const QString &name, const QByteArray &mimeType, const QString &contentId,
-                          bool inlinePart = false)
-{
-    QByteArray type = mimeType.trimmed().toLower();
-    const qsizetype slash = type.indexOf('/');
-    if (slash <= 0 || !isToken(type.left(slash)) || !isToken(type.mid(slash + 1)))
-        type = "application/octet-stream";
-    const qsizetype s = type.indexOf('/');
-    GMimePart *part = g_mime_part_new_with_type(type.left(s).constData(), type.mid(s + 1).constData());
-    setContent(part, data);
-    g_mime_object_set_disposition(GMIME_OBJECT(part), inlinePart ? "inline" : "attachment");
-    if (!name.isEmpty())
-        g_mime_part_set_filename(part, name.toUtf8().constData());
-    g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
-    if (!contentId.isEmpty())
-        g_mime_object_set_content_id(GMIME_OBJECT(part), contentId.toUtf8().constData());
-    return part;
-}
-
-QString cleanName(QString name)
-{
-    for (QChar &c : name)
-        if (c.unicode() < 0x20)
-            c = u' ';
-    return name.trimmed();
-}
-
-QByteArray buildMessage(pst_file *pf, pst_item *item, int depth);
-
-// The message of an embedded-message attachment, empty when it cannot be read.
-QByteArray embeddedMessage(pst_file *pf, pst_item_attach *attach, int depth)
-{
-    if (depth >= kMaxEmbedding || !attach->i_id)
-        return {};
-    pst_index_ll *index = pst_getID(pf, attach->i_id);
-    if (!index)
-        return {};
-    pst_desc_tree desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.desc = index;
-    pst_item *inner = pst_parse_item(pf, &desc, attach->id2_head);
-    if (!inner)
-        return {};
-    QByteArray bytes = inner->email ? buildMessage(pf, inner, depth + 1) : QByteArray();
-    pst_freeItem(inner);
-    return bytes;
-}
-
-QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
-{
-    EnsureGMimeReady();
-    pst_item_email *email = item->email;
-    QByteArray fields = email->header.str ? transportFields(QByteArray(email->header.str)) : QByteArray();
-    // What the transport header lacks comes from the item's properties.
-    if (!hasField(fields, "Date")) {
-        QDateTime when = fileTimeToUtc(email->sent_date);
-        if (!when.isValid())
-            when = fileTimeToUtc(email->arrival_date);
-        if (!when.isValid())
-            when = fileTimeToUtc(item->create_date);
-        if (when.isValid())
-            fields += "Date: " + rfc2822Date(when) + "\r\n";
-    }
-    if (!hasField(fields, "From")) {
-        QString name = textOf(item, email->outlook_sender_name);
-        if (name.isEmpty())
-            name = textOf(item, email->outlook_sender_name2);
-        QString address;
-        for (pst_string *candidate : {&email->sender_address, &email->sender2_address}) {
-            const QString a = textOf(item, *candidate);
-            if (a.contains(u'@') && !a.contains(u' ')) {
-                address = a;
-                break;
-            }
-        }
-        if (!name.isEmpty() || !address.isEmpty())
-            fields += "From: " + mailboxText(cleanName(name), address) + "\r\n";
-    }
-    if (!hasField(fields, "To")) {
-        const QByteArray to = nameListText(cleanName(textOf(item, email->sentto_address)));
-        if (!to.isEmpty())
-            fields += "To: " + to + "\r\n";
-    }
-    if (!hasField(fields, "Cc")) {
-        const QByteArray cc = nameListText(cleanName(textOf(item, email->cc_address)));
-        if (!cc.isEmpty())
-            fields += "Cc: " + cc + "\r\n";
-    }
-    if (!hasField(fields, "Subject")) {
-        QString subject = QString::fromUtf8(utf8Of(item, item->subject));
-        for (QChar &c : subject)
-            if (c.unicode() < 0x20)
-                c = u' ';
-        bool plainAscii = subject.size() < 900;
-        for (QChar c : std::as_const(subject))
-            plainAscii = plainAscii && c.unicode() < 0x7f;
-        if (!subject.isEmpty())
-            fields += "Subject: " + (plainAscii ? subject.toLatin1() : encodeText(subject)) + "\r\n";
-    }
-    if (!hasField(fields, "Message-ID")) {
-        const QString id = textOf(item, email->messageid).remove(u'\r').remove(u'\n');
-        if (!id.isEmpty())
-            fields += "Message-ID: " + id.toUtf8() + "\r\n";
-    }
-    if (!hasField(fields, "In-Reply-To")) {
-        const QString id = textOf(item, email->in_reply_to).remove(u'\r').remove(u'\n');
-        if (!id.isEmpty())
-            fields += "In-Reply-To: " + id.toUtf8() + "\r\n";
-    }
-
-    // The body: plain text and HTML side by side, or whichever the item has.
-    const QByteArray plain = utf8Of(item, item->body);
-    // The HTML body is kept in the bytes and the character set the file names for it: its own
-    // declaration inside the document must stay true.
-    const QByteArray html = email->htmlbody.str ? QByteArray(email->htmlbody.str) : QByteArray();
-    QByteArray htmlCharset = "utf-8";
-    if (!html.isEmpty() && !email->htmlbody.is_utf8 && item->internet_cpid > 0) {
-        htmlCharset = charsetOfCodePage(item->internet_cpid);
-    } else if (!html.isEmpty() && !email->htmlbody.is_utf8) {
-        char buffer[64] = {};
-        const char *name = pst_default_charset(item, int(sizeof buffer), buffer);
-        if (name && *name && isToken(QByteArray(name)))
-            htmlCharset = QByteArray(name);
-    }
-    GMimeObject *body = nullptr;
-    if (!plain.isEmpty() && !html.isEmpty()) {
-        GMimeMultipart *alternative = g_mime_multipart_new_with_subtype("alternative");
-        GMimePart *p = textPart("plain", plain), *h = textPart("html", html, htmlCharset);
-        g_mime_multipart_add(alternative, GMIME_OBJECT(p));
-        g_mime_multipart_add(alternative, GMIME_OBJECT(h));
-        g_object_unref(p);
-        g_object_unref(h);
-        body = GMIME_OBJECT(alternative);
-    } else {
-        body = GMIME_OBJECT(html.isEmpty() ? textPart("plain", plain) : textPart("html", html, htmlCharset));
-    }
-
-    QList<GMimeObject *> attachments;
-    if (plain.isEmpty() && html.isEmpty() && email->rtf_compressed.data && email->rtf_compressed.size > 0) {
-        size_t size = 0;
-        char *rtf = pst_lzfu_decompress(email->rtf_compressed.data, uint32_t(email->rtf_compressed.size), &size);
-        if (rtf) {
-            attachments << GMIME_OBJECT(attachmentPart(QByteArray(rtf, qsizetype(size)), QStringLiteral("rtf-body.rtf"),
-                                                       "application/rtf", {}));
-            free(rtf);
-        }
-    }
-    int number = 0;
-    for (pst_item_attach *a = item->attach; a; a = a->next) {
-        ++number;
-        QString name = cleanName(textOf(item, a->filename2));
-        if (name.isEmpty())
-            name = cleanName(textOf(item, a->filename1));
-        const QString contentId = textOf(item, a->content_id).remove(u'<').remove(u'>').remove(u' ');
-        if (a->method == PST_ATTACH_EMBEDDED) {
-            const QByteArray inner = embeddedMessage(pf, a, depth);
-            if (inner.isEmpty())
-                continue;
-            GMimeParser *parser = g_mime_parser_new();
-            GMimeStream *stream = g_mime_stream_mem_new_with_buffer(inner.constData(), size_t(inner.size()));
-            g_mime_parser_init_with_stream(parser, stream);
-            GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
-            g_object_unref(stream);
-            g_object_unref(parser);
-            if (!message)
-                continue;
-            GMimeMessagePart *part = g_mime_message_part_new_with_message("rfc822", message);
-            g_object_unref(message);
-            g_mime_object_set_disposition(GMIME_OBJECT(part), "attachment");
-            if (!name.isEmpty())
-                g_mime_object_set_content_disposition_parameter(GMIME_OBJECT(part), "filename", name.toUtf8().constData());
-            attachments << GMIME_OBJECT(part);
-            continue;
-        }
-        QByteArray data;
-        if (a->data.data) {
-            data = QByteArray(a->data.data, qsizetype(a->data.size));
-        } else if (a->i_id) {
-            pst_binary bytes = pst_attach_to_mem(pf, a);
-            if (!bytes.data)
-                continue;
-            data = QByteArray(bytes.data, qsizetype(bytes.size));
-            free(bytes.data);
-        } else {
-            continue; // an entry without content
-        }
-        if (name.isEmpty())
-            name = QStringLiteral("Anlage%1").arg(number);
-        // Inline only where the HTML body shows it.
-        const bool shown = !contentId.isEmpty() && html.contains("cid:" + contentId.toUtf8());
-        attachments << GMIME_OBJECT(attachmentPart(data, name, a->mimetype.str ? QByteArray(a->mimetype.str) : QByteArray(),
-                                                   contentId, shown));
-    }
-
-    GMimeObject *top = body;
-    if (!attachments.isEmpty()) {
-        GMimeMultipart *mixed = g_mime_multipart_new_with_subtype("mixed");
-        g_mime_multipart_add(mixed, body);
-        g_object_unref(body);
-        for (GMimeObject *a : std::as_const(attachments)) {
-            g_mime_multipart_add(mixed, a);
-            g_object_unref(a);
-        }
-        top = GMIME_OBJECT(mixed);
-    }
-    const QByteArray mime = partBytes(top);
-    g_object_unref(top);
-    return fields + "MIME-Version: 1.0\r\n" + mime;
-}
-
-} // namespace
 
 QString CheckFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a pipe or a device would keep the open waiting.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
     const QByteArray head = file.read(0x204);
     const qint64 size = file.size();
@@ -481,84 +60,266 @@ QString CheckFile(const QString &path)
 
 struct Reader::Data
 {
-    pst_file pf;
-    bool opened = false;
-    pst_item *root = nullptr;
+    Limits limits;
+    QString path;
+    pid_t pid = -1;
+    int channel = -1; // our end of the socket pair; the process has the other as fd 0
     QList<FolderInfo> folders;
-    QHash<quint64, pst_desc_tree *> byId;
+    QString failure;
 
-    void walk(pst_desc_tree *d, const QString &parentPath, int depth)
+    ~Data() { stop(); }
+
+    QString program() const
     {
-        for (; d; d = d->next) {
-            if (!isFolderId(d->d_id))
-                continue;
-            pst_item *item = pst_parse_item(&pf, d, nullptr);
-            if (!item)
-                continue;
-            if (item->folder && isMailType(item->type)) {
-                FolderInfo info;
-                info.id = d->d_id;
-                info.name = cleanName(textOf(item, item->file_as));
-                info.path = parentPath.isEmpty() ? info.name : parentPath + u'/' + info.name;
-                info.depth = depth;
-                info.count = qMax(0, int(item->folder->item_count));
-                folders << info;
-                byId.insert(d->d_id, d);
-                if (d->child && depth < 64)
-                    walk(d->child, info.path, depth + 1);
-            }
-            pst_freeItem(item);
+        return limits.program.isEmpty() ? QDir(Platform::programFolder()).filePath(QStringLiteral("tolvar-outlook-reader"))
+                                        : limits.program;
+    }
+
+    bool start()
+    {
+        const QString exe = program();
+        if (!QFileInfo(exe).isExecutable()) {
+            failure = QStringLiteral("Das Leseprogramm für Outlook-Datendateien fehlt: %1").arg(QDir::toNativeSeparators(exe));
+            return false;
         }
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            failure = QStringLiteral("Das Leseprogramm für Outlook-Datendateien kann nicht gestartet werden.");
+            return false;
+        }
+        // Everything the child needs is made before fork: after it, only calls that are safe there.
+        const QByteArray exeName = QFile::encodeName(exe), fileName = QFile::encodeName(path);
+        char *argv[] = {const_cast<char *>(exeName.constData()), const_cast<char *>(fileName.constData()), nullptr};
+        const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+        const rlimit noCore{0, 0};
+        const pid_t parent = ::getpid();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // the program's end ends it too
+            if (::getppid() != parent)
+                ::_exit(127);
+            // Above 2 first: a program started without stdin may have been given one of them as fd 0.
+            const int channelFd = ::fcntl(pair[1], F_DUPFD, 3);
+            const int quietFd = devnull >= 0 ? ::fcntl(devnull, F_DUPFD, 3) : -1;
+            if (channelFd < 0)
+                ::_exit(127);
+            ::dup2(channelFd, 0);
+            ::dup2(quietFd >= 0 ? quietFd : channelFd, 1);
+            ::dup2(quietFd >= 0 ? quietFd : channelFd, 2);
+            ::close_range(3, ~0u, 0);
+            ::setrlimit(RLIMIT_CORE, &noCore);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their shadow memory needs the space
+            ::setrlimit(RLIMIT_AS, &memory);
+#else
+            (void)memory;
+#endif
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+        ::close(pair[1]);
+        if (devnull >= 0)
+            ::close(devnull);
+        if (child < 0) {
+            ::close(pair[0]);
+            failure = QStringLiteral("Das Leseprogramm für Outlook-Datendateien kann nicht gestartet werden.");
+            return false;
+        }
+        pid = child;
+        channel = pair[0];
+        return true;
+    }
+
+    // Ends the process (killed when it still runs) and collects it.
+    void stop()
+    {
+        if (channel >= 0) {
+            ::close(channel);
+            channel = -1;
+        }
+        int status = 0;
+        if (pid > 0) {
+            if (::waitpid(pid, &status, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
+            pid = -1;
+        }
+    }
+
+    // The reader process broke off: it is ended, and failure says so.
+    void fail(const QString &why)
+    {
+        stop();
+        if (failure.isEmpty())
+            failure = QStringLiteral("Die Outlook-Datendatei %1 ist beschädigt: %2").arg(QDir::toNativeSeparators(path), why);
+    }
+
+    // Collects the process after it closed its end (a crash, or the memory bound reached).
+    QString endOf()
+    {
+        int status = 0;
+        for (int i = 0; pid > 0 && i < 50; ++i) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR))
+                pid = -1;
+            else
+                ::usleep(10000);
+        }
+        if (pid < 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127) // exec failed: not the file's fault
+            failure = QStringLiteral("Das Leseprogramm für Outlook-Datendateien kann nicht gestartet werden.");
+        return QStringLiteral("das Lesen ist an einer fehlerhaften Stelle abgebrochen.");
+    }
+
+    bool readExactly(char *data, qint64 size, const QDeadlineTimer &deadline)
+    {
+        while (size > 0) {
+            if (limits.cancel && limits.cancel->load()) { // stopped by the user: no failure to report
+                stop();
+                return false;
+            }
+            pollfd p{channel, POLLIN, 0};
+            const qint64 left = deadline.remainingTime();
+            const int r = ::poll(&p, 1, int(qMin<qint64>(left, 100)));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r == 0) {
+                if (!deadline.hasExpired())
+                    continue;
+                fail(QStringLiteral("das Lesen kam an einer Stelle %1 Sekunden lang nicht weiter und wurde beendet.")
+                         .arg(limits.silenceSeconds));
+                return false;
+            }
+            const ssize_t n = r > 0 ? ::read(channel, data, size_t(qMin<qint64>(size, 1 << 20))) : -1;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fail(endOf());
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    // The next frame; false when the process failed (failure set).
+    bool readFrame(quint8 *kind, QByteArray *payload)
+    {
+        if (channel < 0) {
+            if (failure.isEmpty())
+                failure = QStringLiteral("Das Leseprogramm für Outlook-Datendateien läuft nicht.");
+            return false;
+        }
+        // Silence is measured per frame: a large message may take long, but never this long.
+        const QDeadlineTimer deadline(qint64(limits.silenceSeconds) * 1000);
+        char header[5];
+        if (!readExactly(header, 5, deadline))
+            return false;
+        *kind = quint8(header[0]);
+        const quint32 length = qFromLittleEndian<quint32>(header + 1);
+        const bool known = *kind == Wire::Folder || *kind == Wire::Listed || *kind == Wire::Failed || *kind == Wire::Mail
+                           || *kind == Wire::Unreadable || *kind == Wire::FolderEnd;
+        if (!known || length > Wire::maxPayload(*kind)) {
+            fail(QStringLiteral("das Leseprogramm hat unlesbare Daten geliefert."));
+            return false;
+        }
+        // Grown as the bytes come: a length alone reserves no memory.
+        payload->clear();
+        constexpr quint32 kChunk = 1 << 20;
+        for (quint32 done = 0; done < length;) {
+            const quint32 part = qMin(kChunk, length - done);
+            if (qsizetype(done + part) > payload->capacity())
+                payload->reserve(qsizetype(qMin<quint64>(length, qMax<quint64>(2 * quint64(payload->capacity()), done + part))));
+            payload->resize(done + part);
+            if (!readExactly(payload->data() + done, part, deadline))
+                return false;
+            done += part;
+        }
+        return true;
+    }
+
+    bool send(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(channel, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fail(endOf());
+                return false;
+            }
+            done += n;
+        }
+        return true;
     }
 };
 
-Reader::Reader() : d(std::make_unique<Data>())
+namespace {
+
+bool parseFolder(const QByteArray &p, FolderInfo *f)
 {
-    std::memset(&d->pf, 0, sizeof d->pf);
+    constexpr qsizetype fixed = 8 + 4 + 4 + 8 + 4;
+    if (p.size() < fixed)
+        return false;
+    const char *b = p.constData();
+    f->id = qFromLittleEndian<quint64>(b);
+    f->count = qMax(0, qFromLittleEndian<qint32>(b + 8));
+    f->depth = qBound(0, qFromLittleEndian<qint32>(b + 12), 64);
+    f->bytes = qMax<qint64>(0, qFromLittleEndian<qint64>(b + 16));
+    const quint32 nameLength = qFromLittleEndian<quint32>(b + 24);
+    if (nameLength > quint32(p.size() - fixed))
+        return false;
+    f->name = QString::fromUtf8(p.mid(fixed, nameLength));
+    f->path = QString::fromUtf8(p.mid(fixed + nameLength));
+    return true;
 }
 
-Reader::~Reader()
+} // namespace
+
+Reader::Reader(const Limits &limits) : d(std::make_unique<Data>())
 {
-    QMutexLocker lock(&libraryLock());
-    if (d->root)
-        pst_freeItem(d->root);
-    if (d->opened)
-        pst_close(&d->pf);
+    d->limits = limits;
+    d->limits.silenceSeconds = qMax(1, d->limits.silenceSeconds);
 }
+
+Reader::~Reader() = default;
 
 bool Reader::open(const QString &path, QString *error)
 {
+    d->stop();
+    d->folders.clear();
+    d->failure.clear();
+    d->path = path;
+    const auto refuse = [&](const QString &why) {
+        d->stop();
+        if (error)
+            *error = why;
+        return false;
+    };
     const QString problem = CheckFile(path);
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return false;
+    if (!problem.isEmpty())
+        return refuse(problem);
+    if (!d->start())
+        return refuse(d->failure);
+    quint8 kind = 0;
+    QByteArray payload;
+    while (d->readFrame(&kind, &payload)) {
+        if (kind == Wire::Listed)
+            return true;
+        if (kind == Wire::Failed)
+            return refuse(QString::fromUtf8(payload));
+        FolderInfo f;
+        if (kind != Wire::Folder || !parseFolder(payload, &f)) {
+            d->fail(QStringLiteral("das Leseprogramm hat unlesbare Daten geliefert."));
+            break;
+        }
+        d->folders << f;
     }
-    QMutexLocker lock(&libraryLock());
-    const QString damaged = QStringLiteral("Die Outlook-Datendatei %1 ist beschädigt: ihr Verzeichnis der Ordner "
-                                           "kann nicht gelesen werden.")
-                                .arg(path);
-    if (pst_open(&d->pf, QFile::encodeName(path).constData(), nullptr) != 0) {
-        if (error)
-            *error = damaged;
-        return false;
-    }
-    d->opened = true;
-    if (pst_load_index(&d->pf) != 0) {
-        if (error)
-            *error = damaged;
-        return false;
-    }
-    pst_load_extended_attributes(&d->pf);
-    d->root = d->pf.d_head ? pst_parse_item(&d->pf, d->pf.d_head, nullptr) : nullptr;
-    pst_desc_tree *top = d->root ? pst_getTopOfFolders(&d->pf, d->root) : nullptr;
-    if (!top) {
-        if (error)
-            *error = damaged;
-        return false;
-    }
-    d->walk(top->child, QString(), 0);
-    return true;
+    d->folders.clear();
+    return refuse(d->failure);
 }
 
 const QList<FolderInfo> &Reader::folders() const
@@ -566,37 +327,53 @@ const QList<FolderInfo> &Reader::folders() const
     return d->folders;
 }
 
+QString Reader::failure() const
+{
+    return d->failure;
+}
+
 bool Reader::forEachMail(quint64 folderId, const std::function<bool(const MailItem &)> &fn, int *unreadable)
 {
-    QMutexLocker lock(&libraryLock());
-    pst_desc_tree *folder = d->byId.value(folderId);
-    if (!folder)
-        return true;
-    for (pst_desc_tree *c = folder->child; c; c = c->next) {
-        if (isFolderId(c->d_id))
-            continue;
-        pst_item *item = pst_parse_item(&d->pf, c, nullptr);
-        if (!item) {
+    QByteArray command = Wire::frameHeader(Wire::ReadFolder, 8);
+    Wire::append<quint64>(command, folderId);
+    if (d->channel < 0) {
+        if (d->failure.isEmpty())
+            d->failure = QStringLiteral("Das Leseprogramm für Outlook-Datendateien läuft nicht.");
+        return false;
+    }
+    if (!d->send(command))
+        return false;
+    quint8 kind = 0;
+    QByteArray payload;
+    while (d->readFrame(&kind, &payload)) {
+        switch (kind) {
+        case Wire::FolderEnd:
+            return true;
+        case Wire::Unreadable:
             if (unreadable)
                 ++*unreadable;
-            continue;
+            break;
+        case Wire::Mail: {
+            if (payload.isEmpty()) {
+                d->fail(QStringLiteral("das Leseprogramm hat unlesbare Daten geliefert."));
+                return false;
+            }
+            MailItem mail;
+            mail.read = payload[0] != 0;
+            mail.message = payload.mid(1);
+            payload.clear();
+            if (!fn(mail)) {
+                d->stop(); // the rest of the folder is not wanted: the process is ended, not drained
+                return false;
+            }
+            break;
         }
-        const bool mail = item->email && isMailType(item->type) && !(item->flags & PST_FLAG_ASSOCIATED);
-        MailItem out;
-        if (mail) {
-            out.message = buildMessage(&d->pf, item, 0);
-            out.read = (item->flags & PST_FLAG_READ) != 0;
-        }
-        pst_freeItem(item);
-        if (!mail)
-            continue;
-        lock.unlock(); // the caller's work (writing the message) needs no lock
-        const bool go = fn(out);
-        lock.relock();
-        if (!go)
+        default:
+            d->fail(QStringLiteral("das Leseprogramm hat unlesbare Daten geliefert."));
             return false;
+        }
     }
-    return true;
+    return false;
 }
 
 } // namespace Outlook

@@ -4,11 +4,16 @@
 // from the properties the file holds (its transport header where it has one, the text and HTML
 // bodies, the attachments byte for byte) with its read state.
 //
-// The library is not safe to use from two threads at once; one lock serialises every use.
+// The reading library is not hardened against damaged files: the file is read in a process of its own
+// (tolvar-outlook-reader beside the program, store/outlookreader/), bounded in memory and in the time
+// it may stay silent. A crash, a hang or runaway memory there ends that process only; the reader then
+// reports the file as damaged. Messages come over one by one, never the whole file at once. The
+// process also ends with the thread that opened the reader: open and read in the same thread.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,6 +26,7 @@ struct FolderInfo
     QString path;  // the names from the top, joined by "/"
     int depth = 0; // 0 for a folder at the top
     int count = 0; // the number of items the file counts in it
+    qint64 bytes = 0; // what its items (with their attachments) take in the file, from its descriptors
 };
 
 struct MailItem
@@ -33,21 +39,35 @@ struct MailItem
 // Checks the kind of file, its format version, its cipher and whether it is complete.
 QString CheckFile(const QString &path);
 
+// The bounds of the reader process.
+struct Limits
+{
+    QString program;              // empty: tolvar-outlook-reader beside the program
+    int silenceSeconds = 120;     // the longest wait for the next frame (the folder list, one message)
+    quint64 memoryBytes = 3ull << 30; // its address space
+    const std::atomic<bool> *cancel = nullptr; // set: the process is ended at once, without a failure
+};
+
 class Reader
 {
 public:
-    Reader();
+    explicit Reader(const Limits &limits = Limits());
     ~Reader();
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
-    // Opens the file and reads its folder list; false with a German text in error.
+    // Opens the file and reads its folder list; false with a German text in error (empty when cancelled).
     bool open(const QString &path, QString *error);
     const QList<FolderInfo> &folders() const;
 
     // Calls fn for every mail of the folder, in the file's order, until it returns false. Items that
-    // cannot be read are counted in unreadable. Returns false when fn stopped it.
+    // cannot be read are counted in unreadable. Returns false when fn stopped it or the reader failed
+    // (failure() then says why); the reader is closed after either.
     bool forEachMail(quint64 folderId, const std::function<bool(const MailItem &)> &fn, int *unreadable = nullptr);
+
+    // Why the reader process ended before its work was done (a damaged file), as a German text; empty
+    // while it works.
+    QString failure() const;
 
 private:
     struct Data;

@@ -5,6 +5,7 @@
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
+#include "platform/Folders.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailIndex.h"
 #include "store/OutlookImport.h"
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -25,6 +28,7 @@
 
 #include <csignal>
 #include <map>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -453,6 +457,105 @@ TEST_F(OutlookImportTest, FullDiskLeavesEveryFolderAsItWas)
     EXPECT_EQ(folderFiles(), before);
     for (TTreeNode *n = tree.getFirstNode(); n; n = n->getNext())
         EXPECT_FALSE(n->text().startsWith("Outlook ")) << qPrintable(n->text());
+}
+
+// A file whose damage behind a sound header crashes the reading library (cut short with its length
+// field made to match; an attachment's block changed): the crash ends only the reader process, the
+// dialog says the file is damaged and that nothing was imported, and every folder stays as it was.
+// The same program then imports the sound file.
+TEST_F(OutlookImportTest, DamagedFileEndsOnlyItsReaderAndFilesNothing)
+{
+    const QString name = QStringLiteral("pstextractortest@outlook.com.ost");
+    REQUIRE_PST_FIXTURE(name);
+    const QByteArray whole = pstRead(pstFixture(name));
+    ASSERT_EQ(whole.mid(0x291700, 10), QByteArray::fromHex("73ab8db0e48a9710823f")) << "not the expected test file";
+    QByteArray cut = whole.left(2587411);
+    char length[8];
+    qToLittleEndian<quint64>(quint64(cut.size()), length);
+    cut.replace(0xB8, 8, QByteArray(length, 8));
+    QByteArray attachment = whole;
+    attachment.replace(0x291700, 10, QByteArray::fromHex("efe63c20cc865dfe8aaa"));
+    QTemporaryDir work;
+    const auto before = folderFiles();
+    for (const auto &[file, bytes] : {std::pair{QStringLiteral("cut.ost"), cut}, std::pair{QStringLiteral("attachment.ost"), attachment}}) {
+        SCOPED_TRACE(qPrintable(file));
+        const QString path = work.filePath(file);
+        pstWrite(path, bytes);
+        services->clear();
+        TfmXEDialogImportMessagesOutlook dialog;
+        openInDialog(dialog, path);
+        ASSERT_TRUE(dialog.listed()); // the folder list is read before the damage
+        dialog.btnImport->click();
+        ASSERT_TRUE(waitScaled([&] { return !dialog.isVisible(); }, 120000, "the import to end"));
+        EXPECT_EQ(dialog.QDialog::result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.importResult().written, 0);
+        const auto calls = services->callsOf("msg");
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_TRUE(calls[0].text.startsWith(QStringLiteral("Die Outlook-Datendatei %1 ist beschädigt: ").arg(path)))
+            << qPrintable(calls[0].text);
+        EXPECT_TRUE(calls[0].text.endsWith("Es wurde nichts aus dieser Datei importiert.")) << qPrintable(calls[0].text);
+        EXPECT_TRUE(QDir(GetTempDir()).entryList({"Import*.txt"}, QDir::Files).isEmpty());
+        const QStringList read = dialog.readFiles();
+        StoreImportFiles(&tree, QSet<QString>(read.cbegin(), read.cend()));
+        EXPECT_EQ(folderFiles(), before);
+        for (TTreeNode *n = tree.getFirstNode(); n; n = n->getNext())
+            EXPECT_FALSE(n->text().startsWith("Outlook ")) << qPrintable(n->text());
+    }
+    services->clear();
+    TfmXEDialogImportMessagesOutlook dialog;
+    openInDialog(dialog, pstFixture(name));
+    ASSERT_TRUE(dialog.listed());
+    ASSERT_EQ(importAndFile(dialog), QDialog::Accepted);
+    EXPECT_EQ(dialog.importResult().written, 14);
+}
+
+// The space check asks for what the chosen folder's messages take, on a real small disk as the temp
+// folder: the offline file's inbox (under 1 MB of mail in a 16 MB file, most of it empty) is imported on
+// a 4 MB disk; enron.pst's "Personal" (15 MB of mail) is refused before anything is written.
+TEST_F(OutlookImportTest, SpaceCheckFollowsTheBytesOfTheChosenFolders)
+{
+    REQUIRE_PST_FIXTURE("enron.pst");
+    REQUIRE_PST_FIXTURE("pstextractortest@outlook.com.ost");
+    const QString temp = Platform::privateTempFolder();
+    ASSERT_FALSE(temp.isEmpty());
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=4m,mode=0700", "tmpfs", temp});
+    finishProcess(mount, {}, 10000);
+    if (mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << mount.readAllStandardError().trimmed().toStdString()
+                     << "): the space check is not tested on a small disk";
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {temp}); });
+    ASSERT_EQ(Platform::privateTempFolder(), temp); // still the private folder, now on the small disk
+
+    const struct
+    {
+        const char *file;
+        const char *folder;
+        int written; // -1: refused for want of space
+    } cases[] = {{"pstextractortest@outlook.com.ost", "Inbox", 10}, {"enron.pst", "Personal", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        services->clear();
+        const auto before = folderFiles();
+        TfmXEDialogImportMessagesOutlook dialog;
+        openInDialog(dialog, pstFixture(c.file));
+        ASSERT_TRUE(dialog.listed());
+        for (QTreeWidgetItemIterator it(dialog.tvFolders); *it; ++it)
+            (*it)->setCheckState(0, (*it)->text(0) == c.folder ? Qt::Checked : Qt::Unchecked);
+        const int result = importAndFile(dialog);
+        const auto calls = services->callsOf("msg");
+        if (c.written < 0) {
+            EXPECT_EQ(result, QDialog::Rejected);
+            ASSERT_EQ(calls.size(), 1);
+            EXPECT_TRUE(calls[0].text.startsWith("Auf dem Datenträger ist nicht genug Platz für den Import.")) << qPrintable(calls[0].text);
+            EXPECT_EQ(folderFiles(), before);
+        } else {
+            EXPECT_EQ(result, QDialog::Accepted);
+            EXPECT_TRUE(calls.isEmpty()) << qPrintable(calls.value(0).text);
+            EXPECT_EQ(dialog.importResult().written, c.written);
+        }
+        EXPECT_TRUE(QDir(temp).entryList({"Import*.txt"}, QDir::Files).isEmpty());
+    }
 }
 
 // The offline files of a newer mail service account: the reader takes their mail folders (HTML mail,
