@@ -43,7 +43,7 @@ QByteArray cut(QByteArray value)
     return value;
 }
 
-// A shared string of the file image is copied before it goes to another index.
+// A UID as a mailbox's copy names it: decimal digits that fit 32 bits' worth of places.
 bool isUidText(const QByteArray &text)
 {
     if (text.isEmpty() || text.size() > 10)
@@ -54,6 +54,7 @@ bool isUidText(const QByteArray &text)
     return true;
 }
 
+// A shared string of the file image is copied before it goes to another index.
 QByteArray deepCopy(const QByteArray &value)
 {
     return QByteArray(value.constData(), value.size());
