@@ -13,6 +13,8 @@
 #include "platform/Durability.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
+#include "store/MailImport.h"
+#include "store/MailIndex.h"
 #include "store/MessageParts.h"
 #include "store/OrdnerFile.h"
 
@@ -20,9 +22,19 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+
+using MailImport::ImportSpoolHead;
+using MailImport::ParseImportSpoolHead;
+
+bool ImportFilesLeft()
+{
+    const QString folder = GetTempDir();
+    return !folder.isEmpty() && !QDir(folder).entryList({QStringLiteral("Import*.txt")}, QDir::Files).isEmpty();
+}
 
 void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
 {
@@ -80,7 +92,13 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         touched.clear();
     };
     int count = 0;
-    bool treeChanged = false;
+    struct FolderKeys
+    {
+        QSet<QByteArray> before;             // message keys the folder held before this filing
+        QHash<QByteArray, QByteArray> filedBy; // keys filed now -> the import that wrote them
+    };
+    QHash<TOrdnerData *, FolderKeys> held;
+    bool treeUnsaved = false;
     QList<TTreeNode *> filedInto; // in the order first filed into
     for (const QString &entry : std::as_const(entries)) {
         ++count;
@@ -89,23 +107,55 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray lines = SpoolTextToLines(file.readAll());
             file.close();
-            // Line 1 the folder's name, line 2 a placeholder, then the message.
+            // Line 1 the folder's name, line 2 the placeholder and what the writer knew of the message,
+            // then the message.
             const qsizetype end1 = lines.indexOf("\r\n");
             const qsizetype end2 = end1 < 0 ? -1 : lines.indexOf("\r\n", end1 + 2);
-            const QString name = MakeValidFileName(Platform::fromAnsi(lines.left(qMax<qsizetype>(end1, 0))));
+            const ImportSpoolHead head = ParseImportSpoolHead(lines.left(qMax<qsizetype>(end1, 0)),
+                                                              end2 < 0 ? QByteArray() : lines.mid(end1 + 2, end2 - end1 - 2));
+            const QString name = MakeValidFileName(head.folderName);
             const QByteArray message = end2 < 0 ? QByteArray() : lines.mid(end2 + 2);
             TTreeNode *node = FindNodeByFolderName(tree, name);
             if (!node && !name.isEmpty()) {
                 node = CreateFolderNode(tree, name, false);
-                treeChanged = treeChanged || node;
+                // In the tree file before its first message is filed: a kill in between leaves no filed
+                // message in a folder that no folder shows.
+                if (node && !SaveTreeToXml(tree)) {
+                    treeUnsaved = true; // tried again at the end
+                    WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Can not write the folder tree: ") + name);
+                }
             }
             if (!node)
                 node = NodeInbox;
-            const int status = (MessageHasAttachments(message) ? msAttachments : 0) | (readFiles.contains(entry) ? msRead : 0);
             TOrdnerData *data = OrdnerDataOf(node);
-            const qint32 position =
-                data ? AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status) : -1;
+            // What the folder held before, or got from another import here, is not filed again: the
+            // copies of an import that a kill ended, and a second import of the same source. Copies
+            // within one import all count (a source may hold one message twice).
+            bool known = false;
+            const QByteArray key = MessageMarkKey(message);
+            FolderKeys *keys = nullptr;
+            if (data) {
+                auto it = held.find(data);
+                if (it == held.end()) {
+                    it = held.insert(data, {});
+                    if (TMailIndex *index = MailIndexOf(data))
+                        index->forEachEntry([&](const TMIdx &e) {
+                            if (!e.Deleted && !e.markKey().isEmpty())
+                                it->before.insert(e.markKey());
+                        });
+                }
+                keys = &*it;
+                const auto now = keys->filedBy.constFind(key);
+                known = keys->before.contains(key) || (now != keys->filedBy.cend() && *now != head.run);
+            }
+            const int status = (MessageHasAttachments(message) ? msAttachments : 0)
+                             | (head.read || readFiles.contains(entry) ? msRead : 0);
+            const qint32 position = !data ? -1
+                                  : known ? 0
+                                          : AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status);
             if (position >= 0) {
+                if (keys && !known && !keys->filedBy.contains(key))
+                    keys->filedBy.insert(key, head.run);
                 filed.append(path);
                 touched.insert(data);
                 if (!filedInto.contains(node))
@@ -123,8 +173,7 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         }
     }
     commit();
-    // New folders are part of the tree from now on: the pickers read the file, and a crash keeps them.
-    if (treeChanged)
+    if (treeUnsaved)
         SaveTreeToXml(tree);
     // Their counts in the tree follow what they hold now.
     for (TTreeNode *node : std::as_const(filedInto))

@@ -15,9 +15,11 @@
 #include "store/MessageParts.h"
 #include "store/SpoolStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -183,17 +185,33 @@ int ImportWindowsMailFolder(TTreeNode *target, const QStringList &files, const s
 }
 
 SpoolWriter::SpoolWriter(const QString &folder)
-    : m_folder(withSlash(folder.isEmpty() ? Platform::privateTempFolder() : folder))
+    : m_folder(withSlash(folder.isEmpty() ? Platform::privateTempFolder() : folder)),
+      m_run(QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36) + '-'
+            + QByteArray::number(QRandomGenerator::global()->generate(), 36))
 {
 }
 
-QString SpoolWriter::write(const QString &folderName, const QByteArray &message, int number)
+ImportSpoolHead ParseImportSpoolHead(const QByteArray &line1, const QByteArray &line2)
+{
+    // Line 2 is "Dummyname" and words that tell how to read the rest.
+    const QList<QByteArray> words = line2.simplified().split(' ');
+    ImportSpoolHead head;
+    head.folderName = words.contains("utf-8") ? QString::fromUtf8(line1) : Platform::fromAnsi(line1);
+    head.read = words.contains("read");
+    for (const QByteArray &w : words)
+        if (w.startsWith("run="))
+            head.run = w.mid(4);
+    return head;
+}
+
+QString SpoolWriter::write(const QString &folderName, const QByteArray &message, int number, bool read)
 {
     if (m_folder.isEmpty()) {
         m_error = QStringLiteral("Kein temporärer Ordner.");
         return {};
     }
-    QByteArray bytes = Platform::toAnsi(folderName) + "\r\nDummyname\r\n" + crlf(message);
+    // The name in UTF-8: the code page would turn the letters of other scripts into "?".
+    QByteArray bytes = folderName.toUtf8() + "\r\nDummyname utf-8 run=" + m_run + (read ? " read" : "") + "\r\n" + crlf(message);
     // Written under a name the filer does not take, then renamed: it never sees half a message.
     QTemporaryFile temp(m_folder + QStringLiteral("TlvSpool-XXXXXX.tmp"));
     temp.setAutoRemove(true);

@@ -48,23 +48,35 @@ QStringList ListFilesByPattern(const QString &folder, const QString &pattern);
 int ImportWindowsMailFolder(TTreeNode *target, const QStringList &files, const std::atomic<bool> *cancel = nullptr,
                             const std::function<void(int, int)> &progress = {});
 
-// Writes import spool files: line 1 the target folder's name, line 2 "Dummyname", then the message
-// with CR LF lines. Each file is written under a temporary name and renamed, never replacing another.
+// Writes import spool files: line 1 the target folder's name in UTF-8, line 2 "Dummyname utf-8", the
+// writer's "run=<id>" and " read" for a read message, then the message with CR LF lines. Each file is written under a
+// temporary name and renamed, never replacing another. Older files hold "Dummyname" alone and the
+// name in the system code page.
 class SpoolWriter
 {
 public:
     explicit SpoolWriter(const QString &folder = QString()); // default: the private temp folder
     // "Import<number>.txt", or with "(n)" before the extension when taken. Empty when it failed.
-    QString write(const QString &folderName, const QByteArray &message, int number);
+    QString write(const QString &folderName, const QByteArray &message, int number, bool read = false);
     int written() const { return m_written; }
     QString error() const { return m_error; }
 
 private:
     QString m_folder;
+    QByteArray m_run; // tells this import's files from another's
     QHash<int, int> m_nextCopy; // per number the next "(n)" to try
     int m_written = 0;
     QString m_error;
 };
+
+// Lines 1 and 2 of an import spool file, read.
+struct ImportSpoolHead
+{
+    QString folderName;
+    bool read = false;
+    QByteArray run; // the import that wrote it (empty for older files)
+};
+ImportSpoolHead ParseImportSpoolHead(const QByteArray &line1, const QByteArray &line2);
 
 // The places of a mail program's profiles on this system: "~/.thunderbird" and its flatpak and snap
 // homes, those that exist.

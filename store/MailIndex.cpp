@@ -43,6 +43,17 @@ QByteArray cut(QByteArray value)
     return value;
 }
 
+// A UID as a mailbox's copy names it: decimal digits that fit 32 bits' worth of places.
+bool isUidText(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 // A shared string of the file image is copied before it goes to another index.
 QByteArray deepCopy(const QByteArray &value)
 {
@@ -224,6 +235,7 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
     const char *base = text.constData();
     const qsizetype size = qMin(text.size(), MaxHeaderBlock); // past it a header is read as body
     QByteArray *current = nullptr;
+    bool uidLast = false; // the header's last line so far is X-TOLVAR-UID
     qsizetype pos = 0;
     while (pos < size) {
         const char *nl = static_cast<const char *>(memchr(base + pos, '\n', size_t(size - pos)));
@@ -233,6 +245,8 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
             --contentEnd;
         if (contentEnd == pos) { // the empty line ends the header
             f.headerEnd = pos;
+            if (!uidLast)
+                f.uid.clear();
             return f;
         }
         const char first = base[pos];
@@ -246,6 +260,7 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
             }
         } else {
             current = nullptr;
+            uidLast = false;
             const char *colon = static_cast<const char *>(memchr(base + pos, ':', size_t(contentEnd - pos)));
             if (colon) {
                 const qsizetype nameLen = colon - (base + pos);
@@ -260,7 +275,15 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
                 case 'd': if (is("date")) current = &f.date; break;
                 case 'm': if (is("message-id")) current = &f.msgId; break;
                 case 'r': if (is("received")) current = &f.received; break;
-                case 'x': if (is("x-tolvar-received")) current = &f.tolvarReceived; break;
+                case 'x':
+                    if (is("x-tolvar-received")) {
+                        current = &f.tolvarReceived;
+                    } else if (is("x-tolvar-uid")) {
+                        f.uid.clear(); // the line this program adds stands last
+                        current = &f.uid;
+                        uidLast = true;
+                    }
+                    break;
                 default: break;
                 }
                 if (current && !current->isEmpty())
@@ -276,6 +299,7 @@ RawHeaderFields ParseRawHeader(const QByteArray &text)
         pos = lineEnd + 1;
     }
     f.headerEnd = size;
+    f.uid.clear(); // only a header that ends with its empty line was completed by this program
     return f;
 }
 
@@ -289,6 +313,14 @@ double dateDays(const QByteArray &value)
     return dt.isValid() ? DateTimeToDays(dt) : 0;
 }
 } // namespace
+
+QByteArray MessageMarkKey(const QByteArray &text)
+{
+    const RawHeaderFields f = ParseRawHeader(text);
+    if (!f.msgId.isEmpty())
+        return cut(f.msgId);
+    return GetHashId(Platform::fromAnsi(text.left(f.headerEnd))).toLatin1();
+}
 
 double ParseMailDateDays(const QByteArray &value)
 {
@@ -333,12 +365,19 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
                                      : file->readAll();
         // A search result has no folder file of its own: its entries name records of other folders.
         const bool resultIndex = node->NotSaved && !QFileInfo::exists(m_folderPath);
-        if (LoadFromStream(image) && (resultIndex || MatchesFolderFile())) {
+        // Records behind the last indexed one were written by a run that ended before its index did
+        // (a kill, a crash): they are added to what the file knows, which keeps its UIDs, marks and dates.
+        qint64 tail = -1;
+        if (LoadFromStream(image)
+            && (resultIndex || MatchesFolderFile(&tail) || (tail >= 0 && addUnindexedRecords(tail)))) {
             if (map)
                 m_mapped = std::move(file);
+            m_rebuilt = m_changed; // in part from the folder file
             // Left while marks went into the folder file (the program did not end): those bytes count.
             if (image.startsWith(kStaleTag))
                 refreshMarksFromFolderFile();
+            else if (m_changed)
+                Flush();
             return;
         }
         {
@@ -771,8 +810,10 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
     return true;
 }
 
-bool TMailIndex::MatchesFolderFile() const
+bool TMailIndex::MatchesFolderFile(qint64 *unindexedTail) const
 {
+    if (unindexedTail)
+        *unindexedTail = -1;
     const qint64 fileSize = folderSize(m_folderPath);
     const qint64 start = m_encrypted ? OrdnerFile::kCheckBlockSize : 0;
     qint64 last = -1;
@@ -804,10 +845,13 @@ bool TMailIndex::MatchesFolderFile() const
     // Records after the last indexed one would be invisible; a damaged tail is no message, nor is a
     // record past the largest position.
     if (ok) {
+        const qint64 tailStart = pos;
         FolderRecordScanner scan(map, fileSize, pos);
         qint32 n = 0;
         while (ok && scan.next(pos, n))
             ok = n == 0;
+        if (!ok && unindexedTail)
+            *unindexedTail = tailStart;
     }
     file.unmap(const_cast<uchar *>(map));
     return ok;
@@ -824,19 +868,119 @@ int TMailIndex::Rebuild()
         return -1;
     }
     OrdnerLock mark(m_node);
-    QSet<QByteArray> noteKeys;
-    {
-        NoteKeysProvider provider;
-        {
-            std::lock_guard lock(s_notesMutex);
-            provider = s_noteKeys;
-        }
-        if (provider)
-            noteKeys = provider(); // once per rebuild, not once per record
-    }
-    const int count = rebuildLocked(noteKeys);
+    const int count = rebuildLocked(currentNoteKeys());
     ShowStatusText(0, QStringLiteral(" "), false);
     return count;
+}
+
+QSet<QByteArray> TMailIndex::currentNoteKeys()
+{
+    NoteKeysProvider provider;
+    {
+        std::lock_guard lock(s_notesMutex);
+        provider = s_noteKeys;
+    }
+    return provider ? provider() : QSet<QByteArray>(); // once per rebuild, not once per record
+}
+
+TMIdxPtr TMailIndex::entryFromRecord(const uchar *map, qint64 pos, qint32 n, const QString &password,
+                                     const QSet<QByteArray> &noteKeys) const
+{
+    if (n <= 0)
+        return nullptr;
+    const char *nameBytes = reinterpret_cast<const char *>(map + pos + 20);
+    const qsizetype nameLen = qsizetype(strnlen(nameBytes, OrdnerFile::kAccountNameSize));
+    const char *textStart = reinterpret_cast<const char *>(map + pos + 45);
+    QByteArray text;
+    if (m_encrypted) {
+        text = QByteArray(textStart, n);
+        DecryptData(text, password);
+    } else {
+        text = QByteArray::fromRawData(textStart, n);
+    }
+    const RawHeaderFields f = ParseRawHeader(text);
+    TMIdxPtr e(new TMIdx);
+    e->Position = qint32(pos);
+    e->Deleted = map[pos];
+    e->Status = map[pos + OrdnerFile::kStatusOffset];
+    e->Size = n;
+    const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
+    e->Texts[TMIdx::MsgId] = cut(f.msgId);
+    e->Texts[TMIdx::Account] = QByteArray(nameBytes, nameLen);
+    e->Texts[TMIdx::Subject] = cut(f.subject);
+    e->Texts[TMIdx::From] = cut(f.from);
+    e->Texts[TMIdx::To] = cut(f.to);
+    e->Texts[TMIdx::Cc] = cut(f.cc);
+    // A mailbox's copy names the UID it was fetched under: the index finds it again without the server.
+    if (m_node && m_node->bImap && !m_node->Mailbox.isEmpty() && e->Deleted == 0 && isUidText(f.uid))
+        e->Texts[TMIdx::Uid] = f.uid;
+    if (f.msgId.isEmpty())
+        e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(text.left(f.headerEnd))).toLatin1();
+    e->Date = named != 0 ? named : keptOrNow(e->markKey());
+    e->Mark = LookupColourMark(e->markKey());
+    if (!noteKeys.isEmpty() && noteKeys.contains(e->markKey()))
+        e->Mark = -1;
+    return e;
+}
+
+bool TMailIndex::addUnindexedRecords(qint64 from)
+{
+    if (!m_node)
+        return false;
+    QFile file(m_folderPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 fileSize = file.size();
+    const uchar *map = fileSize > 0 ? file.map(0, fileSize) : nullptr;
+    if (!map)
+        return false;
+    OrdnerLock mark(m_node);
+    const QSet<QByteArray> noteKeys = currentNoteKeys();
+    const QString password = m_encrypted ? m_node->FolderPassword : QString();
+    std::unique_lock lock(m_lock);
+    // Entries the header synchronisation listed whose copy the file holds now, and UIDs that have one.
+    QHash<QByteArray, TMIdx *> waiting;
+    QSet<QByteArray> stored;
+    for (const auto &e : m_entries) {
+        const QByteArray &uid = e->Texts[TMIdx::Uid];
+        if (uid.isEmpty())
+            continue;
+        if (e->Position < 0)
+            waiting.insert(uid, e.get());
+        else
+            stored.insert(uid);
+    }
+    FolderRecordScanner scan(map, fileSize, from);
+    qint64 pos = 0;
+    qint32 n = 0;
+    int added = 0;
+    while (scan.next(pos, n)) {
+        TMIdxPtr e = entryFromRecord(map, pos, n, password, noteKeys);
+        if (!e)
+            continue;
+        const QByteArray uid = e->Texts[TMIdx::Uid];
+        if (!uid.isEmpty()) {
+            if (TMIdx *listed = waiting.take(uid)) {
+                listed->Position = e->Position;
+                if (listed->Size <= 0)
+                    listed->Size = e->Size;
+                stored.insert(uid);
+                ++added;
+                continue;
+            }
+            if (stored.contains(uid)) // a second copy of one message is not shown twice
+                e->Deleted = 1;
+            stored.insert(uid);
+        }
+        m_entries.push_back(std::move(e));
+        ++added;
+    }
+    file.unmap(const_cast<uchar *>(map));
+    invalidateMapsLocked();
+    m_changed = true;
+    WriteLog(LogGeneral, QStringLiteral("Index"),
+             QStringLiteral("%1: %2 Nachrichten hinter dem Index nachgetragen").arg(m_folderPath).arg(added));
+    return true;
 }
 
 int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
@@ -863,8 +1007,8 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
     qint32 n = 0;
     int count = 0;
     QElapsedTimer progressClock;
+    QSet<QByteArray> uids;
     while (scan.next(pos, n)) {
-        const quint8 deleted = map[pos];
         ++count;
         // Progress at most ten times a second: each update repaints, which under X costs more than
         // indexing the records between two of them.
@@ -874,37 +1018,12 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
             if (mainThread)
                 QCoreApplication::processEvents();
         }
-        const char *nameBytes = reinterpret_cast<const char *>(map + pos + 20);
-        const qsizetype nameLen = qsizetype(strnlen(nameBytes, OrdnerFile::kAccountNameSize));
-        const quint8 status = map[pos + OrdnerFile::kStatusOffset];
-        const char *textStart = reinterpret_cast<const char *>(map + pos + 45);
-        if (n > 0) {
-            QByteArray text;
-            if (m_encrypted) {
-                text = QByteArray(textStart, n);
-                DecryptData(text, password);
-            } else {
-                text = QByteArray::fromRawData(textStart, n);
-            }
-            const RawHeaderFields f = ParseRawHeader(text);
-            auto e = std::make_unique<TMIdx>();
-            e->Position = qint32(pos);
-            e->Deleted = deleted;
-            e->Status = status;
-            e->Size = n;
-            const double named = HeaderDateDays(f.date, f.received, f.tolvarReceived);
-            e->Texts[TMIdx::MsgId] = cut(f.msgId);
-            e->Texts[TMIdx::Account] = QByteArray(nameBytes, nameLen);
-            e->Texts[TMIdx::Subject] = cut(f.subject);
-            e->Texts[TMIdx::From] = cut(f.from);
-            e->Texts[TMIdx::To] = cut(f.to);
-            e->Texts[TMIdx::Cc] = cut(f.cc);
-            if (f.msgId.isEmpty())
-                e->Texts[TMIdx::HashId] = GetHashId(Platform::fromAnsi(text.left(f.headerEnd))).toLatin1();
-            e->Date = named != 0 ? named : keptOrNow(e->markKey());
-            e->Mark = LookupColourMark(e->markKey());
-            if (!noteKeys.isEmpty() && noteKeys.contains(e->markKey()))
-                e->Mark = -1;
+        if (TMIdxPtr e = entryFromRecord(map, pos, n, password, noteKeys)) {
+            const QByteArray &uid = e->Texts[TMIdx::Uid];
+            if (!uid.isEmpty() && uids.contains(uid))
+                e->Deleted = 1; // a second copy of one message is not shown twice
+            if (!uid.isEmpty())
+                uids.insert(uid);
             entries.push_back(std::move(e));
         }
     }

@@ -122,8 +122,9 @@ public:
     // Replaces the entries by those of the image; false (entries cleared) when the image is damaged.
     bool LoadFromStream(const QByteArray &image);
     // The entries fit the folder file: every stored position lies inside it, a whole record (both
-    // markers) stands at the largest one, and no whole record follows it.
-    bool MatchesFolderFile() const;
+    // markers) stands at the largest one, and no whole record follows it. unindexedTail: where the
+    // records begin that follow the last indexed one when only they spoil the fit, else -1.
+    bool MatchesFolderFile(qint64 *unindexedTail = nullptr) const;
     // Builds the entries from the folder file's headers; -1 when there is no folder file.
     int Rebuild();
 
@@ -206,6 +207,12 @@ private:
     void rebuildAndFlush();
     void refreshMarksFromFolderFile();
     int rebuildLocked(const QSet<QByteArray> &noteKeys);
+    static QSet<QByteArray> currentNoteKeys();
+    // The entry of the record at pos (text length n), as a rebuild makes it; null for an empty text.
+    TMIdxPtr entryFromRecord(const uchar *map, qint64 pos, qint32 n, const QString &password,
+                             const QSet<QByteArray> &noteKeys) const;
+    // Adds the records from that position on; an IMAP copy takes the place of its listed entry.
+    bool addUnindexedRecords(qint64 from);
 
     TOrdnerData *m_node = nullptr;
     QString m_folderPath;
@@ -252,9 +259,12 @@ struct RawHeaderFields
 {
     QByteArray msgId, subject, from, to, cc, date;
     QByteArray received, tolvarReceived; // the first Received and X-TOLVAR-RECEIVED lines
+    QByteArray uid; // X-TOLVAR-UID, the UID of a mailbox's copy, when it is the header's last line
     qsizetype headerEnd = 0; // bytes of the header block, without the empty line
 };
 RawHeaderFields ParseRawHeader(const QByteArray &text);
+// The key an index entry of this message text gets (TMIdx::markKey): its Message-ID, else its header hash.
+QByteArray MessageMarkKey(const QByteArray &text);
 // The message's date (RFC 2822) as days, or the time of indexing when it has none.
 double ParseMailDateDays(const QByteArray &value);
 // The date a message names: its Date line, else the date of its first Received line, else the time of

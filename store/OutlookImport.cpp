@@ -63,7 +63,7 @@ Result ImportFolders(Outlook::Reader &reader, const QList<quint64> &folders, con
                     result.cancelled = true;
                     return false;
                 }
-                const QString path = writer.write(target, mail.message, result.written);
+                const QString path = writer.write(target, mail.message, result.written, mail.read);
                 if (path.isEmpty()) {
                     result.error = QStringLiteral("Die Nachrichten konnten nicht in den temporären Ordner geschrieben "
                                                   "werden (%1).\nIst der Datenträger voll? Es wurde nichts importiert.")

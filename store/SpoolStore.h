@@ -171,4 +171,6 @@ void RecoverSpoolFiles(TFolderTree *tree);
 // Files every "Import*.txt" of the private temp folder (main thread); those named in readFiles (names
 // without folder) are filed as read.
 void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles = {});
+// Whether "Import*.txt" files wait in the private temp folder (left by an import that did not end).
+bool ImportFilesLeft();
 

@@ -8,6 +8,7 @@
 #include "core/Translation.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "store/FolderTreeFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -132,7 +133,12 @@ TTreeNode *TfmXEDialogImportMessagesWindowsMail::targetFor(const QString &name)
     if (!top || !FolderTree)
         return nullptr;
     FolderTree->setSelected(top);
-    return AddFolderNode(FolderTree, name);
+    TTreeNode *node = AddFolderNode(FolderTree, name);
+    // In the tree file before the first message goes in: a kill leaves no message in a folder no
+    // folder shows.
+    if (node)
+        SaveTreeToXml(FolderTree);
+    return node;
 }
 
 void TfmXEDialogImportMessagesWindowsMail::Finish()

@@ -4,6 +4,7 @@
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
 #include "core/ServiceHook.h"
+#include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "transport/SharpHandOver.h"
@@ -197,6 +198,7 @@ TTreeNode *TSharpIMAPThread::SyncArchiveMailbox(const QString &accountName, cons
     data->Active = true;
     data->FirstSync = true;
     IMAPWriteMailboxSettings(node);
+    SaveTreeToXml(FolderTree);
     IMAPEnsureConnection(node);
     OrdnerDataOf(account)->NeedsSync = true;
     return node;

@@ -13,6 +13,7 @@
 #include "contacts/TfmXEDialogvCard.h"
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
+#include "store/FolderTreeFile.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/rules/SpamDialogs.h"
 
@@ -94,8 +95,11 @@ void TAccountActions::EnsureAccountNode(const QString &accountName)
     if (!FolderTree || accountName.isEmpty() || KontoIndex(accountName) < 0)
         return;
     TTreeNode *node = FindKontoFolderNode(FolderTree, accountName, 0);
-    if (!node)
+    if (!node) {
         node = AddAccountFolderNode(FolderTree, nullptr, accountName, accountName);
+        if (node)
+            SaveTreeToXml(FolderTree);
+    }
     if (node)
         FolderTree->setSelected(node);
 }
@@ -107,9 +111,12 @@ void TAccountActions::CreatePendingImapAccountNodes()
     NewImapAccountPending = false;
     if (!FolderTree)
         return;
+    bool added = false;
     for (const TKonto &k : Konten)
         if (k.ServerType == 1 && k.Include && !FindKontoFolderNode(FolderTree, k.AccountName, 0))
-            AddAccountFolderNode(FolderTree, nullptr, k.AccountName, k.AccountName);
+            added = AddAccountFolderNode(FolderTree, nullptr, k.AccountName, k.AccountName) || added;
+    if (added)
+        SaveTreeToXml(FolderTree);
 }
 
 void InstallProviderList()

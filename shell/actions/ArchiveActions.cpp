@@ -12,6 +12,7 @@
 #include "shell/actions/ListSelection.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
+#include "store/FolderTreeFile.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
@@ -86,6 +87,8 @@ TTreeNode *TArchiveActions::FindOrAddArchiveFolder(const QString &name)
     QFile file(GetFolderFilePath(node));
     if (file.open(QIODevice::WriteOnly))
         file.close();
+    // In the tree file before the first message goes in: the pickers and a backup read it.
+    SaveTreeToXml(FolderTree);
     return node;
 }
 

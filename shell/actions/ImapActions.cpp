@@ -17,6 +17,7 @@
 #include "shell/app/MessageHub.h"
 #include "shell/actions/ReceiveSend.h"
 #include "shell/tree/FolderTreePane.h"
+#include "store/FolderTreeFile.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/OrdnerFile.h"
@@ -606,6 +607,8 @@ void TImapActions::doActionMainIMAP(const QString &caption)
     if (!node) {
         TTreeNode *root = NodeLocalFolders ? NodeLocalFolders : FolderTree->getFirstNode();
         node = FindOrAddChildNode(FolderTree, root, name, true, name);
+        if (node)
+            SaveTreeToXml(FolderTree);
     }
     // Selected as a click selects it: the account page shows and the account connects.
     TFolderTreePane *pane = m_window->treePane();

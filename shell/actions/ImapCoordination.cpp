@@ -8,6 +8,7 @@
 #include "platform/WindowMessages.h"
 #include "shell/list/MailListPane.h"
 #include "shell/actions/ReceiveSend.h"
+#include "store/FolderTreeFile.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "transport/SharpIDLEThread.h"
@@ -166,6 +167,8 @@ int IMAP_SYNC_FOLDER_INSERT(TTreeNode *node)
         IMAPWriteMailboxSettings(child);
         ++added;
     }
+    if (added > 0)
+        SaveTreeToXml(FolderTree);
     return added;
 }
 

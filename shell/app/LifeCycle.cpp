@@ -316,6 +316,9 @@ void TfmBrisel::ReadStartonIdle()
         m_timers->StartAtFirstIdle();
 
     RecoverSpoolFiles(m_tree.get());
+    // An import that a kill ended is filed now, once: its folders and read marks are in its files.
+    if (ImportFilesLeft())
+        StoreImportFiles(m_tree.get());
     CheckLostFolders(m_tree.get());
     CheckDiskSpace(States.MinDiskSize, m_mailRoot);
     postMessage(m_handle, WM_MAINCOMMAND, 109);

@@ -129,12 +129,12 @@ TEST_F(ImapActionTable, MoveLeavesTheServerOnlyWithItsLocalCopiesStored)
     EXPECT_EQ(rowOf("m1"), -1);
     EXPECT_EQ(rowOf("m3"), -1);
     EXPECT_GE(rowOf("m2"), 0);
-    // The stored copies are the server's messages (the program's receipt line aside).
+    // The stored copies are the server's messages (the program's receipt and UID lines aside).
     for (const FolderFileRecord &r : readFolderFileRecords(GetFolderFilePath(target))) {
         QByteArray text = r.text;
-        const qsizetype at = text.indexOf("\r\nX-TOLVAR-RECEIVED:");
-        if (at >= 0)
-            text.remove(at + 2, text.indexOf("\r\n", at + 2) + 2 - (at + 2));
+        for (const char *own : {"\r\nX-TOLVAR-RECEIVED:", "\r\nX-TOLVAR-UID:"})
+            if (const qsizetype at = text.indexOf(own); at >= 0)
+                text.remove(at + 2, text.indexOf("\r\n", at + 2) + 2 - (at + 2));
         EXPECT_TRUE(text == mailWithSubject("m1") || text == mailWithSubject("m3")) << text.constData();
     }
 }

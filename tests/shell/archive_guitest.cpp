@@ -118,6 +118,9 @@ TEST_F(Archive, TwoSelectedMoveIntoOneArchiveFolderAndTheOriginalsAreMarkedAfter
     EXPECT_EQ(folder->imageIndex(), 15);
     EXPECT_EQ(folder->selectedIndex(), 9);
     EXPECT_TRUE(QFileInfo(GetFolderFilePath(folder)).fileName().startsWith(QStringLiteral("Archivordner")));
+    // In the tree file at once, before the copies go in: a crash or a backup meanwhile keeps it.
+    EXPECT_TRUE(SavedTreeFolderNames().contains(QStringLiteral("Archivordner")))
+        << SavedTreeFolderNames().join(u',').toStdString();
     ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
     QTest::qWait(20);
 

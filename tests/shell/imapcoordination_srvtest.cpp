@@ -83,6 +83,10 @@ TEST_F(ImapCoordination, MailboxListBecomesNodesOnce)
 
     EXPECT_EQ(IMAP_SYNC_FOLDER_INSERT(account->getFirstChild() ? account->getFirstChild() : account), listed);
     EXPECT_EQ(account->count(), listed);
+    // The new nodes are in the tree file at once.
+    const QStringList saved = SavedTreeFolderNames();
+    for (TTreeNode *c = account->getFirstChild(); c; c = c->getNextSibling())
+        EXPECT_TRUE(saved.contains(OrdnerDataOf(c)->sOrgText)) << OrdnerDataOf(c)->sOrgText.toStdString();
     EXPECT_EQ(IMAP_SYNC_FOLDER_INSERT(account), 0); // a second listing adds nothing
     EXPECT_EQ(account->count(), listed);
     const std::pair<const char *, int> icons[] = {{"INBOX", 1}, {"Sent", 3}, {"Drafts", 5}, {"Trash", 4}, {"Eltern.Kind", -1}};

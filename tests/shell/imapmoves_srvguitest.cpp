@@ -223,11 +223,13 @@ TEST_F(ImapMoves, HeaderCacheFillsTheListedMessagesAfterAHeaderSync)
         const TMIdx *e = index->entry(i);
         const int uid = e->Texts[TMIdx::Uid].toInt();
         ASSERT_TRUE(uid >= 1 && uid <= 3);
-        // The stored record is the server's message with the program's receipt line in its header.
+        // The stored record is the server's message with the program's receipt and UID lines in its header.
         QByteArray text = ReadMailTextLocked(OrdnerDataOf(inbox), e->Position);
-        const qsizetype at = text.indexOf("\r\nX-TOLVAR-RECEIVED:");
-        ASSERT_GE(at, 0);
-        text.remove(at + 2, text.indexOf("\r\n", at + 2) + 2 - (at + 2));
+        for (const char *own : {"\r\nX-TOLVAR-RECEIVED:", "\r\nX-TOLVAR-UID:"}) {
+            const qsizetype at = text.indexOf(own);
+            ASSERT_GE(at, 0) << own;
+            text.remove(at + 2, text.indexOf("\r\n", at + 2) + 2 - (at + 2));
+        }
         EXPECT_EQ(text, server[uid - 1]) << uid;
     }
     // The rows know their copies now, so showing one reads it from the disk.

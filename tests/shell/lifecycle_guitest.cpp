@@ -3,6 +3,7 @@
 #include "ShellTestEnv.h"
 
 #include "core/AccountsFile.h"
+#include "core/FileTools.h"
 #include "core/FolderTree.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
@@ -17,6 +18,7 @@
 #include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
 #include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +322,39 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
         }
         ShuttingDown = false;
     }
+}
+
+// What an import left when it was killed (its spool files) is filed when the program starts next:
+// into its own folder under its own name, with its read mark, and the spool file is gone.
+TEST(LifeCycle, AnImportAKillEndedIsFiledAtTheNextStart)
+{
+    LifeEnv env;
+    env.folderTree(QStringLiteral("Mails"));
+    const QString spool = GetTempDir() + QStringLiteral("Import3.txt");
+    {
+        QFile f(spool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Outlook \xD0\xA1\xD0\xB8\xD1\x81\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB0\r\nDummyname utf-8 run=k1 read\r\n"
+                "From: a@example.org\r\nSubject: Liegengeblieben\r\nMessage-ID: <left@example.org>\r\n\r\nText\r\n");
+    }
+    {
+        TfmBrisel w;
+        ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+        w.show();
+        EXPECT_EVENTUALLY(w.firstIdleDone());
+        EXPECT_FALSE(QFile::exists(spool));
+        TTreeNode *folder = nullptr;
+        for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
+            if (n->text() == QStringLiteral("Outlook Система"))
+                folder = n;
+        ASSERT_TRUE(folder);
+        TMailIndex *index = MailIndexOf(OrdnerDataOf(folder));
+        ASSERT_EQ(index->count(), 1);
+        EXPECT_EQ(index->entry(0)->textString(TMIdx::Subject), QStringLiteral("Liegengeblieben"));
+        EXPECT_TRUE(index->entry(0)->Status & msRead);
+        w.findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+    }
+    ShuttingDown = false;
 }
 
 // The rule engine is there from the start, on this user's rule file, and reads the rules before its

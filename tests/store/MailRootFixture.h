@@ -3,7 +3,10 @@
 // object's lifetime and is put back afterwards.
 #include "core/UnitMainIni.h"
 
+#include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 class ScopedMailRoot
 {
@@ -28,3 +31,18 @@ public:
 private:
     QString m_savedBase, m_savedUser;
 };
+
+// The folder names (sOrgText) in the tree file of the mail folder, read by Qt's own XML reader;
+// empty when there is no file.
+inline QStringList SavedTreeFolderNames()
+{
+    QStringList names;
+    QFile file(GetMailRootFolder() + QStringLiteral("Folder7.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("item"))
+            names << xml.attributes().value(QLatin1String("sOrgText")).toString();
+    return names;
+}

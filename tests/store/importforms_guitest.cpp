@@ -45,6 +45,17 @@ QByteArray get(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A spool file with its second line as older files have it: the placeholder alone. The words after it
+// are checked here: the folder name is UTF-8 and the file names the import that wrote it.
+QByteArray spoolOf(const QString &path)
+{
+    QByteArray bytes = get(path);
+    const qsizetype a = bytes.indexOf("\r\n"), b = bytes.indexOf("\r\n", a + 2);
+    const QByteArray line2 = bytes.mid(a + 2, b - a - 2);
+    EXPECT_TRUE(line2.startsWith("Dummyname utf-8 run=")) << line2.constData();
+    return bytes.replace(a + 2, b - a - 2, "Dummyname");
+}
+
 class ImportForms : public ::testing::Test
 {
 protected:
@@ -139,7 +150,7 @@ TEST_F(ImportForms, DbxDialogWritesTheMarkedMessagesAsSpoolFiles)
     EXPECT_EQ(dialog.LMailCount->text(), "Mail 3 von 3");
     const QStringList files = spoolFiles();
     ASSERT_EQ(files, QStringList({"Import0.txt", "Import1.txt", "Import2.txt"}));
-    const QByteArray spool = get(GetTempDir() + "Import2.txt");
+    const QByteArray spool = spoolOf(GetTempDir() + "Import2.txt");
     EXPECT_EQ(spool, "OE Posteingang\r\nDummyname\r\n" + get(store.filePath("m2.eml")));
     // A folder whose file name pointed outside the store reads only inside it.
     dialog.ListBox1->setCurrentRow(2);
@@ -167,7 +178,7 @@ TEST_F(ImportForms, MboxWizardListsTheMailboxesAndSplitsTheTickedOnes)
     EXPECT_EQ(wizard.Finish(), 2);
     EXPECT_EQ(wizard.LMailCount->text(), "Mail: 2");
     ASSERT_EQ(spoolFiles(), QStringList({"Import0.txt", "Import1.txt"}));
-    EXPECT_TRUE(get(GetTempDir() + "Import1.txt").startsWith("MBOX b\r\nDummyname\r\nSubject: b2\r\n"));
+    EXPECT_TRUE(spoolOf(GetTempDir() + "Import1.txt").startsWith("MBOX b\r\nDummyname\r\nSubject: b2\r\n"));
 }
 
 } // namespace
@@ -187,7 +198,7 @@ TEST_F(ImportForms, ThunderbirdWizardFindsTheProfileInTheHomeFolder)
     ASSERT_EQ(wizard.lbFiles->count(), 1);
     EXPECT_EQ(wizard.lbFiles->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(wizard.Finish(), 1);
-    EXPECT_TRUE(get(GetTempDir() + "Import0.txt").startsWith("Thunderbird  Inbox\r\nDummyname\r\nSubject: eins"));
+    EXPECT_TRUE(spoolOf(GetTempDir() + "Import0.txt").startsWith("Thunderbird  Inbox\r\nDummyname\r\nSubject: eins"));
 }
 
 TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
@@ -236,6 +247,10 @@ TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
     ASSERT_EQ(top->count(), 2);
     for (int i = 0; i < 2; ++i)
         EXPECT_GT(QFileInfo(GetFolderFilePath(top->item(i))).size(), 0) << top->item(i)->text().toStdString();
+    // The folders are in the tree file, not only in memory until the tree is next saved.
+    const QStringList saved = SavedTreeFolderNames();
+    for (const QString &name : {QStringLiteral("Import Windows Mail"), top->item(0)->text(), top->item(1)->text()})
+        EXPECT_TRUE(saved.contains(name)) << name.toStdString() << " not in " << saved.join(u',').toStdString();
 }
 
 } // namespace

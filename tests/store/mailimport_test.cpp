@@ -38,8 +38,11 @@ Spool readSpool(const QString &path)
     f.open(QIODevice::ReadOnly);
     const QByteArray all = f.readAll();
     const qsizetype a = all.indexOf("\r\n"), b = all.indexOf("\r\n", a + 2);
-    EXPECT_EQ(all.mid(a + 2, b - a - 2), "Dummyname");
-    return {QString::fromLatin1(all.left(a)), all.mid(b + 2)};
+    // The placeholder first, then the words that say how to read the file: the name is UTF-8.
+    const QList<QByteArray> words = all.mid(a + 2, b - a - 2).split(' ');
+    EXPECT_EQ(words.value(0), "Dummyname");
+    EXPECT_TRUE(words.contains("utf-8"));
+    return {QString::fromUtf8(all.left(a)), all.mid(b + 2)};
 }
 
 QString messageIdOf(const QByteArray &text)

@@ -231,6 +231,71 @@ TEST_F(MailIndexTest, MissingEmptyTruncatedAndStaleIndexIsRebuilt)
     EXPECT_TRUE(QFile::exists(indexPath()));
 }
 
+// Records that reached the folder file while its index did not (a kill between the two writes) are
+// added to what the index file knew: its marks stay, and a mailbox's copy takes the place of the entry
+// the server's listing made for its UID, found by the UID line the copy carries as its last header
+// line. A UID line elsewhere in a header names nothing.
+TEST_F(MailIndexTest, RecordsBehindTheIndexKeepWhatTheIndexKnew)
+{
+    const auto imapCopy = [](int i, int uid) {
+        QByteArray m = message(i);
+        return m.insert(m.indexOf("\r\n\r\n") + 2, "X-TOLVAR-RECEIVED: Mon, 14 Dec 2020 11:00:00 +0100\r\nX-TOLVAR-UID: "
+                                                         + QByteArray::number(uid) + "\r\n");
+    };
+    for (const bool mailbox : {false, true}) {
+        SCOPED_TRACE(mailbox ? "mailbox" : "local folder");
+        QFile::remove(folderPath());
+        QFile::remove(indexPath());
+        FreeFolderIndex(data());
+        data()->bImap = mailbox;
+        data()->Mailbox = mailbox ? QStringLiteral("INBOX") : QString();
+        const qint32 first = AppendMailRecord(folderPath(), imapCopy(1, 5), "Konto", nullptr, 0);
+        ASSERT_EQ(first, 0);
+        {
+            TMailIndex index(data(), true);
+            ASSERT_EQ(index.count(), 1);
+            index.entry(0)->Mark = 3;
+            index.entry(0)->Texts[TMIdx::Uid] = mailbox ? "5" : "";
+            for (int uid : {7, 8, 9}) { // listed by the server, not fetched yet
+                TMIdx listed;
+                listed.Size = 300;
+                listed.Texts[TMIdx::MsgId] = "<m" + QByteArray::number(uid) + "@example.org>";
+                listed.Texts[TMIdx::Uid] = mailbox ? QByteArray::number(uid) : QByteArray();
+                if (mailbox)
+                    index.AddEntryCopy(listed);
+            }
+            index.setChanged();
+            ASSERT_TRUE(index.Flush());
+        }
+        // Written while the index file was not.
+        const qint32 p7 = AppendMailRecord(folderPath(), imapCopy(7, 7), "Konto", nullptr, 0);
+        const qint32 p8 = AppendMailRecord(folderPath(), imapCopy(8, 8), "Konto", nullptr, 0);
+        const qint32 forged = AppendMailRecord(folderPath(), "X-TOLVAR-UID: 9\r\n" + message(20), "Konto", nullptr, 0);
+        ASSERT_GT(forged, p8);
+
+        TMailIndex index(data(), false);
+        EXPECT_EQ(index.FindEntryByPosition(first)->Mark, 3) << "the mark of the indexed message";
+        std::map<qint32, QByteArray> uidAt;
+        index.forEachEntry([&](const TMIdx &e) { uidAt[e.Position] += e.Texts[TMIdx::Uid] + ","; });
+        const std::map<qint32, QByteArray> expected =
+            mailbox ? std::map<qint32, QByteArray>{{-1, "9,"}, {first, "5,"}, {p7, "7,"}, {p8, "8,"}, {forged, ","}}
+                    : std::map<qint32, QByteArray>{{first, ","}, {p7, ","}, {p8, ","}, {forged, ","}};
+        EXPECT_EQ(uidAt, expected);
+        // The next load finds it all in the index file.
+        EXPECT_TRUE(index.MatchesFolderFile());
+
+        // Without any index file a mailbox's copies still name their UIDs.
+        QFile::remove(indexPath());
+        TMailIndex rebuilt(data(), false);
+        std::map<qint32, QByteArray> again;
+        rebuilt.forEachEntry([&](const TMIdx &e) { again[e.Position] += e.Texts[TMIdx::Uid] + ","; });
+        EXPECT_EQ(again, mailbox ? (std::map<qint32, QByteArray>{{first, "5,"}, {p7, "7,"}, {p8, "8,"}, {forged, ","}})
+                                 : (std::map<qint32, QByteArray>{{first, ","}, {p7, ","}, {p8, ","}, {forged, ","}}));
+    }
+    data()->bImap = false;
+    data()->Mailbox.clear();
+}
+
 // An index write the disk cannot take keeps the old index file whole and owner-only; the index stays
 // changed and is written once there is room.
 TEST_F(MailIndexTest, FlushCutShortKeepsTheOldIndex)

@@ -6,6 +6,7 @@
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
 #include "platform/Folders.h"
+#include "store/FolderTreeFile.h"
 #include "store/MailIndex.h"
 #include "store/OutlookImport.h"
 #include "store/OutlookReader.h"
@@ -13,12 +14,14 @@
 #include "store/TfmXEDialogImportMessagesOutlook.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -27,6 +30,8 @@
 #include <map>
 #include <utility>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef TOLVAR_PST_FIXTURES
 #define TOLVAR_PST_FIXTURES ""
@@ -314,6 +319,87 @@ TEST_F(OutlookImportTest, StoppedImportFilesWholeMessagesOnly)
     StoreImportFiles(&tree, QSet<QString>(result.readFiles.cbegin(), result.readFiles.cend()));
     compareWithReadpst(pstFixture("enron.pst"), true);
     EXPECT_TRUE(summary.startsWith("messages 20 ")) << qPrintable(summary);
+}
+
+// The import ended by kill -9 while it files, at several points, and once more after the person
+// imported the file again: the program's starts file what it left, and in the end every message of
+// the file is there once, in its folder, with its read mark, as readpst reads the file.
+TEST_F(OutlookImportTest, KilledFilingIsSettledAtTheNextStartsAndMatchesReadpst)
+{
+    REQUIRE_PST_FIXTURE("enron.pst");
+    ASSERT_TRUE(SaveTreeToXml(&tree));
+    const auto spool = [&] {
+        Outlook::Reader reader;
+        QString error;
+        EXPECT_TRUE(reader.open(pstFixture("enron.pst"), &error)) << qPrintable(error);
+        QList<quint64> all;
+        for (const Outlook::FolderInfo &f : reader.folders())
+            all << f.id;
+        const OutlookImport::Result r = OutlookImport::ImportFolders(reader, all, QString(), nullptr, {});
+        EXPECT_EQ(r.written, 71);
+        return QSet<QString>(r.readFiles.cbegin(), r.readFiles.cend());
+    };
+    const auto filedBytes = [&] {
+        qint64 bytes = 0;
+        for (const QFileInfo &f : QDir(root).entryInfoList({"*.ms1"}, QDir::Files))
+            bytes += f.size();
+        return bytes;
+    };
+    // One program run in a child, from the tree file: the import's filing or a start; with a delay
+    // killed that long after the folder files began to grow.
+    int kills = 0;
+    const auto run = [&](int killAfterUs, const QSet<QString> *importRead) {
+        const qint64 before = filedBytes();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TFolderTree fresh;
+            if (LoadTreeFromXml(&fresh, GetFolderTreeFile(false), true) != TreeLoadResult::Loaded)
+                ::_exit(3);
+            TTreeNode *n = fresh.getFirstNode();
+            for (TTreeNode **special : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage}) {
+                *special = n;
+                n = n ? n->getNext() : nullptr;
+            }
+            FolderTree = &fresh;
+            if (importRead)
+                StoreImportFiles(&fresh, *importRead);
+            else if (ImportFilesLeft())
+                StoreImportFiles(&fresh);
+            ::_exit(0);
+        }
+        int status = 0;
+        bool ended = false;
+        if (killAfterUs >= 0) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && filedBytes() <= before && clock.elapsed() < 20000)
+                ::usleep(50);
+            ::usleep(useconds_t(killAfterUs));
+            ::kill(pid, SIGKILL);
+        }
+        if (!ended)
+            ::waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status))
+            ++kills;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    };
+    const QSet<QString> read1 = spool();
+    run(0, &read1);
+    run(1000, nullptr);
+    run(-1, nullptr);
+    // The person imports the file again, and that run is killed too.
+    const QSet<QString> read2 = spool();
+    run(500, &read2);
+    run(-1, nullptr);
+    EXPECT_GE(kills, 2) << "the runs ended before the kills";
+    EXPECT_TRUE(QDir(GetTempDir()).entryList({"Import*.txt"}, QDir::Files).isEmpty());
+
+    // What the next start shows: the tree and the folders from their files.
+    ASSERT_EQ(LoadTreeFromXml(&tree, GetFolderTreeFile(false), true), TreeLoadResult::Loaded);
+    NodeInbox = tree.getFirstNode()->getNext();
+    compareWithReadpst(pstFixture("enron.pst"));
+    EXPECT_TRUE(summary.startsWith("messages 71 ")) << qPrintable(summary);
 }
 
 // "Abbrechen" while the file is read: the dialog closes once the worker has stopped between two

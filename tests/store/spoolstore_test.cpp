@@ -4,6 +4,8 @@
 
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
+#include "store/FolderTreeFile.h"
+#include "store/MailImport.h"
 #include "platform/WindowMessages.h"
 #include "store/MailIndex.h"
 
@@ -707,4 +709,195 @@ TEST_F(Spool, KilledBatchFilingFilesEveryMessageOnce)
     const QSet<QByteArray> noted = noteLinesOf("Konto.stored");
     for (const QByteArray &note : std::as_const(notes))
         EXPECT_TRUE(noted.contains(note)) << note.constData();
+}
+
+namespace {
+
+// An imported message: every tenth has no Message-ID (the import knows it by its header).
+QByteArray importMail(int i)
+{
+    const QByteArray n = QByteArray::number(i);
+    return "From: =?UTF-8?Q?J=C3=BCrgen?= <j@example.de>\r\nTo: a@example.de\r\nSubject: Nachricht " + n + "\r\n"
+         + (i % 10 == 0 ? QByteArray() : "Message-ID: <imp" + n + "@example.de>\r\n")
+         + "Date: Mon, 7 Dec 2026 10:00:00 +0100\r\n\r\nGr\xC3\xBC\xC3\x9F" "e " + n + "\r\n" + QByteArray(400, 'x') + "\r\n";
+}
+
+// What a program start sees: the tree as its file has it, the seven special folders first.
+void loadTreeAsAtStart(TFolderTree &tree)
+{
+    if (LoadTreeFromXml(&tree, GetFolderTreeFile(false), true) != TreeLoadResult::Loaded)
+        ::_exit(3);
+    TTreeNode **special[] = {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage};
+    TTreeNode *n = tree.getFirstNode();
+    for (TTreeNode **s : special) {
+        *s = n;
+        n = n ? n->getNext() : nullptr;
+    }
+}
+
+} // namespace
+
+// An import ended by kill -9 while it files, again and again: each start files what it left, from the
+// tree file and the spool files alone; the import run once more files nothing it filed before. An
+// outside reader of the tree file and the folder files finds every message once, in the folder the
+// tree file names, with its read mark.
+TEST_F(Spool, ImportKilledWhileFilingEndsWithEveryMessageOnceAndItsReadMark)
+{
+    constexpr int kMessages = 900;
+    const QString temp = GetTempDir();
+    for (const QString &f : QDir(temp).entryList({"Import*.txt"}, QDir::Files))
+        QFile::remove(temp + f);
+    const QByteArray folders[] = {"Outlook \xD0\xA1\xD0\xB8\xD1\x81\xD1\x82\xD0\xB5\xD0\xBC\xD0\xB0", // Система
+                                  "Outlook Posteingang"};
+    ASSERT_TRUE(SaveTreeToXml(&tree));
+    // The spool files as the Outlook import writes them; the read ones also named as the window does.
+    const auto spoolAll = [&](const QString &suffix, const QByteArray &run) {
+        QSet<QString> read;
+        for (int i = 0; i < kMessages; ++i) {
+            const QString name = QStringLiteral("Import%1%2.txt").arg(i).arg(suffix);
+            QFile f(temp + name);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(folders[i % 2] + "\r\nDummyname utf-8 run=" + run + (i % 3 == 0 ? " read" : "") + "\r\n" + importMail(i));
+            if (i % 3 == 0)
+                read << name;
+        }
+        return read;
+    };
+    const auto left = [&] { return int(QDir(temp).entryList({"Import*.txt"}, QDir::Files).size()); };
+    const auto folderBytes = [&] {
+        qint64 bytes = 0;
+        for (const QFileInfo &f : QDir(root).entryInfoList({"*.ms1"}, QDir::Files))
+            bytes += f.size();
+        return bytes;
+    };
+    // One program run in a child: the import's filing (read names given) or a start. With a delay it
+    // is killed that long after the folder files began to grow.
+    int killedWhileFiling = 0;
+    const auto run = [&](int killAfterUs, const QSet<QString> *importRead) {
+        const int before = left();
+        const qint64 filedBefore = folderBytes();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TFolderTree fresh;
+            loadTreeAsAtStart(fresh);
+            FolderTree = &fresh;
+            if (importRead)
+                StoreImportFiles(&fresh, *importRead);
+            else if (ImportFilesLeft())
+                StoreImportFiles(&fresh);
+            ::_exit(0);
+        }
+        int status = 0;
+        bool ended = false;
+        if (killAfterUs >= 0) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && folderBytes() <= filedBefore
+                   && clock.elapsed() < 20000)
+                ::usleep(100);
+            ::usleep(useconds_t(killAfterUs));
+            ::kill(pid, SIGKILL);
+        }
+        if (!ended)
+            ::waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status) && left() > 0)
+            ++killedWhileFiling;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended otherwise: " << status;
+        (void)before;
+    };
+
+    // Killed at once and later in a batch, before and after a batch's files are removed.
+    const QSet<QString> read1 = spoolAll(QString(), "a1");
+    run(0, &read1);
+    for (const int delay : {30000, 2000, 60000})
+        run(delay, nullptr);
+    // The person imports the same file again.
+    const QSet<QString> read2 = spoolAll(QStringLiteral("(1)"), "b2");
+    run(15000, &read2);
+    run(45000, nullptr);
+    run(-1, nullptr);
+    EXPECT_GE(killedWhileFiling, 4) << "the runs ended before the kills";
+    EXPECT_EQ(left(), 0);
+
+    static const char *const oracle = R"py(
+import collections, re, struct, sys, xml.etree.ElementTree as ET
+root = sys.argv[1]
+tree = ET.parse(root + 'Folder7.xml')
+names = {i.get('sFileName'): i.get('sOrgText') for i in tree.iter('item')}
+seen = collections.Counter()
+wrong = []
+import os
+for f in sorted(os.listdir(root)):
+    if not f.endswith('.ms1'):
+        continue
+    base = f[:-4]
+    b = open(root + f, 'rb').read()
+    pos = 0
+    while pos + 60 <= len(b):
+        n = struct.unpack('<i', b[pos+1:pos+5])[0]
+        if n < 0 or pos + 60 + n > len(b):
+            wrong.append('torn:' + base)
+            break
+        if b[pos] == 0:
+            text = b[pos+45:pos+45+n]
+            i = int(re.search(rb'(?m)^Subject: Nachricht (\d+)\r$', text).group(1))
+            seen[i] += 1
+            folder = names.get(base)
+            want = ['Outlook Система', 'Outlook Posteingang'][i % 2]
+            if folder != want:
+                wrong.append('%d:in:%s' % (i, folder))
+            if bool(b[pos+44] & 1) != (i % 3 == 0):
+                wrong.append('%d:read:%d' % (i, b[pos+44] & 1))
+        pos += 60 + n
+missing = [i for i in range(int(sys.argv[2])) if seen[i] == 0]
+twice = [i for i, c in seen.items() if c > 1]
+print('missing', len(missing), 'twice', len(twice), 'wrong', len(wrong), ' '.join(wrong[:12]))
+)py";
+    const QByteArray out = runPythonOracle(QString::fromUtf8(oracle), {root, QString::number(kMessages)});
+    EXPECT_EQ(out.trimmed(), "missing 0 twice 0 wrong 0") << out.constData();
+}
+
+// Folder names of any script: each source folder gets a folder of its own under its own name, read
+// back from the spool files the import writes; a spool file of the older kind (name in the code page,
+// no words after the placeholder) is still read.
+TEST_F(Spool, ImportFolderNamesOfAnyScriptKeepTheirOwnFolders)
+{
+    const QString temp = GetTempDir();
+    for (const QString &f : QDir(temp).entryList({"Import*.txt"}, QDir::Files))
+        QFile::remove(temp + f);
+    const struct {
+        QString name;
+        int count;
+    } cases[] = {
+        {QStringLiteral("Outlook Система"), 3},
+        {QStringLiteral("Outlook Отправлено"), 2},
+        {QStringLiteral("Outlook 受信トレイ"), 1},
+        {QStringLiteral("Outlook Grüße"), 1},
+    };
+    MailImport::SpoolWriter writer;
+    int n = 0;
+    for (const auto &c : cases)
+        for (int i = 0; i < c.count; ++i, ++n)
+            ASSERT_FALSE(writer.write(c.name, importMail(n), n, i == 0).isEmpty()) << qPrintable(writer.error());
+    {
+        QFile old(temp + "Import99.txt");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("Outlook Entw\xFCrfe\r\nDummyname\r\n" + importMail(99)); // Windows-1252
+    }
+    StoreImportFiles(&tree);
+
+    std::map<QString, std::pair<int, int>> found; // caption -> messages, read ones
+    for (TTreeNode *node = tree.getFirstNode(); node; node = node->getNext())
+        if (node->text().startsWith("Outlook "))
+            for (const MailRecord &r : records(node)) {
+                ++found[node->text()].first;
+                found[node->text()].second += r.status & msRead;
+            }
+    const std::map<QString, std::pair<int, int>> expected = {
+        {QStringLiteral("Outlook Система"), {3, 1}},   {QStringLiteral("Outlook Отправлено"), {2, 1}},
+        {QStringLiteral("Outlook 受信トレイ"), {1, 1}}, {QStringLiteral("Outlook Grüße"), {1, 1}},
+        {QStringLiteral("Outlook Entwürfe"), {1, 0}},
+    };
+    EXPECT_EQ(found, expected);
 }

@@ -32,11 +32,13 @@ inline QList<QByteArray> folderTexts(const QString &path)
     return texts;
 }
 
-// The record text without the line the run adds, which must stand last in the header block.
+// The record text without the line the run adds, which must stand last in the header block (in a
+// mailbox's copy followed by the line that names its UID).
 inline QByteArray withoutReceivedLine(const QByteArray &text)
 {
     static const QRegularExpression line(QStringLiteral("X-TOLVAR-RECEIVED: [A-Z][a-z]{2}, \\d{1,2} [A-Z][a-z]{2} "
-                                                        "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n\r\n"));
+                                                        "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n"
+                                                        "(X-TOLVAR-UID: \\d+\r\n)?\r\n"));
     const QString latin = QString::fromLatin1(text);
     const QRegularExpressionMatch m = line.match(latin);
     if (!m.hasMatch())

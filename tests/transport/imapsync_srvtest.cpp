@@ -489,3 +489,111 @@ TEST_F(ImapSyncTest, RefusedEnvelopeFetchFallsBackToHeaders)
         texts << c.text;
     EXPECT_TRUE(texts.contains(QStringLiteral("25 von 30 gelesen. Bitte warten..."))) << texts.join(QLatin1Char('|')).toStdString();
 }
+
+// The process of the test below: fills the cache of the parent's user's INBOX in the parent's mail
+// folder, from the folder files it finds there, until the parent kills it.
+TEST_F(ImapSyncTest, CacheFillChildProcess)
+{
+    const QStringList args = qEnvironmentVariable("TOLVAR_IMAPCACHE_CHILD").split(u'|');
+    if (args.size() != 3)
+        GTEST_SKIP() << "run by CacheFillKilledAgainAndAgainStoresEachMessageOnce";
+    SERVERS_OR_SKIP();
+    user = args[0];
+    Konten[0] = testImapKonto(srv, user, QStringLiteral("Test Konto"));
+    UserBaseFolder = args[1];
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"), 1);
+    // The node's files as the tree file names them.
+    FreeFolderIndex(OrdnerDataOf(inbox));
+    OrdnerDataOf(inbox)->sFileName = args[2];
+    ASSERT_TRUE(sync(inbox));
+}
+
+// A person's program is killed again and again while it files a mailbox's messages (power, a crash,
+// the desktop's end). Each start goes on from what the disk holds; at the end every message of the
+// server is in the folder file once, counted by an outside reader of the file.
+TEST_F(ImapSyncTest, CacheFillKilledAgainAndAgainStoresEachMessageOnce)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet("TOLVAR_IMAPCACHE_CHILD"))
+        GTEST_SKIP();
+    int messages = 0;
+    const auto put = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ++messages;
+            ASSERT_TRUE(TestServers::putMessage(user, mail(messages, "Gr\xC3\xBC\xC3\x9F" "e\r\n")));
+        }
+    };
+    put(400);
+    // The node as the runs make it (its index is loaded at the first synchronisation, after them).
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"), 1);
+    const QString folderFile = GetFolderFilePath(OrdnerDataOf(inbox));
+    const auto fileSize = [&] { return QFileInfo(folderFile).size(); };
+    int kills = 0, rounds = 0;
+    while (kills < 30) {
+        ASSERT_LT(++rounds, 90) << "the runs were not killed while filing: " << kills << " kills";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOLVAR_IMAPCACHE_CHILD"),
+                   user + u'|' + UserBaseFolder + u'|' + OrdnerDataOf(inbox)->sFileName);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        const qint64 before = fileSize();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ImapSyncTest.CacheFillChildProcess")});
+        ASSERT_TRUE(child.waitForStarted());
+        // Killed once it has begun to store, at a point that moves from run to run.
+        QElapsedTimer clock;
+        clock.start();
+        bool ended = false;
+        while (fileSize() <= before && !(ended = child.waitForFinished(1)) && clock.elapsed() < 60000) {
+        }
+        ASSERT_LT(clock.elapsed(), 60000) << "the child neither stored nor ended";
+        QThread::usleep(unsigned(rounds * 300 % 2000));
+        if (!ended && !child.waitForFinished(0)) {
+            child.kill(); // SIGKILL
+            ASSERT_TRUE(child.waitForFinished(30000));
+            if (child.exitStatus() == QProcess::CrashExit) {
+                ++kills;
+                continue;
+            }
+        }
+        ASSERT_TRUE(finishProcess(child, QStringLiteral("the cache fill"), 60000));
+        // It filed the whole mailbox before the kill: more mail for the next runs.
+        put(300);
+    }
+
+    // The program started once more, as a person does, and left to finish.
+    ASSERT_TRUE(sync(inbox));
+    static const char *const liveIds = R"py(
+import collections, re, struct, sys
+b = open(sys.argv[1], 'rb').read()
+pos, ids, torn = 0, collections.Counter(), 0
+while pos + 60 <= len(b):
+    n = struct.unpack('<i', b[pos+1:pos+5])[0]
+    if n < 0 or pos + 60 + n > len(b) or b[pos+5:pos+20] != b'\r\nBrisel----<\r\n':
+        torn = len(b) - pos
+        break
+    if b[pos] == 0:
+        ids[re.search(rb'(?mi)^Message-ID: *(<[^>]*>)', b[pos+45:pos+45+n]).group(1).decode()] += 1
+    pos += 60 + n
+print(len(ids), sum(ids.values()), torn, ' '.join(sorted(k for k, v in ids.items() if v != 1)))
+)py";
+    const QStringList result = runPython(QString::fromLatin1(liveIds), folderFile).trimmed().split(u' ');
+    ASSERT_GE(result.size(), 3) << result.join(u' ').toStdString();
+    EXPECT_EQ(result[0].toInt(), messages) << "messages lost after " << kills << " kills";
+    EXPECT_EQ(result[1].toInt(), messages) << "copies stored twice after " << kills << " kills: "
+                                           << result.mid(3).join(u' ').toStdString();
+    // The index lists each UID once, with its copy.
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    QSet<QByteArray> uids;
+    int shown = 0;
+    index->forEachEntry([&](const TMIdx &e) {
+        if (e.Deleted)
+            return;
+        ++shown;
+        EXPECT_GE(e.Position, 0) << e.Texts[TMIdx::Uid].constData();
+        uids.insert(e.Texts[TMIdx::Uid]);
+    });
+    EXPECT_EQ(shown, messages);
+    EXPECT_EQ(uids.size(), messages);
+}

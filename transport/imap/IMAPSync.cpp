@@ -352,11 +352,13 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                 const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0);
                 const QByteArray &m = body->text;
                 const QByteArray line = receivedLine();
+                // The copy names its UID as the header's last line: an index lost with a kill finds it again.
+                const QByteArray uidLine = "X-TOLVAR-UID: " + QByteArray::number(uid.toUInt()) + "\r\n";
                 const qsizetype end = m.indexOf("\r\n\r\n");
                 const QList<QByteArrayView> parts = end < 0 ? QList<QByteArrayView>{m}
                                                             : QList<QByteArrayView>{QByteArrayView(m).first(end + 2), line,
-                                                                                    QByteArrayView(m).sliced(end + 2)};
-                const qint32 size = qint32(m.size() + (end < 0 ? 0 : line.size()));
+                                                                                    uidLine, QByteArrayView(m).sliced(end + 2)};
+                const qint32 size = qint32(m.size() + (end < 0 ? 0 : line.size() + uidLine.size()));
                 if (position > std::numeric_limits<qint32>::max()
                     || !WriteMailRecordParts(*file, data, parts, status, AccountName, encrypted)) {
                     fileOk = false;
