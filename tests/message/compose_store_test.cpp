@@ -212,3 +212,38 @@ TEST_F(ComposeStore, ASecondDraftThatDoesNotFitKeepsTheFirst)
         found = found || t.toObject()["text"].toString().contains(QStringLiteral("Größere Änderungen übermorgen"));
     EXPECT_TRUE(found) << "the new text is not in the draft";
 }
+
+// The library reports a message sent, but the sent copy does not fit on the disk: the draft it came from
+// stays (it is the only copy left of the text), "gesendete Mails" keeps its bytes, and the status line
+// names the folder.
+TEST_F(ComposeStore, ASentCopyThatDoesNotFitKeepsTheDraft)
+{
+    SmallDisk disk(root, 512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString()
+                     << "; needs root): the full disk is not tested";
+    TEditorStore store(0, 0);
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Gesendeter Text")), TStoreTarget::Drafts).ok);
+    ASSERT_EQ(liveTexts(NodeDrafts).size(), 1u);
+    // The library's copy of the sent message, outside the full disk.
+    const QString sentFile = dir.filePath(QStringLiteral("gesendet.eml"));
+    writeFile(sentFile, "From: Anna <anna@tolvar.test>\r\nTo: bob@example.org\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
+                        "Message-ID: <voll@tolvar.test>\r\n\r\n" + QByteArray(8 * 1024, 'x') + "\r\n");
+
+    ASSERT_TRUE(disk.fillLeaving(4096));
+    services->clear();
+    EXPECT_EQ(store.HandleSendResult(1, QFile::encodeName(sentFile) + '\0'), TSendReplyAction::Close);
+    ASSERT_TRUE(waitScaled([] { return EditorFilingRunning == 0; }, 30000, QStringLiteral("the filing of the sent copy")));
+    disk.release();
+
+    const auto drafts = liveTexts(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u) << "the draft went although the sent copy was not stored";
+    EXPECT_TRUE(drafts[0].contains("Gesendeter Text"));
+    EXPECT_TRUE(liveTexts(NodeSent).empty());
+    QFile sent(GetFolderFilePath(NodeSent));
+    EXPECT_TRUE(!sent.exists() || sent.size() == 0) << "a torn record in the sent folder";
+    bool told = false;
+    for (const auto &call : services->callsOf(QStringLiteral("status")))
+        told = told || call.text.contains(QStringLiteral("\"gesendete Mails\""));
+    EXPECT_TRUE(told) << "nobody heard that the sent copy was not stored";
+}
