@@ -297,15 +297,33 @@ void DeleteNumberedFiles(const QString &file, int n)
     }
 }
 
+namespace {
+
+// target becomes a second name of source: no room for data is needed, so a full disk cannot leave a
+// copy removed and not written again. Files are only ever replaced whole, never written in place, so
+// the names part at the file's next save. A copy where links are refused.
+void linkOver(const QString &source, const QString &target)
+{
+    const QByteArray to = QFile::encodeName(target);
+    ::unlink(to.constData());
+    if (::link(QFile::encodeName(source).constData(), to.constData()) != 0)
+        QFile::copy(source, target);
+}
+
+} // namespace
+
 void RotateNumberedFiles(const QString &file, int n)
 {
-    for (int k = n; k >= 1; --k) {
-        const QString copy = NumberedFileName(file, k);
-        if (QFileInfo::exists(copy))
-            copyOver(copy, NumberedFileName(file, k + 1));
+    for (int k = n; k >= 0; --k) {
+        const QString from = k == 0 ? file : NumberedFileName(file, k);
+        if (QFileInfo::exists(from))
+            linkOver(from, NumberedFileName(file, k + 1));
     }
-    if (QFileInfo::exists(file))
-        copyOver(file, NumberedFileName(file, 1));
+}
+
+bool SaveFileKeepingCopies(const QString &file, const QByteArray &bytes, int n, QString *error)
+{
+    return Platform::saveFileAtomically(file, bytes, {}, error, [&] { RotateNumberedFiles(file, n); });
 }
 
 QString UniqueFileName(const QString &path)

@@ -3,6 +3,7 @@
 // dates and sizes, resource texts, file operations through the desktop (trash instead of delete), program
 // start with an argument list, MIME types, the autostart entry, sounds, plain message boxes and saving a
 // picture found at an address. Main thread only.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ bool IsImageFile(const QString &fileName);
 QString NumberedFileName(const QString &file, int n);
 void DeleteNumberedFiles(const QString &file, int n);
 void RotateNumberedFiles(const QString &file, int n);
+// Saves the file whole, its numbered copies moved on by one only once the new bytes are on the disk:
+// a failed save (a full disk) leaves the file and every copy as they were. False with the reason.
+bool SaveFileKeepingCopies(const QString &file, const QByteArray &bytes, int n, QString *error = nullptr);
 QString UniqueFileName(const QString &path);
 // Copies the file; throws std::runtime_error with the reason when it cannot.
 bool CopyFileChecked(const QString &source, const QString &target, bool failIfExists);

@@ -2,10 +2,15 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
 
@@ -101,6 +106,54 @@ bool writeWhole(int fd, const char *data, qint64 size)
         done += n;
     }
     return true;
+}
+
+bool writeWholeAt(int fd, const QList<QByteArrayView> &pieces, qint64 offset)
+{
+    std::vector<iovec> vectors;
+    vectors.reserve(size_t(pieces.size()));
+    for (const QByteArrayView &p : pieces)
+        if (!p.isEmpty())
+            vectors.push_back({const_cast<char *>(p.data()), size_t(p.size())});
+    std::size_t first = 0;
+    while (first < vectors.size()) {
+        const int count = int(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        const ssize_t n = ::pwritev(fd, vectors.data() + first, count, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = ENOSPC; // nothing taken and no reason given: the disk has no room
+        if (n <= 0)
+            return false;
+        offset += n;
+        size_t left = size_t(n);
+        while (first < vectors.size() && left >= vectors[first].iov_len)
+            left -= vectors[first++].iov_len;
+        if (left > 0) {
+            vectors[first].iov_base = static_cast<char *>(vectors[first].iov_base) + left;
+            vectors[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+QString writeErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.");
+    case EFBIG:
+        return QStringLiteral("Die Datei hat die größte erlaubte Größe erreicht.");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("Die Datei darf nicht geschrieben werden.");
+    case EIO:
+        return QStringLiteral("Der Datenträger meldet einen Schreibfehler.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 } // namespace Platform

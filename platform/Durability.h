@@ -1,6 +1,8 @@
 #pragma once
 // Every flush to the disk goes through here, so the count of barriers can be checked: receiving and
 // filing make a whole batch durable with one barrier, never one per message.
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,6 +27,14 @@ bool syncFileSystemOf(const QString &path);
 // Writes all bytes at the descriptor's offset (short writes and EINTR taken care of). False on an
 // error; what was written so far stays.
 bool writeWhole(int fd, const char *data, qint64 size);
+
+// Writes the pieces one after another from offset (pwritev; short writes and EINTR taken care of).
+// False on an error, with errno set; what was written so far stays.
+bool writeWholeAt(int fd, const QList<QByteArrayView> &pieces, qint64 offset);
+
+// The reason a write failed, in German, for a message that names the file (a full disk, a size limit,
+// no right to write, or the system's own text).
+QString writeErrorText(int error);
 
 // Barriers issued in this process so far (each call above counts one).
 quint64 syncCount();

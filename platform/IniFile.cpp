@@ -354,6 +354,17 @@ void IniFile::deleteKey(const QString &section, const QString &key)
     }
 }
 
+namespace {
+QMutex s_iniSaveReporterMutex;
+IniFile::SaveFailureReporter s_iniSaveReporter;
+} // namespace
+
+void IniFile::setSaveFailureReporter(SaveFailureReporter reporter)
+{
+    QMutexLocker lock(&s_iniSaveReporterMutex);
+    s_iniSaveReporter = std::move(reporter);
+}
+
 bool IniFile::updateFile()
 {
     QMutexLocker lock(&m_mutex);
@@ -380,8 +391,17 @@ bool IniFile::updateFile()
         break;
     }
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    if (!saveFileAtomically(m_fileName, bytes))
+    QString error;
+    if (!saveFileAtomically(m_fileName, bytes, {}, &error)) {
+        SaveFailureReporter report;
+        {
+            QMutexLocker reporterLock(&s_iniSaveReporterMutex);
+            report = s_iniSaveReporter;
+        }
+        if (report)
+            report(m_fileName, error);
         return false;
+    }
     m_dirty = false;
     return true;
 }

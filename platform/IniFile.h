@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace Platform {
@@ -45,8 +46,13 @@ public:
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
-    // Writes the file if anything changed; false when it could not be written.
+    // Writes the file if anything changed; false when it could not be written (the file stays as it was,
+    // the changes stay in memory for the next try, and the reporter below is told).
     bool updateFile();
+    // Told of every settings file that could not be written, with the reason; the program installs one
+    // that says so to the person. None by default.
+    using SaveFailureReporter = std::function<void(const QString &fileName, const QString &reason)>;
+    static void setSaveFailureReporter(SaveFailureReporter reporter);
     // Drops unsaved changes and reads the file again.
     void reload();
 

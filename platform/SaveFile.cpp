@@ -11,7 +11,8 @@
 
 namespace Platform {
 
-bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *error)
+bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *error,
+                        const std::function<void()> &beforeReplace)
 {
     QSaveFile file(path);
     // The temporary file is removed when file goes out of scope uncommitted.
@@ -31,11 +32,13 @@ bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevic
     while (done < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0)
-            return fail(file.errorString());
+            return fail(writeErrorText(errno));
         done += n;
     }
     if (!syncDescriptor(int(file.handle())))
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(writeErrorText(errno));
+    if (beforeReplace)
+        beforeReplace();
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -1,10 +1,12 @@
 #include "store/FolderTreeFile.h"
 
 #include "core/FileTools.h"
+#include "core/Protocol.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/SaveFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include "core/FolderTree.h"
@@ -168,9 +170,16 @@ bool SaveTreeToXml(TFolderTree *tree, const QString &path)
 
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    RotateNumberedFiles(file, 2);
     const std::string text = out.str();
-    return Platform::saveFileAtomically(file, QByteArray(text.data(), qsizetype(text.size())));
+    QString error;
+    if (SaveFileKeepingCopies(file, QByteArray(text.data(), qsizetype(text.size())), 2, &error))
+        return true;
+    // The old list and its copies stay; the folders made since are in it only at the next save.
+    const QString message = QStringLiteral("Die Ordnerliste %1 konnte nicht gespeichert werden: %2")
+                                .arg(QDir::toNativeSeparators(file), error);
+    ShowStatusText(0, message, false);
+    WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
+    return false;
 }
 
 TreeLoadResult LoadTreeXmlFile(TFolderTree *tree, const QString &path, bool keepCaptions, QString *error)

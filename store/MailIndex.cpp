@@ -686,8 +686,16 @@ void TMailIndex::AppendEntries(std::vector<TMIdx> entries)
         addToMapsLocked(owned.get());
         m_entries.push_back(std::move(owned));
     }
-    if (!current || !pwriteAll(int(file.handle()), image.constData(), image.size(), file.size()))
+    if (!current) {
         m_changed = true;
+        return;
+    }
+    const qint64 end = file.size();
+    if (!pwriteAll(int(file.handle()), image.constData(), image.size(), end)) {
+        // A full disk: the file stays as it was (no torn entry at its end), the next flush writes it whole.
+        (void)::ftruncate(int(file.handle()), end);
+        m_changed = true;
+    }
 }
 
 void TMailIndex::SuspendFile()

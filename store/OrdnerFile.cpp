@@ -7,11 +7,14 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/Durability.h"
 #include "platform/Folders.h"
 #include "store/TfmXEPwOrdner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
@@ -20,7 +23,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <cerrno>
 #include <sys/file.h>
+#include <unistd.h>
 
 const QByteArray OrdnerFile::StartMarker = QByteArrayLiteral("\r\nBrisel----<\r\n");
 const QByteArray OrdnerFile::EndMarker = QByteArrayLiteral("\r\nBrisel---->\r\n");
@@ -242,6 +247,16 @@ std::unique_ptr<QFile> OpenOrdnerFileForAppend(const QString &path)
 
 namespace {
 
+void reportRecordWriteFailure(const QString &path, int error, bool cut)
+{
+    QString message = QStringLiteral("Fehler beim Schreiben in Datei %1: %2 Die Nachricht wurde nicht gespeichert.")
+                          .arg(QDir::toNativeSeparators(path), Platform::writeErrorText(error));
+    ShowStatusText(0, message, false);
+    if (!cut)
+        message += QStringLiteral(" Der unvollständige Datensatz am Dateiende konnte nicht entfernt werden.");
+    WriteLog(LogGeneral, QStringLiteral("ERROR"), message);
+}
+
 // The text may come in pieces (a header line put into a received message): written one after
 // another, never joined into one more copy of a large message.
 bool writeRecordParts(QIODevice &stream, const QList<QByteArrayView> &parts, int status, const QString &accountName,
@@ -263,6 +278,11 @@ bool writeRecordParts(QIODevice &stream, const QList<QByteArrayView> &parts, int
     qint64 textSize = 0;
     for (const QByteArrayView &p : pieces)
         textSize += p.size();
+    // What a file object still buffers goes first, so that its size is the file's.
+    if (auto *device = qobject_cast<QFileDevice *>(&stream); device && !device->flush()) {
+        reportRecordWriteFailure(device->fileName(), errno, true);
+        return false;
+    }
     const qint64 position = stream.size();
     if (position + textSize + OrdnerFile::kRecordOverhead > std::numeric_limits<qint32>::max()) {
         const QString message =
@@ -282,6 +302,26 @@ bool writeRecordParts(QIODevice &stream, const QList<QByteArrayView> &parts, int
     name.append(QByteArray(OrdnerFile::kAccountNameSize - name.size(), '\0'));
     head.append(name);
     head.append(char(quint8(status & 0xFF)));
+    auto *device = qobject_cast<QFileDevice *>(&stream);
+    if (device && device->handle() >= 0) {
+        // Straight to the descriptor, every byte checked: a file object's buffer would take the record's
+        // last bytes to the disk only when the file is closed, where a full disk goes unseen. A failed
+        // write cuts the file back to where it was, so no torn record stays behind the last whole one.
+        QList<QByteArrayView> all;
+        all.reserve(pieces.size() + 2);
+        all << QByteArrayView(head);
+        all << pieces;
+        all << QByteArrayView(OrdnerFile::EndMarker);
+        const int fd = device->handle();
+        if (!Platform::writeWholeAt(fd, all, position)) {
+            const int error = errno;
+            const bool cut = ::ftruncate(fd, position) == 0;
+            device->seek(position);
+            reportRecordWriteFailure(device->fileName(), error, cut);
+            return false;
+        }
+        return device->seek(position + qint64(head.size()) + textSize + OrdnerFile::EndMarker.size());
+    }
     if (!stream.seek(position) || stream.write(head) != head.size())
         return false;
     for (const QByteArrayView &p : pieces)

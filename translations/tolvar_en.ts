@@ -4342,6 +4342,16 @@ Please set up a web browser.</translation>
         <translation>&amp;Help</translation>
     </message>
     <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Menü</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Hilfe Online</source>
+        <translation>Help Online</translation>
+    </message>
+    <message>
         <location filename="core/unitGlobal.cpp"/>
         <source>Tolvar %1(R%2%3)</source>
         <translation type="unfinished"></translation>
@@ -4549,7 +4559,7 @@ Please set up a web browser.</translation>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die Nachricht konnte nicht im Ordner %1 gespeichert werden.</source>
-        <translation>The message could not be saved in the folder %1.</translation>
+        <translation type="obsolete">The message could not be saved in the folder %1.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
@@ -4622,6 +4632,16 @@ The message cannot be sent.</translation>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Keine temporäre Datei</source>
         <translation>No temporary file</translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht konnte nicht im Ordner &quot;%1&quot; gespeichert werden (%2); ist die Festplatte voll? Die Nachricht bleibt im Editor%3.</source>
+        <translation>The message could not be saved in the folder &quot;%1&quot; (%2); is the disk full? The message stays in the editor%3.</translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>, die zuletzt gespeicherte Fassung bleibt erhalten</source>
+        <translation>, and the version saved last is kept</translation>
     </message>
     <message>
         <location filename="message/compose/Signatures.cpp"/>
@@ -6722,11 +6742,6 @@ Save the message in the folder %2?</translation>
         <translation>Translation</translation>
     </message>
     <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Menü</source>
-        <translation>Menu</translation>
-    </message>
-    <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Signatur bearbeiten</source>
         <translation>Edit Signature</translation>
@@ -6887,6 +6902,26 @@ The signature was not saved.</translation>
         <location filename="platform/DesktopApps.cpp"/>
         <source>Added Associations</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/Durability.cpp"/>
+        <source>Auf dem Datenträger ist nicht genug Platz frei.</source>
+        <translation>There is not enough free space on the disk.</translation>
+    </message>
+    <message>
+        <location filename="platform/Durability.cpp"/>
+        <source>Die Datei hat die größte erlaubte Größe erreicht.</source>
+        <translation>The file has reached the largest size allowed.</translation>
+    </message>
+    <message>
+        <location filename="platform/Durability.cpp"/>
+        <source>Die Datei darf nicht geschrieben werden.</source>
+        <translation>The file may not be written.</translation>
+    </message>
+    <message>
+        <location filename="platform/Durability.cpp"/>
+        <source>Der Datenträger meldet einen Schreibfehler.</source>
+        <translation>The disk reports a write error.</translation>
     </message>
     <message>
         <location filename="platform/FormSize.cpp"/>
@@ -8186,6 +8221,11 @@ Switch automatic receiving on again?</translation>
         <location filename="shell/app/MessageHub.cpp"/>
         <source>message hub: the handler of message %u, code %llu replaced a handler set before</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/ShellServices.cpp"/>
+        <source>Die Einstellungen konnten nicht in %1 gespeichert werden: %2</source>
+        <translation>The settings could not be saved in %1: %2</translation>
     </message>
     <message>
         <location filename="shell/app/TimingProbe.cpp"/>
@@ -10770,7 +10810,12 @@ user access. Do you want to continue?</translation>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
         <source>Die Nachrichten konnten nicht verschoben werden; der Ordner bleibt.</source>
-        <translation>The messages could not be moved; the folder stays.</translation>
+        <translation type="obsolete">The messages could not be moved; the folder stays.</translation>
+    </message>
+    <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Die Nachrichten des Ordners &quot;%1&quot; konnten nicht nach &quot;gelöschte Mails&quot; verschoben werden (ist die Festplatte voll?); der Ordner bleibt.</source>
+        <translation>The messages of the folder &quot;%1&quot; could not be moved to &quot;Deleted Mails&quot; (is the disk full?); the folder stays.</translation>
     </message>
     <message>
         <location filename="store/AdvancedSearch.h"/>
@@ -11448,6 +11493,11 @@ Delete the data folders permanently?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/FolderTreeFile.cpp"/>
+        <source>Die Ordnerliste %1 konnte nicht gespeichert werden: %2</source>
+        <translation>The folder list %1 could not be saved: %2</translation>
+    </message>
+    <message>
         <location filename="store/FollowUpReminders.cpp"/>
         <source>Op</source>
         <translation type="unfinished"></translation>
@@ -11872,6 +11922,16 @@ Brisel----&lt;&#xd;
 Brisel----&gt;&#xd;
 </source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source>Fehler beim Schreiben in Datei %1: %2 Die Nachricht wurde nicht gespeichert.</source>
+        <translation>Error writing to file %1: %2 The message was not saved.</translation>
+    </message>
+    <message>
+        <location filename="store/OrdnerFile.cpp"/>
+        <source> Der unvollständige Datensatz am Dateiende konnte nicht entfernt werden.</source>
+        <translation> The incomplete record at the end of the file could not be removed.</translation>
     </message>
     <message>
         <location filename="store/OutlookImport.cpp"/>
@@ -14152,6 +14212,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>Folder does not exist</translation>
     </message>
     <message>
+        <location filename="transport/SentFiling.cpp"/>
+        <source>Die gesendete Nachricht konnte nicht im Ordner &quot;%1&quot; abgelegt werden (%2).</source>
+        <translation>The sent message could not be filed in the folder &quot;%1&quot; (%2).</translation>
+    </message>
+    <message>
         <location filename="transport/SharpHandOver.cpp"/>
         <source>Tolvar </source>
         <translation type="unfinished"></translation>
@@ -14822,11 +14887,6 @@ Do you trust exactly this certificate for the account &quot;%2&quot;? Compare th
         <location filename="transport/accounts/TfmTrustCertificate.cpp"/>
         <source>Diesem Zertifikat vertrauen</source>
         <translation>Trust this certificate</translation>
-    </message>
-    <message>
-        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
-        <source>Hilfe Online</source>
-        <translation>Help Online</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>

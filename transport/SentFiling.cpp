@@ -6,11 +6,14 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/Durability.h"
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
 #include "store/MessageParts.h"
 #include "transport/HRules.h"
 #include "transport/rules/RuleFiles.h"
+
+#include <QDir>
 
 #include <exception>
 
@@ -19,13 +22,22 @@ namespace {
 // asBytes: the message is stored as it is, with the status given (a single-byte code page: its size in
 // characters is its size in bytes, so the whole text is never converted).
 // False when the message could not be written into the folder.
+// Only a copy that has reached the disk counts: whoever trusts the answer deletes the draft or the
+// outbox copy next.
 bool store(TTreeNode *node, const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)
 {
     if (!node || !node->data())
         return false;
-    if (asBytes)
-        return AddMailToOrdnerSized(node->data(), message, accountName, qint32(message.size()), status) >= 0;
-    return AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false) >= 0;
+    const qint32 position =
+        asBytes ? AddMailToOrdnerSized(node->data(), message, accountName, qint32(message.size()), status)
+                : AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
+    if (position >= 0 && Platform::syncFilePath(FolderFileOf(node->data())))
+        return true;
+    const QString text = QStringLiteral("Die gesendete Nachricht konnte nicht im Ordner \"%1\" abgelegt werden (%2).")
+                             .arg(node->data()->sOrgText, QDir::toNativeSeparators(FolderFileOf(node->data())));
+    ShowStatusText(0, text, false);
+    WriteLog(LogGeneral, QStringLiteral("ERROR"), text);
+    return false;
 }
 
 bool fileSent(const QByteArray &message, const QString &accountName, bool asBytes, int status = 0)

@@ -7,6 +7,7 @@
 #include "core/ServiceHook.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/Durability.h"
 #include "platform/Folders.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -184,7 +185,8 @@ void SMIMEProcessOutboxReply(const QString &text)
     const QByteArray bytes = f.readAll();
     f.close();
     if (!NodeSent || !NodeSent->data()
-        || AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0) {
+        || AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0
+        || !Platform::syncFilePath(FolderFileOf(NodeSent->data()))) {
         // Not filed: the outbox record stays as it is, so the only copy of the sent mail is not lost
         // (the temporary copy goes when the program ends).
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")

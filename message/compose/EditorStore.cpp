@@ -16,6 +16,7 @@
 #include "transport/SharpSMTPThread.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -99,8 +100,6 @@ protected:
         if (!FileSentMessageBytes(data, account, status))
             return;
         data = QByteArray();
-        if (NodeSent)
-            Platform::syncFilePath(FolderFileOf(OrdnerDataOf(NodeSent)));
         // A removed copy is counted again from the folder's index: code 132 would add one.
         if (stored.Valid && DeleteMailRecord(stored, nullptr, 0) && mainWindow && storedNode)
             Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
@@ -237,7 +236,12 @@ TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget 
     const qint32 position = AddMailToOrdnerSized(data, built.message, accountNameOf(doc), qint32(built.message.size()),
                                                  built.hasAttachments ? msAttachments : 0);
     if (position < 0 || !Platform::syncFilePath(FolderFileOf(data))) {
-        out.error = QStringLiteral("Die Nachricht konnte nicht im Ordner %1 gespeichert werden.").arg(data->sOrgText);
+        // What was stored before stays: the previous copy of this editor goes only after a new one is there.
+        out.error = QStringLiteral("Die Nachricht konnte nicht im Ordner \"%1\" gespeichert werden (%2); ist die "
+                                   "Festplatte voll? Die Nachricht bleibt im Editor%3.")
+                        .arg(data->sOrgText, QDir::toNativeSeparators(FolderFileOf(data)),
+                             m_stored.Valid ? QStringLiteral(", die zuletzt gespeicherte Fassung bleibt erhalten")
+                                            : QString());
         WriteLog(LogGeneral, QStringLiteral("ERROR"), out.error);
         showPlain(out.error);
         return out;

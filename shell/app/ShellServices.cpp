@@ -3,13 +3,17 @@
 #include "transport/accounts/TfmAccountCheck.h"
 
 #include "core/DataFilePaths.h"
+#include "core/Protocol.h"
+#include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
 #include "shell/settings/PasswordDialogs.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "transport/HRules.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <unistd.h>
 
@@ -112,10 +116,18 @@ ScopedShellServices::ScopedShellServices() : m_previous(&Services()), m_shell(m_
     m_adapter = std::make_unique<NkDlgServiceHook>(&m_shell);
     SetServiceHook(m_adapter.get());
     installDataFileReloads(true);
+    // A settings file that cannot be written (a full disk) keeps its old content; the person hears of it.
+    IniFile::setSaveFailureReporter([](const QString &file, const QString &reason) {
+        const QString text = QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden: %2")
+                                 .arg(QDir::toNativeSeparators(file), reason);
+        ShowStatusText(0, text, false);
+        WriteLog(LogGeneral, QStringLiteral("ERROR"), text);
+    });
 }
 
 ScopedShellServices::~ScopedShellServices()
 {
+    IniFile::setSaveFailureReporter({});
     installDataFileReloads(false);
     SetServiceHook(m_previous);
 }

@@ -10,6 +10,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/Durability.h"
 #include "platform/IniFile.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreeModel.h"
@@ -828,6 +829,7 @@ bool TFolderTreePane::RemoveArchiveFolder()
         TMailIndex *index = MailIndexOf(data);
         TOrdnerData *deleted = OrdnerDataOf(NodeDeleted);
         bool complete = index && deleted;
+        int copied = 0;
         if (complete) {
             std::vector<qint32> positions;
             index->forEachEntry([&](const TMIdx &e) {
@@ -844,10 +846,16 @@ bool TFolderTreePane::RemoveArchiveFolder()
                     break;
                 }
                 OrdnerSetBold(NodeDeleted, true);
+                ++copied;
             }
         }
+        // One barrier for all the copies, before the folder's own file goes.
+        if (complete && copied > 0)
+            complete = Platform::syncFilePath(FolderFileOf(deleted));
         if (!complete) {
-            NkDlg::Msg(QStringLiteral("Die Nachrichten konnten nicht verschoben werden; der Ordner bleibt."),
+            NkDlg::Msg(QStringLiteral("Die Nachrichten des Ordners \"%1\" konnten nicht nach \"gelöschte Mails\" "
+                                      "verschoben werden (ist die Festplatte voll?); der Ordner bleibt.")
+                           .arg(data->sOrgText),
                        MsgDlgType::Error, mbOK);
             return false;
         }

@@ -6,10 +6,13 @@
 #include "message/compose/EditorStore.h"
 #include "platform/Durability.h"
 #include "store/StoreTestTree.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
 
 using namespace compose_fixtures;
 
@@ -160,3 +163,87 @@ TEST_F(ComposeStore, RecipientKeysAreCheckedForToCcAndBcc)
     EXPECT_EQ(FirstAddressWithoutCertificate(d, verify), QString());
 }
 
+
+// "Speichern" twice on a disk with 4 kB left (a real tmpfs under the mail folder): the second copy
+// does not fit, so the first stays the one draft, the drafts file keeps its bytes and the person is
+// told which folder could not take it. With room again the next store replaces it.
+TEST_F(ComposeStore, ASecondDraftThatDoesNotFitKeepsTheFirst)
+{
+    SmallDisk disk(root, 512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString()
+                     << "; needs root): the full disk is not tested";
+    TEditorStore store(0, 0);
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Erste Fassung")), TStoreTarget::Drafts).ok);
+    const QString draftsFile = GetFolderFilePath(NodeDrafts);
+    QFile f(draftsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    // A few kB of text: small enough for a file object's write buffer, too large for what is left.
+    QString longer;
+    while (longer.size() < 3000)
+        longer += QStringLiteral("Größere Änderungen übermorgen früh. ");
+    ASSERT_TRUE(disk.fillLeaving(4096));
+    services->clear();
+    const TStoreOutcome refused = store.SaveToFolder(doc(longer), TStoreTarget::Drafts);
+    EXPECT_FALSE(refused.ok);
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("\"Entwurf\""))) << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("bleibt"))) << said[0].text.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "the drafts file changed";
+    f.close();
+    auto drafts = liveTexts(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_TRUE(drafts[0].contains("Erste Fassung"));
+
+    disk.release();
+    ASSERT_TRUE(store.SaveToFolder(doc(longer), TStoreTarget::Drafts).ok);
+    drafts = liveTexts(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_FALSE(drafts[0].contains("Erste Fassung"));
+    const QJsonObject read = readWithPython(drafts[0]);
+    EXPECT_EQ(read["subject"].toString(), QStringLiteral("Betreff"));
+    bool found = false;
+    for (const QJsonValue &t : read["texts"].toArray())
+        found = found || t.toObject()["text"].toString().contains(QStringLiteral("Größere Änderungen übermorgen"));
+    EXPECT_TRUE(found) << "the new text is not in the draft";
+}
+
+// The library reports a message sent, but the sent copy does not fit on the disk: the draft it came from
+// stays (it is the only copy left of the text), "gesendete Mails" keeps its bytes, and the status line
+// names the folder.
+TEST_F(ComposeStore, ASentCopyThatDoesNotFitKeepsTheDraft)
+{
+    SmallDisk disk(root, 512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString()
+                     << "; needs root): the full disk is not tested";
+    TEditorStore store(0, 0);
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Gesendeter Text")), TStoreTarget::Drafts).ok);
+    ASSERT_EQ(liveTexts(NodeDrafts).size(), 1u);
+    // The library's copy of the sent message, outside the full disk.
+    const QString sentFile = dir.filePath(QStringLiteral("gesendet.eml"));
+    writeFile(sentFile, "From: Anna <anna@tolvar.test>\r\nTo: bob@example.org\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
+                        "Message-ID: <voll@tolvar.test>\r\n\r\n" + QByteArray(8 * 1024, 'x') + "\r\n");
+
+    ASSERT_TRUE(disk.fillLeaving(4096));
+    services->clear();
+    EXPECT_EQ(store.HandleSendResult(1, QFile::encodeName(sentFile) + '\0'), TSendReplyAction::Close);
+    ASSERT_TRUE(waitScaled([] { return EditorFilingRunning == 0; }, 30000, QStringLiteral("the filing of the sent copy")));
+    disk.release();
+
+    const auto drafts = liveTexts(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u) << "the draft went although the sent copy was not stored";
+    EXPECT_TRUE(drafts[0].contains("Gesendeter Text"));
+    EXPECT_TRUE(liveTexts(NodeSent).empty());
+    QFile sent(GetFolderFilePath(NodeSent));
+    EXPECT_TRUE(!sent.exists() || sent.size() == 0) << "a torn record in the sent folder";
+    bool told = false;
+    for (const auto &call : services->callsOf(QStringLiteral("status")))
+        told = told || call.text.contains(QStringLiteral("\"gesendete Mails\""));
+    EXPECT_TRUE(told) << "nobody heard that the sent copy was not stored";
+}

@@ -1,4 +1,5 @@
 #include "platform/Durability.h"
+#include "platform/IniFile.h"
 #include "platform/SaveFile.h"
 
 #include "support/FileSizeLimit.h"
@@ -117,4 +118,36 @@ TEST(SaveFile, ModesAndSync)
     QString error;
     EXPECT_FALSE(saveFileAtomically(dir.filePath("fehlt/x.ini"), "x", {}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A settings file that does not fit keeps its old bytes, the reporter hears which file and why, and the
+// change stays in memory until a later save has room.
+TEST(SaveFile, ARefusedIniSaveIsReportedAndKeptForTheNextTry)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Options9.ini");
+    const QByteArray old = "[Allgemein]\r\nName=alt\r\n";
+    writeBytes(path, old, 0600);
+    QStringList told;
+    IniFile::setSaveFailureReporter([&](const QString &file, const QString &reason) { told << file << reason; });
+    {
+        IniFile ini(path);
+        ini.writeString(QStringLiteral("Allgemein"), QStringLiteral("Langer Wert"), QString(200, u'ä'));
+        bool saved = true;
+        {
+            FileSizeLimit limit(100);
+            ASSERT_TRUE(limit.active());
+            saved = ini.updateFile();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(savedBytes(path), old);
+        ASSERT_EQ(told.size(), 2);
+        EXPECT_EQ(told[0], path);
+        EXPECT_TRUE(told[1].contains(QStringLiteral("größte erlaubte Größe"))) << told[1].toStdString();
+        EXPECT_TRUE(ini.updateFile());
+    }
+    IniFile::setSaveFailureReporter({});
+    EXPECT_TRUE(savedBytes(path).contains("Langer Wert="));
+    EXPECT_TRUE(savedBytes(path).contains("Name=alt"));
 }

@@ -1,6 +1,7 @@
 // The folder tree pane and the message list, driven in an offscreen main window.
 #include "support/TestTime.h"
 #include "support/Eventually.h"
+#include "support/FileSizeLimit.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
 #include "../store/MailRootFixture.h"
@@ -388,6 +389,54 @@ TEST(TreePane, RemoveFolderOnlyOnYesAndMovesItsMessages)
     QFile deleted(GetFolderFilePath(NodeDeleted));
     ASSERT_TRUE(deleted.open(QIODevice::ReadOnly));
     EXPECT_TRUE(deleted.readAll().contains("Subject: Bleibt erhalten\r\n"));
+}
+
+// "gelöschte Mails" cannot take all of a removed folder's messages (a file-size limit as a full disk):
+// the folder stays with every message, the person is told which folder, and the trash holds only
+// whole records.
+TEST(TreePane, RemoveFolderThatDoesNotFitIntoTheTrashKeepsIt)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *folder = userFolder(QStringLiteral("Voll"));
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_GE(AddMailToOrdner(OrdnerDataOf(folder),
+                                  message("a@example.org", "Gro\xc3\x9f" "e Nachricht " + QByteArray::number(i), 1, i)
+                                      + QByteArray(8 * 1024, 'x') + "\r\n",
+                                  QStringLiteral("K"), 0, nullptr, 1),
+                  0);
+    const QString file = GetFolderFilePath(folder);
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray before = source.readAll();
+    source.close();
+    ASSERT_TRUE(t.pane()->selectNode(folder));
+    t.answer = mrYes;
+    bool removed = true;
+    {
+        FileSizeLimit limit(20 * 1024);
+        ASSERT_TRUE(limit.active());
+        removed = t.pane()->RemoveArchiveFolder();
+    }
+    EXPECT_FALSE(removed);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(source.readAll(), before) << "the folder file changed";
+    EXPECT_EQ(NodeAblage->count(), 1);
+    ASSERT_EQ(t.questions.size(), 2);
+    EXPECT_TRUE(t.questions.last().contains(QStringLiteral("\"Voll\""))) << t.questions.last().toStdString();
+    // What reached the trash is whole: its records follow one another to the file's end.
+    QFile trash(GetFolderFilePath(NodeDeleted));
+    ASSERT_TRUE(trash.open(QIODevice::ReadOnly));
+    const QByteArray bytes = trash.readAll();
+    qint64 pos = 0;
+    int whole = 0;
+    while (pos + 60 <= bytes.size() && bytes.mid(pos + 5, 15) == "\r\nBrisel----<\r\n") {
+        pos += 60 + qFromLittleEndian<qint32>(bytes.constData() + pos + 1);
+        ++whole;
+    }
+    EXPECT_EQ(pos, bytes.size()) << "a torn record at the end of the trash";
+    EXPECT_LT(whole, 5);
 }
 
 TEST(MessageList, FiltersSortKindsAndGroups)

@@ -3,6 +3,7 @@
 // unread leave the other flags alone, the expunge removes exactly our messages, and a large message
 // is streamed to the folder file.
 #include "support/TestTime.h"
+#include "support/FileSizeLimit.h"
 #include "ImapEngineFixture.h"
 
 #include "core/ServiceHook.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QtEndian>
 #include <iostream>
 
 using Platform::WM_IMAPCOMMAND;
@@ -596,4 +598,85 @@ print(len(ids), sum(ids.values()), torn, ' '.join(sorted(k for k, v in ids.items
     });
     EXPECT_EQ(shown, messages);
     EXPECT_EQ(uids.size(), messages);
+}
+
+// Caching a mailbox's bodies while the disk fills (a file-size limit as a full disk): every body the
+// index names is whole where it says, the folder file ends with a whole record, and the next run with
+// room stores the rest, each message once.
+TEST_F(ImapSyncTest, BodiesCachedOnAFillingDiskAreWholeAndNeverTwice)
+{
+    SERVERS_OR_SKIP();
+    QList<QByteArray> sent;
+    for (int i = 1; i <= 10; ++i) {
+        sent << mail(i, QByteArray(10 * 1024, char('a' + i)) + "\r\n");
+        ASSERT_TRUE(TestServers::putMessage(user, sent.last()));
+    }
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"), 0);
+    ASSERT_TRUE(sync(inbox)); // the headers
+    OrdnerDataOf(inbox)->SyncStatus = 1;
+    const QString path = GetFolderFilePath(OrdnerDataOf(inbox));
+    const qint64 start = QFileInfo(path).size();
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    // The records of the folder file, walked by hand: positions, or -1 at a torn or foreign byte.
+    auto walk = [&] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QList<qint64> positions;
+        qint64 pos = 0;
+        while (pos < bytes.size()) {
+            const qint64 n = pos + 60 <= bytes.size() ? qFromLittleEndian<qint32>(bytes.constData() + pos + 1) : -1;
+            if (n < 0 || pos + 60 + n > bytes.size() || bytes.mid(pos + 5, 15) != "\r\nBrisel----<\r\n"
+                || bytes.mid(pos + 45 + n, 15) != "\r\nBrisel---->\r\n") {
+                positions << -1;
+                break;
+            }
+            positions << pos;
+            pos += 60 + n;
+        }
+        return positions;
+    };
+    // The server numbers the messages in its own order: each record is matched to what was sent by its
+    // subject.
+    auto cachedWhole = [&](int uid) {
+        const TMIdx *e = index->FindEntryByUid(QString::number(uid));
+        if (!e || e->Position < 0)
+            return false;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto rec = ReadMailRecord(f, e->Position, true);
+        EXPECT_TRUE(rec) << "UID " << uid;
+        if (!rec)
+            return true;
+        const qsizetype at = rec->text.indexOf("Subject: Nachricht ");
+        const int n = at < 0 ? 0 : rec->text.mid(at + 19, rec->text.indexOf('\r', at) - at - 19).toInt();
+        EXPECT_TRUE(n >= 1 && n <= 10) << "UID " << uid;
+        const QByteArray m = sent.value(n - 1);
+        const qsizetype end = m.indexOf("\r\n\r\n") + 2;
+        EXPECT_TRUE(!m.isEmpty() && rec->text.startsWith(m.left(end)) && rec->text.endsWith(m.mid(end))) << "UID " << uid;
+        return true;
+    };
+
+    bool synced = false;
+    {
+        FileSizeLimit limit(start + 55 * 1024);
+        ASSERT_TRUE(limit.active());
+        synced = sync(inbox);
+    }
+    ASSERT_TRUE(synced);
+    int cached = 0;
+    for (int i = 1; i <= 10; ++i)
+        cached += cachedWhole(i);
+    EXPECT_GT(cached, 0);
+    EXPECT_LT(cached, 10);
+    QList<qint64> records = walk();
+    EXPECT_FALSE(records.contains(-1)) << "a torn record at the end of the folder file";
+    EXPECT_EQ(records.size(), cached) << "whole records the index does not name";
+
+    ASSERT_TRUE(sync(inbox));
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_TRUE(cachedWhole(i)) << "UID " << i << " not cached";
+    records = walk();
+    EXPECT_FALSE(records.contains(-1));
+    EXPECT_EQ(records.size(), 10) << "a message stored twice";
 }

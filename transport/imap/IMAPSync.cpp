@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -328,6 +329,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
         struct Stored { QString uid; qint32 position; qint32 size; int status; };
         std::vector<Stored> stored;
         bool fileOk = true;
+        bool failed = false;
         {
             OrdnerLock lock(data);
             std::unique_ptr<QFile> file = OpenOrdnerFileForAppend(path);
@@ -335,7 +337,8 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                 m_writeFailed = true;
                 return false;
             }
-            qint64 next = file->size();    // where the next record goes
+            const qint64 batchStart = file->size();
+            qint64 next = batchStart;      // where the next record goes
             qint64 written = next;         // up to here handed to the disk's writeback
             const bool ok = Client->UIDFetch(imapSequenceSet(batch), "UID FLAGS BODY.PEEK[]", [&](TImapFetch &f) {
                 TImapToken *body = f.item("BODY[]");
@@ -368,17 +371,21 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                 body->text.clear(); // one message in memory at a time
                 stored.push_back({QString::fromLatin1(uid), qint32(position), size, status});
             });
-            // Nothing counts as stored before it is on the disk.
-            if (!syncFd(*file))
+            // Nothing counts as stored before it is on the disk. A failed write has cut its own record off;
+            // the whole ones before it count once the barrier has them, else the batch's records go again.
+            if (!syncFd(*file)) {
                 fileOk = false;
+                if (::ftruncate(file->handle(), batchStart) == 0)
+                    stored.clear();
+            }
             if (!fileOk)
                 m_writeFailed = true;
             if (!IMAPCheck(Client, ok) || !fileOk)
-                return false;
+                failed = true;
         }
         for (const Stored &s : stored)
             m_stored << s.uid.toUInt();
-        const bool last = start + kBodyBatch >= uids.size();
+        const bool last = failed || start + kBodyBatch >= uids.size();
         synchronize([&] {
                 if (TMailIndex *index = MailIndexOf(data)) {
                     for (const Stored &s : stored)
@@ -389,6 +396,8 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                     }
                 }
             });
+        if (failed)
+            return false;
     }
     return true;
 }
