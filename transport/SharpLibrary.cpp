@@ -200,12 +200,17 @@ QString SMIMECertDecrypt(const QString &p7mFile)
     return result;
 }
 
-bool SMIMEChangeKeySecret(const QString &oldSecret, const QString &newSecret)
+bool SMIMEStageKeySecret(const QString &oldSecret, const QString &newSecret)
 {
     int result = -1;
-    withExport<int (*)(WStr, WStr)>(vist(), "CertChangeSecret",
+    withExport<int (*)(WStr, WStr)>(vist(), "CertStageSecret",
                                     [&](auto fn) { result = fn(wide(oldSecret), wide(newSecret)); });
     return result != 0;
+}
+
+void SMIMESettleKeySecret(const QString &currentSecret)
+{
+    withExport<void (*)(WStr)>(vist(), "CertSettleSecret", [&](auto fn) { fn(wide(currentSecret)); });
 }
 
 QString GetNetVersions()
