@@ -156,6 +156,14 @@ QString SMIMEImportCertificate(const QString &certificateFile, const QString &pa
     return result;
 }
 
+QString SMIMECertFileAddress(const QString &certificateFile, const QString &password)
+{
+    QString result;
+    withExport<WStr (*)(WStr, WStr)>(vist(), "CertFileAddress",
+                                     [&](auto fn) { result = copyText(fn(wide(certificateFile), wide(password))); });
+    return result;
+}
+
 bool SMIMEIsCertificate(const QString &address)
 {
     int result = 0;

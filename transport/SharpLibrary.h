@@ -16,6 +16,9 @@ void SharpSentOutBox(const QString &connectionFile, const QString &messageFile);
 int SharpLocalToOtherAccount9(const QString &connectionFile, const QString &mailboxFile);
 QString SharpImapCopyOrMoveMessage9(const QString &connectionFile, const QString &mailboxFile);
 QString SMIMEImportCertificate(const QString &certificateFile, const QString &password, const QString &errorText);
+// The address a certificate file (PKCS#12, with its password) is made out for, nothing imported; empty when
+// it does not open (or without the library).
+QString SMIMECertFileAddress(const QString &certificateFile, const QString &password);
 bool SMIMEIsCertificate(const QString &address);
 bool SMIMEDisplayCertificate(const QString &address);
 bool SMIMECertVerify(const QString &address, bool flag);

@@ -434,6 +434,25 @@ QByteArray writeSmime(CMS_ContentInfo *cms, BIO *data, int flags)
 
 } // namespace
 
+QString ownFileAddress(const QString &file, const QString &password)
+{
+    const QByteArray data = readFile(file);
+    BioPtr bio = memBio(data);
+    P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
+    STACK_OF(X509) *chain = nullptr;
+    QString address;
+    if (p12 && PKCS12_parse(p12.get(), password.toUtf8().constData(), &key, &cert, &chain) && key && cert)
+        address = emailOf(cert);
+    ERR_clear_error();
+    EVP_PKEY_free(key);
+    X509_free(cert);
+    if (chain)
+        freeX509Stack(chain);
+    return address;
+}
+
 QString importOwn(const QString &file, const QString &password, QString &error)
 {
     const QByteArray data = readFile(file);
@@ -740,6 +759,17 @@ TOLVAR_EXPORT const char16_t *ImportCertificate9(const char16_t *file, const cha
         if (address.isEmpty())
             Vist::showMessage(Vist::text(errorText) + QStringLiteral("\n") + error, true);
         return Vist::result(address);
+    } catch (...) {
+        return Vist::result(QString());
+    }
+}
+
+// The address a PKCS#12 file is made out for, without importing it; empty when it does not open.
+TOLVAR_EXPORT const char16_t *CertFileAddress(const char16_t *file, const char16_t *password)
+{
+    try {
+        Vist::prepare();
+        return Vist::result(Smime::ownFileAddress(Vist::text(file), Vist::text(password)));
     } catch (...) {
         return Vist::result(QString());
     }

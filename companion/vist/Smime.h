@@ -12,6 +12,9 @@ namespace Smime {
 // The address a certificate file is made out for after importing it; empty on failure (error says why).
 // A different key it replaces for that address is kept for the mail encrypted to it.
 QString importOwn(const QString &file, const QString &password, QString &error);
+// The address the certificate of a PKCS#12 file is made out for, nothing imported; empty when it does not
+// open with the password.
+QString ownFileAddress(const QString &file, const QString &password);
 // Refused for an address with an own key: it keeps its own certificate.
 QString importPublic(const QString &file, QString &error);
 // Writes every private key under the new secret (empty: the store's own random key) beside its file,
