@@ -27,7 +27,8 @@ QStringList BlacklistZonesFromIni(const QString &iniPath)
     QStringList zones;
     if (!QFileInfo::exists(iniPath))
         return zones;
-    Platform::IniFile ini(iniPath);
+    // A file of the installation: only a regular one of a sensible size.
+    Platform::IniFile ini(iniPath, 1024 * 1024);
     for (const QString &section : ini.readSections()) {
         const QString zone = ini.readString(section, QStringLiteral("dnsbl")).trimmed();
         if (!zone.isEmpty())
