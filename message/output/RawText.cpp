@@ -109,7 +109,8 @@ void TTextDownload::start(const QUrl &url, const QString &user, const QString &p
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (m_body.size() > m_maxBytes)
             end(false, QStringLiteral("Der Text ist zu groß."));
-        else if (m_reply->error() != QNetworkReply::NoError || status >= 400 || m_body.isEmpty())
+        // A redirect that was not followed (a request with credentials follows none) is no text either.
+        else if (m_reply->error() != QNetworkReply::NoError || status >= 300 || m_body.isEmpty())
             end(false, QStringLiteral("Der Text konnte nicht geladen werden."));
         else
             end(true, {});
