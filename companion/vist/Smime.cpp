@@ -489,6 +489,9 @@ QString importOwn(const QString &file, const QString &password, QString &error)
     // A key this one replaces stays (as it is protected) for the mail encrypted to it; the same key
     // imported again is only renewed.
     const QString path = ownPath(address);
+    // A change of the master password cut short leaves the key's form in force beside it: settled first,
+    // so that the key kept below is the one that opens.
+    settleKeyFile(path, secret());
     const QByteArray current = readFile(path);
     if (!current.isEmpty()) {
         Own was;
