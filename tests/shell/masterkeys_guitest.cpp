@@ -75,8 +75,8 @@ protected:
     QTemporaryDir pki;
 };
 
-// Runs the step in a forked child that is killed with SIGKILL just before its n-th call that renames or
-// removes a file (counted by tracing its system calls). False when the step ended before that call.
+// Runs the step in a forked child that is killed with SIGKILL just before its n-th call that puts a file in
+// place or removes one (counted by tracing its system calls). False when the step ended before that call.
 bool killedBeforeFileCall(const std::function<void()> &step, int n)
 {
     const pid_t pid = ::fork();
@@ -107,8 +107,9 @@ bool killedBeforeFileCall(const std::function<void()> &step, int n)
             user_regs_struct regs{};
             ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
             const long call = long(regs.orig_rax);
-            if ((call == SYS_rename || call == SYS_renameat || call == SYS_renameat2 || call == SYS_unlink
-                 || call == SYS_unlinkat)
+            // A file comes into place by rename, or by link from an unnamed temporary file (QSaveFile).
+            if ((call == SYS_rename || call == SYS_renameat || call == SYS_renameat2 || call == SYS_link
+                 || call == SYS_linkat || call == SYS_unlink || call == SYS_unlinkat)
                 && ++seen == n) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
@@ -259,7 +260,8 @@ TEST_F(MasterKeys, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
             ASSERT_TRUE(SetAccountsPassword(QString::fromLatin1(change.next)));
             EXPECT_TRUE(keysOpen()) << "after the next change from " << inForce.toStdString();
         }
-        EXPECT_GT(n, 4); // the change has several steps, each was cut
+        // Each step was cut: at least three keys written beside, the accounts file, three keys settled.
+        EXPECT_GE(n - 1, 7);
         // Not cut: the change is done.
         ASSERT_TRUE(copyFolder(snapshot, users));
         MasterPassword = before;
