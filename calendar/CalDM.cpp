@@ -7,6 +7,7 @@
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,18 +115,40 @@ const DefaultCategory DefaultCategories[] = {
     {"Ereignis", "Event", 0xFFFFE0},       {"Reise", "Tour", 0xEE8262},
 };
 
-QStringList readLines(const QString &path, bool *exists)
+// Holiday.txt of the installation holds a few dozen kilobytes: it is read only as a regular file of at
+// most this size (a FIFO would block the calendar, a huge file slow every month shown).
+constexpr qint64 kMaxHolidayFile = 1024 * 1024;
+
+// The lines of Holiday.txt; false (with the person told why) when it is missing or cannot be read.
+bool readHolidayLines(QStringList &lines)
 {
-    QFile f(path);
-    *exists = f.open(QIODevice::ReadOnly);
-    if (!*exists)
-        return {};
-    return QString::fromUtf8(f.read(4 * 1024 * 1024)).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QString path = GetHolidayFile();
+    if (!QFileInfo::exists(path)) {
+        Services().messageBox(QStringLiteral("Datei %1 fehlt.").arg(QStringLiteral("Holiday.txt")), MsgKind::Warning, mbOK);
+        return false;
+    }
+    QByteArray bytes;
+    if (!Platform::readSmallFile(path, kMaxHolidayFile, bytes)) {
+        Services().messageBox(QStringLiteral("Die Datei %1 kann nicht gelesen werden: Sie ist keine gewöhnliche Datei oder "
+                                             "größer als 1 MB. Die Feiertage bleiben, wie sie waren.")
+                                  .arg(QDir::toNativeSeparators(path)),
+                              MsgKind::Warning, mbOK);
+        return false;
+    }
+    lines = QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    return true;
 }
 
-void warnHolidayFileMissing()
+QStringList regionsOf(const QStringList &lines)
 {
-    Services().messageBox(QStringLiteral("Datei %1 fehlt.").arg(QStringLiteral("Holiday.txt")), MsgKind::Warning, mbOK);
+    QStringList regions;
+    for (const QString &line : lines) {
+        if (!line.startsWith(u'['))
+            continue;
+        const qsizetype close = line.indexOf(u']');
+        regions.append(line.mid(1, close > 0 ? close - 1 : -1));
+    }
+    return regions;
 }
 
 } // namespace
@@ -446,36 +469,25 @@ void TCalDM::LoadCategories()
 void TCalDM::LoadHolidayRegions()
 {
     // Reading the regions changes no data: Modified stays as it is.
-    bool exists = false;
-    const QStringList lines = readLines(GetHolidayFile(), &exists);
-    if (!exists) {
-        warnHolidayFileMissing();
-        return;
-    }
-    HolidayRegions.clear();
-    for (const QString &line : lines) {
-        if (!line.startsWith(u'['))
-            continue;
-        const qsizetype close = line.indexOf(u']');
-        HolidayRegions.append(line.mid(1, close > 0 ? close - 1 : -1));
-    }
+    QStringList lines;
+    if (readHolidayLines(lines))
+        HolidayRegions = regionsOf(lines);
 }
 
 void TCalDM::LoadHolidays()
 {
-    HolidayLines.clear();
-    if (StatesCal.Holiday.isEmpty())
+    if (StatesCal.Holiday.isEmpty()) {
+        HolidayLines.clear();
         return;
-    LoadHolidayRegions();
+    }
+    QStringList lines;
+    if (!readHolidayLines(lines))
+        return;
+    HolidayRegions = regionsOf(lines);
+    HolidayLines.clear();
     for (const QString &name : StatesCal.Holiday.split(u',')) {
         if (!HolidayRegions.contains(name, Qt::CaseInsensitive))
             continue;
-        bool exists = false;
-        const QStringList lines = readLines(GetHolidayFile(), &exists);
-        if (!exists) {
-            warnHolidayFileMissing();
-            return;
-        }
         const QString marker = u'[' + name + u']';
         bool inRegion = false;
         for (const QString &line : lines) {
@@ -493,19 +505,25 @@ void TCalDM::LoadHolidays()
 
 QString TCalDM::HolidayName(const QDate &date) const
 {
-    for (const QString &line : HolidayLines) {
-        const qsizetype comma = line.indexOf(u',');
-        if (comma < 0)
-            continue;
-        const QStringList parts = line.mid(comma + 1).trimmed().split(u'/');
-        if (parts.size() != 3)
-            continue; // a date that is not three numbers names no day
-        bool y = false, m = false, d = false;
-        const int year = parts[0].trimmed().toInt(&y), month = parts[1].trimmed().toInt(&m), day = parts[2].trimmed().toInt(&d);
-        if (y && m && d && year == date.year() && month == date.month() && day == date.day())
-            return line.left(comma);
+    // Asked for every day shown: the lines are read into a table once. The table keeps a copy of the
+    // list it was made from, so any change of HolidayLines gives the list new data and a new table.
+    if (m_holidaysOf.constData() != HolidayLines.constData() || m_holidaysOf.size() != HolidayLines.size()) {
+        m_holidaysOf = HolidayLines;
+        m_holidayByDate.clear();
+        for (const QString &line : HolidayLines) {
+            const qsizetype comma = line.indexOf(u',');
+            if (comma < 0)
+                continue;
+            const QStringList parts = line.mid(comma + 1).trimmed().split(u'/');
+            if (parts.size() != 3)
+                continue; // a date that is not three numbers names no day
+            bool y = false, m = false, d = false;
+            const QDate day(parts[0].trimmed().toInt(&y), parts[1].trimmed().toInt(&m), parts[2].trimmed().toInt(&d));
+            if (y && m && d && day.isValid() && !m_holidayByDate.contains(day))
+                m_holidayByDate.insert(day, line.left(comma)); // the first line for a day names it
+        }
     }
-    return {};
+    return m_holidayByDate.value(date);
 }
 
 int TCalDM::FindAppointment(const QString &key) const

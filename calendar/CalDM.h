@@ -9,6 +9,7 @@
 #include "platform/DataPacketTable.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -157,6 +158,8 @@ private:
     bool closeSet(Platform::DataPacketTable &set, bool &open, const QString &file);
 
     bool m_plannerOpen = false;
+    mutable QStringList m_holidaysOf;             // the HolidayLines the table below was made from
+    mutable QHash<QDate, QString> m_holidayByDate;
     bool m_toDoOpen = false;
 };
 extern TCalDM *CalDM;

@@ -613,7 +613,23 @@ bool ImportAccountXML(const QString &filePath, const std::function<QString(const
     if (!nameAttribute)
         nameAttribute = added.prepend_attribute("AccountName");
     nameAttribute.set_value(utf8(name).c_str());
-    return writeAccounts(doc);
+    // Trust in a server certificate is given in the account window after its fingerprint was shown,
+    // never by a file: what the file trusts is dropped.
+    bool trustDropped = false;
+    while (pugi::xml_attribute trusted = added.attribute("TrustedCertificates")) {
+        trustDropped = trustDropped || !qs(trusted.value()).trimmed().isEmpty();
+        added.remove_attribute(trusted);
+    }
+    if (!writeAccounts(doc))
+        return false;
+    if (trustDropped)
+        Services().messageBox(
+            QStringLiteral("Die importierte Datei vertraut für das Konto \"%1\" Serverzertifikaten, die nicht geprüft werden "
+                           "können. Dieses Vertrauen wird nicht übernommen: Einem solchen Zertifikat vertrauen Sie in den "
+                           "Kontoeinstellungen, nachdem sein Fingerabdruck angezeigt wurde.")
+                .arg(name),
+            MsgKind::Information, mbOK);
+    return true;
 }
 
 namespace {

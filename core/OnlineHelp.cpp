@@ -11,6 +11,10 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace {
+constexpr qint64 kMaxHelpIni = 1024 * 1024;
+}
+
 QString HelpBaseAddress()
 {
     return QStringLiteral("https://www.tolvar.de/hilfe/");
@@ -26,7 +30,8 @@ QString HelpTopicAddress(int context)
     const QString file = folder + QStringLiteral("help/help9.ini");
     if (!QFileInfo::exists(file))
         return HelpBaseAddress();
-    const Platform::IniFile ini(file);
+    // A file of the installation: only a regular one of a sensible size (a FIFO would block the program).
+    const Platform::IniFile ini(file, kMaxHelpIni);
     return HelpBaseAddress() + ini.readString(QStringLiteral("HelpContext"), QString::number(context)).trimmed();
 }
 

@@ -3,6 +3,7 @@
 #include "core/UnitMainIni.h"
 
 #include "platform/IniFile.h"
+#include "platform/SmallFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,9 +26,11 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTranslator>
+#include <QtEndian>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -54,11 +57,40 @@ QMutex g_ignoreMutex;
 std::vector<Ignore> g_ignores;
 
 QString g_catalogueFolder;
+// The catalogue in force: Qt reads it in place, so the bytes live as long as its translator.
+QByteArray g_catalogueBytes;
+
+constexpr qint64 kMaxCatalogue = 32 * 1024 * 1024;
+
+// A catalogue's or pattern list's bytes from the installation: only a regular file of bounded size
+// (the program's resources are its own).
+bool readInstalledFile(const QString &path, qint64 maxBytes, QByteArray &bytes)
+{
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > maxBytes)
+            return false;
+        bytes = f.readAll();
+        return true;
+    }
+    return Platform::readSmallFile(path, maxBytes, bytes);
+}
+
+// Qt's reader trusts the offsets inside a catalogue: a damaged one is refused before it is loaded. The
+// translator reads the bytes in place; the caller keeps them as long as the translator.
+bool loadSoundCatalogue(QTranslator &translator, const QString &path, QByteArray &bytes)
+{
+    return readInstalledFile(path, kMaxCatalogue, bytes) && CatalogueIsSound(bytes)
+        && translator.load(reinterpret_cast<const uchar *>(bytes.constData()), int(bytes.size()),
+                           QFileInfo(path).absolutePath());
+}
+
 std::unique_ptr<QTranslator> g_translator;
 // Whether the English catalogue is loaded, for texts shown from worker threads (message boxes).
 std::atomic<bool> g_english{false};
 // Qt's own catalogues (file, print and colour dialogs, the browser's menus): German whatever the system
 // locale is, since the program's own texts are German at the source.
+std::vector<QByteArray> g_qtCatalogueBytes; // read in place by the translators below: freed after them
 std::vector<std::unique_ptr<QTranslator>> g_qtTranslators;
 
 void applyQtLanguage(bool english)
@@ -69,14 +101,17 @@ void applyQtLanguage(bool english)
     for (const auto &translator : g_qtTranslators)
         QCoreApplication::removeTranslator(translator.get());
     g_qtTranslators.clear();
+    g_qtCatalogueBytes.clear();
     if (english || !QCoreApplication::instance())
         return;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char *name : {"qtbase_de", "qtmultimedia_de", "qtwebengine_de"}) {
         auto translator = std::make_unique<QTranslator>();
-        if (translator->load(QString::fromLatin1(name), folder)) {
+        QByteArray bytes;
+        if (loadSoundCatalogue(*translator, folder + u'/' + QLatin1String(name) + QStringLiteral(".qm"), bytes)) {
             QCoreApplication::installTranslator(translator.get());
             g_qtTranslators.push_back(std::move(translator));
+            g_qtCatalogueBytes.push_back(bytes);
         }
     }
 }
@@ -207,10 +242,10 @@ void loadPatterns(const QString &file)
     QMutexLocker lock(&g_shownMutex);
     g_patterns.clear();
     g_shownCache.clear();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readInstalledFile(file, 8 * 1024 * 1024, bytes))
         return;
-    const QJsonArray list = QJsonDocument::fromJson(f.readAll()).array();
+    const QJsonArray list = QJsonDocument::fromJson(bytes).array();
     for (const QJsonValue &value : list) {
         const QString source = value.toString();
         Pattern p;
@@ -499,8 +534,10 @@ void ApplyLanguage(qint32 index)
     const QStringList folders = {g_catalogueFolder, GetProgramFolder() + QStringLiteral("translations"),
                                  QStringLiteral(":/translations")};
     for (const QString &folder : folders) {
-        if (!folder.isEmpty() && translator->load(QStringLiteral("tolvar_en"), folder)) {
+        QByteArray bytes;
+        if (!folder.isEmpty() && loadSoundCatalogue(*translator, folder + QStringLiteral("/tolvar_en.qm"), bytes)) {
             QCoreApplication::installTranslator(translator.get());
+            g_catalogueBytes = bytes; // before the old translator goes: it read the old bytes in place
             g_translator = std::move(translator);
             g_english = true;
             loadPatterns(folder + QStringLiteral("/tolvar_en.patterns.json"));
@@ -555,4 +592,103 @@ void RegisterTranslationIgnores()
     AddTranslationIgnore("QComboBox", "currentText");
     // Class names, field names and the like of data objects are names, not texts.
     AddTranslationIgnore("QAbstractItemModel");
+}
+
+bool CatalogueIsSound(const QByteArray &bytes)
+{
+    static const uchar magic[16] = {0x3c, 0xb8, 0x64, 0x18, 0xca, 0xef, 0x9c, 0x95,
+                                    0xcd, 0x21, 0x1c, 0xbf, 0x60, 0xa1, 0xbd, 0xdd};
+    if (bytes.size() < 16 || bytes.size() > kMaxCatalogue || memcmp(bytes.constData(), magic, 16) != 0)
+        return false;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    auto read32 = [&](qint64 at) { return qFromBigEndian<quint32>(data + at); };
+    auto read16 = [&](qint64 at) { return qFromBigEndian<quint16>(data + at); };
+    // The blocks, read as Qt reads them: a tag byte and a 32-bit length.
+    qint64 hashes = -1, hashesLength = 0, messages = -1, messagesLength = 0, contexts = -1, contextsLength = 0;
+    for (qint64 at = 16; at < size - 4;) {
+        const uchar tag = data[at];
+        const quint32 length = read32(at + 1);
+        at += 5;
+        if (!tag || !length)
+            break;
+        if (quint64(length) > quint64(size - at))
+            return false;
+        if (tag == 0x42) {
+            hashes = at;
+            hashesLength = length;
+        } else if (tag == 0x69) {
+            messages = at;
+            messagesLength = length;
+        } else if (tag == 0x2f) {
+            contexts = at;
+            contextsLength = length;
+        } else if (tag == 0x96) {
+            return false; // a catalogue of ours depends on no other
+        }
+        at += length;
+    }
+    if (hashes < 0 || messages < 0 || hashesLength % 8 != 0)
+        return false;
+    const qint64 messagesEnd = messages + messagesLength;
+    // Every message a hash points at lies whole inside the message block.
+    for (qint64 entry = hashes; entry < hashes + hashesLength; entry += 8) {
+        qint64 at = messages + read32(entry + 4);
+        for (bool end = false; !end;) {
+            if (at >= messagesEnd)
+                return false;
+            switch (data[at++]) {
+            case 1: // end
+                end = true;
+                break;
+            case 3:   // translation: UTF-16 bytes (Qt gives up at an odd length)
+            case 6:   // source text
+            case 7:   // context
+            case 8: { // comment
+                const uchar tag = data[at - 1];
+                if (at + 4 > messagesEnd)
+                    return false;
+                const quint32 length = read32(at);
+                at += 4;
+                if (tag == 3 && length % 2 != 0) {
+                    end = true;
+                    break;
+                }
+                if (quint64(length) + (tag == 8 ? 1 : 0) > quint64(messagesEnd - at))
+                    return false;
+                at += length;
+                break;
+            }
+            case 5: // obsolete: four bytes
+                at += 4;
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    // The context table: its size, its slots and the lists they point at.
+    if (contexts >= 0) {
+        if (contextsLength < 2)
+            return false;
+        const qint64 slotCount = read16(contexts);
+        const qint64 listBase = contexts + 2 + 2 * slotCount;
+        const qint64 contextsEnd = contexts + contextsLength;
+        if (slotCount == 0 || listBase > contextsEnd)
+            return false;
+        for (qint64 slot = 0; slot < slotCount; ++slot) {
+            const qint64 offset = read16(contexts + 2 + 2 * slot);
+            if (!offset)
+                continue;
+            for (qint64 at = listBase + 2 * offset;;) {
+                if (at >= contextsEnd)
+                    return false;
+                const qint64 length = data[at++];
+                if (!length)
+                    break;
+                at += length;
+            }
+        }
+    }
+    return true;
 }

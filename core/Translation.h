@@ -2,6 +2,7 @@
 // Resource texts and the interface language. Every text is German at its source; a message catalogue
 // (Qt's translator, looked up by the German text) switches them to English. A resource text marks a
 // line break with the two characters backslash and n, which ResText turns into CR LF before it is shown.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -63,3 +64,6 @@ bool IsTranslationIgnored(const QObject *object, const char *property);
 // Where ApplyLanguage(1) looks for the catalogue "tolvar_en.qm" (default: the program folder's
 // "translations" folder and the resources).
 void SetCatalogueFolder(const QString &folder);
+// Whether the bytes are a catalogue whose blocks, messages and context table lie whole inside it (Qt's
+// reader trusts them and reads past the end of a damaged one); only such a catalogue is loaded.
+bool CatalogueIsSound(const QByteArray &bytes);

@@ -149,7 +149,7 @@ QString GetSharedFileName(const QString &fileName, bool copy)
     if (copy && IsVistaOrLater() && !isBelowProgramFiles(folder)) {
         const QString old = GetProgramFolder() + fileName;
         const QString target = GetDataFolder(QStringLiteral("Tolvar"), true) + fileName;
-        if (QFileInfo::exists(old) && !QFileInfo::exists(target))
+        if (QFileInfo(old).isFile() && !QFileInfo::exists(target))
             QFile::copy(old, target);
     }
     return folder + fileName;

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/SaveFile.h"
+#include "platform/SmallFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,11 @@ IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
     load();
 }
 
+IniFile::IniFile(const QString &fileName, qint64 maxBytes) : m_fileName(fileName), m_maxBytes(maxBytes)
+{
+    load();
+}
+
 IniFile::~IniFile()
 {
     try {
@@ -54,10 +60,16 @@ void IniFile::load()
     m_encoding = Encoding::Ansi;
     m_dirty = false;
 
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (m_maxBytes > 0) {
+        if (!readSmallFile(m_fileName, m_maxBytes, bytes))
+            return;
+    } else {
+        QFile f(m_fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        bytes = f.readAll();
+    }
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16Bom;

@@ -17,6 +17,9 @@ class IniFile
 {
 public:
     explicit IniFile(const QString &fileName);
+    // A file of the installation or the system: read only when it is a regular file of at most maxBytes
+    // (a FIFO or a device would block or never end); otherwise it reads as empty.
+    IniFile(const QString &fileName, qint64 maxBytes);
     ~IniFile(); // writes pending changes; never throws
     IniFile(const IniFile &) = delete;
     IniFile &operator=(const IniFile &) = delete;
@@ -78,6 +81,7 @@ private:
     QString rawValue(const QString &section, const QString &key, bool *found) const;
 
     QString m_fileName;
+    qint64 m_maxBytes = 0; // 0: no bound (the program's own files)
     std::vector<Section> m_sections; // m_sections[0] holds lines before the first section header
     enum class Encoding { Ansi, Utf8Bom, Utf16Bom } m_encoding = Encoding::Ansi;
     bool m_dirty = false;

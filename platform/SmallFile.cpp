@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +20,16 @@ bool readSmallFile(const QString &path, qint64 maxBytes, QByteArray &bytes)
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
     if (ok) {
-        // A file that grows while it is read is still cut at the limit.
-        bytes.resize(qsizetype(maxBytes) + 1);
+        // Room for what the file holds now and one byte more; a file that grows while it is read gets
+        // more room, but is still cut at the limit.
+        bytes.resize(qsizetype(st.st_size) + 1);
         qsizetype got = 0;
-        while (got < bytes.size()) {
+        for (;;) {
+            if (got == bytes.size()) {
+                if (bytes.size() > maxBytes)
+                    break;
+                bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(bytes.size()) * 2)));
+            }
             const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
             if (n < 0) {
                 ok = false;

@@ -277,11 +277,27 @@ bool TIdPOP4::ReadMultiLineReply(QByteArray &data)
 bool TIdPOP4::Capabilities(QList<QByteArray> &caps)
 {
     caps.clear();
-    QByteArray data;
-    if (!command("CAPA") || !readMultiLine(data))
+    if (!command("CAPA"))
         return false;
-    caps = rawLines(data);
-    return true;
+    // A list of capabilities, bounded like an SMTP server's EHLO reply: it is kept with the account.
+    qint64 bytes = 0;
+    QByteArray line;
+    for (;;) {
+        if (!readLine(line)) {
+            caps.clear();
+            return false;
+        }
+        if (line == ".")
+            return true;
+        if (line.startsWith('.'))
+            line.remove(0, 1);
+        bytes += line.size() + 1;
+        if (caps.size() >= Limits.MaxReplyLines || bytes > Limits.MaxReply) {
+            caps.clear();
+            return limitError(QStringLiteral("Die CAPA-Antwort des POP3-Servers %1 ist zu lang.").arg(Host));
+        }
+        caps.append(line);
+    }
 }
 
 bool TIdPOP4::DeleteMany(const QList<int> &numbers, bool pipelined, QList<int> &refused)

@@ -156,6 +156,14 @@ QString SMIMEImportCertificate(const QString &certificateFile, const QString &pa
     return result;
 }
 
+QString SMIMECertFileAddress(const QString &certificateFile, const QString &password)
+{
+    QString result;
+    withExport<WStr (*)(WStr, WStr)>(vist(), "CertFileAddress",
+                                     [&](auto fn) { result = copyText(fn(wide(certificateFile), wide(password))); });
+    return result;
+}
+
 bool SMIMEIsCertificate(const QString &address)
 {
     int result = 0;
@@ -200,12 +208,17 @@ QString SMIMECertDecrypt(const QString &p7mFile)
     return result;
 }
 
-bool SMIMEChangeKeySecret(const QString &oldSecret, const QString &newSecret)
+bool SMIMEStageKeySecret(const QString &oldSecret, const QString &newSecret)
 {
     int result = -1;
-    withExport<int (*)(WStr, WStr)>(vist(), "CertChangeSecret",
+    withExport<int (*)(WStr, WStr)>(vist(), "CertStageSecret",
                                     [&](auto fn) { result = fn(wide(oldSecret), wide(newSecret)); });
     return result != 0;
+}
+
+void SMIMESettleKeySecret(const QString &currentSecret)
+{
+    withExport<void (*)(WStr)>(vist(), "CertSettleSecret", [&](auto fn) { fn(wide(currentSecret)); });
 }
 
 QString GetNetVersions()

@@ -16,15 +16,21 @@ void SharpSentOutBox(const QString &connectionFile, const QString &messageFile);
 int SharpLocalToOtherAccount9(const QString &connectionFile, const QString &mailboxFile);
 QString SharpImapCopyOrMoveMessage9(const QString &connectionFile, const QString &mailboxFile);
 QString SMIMEImportCertificate(const QString &certificateFile, const QString &password, const QString &errorText);
+// The address a certificate file (PKCS#12, with its password) is made out for, nothing imported; empty when
+// it does not open (or without the library).
+QString SMIMECertFileAddress(const QString &certificateFile, const QString &password);
 bool SMIMEIsCertificate(const QString &address);
 bool SMIMEDisplayCertificate(const QString &address);
 bool SMIMECertVerify(const QString &address, bool flag);
 QString SMIMECertRawData(const QString &address);
 QString SMIMECertImportPublic(const QString &certificateFile, const QString &errorText);
 QString SMIMECertDecrypt(const QString &p7mFile);
-// Moves the private keys of the library's store from the old secret to the new one (empty: none); true
-// unless a usable key could not be moved (also true without the library: it keeps no key then).
-bool SMIMEChangeKeySecret(const QString &oldSecret, const QString &newSecret);
+// A change of the master password for the private keys of the library's store, in two steps: the keys
+// are written under the new secret (empty: none) beside their files (true unless a usable key could not
+// be; also true without the library: it keeps no key then); after the accounts file was written or not,
+// the secret in force settles which form stays. A kill between the steps loses no key.
+bool SMIMEStageKeySecret(const QString &oldSecret, const QString &newSecret);
+void SMIMESettleKeySecret(const QString &currentSecret);
 QString GetNetVersions();
 int SharpGeneratePdfFile(const QString &html, const QString &pdfFile);
 

@@ -183,9 +183,30 @@ void TfmCertImport::aImportExecute()
         return;
     const QString address = addressOf(m_account);
     const QString password = edPassword->text();
+    // A file made out for another address would replace that address's certificate: asked first, as the
+    // certificate page asks for the account's own address.
+    const QString inFile = SMIMECertFileAddress(edFile->text(), password);
+    if (!address.isEmpty() && !inFile.isEmpty() && inFile.compare(address, Qt::CaseInsensitive) != 0
+        && SMIMEIsCertificate(inFile)
+        && Services().messageBox(QStringLiteral("Das Zertifikat der Datei ist für %1 ausgestellt, nicht für %2. Für die "
+                                                "Mailaddresse %1 ist schon ein Zertifikat vorhanden; es würde ersetzt. "
+                                                "Wollen Sie das Zertifikat trotzdem importieren?")
+                                     .arg(inFile, address),
+                                 MsgKind::Confirmation, MsgButtons(mbYes | mbNo), 0, this)
+               != mrYes)
+        return;
     const QString result = SMIMEImportCertificate(edFile->text(), password, QStringLiteral("Kann Zertifikat nicht importieren"));
-    if (address.isEmpty() || result != address)
+    if (address.isEmpty() || result.isEmpty())
         return; // the library showed why
+    if (result.compare(address, Qt::CaseInsensitive) != 0) {
+        Services().messageBox(QStringLiteral("Das Zertifikat wurde für %1 importiert. Es gehört nicht zur Adresse %2 dieses "
+                                             "Kontos.")
+                                  .arg(result, address),
+                              MsgKind::Information, mbOK, 0, this);
+        return;
+    }
+    if (result != address)
+        return;
     edPassword->clear();
     Services().messageBox(QStringLiteral("Zertifikat für %1 erfolgreich importiert").arg(address), MsgKind::Information,
                           mbOK, 0, this);

@@ -2,6 +2,7 @@
 
 #include "VistHost.h"
 #include "core/GMimeInclude.h"
+#include "platform/Durability.h"
 #include "platform/NetStream.h"
 #include "platform/SaveFile.h"
 
@@ -20,6 +21,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -241,13 +243,45 @@ QByteArray storeKeyIfAny()
     return base.isEmpty() ? QByteArray() : readFile(QDir(base).filePath(QStringLiteral("store.key"))).trimmed();
 }
 
-// A key file opened with the current secret. A key still under the store's own key (kept from before
-// a master password was set) opens too and is moved under the current secret at once.
+// A change of the secret writes each key's new form beside it first; the accounts file written under the
+// new password commits the change, and whichever form opens under the secret of the moment is the key.
+QString stagedPath(const QString &path)
+{
+    return path + QStringLiteral(".new");
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    Platform::syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+// Settles one key file against the secret in use: a staged form that opens under it (a change that was
+// committed) replaces the file; any other staged form (a change never committed) goes.
+void settleKeyFile(const QString &path, const QByteArray &current)
+{
+    const QString staged = stagedPath(path);
+    if (!QFileInfo::exists(staged))
+        return;
+    Own own;
+    if (!openKeyFile(readFile(path), current, own) && openKeyFile(readFile(staged), current, own)
+        && renameOver(staged, path))
+        return;
+    QFile::remove(staged);
+}
+
+// A key file opened with the current secret; a staged form is read in its place when only that one opens
+// (nothing is renamed here: a change may be under way). A key still under the store's own key (kept from
+// before a master password was set) opens too and is moved under the current secret at once.
 bool loadKeyFile(const QString &path, Own &own)
 {
     const QByteArray data = readFile(path);
     const QByteArray current = secret();
     if (openKeyFile(data, current, own))
+        return true;
+    if (QFileInfo::exists(stagedPath(path)) && openKeyFile(readFile(stagedPath(path)), current, own))
         return true;
     const QByteArray storeKey = storeKeyIfAny();
     if (storeKey == current || !openKeyFile(data, storeKey, own))
@@ -400,6 +434,25 @@ QByteArray writeSmime(CMS_ContentInfo *cms, BIO *data, int flags)
 
 } // namespace
 
+QString ownFileAddress(const QString &file, const QString &password)
+{
+    const QByteArray data = readFile(file);
+    BioPtr bio = memBio(data);
+    P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
+    STACK_OF(X509) *chain = nullptr;
+    QString address;
+    if (p12 && PKCS12_parse(p12.get(), password.toUtf8().constData(), &key, &cert, &chain) && key && cert)
+        address = emailOf(cert);
+    ERR_clear_error();
+    EVP_PKEY_free(key);
+    X509_free(cert);
+    if (chain)
+        freeX509Stack(chain);
+    return address;
+}
+
 QString importOwn(const QString &file, const QString &password, QString &error)
 {
     const QByteArray data = readFile(file);
@@ -436,6 +489,9 @@ QString importOwn(const QString &file, const QString &password, QString &error)
     // A key this one replaces stays (as it is protected) for the mail encrypted to it; the same key
     // imported again is only renewed.
     const QString path = ownPath(address);
+    // A change of the master password cut short leaves the key's form in force beside it: settled first,
+    // so that the key kept below is the one that opens.
+    settleKeyFile(path, secret());
     const QByteArray current = readFile(path);
     if (!current.isEmpty()) {
         Own was;
@@ -482,7 +538,7 @@ QString importPublic(const QString &file, QString &error)
     return address;
 }
 
-bool changeSecret(const QString &oldSecret, const QString &newSecret)
+bool stageSecret(const QString &oldSecret, const QString &newSecret)
 {
     // A store without own keys stays as it is (nothing is made for it).
     const QString base = Vist::userFolder();
@@ -494,19 +550,44 @@ bool changeSecret(const QString &oldSecret, const QString &newSecret)
     const QByteArray storeKey = storeKeyIfAny();
     bool kept = true;
     for (const QString &path : keyFiles()) {
+        // What an earlier change left behind is settled under the secret that is still in force.
+        settleKeyFile(path, from);
         const QByteArray data = readFile(path);
         Own own;
         if (openKeyFile(data, to, own))
-            continue; // already moved (an earlier change that was cut short)
+            continue; // under the new secret already
         // Keys that open with neither secret were unusable before and stay as they are.
         if (!openKeyFile(data, from, own) && !openKeyFile(data, storeKey, own))
             continue;
         const QByteArray bytes = keyFileBytes(own, to);
-        if (bytes.isEmpty() || !writeOwnerOnly(path, bytes))
+        if (bytes.isEmpty() || !writeOwnerOnly(stagedPath(path), bytes))
             kept = false;
     }
     ERR_clear_error();
+    if (!kept)
+        settleSecret(oldSecret);
     return kept;
+}
+
+void settleSecret(const QString &currentSecret)
+{
+    const QString base = Vist::userFolder();
+    if (base.isEmpty() || !QFileInfo::exists(QDir(base).filePath(QStringLiteral("Certificates/own"))))
+        return;
+    const QByteArray current = secretFor(currentSecret);
+    if (current.isEmpty())
+        return;
+    for (const QString &path : keyFiles())
+        settleKeyFile(path, current);
+    ERR_clear_error();
+}
+
+bool changeSecret(const QString &oldSecret, const QString &newSecret)
+{
+    if (!stageSecret(oldSecret, newSecret))
+        return false;
+    settleSecret(newSecret);
+    return true;
 }
 
 bool hasCertificate(const QString &address)
@@ -686,6 +767,17 @@ TOLVAR_EXPORT const char16_t *ImportCertificate9(const char16_t *file, const cha
     }
 }
 
+// The address a PKCS#12 file is made out for, without importing it; empty when it does not open.
+TOLVAR_EXPORT const char16_t *CertFileAddress(const char16_t *file, const char16_t *password)
+{
+    try {
+        Vist::prepare();
+        return Vist::result(Smime::ownFileAddress(Vist::text(file), Vist::text(password)));
+    } catch (...) {
+        return Vist::result(QString());
+    }
+}
+
 TOLVAR_EXPORT int IsCertificate(const char16_t *address)
 {
     try {
@@ -744,14 +836,24 @@ TOLVAR_EXPORT const char16_t *CertImportPublic(const char16_t *file, const char1
     }
 }
 
-// The program moves the private keys when its master password is set, changed or removed.
-TOLVAR_EXPORT int CertChangeSecret(const char16_t *oldSecret, const char16_t *newSecret)
+// The program changes its master password in two steps: the keys' new forms are written beside them,
+// then, once the accounts file is written, the secret in force settles which form stays.
+TOLVAR_EXPORT int CertStageSecret(const char16_t *oldSecret, const char16_t *newSecret)
 {
     try {
         Vist::prepare();
-        return Smime::changeSecret(Vist::text(oldSecret), Vist::text(newSecret)) ? -1 : 0;
+        return Smime::stageSecret(Vist::text(oldSecret), Vist::text(newSecret)) ? -1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+TOLVAR_EXPORT void CertSettleSecret(const char16_t *currentSecret)
+{
+    try {
+        Vist::prepare();
+        Smime::settleSecret(Vist::text(currentSecret));
+    } catch (...) {
     }
 }
 

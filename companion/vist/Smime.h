@@ -12,10 +12,18 @@ namespace Smime {
 // The address a certificate file is made out for after importing it; empty on failure (error says why).
 // A different key it replaces for that address is kept for the mail encrypted to it.
 QString importOwn(const QString &file, const QString &password, QString &error);
+// The address the certificate of a PKCS#12 file is made out for, nothing imported; empty when it does not
+// open with the password.
+QString ownFileAddress(const QString &file, const QString &password);
 // Refused for an address with an own key: it keeps its own certificate.
 QString importPublic(const QString &file, QString &error);
-// Moves every private key from the old secret to the new one (empty: the store's own random key), each
-// file replaced in one step; false when a usable key could not be moved.
+// Writes every private key under the new secret (empty: the store's own random key) beside its file,
+// the files themselves untouched; false (and nothing staged) when a usable key could not be written.
+bool stageSecret(const QString &oldSecret, const QString &newSecret);
+// After the change was committed or given up: the staged forms that open under the secret now in force
+// replace their files, the others go.
+void settleSecret(const QString &currentSecret);
+// Both steps at once.
 bool changeSecret(const QString &oldSecret, const QString &newSecret);
 bool hasCertificate(const QString &address);
 // Present, made out for the address, in its validity period and issued by a trusted CA.

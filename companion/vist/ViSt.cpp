@@ -4,12 +4,14 @@
 #include "platform/CodePage.h"
 #include "platform/CompanionHost.h"
 #include "platform/NetStream.h"
+#include "platform/SaveFile.h"
 #include "transport/IdSMTP1.h"
 #include "transport/ProtocolLog.h"
 #include "transport/SharpHandOver.h"
 #include "Smime.h"
 #include "VistHost.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -60,6 +63,7 @@ struct Envelope
 {
     QString sender, from;
     QStringList to, cc, bcc;
+    QByteArray messageId;
     QByteArray wire; // the message as sent: without its Bcc field
 };
 
@@ -84,6 +88,8 @@ Envelope envelopeOf(const QByteArray &raw)
         QStringList *target = key == "to" ? &env.to : key == "cc" ? &env.cc : key == "bcc" ? &env.bcc : nullptr;
         if (target)
             addAddresses(value, *target);
+        else if (key == "message-id")
+            env.messageId = value.trimmed();
         else if (key == "from" || key == "sender") {
             QStringList one;
             addAddresses(value, one);
@@ -137,14 +143,103 @@ Envelope envelopeOf(const QByteArray &raw)
     return env;
 }
 
-// Sends raw over SMTP as the connection file says, signed and/or encrypted when asked; empty on
-// success, else the error text.
-// The wire form may point into raw, which lives until the end of the send.
-QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = false, bool encrypt = false)
+// What became of the copies of one message: the error of the first failure (empty when every copy
+// went), who got the message (now or in an earlier try) and who did not.
+struct SendOutcome
 {
+    QString error;
+    QStringList deliveredNow, deliveredBefore, notDelivered;
+    bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
+};
+
+// The copies of a message already delivered, by recipient, kept while a message went to some of its
+// recipients only, so that sending it again reaches only the others. Keyed by the Message-ID; owner-only in
+// the user's mail folder; written (durably) after each copy the server took.
+QString journalPath(const QByteArray &messageId)
+{
+    const QString folder = Vist::userFolder();
+    if (folder.isEmpty() || messageId.isEmpty())
+        return QString();
+    const QByteArray key = QCryptographicHash::hash(messageId, QCryptographicHash::Sha256).toHex().left(24);
+    return QDir(folder).filePath(QStringLiteral("sendjournal-") + QString::fromLatin1(key) + QStringLiteral(".sdj"));
+}
+
+QStringList readJournal(const QString &path)
+{
+    QStringList done;
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
+        return done;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            done << QString::fromUtf8(line.trimmed()).toLower();
+    return done;
+}
+
+bool writeJournal(const QString &path, const QStringList &done)
+{
+    return Platform::saveFileAtomically(path, (done.join(u'\n') + u'\n').toUtf8(),
+                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A header field of addresses, folded between them.
+QByteArray addressField(const char *name, const QStringList &addresses, const QString &note = {})
+{
+    QByteArray field = name;
+    qsizetype line = field.size();
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        QByteArray item = (i ? ", " : " ") + addresses.at(i).toUtf8();
+        if (line + item.size() > 76 && i) {
+            field += "\r\n";
+            item = ' ' + item.mid(1);
+            line = 0;
+        }
+        field += item;
+        line += item.size();
+    }
+    if (!note.isEmpty())
+        field += "\r\n (" + note.toUtf8().replace('\r', ' ').replace('\n', ' ') + ')';
+    return field + "\r\n";
+}
+
+// The message with lines at its head that say who got it and who did not.
+QByteArray withDeliveryLines(const QByteArray &raw, const SendOutcome &outcome)
+{
+    QByteArray head;
+    const QStringList delivered = outcome.deliveredBefore + outcome.deliveredNow;
+    if (!delivered.isEmpty())
+        head += addressField("X-TOLVAR-DELIVERED-TO:", delivered);
+    if (!outcome.notDelivered.isEmpty())
+        head += addressField("X-TOLVAR-NOT-DELIVERED-TO:", outcome.notDelivered, outcome.error);
+    return head + raw;
+}
+
+// What the person is told when the message reached some of its recipients only.
+QString partlySentText(const SendOutcome &outcome, bool outbox)
+{
+    QString text = QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n"
+                                  "Nicht erhalten haben sie: %2\n%3\n")
+                       .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")),
+                            outcome.notDelivered.join(QStringLiteral(", ")), outcome.error);
+    text += outbox ? QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\"; die Nachricht bleibt im "
+                                    "Postausgang. Ein erneutes Senden geht nur an die Empfänger, die sie noch nicht "
+                                    "erhalten haben.")
+                   : QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\". Ein erneutes Senden geht "
+                                    "nur an die Empfänger, die sie noch nicht erhalten haben.");
+    return text;
+}
+
+// Sends raw over SMTP as the connection file says, signed and/or encrypted when asked; the outcome's error
+// is empty on success.
+// The wire form may point into raw, which lives until the end of the send.
+SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = false, bool encrypt = false)
+{
+    SendOutcome outcome;
     Envelope env = envelopeOf(raw);
-    if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty())
-        return QStringLiteral("Die Nachricht hat keinen Empfänger.");
+    if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty()) {
+        outcome.error = QStringLiteral("Die Nachricht hat keinen Empfänger.");
+        return outcome;
+    }
     // What goes out: one copy for all, except that an encrypted message names every recipient it is
     // encrypted for, so each Bcc recipient gets a copy of their own and the others' copy names none.
     struct Copy
@@ -166,12 +261,33 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
     } else {
         copies.push_back({env.to, env.cc, env.bcc, env.wire});
     }
+    // Copies that went in an earlier try of the same message are not sent again.
+    const QString journal = copies.size() > 1 ? journalPath(env.messageId) : QString();
+    QStringList done = readJournal(journal);
+    auto recipientsOf = [](const Copy &copy) {
+        QStringList all;
+        for (const QString &r : copy.to + copy.cc + copy.bcc)
+            all << r.toLower();
+        return all;
+    };
+    std::vector<Copy> pending;
+    for (Copy &copy : copies) {
+        const QStringList recipients = recipientsOf(copy);
+        const bool went = !done.isEmpty() && std::all_of(recipients.cbegin(), recipients.cend(),
+                                                         [&](const QString &r) { return done.contains(r); });
+        if (went)
+            outcome.deliveredBefore += recipients;
+        else
+            pending.push_back(std::move(copy));
+    }
     if (sign || encrypt) {
-        for (Copy &copy : copies) {
+        for (Copy &copy : pending) {
             QString error;
             copy.wire = Smime::protect(env.wire, env.from, copy.to + copy.cc + copy.bcc, sign, encrypt, error);
-            if (copy.wire.isEmpty())
-                return error;
+            if (copy.wire.isEmpty()) {
+                outcome.error = error;
+                return outcome;
+            }
         }
     }
     std::unique_ptr<TMyLogEvent> log;
@@ -194,26 +310,41 @@ QString sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = fal
     const bool connected = smtp.Connect();
     if (connected && smtp.FoundImplicitTls())
         tlsModeFound(smtp.Host, smtp.Port, true, kTlsModeImplicit);
-    bool sent = connected && (!auth || smtp.Authenticate());
-    for (const Copy &copy : copies) {
-        if (!sent)
-            break;
-        TSmtpMessage msg;
-        msg.Sender = env.sender;
-        msg.From = env.from;
-        msg.To = copy.to;
-        msg.Cc = copy.cc;
-        msg.Bcc = copy.bcc;
-        msg.Raw = copy.wire;
-        sent = smtp.SendMessage(msg);
+    bool usable = connected && (!auth || smtp.Authenticate());
+    // A copy the server refuses does not stop the others; what is left when the connection ends is not sent.
+    for (const Copy &copy : pending) {
+        const QStringList recipients = recipientsOf(copy);
+        bool sent = false;
+        if (usable) {
+            TSmtpMessage msg;
+            msg.Sender = env.sender;
+            msg.From = env.from;
+            msg.To = copy.to;
+            msg.Cc = copy.cc;
+            msg.Bcc = copy.bcc;
+            msg.Raw = copy.wire;
+            sent = smtp.SendMessage(msg);
+        }
+        if (sent) {
+            outcome.deliveredNow += recipients;
+            if (!journal.isEmpty()) {
+                done += recipients;
+                writeJournal(journal, done);
+            }
+            continue;
+        }
+        if (outcome.error.isEmpty())
+            outcome.error = smtp.ErrorText().isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gesendet werden.")
+                                                       : smtp.ErrorText();
+        outcome.notDelivered += recipients;
+        usable = usable && smtp.Connected();
     }
-    QString error;
-    if (!sent)
-        error = smtp.ErrorText().isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gesendet werden.") : smtp.ErrorText();
+    if (outcome.error.isEmpty() && !journal.isEmpty())
+        QFile::remove(journal); // every copy went: nothing is owed any more
     smtp.Disconnect();
     if (log)
         log->Close();
-    return error;
+    return outcome;
 }
 
 QByteArray readFile(const QString &path, bool *ok)
@@ -375,13 +506,40 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
         reply(c, 12, QStringLiteral("Die Nachricht %1 kann nicht gelesen werden.").arg(file));
         return;
     }
-    const QString error = sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
-    if (!error.isEmpty()) {
-        reply(c, 12, error);
+    const SendOutcome outcome =
+        sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
+    const QString user = c.value(QStringLiteral("iuser"));
+    if (outcome.partly()) {
+        // Some recipients got it now: a copy that says who did and who did not is filed, and the outbox
+        // record stays (position -1) for the others.
+        const QString copy = outcome.deliveredNow.isEmpty() ? QString() : newFileBeside(messageFile, QStringLiteral(".eml"));
+        QFile f(copy);
+        if (!copy.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QByteArray annotated = withDeliveryLines(raw, outcome);
+            if (f.write(annotated) == annotated.size() && f.flush()) {
+                f.close();
+                reply(c, 4, copy + u'\n' + user + QStringLiteral("\n-1"));
+            }
+        }
+        reply(c, 12, partlySentText(outcome, true));
         return;
     }
-    // Sent: the main window files the copy and marks the outbox record.
-    reply(c, 4, file + u'\n' + c.value(QStringLiteral("iuser")) + u'\n' + m.value(QStringLiteral("ifilepos"), QStringLiteral("-1")));
+    if (!outcome.error.isEmpty()) {
+        reply(c, 12, outcome.error);
+        return;
+    }
+    // Sent: the main window files the copy and marks the outbox record. The rest of a message that went to
+    // some recipients before: the copy says who got it.
+    QString sent = file;
+    if (!outcome.deliveredBefore.isEmpty()) {
+        const QString copy = newFileBeside(messageFile, QStringLiteral(".eml"));
+        QFile f(copy);
+        const QByteArray annotated = withDeliveryLines(raw, outcome);
+        if (!copy.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(annotated) == annotated.size()
+            && f.flush())
+            sent = copy;
+    }
+    reply(c, 4, sent + u'\n' + user + u'\n' + m.value(QStringLiteral("ifilepos"), QStringLiteral("-1")));
 }
 
 void sendEditor(const QString &connectionFile, const QString &messageFile)
@@ -414,10 +572,40 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         return;
     }
     const bool fromFile = !built.isEmpty();
-    error = sendRaw(c, fromFile ? std::move(raw) : raw, isTrue(m.value(QStringLiteral("isigned"))),
-                    isTrue(m.value(QStringLiteral("iencrypt"))));
-    if (!error.isEmpty()) {
-        reply(c, 12, error);
+    const SendOutcome outcome = sendRaw(c, fromFile ? std::move(raw) : raw, isTrue(m.value(QStringLiteral("isigned"))),
+                                        isTrue(m.value(QStringLiteral("iencrypt"))));
+    if (!outcome.error.isEmpty()) {
+        // Some recipients got it now: the editor files a copy that says who did and who did not (2), and
+        // stays open: sent again, the message goes only to those who did not get it.
+        if (!outcome.deliveredNow.isEmpty()) {
+            bool ok = false;
+            const QByteArray whole = fromFile ? readFile(built, &ok) : raw;
+            const QString copy = newFileBeside(messageFile, QStringLiteral(".eml"));
+            QFile f(copy);
+            const QByteArray annotated = withDeliveryLines(whole, outcome);
+            if (!whole.isEmpty() && !copy.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && f.write(annotated) == annotated.size() && f.flush()) {
+                f.close();
+                reply(c, 2, copy);
+            }
+        }
+        reply(c, 12, outcome.partly() ? partlySentText(outcome, false) : outcome.error);
+        return;
+    }
+    if (!outcome.deliveredBefore.isEmpty()) {
+        // The rest of a message that went to some recipients before: the sent copy says who got it.
+        bool ok = false;
+        const QByteArray whole = fromFile ? readFile(built, &ok) : raw;
+        const QString sent = newFileBeside(messageFile, QStringLiteral(".eml"));
+        QFile f(sent);
+        const QByteArray annotated = withDeliveryLines(whole, outcome);
+        if (!whole.isEmpty() && !sent.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && f.write(annotated) == annotated.size() && f.flush()) {
+            f.close();
+            reply(c, 1, sent);
+        } else {
+            reply(c, 12, QStringLiteral("Die gesendete Nachricht kann nicht gespeichert werden."));
+        }
         return;
     }
     // The sent copy (with its Bcc field) for the editor to file: the editor's file copied on the disk,

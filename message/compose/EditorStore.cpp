@@ -223,8 +223,11 @@ TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget 
     }
 
     // Build first; nothing is touched when that fails.
+    TMailDocument toBuild = doc;
+    if (target == TStoreTarget::Outbox && toBuild.messageId.isEmpty())
+        toBuild.messageId = m_messageId; // a message this editor sent to some recipients already
     const TBuildResult built =
-        m_builder.BuildMessage(doc, target == TStoreTarget::Outbox ? TBuildTarget::Outbox : TBuildTarget::Drafts);
+        m_builder.BuildMessage(toBuild, target == TStoreTarget::Outbox ? TBuildTarget::Outbox : TBuildTarget::Drafts);
     for (const QString &f : built.tempFiles)
         addTempFile(f);
     out.warnings = built.warnings;
@@ -328,6 +331,12 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
     if (snapshot.replyTo.trimmed().isEmpty())
         snapshot.replyTo = account.AddressReplyTo;
     snapshot.accountIndex = -1;
+    // One Message-ID over all tries of this editor: a try that reached some recipients only is known again.
+    if (snapshot.messageId.isEmpty()) {
+        if (m_messageId.isEmpty())
+            m_messageId = NewMessageId(account.Address);
+        snapshot.messageId = m_messageId;
+    }
 
     // The message file for the library, owner-only in the private temp folder, written by the thread.
     const QString file = GetTempFileNameExt(QStringLiteral(".eml"));
@@ -413,6 +422,19 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         return TSendReplyAction::None;
     case 11:
         WriteLog(LogGeneral, QStringLiteral("SMIME"), text);
+        return TSendReplyAction::None;
+    case 2:
+        // The message reached some recipients only: the copy that says who got it is filed as sent; the
+        // editor's own stored copy stays and the window stays for the others (the error text follows).
+        if (!text.isEmpty() && QFileInfo(text).isFile()) {
+            addTempFile(text);
+            auto *filing = new SentFilingThread;
+            filing->file = text;
+            filing->account = m_accountName;
+            filing->status = m_hasAttachments ? msAttachments : 0;
+            filing->mainWindow = m_main;
+            filing->start();
+        }
         return TSendReplyAction::None;
     case 1: {
         m_replied = true;

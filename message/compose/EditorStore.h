@@ -85,6 +85,7 @@ private:
     bool m_sending = false, m_replied = false, m_hasAttachments = false;
     QString m_accountName;
     QString m_sendFile;
+    QString m_messageId; // the Message-ID of this editor's message once it was sent or stored for sending
     struct Watch;
     std::unique_ptr<Watch> m_watch;
     std::shared_ptr<TSendShared> m_shared;

@@ -32,6 +32,9 @@ struct TMailDocument
     QString to, cc, bcc, replyTo, subject;
     // An answer's thread headers ("<id>" and the "<id> <id>" chain); empty for a new message.
     QString inReplyTo, references;
+    // The Message-ID to send under (without "<>"); empty: a new one. An editor keeps one over its tries,
+    // so that a message that reached some recipients only is known again when it is sent once more.
+    QString messageId;
     int priority = 3;          // 1 high, 3 normal, 5 low
     bool requestReceipt = false;
     bool sign = false, encrypt = false; // S/MIME: only for "Senden"

@@ -98,6 +98,16 @@ QString DebianDictionaryName(const QString &name)
     return map.value(name.toLower(), name);
 }
 
+namespace {
+// The spelling library reads a dictionary to its end: only a regular file of a sensible size (a FIFO or a
+// link to a device would block the editor or never end).
+bool usableDictionaryFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() <= 64 * 1024 * 1024;
+}
+} // namespace
+
 QString FindDictionary(const QString &dictDir, const QString &name)
 {
     QStringList folders;
@@ -108,7 +118,7 @@ QString FindDictionary(const QString &dictDir, const QString &name)
     for (const QString &folder : std::as_const(folders)) {
         for (const QString &n : {name, DebianDictionaryName(name)}) {
             const QString base = QDir(folder).filePath(n);
-            if (QFileInfo::exists(base + QStringLiteral(".aff")) && QFileInfo::exists(base + QStringLiteral(".dic")))
+            if (usableDictionaryFile(base + QStringLiteral(".aff")) && usableDictionaryFile(base + QStringLiteral(".dic")))
                 return base;
         }
     }

@@ -521,6 +521,17 @@ QString DraftPicturesFolder(bool create)
     return folder;
 }
 
+QString NewMessageId(const QString &senderAddress)
+{
+    QString domain = AddressDomain(senderAddress).remove(u'@').remove(u'>').trimmed();
+    static const QRegularExpression bad(QStringLiteral("[^A-Za-z0-9.-]"));
+    domain.remove(bad);
+    char *id = g_mime_utils_generate_message_id(domain.isEmpty() ? "tolvar.local" : domain.toLatin1().constData());
+    const QString text = QString::fromLatin1(id);
+    g_free(id);
+    return text;
+}
+
 bool MayEmbedLocalFile(const TMailDocument &doc, const QString &path)
 {
     const QString real = canonical(path);
@@ -799,12 +810,8 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
     g_mime_message_set_date(msg.get(), now);
     g_date_time_unref(now);
     if (!draft) {
-        QString domain = AddressDomain(sender.address).remove(u'@').remove(u'>').trimmed();
-        static const QRegularExpression bad(QStringLiteral("[^A-Za-z0-9.-]"));
-        domain.remove(bad);
-        char *id = g_mime_utils_generate_message_id(domain.isEmpty() ? "tolvar.local" : domain.toLatin1().constData());
-        g_mime_message_set_message_id(msg.get(), id);
-        g_free(id);
+        const QString id = doc.messageId.isEmpty() ? NewMessageId(sender.address) : doc.messageId;
+        g_mime_message_set_message_id(msg.get(), id.toLatin1().constData());
     }
     GMimeObject *top = GMIME_OBJECT(msg.get());
     // An answer names what it answers, so that it threads in every mail program.

@@ -54,6 +54,8 @@ private:
 // The one decision which local file may be embedded: a file the editor placed, or one inside the
 // draft-pictures folder. Paths are compared after resolving links and "..".
 bool MayEmbedLocalFile(const TMailDocument &doc, const QString &path);
+// A new Message-ID (without "<>") in the sender's domain.
+QString NewMessageId(const QString &senderAddress);
 // The draft-pictures folder inside the current user's mail folder (created on request).
 QString DraftPicturesFolder(bool create = false);
 

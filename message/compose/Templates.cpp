@@ -11,8 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QStringView>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -127,25 +133,54 @@ QString TPatterns::GetValue(const TPattern &pattern) const
 
 QString TPatterns::ReplaceAll(const QString &text) const
 {
+    // The keys in a table (the first in the list for a key that is there twice), and how many '%' and
+    // characters a key has at most: at each '%' only the few texts up to the next '%' signs can be keys,
+    // so the template is read once whatever the number of placeholders.
+    QHash<QStringView, qsizetype> byKey;
+    byKey.reserve(Items.size());
+    qsizetype maxMarks = 2, maxLength = 0;
+    for (qsizetype n = 0; n < Items.size(); ++n) {
+        const QString &key = Items.at(n).key;
+        if (key.size() < 2 || !key.startsWith(u'%') || !key.endsWith(u'%'))
+            continue;
+        if (!byKey.contains(QStringView(key)))
+            byKey.insert(QStringView(key), n);
+        maxMarks = std::max(maxMarks, key.count(u'%'));
+        maxLength = std::max(maxLength, key.size());
+    }
+    std::vector<std::optional<QString>> values(size_t(Items.size()));
+    const QStringView all(text);
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype pct = text.indexOf(u'%', i);
         if (pct < 0) {
-            out += QStringView(text).mid(i);
+            out += all.mid(i);
             break;
         }
-        out += QStringView(text).mid(i, pct - i);
-        const TPattern *hit = nullptr;
-        for (const TPattern &p : Items)
-            if (QStringView(text).mid(pct).startsWith(p.key)) {
-                hit = &p;
+        out += all.mid(i, pct - i);
+        // The keys that start here: the texts from this '%' to each of the next ones; where several
+        // are keys, the earlier in the list wins.
+        qsizetype hit = -1, hitEnd = 0;
+        const QStringView reach = all.mid(pct, std::min(maxLength, text.size() - pct));
+        qsizetype end = 0;
+        for (qsizetype marks = 2; marks <= maxMarks; ++marks) {
+            end = reach.indexOf(u'%', end + 1);
+            if (end < 0)
                 break;
+            const auto found = byKey.constFind(reach.left(end + 1));
+            if (found != byKey.constEnd() && (hit < 0 || *found < hit)) {
+                hit = *found;
+                hitEnd = pct + end + 1;
             }
-        if (hit) {
-            out += GetValue(*hit);
-            i = pct + hit->key.size();
+        }
+        if (hit >= 0) {
+            std::optional<QString> &value = values[size_t(hit)];
+            if (!value)
+                value = GetValue(Items.at(hit));
+            out += *value;
+            i = hitEnd;
         } else {
             out += u'%';
             i = pct + 1;

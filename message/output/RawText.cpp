@@ -27,7 +27,8 @@ QStringList BlacklistZonesFromIni(const QString &iniPath)
     QStringList zones;
     if (!QFileInfo::exists(iniPath))
         return zones;
-    Platform::IniFile ini(iniPath);
+    // A file of the installation: only a regular one of a sensible size.
+    Platform::IniFile ini(iniPath, 1024 * 1024);
     for (const QString &section : ini.readSections()) {
         const QString zone = ini.readString(section, QStringLiteral("dnsbl")).trimmed();
         if (!zone.isEmpty())
@@ -108,7 +109,8 @@ void TTextDownload::start(const QUrl &url, const QString &user, const QString &p
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (m_body.size() > m_maxBytes)
             end(false, QStringLiteral("Der Text ist zu groß."));
-        else if (m_reply->error() != QNetworkReply::NoError || status >= 400 || m_body.isEmpty())
+        // A redirect that was not followed (a request with credentials follows none) is no text either.
+        else if (m_reply->error() != QNetworkReply::NoError || status >= 300 || m_body.isEmpty())
             end(false, QStringLiteral("Der Text konnte nicht geladen werden."));
         else
             end(true, {});

@@ -35,7 +35,7 @@ TBlacklistResult CheckHeaderBlacklist(const QStringList &headerLines, const QStr
                                       int timeoutSeconds);
 
 // One HTTP GET of a text with basic authentication sent at once, a time-out and a size cap. Emits
-// finished with the body when the answer is below 400 and not empty, failed otherwise (once).
+// finished with the body when the answer is below 300 (a redirect not followed is no text) and not empty, failed otherwise (once).
 class TTextDownload : public QObject
 {
     Q_OBJECT

@@ -295,18 +295,17 @@ bool SetAccountsPassword(const QString &password)
         return false;
     const QString old = MasterPassword;
     // The private S/MIME keys are kept under the master password: they move with it, or they would no
-    // longer open.
-    if (!SMIMEChangeKeySecret(old, password)) {
-        SMIMEChangeKeySecret(password, old);
+    // longer open. Their new forms wait beside them; the accounts file under the new password commits.
+    if (!SMIMEStageKeySecret(old, password))
         return false;
-    }
     MasterPassword = password;
     // The enciphered file is written first; the plain file and its copies go only after that.
     if (!SaveAccountsXML()) {
         MasterPassword = old;
-        SMIMEChangeKeySecret(password, old);
+        SMIMESettleKeySecret(old);
         return false;
     }
+    SMIMESettleKeySecret(password);
     return true;
 }
 
@@ -319,16 +318,15 @@ bool RemoveAccountsPassword()
         return false;
     }
     const QString checked = MasterPassword;
-    if (!SMIMEChangeKeySecret(checked, QString())) {
-        SMIMEChangeKeySecret(QString(), checked);
+    if (!SMIMEStageKeySecret(checked, QString()))
         return false;
-    }
     MasterPassword.clear();
-    // The plain file is written first; the enciphered one goes only after that.
+    // The plain file is written first; the enciphered one goes only after that (its removal commits).
     if (!SaveAccountsXML()) {
         MasterPassword = checked;
-        SMIMEChangeKeySecret(QString(), checked);
+        SMIMESettleKeySecret(checked);
         return false;
     }
+    SMIMESettleKeySecret(QString());
     return true;
 }

@@ -7,11 +7,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace {
@@ -191,6 +197,49 @@ TEST_F(Calendar, HolidaysByRegionWithoutMarkingDataChanged)
     dm.LoadHolidayRegions();
     ASSERT_EQ(env.services().callsOf("msg").size(), 1);
     EXPECT_EQ(env.services().callsOf("msg")[0].text, "Datei Holiday.txt fehlt.");
+}
+
+// Holiday.txt of the installation is read only as a regular file of at most a megabyte: a FIFO or a
+// larger file is refused at once, the person is told, and the holidays stay as they were.
+TEST_F(Calendar, HolidayFileThatIsNoSmallRegularFileIsRefused)
+{
+    const QString path = env.programFolder() + "Calendar/Holiday.txt";
+    writeBytes(path, "[Bayern]\r\nHeilige Drei Könige,2026/1/6\r\n");
+    TCalDM dm;
+    StatesCal.Holiday = "Bayern";
+    dm.LoadHolidays();
+    ASSERT_EQ(dm.HolidayName(QDate(2026, 1, 6)), "Heilige Drei Könige");
+
+    QByteArray big = "[Bayern]\r\nHeilige Drei Könige,2026/1/6\r\nNeujahr,2027/1/1\r\n";
+    while (big.size() <= 1024 * 1024)
+        big += "Tag,1999/1/1\r\n";
+    const struct
+    {
+        const char *what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"larger than a megabyte", [&] { writeBytes(path, big); return QFileInfo(path).size() > 1024 * 1024; }},
+        {"a FIFO", [&] { return QFile::remove(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        env.services().clear();
+        auto done = std::async(std::launch::async, [&] { dm.LoadHolidays(); });
+        if (done.wait_for(std::chrono::milliseconds(scaledMs(5000))) != std::future_status::ready) {
+            ADD_FAILURE() << "LoadHolidays still blocked after the ceiling";
+            const int w = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        done.get();
+        ASSERT_EQ(env.services().callsOf("msg").size(), 1);
+        EXPECT_TRUE(env.services().callsOf("msg")[0].text.startsWith("Die Datei ")) << env.services().callsOf("msg")[0].text.toStdString();
+        EXPECT_TRUE(env.services().callsOf("msg")[0].text.contains("größer als 1 MB"));
+        EXPECT_EQ(dm.HolidayName(QDate(2026, 1, 6)), "Heilige Drei Könige");
+        EXPECT_EQ(dm.HolidayName(QDate(2027, 1, 1)), "");
+        EXPECT_EQ(dm.HolidayRegions, QStringList{"Bayern"});
+    }
 }
 
 TEST_F(Calendar, FailedSaveIsReportedAndKeepsEverything)

@@ -189,3 +189,25 @@ TEST_F(KeyStore, AnOwnAddressKeepsItsOwnCertificate)
 }
 
 } // namespace
+
+// A change of the master password committed but cut short before its keys were settled: every key opens
+// under the password in force, and a key replaced by a new import then is kept in the form that opens.
+TEST_F(KeyStore, AKeyReplacedAfterACutShortChangeStaysUsable)
+{
+    ASSERT_EQ(importOwn(QStringLiteral("anna")), kAnna);
+    const QString older = encryptedFor(QStringLiteral("anna"));
+    ASSERT_TRUE(Smime::changeSecret(QString(), QStringLiteral("alt")));
+    master = QStringLiteral("alt");
+    ASSERT_TRUE(Smime::stageSecret(QStringLiteral("alt"), QStringLiteral("master")));
+    master = QStringLiteral("master"); // the accounts file was written under it, then the program was killed
+    EXPECT_TRUE(opens(older));
+    pki.user(QStringLiteral("anna2"), kAnna);
+    ASSERT_EQ(importOwn(QStringLiteral("anna2")), kAnna);
+    const QString newer = encryptedFor(QStringLiteral("anna2"));
+    EXPECT_TRUE(opens(older));
+    EXPECT_TRUE(opens(newer));
+    ASSERT_EQ(keyFiles().size(), 2);
+    for (const QString &file : keyFiles())
+        EXPECT_TRUE(opensWith(file, "master")) << file.toStdString();
+    expectNoKeyInClear();
+}

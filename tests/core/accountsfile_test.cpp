@@ -362,6 +362,33 @@ TEST(AccountsFile, ExportAndImport)
               QStringLiteral("Diese Datei enthält keine Tolvar Konteninformationen\r\nImport nicht möglich."));
 }
 
+// A file made by hand that trusts a certificate for the server: the account comes in, the trust does not,
+// and the person is told.
+TEST(AccountsFile, ImportDropsTrustedCertificates)
+{
+    AccountsEnv env;
+    Konten = {sample(QStringLiteral("Da"), QStringLiteral("a@example.org"))};
+    ASSERT_TRUE(SaveAccountsXML());
+    const QString exportFile = env.rootPath() + QStringLiteral("/hand.xml");
+    QFile hand(exportFile);
+    ASSERT_TRUE(hand.open(QIODevice::WriteOnly));
+    hand.write("<?xml version=\"1.0\"?>\n<ExportAccount><item AccountName=\"Hand\" Address=\"h@example.org\" "
+               "HostIMAP=\"imap.example.org\" HostIMAPPort=\"993\" TrustedCertificates=\"0A:1B:2C:3D "
+               "4E:5F:60:71\"/></ExportAccount>\n");
+    hand.close();
+    EXPECT_TRUE(ImportAccountXML(exportFile));
+    ASSERT_EQ(LoadAccountsXML(), AccountsLoad::Loaded);
+    ASSERT_EQ(Konten.size(), 2u);
+    EXPECT_EQ(Konten[1].AccountName, QStringLiteral("Hand"));
+    EXPECT_EQ(Konten[1].HostIMAP, QStringLiteral("imap.example.org"));
+    EXPECT_EQ(Konten[1].TrustedCertificates, QString());
+    QFile live(GetAccountsFile());
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(live.readAll().contains("0A:1B:2C:3D"));
+    ASSERT_FALSE(env.services().callsOf(QStringLiteral("msg")).isEmpty());
+    EXPECT_TRUE(env.services().callsOf(QStringLiteral("msg")).last().text.contains(QStringLiteral("nicht übernommen")));
+}
+
 TEST(AccountsFile, OlderRecordFileIsConverted)
 {
     AccountsEnv env;

@@ -5,8 +5,16 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 
+#include "support/TestTime.h"
+
 #include <gtest/gtest.h>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 
 TEST(MainIni, WithoutIniBesideTheProgramEverythingGoesIntoTheDataFolder)
 {
@@ -272,4 +280,21 @@ TEST(OnlineHelp, PageOfAContextFromTheHelpFile)
                  {100001, QString()}};
     for (const auto &c : cases)
         EXPECT_EQ(HelpTopicAddress(c.context), c.address) << c.context;
+
+    // The file of the installation read only as a regular file of a sensible size: one of more than a
+    // megabyte (its entry first) or a FIFO gives the help's start, at once.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[HelpContext]\r\n4060=konten.htm\r\n;" + QByteArray(1100 * 1024, 'x'));
+    file.close();
+    EXPECT_EQ(HelpTopicAddress(4060), base);
+    ASSERT_TRUE(QFile::remove(file.fileName()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file.fileName()).constData(), 0600), 0);
+    auto done = std::async(std::launch::async, [] { return HelpTopicAddress(4060); });
+    if (done.wait_for(std::chrono::milliseconds(scaledMs(5000))) != std::future_status::ready) {
+        ADD_FAILURE() << "HelpTopicAddress still blocked on a FIFO as help9.ini after the ceiling";
+        const int w = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0)
+            ::close(w);
+    }
+    EXPECT_EQ(done.get(), base);
 }

@@ -15,7 +15,11 @@
 #include <QMap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QtEndian>
+
+#include <functional>
 #include <QVBoxLayout>
 
 TEST(Translation, ResTextTurnsBackslashNIntoLineBreaks)
@@ -227,4 +231,103 @@ TEST(Translation, ShownTextsAndTextsSetLater)
     EXPECT_EQ(label->text(), QStringLiteral("Cancel"));
     ApplyLanguage(0);
     QLocale::setDefault(QLocale::c());
+}
+
+namespace {
+
+// The blocks of a catalogue as the file format lays them out: a tag byte and a big-endian length after
+// the 16 bytes of the magic number. Tag and start of each block's data.
+QList<QPair<uchar, qsizetype>> catalogueBlocks(const QByteArray &qm)
+{
+    QList<QPair<uchar, qsizetype>> blocks;
+    for (qsizetype at = 16; at + 5 <= qm.size();) {
+        const quint32 length = qFromBigEndian<quint32>(qm.constData() + at + 1);
+        blocks.append({uchar(qm[at]), at + 5});
+        at += 5 + qsizetype(length);
+    }
+    return blocks;
+}
+
+qsizetype blockOf(const QByteArray &qm, uchar tag)
+{
+    for (const auto &block : catalogueBlocks(qm))
+        if (block.first == tag)
+            return block.second;
+    return -1;
+}
+
+void put32(QByteArray &qm, qsizetype at, quint32 value)
+{
+    qToBigEndian(value, qm.data() + at);
+}
+
+} // namespace
+
+// A damaged English catalogue in the installation is refused before Qt reads it: the texts stay German
+// and the program lives on; the sound catalogue still switches to English.
+TEST(Translation, DamagedCatalogueIsRefused)
+{
+    CoreTestEnv env;
+    QFile source(QStringLiteral(TOLVAR_TEST_DATA "/tolvar_en.qm"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray sound = source.readAll();
+    const qsizetype hashes = blockOf(sound, 0x42), messages = blockOf(sound, 0x69);
+    ASSERT_GT(hashes, 0);
+    ASSERT_GT(messages, 0);
+    const quint32 hashesLength = qFromBigEndian<quint32>(sound.constData() + hashes - 4);
+    const quint32 messagesLength = qFromBigEndian<quint32>(sound.constData() + messages - 4);
+
+    const struct
+    {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+    } cases[] = {
+        {"every hash points past the messages",
+         [&](QByteArray &qm) {
+             for (quint32 entry = 0; entry < hashesLength; entry += 8)
+                 put32(qm, hashes + entry + 4, 0x7ffffff0);
+         }},
+        {"every translation is longer than the file",
+         [&](QByteArray &qm) {
+             // Each message: tag 3 (translation), 6 (source), 7 (context), 8 (comment) with a length, 1 its end.
+             for (qsizetype at = messages; at < messages + qsizetype(messagesLength);) {
+                 const uchar tag = uchar(qm[at++]);
+                 if (tag == 1)
+                     continue;
+                 const quint32 length = qFromBigEndian<quint32>(qm.constData() + at);
+                 if (tag == 3)
+                     put32(qm, at, 0x7ffffff0);
+                 at += 4 + qsizetype(length);
+             }
+         }},
+        {"a context table of no slots", [](QByteArray &qm) { qm.append("\x2f\x00\x00\x00\x02\x00\x00", 7); }},
+        {"the message block is longer than the file",
+         [&](QByteArray &qm) { put32(qm, messages - 4, messagesLength + 1000); }},
+        {"cut in the middle", [](QByteArray &qm) { qm.truncate(qm.size() / 2); }},
+        {"another magic number", [](QByteArray &qm) { qm[3] = 'x'; }},
+    };
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("tolvar_en.qm"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray qm = sound;
+        c.damage(qm);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(qm);
+        out.close();
+        SetCatalogueFolder(folder.path());
+        ApplyLanguage(1);
+        EXPECT_EQ(QCoreApplication::translate("Tolvar", "Heute"), QStringLiteral("Heute"));
+        EXPECT_EQ(Translated("Heute"), QStringLiteral("Heute"));
+        ApplyLanguage(0);
+    }
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(sound);
+    out.close();
+    ApplyLanguage(1);
+    EXPECT_EQ(Translated("Heute"), QStringLiteral("Today"));
+    ApplyLanguage(0);
+    SetCatalogueFolder({});
 }

@@ -71,6 +71,46 @@ protected:
         return out;
     }
 
+    // Runs openssl in the folder; its exit code.
+    static int ssl(const QTemporaryDir &pki, const QStringList &args, QByteArray *output = nullptr)
+    {
+        QProcess p;
+        p.setWorkingDirectory(pki.path());
+        p.start(QStringLiteral("openssl"), args);
+        p.closeWriteChannel();
+        finishProcess(p, {}, 60000);
+        if (output)
+            *output = p.readAllStandardOutput();
+        return p.exitCode();
+    }
+
+    // A CA and, made out by it, a certificate with its key for each name and address (name.pem, name.key);
+    // the CA and the test servers' CA trusted.
+    void makePki(const QTemporaryDir &pki, const QList<std::pair<QString, QString>> &users)
+    {
+        ASSERT_EQ(ssl(pki, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-subj",
+                            "/CN=Tolvar Test CA", "-days", "2", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                            "keyUsage=critical,keyCertSign,cRLSign"}),
+                  0);
+        for (const auto &[n, address] : users) {
+            QFile ext(pki.filePath(n + ".ext"));
+            ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
+            ext.write(("subjectAltName=email:" + address + "\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=emailProtection\n").toUtf8());
+            ext.close();
+            ASSERT_EQ(ssl(pki, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".csr", "-subj",
+                                "/CN=" + n + "/emailAddress=" + address}),
+                      0);
+            ASSERT_EQ(ssl(pki, {"x509", "-req", "-in", n + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                                n + ".pem", "-days", "2", "-extfile", n + ".ext"}),
+                      0);
+        }
+        QFile trusted(pki.filePath("trusted.pem"));
+        ASSERT_TRUE(trusted.open(QIODevice::WriteOnly));
+        trusted.write(ServerTest::fileBytes(pki.filePath("ca.pem")) + ServerTest::fileBytes(srv->caFile));
+        trusted.close();
+        Platform::NetStream::setExtraCaFile(trusted.fileName());
+    }
+
     SendResultWindow editor;
 };
 
@@ -204,40 +244,11 @@ TEST_F(ComposeSend, SignedAndEncryptedSendsReadBackWithOpensslCms)
 {
     SERVERS_OR_SKIP();
     QTemporaryDir pki;
-    auto ssl = [&](const QStringList &args, QByteArray *output = nullptr) {
-        QProcess p;
-        p.setWorkingDirectory(pki.path());
-        p.start(QStringLiteral("openssl"), args);
-        p.closeWriteChannel();
-        finishProcess(p, {}, 60000);
-        if (output)
-            *output = p.readAllStandardOutput();
-        return p.exitCode();
-    };
-    ASSERT_EQ(ssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-subj",
-                   "/CN=Tolvar Test CA", "-days", "2", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                   "keyUsage=critical,keyCertSign,cRLSign"}),
-              0);
+    auto ssl = [&](const QStringList &args, QByteArray *output = nullptr) { return ComposeSend::ssl(pki, args, output); };
     const QString to = TestServers::uniqueRecipient(QStringLiteral("cms"));
-    for (const auto &[n, address] : {std::pair{QStringLiteral("anna"), QStringLiteral("anna@tolvar.test")},
-                                     std::pair{QStringLiteral("bob"), to}}) {
-        QFile ext(pki.filePath(n + ".ext"));
-        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-        ext.write(("subjectAltName=email:" + address + "\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=emailProtection\n").toUtf8());
-        ext.close();
-        ASSERT_EQ(ssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".csr", "-subj",
-                       "/CN=" + n + "/emailAddress=" + address}),
-                  0);
-        ASSERT_EQ(ssl({"x509", "-req", "-in", n + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
-                       n + ".pem", "-days", "2", "-extfile", n + ".ext"}),
-                  0);
-    }
+    makePki(pki, {{QStringLiteral("anna"), QStringLiteral("anna@tolvar.test")}, {QStringLiteral("bob"), to}});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(ssl({"pkcs12", "-export", "-in", "anna.pem", "-inkey", "anna.key", "-out", "anna.p12", "-passout", "pass:geheim"}), 0);
-    QFile trusted(pki.filePath("trusted.pem"));
-    ASSERT_TRUE(trusted.open(QIODevice::WriteOnly));
-    trusted.write(ServerTest::fileBytes(pki.filePath("ca.pem")) + ServerTest::fileBytes(srv->caFile));
-    trusted.close();
-    Platform::NetStream::setExtraCaFile(trusted.fileName());
     ASSERT_EQ(SMIMEImportCertificate(pki.filePath("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
     ASSERT_EQ(SMIMECertImportPublic(pki.filePath("bob.pem"), QString()).toLower(), to.toLower());
 
@@ -269,6 +280,64 @@ TEST_F(ComposeSend, SignedAndEncryptedSendsReadBackWithOpensslCms)
     QByteArray plain;
     EXPECT_EQ(ssl({"cms", "-decrypt", "-in", "enc.eml", "-recip", "bob.pem", "-inkey", "bob.key"}, &plain), 0);
     EXPECT_TRUE(plain.contains("Vertraulicher Text")) << plain.constData();
+}
+
+// An encrypted mail whose one Bcc copy the server refuses: the others go, the person is told who got it
+// and who did not, the editor stays; "Senden" again reaches only the one who did not get it.
+TEST_F(ComposeSend, RefusedBccCopyOfAnEncryptedMailIsSentAgainAlone)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    QTemporaryDir pki;
+    const QString bob = TestServers::uniqueRecipient(QStringLiteral("edbob"));
+    const QString carol = TestServers::uniqueRecipient(QStringLiteral("edcarol"));
+    const QString refused = srv->refusedRecipient;
+    makePki(pki, {{QStringLiteral("anna"), QStringLiteral("anna@tolvar.test")}, {QStringLiteral("bob"), bob},
+                  {QStringLiteral("carol"), carol}, {QStringLiteral("zoe"), refused}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(ssl(pki, {"pkcs12", "-export", "-in", "anna.pem", "-inkey", "anna.key", "-out", "anna.p12", "-passout", "pass:geheim"}), 0);
+    ASSERT_EQ(SMIMEImportCertificate(pki.filePath("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    for (const char *name : {"bob", "carol", "zoe"})
+        ASSERT_FALSE(SMIMECertImportPublic(pki.filePath(QString::fromLatin1(name) + ".pem"), QString()).isEmpty()) << name;
+
+    TEditorStore s(editor.handle, window);
+    TMailDocument d = doc(bob, QStringLiteral("Vertraulicher Text"));
+    d.encrypt = true;
+    d.bcc = refused + QStringLiteral(", ") + carol;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        services->clear();
+        EXPECT_EQ(send(s, d), TSendReplyAction::Restore);
+        const QList<HeadlessServices::Call> said = services->callsOf(QStringLiteral("msg"));
+        ASSERT_EQ(said.size(), 1);
+        const QString told = said[0].text;
+        EXPECT_TRUE(told.contains(QStringLiteral("nicht an alle Empfänger"))) << told.toStdString();
+        EXPECT_TRUE(told.section(u'\n', 1, 1).contains(carol, Qt::CaseInsensitive)) << told.toStdString();
+        EXPECT_TRUE(told.section(u'\n', 2, 2).contains(refused, Qt::CaseInsensitive)) << told.toStdString();
+        // Each got it once, however often it was sent; read with openssl.
+        for (const auto &[name, address] : {std::pair{"bob", bob}, {"carol", carol}}) {
+            const QList<TestServers::SentMail> got = TestServers::receivedMails(address);
+            ASSERT_EQ(got.size(), 1) << name;
+            QFile f(pki.filePath("copy.eml"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(got[0].data);
+            f.close();
+            QByteArray plain;
+            EXPECT_EQ(ssl(pki, {"cms", "-decrypt", "-in", "copy.eml", "-recip", QString::fromLatin1(name) + ".pem", "-inkey",
+                                QString::fromLatin1(name) + ".key"},
+                          &plain),
+                      0);
+            EXPECT_TRUE(plain.contains("Vertraulicher Text")) << name;
+        }
+        EXPECT_TRUE(TestServers::receivedMails(refused).isEmpty());
+        // "gesendete Mails" holds one copy that says who did not get it (the second try reached nobody new).
+        const std::vector<QByteArray> sent = live(NodeSent);
+        ASSERT_EQ(sent.size(), 1u);
+        const qsizetype notAt = sent[0].indexOf("X-TOLVAR-NOT-DELIVERED-TO:");
+        ASSERT_GE(notAt, 0) << sent[0].constData();
+        EXPECT_TRUE(sent[0].mid(notAt, sent[0].indexOf("\r\n", notAt) - notAt).contains(refused.toUtf8()));
+        EXPECT_TRUE(sent[0].left(notAt).contains(carol.toLower().toUtf8())) << sent[0].constData();
+    }
 }
 
 // An answer as the server receives it: typed lines one for one, the typed subject (encoded words and

@@ -38,6 +38,45 @@ TEST(ComposeTemplates, FilledInOnePassFromTheMessageHeader)
     EXPECT_EQ(FillTemplate(dir.filePath("keine.ini"), tpl, message).mid(2, 11), QStringLiteral("%TSubject% "));
 }
 
+// Keys are found at a '%' whatever their number: a name may hold '%' itself, where two keys start at
+// one place the earlier in the list wins, and a '%' that starts no key stays.
+TEST(ComposeTemplates, KeysWithPercentSignsAndManyPlaceholders)
+{
+    QTemporaryDir dir;
+    TPatterns patterns(dir.filePath("keine.ini"), QByteArray());
+    auto add = [&](const QString &name, const QString &value) {
+        patterns.Items.append({name + u'=' + value, name, value, u'%' + name + u'%', QStringLiteral("CUSTOM")});
+    };
+    add("a%b", "AB");
+    add("a", "A");
+    add("b", "B");
+    add("a", "A2");
+    add("x%", "X");
+    const struct
+    {
+        const char *in, *out;
+    } cases[] = {
+        {"%a%b%", "AB"},          {"%a%c%", "Ac%"},     {"%b%%a%", "BA"},          {"100% %b% %%", "100% B %%"},
+        {"%x%%", "X"},            {"%x%", "%x%"},       {"%a", "%a"},              {"", ""},
+        {"%%a%%", "%A%"},         {"%A%", "%A%"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(patterns.ReplaceAll(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+
+    // Five thousand placeholders of the user's, each used once, between stray '%' signs.
+    TPatterns many(dir.filePath("keine.ini"), QByteArray());
+    QString text, expected;
+    for (int n = 0; n < 5000; ++n) {
+        const QString name = QStringLiteral("Feld%1").arg(n);
+        many.Items.append({QString(), name, QStringLiteral("Wert %1").arg(n), u'%' + name + u'%', QStringLiteral("CUSTOM")});
+    }
+    for (int n = 4999; n >= 0; n -= 7) {
+        text += QStringLiteral("%Feld%1% 5% ").arg(n);
+        expected += QStringLiteral("Wert %1 5% ").arg(n);
+    }
+    EXPECT_EQ(many.ReplaceAll(text), expected);
+}
+
 TEST(ComposeTemplates, ListingAndReceipt)
 {
     ScopedMailRoot root;

@@ -201,6 +201,36 @@ TEST(OutputRawText, DownloadIsBoundedInTimeAndSize)
     }
 }
 
+// A request with credentials follows no redirect: the redirect answer itself is not the text.
+TEST(OutputRawText, RedirectAnswerIsNotTheText)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray status;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *s = server.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
+            s->readAll();
+            s->write("HTTP/1.1 " + status + " Weiter\r\nLocation: http://127.0.0.1:1/history.txt\r\n"
+                     "Content-Length: 5\r\nConnection: close\r\n\r\nmoved");
+            s->flush();
+        });
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/history.txt").arg(server.serverPort()));
+    for (const char *code : {"301", "302", "303", "307", "308"}) {
+        SCOPED_TRACE(code);
+        status = code;
+        TTextDownload d;
+        d.setLimits(5000, 100000);
+        QSignalSpy failed(&d, &TTextDownload::failed);
+        QSignalSpy finished(&d, &TTextDownload::finished);
+        d.start(url, QStringLiteral("nutzer"), QStringLiteral("geheim"));
+        ASSERT_TRUE(failed.wait(5000)) << "the download ended with " << finished.size() << " texts";
+        EXPECT_EQ(failed.first().first().toString(), QStringLiteral("Der Text konnte nicht geladen werden."));
+        EXPECT_TRUE(finished.isEmpty());
+    }
+}
+
 // "DNS-Abfrage" shows the resolve dialog modally; closing it ends only the dialog, the viewer stays and
 // keeps working.
 TEST(OutputRawText, DnsQueryDialogClosesWithoutTakingTheViewerDown)

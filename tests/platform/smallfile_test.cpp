@@ -1,6 +1,7 @@
 // Small files of the user's or other programs' that may be anything: a FIFO or a device is refused at once
 // instead of blocking, a file over the limit is refused, a plain file (also through a link) is read.
 #include "platform/DesktopApps.h"
+#include "platform/IniFile.h"
 #include "platform/SmallFile.h"
 #include "support/TestTime.h"
 
@@ -105,4 +106,36 @@ TEST(SmallFile, AFifoAsAssociationListDoesNotStopTheLookUp)
     qputenv("XDG_DATA_DIRS", oldData);
     qputenv("XDG_DATA_HOME", oldHome);
     EXPECT_EQ(app, QStringLiteral("texter.desktop"));
+}
+
+// An ini file of the installation or the system is read the same way: a FIFO, a device or a file over
+// the limit reads as empty at once; a plain file (also through a link) is read.
+TEST(SmallFile, InstalledIniFileReadsOnlyRegularFilesWithinTheLimit)
+{
+    QTemporaryDir dir;
+    const QByteArray text = "[HelpContext]\r\n4060=konten.htm\r\n";
+    const QString plain = dir.filePath(QStringLiteral("help9.ini"));
+    writeBytes(plain, text);
+    // The entry is there, but behind more than the limit allows.
+    const QString big = dir.filePath(QStringLiteral("big.ini"));
+    writeBytes(big, text + ";" + QByteArray(5000, 'x') + "\r\n");
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    ASSERT_TRUE(QFile::link(plain, link));
+    const QString devLink = dir.filePath(QStringLiteral("zero.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), devLink));
+    const struct
+    {
+        QString path;
+        const char *value;
+    } cases[] = {{plain, "konten.htm"}, {link, "konten.htm"}, {big, ""}, {fifo, ""}, {devLink, ""}};
+    for (const auto &c : cases) {
+        QString value = QStringLiteral("unread");
+        expectReturnsSoon(fifo, [&] {
+            const Platform::IniFile ini(c.path, 4096);
+            value = ini.readString(QStringLiteral("HelpContext"), QStringLiteral("4060"));
+        }, "IniFile");
+        EXPECT_EQ(value, QString::fromLatin1(c.value)) << c.path.toStdString();
+    }
 }

@@ -87,6 +87,15 @@ def pop3_no_dot(conn):
             endless(conn, b"Eine Zeile ohne Ende der Antwort\r\n" * 2048)
 
 
+def pop3_long_capa(conn):
+    conn.sendall(b"+OK hostile ready\r\n")
+    for line in lines(conn):
+        if line.upper().startswith(b"CAPA"):
+            conn.sendall(b"+OK\r\n" + b"".join(b"X-CAPABILITY-%d\r\n" % n for n in range(200000)) + b".\r\n")
+        else:
+            conn.sendall(b"+OK\r\n")
+
+
 def silent(conn):
     """Accepts and never says a word (no greeting, no TLS handshake)."""
     for _ in lines(conn):
@@ -105,6 +114,7 @@ CASES = {
     "imap-untagged": imap_untagged,
     "imap-drip": imap_drip,
     "pop3-no-dot": pop3_no_dot,
+    "pop3-long-capa": pop3_long_capa,
     "smtp-continuation": smtp_continuation,
     "silent": silent,
 }

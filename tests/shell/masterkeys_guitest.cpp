@@ -13,6 +13,14 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include <csignal>
+#include <functional>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class MasterKeys : public ::testing::Test
@@ -44,9 +52,81 @@ protected:
         return finishProcess(p) && p.exitCode() == 0;
     }
 
+    // An own key for the address and a message that the openssl tool encrypted to it.
+    QString keyAndMail(const QString &name, const QString &address)
+    {
+        if (!openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days",
+                      "2", "-subj", "/CN=" + name, "-addext", "subjectAltName=email:" + address})
+            || !openssl({"pkcs12", "-export", "-in", name + ".pem", "-inkey", name + ".key", "-out", name + ".p12", "-passout",
+                         "pass:geheim"})
+            || SMIMEImportCertificate(pki.filePath(name + ".p12"), QStringLiteral("geheim"), QString()) != address)
+            return QString();
+        QFile text(pki.filePath(name + ".txt"));
+        if (!text.open(QIODevice::WriteOnly))
+            return QString();
+        text.write("Content-Type: text/plain; charset=utf-8\r\n\r\nNur f\xc3\xbcr " + name.toUtf8() + "\r\n");
+        text.close();
+        if (!openssl({"cms", "-encrypt", "-aes256", "-in", name + ".txt", "-out", name + ".p7m", name + ".pem"}))
+            return QString();
+        return pki.filePath(name + ".p7m");
+    }
+
     CoreTestEnv env;
     QTemporaryDir pki;
 };
+
+// Runs the step in a forked child that is killed with SIGKILL just before its n-th call that puts a file in
+// place or removes one (counted by tracing its system calls). False when the step ended before that call.
+bool killedBeforeFileCall(const std::function<void()> &step, int n)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int seen = 0;
+    bool entering = true;
+    int pass = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(intptr_t(pass)));
+        pass = 0;
+        if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status))
+            return false;
+        if (!WIFSTOPPED(status))
+            continue;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass = WSTOPSIG(status);
+            continue;
+        }
+        if (entering) {
+            user_regs_struct regs{};
+            ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+            const long call = long(regs.orig_rax);
+            // A file comes into place by rename, or by link from an unnamed temporary file (QSaveFile).
+            if ((call == SYS_rename || call == SYS_renameat || call == SYS_renameat2 || call == SYS_link
+                 || call == SYS_linkat || call == SYS_unlink || call == SYS_unlinkat)
+                && ++seen == n) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return true;
+            }
+        }
+        entering = !entering;
+    }
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QProcess p;
+    p.start(QStringLiteral("cp"), {QStringLiteral("-a"), from, to});
+    return finishProcess(p) && p.exitCode() == 0;
+}
 
 TEST_F(MasterKeys, KeysStayUsableWhenTheMasterPasswordIsSetChangedAndRemoved)
 {
@@ -94,6 +174,111 @@ TEST_F(MasterKeys, KeysStayUsableWhenTheMasterPasswordIsSetChangedAndRemoved)
         QFile f(it.next());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_FALSE(f.readAll().contains("PRIVATE KEY")) << f.fileName().toStdString();
+    }
+}
+
+// A kill at any step of setting, changing or removing the master password: the restarted program asks
+// for the password its accounts file holds (or none), every key opens under it, no key lies in clear,
+// and the next change (to yet another password) keeps every key too.
+TEST_F(MasterKeys, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
+{
+    const QStringList names = {QStringLiteral("anna"), QStringLiteral("bert"), QStringLiteral("carl")};
+    QStringList mails;
+    for (const QString &name : names) {
+        mails << keyAndMail(name, name + QStringLiteral("@tolvar.test"));
+        ASSERT_FALSE(mails.last().isEmpty()) << name.toStdString();
+    }
+    const QString users = env.rootPath() + QStringLiteral("/users");
+    const QString certificates = GetMailRootFolder() + QStringLiteral("Certificates/");
+    ASSERT_TRUE(GetAccountsFile().startsWith(users));
+    ASSERT_TRUE(certificates.startsWith(users));
+    const QString snapshot = pki.filePath(QStringLiteral("users-before"));
+    auto keysOpen = [&] {
+        for (const QString &mail : mails)
+            if (!SMIMECertDecrypt(mail).contains(QStringLiteral("Nur f")))
+                return false;
+        // Checked by the openssl tool too: no key file (staged or not) opens without a password or holds a key in clear.
+        QDirIterator it(certificates, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly) || f.readAll().contains("PRIVATE KEY"))
+                return false;
+            if (file.contains(QStringLiteral(".p12"))
+                && openssl({"pkcs12", "-in", file, "-passin", "pass:", "-nodes", "-out", "/dev/null"}))
+                return false;
+        }
+        return true;
+    };
+
+    const struct
+    {
+        const char *before, *after, *next; // empty: no password
+    } changes[] = {{"", "master", "dritt"}, {"master", "neu", "dritt"}, {"neu", "", "dritt"}};
+    for (const auto &change : changes) {
+        SCOPED_TRACE(std::string(change.before) + " -> " + change.after);
+        ASSERT_TRUE(copyFolder(users, snapshot));
+        const QString before = QString::fromLatin1(change.before), after = QString::fromLatin1(change.after);
+        auto step = [&] {
+            bool ok = false;
+            if (!after.isEmpty()) {
+                ok = SetAccountsPassword(after);
+            } else {
+                env.services().addPasswordAnswer(before);
+                ok = RemoveAccountsPassword();
+            }
+            ::_exit(ok ? 0 : 1);
+        };
+        int n = 1;
+        for (; n < 200; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(copyFolder(snapshot, users));
+            MasterPassword = before;
+            if (!killedBeforeFileCall(step, n))
+                break;
+            // The restart: the person types the password the program asks for; the new one first.
+            MasterPassword.clear();
+            Konten.clear();
+            bool loaded = false;
+            QString inForce;
+            for (const QString &typed : {after, before}) {
+                const bool asked = QFileInfo::exists(GetAccountsFile() + QStringLiteral(".cry"));
+                if (asked && typed.isEmpty())
+                    continue;
+                if (asked)
+                    env.services().addPasswordAnswer(typed);
+                if (LoadKonten()) {
+                    loaded = true;
+                    inForce = asked ? typed : QString();
+                    break;
+                }
+                MasterPassword.clear();
+            }
+            ASSERT_TRUE(loaded);
+            ASSERT_EQ(Konten.size(), 1u);
+            EXPECT_TRUE(keysOpen()) << "in force: " << inForce.toStdString();
+            ASSERT_TRUE(SetAccountsPassword(QString::fromLatin1(change.next)));
+            EXPECT_TRUE(keysOpen()) << "after the next change from " << inForce.toStdString();
+        }
+        // Each step was cut: at least three keys written beside, the accounts file, three keys settled.
+        EXPECT_GE(n - 1, 7);
+        // Not cut: the change is done.
+        ASSERT_TRUE(copyFolder(snapshot, users));
+        MasterPassword = before;
+        if (!after.isEmpty()) {
+            ASSERT_TRUE(SetAccountsPassword(after));
+        } else {
+            env.services().addPasswordAnswer(before);
+            ASSERT_TRUE(RemoveAccountsPassword());
+        }
+        EXPECT_TRUE(keysOpen());
+        QFile storeFile(certificates + QStringLiteral("store.key"));
+        ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+        const QString secret = after.isEmpty() ? QString::fromLatin1(storeFile.readAll().trimmed()) : after;
+        for (const QString &name : names)
+            EXPECT_TRUE(openssl({"pkcs12", "-in", certificates + "own/" + name + "@tolvar.test.p12", "-passin", "pass:" + secret,
+                                 "-nodes", "-out", "/dev/null"}))
+                << name.toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -90,6 +91,49 @@ TEST_F(CertDialogs, ImportForAnotherAddressChangesNothing)
     TfmCertProperty page(0);
     EXPECT_TRUE(page.reInfo->toPlainText().contains(QStringLiteral("anna@tolvar.test")));
     EXPECT_TRUE(page.aOk->isEnabled());
+}
+
+// The dialog of one account given the file of another address that has a key already: the person is
+// asked; "Nein" leaves that key as it was, "Ja" replaces it and says whose certificate came in.
+TEST_F(CertDialogs, AFileForAnotherAddressWithAKeyIsAskedFor)
+{
+    ScopedHeadlessServices services;
+    ASSERT_EQ(SMIMEImportCertificate(p12For(QStringLiteral("eve@tolvar.test")), QStringLiteral("geheim"), QString()),
+              QStringLiteral("eve@tolvar.test"));
+    QFile eveKey(GetMailRootFolder() + QStringLiteral("Certificates/own/eve@tolvar.test.p12"));
+    ASSERT_TRUE(eveKey.open(QIODevice::ReadOnly));
+    const QByteArray before = eveKey.readAll();
+    eveKey.close();
+    const QString other = p12For(QStringLiteral("eve@tolvar.test")); // a new key for eve
+    const QString question = QStringLiteral("Das Zertifikat der Datei ist für eve@tolvar.test ausgestellt, nicht für "
+                                            "anna@tolvar.test. Für die Mailaddresse eve@tolvar.test ist schon ein Zertifikat "
+                                            "vorhanden; es würde ersetzt. Wollen Sie das Zertifikat trotzdem importieren?");
+    for (const int answer : {int(mrNo), int(mrYes)}) {
+        SCOPED_TRACE(answer);
+        services->clear();
+        services->addMessageAnswer(answer);
+        TfmCertImport dialog(0);
+        dialog.edFile->setText(other);
+        dialog.edPassword->setText(QStringLiteral("geheim"));
+        dialog.aImport->click();
+        const QList<HeadlessServices::Call> said = services->callsOf(QStringLiteral("msg"));
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_EQ(said[0].text, question);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(Konten[0].OwnCertImported);
+        ASSERT_TRUE(eveKey.open(QIODevice::ReadOnly));
+        const QByteArray now = eveKey.readAll();
+        eveKey.close();
+        if (answer == mrNo) {
+            EXPECT_EQ(said.size(), 1);
+            EXPECT_EQ(now, before) << "eve's key was replaced without a yes";
+        } else {
+            ASSERT_EQ(said.size(), 2);
+            EXPECT_EQ(said[1].text, QStringLiteral("Das Zertifikat wurde für eve@tolvar.test importiert. Es gehört nicht zur "
+                                                   "Adresse anna@tolvar.test dieses Kontos."));
+            EXPECT_NE(now, before);
+        }
+    }
 }
 
 TEST_F(CertDialogs, ANewImportOverAnExistingKeyIsAskedFor)

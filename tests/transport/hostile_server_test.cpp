@@ -117,6 +117,25 @@ TEST(HostileServer, EveryCaseEndsInAnErrorWithinItsDeadline)
     EXPECT_LT(peakRssMb(), 1024);
 }
 
+// A POP3 server's CAPA list is kept with the account: 200,000 lines are refused as too long, as an SMTP
+// server's EHLO reply is, instead of filling the accounts file.
+TEST(HostileServer, PopCapabilityListIsBounded)
+{
+    QProcess proc;
+    const quint16 port = startHostile(proc, QStringLiteral("pop3-long-capa"));
+    ASSERT_NE(port, 0) << proc.readAllStandardError().constData();
+    TIdPOP4 pop;
+    pop.SetupConnection(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), port, false, nullptr);
+    pop.UseTLS = utNoTLSSupport;
+    ASSERT_TRUE(pop.Connect()) << pop.ErrorText().toStdString();
+    QList<QByteArray> caps;
+    EXPECT_FALSE(pop.Capabilities(caps));
+    EXPECT_TRUE(caps.isEmpty()) << caps.size() << " lines kept";
+    EXPECT_TRUE(pop.ErrorText().contains(QStringLiteral("zu lang"))) << pop.ErrorText().toStdString();
+    proc.kill();
+    finishProcess(proc, {}, 5000);
+}
+
 // A command that hangs on a slow server ends at once when aborted from another thread.
 TEST(HostileServer, RunningCommandIsAbortable)
 {

@@ -272,6 +272,81 @@ TEST_F(Smime, EncryptedMailNamesNoBccRecipient)
     }
 }
 
+// One Bcc copy of an encrypted mail refused by the server: the others still go; the person learns who
+// got it and who did not; "gesendete Mails" holds a copy that says so, the outbox keeps the mail; sent
+// again, it goes only to the one who did not get it.
+TEST_F(Smime, RefusedBccCopyIsToldFiledAndSentAgainAlone)
+{
+    SERVERS_OR_SKIP();
+    user("carol", "carol@tolvar.test", true);
+    user("dave", "dave@tolvar.test", true);
+    user("zoe", srv->refusedRecipient.toUtf8().constData(), true);
+    ASSERT_EQ(SMIMEImportCertificate(file("anna.p12"), QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    const QString bob = TestServers::uniqueRecipient(QStringLiteral("teilbob"));
+    const QString carol = TestServers::uniqueRecipient(QStringLiteral("teilcarol"));
+    const QString dave = TestServers::uniqueRecipient(QStringLiteral("teildave"));
+    const QString refused = srv->refusedRecipient;
+    for (const auto &[name, address] : {std::pair{"bob", bob}, {"carol", carol}, {"dave", dave}, {"zoe", refused}})
+        ASSERT_TRUE(QFile::copy(file(name) + QStringLiteral(".pem"),
+                                root + QStringLiteral("Certificates/public/") + address.toLower() + QStringLiteral(".pem")));
+    const QByteArray message = "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + bob.toUtf8() + ">\r\nBcc: " + carol.toUtf8()
+                               + ", " + refused.toUtf8() + ", " + dave.toUtf8()
+                               + "\r\nSubject: Teilweise\r\nMessage-ID: <teilweise@tolvar.test>\r\n"
+                                 "Content-Type: text/plain; charset=utf-8\r\n\r\nNur f\xc3\xbcr Euch\r\n";
+    sendStored(message, false, true, bob);
+
+    // What went out, read by openssl: every copy but the refused one, each readable by its recipient.
+    for (const auto &[name, address] : {std::pair{"bob", bob}, {"carol", carol}, {"dave", dave}}) {
+        SCOPED_TRACE(name);
+        const QList<TestServers::SentMail> got = TestServers::receivedMails(address);
+        ASSERT_EQ(got.size(), 1);
+        QFile f(file("copy.eml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(got[0].data);
+        f.close();
+        QByteArray plain;
+        const QString n = QString::fromLatin1(name);
+        ASSERT_EQ(ssl(QStringList{"cms", "-decrypt", "-in", "copy.eml", "-recip", n + ".pem", "-inkey", n + ".key"}, {}, &plain), 0);
+        EXPECT_TRUE(plain.contains("Nur f\xc3\xbcr Euch")) << plain.constData();
+    }
+    EXPECT_TRUE(TestServers::receivedMails(refused).isEmpty());
+
+    // The person is told who got it and who did not.
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+    const QString told = errors[0];
+    EXPECT_TRUE(told.contains(QStringLiteral("nicht an alle Empfänger"))) << told.toStdString();
+    const QString gotLine = told.section(u'\n', 1, 1), missedLine = told.section(u'\n', 2, 2);
+    for (const QString &address : {bob, carol, dave}) {
+        EXPECT_TRUE(gotLine.contains(address, Qt::CaseInsensitive)) << told.toStdString();
+        EXPECT_FALSE(missedLine.contains(address, Qt::CaseInsensitive)) << told.toStdString();
+    }
+    EXPECT_TRUE(missedLine.contains(refused, Qt::CaseInsensitive)) << told.toStdString();
+    EXPECT_FALSE(gotLine.contains(refused, Qt::CaseInsensitive)) << told.toStdString();
+
+    // "gesendete Mails" holds a copy that says so; the outbox keeps the mail.
+    auto sentCopies = records(NodeSent);
+    ASSERT_EQ(sentCopies.size(), 1u);
+    const QByteArray filed = sentCopies[0].text;
+    const qsizetype notAt = filed.indexOf("X-TOLVAR-NOT-DELIVERED-TO:");
+    ASSERT_GE(notAt, 0) << filed.constData();
+    EXPECT_TRUE(filed.mid(notAt, filed.indexOf("\r\n", notAt) - notAt).contains(refused.toUtf8())) << filed.constData();
+    const qsizetype gotAt = filed.indexOf("X-TOLVAR-DELIVERED-TO:");
+    ASSERT_GE(gotAt, 0) << filed.constData();
+    EXPECT_TRUE(filed.mid(gotAt, notAt - gotAt).contains(dave.toLower().toUtf8())) << filed.constData();
+    EXPECT_TRUE(filed.contains("Subject: Teilweise"));
+    ASSERT_EQ(records(NodeOutbox).size(), 1u);
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 0);
+
+    // Sent again: only the refused recipient is tried; nobody gets it twice, and no second copy is filed.
+    errors.clear();
+    sendStored(message, false, true, bob);
+    for (const QString &address : {bob, carol, dave})
+        EXPECT_EQ(TestServers::receivedMails(address).size(), 1) << address.toStdString();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].section(u'\n', 2, 2).contains(refused, Qt::CaseInsensitive)) << errors[0].toStdString();
+    EXPECT_EQ(records(NodeSent).size(), 1u);
+}
+
 TEST_F(Smime, SignedMailIsSevenBitAndVerifiesWithOpenssl)
 {
     SERVERS_OR_SKIP();

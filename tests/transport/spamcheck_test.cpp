@@ -3,6 +3,8 @@
 // (no DNS: the tests against dnsmasq are in dnsbl_srvtest).
 #include "transport/SpamCheck.h"
 
+#include "support/TestTime.h"
+
 #include "core/Protocol.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -12,6 +14,7 @@
 #include "transport/HRules.h"
 #include "transport/SpamLocalList.h"
 #include "transport/SpamThread.h"
+#include "transport/rules/SpamSettingsFile.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -19,10 +22,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -152,6 +158,34 @@ TEST(SpamCheckSettings, SectionDefaultsAndValues)
     off.Check = false;
     check.ApplySettings(off);
     EXPECT_FALSE(check.isOn());
+}
+
+// The list of blacklist services of the installation: a plain file is read, one over a megabyte or a FIFO
+// gives no services at once instead of blocking the dialog.
+TEST(SpamCheckSettings, ServiceListOfTheInstallationIsReadOnlyWhenSmallAndRegular)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("spam_default.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Eins]\r\ndnsbl=eins.example\r\n");
+    f.close();
+    ASSERT_EQ(LoadSpamServices(ini).size(), 1);
+    EXPECT_EQ(LoadSpamServices(ini).at(0).Zone, QStringLiteral("eins.example"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(";" + QByteArray(1024 * 1024, 'x') + "\r\n");
+    f.close();
+    EXPECT_TRUE(LoadSpamServices(ini).isEmpty());
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    auto done = std::async(std::launch::async, [&] { return LoadSpamServices(ini).size(); });
+    if (done.wait_for(std::chrono::milliseconds(scaledMs(5000))) != std::future_status::ready) {
+        ADD_FAILURE() << "LoadSpamServices still blocked on a FIFO after the ceiling";
+        const int w = ::open(QFile::encodeName(ini).constData(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0)
+            ::close(w);
+    }
+    EXPECT_EQ(done.get(), 0);
 }
 
 TEST(SpamLocalListFile, LoadDropsOldLinesLookupAndRenew)

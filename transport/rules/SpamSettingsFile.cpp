@@ -46,7 +46,8 @@ QList<TSpamService> LoadSpamServices(const QString &iniPath)
         builtIn.close();
         path = builtIn.fileName();
     }
-    Platform::IniFile ini(path);
+    // A file of the installation: only a regular one of a sensible size (a FIFO would block the dialog).
+    Platform::IniFile ini(path, 1024 * 1024);
     QList<TSpamService> services;
     for (const QString &section : ini.readSections()) {
         TSpamService s;
