@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -297,7 +298,7 @@ protected:
         rule.Kind = 1;
         rule.Text = QStringLiteral("anna@tolvar.test");
         rule.Action = action;
-        rule.FolderFile = folderFile;
+        rule.FolderFile = rule.FolderName = folderFile;
         rule.RecordNo = int(HRules->Rules.size()) + 1;
         HRules->Rules.push_back(rule);
     }
@@ -340,7 +341,17 @@ TEST_F(SentFiling, RulesChooseTheFolders)
     FlushLogs();
     QFile log(GetMailFilePath(QStringLiteral("Filter.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("nicht gefiltert. Ordner existiert nicht"));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"));
+    // The rule lines name the rule: its number in the file and what it does.
+    const QString rule = QStringLiteral(" Regel 1 TEXT IN:Von INHALT:anna@tolvar.test AKTION:");
+    const auto has = [&lines](const QString &pattern) {
+        const QRegularExpression re(pattern);
+        return std::any_of(lines.begin(), lines.end(), [&re](const QString &l) { return re.match(l).hasMatch(); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ Versand +") + QRegularExpression::escape(rule + "kopieren ORDNER:Kunden ") + '$'));
+    EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ Versand +") + QRegularExpression::escape(rule + "verschieben ORDNER:Kunden ") + '$'));
+    EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ nicht gefiltert. Ordner existiert nicht") + QRegularExpression::escape(rule + "verschieben ORDNER:Weg ") + '$'))
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // The rules are read for the first sent message even when no receive run and no rule window has made

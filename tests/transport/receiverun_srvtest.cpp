@@ -6,6 +6,7 @@
 #include "ServerTestUtil.h"
 
 #include "core/AccountsFile.h"
+#include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "transport/MailClient.h"
 #include "platform/IniFile.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -42,6 +44,20 @@ QByteArray sampleMail(const QString &user, int i)
     for (int k = 0; k < i % 7; ++k)
         m += "Mehr Text " + QByteArray::number(k) + "\r\n";
     return m;
+}
+
+// The lines of Filter.log in the mail folder as a person reads them (the file is in Windows-1252).
+QStringList filterLogLines()
+{
+    FlushLogs();
+    QFile f(GetMailFilePath(QStringLiteral("Filter.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+}
+
+int countMatching(const QStringList &lines, const QString &pattern)
+{
+    const QRegularExpression re(pattern);
+    return int(std::count_if(lines.begin(), lines.end(), [&re](const QString &l) { return re.match(l).hasMatch(); }));
 }
 
 int maildirCount(const TestServers::Info *srv, const QString &user)
@@ -220,6 +236,12 @@ TEST_F(ReceiveRun, TwoAccountsFileEveryMessageOnceAndASecondRunFetchesNothing)
     EXPECT_EQ(state.CloseInterval(), 2000);
     state.Closed();
     EXPECT_EQ(countOf(138, 0), 1);
+    // Each filing by the rule names the rule and the account in Filter.log.
+    const QStringList log = filterLogLines();
+    EXPECT_EQ(countMatching(log, QStringLiteral("^\\S+ \\S+ (Loeschen|Behalten) +Regel 1 TEXT IN:Betreff INHALT:Kunde "
+                                                "AKTION:verschieben ORDNER:Kunden $")),
+              20)
+        << log.join(QLatin1Char('\n')).left(2000).toStdString();
 
     // The second run: nothing new anywhere.
     ASSERT_TRUE(runAll());
@@ -317,6 +339,11 @@ TEST_F(ReceiveRun, ServerRuleDeletesAcrossWindowsAndBatches)
     QFile ids(GetMailRootFolder() + "Behalten.ids");
     ASSERT_TRUE(ids.open(QIODevice::ReadOnly));
     EXPECT_EQ(ids.readAll().count("\r\n"), 240);
+    const QStringList log = filterLogLines();
+    EXPECT_EQ(countMatching(log, QStringLiteral("^\\S+ \\S+ (Loeschen|Behalten) +Regel 1 TEXT IN:Betreff INHALT:Werbung "
+                                                "AKTION:Auf Server l\u00f6schen $")),
+              120)
+        << log.join(QLatin1Char('\n')).left(2000).toStdString();
 
     ASSERT_TRUE(runAll());
     EXPECT_EQ(folderTexts(GetFolderFilePath(NodeInbox)).size(), 480);
