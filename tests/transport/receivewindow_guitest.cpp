@@ -154,7 +154,7 @@ TEST_F(ReceiveWindow, RefusedCertificateCanBeTrustedFromTheErrorPage)
     TSendReceiptRecord r;
     r.Row = 1;
     r.AccountName = QStringLiteral("Eigen");
-    r.ErrorText = QStringLiteral("Das Zertifikat des Servers \"pop.example.test\" wurde abgelehnt: self-signed certificate");
+    r.ErrorText = QStringLiteral("Das Zertifikat des Servers \"pop.example.test\" wurde abgelehnt. OpenSSL meldet: \"self-signed certificate\"");
     r.Certificate = summary;
     r.CertificateFingerprint = fingerprint;
     send(630, 1, "Eigen");
@@ -176,6 +176,7 @@ TEST_F(ReceiveWindow, RefusedCertificateCanBeTrustedFromTheErrorPage)
     EXPECT_TRUE(shown.contains(QLatin1String("pop.example.test:995"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(summary)) << shown.toStdString();
     EXPECT_FALSE(form->btnTrustCertificate->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->btnReceiveAgain->isVisibleTo(form.get())); // only the trusted account's run is offered
     Konten.clear();
     LoadAccountsXML();
     ASSERT_EQ(Konten.size(), 1u);
