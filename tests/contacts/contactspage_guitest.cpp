@@ -31,6 +31,9 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QPrintPreviewWidget>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -368,6 +371,46 @@ TEST_F(ContactsPageGui, ImportedCardsAreStoredLikeTypedContacts)
             names << e.name + '|' + e.emails.join(',');
     EXPECT_EQ(names, (QStringList{"Dr. Dora Dürr|dora@x.de", "Karl Kühn|karl@x.de"}));
     SetAddressBookService(nullptr);
+}
+
+// "Vorschau" of the contacts table: Qt's preview shows its zoom as "38.8%"; here German numbers, and a
+// zoom chosen in its German form still reaches the preview.
+TEST_F(ContactsPageGui, PrintPreviewZoomIsGerman)
+{
+    addContact("Anna Weber", "anna@x.de", "Allgemein", "030 1234");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    QString shown, afterChoice;
+    QStringList items;
+    qreal zoom = 0;
+    onNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+        QComboBox *box = nullptr;
+        for (QComboBox *b : d->findChildren<QComboBox *>())
+            if (b->isEditable())
+                box = b;
+        auto *view = d->findChild<QPrintPreviewWidget *>();
+        if (box && view) {
+            if (QTest::qWaitFor([box] { return !box->currentText().isEmpty(); }, 5000))
+                shown = box->currentText();
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            const int eighth = box->findText(QStringLiteral("12,5 %"));
+            if (eighth >= 0) {
+                box->setCurrentIndex(eighth == 0 ? 1 : 0); // a change of the choice, then the one with a comma
+                box->setCurrentIndex(eighth);
+                zoom = view->zoomFactor();
+                afterChoice = box->currentText();
+            }
+            d->grab().save(QStringLiteral("/tmp/tolvar-contacts-preview.png"));
+        }
+        d->reject();
+    });
+    page->cPrintPreview->trigger();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(,\\d)? %$")).match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("12,5 %"))) << items.join('|').toStdString();
+    EXPECT_FALSE(items.join(' ').contains('.')) << items.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(zoom, 0.125);
+    EXPECT_EQ(afterChoice, QStringLiteral("12,5 %"));
 }
 
 TEST_F(ContactsPageGui, ExportedVCardReadsInVobject)
