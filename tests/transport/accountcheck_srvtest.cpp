@@ -140,7 +140,7 @@ TEST_F(AccountCheckSrv, FalseSuccessCasesAllFail)
              p.smtpPort = srv->smtpNoTls;
              p.receiveHost = srv->addressNoTls;
              p.receivePort = 110;
-         }, false, false, false, "STARTTLS", "STLS"},
+         }, false, false, false, "STARTTLS", "(STLS) an. Antwort des Servers: \"-ERR "},
         {"refused recipient", [this](TAccountCheckParams &p) { p.address = srv->refusedRecipient; }, false, false, true,
          "SMTP fehlgeschlagen: Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"550 ", "POP3 OKAY"},
         {"imap no STARTTLS", [this](TAccountCheckParams &p) {
