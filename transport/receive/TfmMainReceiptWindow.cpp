@@ -236,6 +236,7 @@ Platform::MessageResult TfmMainReceiptWindow::onReceiptState(const Platform::Mes
     }
     if (m_state.Ended() && !m_timerStarted) {
         m_timerStarted = true;
+        btnReceiveAgain->setVisible(!m_trusted.isEmpty());
         Timer1->setInterval(m_state.CloseInterval());
         Timer1->start();
     }
@@ -265,7 +266,8 @@ void TfmMainReceiptWindow::TrustCertificates()
     MemoError->ensureCursorVisible();
     m_refused.clear();
     btnTrustCertificate->hide();
-    btnReceiveAgain->setVisible(!m_trusted.isEmpty());
+    // A new run only once this one has ended (other accounts may still be receiving).
+    btnReceiveAgain->setVisible(!m_trusted.isEmpty() && m_state.Ended());
     if (m_timerStarted) {
         Timer1->setInterval(m_state.CloseInterval());
         Timer1->start();
@@ -274,6 +276,8 @@ void TfmMainReceiptWindow::TrustCertificates()
 
 void TfmMainReceiptWindow::ReceiveAgain()
 {
+    if (!m_state.Ended())
+        return;
     const QStringList accounts = m_trusted;
     SendReceiptRecords.clear();
     for (const QString &name : accounts) {
