@@ -360,13 +360,19 @@ TEST_F(SentFiling, ChangedRulesAreReadWithoutAReceiveRun)
 {
     HRules.reset();
     States.Filter = true;
+    TRules other; // record 1, not for this message
+    other.Kind = 2;
+    other.Text = QStringLiteral("Rechnung");
+    other.Action = 1;
+    other.FolderName = other.FolderFile = QStringLiteral("Kunden");
     TRules rule;
     rule.Kind = 1;
-    rule.Text = QStringLiteral("anna@tolvar.test");
+    rule.Text = QStringLiteral("bert@tolvar.test\r\nanna@tolvar.test");
     rule.Action = 1;
     rule.FolderName = QStringLiteral("Kunden");
     rule.FolderFile = QStringLiteral("Kunden");
     QString error;
+    ASSERT_TRUE(StoreRule(0, other, &error)) << error.toStdString();
     ASSERT_TRUE(StoreRule(0, rule, &error)) << error.toStdString();
     HRules.reset(); // the rule window's engine is gone again; only the file holds the rule
     RulesChanged = true;
@@ -375,6 +381,16 @@ TEST_F(SentFiling, ChangedRulesAreReadWithoutAReceiveRun)
     EXPECT_EQ(records(NodeSent).size(), 0u);
     ASSERT_EQ(records(archive).size(), 1u);
     EXPECT_TRUE(records(archive)[0].text.contains("From: Anna <anna@tolvar.test>"));
+    // The rule line names the rule by its record in the file and the line of it that matched.
+    FlushLogs();
+    QFile log(GetMailFilePath(QStringLiteral("Filter.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|\n)\\S+ \\S+ Versand +Regel 2 TEXT IN:Von INHALT:anna@tolvar\\.test "
+                                                  "AKTION:verschieben ORDNER:Kunden \r\n"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
 }
 
 } // namespace
