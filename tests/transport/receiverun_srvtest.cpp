@@ -468,25 +468,36 @@ TEST_F(ReceiveRun, SelfSignedServerIsReachedOnlyWithItsCertificateTrusted)
     k.TLSModeIn = kTlsModeImplicit;
     Konten = {k};
 
-    TSendReceiptRecord failed;
-    bool ended = false;
-    const Platform::WindowHandle watcher = Platform::registerWindow(nullptr, [&](const Platform::Message &msg) {
-        if (const auto *r = msg.payload<TSendReceiptRecord>()) {
-            if (msg.wParam == kReceiptFailed)
-                failed = *r;
-            ended = ended || msg.wParam == kReceiptAllStarted;
-        }
-        return Platform::MessageResult(0);
-    });
-    setRecords();
-    StartReceiveRun(watcher, window, SendReceiptRecords, &tree);
-    const bool done = waitScaled([&] { return ended && ReceiveThreadsRunning.load() == 0; }, 30000, QStringLiteral("the run to end"));
-    Platform::unregisterWindow(watcher);
-    ASSERT_TRUE(done);
-    EXPECT_TRUE(failed.ErrorText.contains(QLatin1String("Zertifikat"))) << failed.ErrorText.toStdString();
-    EXPECT_EQ(failed.CertificateFingerprint, fingerprint);
-    EXPECT_TRUE(failed.Certificate.contains(QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint)) << failed.Certificate.toStdString();
-    EXPECT_EQ(maildirCount(srv, user), 1);
+    // Refused with implicit TLS and after STLS: the row names the refusal in German with OpenSSL's
+    // reason quoted, never the server's go-ahead for STLS.
+    for (const bool stls : {false, true}) {
+        SCOPED_TRACE(stls ? "STLS" : "implicit TLS");
+        Konten[0].HostPop3Port = stls ? QStringLiteral("110") : QString::number(srv->pop3s);
+        Konten[0].TLSModeIn = stls ? kTlsModeStartTls : kTlsModeImplicit;
+        TSendReceiptRecord failed;
+        bool ended = false;
+        const Platform::WindowHandle watcher = Platform::registerWindow(nullptr, [&](const Platform::Message &msg) {
+            if (const auto *r = msg.payload<TSendReceiptRecord>()) {
+                if (msg.wParam == kReceiptFailed)
+                    failed = *r;
+                ended = ended || msg.wParam == kReceiptAllStarted;
+            }
+            return Platform::MessageResult(0);
+        });
+        setRecords();
+        StartReceiveRun(watcher, window, SendReceiptRecords, &tree);
+        const bool done = waitScaled([&] { return ended && ReceiveThreadsRunning.load() == 0; }, 30000, QStringLiteral("the run to end"));
+        Platform::unregisterWindow(watcher);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(failed.ErrorText.section(u'\n', 0, 0),
+                  user + QStringLiteral(": Das Zertifikat des Servers \"%1\" wurde abgelehnt. OpenSSL meldet: \"self-signed certificate\"")
+                             .arg(host));
+        EXPECT_EQ(failed.CertificateFingerprint, fingerprint);
+        EXPECT_TRUE(failed.Certificate.contains(QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint)) << failed.Certificate.toStdString();
+        EXPECT_EQ(maildirCount(srv, user), 1);
+    }
+    Konten[0].HostPop3Port = QString::number(srv->pop3s);
+    Konten[0].TLSModeIn = kTlsModeImplicit;
 
     Konten[0].TrustedCertificates = fingerprint;
     ASSERT_TRUE(runAll());
