@@ -541,6 +541,12 @@ TAddrItem ContactFromCard(const TmsVCard &card, const QString &group)
     item.N = n.FamilyName;
     item.NICKNAME = n.AdditionalNames;
     item.SAVEAS = n.GivenName.isEmpty() ? n.FamilyName : n.GivenName + u' ' + n.FamilyName;
+    // As the contact dialog stores a typed contact: the display name (the card's own, else the names
+    // in order) and which of its two sort orders SAVEAS holds ("Vorname Name" is the second).
+    item.FN = card.Identification.FormattedName.trimmed();
+    if (item.FN.isEmpty())
+        item.FN = QStringList{n.GivenName, n.FamilyName}.filter(QRegularExpression(QStringLiteral("\\S"))).join(u' ');
+    item.SAVEASID = !n.GivenName.isEmpty() && !n.FamilyName.isEmpty() ? 1 : 0;
     const TmsAddressBlocks blocks = CardAddressBlocks(card.DeliveryInfo);
     if (const TmsAddressRec *a = blocks.home) {
         item.HOMESTREET = a->Street;
@@ -563,6 +569,9 @@ TAddrItem ContactFromCard(const TmsVCard &card, const QString &group)
         item.*PhoneFields[i] = phones[i];
     item.EMAIL1 = card.TelecomInfo.Email1.Address;
     item.EMAIL2 = card.TelecomInfo.Email2.Address;
+    item.SAVEAS = item.SAVEAS.trimmed();
+    if (item.SAVEAS.isEmpty()) // a card without a name sorts by its address, as a typed contact does
+        item.SAVEAS = item.EMAIL1;
     item.NOTE = card.ExplanatoryInfo.Comment.join(QStringLiteral("\r\n"));
     item.HOMEURL = card.ExplanatoryInfo.URL1;
     item.WORKURL = card.ExplanatoryInfo.URL2;

@@ -23,6 +23,8 @@ constexpr qint64 kFlushIntervalMs = 5000;
 // being freed under it asks the environment whether logging is on.
 std::recursive_mutex s_lock;
 LogEnvironment s_env;
+const void *s_ruleOwner = nullptr;
+LogRuleInfo s_ruleSource;
 std::unique_ptr<TProtocol> s_logs[3];
 QElapsedTimer s_sinceFlush;
 
@@ -186,6 +188,8 @@ void WriteLog(int kind, const QString &first, const QString &second, int ruleInd
     {
         std::lock_guard lock(s_lock);
         env = s_env;
+        if (!env.ruleInfo)
+            env.ruleInfo = s_ruleSource;
     }
     const bool closing = env.shuttingDown ? env.shuttingDown() : ShuttingDown.load();
     const bool on = env.loggingOn ? env.loggingOn() : States.Protokoll;
@@ -298,4 +302,20 @@ void setLogEnvironment(const LogEnvironment &environment)
 {
     std::lock_guard lock(s_lock);
     s_env = environment;
+}
+
+void setLogRuleSource(const void *owner, LogRuleInfo info)
+{
+    std::lock_guard lock(s_lock);
+    s_ruleOwner = owner;
+    s_ruleSource = std::move(info);
+}
+
+void clearLogRuleSource(const void *owner)
+{
+    std::lock_guard lock(s_lock);
+    if (s_ruleOwner != owner)
+        return;
+    s_ruleOwner = nullptr;
+    s_ruleSource = {};
 }

@@ -59,8 +59,8 @@ void FreeLogs();
 QStringList LogLines(int kind);
 
 // What the logs need from the rest of the program. Unset members keep their defaults: the files in
-// the mail folder (GetMailFilePath), the option "Protokoll", ShuttingDown, no rule information. The
-// rule engine installs ruleInfo; tests may replace the others.
+// the mail folder (GetMailFilePath), the option "Protokoll", ShuttingDown, and the rule information
+// of the rule engine (setLogRuleSource). Tests may replace any of them.
 struct LogEnvironment
 {
     std::function<QString(const QString &fileName)> filePath; // the mail folder's file of that name
@@ -70,6 +70,11 @@ struct LogEnvironment
     std::function<bool(int ruleIndex, int *recordNo, QString *description)> ruleInfo;
 };
 void setLogEnvironment(const LogEnvironment &environment);
+// The rule engine names the rules of Filter.log lines through this; an environment's ruleInfo comes
+// first. The owner is a key: clearLogRuleSource(owner) removes the source only while it is its own.
+using LogRuleInfo = std::function<bool(int ruleIndex, int *recordNo, QString *description)>;
+void setLogRuleSource(const void *owner, LogRuleInfo info);
+void clearLogRuleSource(const void *owner);
 
 // The date-time text of the log lines and the Internet date of the spam lines.
 QString LogDateTimeText(const QDateTime &time);

@@ -4,6 +4,7 @@
 #include "core/TextHtmlEnvironment.h"
 #include "platform/CodePage.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -261,13 +262,21 @@ EditorFontData EditorFont()
     const TextHtmlEnvironment &env = textHtmlEnvironment();
     static const int sizes[] = {8, 10, 12, 18, 24, 48};
     EditorFontData font;
-    font.name = env.fontNameNew();
+    font.name = FontFamilyName(env.fontNameNew()); // older files may hold a listed name
     const int index = env.fontSizeNew();
     font.pointSize = index >= 0 && index < 6 ? sizes[index] : 12;
     const int colour = env.fontColorNew();
     if (colour != -1) // a Windows colour value: 0x00BBGGRR
         font.colour = QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     return font;
+}
+
+QString FontFamilyName(const QString &listed)
+{
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\[\\]]*\\]\\s*$"));
+    QString family = listed;
+    family.remove(foundry);
+    return family.trimmed();
 }
 
 QString ParagraphSpacing()

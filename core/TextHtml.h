@@ -35,6 +35,9 @@ struct EditorFontData {
     std::optional<QColor> colour; // none when "FontColorNew" is -1
 };
 EditorFontData EditorFont();
+// A font family as a setting holds it: the name without the " [foundry]" that Qt's font lists add
+// when two foundries offer the same family.
+QString FontFamilyName(const QString &listed);
 // "0.0em", "0.5em" or "1.0em" after "EMMarginTop"; an out-of-range value is reset to 0.
 QString ParagraphSpacing();
 

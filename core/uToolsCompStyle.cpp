@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutex>
+#include <QSignalBlocker>
+#include <QRegularExpression>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -626,6 +629,56 @@ public:
 };
 
 } // namespace
+
+void LocalizePrintPreview(QWidget *preview)
+{
+    static const QRegularExpression qtZoom(QStringLiteral("^\\s*(\\d+(?:\\.\\d+)?)\\s*%\\s*$"));
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const auto german_ = [german](const QString &text) {
+        const QRegularExpressionMatch m = qtZoom.match(text);
+        if (!m.hasMatch())
+            return text;
+        const double value = m.captured(1).toDouble();
+        const bool whole = qFuzzyCompare(value, double(qRound(value)));
+        return german.toString(value, 'f', whole ? 0 : 1) + QStringLiteral(" %");
+    };
+    for (QComboBox *box : preview->findChildren<QComboBox *>()) {
+        if (!box->isEditable() || !box->lineEdit())
+            continue;
+        for (int i = 0; i < box->count(); ++i)
+            box->setItemText(i, german_(box->itemText(i)));
+        QLineEdit *edit = box->lineEdit();
+        edit->setText(german_(edit->text()));
+        // The preview rewrites the text on every zoom; the German form follows it.
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, german_](const QString &text) {
+            const QString shown = german_(text);
+            if (shown != text) {
+                const QSignalBlocker block(edit);
+                edit->setText(shown);
+            }
+        });
+        // The preview reads only its own number form: a German one ("12,5 %", typed or chosen) is
+        // handed to it here.
+        QWidget *view = nullptr;
+        for (QWidget *w : preview->findChildren<QWidget *>())
+            if (w->inherits("QPrintPreviewWidget"))
+                view = w;
+        if (!view)
+            continue;
+        const auto apply = [view, german](QString text) {
+            text.remove(QLatin1Char('%'));
+            bool ok = false;
+            const double value = german.toDouble(text.trimmed(), &ok);
+            if (ok && value >= 1 && value <= 1000)
+                QMetaObject::invokeMethod(view, "setZoomFactor", Q_ARG(qreal, qreal(value / 100.0)));
+        };
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, apply] { apply(edit->text()); });
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [box, apply](int index) {
+            if (index >= 0)
+                apply(box->itemText(index));
+        });
+    }
+}
 
 void LocalizeFileDialog(QFileDialog *dialog, bool save)
 {

@@ -146,6 +146,8 @@ void LocalizeSaveDialog(QFileDialog *dialog);
 // Every file dialog of the program from now on, also those of Qt's static helpers, gets the German file
 // list (sizes and dates) before it shows.
 void LocalizeEveryFileDialog();
+// Qt's print preview writes its zoom as "38.8%": its zoom box shows German numbers ("38,8 %") instead.
+void LocalizePrintPreview(QWidget *preview);
 
 // Styling. Widgets take the role of the designed components: the dynamic property "tag" (int) holds a
 // component's tag.

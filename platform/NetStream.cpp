@@ -101,20 +101,40 @@ QString certificateSummary(X509 *cert)
              asn1Time(X509_get0_notBefore(cert)), asn1Time(X509_get0_notAfter(cert)), sha256Fingerprint(cert));
 }
 
+// The system's reason in German for the errors a connection meets; others in the system's words,
+// quoted after a sentence of their own.
 QString osError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    switch (err) {
+    case ECONNREFUSED: return QStringLiteral("Der Server nimmt keine Verbindung an.");
+    case ECONNRESET: return QStringLiteral("Der Server hat die Verbindung zurückgesetzt.");
+    case EPIPE: return QStringLiteral("Der Server hat die Verbindung geschlossen.");
+    case ETIMEDOUT: return QStringLiteral("Der Server antwortet nicht.");
+    case ENETUNREACH: return QStringLiteral("Das Netz ist nicht erreichbar.");
+    case EHOSTUNREACH: return QStringLiteral("Der Rechner ist nicht erreichbar.");
+    case EADDRNOTAVAIL: return QStringLiteral("Die Adresse ist nicht verfügbar.");
+    default:
+        return QStringLiteral("Das System meldet einen Fehler: \"%1\"").arg(QString::fromLocal8Bit(std::strerror(err)));
+    }
 }
 
+// OpenSSL's reasons (without its error codes), each once.
 QString sslErrors()
 {
     QStringList parts;
     while (const unsigned long e = ERR_get_error()) {
-        char buf[256];
-        ERR_error_string_n(e, buf, sizeof buf);
-        parts << QString::fromLatin1(buf);
+        const char *reason = ERR_reason_error_string(e);
+        const QString text = reason ? QString::fromLatin1(reason) : QStringLiteral("Fehler %1").arg(e, 0, 16);
+        if (!parts.contains(text))
+            parts << text;
     }
     return parts.join(QStringLiteral("; "));
+}
+
+// A TLS failure in German, OpenSSL's own words quoted after it.
+QString tlsFailure(const QString &sentence, const QString &detail)
+{
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral(" OpenSSL meldet: \"%1\"").arg(detail);
 }
 
 bool isIpLiteral(const QString &host)
@@ -397,7 +417,7 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
             if (w == 0) {
                 ::close(fd);
                 lastKind = Error::Timeout;
-                lastError = QStringLiteral("Zeitüberschreitung");
+                lastError = QStringLiteral("Der Server hat nicht rechtzeitig geantwortet.");
                 break;
             }
             int soErr = 0;
@@ -423,7 +443,7 @@ bool NetStream::connectToHost(const QString &host, quint16 port, Tls tls)
         return fail(lastKind, lastError);
     if (d->fd.load() < 0)
         return fail(lastKind,
-                    QStringLiteral("Keine Verbindung zu %1:%2 möglich: %3").arg(host).arg(port).arg(lastError));
+                    QStringLiteral("Keine Verbindung zu %1:%2 möglich. %3").arg(host).arg(port).arg(lastError));
     if (tls == Tls::Implicit)
         return startTls();
     return true;
@@ -442,7 +462,7 @@ bool NetStream::startTls()
     ERR_clear_error();
     d->ctx = SSL_CTX_new(TLS_client_method());
     if (!d->ctx)
-        return fail(Error::Tls, QStringLiteral("TLS-Fehler: %1").arg(sslErrors()));
+        return fail(Error::Tls, tlsFailure(QStringLiteral("Die TLS-Verschlüsselung ist fehlgeschlagen."), sslErrors()));
     SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
     SSL_CTX_set_default_verify_paths(d->ctx);
     const QString ca = extraCaFile();
@@ -455,7 +475,7 @@ bool NetStream::startTls()
 
     d->ssl = SSL_new(d->ctx);
     if (!d->ssl || SSL_set_fd(d->ssl, d->fd.load()) != 1)
-        return fail(Error::Tls, QStringLiteral("TLS-Fehler: %1").arg(sslErrors()));
+        return fail(Error::Tls, tlsFailure(QStringLiteral("Die TLS-Verschlüsselung ist fehlgeschlagen."), sslErrors()));
     const QString name = d->verifyName.isEmpty() ? d->host : d->verifyName;
     const QByteArray nameBytes = name.toUtf8();
     if (isIpLiteral(name)) {
@@ -495,8 +515,8 @@ bool NetStream::startTls()
                 return true;
             d->peerCert = certificateSummary(cert);
             d->peerFingerprint = fingerprint;
-            QString text = QStringLiteral("Das Zertifikat des Servers \"%1\" wurde abgelehnt: %2")
-                               .arg(name, QString::fromLatin1(X509_verify_cert_error_string(verify)));
+            QString text = tlsFailure(QStringLiteral("Das Zertifikat des Servers \"%1\" wurde abgelehnt.").arg(name),
+                                      QString::fromLatin1(X509_verify_cert_error_string(verify)));
             if (!d->peerCert.isEmpty())
                 text += QLatin1Char('\n') + d->peerCert;
             return fail(Error::Certificate, text);
@@ -504,9 +524,10 @@ bool NetStream::startTls()
         if (cancelled())
             return fail(Error::Aborted, QStringLiteral("Abgebrochen."));
         const QString detail = sslErrors();
-        return fail(Error::Tls,
-                    QStringLiteral("Die TLS-Verbindung mit \"%1\" kam nicht zustande: %2")
-                        .arg(d->host, detail.isEmpty() ? QStringLiteral("Verbindung getrennt") : detail));
+        return fail(Error::Tls, detail.isEmpty()
+                                    ? QStringLiteral("Die TLS-Verbindung mit \"%1\" kam nicht zustande: Der Server hat die "
+                                                     "Verbindung getrennt.").arg(d->host)
+                                    : tlsFailure(QStringLiteral("Die TLS-Verbindung mit \"%1\" kam nicht zustande.").arg(d->host), detail));
     }
 }
 
@@ -543,7 +564,7 @@ bool NetStream::fill()
             else if (e != SSL_ERROR_WANT_READ) {
                 if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
                     return fail(Error::Closed, closed);
-                return fail(Error::Tls, QStringLiteral("TLS-Fehler: %1").arg(sslErrors()));
+                return fail(Error::Tls, tlsFailure(QStringLiteral("Die TLS-Verschlüsselung ist fehlgeschlagen."), sslErrors()));
             }
         } else {
             const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
@@ -679,8 +700,7 @@ bool NetStream::write(const QByteArray &data)
                 continue;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                 return fail(errno == EPIPE || errno == ECONNRESET ? Error::Closed : Error::Io,
-                            QStringLiteral("Die Verbindung wurde vom Server %1 getrennt (%2).")
-                                .arg(d->host, osError(errno)));
+                            QStringLiteral("Die Verbindung wurde vom Server %1 getrennt. %2").arg(d->host, osError(errno)));
         }
         const int w = wait(fd, want, deadline, false);
         if (w == -2)

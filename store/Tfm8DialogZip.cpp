@@ -71,7 +71,7 @@ Tfm8DialogZip::Tfm8DialogZip(QWidget *owner) : QDialog(owner)
 void Tfm8DialogZip::setTotals(int files, qint64 bytes)
 {
     StatusPanel1->setText(QStringLiteral("Insgesamt: ")
-                          + InsertThousandSeparator(QString::number(bytes / 1024), u'.'));
+                          + InsertThousandSeparator(QString::number(bytes / 1024), u'.') + QStringLiteral(" KB"));
     StatusPanel2->setText(QStringLiteral("%1 Dateien").arg(files));
     ProgressBar2->setValue(1);
 }

@@ -176,7 +176,7 @@ void TfmXEDialogCDBurn::ShowProperties()
 bool TfmXEDialogCDBurn::SelectRecorder()
 {
     const QString address = selectedAddress();
-    const QString text = address.isEmpty() ? QStringLiteral("Kein Brenner in Liste gewählt\n( IMAPI_NO_RECORDER_FOUND )")
+    const QString text = address.isEmpty() ? QStringLiteral("Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.")
                                            : CdBurn::ImapiErrorText(CdBurn::CheckRecorder(address));
     if (!text.isEmpty()) {
         Services().messageBox(text, MsgKind::Error, mbOK, 0, this);

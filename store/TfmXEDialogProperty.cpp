@@ -132,7 +132,8 @@ void TfmXEDialogProperty::SetPropertyMail(const TIdMessage &msg, const QString &
     LFrom->setText(DecodeHeaderValue(msg.From()));
     LMailOrdner->setText(folderName);
     const QString raw = Platform::fromAnsi(rawLines);
-    LSize->setText(FormatSizeKb(raw.size()));
+    // Whole, as the folder's size: "467 Byte", not the list's short "467 b".
+    LSize->setText(InsertThousandSeparator(QString::number(raw.size()), u'.') + QStringLiteral(" Byte"));
     const QString date = msg.Date();
     LDate->setText(date.isEmpty() ? QString() : dateTimeText(DaysToDateTime(ParseMailDateDays(date.toLatin1()))));
     LMailer->setText(msg.header(QStringLiteral("X-Mailer")));

@@ -146,6 +146,14 @@ THRules::THRules()
         QFile::copy(older, RulesPath);
     JunkListPath = GetSharedFileName(QStringLiteral("JunkList.txt"), false);
     WhiteListPath = GetSharedFileName(QStringLiteral("WhiteList.txt"), false);
+    setLogRuleSource(this, [this](int index, int *recordNo, QString *description) {
+        return RuleLogInfo(index, recordNo, description);
+    });
+}
+
+THRules::~THRules()
+{
+    clearLogRuleSource(this);
 }
 
 bool THRules::askYes(const QString &text)
@@ -295,6 +303,20 @@ void THRules::addJunkRule()
     Rules.insert(Rules.begin(), rule);
 }
 
+namespace {
+
+// The line the last match of this thread hit: receive threads match the same rules at once, and a
+// rule's MatchedLine is only the last word of any of them.
+struct LastMatch
+{
+    const TRules *rule = nullptr;
+    QString text;
+    int line = -1;
+};
+thread_local LastMatch t_lastMatch;
+
+} // namespace
+
 bool THRules::MatchText(TRules &rule, const QString &value)
 {
     rule.MatchedLine = -1;
@@ -312,6 +334,7 @@ bool THRules::MatchText(TRules &rule, const QString &value)
             match = upper.contains(line.toUpper());
         if (match) {
             rule.MatchedLine = i;
+            t_lastMatch = {&rule, rule.Text, i};
             return true;
         }
     }
@@ -615,6 +638,19 @@ QString THRules::GetRuleDescription(int index)
     if (index < 0 || index >= int(Rules.size()))
         return {};
     return DescribeRule(Rules[size_t(index)]);
+}
+
+bool THRules::RuleLogInfo(int index, int *recordNo, QString *description)
+{
+    std::lock_guard guard(m_lock);
+    if (index < 0 || index >= int(Rules.size()))
+        return false;
+    TRules rule = Rules[size_t(index)];
+    if (t_lastMatch.rule == &Rules[size_t(index)] && t_lastMatch.text == rule.Text)
+        rule.MatchedLine = t_lastMatch.line;
+    *recordNo = rule.RecordNo;
+    *description = DescribeRule(rule);
+    return true;
 }
 
 QString THRules::DescribeRule(const TRules &rule)

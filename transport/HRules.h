@@ -46,6 +46,7 @@ public:
     enum : int { ActionJunk = 2, ActionNone = 5 };
 
     THRules();
+    ~THRules();
 
     void LoadRules(bool all, bool withLists);
     int FindMatchingRule(Pass pass, qint64 size, const QString &header, const QString &subject, const QString &from,
@@ -60,6 +61,8 @@ public:
     void AddToJunkList(const QString &sender);
     void AddToWhiteList(const QString &address);
     QString GetRuleDescription(int index);
+    // Record number and description of the rule with that index, for the rule lines of Filter.log.
+    bool RuleLogInfo(int index, int *recordNo, QString *description);
     static QString DescribeRule(const TRules &rule);
 
     // The rule editors read and write the rule file only inside this, so that no receive run or other

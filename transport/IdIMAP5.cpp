@@ -157,7 +157,7 @@ bool TIdIMAP5::readTagged(const QByteArray &tag, const ResponseHandler &handler)
             FLastReply = r.status + ' ' + (r.code.isEmpty() ? QByteArray() : '[' + r.code + "] ") + r.text;
             if (r.status == "OK")
                 return true;
-            return setError(QStringLiteral("Der IMAP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+            return setError(QStringLiteral("Der IMAP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
         }
         if (r.kind == TImapResponse::Continuation) {
             setError(QStringLiteral("Unerwartete Fortsetzungsanforderung des IMAP-Servers."));
@@ -166,7 +166,7 @@ bool TIdIMAP5::readTagged(const QByteArray &tag, const ResponseHandler &handler)
         }
         if (r.status == "BYE" && !FLoggingOut) {
             FLastReply = r.status + ' ' + r.text;
-            setError(QStringLiteral("Der IMAP-Server hat die Verbindung beendet: %1").arg(QString::fromUtf8(r.text)));
+            setError(QStringLiteral("Der IMAP-Server hat die Verbindung beendet. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(r.text)));
             CloseConnection();
             return false;
         }
@@ -185,7 +185,7 @@ bool TIdIMAP5::Connect(bool autoLogin)
     bool ok = readResponse(greeting);
     if (ok && greeting.status != "OK" && greeting.status != "PREAUTH") {
         FLastReply = greeting.status + ' ' + greeting.text;
-        ok = setError(QStringLiteral("Der IMAP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+        ok = setError(QStringLiteral("Der IMAP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
     }
     FState = greeting.status == "PREAUTH" ? 2 : 1;
     if (ok && greeting.code.startsWith("CAPABILITY "))
@@ -233,7 +233,7 @@ bool TIdIMAP5::Login()
             return false;
         if (r.kind != TImapResponse::Continuation) {
             FLastReply = r.status + ' ' + r.text;
-            return setError(QStringLiteral("Der IMAP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+            return setError(QStringLiteral("Der IMAP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
         }
         line = arg;
     }
@@ -247,7 +247,7 @@ bool TIdIMAP5::Login()
             LastResponse = r;
             FLastReply = r.status + ' ' + r.text;
             if (r.status != "OK")
-                return setError(QStringLiteral("Die Anmeldung am IMAP-Server ist fehlgeschlagen: %1").arg(QString::fromUtf8(r.text)));
+                return setError(QStringLiteral("Die Anmeldung am IMAP-Server ist fehlgeschlagen. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
             if (r.code.startsWith("CAPABILITY "))
                 takeCapabilities(r.code);
             FState = 2;
@@ -439,7 +439,7 @@ bool TIdIMAP5::AppendMsg(const QString &mailbox, const QByteArray &message, cons
     if (r.kind != TImapResponse::Continuation) {
         LastResponse = r;
         FLastReply = r.status + ' ' + r.text;
-        return setError(QStringLiteral("Der IMAP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+        return setError(QStringLiteral("Der IMAP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
     }
     if (!writeRaw(message + "\r\n"))
         return false;

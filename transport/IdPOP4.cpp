@@ -81,7 +81,7 @@ bool TIdPOP4::command(const QByteArray &cmd, const QByteArray &masked)
         return false;
     if (FLastReply.startsWith("+OK"))
         return true;
-    return setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+    return setError(QStringLiteral("Der POP3-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
 }
 
 bool TIdPOP4::Connect(bool login)
@@ -91,7 +91,7 @@ bool TIdPOP4::Connect(bool login)
     if (!readLine(FLastReply))
         return false;
     if (!FLastReply.startsWith("+OK")) {
-        setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+        setError(QStringLiteral("Der POP3-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
         CloseConnection();
         return false;
     }
@@ -270,7 +270,7 @@ bool TIdPOP4::ReadMultiLineReply(QByteArray &data)
     if (!readLine(FLastReply))
         return false;
     if (!FLastReply.startsWith("+OK"))
-        return setError(QStringLiteral("Der POP3-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+        return setError(QStringLiteral("Der POP3-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
     return readMessageBlock(data);
 }
 

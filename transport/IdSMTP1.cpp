@@ -48,7 +48,7 @@ bool TIdSMTP1::expect(int code, const QByteArray &cmd, const QByteArray &masked)
         return false;
     if (FLastCode == code)
         return true;
-    return setError(QStringLiteral("Der SMTP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+    return setError(QStringLiteral("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
 }
 
 bool TIdSMTP1::ehlo()
@@ -181,7 +181,7 @@ bool TIdSMTP1::SendMessage(const TSmtpMessage &msg)
                 CloseConnection();
             FLastReply = firstError;
             FLastCode = firstError.left(3).toInt();
-            return setError(QStringLiteral("Der SMTP-Server meldet: %1").arg(QString::fromUtf8(firstError)));
+            return setError(QStringLiteral("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(firstError)));
         }
     } else {
         writeLine("RSET") && readReply(); // any answer will do
@@ -193,7 +193,7 @@ bool TIdSMTP1::SendMessage(const TSmtpMessage &msg)
             if (!writeLine("RCPT TO:<" + r.toUtf8() + '>') || !readReply())
                 return false;
             if (FLastCode != 250 && FLastCode != 251)
-                return setError(QStringLiteral("Der SMTP-Server meldet: %1").arg(QString::fromUtf8(FLastReply)));
+                return setError(QStringLiteral("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
         }
         if (!expect(354, "DATA"))
             return false;

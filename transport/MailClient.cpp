@@ -41,6 +41,38 @@ bool TMailClient::setError(const QString &text)
     return false;
 }
 
+namespace {
+
+// A refusal: POP3 "-ERR", IMAP "NO", "BAD" or "BYE" (tagged or not), an SMTP code from 400 on.
+bool isRefusal(const QByteArray &reply, int code)
+{
+    if (code >= 400)
+        return true;
+    QByteArray r = reply.trimmed();
+    if (r.startsWith("-ERR"))
+        return true;
+    const QList<QByteArray> words = r.split(' ');
+    for (int i = 0; i < qMin<qsizetype>(2, words.size()); ++i)
+        if (words[i] == "NO" || words[i] == "BAD" || words[i] == "BYE")
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString TMailClient::FailureText(const QString &fallback) const
+{
+    const QString reply = QString::fromUtf8(FLastReply).trimmed();
+    const bool refused = FStream->error() == Platform::NetStream::Error::None && !reply.isEmpty()
+        && isRefusal(FLastReply, FLastCode);
+    QString text = FError.isEmpty() && !refused ? fallback : FError;
+    if (!refused || text.contains(reply))
+        return text.isEmpty() ? fallback : text;
+    if (text.isEmpty())
+        text = QStringLiteral("Der Server %1 hat abgelehnt.").arg(Host);
+    return text + QStringLiteral(" Antwort des Servers: \"%1\"").arg(reply);
+}
+
 bool TMailClient::streamError()
 {
     return setError(FStream->errorString());

@@ -89,6 +89,10 @@ public:
     QString ErrorText() const { return FError; }
     // What went wrong on the connection itself (None when the server refused a command).
     Platform::NetStream::Error StreamError() const { return FStream->error(); }
+    // The failure as a person reads it: the German reason, and when the server refused, its own words
+    // in quotes after a sentence of their own. A reply that agreed (the go-ahead of STARTTLS before a
+    // refused certificate) is no reason and is left out. fallback: the reason when nothing is known.
+    QString FailureText(const QString &fallback = QString()) const;
     // After a refused certificate: its subject, issuer, validity and fingerprint, and the fingerprint.
     QString RefusedCertificate() const { return FStream->peerCertificateSummary(); }
     QString RefusedFingerprint() const { return FStream->peerCertificateFingerprint(); }

@@ -772,6 +772,7 @@ void TfmMainContacts8::printTable(bool preview)
     QPrinter printer;
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
+        LocalizePrintPreview(&dialog);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&document](QPrinter *p) { document.print(p); });
         dialog.exec();
     } else {

@@ -4,6 +4,8 @@
 #include "platform/IniFile.h"
 #include "platform/NetRequests.h"
 #include "transport/SpamCheck.h"
+#include "transport/SpamThread.h"
+#include "transport/rules/SpamSettingsFile.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -25,15 +27,9 @@ QString RawBytesToText(const QByteArray &bytes)
 QStringList BlacklistZonesFromIni(const QString &iniPath)
 {
     QStringList zones;
-    if (!QFileInfo::exists(iniPath))
-        return zones;
-    // A file of the installation: only a regular one of a sensible size.
-    Platform::IniFile ini(iniPath, 1024 * 1024);
-    for (const QString &section : ini.readSections()) {
-        const QString zone = ini.readString(section, QStringLiteral("dnsbl")).trimmed();
-        if (!zone.isEmpty())
-            zones << zone;
-    }
+    for (const TSpamService &service : LoadSpamServices(iniPath))
+        if (!service.Zone.isEmpty())
+            zones << service.Zone;
     return zones;
 }
 
@@ -54,8 +50,22 @@ TBlacklistResult CheckHeaderBlacklist(const QStringList &headerLines, const QStr
                                       int timeoutSeconds)
 {
     TBlacklistResult r;
+    if (zones.isEmpty()) {
+        r.message = QStringLiteral("Nichts geprüft: Es ist keine Blacklist eingetragen, gegen die geprüft werden kann.");
+        return r;
+    }
+    // Only IPv4 addresses of the "Received:" lines are looked up.
+    QStringList addresses;
+    for (const QString &text : ReceivedBracketTexts(headerLines))
+        if (IsIPv4Text(text) && !addresses.contains(text))
+            addresses << text;
+    if (addresses.isEmpty()) {
+        r.message = QStringLiteral("Nichts geprüft: Die \"Received:\"-Zeilen des Nachrichtenkopfs nennen keine IPv4-Adresse.");
+        return r;
+    }
     TSpamCheck check;
     check.TimeOut = timeoutSeconds;
+    QStringList answered, silent;
     for (const QString &zone : zones) {
         r.zone = zone;
         const int result = check.CheckHeaders(headerLines, zone);
@@ -66,8 +76,20 @@ TBlacklistResult CheckHeaderBlacklist(const QStringList &headerLines, const QStr
             r.logLine = QStringLiteral("SPAM Result=%1 IP:%2 %3").arg(result).arg(r.ip, zone);
             return r;
         }
+        (check.TimedOut ? silent : answered) << zone;
     }
-    r.message = QStringLiteral("No Spam found. Last server test %1").arg(r.zone);
+    const QString checked = (addresses.size() == 1 ? QStringLiteral("Geprüfte Adresse: ") : QStringLiteral("Geprüfte Adressen: "))
+        + addresses.join(QStringLiteral(", "));
+    if (answered.isEmpty()) {
+        r.message = QStringLiteral("Nichts geprüft: Keine Blacklist hat rechtzeitig geantwortet.\n") + checked
+            + QStringLiteral("\nOhne Antwort: ") + silent.join(QStringLiteral(", "));
+        return r;
+    }
+    r.message = QStringLiteral("Keine der Adressen ist gelistet.\n") + checked
+        + (answered.size() == 1 ? QStringLiteral("\nGeprüfte Blacklist: ") : QStringLiteral("\nGeprüfte Blacklists: "))
+        + answered.join(QStringLiteral(", "));
+    if (!silent.isEmpty())
+        r.message += QStringLiteral("\nOhne Antwort: ") + silent.join(QStringLiteral(", "));
     return r;
 }
 

@@ -16,7 +16,8 @@ class QTimer;
 // are shown as a visible sign (the saved file keeps the bytes).
 QString RawBytesToText(const QByteArray &bytes);
 
-// Every section's non-empty "dnsbl" value of the ini file, in section order; empty when it is missing.
+// The blacklist zones of the services list (the ini file, or the built-in list when it is missing),
+// in section order; sections without a "dnsbl" value are skipped.
 QStringList BlacklistZonesFromIni(const QString &iniPath);
 // The lines of text up to the first empty line (all of them when there is none).
 QStringList HeaderLinesOfText(const QString &text);

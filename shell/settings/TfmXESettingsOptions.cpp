@@ -5,6 +5,7 @@
 #include "calendar/TfmXEDialogCalAddHolidays.h"
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
+#include "core/TextHtml.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -494,8 +495,13 @@ QVariant TfmXESettingsOptions::controlValue(const TOptionBinding &b) const
         return w->findChild<QButtonGroup *>()->checkedId();
     case TOptionKind::Color:
         return w->property("colorValue").toInt();
-    case TOptionKind::Font:
-        return static_cast<QFontComboBox *>(w)->currentFont().family();
+    case TOptionKind::Font: {
+        // A stored family the list does not offer stays the value until a font is picked.
+        const auto *f = static_cast<QFontComboBox *>(w);
+        if (f->currentIndex() == f->property("loadedIndex").toInt() && f->property("loadedFamily").isValid())
+            return f->property("loadedFamily").toString();
+        return FontFamilyName(f->currentText());
+    }
     }
     return {};
 }
@@ -531,9 +537,14 @@ void TfmXESettingsOptions::setControlValue(const TOptionBinding &b, const QVaria
         break;
     case TOptionKind::Font: {
         auto *f = static_cast<QFontComboBox *>(w);
-        const QString family = value.toString();
-        const int index = f->findText(family, Qt::MatchFixedString);
+        const QString family = FontFamilyName(value.toString());
+        int index = -1;
+        for (int i = 0; i < f->count() && index < 0; ++i)
+            if (FontFamilyName(f->itemText(i)).compare(family, Qt::CaseInsensitive) == 0)
+                index = i;
         f->setCurrentIndex(index >= 0 ? index : 0); // an unknown name selects the first font
+        f->setProperty("loadedIndex", f->currentIndex());
+        f->setProperty("loadedFamily", value.toString());
         break;
     }
     }

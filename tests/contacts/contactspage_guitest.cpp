@@ -7,7 +7,9 @@
 
 #include "contacts/AddrDataBase.h"
 #include "contacts/ContactFill.h"
+#include "contacts/TfmXEDialogvCard.h"
 #include "contacts/VCard.h"
+#include "core/AddressBookService.h"
 #include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
@@ -29,6 +31,9 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QPrintPreviewWidget>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -288,6 +293,124 @@ TEST_F(ContactsPageGui, ACardClickedEnablesItsActions)
     for (QAction *action : {page->cProperty, page->cDelete, page->cNewMail, page->cGroups})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(page->selectedIds(), QList<qint32>{a});
+}
+
+// "Visitenkarte importieren" → "In Adressbuch kopieren" stores a card as fully as the contact dialog
+// stores a typed one: the display name the editor's contact list shows, the sort text and which order
+// it is in, the creation time. Two cards: one made by vobject with its own display name, one without.
+TEST_F(ContactsPageGui, ImportedCardsAreStoredLikeTypedContacts)
+{
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->eMail->setText("erika@x.de");
+        d->FirstName->setText("Erika");
+        d->N1->setText("Muster");
+        d->OkBtn->click();
+    });
+    page->cNeu->trigger();
+    settle(page);
+
+    QTemporaryDir dir;
+    const QString withName = dir.filePath("dora.vcf"), withoutName = dir.filePath("karl.vcf");
+    runPython(QStringLiteral("import sys, vobject\n"
+                             "def card(path, family, given, fn, mail):\n"
+                             "    c = vobject.vCard()\n"
+                             "    c.add('n').value = vobject.vcard.Name(family=family, given=given)\n"
+                             "    c.add('fn').value = fn\n"
+                             "    e = c.add('email'); e.value = mail; e.type_param = 'INTERNET'\n"
+                             "    open(path, 'w', newline='').write(c.serialize())\n"
+                             "card(sys.argv[1], 'Dürr', 'Dora', 'Dr. Dora Dürr', 'dora@x.de')\n"),
+              {withName});
+    // vobject insists on FN; a 2.1 card need not have it.
+    {
+        QFile f(withoutName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:K\xc3\xbchn;Karl\r\nEMAIL;INTERNET:karl@x.de\r\nEND:VCARD\r\n");
+    }
+    ASSERT_TRUE(QFile::exists(withName) && QFile::exists(withoutName));
+    // Each card chosen in the file dialog, and copied in its card's dialog.
+    int copied = 0;
+    auto *clicker = new QTimer(page);
+    clicker->setInterval(10);
+    QObject::connect(clicker, &QTimer::timeout, [&copied] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TfmXEDialogvCard *>(w); c && c->isVisible()) {
+                ++copied;
+                c->aCopyTo->click();
+            }
+    });
+    clicker->start();
+    for (const QString &card : {withName, withoutName}) {
+        inputText = card; // the file dialog's answer
+        page->cImportvCard->trigger();
+    }
+    clicker->stop();
+    settle(page);
+    EXPECT_EQ(copied, 2);
+    if (qEnvironmentVariableIsSet("TOLVAR_SHOTS"))
+        host.grab().save(qEnvironmentVariable("TOLVAR_SHOTS") + "/imported-cards.png");
+
+    const QString fields = "GROUP,FN,SAVEAS,SAVEASID,FIRSTNAME,N,EMAIL1";
+    EXPECT_EQ(bookRows(file, fields), (QStringList{"Allgemein|Erika Muster|Muster Erika|0|Erika|Muster|erika@x.de",
+                                                   "vCard|Dr. Dora Dürr|Dora Dürr|1|Dora|Dürr|dora@x.de",
+                                                   "vCard|Karl Kühn|Karl Kühn|1|Karl|Kühn|karl@x.de"}));
+    // Every field the dialog fills for a typed contact is filled for the imported ones (VERSION marks
+    // the file's first row only).
+    const QString missing = runPython(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                                     "rows = list(E.parse(sys.argv[1]).getroot().iter('ROW'))\n"
+                                                     "typed = {k for k, v in rows[0].attrib.items() if v} - {'VERSION'}\n"
+                                                     "for r in rows[1:]:\n"
+                                                     "    print(sorted(typed - {k for k, v in r.attrib.items() if v}))\n"),
+                                      {file});
+    EXPECT_EQ(missing, "[]\n[]");
+
+    // The editor's contact list ("Alle Kontakte" and the group "vCard") names them.
+    InstallContactsBookService();
+    QStringList names;
+    for (const TBookEntry &e : GetAddressBookService()->entries())
+        if (e.group == QLatin1String("vCard"))
+            names << e.name + '|' + e.emails.join(',');
+    EXPECT_EQ(names, (QStringList{"Dr. Dora Dürr|dora@x.de", "Karl Kühn|karl@x.de"}));
+    SetAddressBookService(nullptr);
+}
+
+// "Vorschau" of the contacts table: Qt's preview shows its zoom as "38.8%"; here German numbers, and a
+// zoom chosen in its German form still reaches the preview.
+TEST_F(ContactsPageGui, PrintPreviewZoomIsGerman)
+{
+    addContact("Anna Weber", "anna@x.de", "Allgemein", "030 1234");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    QString shown, afterChoice;
+    QStringList items;
+    qreal zoom = 0;
+    onNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+        QComboBox *box = nullptr;
+        for (QComboBox *b : d->findChildren<QComboBox *>())
+            if (b->isEditable())
+                box = b;
+        auto *view = d->findChild<QPrintPreviewWidget *>();
+        if (box && view) {
+            if (QTest::qWaitFor([box] { return !box->currentText().isEmpty(); }, 5000))
+                shown = box->currentText();
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            const int eighth = box->findText(QStringLiteral("12,5 %"));
+            if (eighth >= 0) {
+                box->setCurrentIndex(eighth == 0 ? 1 : 0); // a change of the choice, then the one with a comma
+                box->setCurrentIndex(eighth);
+                zoom = view->zoomFactor();
+                afterChoice = box->currentText();
+            }
+            d->grab().save(QStringLiteral("/tmp/tolvar-contacts-preview.png"));
+        }
+        d->reject();
+    });
+    page->cPrintPreview->trigger();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(,\\d)? %$")).match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("12,5 %"))) << items.join('|').toStdString();
+    EXPECT_FALSE(items.join(' ').contains('.')) << items.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(zoom, 0.125);
+    EXPECT_EQ(afterChoice, QStringLiteral("12,5 %"));
 }
 
 TEST_F(ContactsPageGui, ExportedVCardReadsInVobject)

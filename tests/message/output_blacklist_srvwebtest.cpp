@@ -46,11 +46,19 @@ TEST(OutputBlacklist, FirstListingZoneIsShownAndLogged)
     EXPECT_EQ(spy.first().first().toString(), QStringLiteral("SPAM Result=2 - IP:%1 - %2").arg(srv->dnsListedIp, srv->dnsZone));
     EXPECT_TRUE(LogLines(LogGeneral).join(u'\n').contains(QStringLiteral("SPAM Result=2 IP:%1 %2").arg(srv->dnsListedIp, srv->dnsZone)));
 
-    // Nothing listed: the last zone tested is named.
-    w->MemoRaw->setPlainText(QStringLiteral("Received: from a (a [192.0.2.1]) by mx\r\n"));
+    // Nothing listed: the answer names the addresses and the zones that were asked.
+    w->MemoRaw->setPlainText(QStringLiteral("Received: from a (a [192.0.2.1]) by mx\r\nReceived: from c (c [192.0.2.9]) by a\r\n"));
     w->CheckBlacklist(ini);
     ASSERT_TRUE(spy.wait(30000));
-    EXPECT_EQ(spy.last().first().toString(), QStringLiteral("No Spam found. Last server test %1").arg(srv->dnsZone));
+    EXPECT_EQ(spy.last().first().toString(),
+              QStringLiteral("Keine der Adressen ist gelistet.\nGeprüfte Adressen: 192.0.2.1, 192.0.2.9\nGeprüfte Blacklists: %1, %2")
+                  .arg(srv->dnsZone2, srv->dnsZone));
+    // A header without an address: nothing is asked, and the answer says so.
+    w->MemoRaw->setPlainText(QStringLiteral("Received: from a (a [unknown]) by mx\r\nSubject: x\r\n"));
+    w->CheckBlacklist(ini);
+    ASSERT_TRUE(spy.wait(30000));
+    EXPECT_EQ(spy.last().first().toString(),
+              QStringLiteral("Nichts geprüft: Die \"Received:\"-Zeilen des Nachrichtenkopfs nennen keine IPv4-Adresse."));
     w->close();
     NkDlg::setTestHook({});
     SetDnsblServer(QString(), 0);

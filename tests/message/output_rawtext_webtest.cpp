@@ -145,14 +145,18 @@ TEST(OutputRawText, HeaderAndZones)
     const QString ini = dir.filePath(QStringLiteral("spam_default.ini"));
     writeFile(ini, "[Eins]\r\ndnsbl=zen.example\r\n[Zwei]\r\ndnsbl=\r\n[Drei]\r\nother=1\r\ndnsbl=bl.example\r\n");
     EXPECT_EQ(BlacklistZonesFromIni(ini), (QStringList{QStringLiteral("zen.example"), QStringLiteral("bl.example")}));
-    EXPECT_TRUE(BlacklistZonesFromIni(dir.filePath(QStringLiteral("fehlt.ini"))).isEmpty());
-    // Without zones: the message names an empty last zone.
+    // Without the file: the services the spam settings offer too.
+    EXPECT_FALSE(BlacklistZonesFromIni(dir.filePath(QStringLiteral("fehlt.ini"))).isEmpty());
+    // A list without zones: nothing is checked, and the answer says so in German.
+    const QString none = dir.filePath(QStringLiteral("ohne.ini"));
+    writeFile(none, "[Eins]\r\ndnsbl=\r\n");
     auto *w = ShowText(nullptr, QStringLiteral("T"), QStringLiteral("Received: from x [192.0.2.1]\r\n\r\nb"), true, QString());
     QSignalSpy spy(w, &TfmXEDialogShowText::blacklistChecked);
     NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
-    w->CheckBlacklist(dir.filePath(QStringLiteral("fehlt.ini")));
+    w->CheckBlacklist(none);
     ASSERT_TRUE(spy.wait(10000));
-    EXPECT_EQ(spy.first().first().toString(), QStringLiteral("No Spam found. Last server test "));
+    EXPECT_EQ(spy.first().first().toString(),
+              QStringLiteral("Nichts geprüft: Es ist keine Blacklist eingetragen, gegen die geprüft werden kann."));
     NkDlg::setTestHook({});
     w->close();
 }

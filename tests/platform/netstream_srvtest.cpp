@@ -294,6 +294,14 @@ TEST_F(NetStreamServers, ConnectErrorsHaveTexts)
     EXPECT_TRUE(s.errorString().startsWith(QStringLiteral("Der Server \"no-such-host.invalid\" wurde nicht gefunden ("))) << s.errorString().toStdString();
     for (const char *english : {"Name or service", "not known", "Temporary failure", "resolution"})
         EXPECT_FALSE(s.errorString().contains(QLatin1String(english))) << s.errorString().toStdString();
+    // Refused: German, not the C library's "Connection refused".
+    EXPECT_FALSE(s.connectToHost(srv->address, 9));
+    EXPECT_EQ(s.errorString(), QStringLiteral("Keine Verbindung zu %1:9 möglich. Der Server nimmt keine Verbindung an.").arg(srv->address));
+    // TLS to a plain port: a German sentence of its own, OpenSSL's reason quoted after it (no error codes).
+    EXPECT_FALSE(s.connectToHost(srv->address, srv->pop3, NetStream::Tls::Implicit));
+    EXPECT_EQ(s.error(), NetStream::Error::Tls);
+    EXPECT_EQ(s.errorString(),
+              QStringLiteral("Die TLS-Verbindung mit \"%1\" kam nicht zustande. OpenSSL meldet: \"wrong version number\"").arg(srv->address));
 }
 
 namespace {

@@ -370,7 +370,7 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     asked.clear();
     Platform::sendMessage(page->handle(), Platform::WM_IMAPDIALOG, 200, 0);
     ASSERT_TRUE(waitScaled([this] { return !asked.isEmpty(); }, 15000));
-    EXPECT_TRUE(asked.value(0).startsWith(QStringLiteral("Kann Mailbox-Name nicht ändern\n\nDer IMAP-Server meldet: ")))
+    EXPECT_TRUE(asked.value(0).startsWith(QStringLiteral("Kann Mailbox-Name nicht ändern\n\nDer IMAP-Server meldet einen Fehler. Antwort des Servers: \"")))
         << asked.value(0).toStdString();
     EXPECT_TRUE(asked.value(0).contains(QStringLiteral("NO"))) << asked.value(0).toStdString();
     ASSERT_TRUE(settled());

@@ -11,6 +11,7 @@
 #include "support/TestTime.h"
 #include "calendar/TfmXEDialogCalAddHolidays.h"
 #include "core/Protocol.h"
+#include "core/TextHtml.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
 #include "shell/frame/NavBar.h"
@@ -33,6 +34,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +241,65 @@ TEST(SettingsOptions, LoadQuirksEditingAndWhatASaveWrites)
     EXPECT_EQ(ini("Backup", "BackUp Next Date"),
               QString::number(QDate(1899, 12, 30).daysTo(QDate::currentDate()) + 1));
     EXPECT_EQ(applied, 1); // the close question's save sends no 525
+}
+
+// "Calibri" is not installed here, so the font box shows another font: a save that only ticks a box
+// leaves the stored font alone, and a picked font is written as the family fontconfig names, which
+// goes into the CSS of a built HTML part as it stands.
+TEST(SettingsOptions, TheFontIsWrittenOnlyWhenPickedAndAsAFamilyName)
+{
+    ShellTestEnv env;
+    env.writeOptions("ShowFolderIcons=0\r\n");
+    env.openOptions();
+    Answers answers(mrYes);
+    const QString file = env.mailFile(QStringLiteral("Options9.ini"));
+    auto ini = [&file](const char *section, const char *key) {
+        return ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser(interpolation=None,"
+                                                   "strict=False)\nc.optionxform=str\nc.read(sys.argv[1],encoding='cp1252')\n"
+                                                   "print(c.get('%1','%2',fallback='<none>'))")
+                                        .arg(QString::fromLatin1(section), QString::fromLatin1(key)),
+                                    file);
+    };
+    {
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.findChild<QCheckBox *>(QStringLiteral("cbShowFolderIcons"))->setChecked(true);
+        dialog.BtnU->click();
+    }
+    EXPECT_EQ(ini("Hauptbenutzer", "ShowFolderIcons"), QStringLiteral("1"));
+    EXPECT_EQ(ini("Font", "FontNameNew"), QStringLiteral("<none>"));
+    EXPECT_EQ(States.FontNameNew, QStringLiteral("Calibri"));
+    EXPECT_TRUE(BuildHTMLPageCharset(QStringLiteral("x")).contains(QStringLiteral("body { font-family: Calibri; font-size: 12pt; }")));
+
+    // A font picked in the box: its family as the system's font list names it.
+    const QStringList families = ShellTestEnv::python(QStringLiteral("import subprocess,sys\n"
+                                                                     "out=subprocess.run(['fc-list',':','family'],capture_output=True,text=True).stdout\n"
+                                                                     "print('\\n'.join(sorted({f for l in out.splitlines() for f in l.split(',')})))"),
+                                                      file)
+                                         .split(QLatin1Char('\n'));
+    QString picked;
+    {
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.AdvPL->setCurrentRow(2);
+        auto *box = dialog.findChild<QComboBox *>(QStringLiteral("FontNameNew"));
+        ASSERT_TRUE(box);
+        ASSERT_GT(box->count(), 1);
+        box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
+        EXPECT_TRUE(dialog.BtnU->isEnabled());
+        dialog.BtnU->click();
+    }
+    picked = ini("Font", "FontNameNew");
+    EXPECT_TRUE(families.contains(picked)) << picked.toStdString() << " is no family of: " << families.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(BuildHTMLPageCharset(QStringLiteral("x")).contains(QStringLiteral("body { font-family: %1; ").arg(picked)));
+
+    // A name an earlier version stored with the list's foundry suffix: the CSS gets the family.
+    States.FontNameNew = QStringLiteral("C059 [UKWN]");
+    EXPECT_TRUE(BuildHTMLPageCharset(QStringLiteral("x")).contains(QStringLiteral("body { font-family: C059; font-size: 12pt; }")));
 }
 
 TEST(SettingsOptions, PictureOfThePages)

@@ -295,7 +295,7 @@ TEST_F(ArchiveFormsTest, RecorderChosenInTheSettingsTakesTheArchive)
     EXPECT_EQ(formats, QStringList{QStringLiteral("Joilet Daten CD")});
     ASSERT_FALSE(recorders.isEmpty());
     EXPECT_EQ(recorders.last(), wizard.cdAddress);
-    EXPECT_EQ(told, QStringList{QStringLiteral("Kein Brenner in Liste gewählt\n( IMAPI_NO_RECORDER_FOUND )")});
+    EXPECT_EQ(told, QStringList{QStringLiteral("Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.")});
     EXPECT_TRUE(properties.contains(QStringLiteral("Status : Idle"))) << properties.join(u'|').toStdString();
     EXPECT_TRUE(properties.contains(QStringLiteral("special format"))) << properties.join(u'|').toStdString();
     EXPECT_EQ(wizard.cdAddress, "stdio:" + image);

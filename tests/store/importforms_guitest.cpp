@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -102,6 +103,8 @@ TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
     EXPECT_FALSE(progress->btnClose->isHidden());
     EXPECT_TRUE(progress->btnCancel->isHidden());
     EXPECT_EQ(progress->StatusPanel2->text(), "1 Dateien");
+    EXPECT_TRUE(QRegularExpression("^Insgesamt: \\d{1,3}(\\.\\d{3})* KB$").match(progress->StatusPanel1->text()).hasMatch())
+        << progress->StatusPanel1->text().toStdString(); // with its unit
     EXPECT_TRUE(progress->RichEdit1->toPlainText().contains(".zip"));
     progress->grab().save(QDir::tempPath() + "/backup_progress.png");
     dialog.grab().save(QDir::tempPath() + "/backup_select.png");

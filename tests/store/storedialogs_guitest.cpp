@@ -119,9 +119,11 @@ TEST_F(Picker, PropertiesOfAMessageLeaveHugeRawTextOut)
     EXPECT_EQ(dialog.LMailer->text(), QStringLiteral("Tolvar"));
     EXPECT_TRUE(dialog.MemoRaw->toPlainText().startsWith("Subject: Betreff"));
     EXPECT_TRUE(dialog.MemoAn->toPlainText().startsWith("An: \na@example.de\n \nCopy:"));
+    EXPECT_EQ(dialog.LSize->text(), QStringLiteral("26 Byte")); // the size in whole words
 
     dialog.SetPropertyMail(msg, "Posteingang", QByteArray(1000000, 'x'));
     EXPECT_TRUE(dialog.MemoRaw->toPlainText().isEmpty());
+    EXPECT_EQ(dialog.LSize->text(), QStringLiteral("1.000.000 Byte"));
 }
 
 } // namespace

@@ -135,19 +135,19 @@ TEST_F(AccountCheckSrv, FalseSuccessCasesAllFail)
     const Case cases[] = {
         {"cancelled", [](TAccountCheckParams &) {}, true, false, false, "SMTP Abgebrochen", "POP3 Abgebrochen"},
         {"wrong password", [](TAccountCheckParams &p) { p.password = QStringLiteral("falsch"); }, false, false, false,
-         "SMTP ERROR", "POP3 ERROR"},
+         "SMTP fehlgeschlagen: Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"535 ", "POP3 fehlgeschlagen: Der POP3-Server meldet einen Fehler. Antwort des Servers: \"-ERR "},
         {"no STARTTLS", [this](TAccountCheckParams &p) {
              p.smtpPort = srv->smtpNoTls;
              p.receiveHost = srv->addressNoTls;
              p.receivePort = 110;
-         }, false, false, false, "STARTTLS", "STLS"},
+         }, false, false, false, "STARTTLS", "(STLS) an. Antwort des Servers: \"-ERR "},
         {"refused recipient", [this](TAccountCheckParams &p) { p.address = srv->refusedRecipient; }, false, false, true,
-         " 550 ", "POP3 OKAY"},
+         "SMTP fehlgeschlagen: Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"550 ", "POP3 OKAY"},
         {"imap no STARTTLS", [this](TAccountCheckParams &p) {
              p.imap = true;
              p.receiveHost = srv->addressNoTls;
              p.receivePort = 143;
-         }, false, true, false, "SMTP OKAY", "IMAP ERROR"},
+         }, false, true, false, "SMTP OKAY", "IMAP fehlgeschlagen: "},
         {"wrong certificate", [this](TAccountCheckParams &p) {
              p.smtpHost = QStringLiteral("mail.wrong.tolvar.test");
              p.smtpPort = srv->smtps;
@@ -167,6 +167,13 @@ TEST_F(AccountCheckSrv, FalseSuccessCasesAllFail)
         const QString smtpLine = TAccountCheckRun::SmtpLine(r.result), inLine = TAccountCheckRun::IncomingLine(p, r.result);
         EXPECT_TRUE(smtpLine.contains(QLatin1String(c.smtpText))) << smtpLine.toStdString();
         EXPECT_TRUE(inLine.contains(QLatin1String(c.incomingText))) << inLine.toStdString();
+        // The server's reply once, never repeated in the line.
+        for (const QString &line : {smtpLine, inLine}) {
+            const QString quoted = line.section(QStringLiteral("Antwort des Servers: "), 1);
+            if (!quoted.isEmpty()) {
+                EXPECT_EQ(line.count(quoted), 1) << line.toStdString();
+            }
+        }
         // Without TLS no credential went out at all.
         const QString all = r.lines.join(QLatin1Char('\n'));
         if (QLatin1String(c.name) == QLatin1String("no STARTTLS")) {

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -297,7 +298,7 @@ protected:
         rule.Kind = 1;
         rule.Text = QStringLiteral("anna@tolvar.test");
         rule.Action = action;
-        rule.FolderFile = folderFile;
+        rule.FolderFile = rule.FolderName = folderFile;
         rule.RecordNo = int(HRules->Rules.size()) + 1;
         HRules->Rules.push_back(rule);
     }
@@ -340,7 +341,17 @@ TEST_F(SentFiling, RulesChooseTheFolders)
     FlushLogs();
     QFile log(GetMailFilePath(QStringLiteral("Filter.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("nicht gefiltert. Ordner existiert nicht"));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"));
+    // The rule lines name the rule: its number in the file and what it does.
+    const QString rule = QStringLiteral(" Regel 1 TEXT IN:Von INHALT:anna@tolvar.test AKTION:");
+    const auto has = [&lines](const QString &pattern) {
+        const QRegularExpression re(pattern);
+        return std::any_of(lines.begin(), lines.end(), [&re](const QString &l) { return re.match(l).hasMatch(); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ Versand +") + QRegularExpression::escape(rule + "kopieren ORDNER:Kunden ") + '$'));
+    EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ Versand +") + QRegularExpression::escape(rule + "verschieben ORDNER:Kunden ") + '$'));
+    EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ nicht gefiltert. Ordner existiert nicht") + QRegularExpression::escape(rule + "verschieben ORDNER:Weg ") + '$'))
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // The rules are read for the first sent message even when no receive run and no rule window has made
@@ -349,13 +360,19 @@ TEST_F(SentFiling, ChangedRulesAreReadWithoutAReceiveRun)
 {
     HRules.reset();
     States.Filter = true;
+    TRules other; // record 1, not for this message
+    other.Kind = 2;
+    other.Text = QStringLiteral("Rechnung");
+    other.Action = 1;
+    other.FolderName = other.FolderFile = QStringLiteral("Kunden");
     TRules rule;
     rule.Kind = 1;
-    rule.Text = QStringLiteral("anna@tolvar.test");
+    rule.Text = QStringLiteral("bert@tolvar.test\r\nanna@tolvar.test");
     rule.Action = 1;
     rule.FolderName = QStringLiteral("Kunden");
     rule.FolderFile = QStringLiteral("Kunden");
     QString error;
+    ASSERT_TRUE(StoreRule(0, other, &error)) << error.toStdString();
     ASSERT_TRUE(StoreRule(0, rule, &error)) << error.toStdString();
     HRules.reset(); // the rule window's engine is gone again; only the file holds the rule
     RulesChanged = true;
@@ -364,6 +381,16 @@ TEST_F(SentFiling, ChangedRulesAreReadWithoutAReceiveRun)
     EXPECT_EQ(records(NodeSent).size(), 0u);
     ASSERT_EQ(records(archive).size(), 1u);
     EXPECT_TRUE(records(archive)[0].text.contains("From: Anna <anna@tolvar.test>"));
+    // The rule line names the rule by its record in the file and the line of it that matched.
+    FlushLogs();
+    QFile log(GetMailFilePath(QStringLiteral("Filter.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|\n)\\S+ \\S+ Versand +Regel 2 TEXT IN:Von INHALT:anna@tolvar\\.test "
+                                                  "AKTION:verschieben ORDNER:Kunden \r\n"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
 }
 
 } // namespace

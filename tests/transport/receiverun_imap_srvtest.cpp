@@ -287,8 +287,9 @@ TEST_F(ReceiveRunImap, WrongImapPasswordAndOffline)
     const TReceiptRow &row = state.Rows()[1];
     EXPECT_EQ(row.Image, 2);
     EXPECT_EQ(row.CountText, QString());
-    // Dovecot's answer to a failed LOGIN.
-    EXPECT_TRUE(row.StateText.startsWith(QStringLiteral("NO ")) && row.StateText.contains(QStringLiteral("Authentication failed")))
+    // Dovecot's answer to a failed LOGIN, in quotes after a German sentence.
+    EXPECT_TRUE(row.StateText.startsWith(QStringLiteral("Die Anmeldung am IMAP-Server ist fehlgeschlagen. Antwort des Servers: \"NO "))
+                && row.StateText.contains(QStringLiteral("Authentication failed")) && row.StateText.endsWith(u'"'))
         << row.StateText.toStdString();
     EXPECT_EQ(row.Hint, row.StateText);
     EXPECT_EQ(state.CloseInterval(), 20000);

@@ -6,6 +6,7 @@
 #include "ServerTestUtil.h"
 
 #include "core/AccountsFile.h"
+#include "core/Protocol.h"
 #include "core/UnitStates.h"
 #include "transport/MailClient.h"
 #include "platform/IniFile.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -42,6 +44,20 @@ QByteArray sampleMail(const QString &user, int i)
     for (int k = 0; k < i % 7; ++k)
         m += "Mehr Text " + QByteArray::number(k) + "\r\n";
     return m;
+}
+
+// The lines of Filter.log in the mail folder as a person reads them (the file is in Windows-1252).
+QStringList filterLogLines()
+{
+    FlushLogs();
+    QFile f(GetMailFilePath(QStringLiteral("Filter.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+}
+
+int countMatching(const QStringList &lines, const QString &pattern)
+{
+    const QRegularExpression re(pattern);
+    return int(std::count_if(lines.begin(), lines.end(), [&re](const QString &l) { return re.match(l).hasMatch(); }));
 }
 
 int maildirCount(const TestServers::Info *srv, const QString &user)
@@ -220,6 +236,12 @@ TEST_F(ReceiveRun, TwoAccountsFileEveryMessageOnceAndASecondRunFetchesNothing)
     EXPECT_EQ(state.CloseInterval(), 2000);
     state.Closed();
     EXPECT_EQ(countOf(138, 0), 1);
+    // Each filing by the rule names the rule and the account in Filter.log.
+    const QStringList log = filterLogLines();
+    EXPECT_EQ(countMatching(log, QStringLiteral("^\\S+ \\S+ (Loeschen|Behalten) +Regel 1 TEXT IN:Betreff INHALT:Kunde "
+                                                "AKTION:verschieben ORDNER:Kunden $")),
+              20)
+        << log.join(QLatin1Char('\n')).left(2000).toStdString();
 
     // The second run: nothing new anywhere.
     ASSERT_TRUE(runAll());
@@ -317,6 +339,11 @@ TEST_F(ReceiveRun, ServerRuleDeletesAcrossWindowsAndBatches)
     QFile ids(GetMailRootFolder() + "Behalten.ids");
     ASSERT_TRUE(ids.open(QIODevice::ReadOnly));
     EXPECT_EQ(ids.readAll().count("\r\n"), 240);
+    const QStringList log = filterLogLines();
+    EXPECT_EQ(countMatching(log, QStringLiteral("^\\S+ \\S+ (Loeschen|Behalten) +Regel 1 TEXT IN:Betreff INHALT:Werbung "
+                                                "AKTION:Auf Server l\u00f6schen $")),
+              120)
+        << log.join(QLatin1Char('\n')).left(2000).toStdString();
 
     ASSERT_TRUE(runAll());
     EXPECT_EQ(folderTexts(GetFolderFilePath(NodeInbox)).size(), 480);
@@ -441,25 +468,36 @@ TEST_F(ReceiveRun, SelfSignedServerIsReachedOnlyWithItsCertificateTrusted)
     k.TLSModeIn = kTlsModeImplicit;
     Konten = {k};
 
-    TSendReceiptRecord failed;
-    bool ended = false;
-    const Platform::WindowHandle watcher = Platform::registerWindow(nullptr, [&](const Platform::Message &msg) {
-        if (const auto *r = msg.payload<TSendReceiptRecord>()) {
-            if (msg.wParam == kReceiptFailed)
-                failed = *r;
-            ended = ended || msg.wParam == kReceiptAllStarted;
-        }
-        return Platform::MessageResult(0);
-    });
-    setRecords();
-    StartReceiveRun(watcher, window, SendReceiptRecords, &tree);
-    const bool done = waitScaled([&] { return ended && ReceiveThreadsRunning.load() == 0; }, 30000, QStringLiteral("the run to end"));
-    Platform::unregisterWindow(watcher);
-    ASSERT_TRUE(done);
-    EXPECT_TRUE(failed.ErrorText.contains(QLatin1String("Zertifikat"))) << failed.ErrorText.toStdString();
-    EXPECT_EQ(failed.CertificateFingerprint, fingerprint);
-    EXPECT_TRUE(failed.Certificate.contains(QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint)) << failed.Certificate.toStdString();
-    EXPECT_EQ(maildirCount(srv, user), 1);
+    // Refused with implicit TLS and after STLS: the row names the refusal in German with OpenSSL's
+    // reason quoted, never the server's go-ahead for STLS.
+    for (const bool stls : {false, true}) {
+        SCOPED_TRACE(stls ? "STLS" : "implicit TLS");
+        Konten[0].HostPop3Port = stls ? QStringLiteral("110") : QString::number(srv->pop3s);
+        Konten[0].TLSModeIn = stls ? kTlsModeStartTls : kTlsModeImplicit;
+        TSendReceiptRecord failed;
+        bool ended = false;
+        const Platform::WindowHandle watcher = Platform::registerWindow(nullptr, [&](const Platform::Message &msg) {
+            if (const auto *r = msg.payload<TSendReceiptRecord>()) {
+                if (msg.wParam == kReceiptFailed)
+                    failed = *r;
+                ended = ended || msg.wParam == kReceiptAllStarted;
+            }
+            return Platform::MessageResult(0);
+        });
+        setRecords();
+        StartReceiveRun(watcher, window, SendReceiptRecords, &tree);
+        const bool done = waitScaled([&] { return ended && ReceiveThreadsRunning.load() == 0; }, 30000, QStringLiteral("the run to end"));
+        Platform::unregisterWindow(watcher);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(failed.ErrorText.section(u'\n', 0, 0),
+                  user + QStringLiteral(": Das Zertifikat des Servers \"%1\" wurde abgelehnt. OpenSSL meldet: \"self-signed certificate\"")
+                             .arg(host));
+        EXPECT_EQ(failed.CertificateFingerprint, fingerprint);
+        EXPECT_TRUE(failed.Certificate.contains(QStringLiteral("SHA-256-Fingerabdruck: ") + fingerprint)) << failed.Certificate.toStdString();
+        EXPECT_EQ(maildirCount(srv, user), 1);
+    }
+    Konten[0].HostPop3Port = QString::number(srv->pop3s);
+    Konten[0].TLSModeIn = kTlsModeImplicit;
 
     Konten[0].TrustedCertificates = fingerprint;
     ASSERT_TRUE(runAll());

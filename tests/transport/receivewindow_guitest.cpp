@@ -154,12 +154,11 @@ TEST_F(ReceiveWindow, RefusedCertificateCanBeTrustedFromTheErrorPage)
     TSendReceiptRecord r;
     r.Row = 1;
     r.AccountName = QStringLiteral("Eigen");
-    r.ErrorText = QStringLiteral("Das Zertifikat des Servers \"pop.example.test\" wurde abgelehnt: self-signed certificate");
+    r.ErrorText = QStringLiteral("Das Zertifikat des Servers \"pop.example.test\" wurde abgelehnt. OpenSSL meldet: \"self-signed certificate\"");
     r.Certificate = summary;
     r.CertificateFingerprint = fingerprint;
     send(630, 1, "Eigen");
     Platform::sendMessage(form->handle(), Platform::WM_RECEIPTSTATE, quintptr(634), r);
-    send(631, -1, QString());
     EXPECT_TRUE(form->btnTrustCertificate->isVisibleTo(form.get()));
     form->show();
     EXPECT_TRUE(form->grab().save(QStringLiteral("receive-window-refused-certificate.png")));
@@ -176,6 +175,10 @@ TEST_F(ReceiveWindow, RefusedCertificateCanBeTrustedFromTheErrorPage)
     EXPECT_TRUE(shown.contains(QLatin1String("pop.example.test:995"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(summary)) << shown.toStdString();
     EXPECT_FALSE(form->btnTrustCertificate->isVisibleTo(form.get()));
+    // A new run is offered once this run has ended.
+    EXPECT_FALSE(form->btnReceiveAgain->isVisibleTo(form.get()));
+    send(631, -1, QString());
+    EXPECT_TRUE(form->btnReceiveAgain->isVisibleTo(form.get()));
     Konten.clear();
     LoadAccountsXML();
     ASSERT_EQ(Konten.size(), 1u);

@@ -239,7 +239,7 @@ void TAccountCheckRun::checkSmtp(TAccountCheckResult &r)
         if (!a.passed) {
             const QString error = smtp.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : smtp.ErrorText();
             FLog.Status(error);
-            a.error = QStringLiteral("SMTP ERROR: %1 %2 %3").arg(error).arg(smtp.LastReplyCode()).arg(oneLine(smtp.LastReply()));
+            a.error = QStringLiteral("SMTP fehlgeschlagen: ") + smtp.FailureText(QStringLiteral("Keine Verbindung zum SMTP-Server."));
             a.otherMayWork = !connected && otherTlsKindMayWork(smtp, true, error.contains(QLatin1String("(STARTTLS)")));
             noteCertificate(smtp, a);
         }
@@ -281,7 +281,7 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
             if (!a.passed) {
                 const QString error = imap.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : imap.ErrorText();
                 FLog.Status(error);
-                a.error = QStringLiteral("IMAP ERROR: %1 %2 %3").arg(error).arg(imap.LastReplyCode()).arg(oneLine(imap.LastReply()));
+                a.error = QStringLiteral("IMAP fehlgeschlagen: ") + imap.FailureText(QStringLiteral("Keine Verbindung zum IMAP-Server."));
                 a.otherMayWork = otherTlsKindMayWork(imap, tls, error.contains(QLatin1String("(STARTTLS)")));
                 noteCertificate(imap, a);
             }
@@ -302,7 +302,7 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
         if (!a.passed) {
             const QString error = pop.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : pop.ErrorText();
             FLog.Status(error);
-            a.error = QStringLiteral("POP3 ERROR: %1 %2 %3").arg(error).arg(pop.LastReplyCode()).arg(oneLine(pop.LastReply()));
+            a.error = QStringLiteral("POP3 fehlgeschlagen: ") + pop.FailureText(QStringLiteral("Keine Verbindung zum POP3-Server."));
             a.otherMayWork = otherTlsKindMayWork(pop, tls, error.contains(QLatin1String("(STLS)")));
             noteCertificate(pop, a);
         }
@@ -322,7 +322,8 @@ QString TAccountCheckRun::SmtpLine(const TAccountCheckResult &r)
         return timeText() + QStringLiteral(" SMTP OKAY");
     if (r.cancelled && r.smtpError.isEmpty())
         return timeText() + QStringLiteral(" SMTP Abgebrochen");
-    return timeText() + QStringLiteral(" SMTP Error %1 %2 %3").arg(r.smtpError).arg(r.smtpCode).arg(timeText() + QLatin1Char(' ') + r.smtpReply);
+    // The error names the server's reply once (its code leads it), in quotes after a German sentence.
+    return timeText() + QLatin1Char(' ') + r.smtpError;
 }
 
 QString TAccountCheckRun::IncomingLine(const TAccountCheckParams &p, const TAccountCheckResult &r)

@@ -40,10 +40,10 @@ struct TAccountCheckResult
     bool smtpPassed = false;
     bool incomingPassed = false;
     bool cancelled = false;
-    QString smtpError;     // "SMTP ERROR: ..." when the send failed
+    QString smtpError;     // "SMTP fehlgeschlagen: ..." when the send failed
     int smtpCode = 0;      // the SMTP server's last reply code
     QString smtpReply;     // and its text
-    QString incomingError; // "POP3 ERROR: ..." or "IMAP ERROR: ..."
+    QString incomingError; // "POP3 fehlgeschlagen: ..." or "IMAP fehlgeschlagen: ..."
     // The kind of TLS each server spoke when its test passed (empty: plain, or not passed). When the
     // stored kind found no TLS there, the other kind is tried (never plain) and, working, reported here.
     QString incomingTlsMode;

@@ -118,10 +118,13 @@ bool TIMAPThread::Connect(bool reportProgress)
         Connection->Connected = false;
         if (OrdnerDataOf(Node))
             reportError(error);
-        // The reason reaches the user (a refused certificate names itself), not only the protocol log.
+        // The reason reaches the user (a refused certificate names itself), not only the protocol log;
+        // the status bar takes its first line, the certificate's details are the receive window's.
         if (!error.isEmpty())
-            Services().mainStatusText(
-                106, QStringLiteral("IMAP-Konto \"%1\": Verbindung fehlgeschlagen: %2").arg(AccountName, error), false);
+            Services().mainStatusText(106,
+                                      QStringLiteral("IMAP-Konto \"%1\": Die Verbindung ist fehlgeschlagen. %2")
+                                          .arg(AccountName, error.section(QLatin1Char('\n'), 0, 0)),
+                                      false);
         sendImap(kImapProgress, qintptr(-1));
         return false;
     };

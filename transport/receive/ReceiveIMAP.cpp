@@ -52,12 +52,8 @@ bool TReceiptIMAPThread::clientConnected() const
 void TReceiptIMAPThread::failFromClient()
 {
     TIdIMAP5 *client = m_connection->Client.get();
-    m_errorText = QString::fromUtf8(client->LastReply()).trimmed();
     // An operation that never reached the server leaves no reply; the row must still say something.
-    if (m_errorText.isEmpty())
-        m_errorText = client->ErrorText();
-    if (m_errorText.isEmpty())
-        m_errorText = QStringLiteral("Keine Verbindung zum IMAP-Server von \"%1\".").arg(m_record.AccountName);
+    m_errorText = client->FailureText(QStringLiteral("Keine Verbindung zum IMAP-Server von \"%1\".").arg(m_record.AccountName));
     m_record.Code = client->LastReplyCode();
     m_record.ErrorText = m_errorText;
     if (client->StreamError() == Platform::NetStream::Error::Certificate) {

@@ -207,16 +207,6 @@ void loadHeader(TIdMessage &header, const QByteArray &block)
         LoadMessageFromStrings(header, block, 0);
 }
 
-QString replyText(const QByteArray &reply)
-{
-    QByteArray text = reply;
-    if (text.startsWith("+OK"))
-        text = text.mid(3);
-    else if (text.startsWith("-ERR"))
-        text = text.mid(4);
-    return QString::fromUtf8(text.trimmed());
-}
-
 } // namespace
 
 void SetReceiveBatchLimits(int messages, qsizetype bytes)
@@ -475,8 +465,7 @@ void TReceiptPOP3Thread::execute()
     };
 
     if (!pop.Connect()) {
-        const QString reply = replyText(pop.LastReply());
-        fail(account.Username + QStringLiteral(": ") + (reply.isEmpty() ? pop.ErrorText() : reply));
+        fail(account.Username + QStringLiteral(": ") + pop.FailureText());
         if (pop.StreamError() == Platform::NetStream::Error::Certificate) {
             m_record.Certificate = pop.RefusedCertificate();
             m_record.CertificateFingerprint = pop.RefusedFingerprint();
@@ -494,7 +483,7 @@ void TReceiptPOP3Thread::execute()
     report(kReceiptCounting);
     const int count = pop.CheckMessages();
     if (count < 0)
-        fail(replyText(pop.LastReply()).isEmpty() ? pop.ErrorText() : replyText(pop.LastReply()));
+        fail(pop.FailureText());
 
     QHash<int, qint64> sizes;
     bool pipelining = false;
@@ -642,7 +631,7 @@ void TReceiptPOP3Thread::execute()
             noteStored(deletes);
         QList<int> refused;
         if (!deletes.isEmpty() && pop.Connected() && !pop.DeleteMany(deletes, pipelining, refused) && !failed)
-            fail(replyText(pop.LastReply()).isEmpty() ? pop.ErrorText() : replyText(pop.LastReply()));
+            fail(pop.FailureText());
         batch = Batch();
     };
     auto closeBatch = [&] {

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ QIcon imageIcon(const QWidget *w, int image)
 } // namespace
 
 TfmMainReceiptWindow::TfmMainReceiptWindow(Platform::WindowHandle mainWindow, QWidget *mainWidget)
-    : QWidget(nullptr, Qt::Tool), m_state(mainWindow), m_mainWidget(mainWidget)
+    : QWidget(nullptr, Qt::Tool), m_state(mainWindow), m_mainWidget(mainWidget), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("fmMainReceiptWindow"));
     setWindowTitle(QStringLiteral("Alle Empfangen"));
@@ -86,6 +87,11 @@ TfmMainReceiptWindow::TfmMainReceiptWindow(Platform::WindowHandle mainWindow, QW
     btnTrustCertificate->hide();
     errorLayout->addWidget(btnTrustCertificate);
     connect(btnTrustCertificate, &QPushButton::clicked, this, &TfmMainReceiptWindow::TrustCertificates);
+    btnReceiveAgain = new QPushButton(QStringLiteral("Erneut empfangen"), AOPError);
+    btnReceiveAgain->setObjectName(QStringLiteral("btnReceiveAgain"));
+    btnReceiveAgain->hide();
+    errorLayout->addWidget(btnReceiveAgain);
+    connect(btnReceiveAgain, &QPushButton::clicked, this, &TfmMainReceiptWindow::ReceiveAgain);
 
     // Carried by the form, never shown or used by receiving.
     PanelAbort = new QWidget(this);
@@ -137,7 +143,9 @@ void TfmMainReceiptWindow::BeginRun()
     AdvLVReceipt->clear();
     MemoError->clear();
     m_refused.clear();
+    m_trusted.clear();
     btnTrustCertificate->hide();
+    btnReceiveAgain->hide();
     m_state.Begin();
     m_timerStarted = false;
     m_rowHeight = 0;
@@ -197,7 +205,8 @@ Platform::MessageResult TfmMainReceiptWindow::onReceiptState(const Platform::Mes
             item = new QTreeWidgetItem(AdvLVReceipt);
         item->setText(0, row.Account);
         item->setText(1, row.CountText);
-        item->setText(2, row.StateText);
+        // A row keeps one line; the whole text (a certificate's details) is on the error page.
+        item->setText(2, row.StateText.section(QLatin1Char('\n'), 0, 0));
         item->setToolTip(2, row.Hint);
         item->setData(0, kImageRole, row.Image);
         item->setIcon(0, imageIcon(this, row.Image));
@@ -227,6 +236,7 @@ Platform::MessageResult TfmMainReceiptWindow::onReceiptState(const Platform::Mes
     }
     if (m_state.Ended() && !m_timerStarted) {
         m_timerStarted = true;
+        btnReceiveAgain->setVisible(!m_trusted.isEmpty());
         Timer1->setInterval(m_state.CloseInterval());
         Timer1->start();
     }
@@ -245,15 +255,61 @@ void TfmMainReceiptWindow::TrustCertificates()
         for (const TKonto &k : Konten)
             if (k.AccountName == r.account)
                 server = k.ServerType == 1 ? k.HostIMAP + QLatin1Char(':') + k.HostIMAPPort : k.HostPop3 + QLatin1Char(':') + k.HostPop3Port;
-        if (AskTrustCertificate(r.account, server, r.certificate, this))
-            TrustAccountCertificate(r.account, r.fingerprint);
+        if (AskTrustCertificate(r.account, server, r.certificate, this) && TrustAccountCertificate(r.account, r.fingerprint)) {
+            MemoError->appendPlainText(
+                QStringLiteral("Das Zertifikat wird für das Konto \"%1\" ab jetzt als vertrauenswürdig angenommen.").arg(r.account));
+            if (!m_trusted.contains(r.account))
+                m_trusted << r.account;
+        }
     }
+    MemoError->moveCursor(QTextCursor::End);
+    MemoError->ensureCursorVisible();
     m_refused.clear();
     btnTrustCertificate->hide();
+    // A new run only once this one has ended (other accounts may still be receiving).
+    btnReceiveAgain->setVisible(!m_trusted.isEmpty() && m_state.Ended());
     if (m_timerStarted) {
         Timer1->setInterval(m_state.CloseInterval());
         Timer1->start();
     }
+}
+
+void TfmMainReceiptWindow::ReceiveAgain()
+{
+    if (!m_state.Ended())
+        return;
+    const QStringList accounts = m_trusted;
+    SendReceiptRecords.clear();
+    for (const QString &name : accounts) {
+        for (size_t i = 0; i < Konten.size(); ++i) {
+            if (Konten[i].AccountName != name)
+                continue;
+            TSendReceiptRecord r;
+            r.Row = qint32(SendReceiptRecords.size());
+            r.AccountName = name;
+            r.AccountIndex = qint32(i);
+            r.ServerType = Konten[i].ServerType;
+            SendReceiptRecords.push_back(r);
+        }
+    }
+    if (SendReceiptRecords.empty())
+        return;
+    StartRun(m_mainWindow, m_tree);
+}
+
+void TfmMainReceiptWindow::StartRun(Platform::WindowHandle mainWindow, TFolderTree *tree)
+{
+    m_mainWindow = mainWindow;
+    m_tree = tree;
+    if (RulesChanged) {
+        if (!HRules)
+            HRules = std::make_unique<THRules>();
+        HRules->LoadRules(false, true);
+        RulesChanged = false;
+    }
+    BeginRun();
+    showIfActive();
+    StartReceiveRun(m_handle, m_mainWindow, SendReceiptRecords, tree);
 }
 
 void TfmMainReceiptWindow::Timer1Timer()
@@ -273,15 +329,5 @@ void ReceiveAll(Platform::WindowHandle mainWindow, TFolderTree *tree, QWidget *m
 {
     if (!fmMainReceiptWindow)
         fmMainReceiptWindow = new TfmMainReceiptWindow(mainWindow, mainWidget);
-    if (RulesChanged) {
-        if (!HRules)
-            HRules = std::make_unique<THRules>();
-        HRules->LoadRules(false, true);
-        RulesChanged = false;
-    }
-    fmMainReceiptWindow->BeginRun();
-    fmMainReceiptWindow->AOP->setCurrentIndex(0);
-    if (States.ShowMainSendReceipt && QGuiApplication::applicationState() == Qt::ApplicationActive)
-        fmMainReceiptWindow->show();
-    StartReceiveRun(fmMainReceiptWindow->handle(), mainWindow, SendReceiptRecords, tree);
+    fmMainReceiptWindow->StartRun(mainWindow, tree);
 }

@@ -6,6 +6,7 @@
 #include "transport/receive/ReceiveRun.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -47,6 +48,13 @@ public:
     // On the error page while a server's certificate was refused: asks whether to trust it.
     QPushButton *btnTrustCertificate;
     void TrustCertificates();
+    // Offered once a certificate is trusted: a new run for the accounts that now trust theirs.
+    QPushButton *btnReceiveAgain;
+    void ReceiveAgain();
+
+    // A run over SendReceiptRecords: rules reloaded while they changed, the window prepared, the run
+    // thread started; the run's codes go to mainWindow.
+    void StartRun(Platform::WindowHandle mainWindow, TFolderTree *tree);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,6 +67,9 @@ private:
 
     TReceiptRunState m_state;
     QWidget *m_mainWidget;
+    Platform::WindowHandle m_mainWindow = 0;
+    TFolderTree *m_tree = nullptr;
+    QStringList m_trusted; // accounts whose refused certificate is trusted now
     Platform::WindowHandle m_handle = 0;
     bool m_timerStarted = false;
     int m_rowHeight = 0;

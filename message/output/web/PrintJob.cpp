@@ -55,6 +55,7 @@ bool runPrintDialogs(Platform::WebView *view, bool preview)
     } else if (preview) {
         QPrintPreviewDialog dialog(&printer, view->window());
         dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
+        LocalizePrintPreview(&dialog);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, view, [&](QPrinter *p) {
             if (!PrintWebView(view, p, &error))
                 failed = true;

@@ -262,10 +262,8 @@ void TfmXEDialogShowText::CheckBlacklist(const QString &iniPath)
 {
     if (m_blacklistWatcher && m_blacklistWatcher->isRunning())
         return;
-    const QString ini = iniPath.isEmpty()
-                            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("spam_default.ini"))
-                            : iniPath;
-    const QStringList zones = BlacklistZonesFromIni(ini);
+    // The same services the spam settings offer: the program's list file or the built-in list.
+    const QStringList zones = BlacklistZonesFromIni(iniPath);
     const QStringList header = HeaderLinesOfText(MemoRaw->toPlainText());
     const int timeout = m_blacklistTimeout;
     if (!m_blacklistWatcher) {

@@ -31,7 +31,8 @@ public:
     bool SaveToFile(const QString &path);
     // "Text leeren": true when the file was emptied (and the window closes).
     bool ClearText();
-    // "Blacklist prüfen" against the zones of iniPath (default: "spam_default.ini" beside the program).
+    // "Blacklist prüfen" against the zones of iniPath (default: "spam_default.ini" beside the program,
+    // or the built-in list without it).
     void CheckBlacklist(const QString &iniPath = QString());
     void setBlacklistTimeout(int seconds) { m_blacklistTimeout = seconds; }
     QString lastBlacklistMessage() const { return m_blacklistMessage; }
