@@ -1,4 +1,5 @@
 #include "shell/frame/TfmBrisel.h"
+#include "shell/frame/PageKeys.h"
 
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
@@ -201,6 +202,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     m_flagActions = new TFlagActions(this);
     InstallImapAccountPage(*m_hub, this);
     InstallRulesActions(*m_hub, this);
+    InstallPageKeys(this);
 }
 
 TfmBrisel::~TfmBrisel()
@@ -573,6 +575,7 @@ void TfmBrisel::SetContentPage(int number)
             PnlClient->addWidget(page);
     }
     m_currentPage = number;
+    ApplyDeleteShortcuts();
     MenuPager->setVisible(number == 0);
     PnlClient->setCurrentWidget(page);
     PagerShow->setCurrentWidget(PnlClient);

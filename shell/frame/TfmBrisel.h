@@ -189,6 +189,7 @@ public:
     void SetProgress(bool on);
     // 713: while the list is busy the delete shortcuts are off.
     void SetDeleteShortcuts(bool off);
+    void ApplyDeleteShortcuts();
     bool listBusy() const { return m_listBusy; }
     // Brings the window back from being minimised or hidden.
     void RestoreWindow();
