@@ -320,10 +320,11 @@ void TStoreWindows::SearchAdvanced(int kind)
     m_search->cbAttach->setChecked(false);
     m_search->show();
     m_search->cbFrom->setFocus();
-    if (!from.isEmpty())
+    // A search with this sender or this subject asks for that alone.
+    if (!from.isEmpty() || !subject.isEmpty()) {
         m_search->cbFrom->setCurrentText(from);
-    if (!subject.isEmpty())
         m_search->cbSubject->setCurrentText(subject);
+    }
     m_search->raise();
     m_search->activateWindow();
     if (!from.isEmpty() || !subject.isEmpty())
