@@ -2,6 +2,7 @@
 #include "shell/frame/PageKeys.h"
 
 #include "core/FolderTree.h"
+#include "core/unitGlobal.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -584,7 +585,21 @@ void TfmBrisel::SetContentPage(int number)
         const QSignalBlocker block(AdvNavBar1);
         AdvNavBar1->setActivePanel(position);
     }
+    ShowPageTitle();
     emit contentPageChanged(number);
+}
+
+void TfmBrisel::ShowPageTitle()
+{
+    // The mail page names the shown folder and its account; another page names itself.
+    if (m_currentPage == 0) {
+        if (m_treePane && FolderTree && FolderTree->selected())
+            m_treePane->ShowWindowTitle(FolderTree->selected());
+        return;
+    }
+    const QWidget *page = contentPage(m_currentPage);
+    const QString caption = page && !page->windowTitle().isEmpty() ? page->windowTitle() : m_pages[m_currentPage].navCaption;
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + caption);
 }
 
 void TfmBrisel::sendPageCommand(int code, int page)
