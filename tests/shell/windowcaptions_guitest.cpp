@@ -109,3 +109,72 @@ TEST(WindowTitle, NamesTheShownFolderOrPage)
     SetSystemOnlineOverride(std::nullopt);
     leaveStartedProgram();
 }
+
+// A window closed maximised comes back maximised, and its normal size is the one it had before.
+TEST(WindowTitle, AMaximisedWindowComesBackMaximised)
+{
+    CoreTestEnv core;
+    EnsureDataModule();
+    const QString base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+    ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
+    UserBaseFolder = base + QLatin1Char('/');
+    const QString sizes = base + QStringLiteral("/Mails/FormSize9.ini");
+    {
+        QFile f(sizes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[fmMain]\r\nLeft=60\r\nTop=40\r\nWidth=640\r\nHeight=480\r\nMaximized=0\r\n");
+    }
+    SetSystemOnlineOverride(true);
+    NkDlg::setTestHook([](const DialogQuestion &q) { return DialogAnswer{q.buttons & mbNo ? int(mrNo) : int(mrCancel), false, {}}; });
+    const auto start = [](std::unique_ptr<TfmBrisel> &w) {
+        ShuttingDown = false;
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+        w->show(); // as main() shows it, at the size the start gave it
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(waitScaled([&w] { return w->firstIdleDone(); }, 10000));
+    };
+    const auto end = [](std::unique_ptr<TfmBrisel> &w) {
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        w.reset();
+        leaveStartedProgram();
+        SetSystemOnlineOverride(true);
+    };
+    std::unique_ptr<TfmBrisel> w;
+    start(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(w->size(), QSize(640, 480));
+    EXPECT_FALSE(w->isMaximized());
+    w->showMaximized();
+    EXPECT_TRUE(waitScaled([&w] { return w->isMaximized(); }, 5000));
+    end(w);
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys, configparser\n"
+                                                  "c = configparser.ConfigParser(); c.read(sys.argv[1])\n"
+                                                  "s = c['fmMain']; print(s['Width'], s['Height'], s['Maximized'])"),
+                                   sizes),
+              "640 480 1");
+    start(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitScaled([&w] { return w->isMaximized(); }, 5000)) << "came back " << w->width() << "x" << w->height();
+    QTest::qWait(200);
+    // Closed maximised once more: the size it had before it was maximised stays the one kept.
+    end(w);
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys, configparser\n"
+                                                  "c = configparser.ConfigParser(); c.read(sys.argv[1])\n"
+                                                  "s = c['fmMain']; print(s['Width'], s['Height'], s['Maximized'])"),
+                                   sizes),
+              "640 480 1");
+    start(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitScaled([&w] { return w->isMaximized(); }, 5000));
+    const QSize maximised = w->size();
+    w->showNormal();
+    EXPECT_TRUE(waitScaled([&w, maximised] { return !w->isMaximized() && w->size() != maximised; }, 5000));
+    EXPECT_EQ(w->size(), QSize(640, 480));
+    end(w);
+    NkDlg::setTestHook({});
+    SetSystemOnlineOverride(std::nullopt);
+}
