@@ -55,6 +55,8 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -776,4 +778,55 @@ TEST_F(EditorTools, TranslationPanelDocksWithTheTextAndAsksFirst)
     EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Guten Morgen")));
     // Without the user's yes (the question answered No, or no service set up) no consent is kept.
     EXPECT_FALSE(TranslationConsentGiven());
+}
+
+// "Namen überprüfen" from the ribbon: the person selects a name in "CC", opens the ribbon's "Suchen" page
+// and clicks the button; the selection goes to the name check as it does from the menu.
+TEST_F(EditorTools, NameCheckFromTheRibbonTakesTheSelectionInCc)
+{
+    ToolsBook book;
+    SetAddressBookService(&book);
+    TfmMainWrite7 *e = openEditor();
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    e->edtCC->setText(QStringLiteral("x@y.de, zor"));
+    e->edtCC->setFocus();
+    QTest::qWait(20);
+    e->edtCC->setSelection(8, 3);
+    book.checkAnswer = QStringLiteral("Anna Young <zora@x.de>");
+    QTabBar *tabs = e->MenuPager->tabBar();
+    int page = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Suchen"))
+            page = i;
+    ASSERT_GE(page, 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    QToolButton *button = nullptr;
+    for (QToolBar *bar : e->MenuPager->widget(page)->findChildren<QToolBar *>())
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(action(e, "cNamenSuch"))))
+            button = b;
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(book.checked, QStringList{QStringLiteral("zor")});
+    EXPECT_EQ(e->edtCC->text(), QStringLiteral("x@y.de, Anna Young <zora@x.de>"));
+    SetAddressBookService(nullptr);
+}
+
+// Closing an editor with a typed subject names that subject in its question, also when the subject
+// field still has the focus.
+TEST_F(EditorTools, CloseQuestionNamesTheTypedSubject)
+{
+    QPointer<TfmMainWrite7> e = openEditor(QStringLiteral("bob@example.org"));
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    e->edtSubject->setFocus();
+    QTest::keyClicks(e->edtSubject, QStringLiteral("Angebot Mai"));
+    ASSERT_TRUE(e->IsModified());
+    questions.clear();
+    answer = mrNo;
+    e->close();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QString::fromUtf8("Die Nachricht \"Angebot Mai\" ist geändert worden.")))
+        << questions[0].toStdString();
 }
