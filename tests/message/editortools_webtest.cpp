@@ -285,15 +285,15 @@ TEST_F(EditorTools, HelpAndNewEntriesReachTheMainWindowOrTheBrowser)
         FakeBrowser browser;
         for (const char *name : {"aPreviewHelpFAQ", "cInfo", "aPreviewNewCalendar", "cHelp", "cBriselImWeb"})
             action(e, name)->trigger();
-        ASSERT_EQ(browser.urls.size(), 1) << "the help";
+        ASSERT_EQ(browser.urls.size(), 2) << "the help and the product's site";
         EXPECT_TRUE(browser.urls[0].startsWith(QStringLiteral("https://"))) << browser.urls[0].toStdString();
+        EXPECT_TRUE(browser.urls[1].startsWith(QStringLiteral("https://"))) << browser.urls[1].toStdString();
     }
     Platform::setExternalUrlOpener({});
     EXPECT_EQ(mainMessages, (QStringList{QStringLiteral("%1/650/653").arg(Platform::WM_MAINCOMMAND),
                                          QStringLiteral("%1/139/0").arg(Platform::WM_MAINCOMMAND),
                                          QStringLiteral("%1/150/0").arg(Platform::WM_SHOWPAGE)}));
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(opened.isEmpty());
     // Without a browser on the desktop the help says so instead of doing nothing.
     QStringList told;
     NkDlg::setTestHook([&told](const DialogQuestion &q) {
@@ -303,11 +303,13 @@ TEST_F(EditorTools, HelpAndNewEntriesReachTheMainWindowOrTheBrowser)
     {
         FakeBrowser none(false);
         action(e, "cHelp")->trigger();
+        action(e, "cBriselImWeb")->trigger();
         EXPECT_TRUE(none.urls.isEmpty());
     }
     NkDlg::setTestHook({});
-    ASSERT_EQ(told.size(), 1);
+    ASSERT_EQ(told.size(), 2);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Die Hilfe kann nicht geöffnet werden"))) << told[0].toStdString();
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("Die Seite kann nicht geöffnet werden"))) << told[1].toStdString();
     // Each tool sits on a ribbon page.
     for (const char *bar : {"BarHilfe", "BarDrucken", "BarÜbersetzung", "BarHintergrund", "BarEmpfängerliste", "BarKontakte"})
         EXPECT_TRUE(e->findChild<QWidget *>(QString::fromUtf8(bar))) << bar;
