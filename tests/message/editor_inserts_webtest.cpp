@@ -8,6 +8,7 @@
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "core/AccountsFile.h"
+#include "core/uToolsCompStyle.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "message/compose/TextBlocks.h"

@@ -54,6 +54,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>

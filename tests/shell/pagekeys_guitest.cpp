@@ -19,6 +19,8 @@
 #include "support/Eventually.h"
 
 #include <QCalendarWidget>
+#include <QListView>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QTreeWidget>
