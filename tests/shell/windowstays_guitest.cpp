@@ -10,6 +10,7 @@
 #include "store/MailIndex.h"
 #include "store/TfmXEDialogArchiveFolderRestore.h"
 #include "store/TfmXEDialogExportMail.h"
+#include "store/TfmXEDialogImportMessagesOutlook.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
 #include "support/Eventually.h"
 
@@ -20,6 +21,10 @@
 #include <QTemporaryDir>
 
 using namespace actions_test;
+
+#ifndef TOLVAR_PST_FIXTURES
+#define TOLVAR_PST_FIXTURES ""
+#endif
 
 namespace {
 
@@ -155,4 +160,39 @@ TEST_F(WindowStays, SearchWithThisSenderForgetsTheSubjectBefore)
         search->close();
         ASSERT_TRUE(select(NodeInbox));
     }
+}
+
+// "Outlook importieren" ends with a closing word that counts the messages now in their folders.
+TEST_F(WindowStays, TheOutlookImportSaysWhatItFiled)
+{
+    const QString pst = QStringLiteral(TOLVAR_PST_FIXTURES "/enron.pst");
+    if (!QFileInfo(pst).isFile())
+        GTEST_SKIP() << "Outlook test file missing (run tests/store/fetch_pst_fixture.sh): " << qPrintable(pst);
+    bool imported = false;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TfmXEDialogImportMessagesOutlook *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->OpenFile(pst);
+        if (waitScaled([&] { return !dialog->busy() && dialog->listed(); }, 60000, "the folder list")
+            && dialog->btnImport->isEnabled()) {
+            dialog->btnImport->click();
+            imported = true;
+        } else {
+            dialog->close();
+        }
+    });
+    questions.clear();
+    action("cImportOutlook")->trigger();
+    ASSERT_TRUE(imported);
+    int filed = 0;
+    for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
+        if (n->text().startsWith("Outlook "))
+            for (const FolderFileRecord &r : records(n))
+                filed += r.deleted == 0;
+    ASSERT_GT(filed, 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, QStringLiteral("Der Import ist beendet: %1 Nachrichten wurden übernommen.").arg(filed));
 }
