@@ -3278,6 +3278,15 @@ Do you want to replace the files?</translation>
 Please set up a web browser.</translation>
     </message>
     <message>
+        <location filename="core/OnlineHelp.cpp"/>
+        <source>Die Seite kann nicht geöffnet werden: Es ist kein Programm eingerichtet, das die Adresse
+%1
+öffnet. Bitte richten Sie einen Webbrowser ein.</source>
+        <translation>The page cannot be opened: no program is set up that opens the address
+%1
+Please set up a web browser.</translation>
+    </message>
+    <message>
         <location filename="core/Protocol.cpp"/>
         <source>dd.MM.yyyy hh:mm:ss</source>
         <translation type="unfinished"></translation>
@@ -4340,6 +4349,16 @@ Please set up a web browser.</translation>
         <location filename="core/uToolsCompStyle.cpp"/>
         <source>&amp;Hilfe</source>
         <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Menü</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>Hilfe Online</source>
+        <translation>Help Online</translation>
     </message>
     <message>
         <location filename="core/unitGlobal.cpp"/>
@@ -6355,7 +6374,7 @@ The attachment cannot be opened.</translation>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Für das Konto %1 ist keine Signatur angelegt.
 Wollen Sie jetzt eine Signatur anlegen?</source>
-        <translation>No signature is set up for the account %1.
+        <translation type="obsolete">No signature is set up for the account %1.
 Do you want to create a signature now?</translation>
     </message>
     <message>
@@ -6466,6 +6485,20 @@ anyway?</translation>
 Die Nachricht bleibt im HTML-Format.</source>
         <translation>The text of the message could not be read.
 The message stays in HTML format.</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Signatur einfügen</source>
+        <translation>Insert signature</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Die Signaturdatei 
+%1 
+ist nicht vorhanden</source>
+        <translation>The signature file 
+%1 
+does not exist</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
@@ -6722,11 +6755,6 @@ Save the message in the folder %2?</translation>
         <translation>Translation</translation>
     </message>
     <message>
-        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
-        <source>Menü</source>
-        <translation>Menu</translation>
-    </message>
-    <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Signatur bearbeiten</source>
         <translation>Edit Signature</translation>
@@ -6887,6 +6915,11 @@ The signature was not saved.</translation>
         <location filename="platform/DesktopApps.cpp"/>
         <source>Added Associations</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Terminal</source>
+        <translation>Terminal</translation>
     </message>
     <message>
         <location filename="platform/FormSize.cpp"/>
@@ -7719,6 +7752,16 @@ Messages</translation>
 importieren</source>
         <translation>Import
 Outlook</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Der Import ist beendet: %1 Nachrichten wurden übernommen.</source>
+        <translation>The import has ended: %1 messages were taken over.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Der Import ist beendet: %1 von %2 Nachrichten wurden übernommen.</source>
+        <translation>The import has ended: %1 of %2 messages were taken over.</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
@@ -12794,6 +12837,11 @@ Die übrigen Nachrichten wurden übernommen.</source>
 The other messages were imported.</translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Die Datei &quot;%1&quot; gibt es nicht.</source>
+        <translation>The file &quot;%1&quot; does not exist.</translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>
         <source>Import Thunderbird</source>
         <translation type="unfinished"></translation>
@@ -14822,11 +14870,6 @@ Do you trust exactly this certificate for the account &quot;%2&quot;? Compare th
         <location filename="transport/accounts/TfmTrustCertificate.cpp"/>
         <source>Diesem Zertifikat vertrauen</source>
         <translation>Trust this certificate</translation>
-    </message>
-    <message>
-        <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
-        <source>Hilfe Online</source>
-        <translation>Help Online</translation>
     </message>
     <message>
         <location filename="transport/accounts/TfmXESettingsAccount7.cpp"/>
