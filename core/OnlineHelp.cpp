@@ -52,11 +52,19 @@ void ShowHelpTopic(int context, QWidget *owner)
     const QString address = HelpTopicAddress(context);
     if (address.isEmpty())
         return;
+    OpenWebAddress(address, owner, true);
+}
+
+bool OpenWebAddress(const QString &address, QWidget *owner, bool help)
+{
     const QUrl url(address);
     // The system's opener says nothing when no program takes the address: ask the desktop first.
-    if (!Platform::CanOpenAddress(url) || !QDesktopServices::openUrl(url))
-        NkDlg::Msg(QStringLiteral("Die Hilfe kann nicht geöffnet werden: Es ist kein Programm eingerichtet, das die "
-                                  "Adresse\n%1\nöffnet. Bitte richten Sie einen Webbrowser ein.")
-                       .arg(address),
-                   MsgDlgType::Information, mbOK, 0, owner);
+    if (Platform::CanOpenAddress(url) && QDesktopServices::openUrl(url))
+        return true;
+    const QString text = help ? QStringLiteral("Die Hilfe kann nicht geöffnet werden: Es ist kein Programm eingerichtet, das die "
+                                               "Adresse\n%1\nöffnet. Bitte richten Sie einen Webbrowser ein.")
+                              : QStringLiteral("Die Seite kann nicht geöffnet werden: Es ist kein Programm eingerichtet, das die "
+                                               "Adresse\n%1\nöffnet. Bitte richten Sie einen Webbrowser ein.");
+    NkDlg::Msg(text.arg(address), MsgDlgType::Information, mbOK, 0, owner);
+    return false;
 }

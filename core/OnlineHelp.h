@@ -15,3 +15,6 @@ int HelpContextOf(const QWidget *control);
 // Opens the context's page with the system's browser; context 0 takes the context of the focused control.
 // When the desktop has no program for the address, the user is told so (over owner) instead.
 void ShowHelpTopic(int context, QWidget *owner = nullptr);
+// Opens a web address (a page of the help, or another page) with the system's browser; without a program
+// for it the user is told so. False when nothing was opened.
+bool OpenWebAddress(const QString &address, QWidget *owner = nullptr, bool help = false);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStandardPaths>
@@ -67,6 +68,15 @@ QHash<QString, QStringList> groupOf(const QString &path, const QString &group)
     return out;
 }
 
+// Whether the system's opener finds a terminal for a program that runs in one ($TERMINAL, else the
+// distribution's x-terminal-emulator).
+bool terminalAvailable()
+{
+    const QString named = qEnvironmentVariable("TERMINAL").trimmed();
+    const QString program = named.isEmpty() ? QStringLiteral("x-terminal-emulator") : named.section(QLatin1Char(' '), 0, 0);
+    return QDir::isAbsolutePath(program) ? QFileInfo(program).isExecutable() : !QStandardPaths::findExecutable(program).isEmpty();
+}
+
 struct DesktopEntry
 {
     QStringList mimeTypes;
@@ -80,6 +90,14 @@ DesktopEntry readEntry(const QString &path)
     const auto value = [&g](const char *key) { return g.value(QString::fromLatin1(key)).join(QLatin1Char(';')).trimmed(); };
     e.usable = value("Type") == QLatin1String("Application") && value("Hidden") != QLatin1String("true")
         && !value("Exec").isEmpty();
+    // A program that is not installed opens nothing (the entry's own test, "TryExec").
+    const QString tryExec = value("TryExec");
+    if (e.usable && !tryExec.isEmpty())
+        e.usable = QDir::isAbsolutePath(tryExec) ? QFileInfo(tryExec).isExecutable()
+                                                 : !QStandardPaths::findExecutable(tryExec).isEmpty();
+    // A terminal program needs a terminal: without one the system's opener fails without a word.
+    if (e.usable && value("Terminal") == QLatin1String("true"))
+        e.usable = terminalAvailable();
     e.mimeTypes = g.value(QStringLiteral("MimeType"));
     return e;
 }

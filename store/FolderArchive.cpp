@@ -336,6 +336,8 @@ TTreeNode *RestoreArchiveToNode(TTreeNode *parent, const QString &caption, const
     // The main window counts the folder once more when it shows it.
     if (data->iCount > 0)
         --data->iCount;
+    // The restored folder is shown (tree, list and title), then counted.
+    Services().mainCommand(413, qintptr(node), true);
     Services().mainCommand(132, qintptr(node), true);
     return node;
 }

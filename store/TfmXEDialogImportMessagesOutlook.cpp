@@ -6,6 +6,7 @@
 #include "core/uToolsCompStyle.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,7 +32,6 @@ TfmXEDialogImportMessagesOutlook::TfmXEDialogImportMessagesOutlook(QWidget *owne
     auto *row = new QHBoxLayout;
     eFileName = new QLineEdit(this);
     eFileName->setObjectName(QStringLiteral("eFileName"));
-    eFileName->setReadOnly(true);
     btnOpen = new QPushButton(QStringLiteral("Durchsuchen..."), this);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     row->addWidget(eFileName, 1);
@@ -65,6 +65,8 @@ TfmXEDialogImportMessagesOutlook::TfmXEDialogImportMessagesOutlook(QWidget *owne
     resize(520, 440);
 
     connect(btnOpen, &QPushButton::clicked, this, &TfmXEDialogImportMessagesOutlook::ChooseFile);
+    // A path typed or pasted into the field counts as one chosen by "Durchsuchen...".
+    connect(eFileName, &QLineEdit::editingFinished, this, &TfmXEDialogImportMessagesOutlook::OpenTypedFile);
     connect(btnImport, &QPushButton::clicked, this, &TfmXEDialogImportMessagesOutlook::ImportExecute);
     connect(btnCancel, &QPushButton::clicked, this, &TfmXEDialogImportMessagesOutlook::reject);
     connect(tvFolders, &QTreeWidget::itemChanged, this, [this] { updateButtons(); });
@@ -129,6 +131,21 @@ void TfmXEDialogImportMessagesOutlook::OpenFile(const QString &path)
     LMailCount->setText(QStringLiteral("Die Ordner werden gelesen..."));
     ProgressBar1->setValue(0);
     startWorker({}, false);
+}
+
+void TfmXEDialogImportMessagesOutlook::OpenTypedFile()
+{
+    QString typed = QDir::fromNativeSeparators(eFileName->text().trimmed());
+    if (typed.startsWith(QStringLiteral("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    if (typed.isEmpty() || busy() || QFileInfo(typed).absoluteFilePath() == QFileInfo(m_file).absoluteFilePath())
+        return;
+    if (!QFileInfo(typed).isFile()) {
+        Services().messageBox(QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(QDir::toNativeSeparators(typed)),
+                              MsgKind::Error, mbOK);
+        return;
+    }
+    OpenFile(QFileInfo(typed).absoluteFilePath());
 }
 
 void TfmXEDialogImportMessagesOutlook::ImportExecute()

@@ -28,6 +28,7 @@ public:
 
     bool ChooseFile();                  // "Durchsuchen...": the open dialog, then OpenFile
     void OpenFile(const QString &path); // lists the file's folders (in the worker)
+    void OpenTypedFile();               // the path typed into the file field, when it is a new one
     void ImportExecute();               // "Importieren": the marked folders
     bool busy() const;                  // the worker is reading
     bool listed() const { return m_listed; } // the folder list of the chosen file has come

@@ -3278,6 +3278,15 @@ Do you want to replace the files?</translation>
 Please set up a web browser.</translation>
     </message>
     <message>
+        <location filename="core/OnlineHelp.cpp"/>
+        <source>Die Seite kann nicht geöffnet werden: Es ist kein Programm eingerichtet, das die Adresse
+%1
+öffnet. Bitte richten Sie einen Webbrowser ein.</source>
+        <translation>The page cannot be opened: no program is set up that opens the address
+%1
+Please set up a web browser.</translation>
+    </message>
+    <message>
         <location filename="core/Protocol.cpp"/>
         <source>dd.MM.yyyy hh:mm:ss</source>
         <translation type="unfinished"></translation>
@@ -6375,7 +6384,7 @@ The attachment cannot be opened.</translation>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Für das Konto %1 ist keine Signatur angelegt.
 Wollen Sie jetzt eine Signatur anlegen?</source>
-        <translation>No signature is set up for the account %1.
+        <translation type="obsolete">No signature is set up for the account %1.
 Do you want to create a signature now?</translation>
     </message>
     <message>
@@ -6486,6 +6495,20 @@ anyway?</translation>
 Die Nachricht bleibt im HTML-Format.</source>
         <translation>The text of the message could not be read.
 The message stays in HTML format.</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Signatur einfügen</source>
+        <translation>Insert signature</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Die Signaturdatei 
+%1 
+ist nicht vorhanden</source>
+        <translation>The signature file 
+%1 
+does not exist</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
@@ -6922,6 +6945,11 @@ The signature was not saved.</translation>
         <location filename="platform/Durability.cpp"/>
         <source>Der Datenträger meldet einen Schreibfehler.</source>
         <translation>The disk reports a write error.</translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Terminal</source>
+        <translation>Terminal</translation>
     </message>
     <message>
         <location filename="platform/FormSize.cpp"/>
@@ -7754,6 +7782,16 @@ Messages</translation>
 importieren</source>
         <translation>Import
 Outlook</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Der Import ist beendet: %1 Nachrichten wurden übernommen.</source>
+        <translation>The import has ended: %1 messages were taken over.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/StoreWindows.cpp"/>
+        <source>Der Import ist beendet: %1 von %2 Nachrichten wurden übernommen.</source>
+        <translation>The import has ended: %1 of %2 messages were taken over.</translation>
     </message>
     <message>
         <location filename="shell/actions/TextExport.cpp"/>
@@ -12852,6 +12890,11 @@ No import possible.</translation>
 Die übrigen Nachrichten wurden übernommen.</source>
         <translation>The Outlook data file is damaged: %1 message(s) could not be read.
 The other messages were imported.</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogImportMessagesOutlook.cpp"/>
+        <source>Die Datei &quot;%1&quot; gibt es nicht.</source>
+        <translation>The file &quot;%1&quot; does not exist.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesThunderbird.cpp"/>

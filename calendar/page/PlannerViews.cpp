@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int Gutter = 52;
 constexpr int HeaderHeight = 34;
@@ -18,6 +20,28 @@ QColor itemColor(const TPlannerItem &it)
 {
     const QColor c = ColorFromValue(it.Color);
     return c == Qt::white ? QColor(0xE8, 0xF0, 0xFF) : c;
+}
+
+// The reminder's picture: a round face with two bells, its hands at three o'clock.
+void DrawAlarmClock(QPainter &p, const QRect &box)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = box.height();
+    const QColor red(0xC8, 0x28, 0x1E);
+    p.setPen(Qt::NoPen);
+    p.setBrush(red);
+    p.drawEllipse(QRectF(box.left(), box.top(), s * 0.36, s * 0.36));
+    p.drawEllipse(QRectF(box.left() + s * 0.64, box.top(), s * 0.36, s * 0.36));
+    const QRectF face(box.left() + s * 0.1, box.top() + s * 0.14, s * 0.8, s * 0.8);
+    p.setPen(QPen(red, std::max(1.0, s / 9)));
+    p.setBrush(Qt::white);
+    p.drawEllipse(face);
+    const QPointF centre = face.center();
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), std::max(1.0, s / 12), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, QPointF(centre.x(), face.top() + s * 0.18));
+    p.drawLine(centre, QPointF(face.right() - s * 0.2, centre.y()));
+    p.restore();
 }
 
 QString captionOf(const TPlannerItem &it, const TOccurrence &o)
@@ -144,13 +168,18 @@ protected:
                 p.fillRect(QRect(shown.left() + 1, shown.top() + 1, 4, shown.height() - 2), QColor(0x44, 0x77, 0xCC));
                 p.setPen(Qt::black);
                 QString text = captionOf(it, o);
-                if (it.Alarm)
-                    text.prepend(QStringLiteral("\u23F0 "));
                 if (o.recurring)
                     text.prepend(QStringLiteral("\u21BB "));
                 if (!it.Location.isEmpty())
                     text += QStringLiteral(" (") + it.Location + u')';
-                const QRect textRect = shown.adjusted(7, 2, -2, -2);
+                QRect textRect = shown.adjusted(7, 2, -2, -2);
+                // A reminder is a small alarm clock of our own before the text (no font of the desktop
+                // need have a character for it).
+                const int side = fontMetrics().height() - 2;
+                if (it.Alarm && side > 4 && textRect.width() > 2 * side) {
+                    DrawAlarmClock(p, QRect(textRect.left(), textRect.top() + 1, side, side));
+                    textRect.setLeft(textRect.left() + side + 3);
+                }
                 if (textRect.height() < 2 * fontMetrics().height())
                     p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
                 else

@@ -196,7 +196,10 @@ QString EditorInsertScript(const QString &html, const QString &ownPrefix, bool o
     } else {
         if (ownLine && textBeforeCaret(s))
             document.execCommand('insertParagraph');
-        if (!document.execCommand('insertHTML', false, holder.innerHTML)) {
+        // The engine may answer false although it inserted (a piece ending in a line break): the
+        // piece goes in by hand only when the document did not change.
+        var before = body.innerHTML;
+        if (!document.execCommand('insertHTML', false, holder.innerHTML) && body.innerHTML === before) {
             var range = s.getRangeAt(0);
             range.deleteContents();
             range.insertNode(document.createRange().createContextualFragment(holder.innerHTML));

@@ -158,6 +158,9 @@ protected:
             m_viewSourceAllowed = false;
             auto *window = new QWebEngineView;
             window->setAttribute(Qt::WA_DeleteOnClose);
+            window->setObjectName(QStringLiteral("SourceWindow"));
+            // A window of its own says what it shows: the message's source.
+            window->setWindowTitle(QStringLiteral("Quelltext"));
             auto *page = new QWebEnginePage(WebView::sharedProfile(), window);
             page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
             window->setPage(page);

@@ -791,6 +791,10 @@ void TFolderActions::ExportMailExecute()
     dialog.records = records;
     dialog.LSourceFolder->setText(data->sOrgText);
     dialog.exec();
-    if (list->view()->selectionModel())
-        list->view()->selectionModel()->clearSelection();
+    // The selection is cleared, the current row with it: the preview and the message commands then
+    // show no message either, instead of one whose row is no longer marked.
+    if (list->view()->selectionModel()) {
+        list->view()->selectionModel()->clear();
+        emit list->selectedMailChanged(node, -1, -1);
+    }
 }

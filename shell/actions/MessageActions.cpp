@@ -8,6 +8,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include <QFileDialog>
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
@@ -424,7 +425,16 @@ void TMessageActions::SaveMailExecute()
     dialog.setWindowTitle(QStringLiteral("Speichern unter ..."));
     dialog.setNameFilters({QStringLiteral("Standard Mail Format (*.eml)"), QStringLiteral("Textdatei (*.txt)"),
                            QStringLiteral("Html Format (*.html)"), QStringLiteral("Alle Dateien (*.*)")});
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    // A name typed without an extension takes the chosen format's ("txt" with "Alle Dateien").
+    const auto suffixOf = [](const QString &filter) {
+        for (const char *ext : {"eml", "txt", "html"})
+            if (filter.contains(QStringLiteral("*.") + QLatin1String(ext) + QLatin1Char(')')))
+                return QString::fromLatin1(ext);
+        return QStringLiteral("txt");
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, suffixOf](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     PrepareMailSaveDialog(dialog, subject);
     if (dialog.exec() != QDialog::Accepted)
         return;

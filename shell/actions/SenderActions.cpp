@@ -86,10 +86,12 @@ TfmXEDialogSearchAdvanced *SearchAdvanced(TfmBrisel *window, const QString &addr
     dialog->show();
     dialog->cbFrom->setFocus();
     QApplication::processEvents();
-    if (!address.isEmpty())
+    // A search with this sender or this subject asks for that alone: the other field keeps nothing of
+    // the search before.
+    if (!address.isEmpty() || !subject.isEmpty()) {
         dialog->cbFrom->setEditText(address);
-    else if (!subject.isEmpty())
-        dialog->cbSubject->setEditText(subject);
+        dialog->cbSubject->setEditText(address.isEmpty() ? subject : QString());
+    }
     dialog->raise();
     if (!address.isEmpty() || !subject.isEmpty()) {
         dialog->cStartExecute();

@@ -1,6 +1,7 @@
 #include "shell/actions/StoreWindows.h"
 
 #include "calendar/page/TfmMainCalendar.h"
+#include "core/FileTools.h"
 #include "core/FolderTree.h"
 #include "core/TextHtml.h"
 #include "core/Translation.h"
@@ -37,6 +38,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QToolBar>
@@ -282,10 +284,25 @@ void TStoreWindows::ImportMailsExecute()
 void TStoreWindows::ImportOutlookExecute()
 {
     TfmXEDialogImportMessagesOutlook dialog(m_window);
-    dialog.exec();
+    const int answer = dialog.exec();
     // Also after a cancel: the messages written until then are whole and are filed.
     const QStringList read = dialog.readFiles();
     StoreImportFiles(FolderTree, QSet<QString>(read.cbegin(), read.cend()));
+    if (answer != QDialog::Accepted)
+        return;
+    // The closing word counts what is filed: a spool file goes only once its message is in its folder.
+    const QString spool = GetTempDir();
+    int filed = 0;
+    for (const QString &name : read)
+        filed += !QFileInfo::exists(spool + name);
+    if (filed == int(read.size()))
+        NkDlg::Msg(QStringLiteral("Der Import ist beendet: %1 Nachrichten wurden übernommen.").arg(filed),
+                   MsgDlgType::Information, mbOK, 0, m_window);
+    else
+        NkDlg::Msg(QStringLiteral("Der Import ist beendet: %1 von %2 Nachrichten wurden übernommen.")
+                       .arg(filed)
+                       .arg(read.size()),
+                   MsgDlgType::Warning, mbOK, 0, m_window);
 }
 
 void TStoreWindows::SyncFolderExecute()
@@ -320,10 +337,11 @@ void TStoreWindows::SearchAdvanced(int kind)
     m_search->cbAttach->setChecked(false);
     m_search->show();
     m_search->cbFrom->setFocus();
-    if (!from.isEmpty())
+    // A search with this sender or this subject asks for that alone.
+    if (!from.isEmpty() || !subject.isEmpty()) {
         m_search->cbFrom->setCurrentText(from);
-    if (!subject.isEmpty())
         m_search->cbSubject->setCurrentText(subject);
+    }
     m_search->raise();
     m_search->activateWindow();
     if (!from.isEmpty() || !subject.isEmpty())

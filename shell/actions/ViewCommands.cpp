@@ -205,9 +205,9 @@ void InstallViewCommands(TfmBrisel *w)
     if (w->MenuPager)
         w->MenuPager->setHelpAction(help);
     QAction *web = viewCmdNew(w, "cBriselImWeb", QStringLiteral("Tolvar im Web"));
-    QObject::connect(web, &QAction::triggered, w, [] { StartProgram(MakerHomepage()); });
+    QObject::connect(web, &QAction::triggered, w, [w] { OpenWebAddress(MakerHomepage(), w); });
     QAction *faq = viewCmdNew(w, "cFAQ", QStringLiteral("FAQ Online"));
-    QObject::connect(faq, &QAction::triggered, w, [] { StartProgram(MakerHomepage() + QStringLiteral("/faq")); });
+    QObject::connect(faq, &QAction::triggered, w, [w] { OpenWebAddress(MakerHomepage() + QStringLiteral("/faq"), w); });
     QAction *info = viewCmdNew(w, "cInfo", QStringLiteral("Info über..."));
     QObject::connect(info, &QAction::triggered, w, [w] {
         TfmXEDialogInfo dialog(w);

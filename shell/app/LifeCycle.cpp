@@ -223,7 +223,6 @@ bool TfmBrisel::GetStartUser(const QStringList &arguments)
 
 void TfmBrisel::ReadStart()
 {
-    QApplication::setApplicationDisplayName(GetTitleText());
     m_currentPage = 0;
     m_options = std::make_unique<IniFile>(GetMailFilePath(QStringLiteral("Options9.ini")));
     OptionsIni = m_options.get();
@@ -298,7 +297,6 @@ void TfmBrisel::ReadStartonIdle()
                                           "nicht schreibgeschützt ist\nsonst gehen Ihnen Nachrichten beim Empfang verloren."),
                            MsgDlgType::Error, mbOK);
         }
-        setWindowTitle(GetTitleText());
         postMessage(m_handle, WM_MAINCOMMAND, 128);
         ReadProxySettings(GetMainIniName());
     } catch (const std::exception &e) {

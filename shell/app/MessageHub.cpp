@@ -384,6 +384,14 @@ void TfmBrisel::SetProgress(bool on)
 void TfmBrisel::SetDeleteShortcuts(bool off)
 {
     m_listBusy = off;
+    ApplyDeleteShortcuts();
+}
+
+void TfmBrisel::ApplyDeleteShortcuts()
+{
+    // The mail page's Del and Shift+Del: never while a delete runs, never while another page is shown
+    // (its keys are its own there).
+    const bool off = m_listBusy || m_currentPage != 0;
     if (QAction *a = findChild<QAction *>(QStringLiteral("cDelete")))
         a->setShortcut(off ? QKeySequence() : QKeySequence(Qt::Key_Delete));
     if (QAction *a = findChild<QAction *>(QStringLiteral("cDeleteDirect")))

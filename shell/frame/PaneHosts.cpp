@@ -86,6 +86,7 @@ TFolderTreeHost FolderTreeHostOf(TfmBrisel *w)
 {
     TFolderTreeHost host;
     host.window = w;
+    host.mailPageShown = [w] { return w->currentContentPage() == 0; };
     host.handle = [w] { return w->handle(); };
     host.startFailed = [w] { return w->startFailed(); };
     host.clearStatus = [w](int field) {

@@ -1,6 +1,8 @@
 #include "shell/frame/TfmBrisel.h"
+#include "shell/frame/PageKeys.h"
 
 #include "core/FolderTree.h"
+#include "core/unitGlobal.h"
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -218,6 +220,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     m_flagActions = new TFlagActions(this);
     InstallImapAccountPage(*m_hub, this);
     InstallRulesActions(*m_hub, this);
+    InstallPageKeys(this);
 }
 
 TfmBrisel::~TfmBrisel()
@@ -590,6 +593,7 @@ void TfmBrisel::SetContentPage(int number)
             PnlClient->addWidget(page);
     }
     m_currentPage = number;
+    ApplyDeleteShortcuts();
     MenuPager->setVisible(number == 0);
     PnlClient->setCurrentWidget(page);
     PagerShow->setCurrentWidget(PnlClient);
@@ -598,7 +602,21 @@ void TfmBrisel::SetContentPage(int number)
         const QSignalBlocker block(AdvNavBar1);
         AdvNavBar1->setActivePanel(position);
     }
+    ShowPageTitle();
     emit contentPageChanged(number);
+}
+
+void TfmBrisel::ShowPageTitle()
+{
+    // The mail page names the shown folder and its account; another page names itself.
+    if (m_currentPage == 0) {
+        if (m_treePane && FolderTree && FolderTree->selected())
+            m_treePane->ShowWindowTitle(FolderTree->selected());
+        return;
+    }
+    const QWidget *page = contentPage(m_currentPage);
+    const QString caption = page && !page->windowTitle().isEmpty() ? page->windowTitle() : m_pages[m_currentPage].navCaption;
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + caption);
 }
 
 void TfmBrisel::sendPageCommand(int code, int page)

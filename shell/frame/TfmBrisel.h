@@ -72,6 +72,8 @@ public:
     QWidget *contentPage(int number) const;
     int currentContentPage() const { return m_currentPage; }
     void SetContentPage(int number);
+    // The window title of the shown page: the folder and its account on the mail page, else the page's name.
+    void ShowPageTitle();
 
     // The frame's start steps, in the order of the window's start-up; OptionsIni and States must be read.
     void InitFrame();
@@ -192,6 +194,7 @@ public:
     void SetProgress(bool on);
     // 713: while the list is busy the delete shortcuts are off.
     void SetDeleteShortcuts(bool off);
+    void ApplyDeleteShortcuts();
     bool listBusy() const { return m_listBusy; }
     // Brings the window back from being minimised or hidden.
     void RestoreWindow();

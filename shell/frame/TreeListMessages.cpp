@@ -42,7 +42,7 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
     hub.onNode(WM_MAINCOMMAND, 712, [list](TTreeNode *node, const Message &) {
         list()->RecountFolder(node);
         // A message that went from the shown folder (a sent draft) leaves its row too.
-        list()->ReloadIfSelected(node);
+        list()->ReloadIfSelected(node, true);
         return MessageResult(0);
     });
     hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });

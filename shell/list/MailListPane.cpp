@@ -471,7 +471,7 @@ int TMailListPane::ReadMailsInFolder()
     }
     // The nodes that only hold restored or archived folders have no file of their own: they stay shown.
     const bool holder = node && (node == NodeBackupFolders || node == NodeArchivedFolders);
-    if (count <= 0 && (!data || !data->bImap) && !holder) {
+    if (count <= 0 && (!data || !data->bImap) && !holder && !m_keepWhenEmpty) {
         // An empty folder gives way to "Ablage", unless it is "Ablage" (which would ask for itself again).
         if (NodeAblage && NodeAblage != node && m_tree) {
             ToggleLock(false);
@@ -721,7 +721,7 @@ void TMailListPane::RecountSelected(TTreeNode *node)
         OrdnerSetSelectedBold(node);
 }
 
-void TMailListPane::ReloadIfSelected(TTreeNode *node)
+void TMailListPane::ReloadIfSelected(TTreeNode *node, bool keepWhenEmpty)
 {
     if (!node || node != folder())
         return;
@@ -741,7 +741,10 @@ void TMailListPane::ReloadIfSelected(TTreeNode *node)
     }
     if (m_tree) {
         m_tree->ForcedReload = true;
+        const bool before = m_keepWhenEmpty;
+        m_keepWhenEmpty = keepWhenEmpty;
         m_tree->OrdnerClick();
+        m_keepWhenEmpty = before;
     }
 }
 

@@ -74,7 +74,9 @@ public:
     void RecountSelected(TTreeNode *node); // 426
     // 129: new messages of the shown folder become rows (selection and scroll kept); otherwise the
     // folder is read again.
-    void ReloadIfSelected(TTreeNode *node);
+    // keepWhenEmpty: a message went away without the person's doing (a sent draft); an emptied folder
+    // stays shown instead of giving way to "Ablage".
+    void ReloadIfSelected(TTreeNode *node, bool keepWhenEmpty = false);
     void RefillListItem(THeadersData *item); // 669
     // 669 from the header cache: a row's entry got its local copy. False when it is no row of the list.
     bool RefillListEntry(const TMIdx *entry);
@@ -142,5 +144,6 @@ private:
     static constexpr int kCacheTries = 300; // 30 seconds
     int m_cacheTries = 0;
     bool m_filling = false;
+    bool m_keepWhenEmpty = false;
     QPoint m_dragStart;
 };

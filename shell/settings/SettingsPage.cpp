@@ -1,6 +1,7 @@
 #include "shell/settings/SettingsPage.h"
 
 #include "core/FileTools.h"
+#include "core/OnlineHelp.h"
 #include "core/Translation.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/actions/AccountActions.h"
@@ -88,7 +89,7 @@ void InstallSettingsPage(TfmBrisel *w)
             dialog.setSendButtonVisible(true);
             dialog.exec();
         } else if (m.value() == 653) {
-            StartProgram(MakerHomepage() + QStringLiteral("/faq"));
+            OpenWebAddress(MakerHomepage() + QStringLiteral("/faq"), w);
         }
         return 0;
     });

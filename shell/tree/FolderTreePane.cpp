@@ -333,6 +333,9 @@ void TFolderTreePane::ShowWindowTitle(TTreeNode *node)
 {
     if (!node)
         return;
+    // While another page is shown the title names that page.
+    if (m_host.mailPageShown && !m_host.mailPageShown())
+        return;
     TTreeNode *top = node;
     while (top->parent())
         top = top->parent();

@@ -27,6 +27,8 @@ struct TFolderTreeHost
     std::function<void(int field)> clearStatus; // the status bar's field 1 or 2
     // The mail page in front, its tab named after the folder.
     std::function<void(const QString &caption)> showMailPage;
+    // Whether the mail page is the shown one (another page's name stands in the title meanwhile).
+    std::function<bool()> mailPageShown;
     // The ribbon pages, actions and the list or account page of a server folder (imap) or a local one.
     std::function<void(TTreeNode *node, bool imap)> showFolderView;
     std::function<void()> refreshActions;       // the actions' states at the next idle time

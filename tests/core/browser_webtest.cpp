@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -193,4 +195,26 @@ TEST(BrowserDocument, LinksLeaveOnlyForWebAndMail)
     EXPECT_TRUE(event.Invoke(0));
     EXPECT_FALSE(event.Invoke(1));
     EXPECT_EQ(calls, 1);
+}
+
+// "Quelltext anzeigen" opens a window of its own whose caption says what it shows.
+TEST(BrowserDocument, SourceWindowHasACaption)
+{
+    WebView view;
+    view.resize(400, 300);
+    view.loadHtml(QStringLiteral("<html><body><p>Quelle</p></body></html>"), QUrl(), false);
+    ASSERT_TRUE(view.waitForLoad(scaledMs(30000)));
+    view.viewSource();
+    QWidget *source = nullptr;
+    const bool opened = waitScaled(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QWebEngineView *>(w) && w != &view && w->isVisible())
+                    source = w;
+            return source != nullptr;
+        },
+        30000, QStringLiteral("the source window"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(source->windowTitle(), QStringLiteral("Quelltext"));
+    source->close();
 }

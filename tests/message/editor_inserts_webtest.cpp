@@ -8,6 +8,7 @@
 #include "message/write/web/TfmMainWrite7.h"
 
 #include "core/AccountsFile.h"
+#include "core/uToolsCompStyle.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "message/compose/TextBlocks.h"
@@ -265,6 +266,11 @@ TEST_F(EditorInserts, TextFileKeepsItsLineBreaksAndItsFolder)
     } cases[] = {
         {"mitbr.txt", "Erste Zeile<BR>Zweite <b>fett</b><br>\r\nDritte", QStringLiteral("Erste Zeile\nZweite fett\nDritte")},
         {"ohne.txt", "eins\r\nzwei\nx < y & z", QStringLiteral("eins\nzwei\nx < y & z")},
+        // Ending in a line break: once, not twice.
+        {"ende.txt", "Erste\r\nZweite\r\n", QStringLiteral("Erste\nZweite")},
+        // Latin-1 from an older system, and UTF-8 as the desktop writes it.
+        {"latin.txt", "Gr\xf6\xdf""e aus K\xf6ln\n", QString::fromUtf8("Größe aus Köln")},
+        {"utf8.txt", "Gr\xc3\xb6\xc3\x9f""e aus K\xc3\xb6ln", QString::fromUtf8("Größe aus Köln")},
     };
     States.PathInsertText = QStringLiteral("/");
     for (const auto &c : cases) {
@@ -329,4 +335,38 @@ TEST_F(EditorInserts, TextBlockButtonOpensItsMenu)
     menu->close();
     EXPECT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Mit freundlichen Grüßen")); }, 10000,
                            QStringLiteral("the text block in the body")));
+}
+
+// A text file that ends in a line break goes in once, also after a line typed before it.
+TEST_F(EditorInserts, TextFileEndingInALineBreakGoesInOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ende.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Erste Zeile\r\nZweite Zeile\r\n");
+    f.close();
+    QPointer<TfmMainWrite7> e = openEditor();
+    QWidget *target = typingTarget(e);
+    QTest::keyClicks(target, QStringLiteral("Hallo"));
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::qWait(scaledMs(100));
+    whenModal<QFileDialog>([path](QFileDialog *d) {
+        d->setDirectory(QFileInfo(path).absolutePath());
+        if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(path).fileName());
+        static_cast<QDialog *>(d)->accept();
+    });
+    e->findChild<QAction *>(QStringLiteral("cInsertFile"))->trigger();
+    ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Zweite Zeile")); }, 15000,
+                           QStringLiteral("the file's text in the body")));
+    QTest::qWait(scaledMs(200));
+    const QJsonObject parts = draftParts(storeDraft(e));
+    const QString plain = parts[QStringLiteral("plain")].toString();
+    EXPECT_EQ(plain.count(QStringLiteral("Erste Zeile")), 1) << plain.toStdString();
+    EXPECT_EQ(plain.count(QStringLiteral("Zweite Zeile")), 1) << plain.toStdString();
+    EXPECT_TRUE(plain.startsWith(QStringLiteral("Hallo"))) << plain.toStdString();
+    e->SetModified(false);
+    e->close();
+    ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
 }

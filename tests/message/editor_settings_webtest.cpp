@@ -7,6 +7,7 @@
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
+#include "core/AccountsFile.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
@@ -140,14 +141,15 @@ TEST_F(EditorSettingsPages, TextBlocksMadeOnThePageFillTheEditorMenu)
     EXPECT_TRUE(QTest::qWaitFor([&] { return body(e).contains(QStringLiteral("Mit freundlichen Grüßen")); }, 10000));
 }
 
-TEST_F(EditorSettingsPages, AnAccountWithoutSignatureIsAskedNotWarned)
+TEST_F(EditorSettingsPages, AnAccountWithoutSignatureIsToldWhichFileIsMissing)
 {
     TfmMainWrite7 *e = openEditor();
     answer = mrNo;
     e->findChild<QAction *>(QStringLiteral("cInsertSignatur"))->trigger();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first(), QStringLiteral("Für das Konto Privat ist keine Signatur angelegt.\nWollen Sie jetzt eine Signatur anlegen?"));
-    EXPECT_FALSE(asked.first().contains(QStringLiteral("Signature.")));
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Die Signaturdatei \n%1 \nist nicht vorhanden")
+                                             .arg(SignatureFile(QStringLiteral("Privat")))))
+        << asked.first().toStdString();
     EXPECT_FALSE(e->IsModified());
 }
 

@@ -56,7 +56,10 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -285,15 +288,15 @@ TEST_F(EditorTools, HelpAndNewEntriesReachTheMainWindowOrTheBrowser)
         FakeBrowser browser;
         for (const char *name : {"aPreviewHelpFAQ", "cInfo", "aPreviewNewCalendar", "cHelp", "cBriselImWeb"})
             action(e, name)->trigger();
-        ASSERT_EQ(browser.urls.size(), 1) << "the help";
+        ASSERT_EQ(browser.urls.size(), 2) << "the help and the product's site";
         EXPECT_TRUE(browser.urls[0].startsWith(QStringLiteral("https://"))) << browser.urls[0].toStdString();
+        EXPECT_TRUE(browser.urls[1].startsWith(QStringLiteral("https://"))) << browser.urls[1].toStdString();
     }
     Platform::setExternalUrlOpener({});
     EXPECT_EQ(mainMessages, (QStringList{QStringLiteral("%1/650/653").arg(Platform::WM_MAINCOMMAND),
                                          QStringLiteral("%1/139/0").arg(Platform::WM_MAINCOMMAND),
                                          QStringLiteral("%1/150/0").arg(Platform::WM_SHOWPAGE)}));
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(opened.isEmpty());
     // Without a browser on the desktop the help says so instead of doing nothing.
     QStringList told;
     NkDlg::setTestHook([&told](const DialogQuestion &q) {
@@ -303,11 +306,13 @@ TEST_F(EditorTools, HelpAndNewEntriesReachTheMainWindowOrTheBrowser)
     {
         FakeBrowser none(false);
         action(e, "cHelp")->trigger();
+        action(e, "cBriselImWeb")->trigger();
         EXPECT_TRUE(none.urls.isEmpty());
     }
     NkDlg::setTestHook({});
-    ASSERT_EQ(told.size(), 1);
+    ASSERT_EQ(told.size(), 2);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Die Hilfe kann nicht geöffnet werden"))) << told[0].toStdString();
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("Die Seite kann nicht geöffnet werden"))) << told[1].toStdString();
     // Each tool sits on a ribbon page.
     for (const char *bar : {"BarHilfe", "BarDrucken", "BarÜbersetzung", "BarHintergrund", "BarEmpfängerliste", "BarKontakte"})
         EXPECT_TRUE(e->findChild<QWidget *>(QString::fromUtf8(bar))) << bar;
@@ -807,4 +812,55 @@ TEST_F(EditorTools, FirstSizeShowsTheStartPageWhole)
     QPointer<TfmMainWrite7> closing = e;
     e->close();
     ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
+}
+
+// "Namen überprüfen" from the ribbon: the person selects a name in "CC", opens the ribbon's "Suchen" page
+// and clicks the button; the selection goes to the name check as it does from the menu.
+TEST_F(EditorTools, NameCheckFromTheRibbonTakesTheSelectionInCc)
+{
+    ToolsBook book;
+    SetAddressBookService(&book);
+    TfmMainWrite7 *e = openEditor();
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    e->edtCC->setText(QStringLiteral("x@y.de, zor"));
+    e->edtCC->setFocus();
+    QTest::qWait(20);
+    e->edtCC->setSelection(8, 3);
+    book.checkAnswer = QStringLiteral("Anna Young <zora@x.de>");
+    QTabBar *tabs = e->MenuPager->tabBar();
+    int page = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Suchen"))
+            page = i;
+    ASSERT_GE(page, 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    QToolButton *button = nullptr;
+    for (QToolBar *bar : e->MenuPager->widget(page)->findChildren<QToolBar *>())
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(action(e, "cNamenSuch"))))
+            button = b;
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(book.checked, QStringList{QStringLiteral("zor")});
+    EXPECT_EQ(e->edtCC->text(), QStringLiteral("x@y.de, Anna Young <zora@x.de>"));
+    SetAddressBookService(nullptr);
+}
+
+// Closing an editor with a typed subject names that subject in its question, also when the subject
+// field still has the focus.
+TEST_F(EditorTools, CloseQuestionNamesTheTypedSubject)
+{
+    QPointer<TfmMainWrite7> e = openEditor(QStringLiteral("bob@example.org"));
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    e->edtSubject->setFocus();
+    QTest::keyClicks(e->edtSubject, QStringLiteral("Angebot Mai"));
+    ASSERT_TRUE(e->IsModified());
+    questions.clear();
+    answer = mrNo;
+    e->close();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QString::fromUtf8("Die Nachricht \"Angebot Mai\" ist geändert worden.")))
+        << questions[0].toStdString();
 }

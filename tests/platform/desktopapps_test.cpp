@@ -91,3 +91,48 @@ TEST(DesktopApps, TypesFindTheirProgramsByDesktopFilesAndLists)
     QFile::remove(system + QStringLiteral("/applications/texter.desktop"));
     EXPECT_EQ(Platform::DefaultApplicationFor(source), QString());
 }
+
+// A program that runs in a terminal opens nothing on a desktop without one, and an entry whose TryExec
+// program is missing is not installed: the system's opener would fail on both without a word.
+TEST(DesktopApps, TerminalProgramsNeedATerminalAndTryExecItsProgram)
+{
+    QTemporaryDir dir;
+    const QString system = dir.filePath(QStringLiteral("system"));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    ScopedEnv h("XDG_DATA_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+    ScopedEnv d("XDG_DATA_DIRS", system.toUtf8());
+    ScopedEnv c("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    ScopedEnv cd("XDG_CONFIG_DIRS", dir.filePath(QStringLiteral("noconfig")).toUtf8());
+    ScopedEnv path("PATH", bin.toUtf8());
+    ScopedEnv terminal("TERMINAL", QByteArray());
+    QDir().mkpath(system);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/mime"), system + QStringLiteral("/mime")));
+    const auto program = [&](const char *name) {
+        writeFile(bin + QLatin1Char('/') + QLatin1String(name), "#!/bin/sh\n");
+        QFile::setPermissions(bin + QLatin1Char('/') + QLatin1String(name), QFile::ReadOwner | QFile::ExeOwner);
+    };
+    program("vim");
+    // As Debian installs vim: a terminal program for plain text.
+    writeFile(system + QStringLiteral("/applications/vim.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Vim\nTryExec=vim\nExec=vim %F\nTerminal=true\nMimeType=text/plain;\n");
+    writeFile(system + QStringLiteral("/applications/gone.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Gone\nTryExec=gone-viewer\nExec=gone-viewer %f\nMimeType=application/pdf;\n");
+    const QString text = dir.filePath(QStringLiteral("notiz.txt"));
+    const QString pdf = dir.filePath(QStringLiteral("brief.pdf"));
+    writeFile(text, "Hallo\n");
+    writeFile(pdf, "%PDF-1.4\n");
+
+    EXPECT_EQ(Platform::DefaultApplicationFor(text), QString()); // no terminal anywhere
+    EXPECT_EQ(Platform::DefaultApplicationFor(pdf), QString());  // its program is not installed
+    program("x-terminal-emulator");
+    EXPECT_EQ(Platform::DefaultApplicationFor(text), QStringLiteral("vim.desktop"));
+    QFile::remove(bin + QStringLiteral("/x-terminal-emulator"));
+    {
+        ScopedEnv named("TERMINAL", "kitty --single-instance");
+        EXPECT_EQ(Platform::DefaultApplicationFor(text), QString());
+        program("kitty");
+        EXPECT_EQ(Platform::DefaultApplicationFor(text), QStringLiteral("vim.desktop"));
+    }
+    program("gone-viewer");
+    EXPECT_EQ(Platform::DefaultApplicationFor(pdf), QStringLiteral("gone.desktop"));
+}

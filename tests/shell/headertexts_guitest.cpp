@@ -144,8 +144,8 @@ TEST_F(HeaderTextsWindow, SaveAsProposesTheSubjectAndWritesItIntoTheHtmlPage)
             return DialogAnswer{mrOk, false, out.filePath(QStringLiteral("m%1.html").arg(i))};
         };
         action("aSaveMail")->trigger();
-        // The dialog adds its default extension to the proposed name.
-        EXPECT_EQ(proposed, withoutBadFileChars(python[i].subject).simplified() + QStringLiteral(".txt")) << what(i);
+        // The dialog adds the chosen format's extension (the first, "*.eml") to the proposed name.
+        EXPECT_EQ(proposed, withoutBadFileChars(python[i].subject).simplified() + QStringLiteral(".eml")) << what(i);
         // The page's six header lines as a browser reads them.
         const QString parsed = ShellTestEnv::python(QStringLiteral(R"(
 import sys, json, html.parser

@@ -597,3 +597,35 @@ TEST_F(PreviewFixture, HeaderDateStaysInSightBesideManyRecipients)
     EXPECT_LE(doc.size().height(), line->contentsRect().height() + 2) << "lines below the label's edge; label " << line->width() << "x" << line->height() << ", header " << pane->PHeader9->width();
     EXPECT_LE(line->width(), pane->PHeader9->width());
 }
+
+// "Bilder anzeigen" is ticked only while the shown message lost no picture to the block of the internet;
+// with pictures blocked the tick loads them for this message, and the option stays as it was.
+TEST_F(PreviewFixture, ShowImagesTickFollowsTheBlockedPictures)
+{
+    const qint32 remote = add(htmlMail("Fern", "<p>Mit Bild</p><img src=\"http://127.0.0.1:9/bild.png\" width=40 height=40>"));
+    const qint32 local = add(htmlMail("Nah", "<p>Ohne Bild aus dem Netz</p>"));
+    ASSERT_GT(fill(), 0);
+    QAction *images = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
+    QAction *once = pane->findChild<QAction *>(QStringLiteral("cLoadImagesOnce"));
+    ASSERT_TRUE(images && once);
+    const QByteArray optionsBefore = env.readFile(QStringLiteral("Options9.ini"));
+
+    // The tick follows the document once it is read.
+    const auto ticked = [&](bool on) { return pumpUntil([&] { return images->isChecked() == on; }, 5000); };
+    ASSERT_TRUE(show(itemAt(remote)));
+    EXPECT_TRUE(ticked(false)) << "ticked while the picture from the internet is blocked";
+    EXPECT_TRUE(once->isEnabled());
+    EXPECT_FALSE(pane->EWBMSHTML->remoteContentAllowed());
+
+    ASSERT_TRUE(show(itemAt(local)));
+    EXPECT_TRUE(ticked(true));
+
+    ASSERT_TRUE(show(itemAt(remote)));
+    ASSERT_TRUE(ticked(false));
+    images->trigger(); // as a person ticks it
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(pane->EWBMSHTML->remoteContentAllowed());
+    EXPECT_TRUE(ticked(true));
+    EXPECT_TRUE(States.HTMLImage);
+    EXPECT_EQ(env.readFile(QStringLiteral("Options9.ini")), optionsBefore);
+}

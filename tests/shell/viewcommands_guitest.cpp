@@ -297,6 +297,24 @@ TEST_F(ViewCommands, HelpFaqAndWebOpenTheirAddresses)
     EXPECT_EQ(action("aSaveMail")->text(), "Speichern unter ...");
 }
 
+// Without a program for web addresses "FAQ Online" and "Tolvar im Web" say which page could not be
+// opened, as the help does; nothing is handed to the system's opener, which would fail without a word.
+TEST_F(ViewCommands, FaqAndWebWithoutABrowserSaySo)
+{
+    UrlCatcher none(false);
+    const size_t before = questions.size();
+    action("cFAQ")->trigger();
+    action("cBriselImWeb")->trigger();
+    EXPECT_TRUE(none.urls.isEmpty());
+    ASSERT_EQ(questions.size(), before + 2);
+    for (size_t i = before; i < questions.size(); ++i)
+        EXPECT_TRUE(questions[i].text.startsWith(QString::fromUtf8("Die Seite kann nicht geöffnet werden: Es ist kein Programm "
+                                                                   "eingerichtet, das die Adresse\nhttps://")))
+            << questions[i].text.toStdString();
+    EXPECT_TRUE(questions[before].text.contains("/faq\n"));
+    EXPECT_FALSE(questions[before + 1].text.contains("/faq"));
+}
+
 // "Alle markieren" selects the focused field's text or all rows of the focused list, only while the main
 // window is the active one.
 TEST_F(ViewCommands, SelectAllActsOnTheFocusedControl)

@@ -265,5 +265,11 @@ TEST_F(FolderArchiveTest, RestoredFoldersAreNumberedTemporaryNodes)
     EXPECT_TRUE(one->data()->ArchivedFolder);
     EXPECT_EQ(readFolder(root + "/_ARCHIVE_Inbox(1).ms1").size(), 8);
     EXPECT_TRUE(temp.contains(QDir(root).filePath("_ARCHIVE_Inbox.ms1")));
-    EXPECT_EQ(services->callsOf(QStringLiteral("main")).size(), 2);
+    // Each restored folder is shown, then counted.
+    QList<int> codes;
+    QList<qintptr> nodes;
+    for (const HeadlessServices::Call &c : services->callsOf(QStringLiteral("main")))
+        codes << c.code, nodes << c.param;
+    EXPECT_EQ(codes, (QList<int>{413, 132, 413, 132}));
+    EXPECT_EQ(nodes, (QList<qintptr>{qintptr(one), qintptr(one), qintptr(two), qintptr(two)}));
 }

@@ -19,10 +19,12 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QtEndian>
 
@@ -583,3 +585,33 @@ INSTANTIATE_TEST_SUITE_P(Files, OutlookOfflineFile,
                          ::testing::Values("pstextractortest@outlook.com.ost", "pstextractortestpdf@outlook.com.ost"));
 
 } // namespace
+
+// A path typed into the file field and ended with Enter is read as one chosen by "Durchsuchen...";
+// a name that is not there is said and nothing is read.
+TEST_F(OutlookImportTest, TypedPathIsReadLikeAChosenOne)
+{
+    QTemporaryDir work;
+    const QString path = work.filePath("notiz.pst");
+    pstWrite(path, "From: a@example.de\r\nSubject: kein PST\r\n\r\nText\r\n");
+    TfmXEDialogImportMessagesOutlook dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    services->clear();
+    dialog.eFileName->setFocus();
+    QTest::keyClicks(dialog.eFileName, work.filePath("fehlt.pst"));
+    QTest::keyClick(dialog.eFileName, Qt::Key_Return);
+    auto calls = services->callsOf("msg");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].text, QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(work.filePath("fehlt.pst")));
+    EXPECT_FALSE(dialog.busy());
+
+    services->clear();
+    dialog.eFileName->clear();
+    QTest::keyClicks(dialog.eFileName, path);
+    QTest::keyClick(dialog.eFileName, Qt::Key_Return);
+    ASSERT_TRUE(waitScaled([&] { return !services->callsOf("msg").isEmpty(); }, 60000, "the file's answer"));
+    calls = services->callsOf("msg");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].text.contains(QStringLiteral("keine Outlook-Datendatei"))) << qPrintable(calls[0].text);
+    EXPECT_FALSE(dialog.listed());
+}

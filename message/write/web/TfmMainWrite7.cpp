@@ -1,10 +1,12 @@
 #include "message/write/web/TfmMainWrite7.h"
 
+#include "core/AccountsFile.h"
 #include "core/AccountTable.h"
 #include "core/AddressBookService.h"
 #include "core/FolderTree.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
+#include "platform/CodePage.h"
 #include "platform/DesktopApps.h"
 #include "platform/IniFile.h"
 #include "core/unitGlobal.h"
@@ -59,6 +61,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -462,22 +465,30 @@ void TfmMainWrite7::buildActions()
     });
     makeAction("cReplace", QStringLiteral("Ersetzen..."));
     makeAction("cNamenSuch", QStringLiteral("Namen überprüfen"), [this] {
-        for (QLineEdit *field : {edtCC, edtTo->lineEdit(), edtBCC}) {
-            if (!field || !field->hasSelectedText())
-                continue;
-            // The book's name check dialog; its answer replaces the selection, none keeps the text.
-            if (AddressBookService *book = GetAddressBookService()) {
-                const int start = field->selectionStart();
-                const int length = field->selectedText().size();
-                const QString picked = book->checkNames(this, field->selectedText());
-                if (!picked.isEmpty()) {
-                    field->setSelection(start, length);
-                    field->insert(picked);
-                    SetModified(true);
-                }
+        QLineEdit *field = nullptr;
+        int start = -1;
+        QString selected;
+        for (QLineEdit *f : {edtCC, edtTo->lineEdit(), edtBCC})
+            if (f && f->hasSelectedText()) {
+                field = f, start = f->selectionStart(), selected = f->selectedText();
+                break;
             }
+        // The selection the field lost to a click on the ribbon, while its text is still there.
+        const NameSelection &last = m_nameSelection;
+        if (!field && last.field && last.start >= 0 && last.field->text().mid(last.start, last.text.size()) == last.text)
+            field = last.field, start = last.start, selected = last.text;
+        if (!field || selected.isEmpty())
             return;
+        // The book's name check dialog; its answer replaces the selection, none keeps the text.
+        if (AddressBookService *book = GetAddressBookService()) {
+            const QString picked = book->checkNames(this, selected);
+            if (!picked.isEmpty()) {
+                field->setSelection(start, int(selected.size()));
+                field->insert(picked);
+                SetModified(true);
+            }
         }
+        m_nameSelection = {};
     });
     QAction *bcc = makeAction("cWithBCC", QStringLiteral("Alle Kopfzeilen (BCC)"));
     bcc->setCheckable(true);
@@ -506,7 +517,14 @@ void TfmMainWrite7::buildActions()
             return;
         // A text that marks its own line breaks with "<BR>" goes in as it is; any other gets one per
         // line. Either way it is markup, cleaned of everything active like every inserted piece.
-        QString text = QString::fromLocal8Bit(f.readAll());
+        // Text in UTF-8 as the desktop writes it; any other is read in the 8-bit code page (Windows-1252).
+        const QByteArray bytes = f.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = Platform::fromAnsi(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
         if (!text.contains(QLatin1String("<BR>"), Qt::CaseInsensitive)) {
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -857,6 +875,18 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     grid->addWidget(edtSubject, 4, 1);
     connect(edtSubject, &QLineEdit::textEdited, this, [this] { SetModified(true); });
     connect(edtSubject, &QLineEdit::editingFinished, this, [this] { UpdateCaption(); });
+    for (QLineEdit *field : {edtTo->lineEdit(), edtCC, edtBCC}) {
+        if (!field)
+            continue;
+        connect(field, &QLineEdit::selectionChanged, this, [this, field] {
+            if (field->hasSelectedText())
+                m_nameSelection = {field, field->selectionStart(), field->selectedText()};
+        });
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            if (m_nameSelection.field == field && !field->hasSelectedText())
+                m_nameSelection = {};
+        });
+    }
 
     pnlAttachSend = new QWidget(header);
     pnlAttachSend->setObjectName(QStringLiteral("pnlAttachSend"));
@@ -1030,16 +1060,16 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
     const QString account = Konten[size_t(index)].AccountName;
     TSignature sig = LoadSignature(account);
     if (!sig.found) {
-        // No file path and no error: an account without a signature is normal; offer to make one.
-        if (NkDlg::Msg(QStringLiteral("Für das Konto %1 ist keine Signatur angelegt.\nWollen Sie jetzt eine Signatur anlegen?").arg(account),
-                       MsgDlgType::Confirmation, mbYesNo)
-                != mrYes
-            || !EditSignature(account, this))
-            return;
-        ReadSignatureInfo(false);
-        sig = LoadSignature(account);
-        if (!sig.found)
-            return;
+        // The signature file cannot be read: said, nothing inserted.
+        NkDlg::TaskDialogParams p;
+        p.caption = QStringLiteral("Signatur einfügen");
+        p.instruction = QStringLiteral("Die Signaturdatei \n%1 \nist nicht vorhanden").arg(SignatureFile(account));
+        p.content = QCoreApplication::applicationName();
+        p.type = MsgDlgType::Information;
+        p.buttons = mbOK;
+        p.owner = this;
+        NkDlg::TaskDialog(p);
+        return;
     }
     QString plain = sig.plain, html = SignatureBodyHtml(sig.html);
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));

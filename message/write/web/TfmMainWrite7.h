@@ -243,6 +243,14 @@ private:
     int m_priority = 1;
     bool m_sending = false;
     bool m_signatureSeparator = false;
+    // The last text selected in To, CC or BCC: a click on the ribbon's tabs takes the focus, and with it
+    // the field's selection, before "Namen überprüfen" is clicked.
+    struct NameSelection
+    {
+        QPointer<QLineEdit> field;
+        int start = -1;
+        QString text;
+    } m_nameSelection;
     QString m_syncPassword;
     QString m_inReplyTo, m_references; // of an answer, so that it threads with what it answers
     bool m_bodyLoaded = false;

@@ -567,6 +567,8 @@ bool TfmMainWrite7::FormCloseQuery()
 {
     if (!IsModified())
         return true;
+    // A subject typed just now, its field not yet left, names the message in the question.
+    UpdateCaption();
     if (isMinimized() || !isVisible())
         showNormal();
     raise();

@@ -488,7 +488,7 @@ void TfmMainWrite7::buildToolActions()
     makeAction("cHelp", QStringLiteral("Hilfe Online"), [this] { ShowHelpTopic(0, this); });
     makeAction("aPreviewHelpFAQ", QStringLiteral("FAQ"), [toMain] { toMain(Platform::WM_MAINCOMMAND, 650, 653); });
     makeAction("cInfo", QStringLiteral("Info über..."), [toMain] { toMain(Platform::WM_MAINCOMMAND, 139, 0); });
-    makeAction("cBriselImWeb", QStringLiteral("Tolvar im Web"), [] { Platform::openUrlExternally(QUrl(toolsProductAddress())); });
+    makeAction("cBriselImWeb", QStringLiteral("Tolvar im Web"), [this] { OpenWebAddress(toolsProductAddress(), this); });
     makeAction("aPreviewNewCalendar", QStringLiteral("Kalendereintrag"), [toMain] { toMain(Platform::WM_SHOWPAGE, 150, 0); });
     makeAction("aPreviewNewContact", QStringLiteral("Kontakt"), [this] {
         AddressBookService *book = GetAddressBookService();

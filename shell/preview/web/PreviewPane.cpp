@@ -39,6 +39,7 @@
 #include "transport/imap/IMAPSync.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -258,6 +259,12 @@ void TPreviewPane::buildActions()
     m_imagesAction->setToolTip(imagesHint);
     m_imagesAction->setStatusTip(imagesHint);
     connect(m_imagesAction, &QAction::toggled, this, [this](bool on) {
+        // Unticked only because this message's pictures from the internet were blocked: the tick
+        // loads them for this message, as "Bilder temporär nachladen" does.
+        if (on && States.HTMLImage) {
+            showAgain(true);
+            return;
+        }
         if (States.HTMLImage == on)
             return;
         States.HTMLImage = on;
@@ -645,6 +652,7 @@ bool TPreviewPane::ShowMailInPreview(TTreeNode *node, THeadersData *item)
         m_decryptAction->setVisible(false);
         FillPreviewHeader(item);
         beginLoad();
+        showImagesTick(false);
         m_display->show(&item->Lines, PanelAttach->width() > 100 ? PanelAttach->width() : width());
         TimingLog::mark("step-built");
         for (WebView *view : {EWBText, EWBMSHTML}) {
@@ -877,11 +885,31 @@ void TPreviewPane::textDocumentComplete(bool)
         setIdle(true);
 }
 
+void TPreviewPane::showImagesTick(bool remoteBlocked)
+{
+    const QSignalBlocker quiet(m_imagesAction);
+    m_imagesAction->setChecked(States.HTMLImage && !remoteBlocked);
+}
+
 void TPreviewPane::htmlDocumentComplete(bool ok)
 {
     // A failed load counts as finished as well: it never keeps the idle mark off.
     if (!EWBText->isLoading())
         setIdle(true);
+    if (m_item && ok && !EWBMSHTML->remoteContentAllowed()) {
+        // Pictures from the internet in the shown message are blocked: the engine never asks for them,
+        // so the document itself is asked.
+        const quint64 generation = m_generation;
+        QPointer<TPreviewPane> self(this);
+        EWBMSHTML->runScript(QStringLiteral("Array.prototype.some.call(document.images, function (i) {"
+                                            " return /^(https?:)?\\/\\//i.test(i.getAttribute('src') || ''); })"),
+                             [self, generation](const QVariant &value) {
+                                 if (self && generation == self->m_generation)
+                                     self->showImagesTick(value.toBool());
+                             });
+    } else if (m_item) {
+        showImagesTick(false);
+    }
     if (!ok || m_notice != PreviewNotice::None)
         return;
     EWBMSHTML->runScript(QStringLiteral(

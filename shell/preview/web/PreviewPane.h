@@ -166,6 +166,8 @@ private:
     QAction *m_decryptAction = nullptr;
     QAction *m_imagesAction = nullptr;
     QAction *m_imagesOnceAction = nullptr;
+    // "Bilder anzeigen" ticked while the option is on and the shown message lost no picture to the block.
+    void showImagesTick(bool remoteBlocked);
     QAction *m_copyLinkAction = nullptr;
     QAction *m_saveImageAction = nullptr;
     QAction *m_quickPrintAction = nullptr;

@@ -1,0 +1,180 @@
+// What the main window's title and its save dialog show a person: the shown folder or page in the title
+// (after the start too), and the file "Speichern unter ..." writes in the format chosen.
+#include "ActionsFixture.h"
+
+#include "core/CoreTestEnv.h"
+#include "shell/pages/CalendarPage.h"
+#include "shell/pages/ContactsPage.h"
+#include "shell/pages/NotesPage.h"
+#include "contacts/AddrDataBase.h"
+#include "core/AddressBookService.h"
+#include "support/Eventually.h"
+#include "transport/OnlineState.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using namespace actions_test;
+
+namespace {
+
+using SaveAsFormats = ActionsWindow;
+
+} // namespace
+
+// A name typed without an extension is written in the format chosen in the dialog's type box.
+TEST_F(SaveAsFormats, TheChosenFormatGivesTheExtension)
+{
+    QTemporaryDir out;
+    States.PathInsertText = out.path();
+    NkDlg::setTestHook({}); // the real dialog
+    const struct
+    {
+        int filter;
+        const char *file;
+    } cases[] = {{-1, "eins.eml"}, {0, "zwei.eml"}, {1, "drei.txt"}, {2, "vier.html"}, {3, "fuenf.txt"}};
+    selectPositions({inboxPositions[1]});
+    for (const auto &c : cases) {
+        const QString typed = QString::fromLatin1(c.file).section(u'.', 0, 0);
+        bool typedIn = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            auto *types = modal->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!dialog || !types || !name) {
+                modal->close();
+                return;
+            }
+            if (c.filter >= 0) { // as a person picks it
+                types->setCurrentIndex(c.filter);
+                emit types->activated(c.filter);
+                emit types->textActivated(types->itemText(c.filter));
+            }
+            name->setText(typed);
+            typedIn = true;
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        action("aSaveMail")->trigger();
+        ASSERT_TRUE(typedIn) << c.file;
+    }
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import os, sys; print(','.join(sorted(os.listdir(sys.argv[1]))))"), out.path()),
+              "drei.txt,eins.eml,fuenf.txt,vier.html,zwei.eml");
+    QFile eml(out.filePath("zwei.eml"));
+    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+    EXPECT_EQ(eml.readAll(), datedMessage("Zwei", 1));
+}
+
+// The title names the folder shown after the start, and the page shown on the contacts, calendar and
+// notes pages; back on the mail page the folder again.
+TEST(WindowTitle, NamesTheShownFolderOrPage)
+{
+    CoreTestEnv core;
+    EnsureDataModule();
+    const QString base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+    ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
+    UserBaseFolder = base + QLatin1Char('/');
+    SetSystemOnlineOverride(true);
+    NkDlg::setTestHook([](const DialogQuestion &q) { return DialogAnswer{q.buttons & mbNo ? int(mrNo) : int(mrCancel), false, {}}; });
+    ShuttingDown = false;
+    {
+        auto w = std::make_unique<TfmBrisel>();
+        ASSERT_TRUE(startProgram(*w));
+        const QString app = QCoreApplication::applicationName();
+        // The empty inbox gave way to "Ablage" at the start.
+        EXPECT_EQ(w->windowTitle(), app + " - Ablage - lokale Ordner");
+        InstallContactsPage(w.get());
+        InstallCalendarPage(w.get());
+        InstallNotesPage(w.get());
+        const struct
+        {
+            int page;
+            const char *title;
+        } pages[] = {{1, " - Kontakte"}, {2, " - Kalender und Aufgaben"}, {3, " - Notizen"}};
+        for (const auto &p : pages) {
+            w->SetContentPage(p.page);
+            EXPECT_EQ(w->windowTitle(), app + QString::fromUtf8(p.title));
+        }
+        w->SetContentPage(0);
+        EXPECT_EQ(w->windowTitle(), app + " - Ablage - lokale Ordner");
+        QDir().mkpath("/tmp/tolvar_shots");
+        w->grab().save("/tmp/tolvar_shots/title_after_start.png");
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+    }
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
+    NkDlg::setTestHook({});
+    SetSystemOnlineOverride(std::nullopt);
+    leaveStartedProgram();
+}
+
+// A window closed maximised comes back maximised, and its normal size is the one it had before.
+TEST(WindowTitle, AMaximisedWindowComesBackMaximised)
+{
+    CoreTestEnv core;
+    EnsureDataModule();
+    const QString base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+    ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
+    UserBaseFolder = base + QLatin1Char('/');
+    const QString sizes = base + QStringLiteral("/Mails/FormSize9.ini");
+    {
+        QFile f(sizes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[fmMain]\r\nLeft=60\r\nTop=40\r\nWidth=640\r\nHeight=480\r\nMaximized=0\r\n");
+    }
+    SetSystemOnlineOverride(true);
+    NkDlg::setTestHook([](const DialogQuestion &q) { return DialogAnswer{q.buttons & mbNo ? int(mrNo) : int(mrCancel), false, {}}; });
+    const auto start = [](std::unique_ptr<TfmBrisel> &w) {
+        ShuttingDown = false;
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+        w->show(); // as main() shows it, at the size the start gave it
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(waitScaled([&w] { return w->firstIdleDone(); }, 10000));
+    };
+    const auto end = [](std::unique_ptr<TfmBrisel> &w) {
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        w.reset();
+        leaveStartedProgram();
+        SetSystemOnlineOverride(true);
+    };
+    std::unique_ptr<TfmBrisel> w;
+    start(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(w->size(), QSize(640, 480));
+    EXPECT_FALSE(w->isMaximized());
+    w->showMaximized();
+    EXPECT_TRUE(waitScaled([&w] { return w->isMaximized(); }, 5000));
+    end(w);
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys, configparser\n"
+                                                  "c = configparser.ConfigParser(); c.read(sys.argv[1])\n"
+                                                  "s = c['fmMain']; print(s['Width'], s['Height'], s['Maximized'])"),
+                                   sizes),
+              "640 480 1");
+    start(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitScaled([&w] { return w->isMaximized(); }, 5000)) << "came back " << w->width() << "x" << w->height();
+    QTest::qWait(200);
+    // Closed maximised once more: the size it had before it was maximised stays the one kept.
+    end(w);
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys, configparser\n"
+                                                  "c = configparser.ConfigParser(); c.read(sys.argv[1])\n"
+                                                  "s = c['fmMain']; print(s['Width'], s['Height'], s['Maximized'])"),
+                                   sizes),
+              "640 480 1");
+    start(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitScaled([&w] { return w->isMaximized(); }, 5000));
+    const QSize maximised = w->size();
+    w->showNormal();
+    EXPECT_TRUE(waitScaled([&w, maximised] { return !w->isMaximized() && w->size() != maximised; }, 5000));
+    EXPECT_EQ(w->size(), QSize(640, 480));
+    end(w);
+    NkDlg::setTestHook({});
+    SetSystemOnlineOverride(std::nullopt);
+}
