@@ -1,6 +1,7 @@
 #include "store/FolderTreeFile.h"
 
 #include "core/FileTools.h"
+#include "core/Protocol.h"
 #include "core/unitGlobal.h"
 #include "support/FileSizeLimit.h"
 
@@ -35,6 +36,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         file = dir.filePath("Folder7.xml");
+        // A refused save is logged: into this folder, never beside the test program, where a mail folder
+        // would be taken by every later start of the real program from there.
+        LogEnvironment env;
+        env.filePath = [this](const QString &name) { return dir.filePath(name); };
+        setLogEnvironment(env);
         auto *local = addNode(tree, nullptr, "Lokale Ordner", "Lokale Ordner", "", 0);
         auto *inbox = addNode(tree, local, "Posteingang(2)", "Posteingang", "Posteingang", 1);
         inbox->data()->iRead = 5;
@@ -46,6 +52,7 @@ protected:
         addNode(tree, nullptr, "Konto", "Konto", "Konto_INBOX", 20)->data()->bImap = true;
         local->setExpanded(true);
     }
+    void TearDown() override { setLogEnvironment({}); }
     QString read(const QString &path) const
     {
         QFile f(path);
