@@ -115,17 +115,25 @@ bool writeWholeAt(int fd, const QList<QByteArrayView> &pieces, qint64 offset)
     for (const QByteArrayView &p : pieces)
         if (!p.isEmpty())
             vectors.push_back({const_cast<char *>(p.data()), size_t(p.size())});
+    return writeWholeVectors(fd, vectors, offset);
+}
+
+bool writeWholeVectors(int fd, std::vector<iovec> &vectors, qint64 offset)
+{
     std::size_t first = 0;
     while (first < vectors.size()) {
         const int count = int(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
-        const ssize_t n = ::pwritev(fd, vectors.data() + first, count, off_t(offset));
+        const ssize_t n = offset < 0 ? ::writev(fd, vectors.data() + first, count)
+                                     : ::pwritev(fd, vectors.data() + first, count, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
             errno = ENOSPC; // nothing taken and no reason given: the disk has no room
         if (n <= 0)
             return false;
-        offset += n;
+        if (offset >= 0)
+            offset += n;
+        // Skip what was written; a partly written vector keeps its rest.
         size_t left = size_t(n);
         while (first < vectors.size() && left >= vectors[first].iov_len)
             left -= vectors[first++].iov_len;

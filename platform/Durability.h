@@ -6,6 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <sys/uio.h>
+#include <vector>
+
 namespace Platform {
 
 // fsync of an open descriptor. False on an error.
@@ -31,6 +34,8 @@ bool writeWhole(int fd, const char *data, qint64 size);
 // Writes the pieces one after another from offset (pwritev; short writes and EINTR taken care of).
 // False on an error, with errno set; what was written so far stays.
 bool writeWholeAt(int fd, const QList<QByteArrayView> &pieces, qint64 offset);
+// The same for vectors, at the offset or, with -1, where the descriptor stands; the vectors are used up.
+bool writeWholeVectors(int fd, std::vector<iovec> &vectors, qint64 offset = -1);
 
 // The reason a write failed, in German, for a message that names the file (a full disk, a size limit,
 // no right to write, or the system's own text).

@@ -288,32 +288,6 @@ const QString kBatchPrefix = QStringLiteral("~batch-");
 const QString kBatchSuffix = QStringLiteral(".spl");
 constexpr qint64 kMaxBatchFile = qint64(1) << 31;
 
-// Writes the vectors whole, at the offset (else where the descriptor stands).
-bool writeAllVectors(int fd, std::vector<iovec> &vectors, qint64 offset = -1)
-{
-    std::size_t first = 0;
-    while (first < vectors.size()) {
-        const int count = int(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
-        const ssize_t n = offset < 0 ? ::writev(fd, vectors.data() + first, count)
-                                     : ::pwritev(fd, vectors.data() + first, count, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        if (offset >= 0)
-            offset += n;
-        // Skip what was written; a partly written vector keeps its rest.
-        size_t left = size_t(n);
-        while (first < vectors.size() && left >= vectors[first].iov_len)
-            left -= vectors[first++].iov_len;
-        if (left > 0) {
-            vectors[first].iov_base = static_cast<char *>(vectors[first].iov_base) + left;
-            vectors[first].iov_len -= left;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 QString SpoolBatchKey(const QString &batchPath, int index)
@@ -350,7 +324,7 @@ QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &sp
         add(line);
         add(m.bytes);
     }
-    bool written = writeAllVectors(fd, vectors);
+    bool written = Platform::writeWholeVectors(fd, vectors);
     written = ::close(fd) == 0 && written;
     if (written) {
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -827,7 +801,7 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
         if (chunk.empty())
             return true;
         const qint64 start = end - chunkBytes;
-        if (!journal.note(lines) || !writeAllVectors(file->handle(), vectors, start)) {
+        if (!journal.note(lines) || !Platform::writeWholeVectors(file->handle(), vectors, start)) {
             file->resize(start); // no torn record stays behind
             for (const Appending &a : chunk)
                 logError(sendKind, QStringLiteral("Can not write file: ") + a.item->path);
