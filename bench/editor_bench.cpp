@@ -12,6 +12,7 @@
 //   BM_TypeInSubject, BM_TypeInAddress: a key in the subject and the "An" field until the field has
 //     painted it, against a bare line edit above a bare view;
 //   BM_TypeIn1MBDraft: typing into a 1 MB HTML draft against an empty draft.
+// TOLVAR_BENCH_FLOOR_WINDOW makes the bare typing view as big as the editor's window, not its body view.
 // TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's own time for one
 // typed character at the start, middle and end of the big draft and for reading its whole text.
 #include "core/UnitStates.h"
@@ -389,7 +390,10 @@ void typeAgainstFloor(benchmark::State &state, Draft &draft)
     Floor floor;
     QTemporaryDir dir;
     const QString file = writeDocument(draft.view, dir, QStringLiteral("draft.html"));
-    if (floor.ask(QStringLiteral("size %1 %2").arg(draft.view->width()).arg(draft.view->height())) != QLatin1String("ok")
+    // The bare view as big as the editor's body view, or with TOLVAR_BENCH_FLOOR_WINDOW as big as its
+    // whole window (what the window system composes after each change of the page).
+    const QSize size = qEnvironmentVariableIsSet("TOLVAR_BENCH_FLOOR_WINDOW") ? draft.e->size() : draft.view->size();
+    if (floor.ask(QStringLiteral("size %1 %2").arg(size.width()).arg(size.height())) != QLatin1String("ok")
         || floor.ask(QStringLiteral("key %1").arg(file)) != QLatin1String("ready")) {
         state.SkipWithError("the bare engine did not start");
         return;
