@@ -1,10 +1,20 @@
-// The mail editor with big documents, offscreen, each against a reference taken by turns in the same
-// run (the machine's load cancels out of the ratios): opening an answer to a 1 MB HTML mail (from the
-// raw message to the body loaded and ready for typing, in the edit view an editor before it made ready)
-// against the preview showing that mail; typing into a 1 MB HTML draft (a key press to the document
-// holding the new character) against typing into an empty draft. TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's
-// own time for one typed character at the start, middle and end of the big draft and for reading its
-// whole text.
+// The mail editor, each figure against a reference taken by turns in the same run (the machine's load
+// cancels out of the ratios). The reference for typing and for opening is the bare engine: the program
+// bench_engine_floor beside this one (a QWebEngineView with the engine's defaults, nothing of ours), fed
+// the very document the editor holds. Run without QT_QPA_PLATFORM, the program runs itself three times:
+// offscreen, under an X server of its own (Xvfb) and under Xvfb with a window manager (openbox, when
+// installed); with QT_QPA_PLATFORM set it runs once on that platform.
+//   BM_OpenReplyTo1MBHtml: from the raw 1 MB HTML mail to the answer's body loaded and ready for typing
+//     (in the edit view an editor before it made ready), against the preview showing that mail and
+//     against the bare engine loading the editor's page in design mode and read-only;
+//   BM_TypeInEmptyDraft, BM_TypeIn10kReply: a key press in the body until the document holds the
+//     character, against the same key into the bare view of the same document;
+//   BM_TypeInSubject, BM_TypeInAddress: a key in the subject and the "An" field until the field has
+//     painted it, against a bare line edit above a bare view;
+//   BM_TypeIn1MBDraft: typing into a 1 MB HTML draft against an empty draft.
+// TOLVAR_BENCH_FLOOR_WINDOW makes the bare typing view as big as the editor's window, not its body view.
+// TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's own time for one
+// typed character at the start, middle and end of the big draft and for reading its whole text.
 #include "core/UnitStates.h"
 #include "message/render/web/MessageDisplay.h"
 #include "message/compose/SpellCheck.h"
@@ -16,7 +26,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -24,6 +39,8 @@
 #include <QWebEnginePage>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -90,6 +107,86 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The bare engine in a process of its own, asked one command at a time (see engine_floor.cpp).
+class Floor {
+public:
+    Floor()
+    {
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_engine_floor"));
+        if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+            // On an X server of its own, as this program's window has its own: two windows of one
+            // server would take the keyboard focus from each other, and a window without it gets no
+            // caret. With the window manager when this program has one.
+            QString command = QStringLiteral("exec ") + program;
+            if (qgetenv("TOLVAR_BENCH_WM") == "openbox")
+                command = QStringLiteral("openbox >/dev/null 2>&1 & sleep 1; ") + command;
+            m_process.setProgram(QStringLiteral("xvfb-run"));
+            m_process.setArguments({QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"), command});
+        } else {
+            m_process.setProgram(program);
+        }
+        if (!qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
+            m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+        m_process.waitForStarted(10000);
+    }
+    ~Floor()
+    {
+        if (m_process.state() == QProcess::Running) {
+            m_process.write("quit\n");
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+        }
+    }
+    QString ask(const QString &line, int timeoutMs = 60000)
+    {
+        if (m_process.state() != QProcess::Running)
+            return QStringLiteral("error not running");
+        m_process.write((line + QLatin1Char('\n')).toLocal8Bit());
+        QElapsedTimer t;
+        t.start();
+        while (!m_process.canReadLine() && t.elapsed() < timeoutMs && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    // Milliseconds, or a negative figure when the floor failed.
+    double time(const QString &line)
+    {
+        bool ok = false;
+        const double ms = ask(line).toDouble(&ok);
+        return ok ? ms : -1;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The document a view holds now, as a page file for the bare engine.
+QString writeDocument(Platform::WebView *view, const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write("\xEF\xBB\xBF<!DOCTYPE html>\n");
+    file.write(view->runScriptAndWait(QStringLiteral("document.documentElement.outerHTML"), 30000).toString().toUtf8());
+    return path;
+}
+
+void report(benchmark::State &state, const char *name, const std::vector<double> &ours, const std::vector<double> &floor)
+{
+    if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE")) {
+        QString line;
+        for (size_t i = 0; i < ours.size(); ++i)
+            line += QStringLiteral(" %1/%2").arg(ours[i], 0, 'f', 1).arg(i < floor.size() ? floor[i] : 0, 0, 'f', 1);
+        qWarning("%s (ours/floor):%s", name, qPrintable(line));
+    }
+    state.counters[std::string(name) + "_ms"] = median(ours);
+    state.counters["floor_ms"] = median(floor);
+    state.counters["ratio"] = median(ours) / std::max(0.001, median(floor));
+}
+
 // The load's stages as the engine reports them, in milliseconds from the clock's start.
 struct LoadStamps {
     QString text;
@@ -125,7 +222,10 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         closeEditor(warm);
         waitForSpare();
     }
-    std::vector<double> editor, shown;
+    Floor floor;
+    QTemporaryDir pages;
+    QString pageFile; // the editor's page of the answer, for the bare engine
+    std::vector<double> editor, shown, floorEdit, floorRead;
     for (auto _ : state) {
         state.PauseTiming();
         QElapsedTimer p;
@@ -138,6 +238,10 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE")) {
             preview.html->runScriptAndWait(QStringLiteral("1"), 30000);
             previewStamps.text += QStringLiteral(" idle@%1").arg(p.elapsed());
+        }
+        if (!pageFile.isEmpty()) {
+            floorEdit.push_back(floor.time(QStringLiteral("open %1 edit").arg(pageFile)));
+            floorRead.push_back(floor.time(QStringLiteral("open %1 read").arg(pageFile)));
         }
         state.ResumeTiming();
 
@@ -168,6 +272,16 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
                      made, filled, shownAt, qPrintable(stamps.text), loaded, editor.back(), e->EWB->width(), e->EWB->height(),
                      qPrintable(previewStamps.text), shown.back());
         state.PauseTiming();
+        if (pageFile.isEmpty()) {
+            // The first answer is not counted: its page file goes to the bare engine, which then takes
+            // its turns with the others.
+            editor.pop_back();
+            shown.pop_back();
+            const QString own = e->EWB->url().toLocalFile();
+            pageFile = pages.filePath(QStringLiteral("answer.html"));
+            if (own.isEmpty() || !QFile::copy(own, pageFile))
+                pageFile = writeDocument(e->EWB, pages, QStringLiteral("answer.html"));
+        }
         closeEditor(e);
         waitForSpare();
         state.ResumeTiming();
@@ -175,24 +289,49 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
     state.counters["editor_ms"] = median(editor);
     state.counters["preview_ms"] = median(shown);
     state.counters["ratio"] = median(editor) / std::max(0.001, median(shown));
+    state.counters["floor_edit_ms"] = median(floorEdit);
+    state.counters["floor_read_ms"] = median(floorRead);
+    state.counters["ratio_floor_edit"] = median(editor) / std::max(0.001, median(floorEdit));
 }
-BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
-// An editor window on a draft, the caret at the end of its text, as a user puts it there.
+const char kCountTyped[] = "(document.body.textContent.match(/a/g) || []).length";
+
+// An editor window on a draft, the caret at the end of its text, as a user puts it there. The window is
+// made active once, as a user's typing goes on in one window.
 struct Draft {
     TfmMainWrite7 *e = new TfmMainWrite7;
     Platform::WebView *view = nullptr;
     QWidget *target = nullptr;
-    const QString lengthScript = QStringLiteral("document.getElementById('end').textContent.length");
+    QString lengthScript = QStringLiteral("document.getElementById('end').textContent.length");
 
     bool open(const QByteArray &body)
     {
         e->SetBodyHtml(QString::fromUtf8("<html><body>" + body + "<p id=\"end\">Ende</p></body></html>"));
+        return show();
+    }
+    // A new mail as "Neue Nachricht" opens it, or the answer to a message. The typed letters are
+    // counted: the engine drops the page's white space between blocks at the first key.
+    bool openNew()
+    {
+        lengthScript = QString::fromLatin1(kCountTyped);
+        return show();
+    }
+    bool openReply(const QByteArray &raw)
+    {
+        lengthScript = QString::fromLatin1(kCountTyped);
+        e->SourceRef.mode = 1;
+        return e->LoadReply(raw, true, QString(), QString()) && show();
+    }
+    bool show()
+    {
         e->InitWindow(false, false);
         e->resize(1000, 700);
         e->show();
-        e->activateWindow();
+        // Without a window manager the X server takes the focus request only for a mapped window.
         (void)QTest::qWaitForWindowExposed(e);
+        e->activateWindow();
+        (void)QTest::qWaitForWindowActive(e, 2000);
         if (!e->waitForBody(30000))
             return false;
         view = e->EWB;
@@ -206,8 +345,6 @@ struct Draft {
     // One key, until the document holds it; milliseconds.
     double type()
     {
-        e->activateWindow();
-        view->setFocus();
         const int before = view->runScriptAndWait(lengthScript).toInt();
         QElapsedTimer t;
         t.start();
@@ -218,6 +355,132 @@ struct Draft {
     }
     ~Draft() { closeEditor(e); }
 };
+
+// Until the widget has painted after a key: its paint and the window's flush happen in one pass of the
+// event loop (the same measure as the floor's).
+class PaintSeen : public QObject {
+public:
+    bool seen = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
+
+double keyToPaint(QWidget *field)
+{
+    PaintSeen watch;
+    field->installEventFilter(&watch);
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClicks(field, QStringLiteral("a"));
+    while (!watch.seen && t.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    field->removeEventFilter(&watch);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+constexpr int kKeys = 30;
+
+// Keys in the body of a draft by turns with the same key in the bare engine's view of the same document.
+void typeAgainstFloor(benchmark::State &state, Draft &draft)
+{
+    Floor floor;
+    QTemporaryDir dir;
+    const QString file = writeDocument(draft.view, dir, QStringLiteral("draft.html"));
+    // The bare view as big as the editor's body view, or with TOLVAR_BENCH_FLOOR_WINDOW as big as its
+    // whole window (what the window system composes after each change of the page).
+    const QSize size = qEnvironmentVariableIsSet("TOLVAR_BENCH_FLOOR_WINDOW") ? draft.e->size() : draft.view->size();
+    if (floor.ask(QStringLiteral("size %1 %2").arg(size.width()).arg(size.height())) != QLatin1String("ok")
+        || floor.ask(QStringLiteral("key %1").arg(file)) != QLatin1String("ready")) {
+        state.SkipWithError("the bare engine did not start");
+        return;
+    }
+    draft.e->activateWindow();
+    (void)QTest::qWaitForWindowActive(draft.e, 2000);
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        bare.push_back(floor.time(QStringLiteral("type")));
+        ours.push_back(draft.type());
+        state.SetIterationTime(ours.back() / 1000.0);
+    }
+    report(state, "editor", ours, bare);
+}
+
+void BM_TypeInEmptyDraft(benchmark::State &state)
+{
+    Draft draft;
+    if (!draft.openNew()) {
+        state.SkipWithError("the body did not load");
+        return;
+    }
+    typeAgainstFloor(state, draft);
+}
+BENCHMARK(BM_TypeInEmptyDraft)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kKeys);
+
+// A reply to a normal HTML mail of about 10 kB.
+QByteArray normalMail()
+{
+    QByteArray html;
+    for (int n = 0; html.size() < 10 * 1000; ++n)
+        html += "<p>Hallo Frau M\xc3\xbcller, anbei Punkt " + QByteArray::number(n)
+            + " der Liste mit <b>Terminen</b> f\xc3\xbcr die n\xc3\xa4" "chste Woche und ein <a href=\"https://example.org/\">Verweis</a>.</p>\r\n";
+    return "From: =?UTF-8?Q?J=C3=BCrgen_Wei=C3=9F?= <jw@example.org>\r\nTo: ich@example.org\r\n"
+           "Subject: =?UTF-8?Q?Termine_f=C3=BCr_n=C3=A4chste_Woche?=\r\nMessage-ID: <n@bench>\r\n"
+           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n<html><body>"
+        + html + "</body></html>\r\n";
+}
+
+void BM_TypeIn10kReply(benchmark::State &state)
+{
+    Draft draft;
+    if (!draft.openReply(normalMail())) {
+        state.SkipWithError("the body did not load");
+        return;
+    }
+    typeAgainstFloor(state, draft);
+}
+BENCHMARK(BM_TypeIn10kReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kKeys);
+
+// Keys in a header field by turns with a bare line edit above a bare view.
+void typeFieldAgainstFloor(benchmark::State &state, QLineEdit *(*field)(TfmMainWrite7 *))
+{
+    Draft draft;
+    Floor floor;
+    if (!draft.openNew() || floor.ask(QStringLiteral("field")) != QLatin1String("ready")) {
+        state.SkipWithError("the editor or the bare engine did not start");
+        return;
+    }
+    draft.e->activateWindow();
+    (void)QTest::qWaitForWindowActive(draft.e, 2000);
+    QLineEdit *edit = field(draft.e);
+    edit->setFocus();
+    QTest::qWait(100);
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        bare.push_back(floor.time(QStringLiteral("typefield")));
+        if (edit->text().size() > 60)
+            edit->clear();
+        ours.push_back(keyToPaint(edit));
+        state.SetIterationTime(ours.back() / 1000.0);
+    }
+    report(state, "editor", ours, bare);
+}
+
+void BM_TypeInSubject(benchmark::State &state)
+{
+    typeFieldAgainstFloor(state, [](TfmMainWrite7 *e) { return e->edtSubject; });
+}
+BENCHMARK(BM_TypeInSubject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kKeys);
+
+void BM_TypeInAddress(benchmark::State &state)
+{
+    typeFieldAgainstFloor(state, [](TfmMainWrite7 *e) { return e->edtTo->lineEdit(); });
+}
+BENCHMARK(BM_TypeInAddress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kKeys);
 
 // The engine's own time, measured inside the page: one character typed by the editing command at
 // the start, in the middle and at the end of the text, and the whole text read once (what the engine
@@ -299,12 +562,62 @@ BENCHMARK(BM_TypeIn1MBDraft)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 } // namespace
 
+namespace {
+
+QByteArray quoted(const QByteArray &word)
+{
+    QByteArray q = word;
+    q.replace('\'', "'\\''");
+    return '\'' + q + '\'';
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
+}
+
+// This program once per platform: offscreen, under Xvfb, under Xvfb with a window manager.
+int runOnEveryPlatform(int argc, char **argv)
+{
+    QByteArray self = quoted(QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath()));
+    for (int i = 1; i < argc; ++i)
+        self += ' ' + quoted(argv[i]);
+    const QByteArray xvfb = "xvfb-run -a -s '-screen 0 1280x800x24' ";
+    const QByteArray env = "env LANG=C.UTF-8 TOLVAR_BENCH_CHILD=1 ";
+    struct Run {
+        const char *label;
+        QByteArray command;
+    };
+    std::vector<Run> runs = {{"offscreen", env + "QT_QPA_PLATFORM=offscreen " + self},
+                             {"Xvfb", xvfb + env + "QT_QPA_PLATFORM=xcb " + self}};
+    if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        runs.push_back({"Xvfb with openbox",
+                        xvfb + "sh -c " + quoted("openbox >/dev/null 2>&1 & sleep 1; exec " + env + "TOLVAR_BENCH_WM=openbox QT_QPA_PLATFORM=xcb " + self)});
+    else
+        std::printf("openbox is not installed: no run with a window manager\n");
+    int result = 0;
+    for (const Run &run : runs) {
+        std::printf("== %s (load %s)\n", run.label, loadAverage().constData());
+        std::fflush(stdout);
+        if (std::system(run.command.constData()) != 0)
+            result = 1;
+        std::printf("== %s done (load %s)\n", run.label, loadAverage().constData());
+        std::fflush(stdout);
+    }
+    return result;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("TOLVAR_BENCH_CHILD"))
+        return runOnEveryPlatform(argc, argv);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    // Offscreen the engine has no display to draw with; under X it runs with the program's own
+    // settings (the engine's defaults), as a user has it.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS") && qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Nothing of the user's own: settings and drafts go to a folder of the run.

@@ -1,0 +1,266 @@
+// The floor for the editor's benchmark: a bare QWebEngineView with the engine's defaults and nothing of
+// the program, driven line by line on stdin so that the benchmark can take its figures by turns with the
+// program's own in the same run. Every answer is one line on stdout.
+//   size W H            the view's size (as the editor's body view)
+//   key FILE            loads FILE into the typing view (design mode from the document's start), the caret
+//                       at the end; answers "ready"
+//   type                one key "a" to the typing view until the document holds it; answers milliseconds
+//   field               a window of a line edit above a bare view (as the editor's header above its body);
+//                       answers "ready"
+//   typefield           one key "a" to the line edit until it has painted it; answers milliseconds
+//   open FILE edit|read loads FILE (a file url) into the load view, in design mode or read-only, until
+//                       loaded and a script has run after it; answers milliseconds
+//   quit
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <unistd.h>
+#include <memory>
+
+namespace {
+
+QSize g_size(900, 560);
+
+void answer(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+QVariant runAndWait(QWebEnginePage *page, const QString &script, int timeoutMs = 30000)
+{
+    QVariant result;
+    bool done = false;
+    QEventLoop loop;
+    page->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+        loop.quit();
+    });
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return result;
+}
+
+bool loadAndWait(QWebEngineView *view, const QUrl &url, int timeoutMs = 30000)
+{
+    bool ok = false;
+    QEventLoop loop;
+    auto c = QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool result) {
+        ok = result;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    view->load(url);
+    loop.exec();
+    QObject::disconnect(c);
+    return ok;
+}
+
+void designModeFromStart(QWebEngineView *view, bool on)
+{
+    const QString name = QStringLiteral("design");
+    for (const QWebEngineScript &s : view->page()->scripts().find(name))
+        view->page()->scripts().remove(s);
+    if (!on)
+        return;
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("document.designMode = 'on';"));
+    view->page()->scripts().insert(script);
+}
+
+// Until the widget has painted after a key: its paint and the window's flush happen in one pass of
+// the event loop.
+class PaintSeen : public QObject {
+public:
+    bool seen = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
+
+double keyToPaint(QWidget *field)
+{
+    PaintSeen watch;
+    field->installEventFilter(&watch);
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClicks(field, QStringLiteral("a"));
+    while (!watch.seen && t.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    field->removeEventFilter(&watch);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void showAndActivate(QWidget *window)
+{
+    window->show();
+    // Without a window manager the X server takes the focus request only for a mapped window.
+    (void)QTest::qWaitForWindowExposed(window);
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window, 2000);
+}
+
+struct Floor {
+    std::unique_ptr<QWidget> typingWindow, loadingWindow;
+    QWebEngineView *typing = nullptr, *loading = nullptr;
+    std::unique_ptr<QWidget> fieldWindow;
+    QLineEdit *line = nullptr;
+    QWidget *target = nullptr;
+
+    QString field()
+    {
+        fieldWindow = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(fieldWindow.get());
+        line = new QLineEdit;
+        layout->addWidget(line);
+        auto *view = new QWebEngineView;
+        layout->addWidget(view, 1);
+        fieldWindow->resize(1000, 700);
+        view->setHtml(QStringLiteral("<html><body><p>x</p></body></html>"));
+        showAndActivate(fieldWindow.get());
+        QTest::qWait(300);
+        line->setFocus();
+        QTest::qWait(100);
+        return QStringLiteral("ready");
+    }
+
+    QString typeField()
+    {
+        if (!line)
+            return QStringLiteral("error no field");
+        if (line->text().size() > 60)
+            line->clear();
+        return QString::number(keyToPaint(line), 'f', 2);
+    }
+
+    // A view in a window of its own, as a body view sits in a window.
+    QWebEngineView *make(std::unique_ptr<QWidget> &window)
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new QWebEngineView;
+        layout->addWidget(view);
+        window->resize(g_size);
+        showAndActivate(window.get());
+        return view;
+    }
+
+    QString key(const QString &file)
+    {
+        typing = make(typingWindow);
+        designModeFromStart(typing, true);
+        if (!loadAndWait(typing, QUrl::fromLocalFile(file)))
+            return QStringLiteral("error load");
+        typing->setFocus();
+        QTest::qWait(100);
+        target = typing->focusProxy() ? typing->focusProxy() : typing;
+        QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+        // The caret at the end also where the engine has set none yet (offscreen).
+        runAndWait(typing->page(), QStringLiteral("(function () { var r = document.createRange(); r.selectNodeContents(document.body);"
+                                                  " r.collapse(false); var s = getSelection(); s.removeAllRanges(); s.addRange(r); })()"));
+        QTest::qWait(200);
+        return QStringLiteral("ready");
+    }
+
+    QString type()
+    {
+        if (!typing)
+            return QStringLiteral("error no view");
+        // The typed letters are counted: the engine drops the white space between blocks at the first key.
+        const QString length = QStringLiteral("(document.body.textContent.match(/a/g) || []).length");
+        const int before = runAndWait(typing->page(), length).toInt();
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClicks(target, QStringLiteral("a"));
+        while (runAndWait(typing->page(), length).toInt() <= before && t.elapsed() < 5000) {
+        }
+        return QString::number(double(t.nsecsElapsed()) / 1e6, 'f', 2);
+    }
+
+    QString open(const QString &file, bool edit)
+    {
+        if (!loading)
+            loading = make(loadingWindow);
+        // As the editor's spare view: the engine's page and process exist before timing.
+        designModeFromStart(loading, false);
+        loadAndWait(loading, QUrl(QStringLiteral("about:blank")));
+        designModeFromStart(loading, edit);
+        QElapsedTimer t;
+        t.start();
+        if (!loadAndWait(loading, QUrl::fromLocalFile(file)))
+            return QStringLiteral("error load");
+        runAndWait(loading->page(), QStringLiteral("1"));
+        return QString::number(double(t.nsecsElapsed()) / 1e6, 'f', 2);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Floor floor;
+    // One command at a time: the benchmark waits for each answer before it sends the next.
+    QByteArray pending;
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        input.setEnabled(false);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QStringList words = QString::fromLocal8Bit(pending.left(end)).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            pending.remove(0, end + 1);
+            const QString command = words.value(0);
+            if (command == QLatin1String("size") && words.size() == 3) {
+                g_size = QSize(words[1].toInt(), words[2].toInt());
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("key") && words.size() == 2) {
+                answer(floor.key(words[1]));
+            } else if (command == QLatin1String("field")) {
+                answer(floor.field());
+            } else if (command == QLatin1String("typefield")) {
+                answer(floor.typeField());
+            } else if (command == QLatin1String("type")) {
+                answer(floor.type());
+            } else if (command == QLatin1String("open") && words.size() == 3) {
+                answer(floor.open(words[1], words[2] == QLatin1String("edit")));
+            } else if (command == QLatin1String("quit")) {
+                app.quit();
+                return;
+            } else {
+                answer(QStringLiteral("error ") + command);
+            }
+        }
+        input.setEnabled(true);
+    });
+    return app.exec();
+}
