@@ -5,8 +5,10 @@
 #include "support/HeaderShapes.h"
 
 #include "calendar/NotesStore.h"
+#include "calendar/notes/TfmMainNotes8.h"
 #include "shell/actions/History.h"
 #include "shell/pages/NotesPage.h"
+#include "store/MailIndex.h"
 #include "store/TfmXEDialogExportMail.h"
 #include "store/TfmXEDialogProperty.h"
 #include "store/TfmXEDialogSearchAdvanced.h"

@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
