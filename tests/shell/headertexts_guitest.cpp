@@ -2,6 +2,7 @@
 // every path of the mail page that shows, searches, names a file after or stores them, each checked
 // against Python's email package reading the same bytes; what lands on disk is read back by Python.
 #include "ActionsFixture.h"
+#include "support/TestShots.h"
 #include "support/HeaderShapes.h"
 
 #include "calendar/NotesStore.h"
@@ -99,7 +100,7 @@ TEST_F(HeaderTextsWindow, PropertiesShowSubjectAndSender)
                 subject = p->LSubject->text();
                 from = p->LFrom->text();
                 if (i == 0)
-                    p->grab().save(QStringLiteral("/tmp/tolvar_properties.png"));
+                    p->grab().save(TestShots::path(QStringLiteral("tolvar_properties.png")));
             }
             modal->close();
         });
