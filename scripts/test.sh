@@ -36,8 +36,8 @@ if [ "$(id -u)" -ne 0 ]; then
   if why=$(bash tests/servers/private-net.sh true 2>&1); then
     ctest=(bash ../tests/servers/private-net.sh "${ctest[@]}")
   else
-    skipped=$(cd build && ctest -N -L servers | sed -n 's/^Total Tests: //p')
-    echo "test: the ${skipped:-} server tests are skipped: ${why}" >&2
+    skipped=$(cd build && ctest -N -L servers | sed -n 's/^Total Tests: //p') || true
+    echo "test: the ${skipped:+$skipped }server tests are skipped: ${why}" >&2
     ctest+=(-LE servers)
   fi
 fi
