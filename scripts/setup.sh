@@ -17,6 +17,7 @@ PACKAGES=(
   dovecot-core dovecot-imapd dovecot-pop3d dnsmasq-base python3 python3-aiosmtpd python3-vobject python3-ldap3
   desktop-file-utils xdg-utils
   xvfb xauth openbox fonts-dejavu-core fonts-crosextra-carlito procps poppler-utils unzip
+  iproute2 # the loopback device of the server tests' private network (tests/servers/private-net.sh)
 )
 
 missing=()

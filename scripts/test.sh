@@ -28,7 +28,20 @@ unity=(-DTOLVAR_UNITY=ON -DTOLVAR_PCH=ON)
 # The benchmarks are not tests: they are built by hand (see the README).
 bash scripts/build.sh build "${flags[@]}" "${link[@]}" "${unity[@]}" -DTOLVAR_BUILD_BENCH=OFF
 status=0
-(cd build && ctest --output-on-failure --parallel "$jobs" --timeout "$timeout") || status=1
+# The server tests' servers listen on the standard mail ports of loopback addresses. Root runs them as
+# they are; an ordinary user runs the tests in a private network of their own (tests/servers/private-net.sh),
+# or, where the system refuses it, without the server tests.
+ctest=(ctest --output-on-failure --parallel "$jobs" --timeout "$timeout")
+if [ "$(id -u)" -ne 0 ]; then
+  if why=$(bash tests/servers/private-net.sh true 2>&1); then
+    ctest=(bash ../tests/servers/private-net.sh "${ctest[@]}")
+  else
+    skipped=$(cd build && ctest -N -L servers | sed -n 's/^Total Tests: //p') || true
+    echo "test: the ${skipped:+$skipped }server tests are skipped: ${why}" >&2
+    ctest+=(-LE servers)
+  fi
+fi
+(cd build && "${ctest[@]}") || status=1
 
 # The sanitizer build without optimisation: an instrumented unit compiled at -O0 took a third less CPU time
 # than at -O1 (the instrumentation is most of the optimiser's work), the unit tests ran no slower (their

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -211,6 +212,18 @@ private:
                 if (LateParts::find(name))
                     found << QString::fromLatin1(name);
             mark("parts", found.join(QLatin1Char(' ')));
+        } else if (verb == QLatin1String("dialog")) {
+            // The window a user must answer before any other: its name and what it says, "none" without one.
+            QWidget *modal = QApplication::activeModalWidget();
+            QString said;
+            if (modal)
+                for (const QLabel *label : modal->findChildren<QLabel *>())
+                    if (label->isVisible() && !label->text().isEmpty())
+                        said += QLatin1Char(' ') + label->text().simplified();
+            mark("dialog", modal ? modal->objectName() + said : QStringLiteral("none"));
+        } else if (verb == QLatin1String("close")) {
+            // The window's close button, as a user ends the program (it may ask first); queued like "click".
+            QTimer::singleShot(0, this, [this] { m_window->close(); });
         } else if (verb == QLatin1String("quit")) {
             if (auto *close = m_window->findChild<QAction *>(QStringLiteral("cClose")))
                 close->trigger();

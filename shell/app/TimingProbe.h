@@ -6,7 +6,8 @@
 // window the way keys would: "walk <n> [pause ms]" (arrow down n times, each after the last preview
 // painted), "folder <path>" (select a folder by its names, separated by "/"), "rows", "grab <png>",
 // "bare <file>" (a plain browser view over the preview loads the file: "bare-start", "bare-painted"),
-// "quit". Off, nothing of this exists.
+// "dialog" (the open modal dialog's name and texts, or "none"), "click <button name>", "close" (the window's
+// close button), "quit" (the menu's "Beenden"). Off, nothing of this exists.
 #include <QString>
 
 #include <functional>

@@ -1,4 +1,5 @@
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "calendar/VCalendar.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
@@ -258,7 +259,7 @@ TEST_F(CalendarPage, ViewsShowTheAppointments)
     CalDM->Modified = true;
     page->RefreshAll();
     page->show();
-    const QString shots = "/tmp/tolvar_shots"; // outside the test's own folders, to look at
+    const QString shots = TestShots::path(QStringLiteral("tolvar_shots")); // outside the test's own folders, to look at
     QDir().mkpath(shots);
 
     page->SetDate(pageAt(2026, 12, 14));

@@ -1,4 +1,5 @@
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include "calendar/notes/NotesPageLogic.h"
 #include "calendar/notes/TfmMainNotes8.h"
 
@@ -232,10 +233,10 @@ TEST_F(NotesPage, SortingAndSearch)
     page->show();
     page->LVNotes->setCurrentItem(page->LVNotes->topLevelItem(2));
     page->RENotes->setHtml("<h2>Gamma</h2><p>Die <b>Besprechung</b> am Montag:</p><ul><li>Budget</li><li>Termine</li></ul>");
-    QDir().mkpath("/tmp/tolvar_shots");
-    page->grab().save("/tmp/tolvar_shots/notes.png");
+    QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots")));
+    page->grab().save(TestShots::path(QStringLiteral("tolvar_shots/notes.png")));
     page->action("aNotesDetailView")->trigger();
     EXPECT_EQ(page->LVNotes->columnCount(), 4);
     EXPECT_EQ(page->LVNotes->headerItem()->text(2), "Stichworte");
-    page->grab().save("/tmp/tolvar_shots/notes_top.png");
+    page->grab().save(TestShots::path(QStringLiteral("tolvar_shots/notes_top.png")));
 }

@@ -3,6 +3,7 @@
 // online, an event the service refuses stops the export with the count written and a German message,
 // and a service without settings leaves its actions off.
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include <gtest/gtest.h>
 
 #include "calendar/CalDM.h"
@@ -142,7 +143,7 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
         ASSERT_EQ(dialog.ListBox1->count(), 1);
         EXPECT_EQ(dialog.ListBox1->currentItem()->text(), QStringLiteral("Privat"));
         EXPECT_EQ(column(dialog.lvCloud, 3), (QStringList{"Frühstück in Taschkent", "Urlaub"}));
-        dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync.png"));
+        dialog.grab().save(TestShots::path(QStringLiteral("tolvar_online_calsync.png")));
         // "Import Planer Google": the same events in day columns, one per day of the period from the start day.
         EXPECT_EQ(dialog.AOP->tabText(1), QStringLiteral("Import Planer Google"));
         EXPECT_TRUE(dialog.AOP->isTabVisible(1));
@@ -158,7 +159,7 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
         EXPECT_EQ(dialog.CloudPlanner->dayOccurrences(3).size(), 1) << "the holiday's last day";
         EXPECT_EQ(dialog.CloudPlanner->dayOccurrences(4).size(), 0);
         dialog.AOP->setCurrentIndex(1);
-        dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync_planner.png"));
+        dialog.grab().save(TestShots::path(QStringLiteral("tolvar_online_calsync_planner.png")));
         dialog.lvCloud->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         ASSERT_TRUE(dialog.bImport->isEnabled());
         EXPECT_NE(loadTokens(QStringLiteral("GTokens")).accessToken, stale.accessToken);
@@ -194,7 +195,7 @@ TEST(OnlineCalendarDialog, ImportsCheckedEventsExportsWithoutDuplicatesAndReport
         dialog.bRefresh->click();
         ASSERT_EQ(dialog.LocalPlanner->dayCount(), 7);
         dialog.lvLocal->topLevelItem(0)->setCheckState(0, Qt::Unchecked); // check marks do not restrict the export
-        dialog.grab().save(QStringLiteral("/tmp/tolvar_online_calsync_export.png"));
+        dialog.grab().save(TestShots::path(QStringLiteral("tolvar_online_calsync_export.png")));
         for (const char *expected : {"2 von 2 Termin(en) exportiert (1 neu, 1 aktualisiert)", "2 von 2 Termin(en) exportiert (0 neu, 2 aktualisiert)"}) {
             dialog.bExport->click();
             ASSERT_TRUE(calSyncWait([&] { return !dialog.busy(); }));

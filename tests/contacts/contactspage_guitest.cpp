@@ -1,4 +1,5 @@
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include "contacts/page/BookService.h"
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/ContactEditor.h"
@@ -513,14 +514,14 @@ TEST_F(ContactsPageGui, ScreenshotsOfBothViews)
         host.setParent(nullptr);
         nav.setParent(nullptr);
     };
-    shot("/tmp/contacts_cards.png");
+    shot(TestShots::path(QStringLiteral("contacts_cards.png")));
     page->setCardPage(false);
-    shot("/tmp/contacts_list.png");
+    shot(TestShots::path(QStringLiteral("contacts_list.png")));
     TfmXEDialogAddrBookAdd editor;
     editor.SetDialogAddr(*FindContactById(AddrDataBase, 2, false));
     editor.show();
     QApplication::processEvents();
-    EXPECT_TRUE(editor.grab().save("/tmp/contacts_editor.png"));
+    EXPECT_TRUE(editor.grab().save(TestShots::path(QStringLiteral("contacts_editor.png"))));
 }
 
 TEST_F(ContactsPageGui, EditorNamesSlotsChecksAndDates)

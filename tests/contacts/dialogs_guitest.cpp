@@ -3,6 +3,7 @@
 #include "contacts/page/ContactDialogs.h"
 
 #include "contacts/AddrDataBase.h"
+#include "contacts/ContactFill.h"
 #include "core/CoreTestEnv.h"
 #include "core/Translation.h"
 #include "core/UnitStates.h"

@@ -3,6 +3,7 @@
 // imported once (a second import updates them by the service's ID), and the page's actions off while
 // no service is set up.
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include <gtest/gtest.h>
 
 #include "contacts/AddrDataBase.h"
@@ -145,7 +146,7 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
         EXPECT_EQ(listed(dialog.lvContacts),
                   (QStringList{"Anna Alt", "Bernd Berg", "Clara Chen", "Dora Dahl", "Emil Eck", "Emil Eck"}));
         EXPECT_EQ(contactsDialogBook(), before);
-        dialog.grab().save(QStringLiteral("/tmp/tolvar_online_contacts.png"));
+        dialog.grab().save(TestShots::path(QStringLiteral("tolvar_online_contacts.png")));
 
         // The six listed ones, less one unchecked, are imported; the dialog says how many were written.
         dialog.lvContacts->item(1)->setCheckState(Qt::Unchecked);

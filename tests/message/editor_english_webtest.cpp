@@ -1,5 +1,6 @@
 // The mail editor with the English interface: its ribbon, menus, fields and panels show no German text.
 #include "support/GermanText.h"
+#include "support/TestShots.h"
 #include "support/TestTime.h"
 #include "message/write/web/TfmMainWrite7.h"
 
@@ -47,8 +48,8 @@ TEST(EditorEnglish, TheEditorShowsNoGermanText)
             texts << QStringLiteral("action/") + a->objectName() + QStringLiteral(": ") + plain(a->text()).simplified();
     EXPECT_GT(texts.size(), 50);
     EXPECT_EQ(germanOf(texts), QStringList());
-    if (QDir().mkpath(QStringLiteral("/tmp/tolvar_shots")))
-        e->grab().save(QStringLiteral("/tmp/tolvar_shots/english_editor.png"));
+    if (QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots"))))
+        e->grab().save(TestShots::path(QStringLiteral("tolvar_shots/english_editor.png")));
 
     e->SetModified(false);
     e->close();

@@ -11,6 +11,7 @@
 #include "core/uToolsCompStyle.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
 #include "message/compose/TextBlocks.h"
 #include "platform/IniFile.h"
 #include "platform/web/WebView.h"

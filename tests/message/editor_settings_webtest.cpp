@@ -2,6 +2,7 @@
 // its text-block menu fills from what the page saved; an account without a signature gets a question,
 // never an error with a file path.
 #include "support/FakeBrowser.h"
+#include "support/TestShots.h"
 #include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
@@ -128,7 +129,7 @@ TEST_F(EditorSettingsPages, TextBlocksMadeOnThePageFillTheEditorMenu)
     page.aDeleteExecute();
     ASSERT_EQ(page.lvFreeText->topLevelItemCount(), 2);
     EXPECT_EQ(page.lvFreeText->topLevelItem(1)->text(0), QStringLiteral("Anfahrt Büro"));
-    EXPECT_TRUE(page.grab().save(QStringLiteral("/tmp/tolvar-textblocks-page.png")));
+    EXPECT_TRUE(page.grab().save(TestShots::path(QStringLiteral("tolvar-textblocks-page.png"))));
 
     TfmMainWrite7 *e = openEditor();
     auto *menu = e->findChild<QMenu *>(QStringLiteral("AdvPMBauStein"));
@@ -193,7 +194,7 @@ TEST_F(EditorSettingsPages, TemplatePageRenamesDeletesAndKeepsStandardTemplatesP
     bool ok = false;
     EXPECT_EQ(ReadTemplateText(folder + QStringLiteral("Standard.txt"), &ok), QStringLiteral("Guten Tag %TFromName%"));
     EXPECT_FALSE(QFile::permissions(folder + QStringLiteral("Standard.txt")) & QFile::WriteOwner);
-    EXPECT_TRUE(page.grab().save(QStringLiteral("/tmp/tolvar-templates-page.png")));
+    EXPECT_TRUE(page.grab().save(TestShots::path(QStringLiteral("tolvar-templates-page.png"))));
 
     page.lvTemplates->setCurrentRow(0);
     answer = mrYes;

@@ -8,7 +8,12 @@
 Every server runs in a process group of its own; the groups are recorded in <info-folder>/pids so
 that stop (or the next start) can end them even after a crashed test. A watchdog ends them all
 after a generous limit in case the stop step never runs.
+
+Started as root, the servers run as they would on a mail host (Dovecot's own users, the mail user
+65534). Started by an ordinary user, which needs the private network of private-net.sh for the
+standard ports, every server and mailbox runs as that user.
 """
+import grp
 import json
 import os
 import pwd
@@ -162,9 +167,21 @@ def make_certificates(ca_dir, addr, extra_ips=()):
         os.chmod(os.path.join(ca_dir, f), 0o644 if f.endswith(".pem") else 0o600)
 
 
-def dovecot_config(root, addr, plain, no_move):
+def dovecot_config(root, addr, plain, no_move, mail_uid, mail_gid):
     self_signed = "".join("local_name %s {\n  ssl_cert = <%s/ca/selfsigned.pem\n  ssl_key = <%s/ca/selfsigned.key\n}\n"
                           % (name, root, root) for name in SELF_SIGNED_NAMES.split())
+    if mail_uid == MAIL_UID:
+        own_users = "first_valid_uid = 1\n"
+    else:
+        # Started by an ordinary user (inside the private network of tests/servers/private-net.sh): every
+        # service and every mailbox runs as that user, and nothing is locked into a chroot.
+        user = pwd.getpwuid(os.getuid()).pw_name
+        group = grp.getgrgid(os.getgid()).gr_name
+        own_users = (f"default_internal_user = {user}\ndefault_internal_group = {group}\n"
+                     f"default_login_user = {user}\nfirst_valid_uid = {mail_uid}\n"
+                     f"first_valid_gid = {mail_gid}\n"
+                     "service anvil {\n  chroot =\n}\nservice imap-login {\n  chroot =\n}\n"
+                     "service pop3-login {\n  chroot =\n}\n")
     return f"""
 base_dir = {root}/dovecot/run
 state_dir = {root}/dovecot/state
@@ -178,8 +195,7 @@ disable_plaintext_auth = no
 auth_mechanisms = plain login cram-md5 apop
 mail_location = maildir:~/Maildir
 pop3_uidl_format = %08Xu%08Xv
-first_valid_uid = 1
-mail_max_userip_connections = 200
+{own_users}mail_max_userip_connections = 200
 # The running IMAP command in each session's process title: tests wait for a client to reach IDLE.
 verbose_proctitle = yes
 auth_failure_delay = 0
@@ -201,7 +217,7 @@ userdb {{
 }}
 userdb {{
   driver = static
-  args = uid={MAIL_UID} gid={MAIL_UID} home={root}/mail/%u
+  args = uid={mail_uid} gid={mail_gid} home={root}/mail/%u
 }}
 service imap-login {{
   inet_listener imap {{
@@ -306,7 +322,20 @@ def tcp_ready(addr, port):
         return False
 
 
+def low_ports_allowed():
+    if os.geteuid() == 0:
+        return True
+    try:
+        with open("/proc/sys/net/ipv4/ip_unprivileged_port_start") as f:
+            return int(f.read()) <= min(PORTS.values())
+    except (OSError, ValueError):
+        return False
+
+
 def start(info_dir):
+    if not low_ports_allowed():
+        raise SystemExit("harness: the standard mail ports are closed to an ordinary user here: run the tests "
+                         "through tests/servers/private-net.sh (scripts/test.sh does)")
     os.makedirs(info_dir, exist_ok=True)
     stop(info_dir)  # whatever an earlier run left behind
     root = tempfile.mkdtemp(prefix="tolvar-servers-")
@@ -317,7 +346,10 @@ def start(info_dir):
     for sub in ("dovecot/run", "dovecot/state", "mail", "smtp-store", "locks"):
         os.makedirs(os.path.join(root, sub), mode=0o755)
     os.chmod(os.path.join(root, "locks"), 0o777)
-    os.chown(os.path.join(root, "mail"), MAIL_UID, MAIL_UID)
+    # Started by an ordinary user, that user owns the mail.
+    mail_uid = MAIL_UID if os.geteuid() == 0 else os.getuid()
+    mail_gid = MAIL_UID if mail_uid == MAIL_UID else os.getgid()
+    os.chown(os.path.join(root, "mail"), mail_uid, mail_gid)
     users_file = os.path.join(root, "dovecot", "users")
     with open(os.open(users_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
         for u in USERS:
@@ -328,14 +360,15 @@ def start(info_dir):
     with open(os.path.join(root, "dovecot", "prefix-users"), "w") as f:
         for u in INBOX_PREFIX_USERS:
             f.write("%s::%d:%d::%s/mail/%s::userdb_namespace/inbox/prefix=INBOX. userdb_namespace/inbox/separator=.\n"
-                    % (u, MAIL_UID, MAIL_UID, root, u))
+                    % (u, mail_uid, mail_gid, root, u))
     try:  # Dovecot's auth process reads it as its own user
         dovecot = pwd.getpwnam("dovecot")
-        os.chown(users_file, dovecot.pw_uid, dovecot.pw_gid)
+        if mail_uid == MAIL_UID:
+            os.chown(users_file, dovecot.pw_uid, dovecot.pw_gid)
     except KeyError:
         pass
     with open(os.path.join(root, "dovecot", "dovecot.conf"), "w") as f:
-        f.write(dovecot_config(root, addr, plain_addr, no_move_addr))
+        f.write(dovecot_config(root, addr, plain_addr, no_move_addr, mail_uid, mail_gid))
 
     hosts = os.path.join(root, "dnsmasq.hosts")
     listed = {"2.0.0.127." + DNS_ZONE: "127.0.0.2", "99.2.0.192." + DNS_ZONE: "127.0.0.2",
@@ -407,7 +440,7 @@ def start(info_dir):
         "root": root, "address": addr, "address_no_tls": plain_addr, "address_no_move": no_move_addr,
         "ports": PORTS, "users": USERS, "user": USERS[0], "inbox_prefix_users": INBOX_PREFIX_USERS,
         "password": PASSWORD, "ca_file": os.path.join(root, "ca", "ca.pem"),
-        "other_host": OTHER_HOST, "mail_root": os.path.join(root, "mail"), "mail_uid": MAIL_UID,
+        "other_host": OTHER_HOST, "mail_root": os.path.join(root, "mail"), "mail_uid": mail_uid,
         "smtp_store": os.path.join(root, "smtp-store"), "refused_rcpt": REFUSED_RCPT,
         "lock_folder": os.path.join(root, "locks"),
         "dns_zone": DNS_ZONE, "dns_zone2": DNS_ZONE2, "dns_silent_zone": DNS_SILENT_ZONE,

@@ -2,6 +2,7 @@
 // when no sync folder is there: the server folder cleaned of "..", every file streamed, a file the
 // service refuses kept in "Temp Cloud" and named in the result "n von m".
 #include "ShellTestEnv.h"
+#include "support/TestShots.h"
 
 #include "core/uToolsCompStyle.h"
 #include "platform/NetStream.h"
@@ -87,7 +88,7 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
                                      "Der Cloud Speicher meldet einen Fehler (HTTP 500)."));
     EXPECT_EQ(dialog->lInfo->text(), result);
     EXPECT_EQ(messages, QStringList{result});
-    dialog->grab().save(QStringLiteral("/tmp/tolvar_cloud_service.png"));
+    dialog->grab().save(TestShots::path(QStringLiteral("tolvar_cloud_service.png")));
 
     // What the service holds, by its own MD5: the two files whole, in the cleaned folder only.
     QNetworkReply *listed = standInGet(net, QUrl(base + QStringLiteral("/files?folder=Ablage/Rechnungen")), token);

@@ -1,6 +1,7 @@
 // The cloud storage's local transfer: files of "Temp Cloud" moved to the chosen folder, nothing
 // overwritten, the result "n von m" naming what stayed; the dialog "Auswahl Cloud" as a user sees it.
 #include "ShellTestEnv.h"
+#include "support/TestShots.h"
 
 #include "core/uToolsCompStyle.h"
 #include "platform/OnlineAuth.h"
@@ -122,7 +123,7 @@ TEST(CloudUploadDialog, LocalFolderUploadShowsTheCountAndServicesNeedTheirSettin
     EXPECT_EQ(dialog->eLocalFolder->text(), target.path() + QLatin1Char('/'));
     EXPECT_FALSE(dialog->bConnect->isEnabled());
     ASSERT_TRUE(dialog->bUpload->isEnabled());
-    dialog->grab().save(QStringLiteral("/tmp/tolvar_cloud_dialog.png"));
+    dialog->grab().save(TestShots::path(QStringLiteral("tolvar_cloud_dialog.png")));
     EXPECT_EQ(dialog->Upload(), QStringLiteral("1 von 1 Datei(en) erfolgreich übertragen"));
     EXPECT_EQ(dialog->lInfo->text(), QStringLiteral("1 von 1 Datei(en) erfolgreich übertragen"));
     EXPECT_EQ(fileBytes(target.filePath(QStringLiteral("rechnung.pdf"))), "%PDF");
@@ -225,7 +226,7 @@ TEST(CloudUploadDialog, PickedSyncFolderTakesTheUpload)
     dialog->bSyncFolder->click();
     EXPECT_EQ(dialog->eSyncFolder->text(), picked.path());
     ASSERT_TRUE(dialog->bUpload->isEnabled());
-    dialog->grab().save(QStringLiteral("/tmp/tolvar_cloud_syncfolder.png"));
+    dialog->grab().save(TestShots::path(QStringLiteral("tolvar_cloud_syncfolder.png")));
     EXPECT_EQ(dialog->Upload(), QStringLiteral("1 von 1 Datei(en) erfolgreich übertragen"));
     EXPECT_EQ(fileBytes(picked.filePath(QStringLiteral("Belege/quittung.pdf"))), "%PDF-q");
     EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys, configparser\n"

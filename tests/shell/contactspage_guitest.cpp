@@ -1,4 +1,5 @@
 #include "ShellTestEnv.h"
+#include "support/TestShots.h"
 #include "support/Eventually.h"
 
 #include "contacts/AddrDataBase.h"
@@ -36,7 +37,7 @@ TEST(ShellContactsPage, NavigationBarOffersThePageAndItTakesTheNavigationColumn)
     EXPECT_EVENTUALLY_EQ(fmMainContacts8->Model->rowCount(), 1);
     EXPECT_EQ(fmMainContacts8->Model->row(0).name, QStringLiteral("Anna Weber"));
     EXPECT_EQ(GetAddressBookService()->find(QStringLiteral("web"), 5).size(), 1);
-    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/contacts_mainwindow.png")));
+    EXPECT_TRUE(w->grab().save(TestShots::path(QStringLiteral("contacts_mainwindow.png"))));
 
     w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
     EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);

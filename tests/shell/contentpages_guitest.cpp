@@ -1,4 +1,5 @@
 #include "ShellTestEnv.h"
+#include "support/TestShots.h"
 
 #include "calendar/CalDM.h"
 #include "calendar/notes/TfmMainNotes8.h"
@@ -53,8 +54,8 @@ TEST(ContentPages, CalendarAndNotesFromTheNavigationBar)
     for (int i = 0; i < calendarPager->pageCount(); ++i)
         pages << calendarPager->page(i)->objectName();
     EXPECT_EQ(pages, QStringList({"PageStart", "PageCalendar", "PageToDo", "PageView", "PageExtra"}));
-    QDir().mkpath("/tmp/tolvar_shots");
-    w->grab().save("/tmp/tolvar_shots/window_calendar.png");
+    QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots")));
+    w->grab().save(TestShots::path(QStringLiteral("tolvar_shots/window_calendar.png")));
 
     w->findChild<QToolButton *>("NavPanel3")->click();
     EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 3);
@@ -65,7 +66,7 @@ TEST(ContentPages, CalendarAndNotesFromTheNavigationBar)
     QCoreApplication::processEvents();
     EXPECT_GE(fmMainNotes8->MonthCalendar1->width(), fmMainNotes8->MonthCalendar1->minimumSizeHint().width());
     EXPECT_FALSE(fmMainCalendar->PanelLeft->isVisible());
-    w->grab().save("/tmp/tolvar_shots/window_notes.png");
+    w->grab().save(TestShots::path(QStringLiteral("tolvar_shots/window_notes.png")));
 
     w->findChild<QToolButton *>("NavPanel0")->click();
     EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);

@@ -2,6 +2,7 @@
 // the window's pages English (ribbon pages, menus, list headers, the tree's special folders, the status
 // bar, the contacts, calendar, notes and settings pages), and "Deutsch" brings the German texts back.
 #include "ActionsFixture.h"
+#include "support/TestShots.h"
 
 #include "calendar/notes/TfmMainNotes8.h"
 #include "calendar/page/TfmMainCalendar.h"
@@ -93,8 +94,8 @@ protected:
         for (int page : {1, 2, 3, 4, 0}) {
             w->findChild<QToolButton *>(QStringLiteral("NavPanel%1").arg(page))->click();
             EXPECT_EVENTUALLY_EQ(w->currentContentPage(), page);
-            if (!shots.isEmpty() && QDir().mkpath(QStringLiteral("/tmp/tolvar_shots")))
-                w->grab().save(QStringLiteral("/tmp/tolvar_shots/%1_page%2.png").arg(shots).arg(page));
+            if (!shots.isEmpty() && QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots"))))
+                w->grab().save(TestShots::path(QStringLiteral("tolvar_shots/%1_page%2.png")).arg(shots).arg(page));
         }
     }
     void language(const char *name)
@@ -134,15 +135,15 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
     const QStringList english = shownTexts(w.get());
     EXPECT_EQ(germanOf(english), QStringList());
     {
-        QFile dump(QStringLiteral("/tmp/tolvar_shots/english_walk.txt"));
+        QFile dump(TestShots::path(QStringLiteral("tolvar_shots/english_walk.txt")));
         if (dump.open(QIODevice::WriteOnly))
             dump.write(germanOf(english).join(u'\n').toUtf8() + "\n--\n" + english.join(u'\n').toUtf8());
     }
     EXPECT_TRUE(english.contains(title(QStringLiteral("Inbox - Local Folders")))) << english.first().toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("tree: Inbox")));
     EXPECT_EQ(w->StatusLabel1->text(), QStringLiteral("To text file: 3 of 10"));
-    QDir().mkpath(QStringLiteral("/tmp/tolvar_shots"));
-    w->grab().save(QStringLiteral("/tmp/tolvar_shots/english_mainwindow.png"));
+    QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots")));
+    w->grab().save(TestShots::path(QStringLiteral("tolvar_shots/english_mainwindow.png")));
 
     // A message box of the program: its title, text and buttons.
     NkDlg::setTestHook({});
@@ -155,7 +156,7 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
             else if (auto *button = modal->findChild<QPushButton *>(QString::fromLatin1(name)))
                 box << button->text();
         }
-        modal->grab().save(QStringLiteral("/tmp/tolvar_shots/english_question.png"));
+        modal->grab().save(TestShots::path(QStringLiteral("tolvar_shots/english_question.png")));
         if (auto *no = modal->findChild<QPushButton *>(QStringLiteral("btnNo")))
             no->click();
     });
@@ -169,7 +170,7 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
         ASSERT_TRUE(dialog);
         for (int i = 0; i < dialog->AdvPL->count(); ++i) {
             dialog->AdvPL->setCurrentRow(i);
-            dialog->grab().save(QStringLiteral("/tmp/tolvar_shots/english_options%1.png").arg(i));
+            dialog->grab().save(TestShots::path(QStringLiteral("tolvar_shots/english_options%1.png")).arg(i));
         }
         options = widgetTexts(dialog);
         dialog->BtnCancel->click();

@@ -2,11 +2,14 @@
 // every path of the mail page that shows, searches, names a file after or stores them, each checked
 // against Python's email package reading the same bytes; what lands on disk is read back by Python.
 #include "ActionsFixture.h"
+#include "support/TestShots.h"
 #include "support/HeaderShapes.h"
 
 #include "calendar/NotesStore.h"
+#include "calendar/notes/TfmMainNotes8.h"
 #include "shell/actions/History.h"
 #include "shell/pages/NotesPage.h"
+#include "store/MailIndex.h"
 #include "store/TfmXEDialogExportMail.h"
 #include "store/TfmXEDialogProperty.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
@@ -97,7 +100,7 @@ TEST_F(HeaderTextsWindow, PropertiesShowSubjectAndSender)
                 subject = p->LSubject->text();
                 from = p->LFrom->text();
                 if (i == 0)
-                    p->grab().save(QStringLiteral("/tmp/tolvar_properties.png"));
+                    p->grab().save(TestShots::path(QStringLiteral("tolvar_properties.png")));
             }
             modal->close();
         });

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace actions_test;

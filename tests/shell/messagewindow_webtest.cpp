@@ -1,6 +1,7 @@
 // Message pages of the content pager: a message opened in a page, answering refused once its folder was
 // rewritten, the address actions with hostile display names, and no remote request from a hostile mail.
 #include "shell/pages/CalendarPage.h"
+#include "support/TestShots.h"
 #include "support/WebScript.h"
 #include "support/TestTime.h"
 #include "PreviewFixture.h"
@@ -100,7 +101,7 @@ TEST_F(MessageWindowPages, PageShowsMessageAndAnswersUntilTheFolderIsCompacted)
     EXPECT_FALSE(eml->HeaderLFrom->text().contains(QStringLiteral("<img")));
     EXPECT_TRUE(eml->HeaderLTo->text().contains(QStringLiteral("     Datum: ").toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
     EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("Hallo Bob")));
-    eml->grab().save(QStringLiteral("/tmp/tolvar_message_window.png"));
+    eml->grab().save(TestShots::path(QStringLiteral("tolvar_message_window.png")));
 
     // Opening the same record again activates its page.
     window->PagerShow->setCurrentIndex(0);
@@ -145,7 +146,7 @@ TEST_F(MessageWindowPages, HeaderShowsTheSendersLetterPicture)
             EXPECT_EQ(picture.size(), QSize(32, 32)) << c.from.constData();
             EXPECT_FALSE(pictures.contains(picture)) << c.from.constData();
             if (pictures.isEmpty())
-                eml->PHeader9->grab().save(QStringLiteral("/tmp/tolvar-message-header-letter.png"));
+                eml->PHeader9->grab().save(TestShots::path(QStringLiteral("tolvar-message-header-letter.png")));
             pictures << picture;
         }
     }
@@ -534,7 +535,7 @@ TEST_F(MessageWindowPages, MessageFilesOpenInAPageReadAsTheMailSays)
         EXPECT_EQ(window->PagerShow->tabText(window->PagerShow->count() - 1), QStringLiteral("Grüße")) << way;
         EXPECT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Grüße aus Köln")); }, 10000))
             << way << ": " << text(eml->EWBText).toStdString();
-        eml->grab().save(QStringLiteral("/tmp/tolvar_message_file_%1.png").arg(QString::fromLatin1(way).section(u' ', 0, 0)));
+        eml->grab().save(TestShots::path(QStringLiteral("tolvar_message_file_%1.png")).arg(QString::fromLatin1(way).section(u' ', 0, 0)));
     }
 }
 

@@ -1,5 +1,6 @@
 // The main window's print, raw-mail, reading-aloud and translation actions over a shown message.
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include "PreviewFixture.h"
 
 #include "message/output/SpeechOutput.h"
@@ -25,6 +26,7 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -135,7 +137,7 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), raw);
     viewer->resize(700, 400);
-    viewer->grab().save(QStringLiteral("/tmp/output_rawviewer.png"));
+    viewer->grab().save(TestShots::path(QStringLiteral("output_rawviewer.png")));
     viewer->close();
 
     // Reading aloud: one voice in the menu, the shown text read.
@@ -159,7 +161,7 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     EXPECT_FALSE(panel->BtnStart->isEnabled());
     EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Sehr geehrte Frau Müller")));
     window->resize(1200, 800);
-    window->grab().save(QStringLiteral("/tmp/output_mainwindow.png"));
+    window->grab().save(TestShots::path(QStringLiteral("output_mainwindow.png")));
     delete panel;
 }
 

@@ -3,6 +3,7 @@
 // afresh and the changed option holds. The folder files, the tree file and the options are read by
 // Python, apart from the program's own code.
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include "core/CoreTestEnv.h"
 #include "ActionsFixture.h"
 #include "ShellRoadFixture.h"
@@ -292,8 +293,8 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     EXPECT_EQ(shown(QStringLiteral("Brief ")),
               (QStringList{"*Brief drei", "*Brief vier", "Brief Grüße", "Brief Köln"}));
-    QDir().mkpath(QStringLiteral("/tmp/tolvar_shots"));
-    w->grab().save(QStringLiteral("/tmp/tolvar_shots/restart_inbox.png"));
+    QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots")));
+    w->grab().save(TestShots::path(QStringLiteral("tolvar_shots/restart_inbox.png")));
     ASSERT_TRUE(w->treePane()->selectNode(nodeNamed(importedName)));
     EXPECT_EQ(shown(QStringLiteral("Archiv ")), (QStringList{"*Archiv eins", "*Archiv zwei ü"}));
     EXPECT_EQ(liveRecordsOf(importedFile), (QStringList{"0 Archiv eins", "0 Archiv zwei ü"}));

@@ -2,6 +2,7 @@
 // (load quirks, what a save writes, the question on close), the log viewer, the user list and the
 // information dialog. A picture of the options dialog goes to /tmp for a look.
 #include "ShellTestEnv.h"
+#include "support/TestShots.h"
 #include "support/Eventually.h"
 
 #include "calendar/CalDM.h"
@@ -132,7 +133,7 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
     EXPECT_EQ(opened, 1);
     SetAccountSettingsOpener({});
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/tolvar-settings-hub.png")));
+    EXPECT_TRUE(w->grab().save(TestShots::path(QStringLiteral("tolvar-settings-hub.png"))));
 
     // Creating again changes nothing; back to the mail page restores the mail ribbon and folder pane.
     EXPECT_EQ(ShowSettingsHub(false, nullptr, nullptr, nullptr), hub);
@@ -314,7 +315,7 @@ TEST(SettingsOptions, PictureOfThePages)
     for (int page : {0, 1, 2, 5}) {
         dialog.AdvPL->setCurrentRow(page);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/tolvar-options-page%1.png").arg(page)));
+        EXPECT_TRUE(dialog.grab().save(TestShots::path(QStringLiteral("tolvar-options-page%1.png")).arg(page)));
     }
     dialog.AdvPL->setCurrentRow(0);
 }
@@ -364,7 +365,7 @@ TEST(SettingsOptions, HolidayRegionsChosenAndStored)
             for (int i = 0; i < d.LV->count(); ++i)
                 if (d.LV->item(i)->text() == QLatin1String("Deutschland") || d.LV->item(i)->text() == QLatin1String("Sachsen-Anhalt"))
                     d.LV->item(i)->setCheckState(Qt::Checked);
-            EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/tolvar-holidays.png")));
+            EXPECT_TRUE(d.grab().save(TestShots::path(QStringLiteral("tolvar-holidays.png"))));
             d.bOk->click();
         }));
         for (const char *region : {"Deutschland", "Bayern", "Sachsen", "Sachsen-Anhalt", "Österreich", "Schweiz"})
@@ -687,7 +688,7 @@ TEST(SettingsOptions, CloudPageOpensTheCloudDialog)
         ASSERT_TRUE(modal);
         title = modal->windowTitle();
         upload = modal->findChild<QWidget *>(QStringLiteral("bUpload"))->isVisibleTo(modal);
-        modal->grab().save(QStringLiteral("/tmp/tolvar-options-cloud.png"));
+        modal->grab().save(TestShots::path(QStringLiteral("tolvar-options-cloud.png")));
         modal->close();
     });
     button->click();

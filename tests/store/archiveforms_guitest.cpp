@@ -1,5 +1,6 @@
 // The archive, restore, storage and export forms, driven as a user would.
 #include "StoreFixture.h"
+#include "support/TestShots.h"
 #include "support/TestTime.h"
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
@@ -286,7 +287,7 @@ TEST_F(ArchiveFormsTest, RecorderChosenInTheSettingsTakesTheArchive)
         d->lbRecorders->setCurrentRow(d->lbRecorders->count() - 1);
         for (int i = 0; i < d->lbProps->count(); ++i)
             properties << d->lbProps->item(i)->text();
-        d->grab().save(QStringLiteral("/tmp/tolvar-cdburn-settings.png"));
+        d->grab().save(TestShots::path(QStringLiteral("tolvar-cdburn-settings.png")));
         d->aSelect->click();
         d->BtnClose->click();
     });
@@ -416,7 +417,7 @@ TEST_F(ArchiveFormsTest, TheWizardHandsItsBurnToTheBurnDialogWhoseBoxesAct)
         EXPECT_EQ(burn->pcPages->currentWidget(), burn->AdvOP2);
         EXPECT_TRUE(burn->memMessages->toPlainText().contains("Brennen beendet")) << burn->memMessages->toPlainText().toStdString();
         EXPECT_EQ(burn->BtnClose->text(), QStringLiteral("Fertig"));
-        burn->grab().save(QStringLiteral("/tmp/tolvar-cdburn-handover.png"));
+        burn->grab().save(TestShots::path(QStringLiteral("tolvar-cdburn-handover.png")));
         EXPECT_EQ(imageRoot(image), run.disc);
         EXPECT_EQ(QFileInfo::exists(staged), !run.deleteTemp);
         for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))

@@ -21,6 +21,11 @@ namespace {
 QByteArray run(const QString &program, const QStringList &args, int *exitCode = nullptr)
 {
     QProcess p;
+    // unzip reads the names marked UTF-8 through the locale: outside a UTF-8 one (a login without LANG) it
+    // warns about a consistent name with an umlaut and ends with 1.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     finishProcess(p, {}, 60000);
     if (exitCode)

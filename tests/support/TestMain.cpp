@@ -33,7 +33,8 @@ int main(int argc, char **argv)
 #if defined(TOLVAR_TEST_KIND_GUI) || defined(TOLVAR_TEST_KIND_WEB)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // CI runs as root, where Chromium's sandbox cannot start (also in the programs a GUI test starts).
+    // As root Chromium's sandbox cannot start, and the tests need it for no user (also in the programs a GUI
+    // test starts).
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
 #if defined(TOLVAR_TEST_KIND_WEB)

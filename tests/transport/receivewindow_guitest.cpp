@@ -1,6 +1,7 @@
 // "Alle Empfangen" driven by the workers' codes: rows and their texts, the error page, the closing
 // time and the codes it sends to the main window.
 #include "support/TestTime.h"
+#include "support/TestShots.h"
 #include "core/AccountsFile.h"
 #include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"
@@ -125,7 +126,7 @@ TEST_F(ReceiveWindow, AnErrorShowsItsPageAndKeepsTheWindowOpen)
     EXPECT_EQ(form->height(), heightBefore + 86) << "only the first error grows the window";
     EXPECT_EQ(form->Timer1->interval(), 20000);
     form->show();
-    form->grab().save(QStringLiteral("/tmp/rr/receive-window.png"));
+    form->grab().save(TestShots::path(QStringLiteral("rr/receive-window.png")));
 }
 
 } // namespace

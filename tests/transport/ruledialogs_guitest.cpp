@@ -2,6 +2,7 @@
 // edits read back from "Rules.da1" by a Python struct reader and then applied by a fresh engine;
 // list edits racing the engine's own writes; the spam section as the options file holds it.
 #include "transport/TestAccounts.h"
+#include "support/TestShots.h"
 
 #include "core/Protocol.h"
 #include "core/UnitMainIni.h"
@@ -470,15 +471,15 @@ TEST_F(RuleDialogsGui, ScreenshotOfTheRuleDialogs)
     ASSERT_TRUE(StoreRule(-2, rule, &error));
     TfmXESettingsRules page;
     page.show();
-    EXPECT_TRUE(page.grab().save(QStringLiteral("/tmp/tolvar_rules_page.png")));
+    EXPECT_TRUE(page.grab().save(TestShots::path(QStringLiteral("tolvar_rules_page.png"))));
     TfmXEDialogRuleAdd wizard(1, true, QString(), &page);
     wizard.show();
-    EXPECT_TRUE(wizard.grab().save(QStringLiteral("/tmp/tolvar_rule_wizard.png")));
+    EXPECT_TRUE(wizard.grab().save(TestShots::path(QStringLiteral("tolvar_rule_wizard.png"))));
     wizard.setPage(TfmXEDialogRuleAdd::PageAction);
-    EXPECT_TRUE(wizard.grab().save(QStringLiteral("/tmp/tolvar_rule_wizard_action.png")));
+    EXPECT_TRUE(wizard.grab().save(TestShots::path(QStringLiteral("tolvar_rule_wizard_action.png"))));
     TfmXEDialogSpamCheck spam(QStringLiteral("Konto"));
     spam.show();
     spam.showInfo(0);
     EXPECT_TRUE(spam.Info->toPlainText().contains(QStringLiteral("geprüft"))) << spam.Info->toPlainText().toStdString();
-    EXPECT_TRUE(spam.grab().save(QStringLiteral("/tmp/tolvar_spam_dialog.png")));
+    EXPECT_TRUE(spam.grab().save(TestShots::path(QStringLiteral("tolvar_spam_dialog.png"))));
 }

@@ -6,6 +6,7 @@
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/TextHtml.h"
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a command (e.g. `ctest -L servers`) in a private network of its own, as the user who starts it, so
+# that an ordinary user's test servers can listen on the standard mail ports (25, 110, 143, 993 ...) of
+# loopback addresses: a user namespace in which that user is root brings up the loopback device and opens
+# the low ports to every user of that network, then a nested user namespace maps the user back to itself
+# for the command. Nothing outside sees those servers; the command sees nothing of the outside network.
+# Exits 125 with one line on standard error when the system refuses the namespaces.
+set -euo pipefail
+if [ $# -eq 0 ]; then
+  echo "usage: $0 command [argument...]" >&2
+  exit 2
+fi
+uid=$(id -u)
+gid=$(id -g)
+if ! why=$(unshare --user --map-root-user --net true 2>&1); then
+  echo "no private user and network namespace here (unshare: ${why:-refused})" >&2
+  exit 125
+fi
+exec unshare --user --map-root-user --net /bin/sh -c '
+  ip link set lo up || exit 125
+  echo 0 > /proc/sys/net/ipv4/ip_unprivileged_port_start || exit 125
+  uid=$1 gid=$2
+  shift 2
+  exec unshare --user --map-user="$uid" --map-group="$gid" "$@"' private-net "$uid" "$gid" "$@"
