@@ -2,6 +2,7 @@
 // reminder, in none without, whatever fonts the desktop has; the subject still follows it.
 #include "calendar/page/AppointmentQuery.h"
 #include "calendar/page/PlannerViews.h"
+#include "support/TestShots.h"
 
 #include "core/CoreTestEnv.h"
 
@@ -65,11 +66,10 @@ TEST(PlannerPictures, AReminderIsAClockOfItsOwn)
     view.scrollArea()->ensureVisible(alarmRect.center().x(), alarmRect.top() + 20, 10, 40);
     QCoreApplication::processEvents();
     const QImage image = view.canvas()->grab().toImage();
-    QDir().mkpath(QStringLiteral("/tmp/tolvar_shots"));
-    view.grab().save(QStringLiteral("/tmp/tolvar_shots/dayview_reminder.png"));
+    view.grab().save(TestShots::path(QStringLiteral("dayview_reminder.png")));
     // The first line of each item: where the mark and the subject stand.
     const int line = view.fontMetrics().height() + 4;
-    image.copy(alarmRect.left(), alarmRect.top(), 90, line).scaled(540, 6 * line).save(QStringLiteral("/tmp/tolvar_shots/dayview_clock.png"));
+    image.copy(alarmRect.left(), alarmRect.top(), 90, line).scaled(540, 6 * line).save(TestShots::path(QStringLiteral("dayview_clock.png")));
     const Marks alarm = marksIn(image, QRect(alarmRect.left() + 7, alarmRect.top() + 1, alarmRect.width() - 9, line));
     const Marks plain = marksIn(image, QRect(plainRect.left() + 7, plainRect.top() + 1, plainRect.width() - 9, line));
     EXPECT_GE(alarm.red, 6) << "no clock before the subject";

@@ -402,7 +402,7 @@ TEST_F(ContactsPageGui, PrintPreviewZoomIsGerman)
                 zoom = view->zoomFactor();
                 afterChoice = box->currentText();
             }
-            d->grab().save(QStringLiteral("/tmp/tolvar-contacts-preview.png"));
+            d->grab().save(TestShots::path(QStringLiteral("tolvar-contacts-preview.png")));
         }
         d->reject();
     });

@@ -2,6 +2,7 @@
 // on the page shown and its selection; the message selected on the hidden mail page stays where it is
 // (its folder files read by Python).
 #include "ActionsFixture.h"
+#include "support/TestShots.h"
 
 #include "calendar/CalDM.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
@@ -114,8 +115,7 @@ TEST_F(PageKeys, DelOnTheNotesPageDeletesTheNoteNotTheMail)
     press(fmMainNotes8->LVNotes, Qt::Key_Delete);
     EXPECT_EQ(noteTitles(), "ermine");
     expectMailUntouched();
-    QDir().mkpath("/tmp/tolvar_shots");
-    w->grab().save("/tmp/tolvar_shots/notes_after_del.png");
+    w->grab().save(TestShots::path(QStringLiteral("notes_after_del.png")));
 
     // Back on the mail page Del deletes the selected message again.
     w->SetContentPage(0);

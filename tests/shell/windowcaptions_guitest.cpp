@@ -1,6 +1,7 @@
 // What the main window's title and its save dialog show a person: the shown folder or page in the title
 // (after the start too), and the file "Speichern unter ..." writes in the format chosen.
 #include "ActionsFixture.h"
+#include "support/TestShots.h"
 
 #include "core/CoreTestEnv.h"
 #include "shell/pages/CalendarPage.h"
@@ -99,8 +100,7 @@ TEST(WindowTitle, NamesTheShownFolderOrPage)
         }
         w->SetContentPage(0);
         EXPECT_EQ(w->windowTitle(), app + " - Ablage - lokale Ordner");
-        QDir().mkpath("/tmp/tolvar_shots");
-        w->grab().save("/tmp/tolvar_shots/title_after_start.png");
+        w->grab().save(TestShots::path(QStringLiteral("title_after_start.png")));
         w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
     }
     SetAddressBookService(nullptr);

@@ -2,6 +2,7 @@
 // folder shown, the export leaves no half-selected row, a restored archive folder is shown, and a search
 // "Mit diesem Absender" after one "Mit diesem Betreff" asks for the sender alone.
 #include "ActionsFixture.h"
+#include "support/TestShots.h"
 
 #include "shell/actions/SenderActions.h"
 #include "shell/app/ShellServices.h"
@@ -53,8 +54,7 @@ TEST_F(WindowStays, ASentDraftLeavesItsEmptiedFolderShown)
     EXPECT_EQ(selectedFolder(), NodeDrafts);
     EXPECT_TRUE(w->windowTitle().contains(OrdnerDataOf(NodeDrafts)->sOrgText + " - ")) << w->windowTitle().toStdString();
     EXPECT_TRUE(liveTexts(NodeDrafts).isEmpty());
-    QDir().mkpath("/tmp/tolvar_shots");
-    w->grab().save("/tmp/tolvar_shots/drafts_after_send.png");
+    w->grab().save(TestShots::path(QStringLiteral("drafts_after_send.png")));
 }
 
 // After the export wizard no row is selected, and the preview and the message commands say the same.
@@ -110,8 +110,7 @@ TEST_F(WindowStays, TheRestoredArchiveFolderIsShown)
     EXPECT_EVENTUALLY_EQ(selectedFolder(), restored);
     EXPECT_EQ(MailList->count(), 2);
     EXPECT_TRUE(w->windowTitle().contains("Inbox.mbx - ")) << w->windowTitle().toStdString();
-    QDir().mkpath("/tmp/tolvar_shots");
-    w->grab().save("/tmp/tolvar_shots/archive_restored.png");
+    w->grab().save(TestShots::path(QStringLiteral("archive_restored.png")));
 }
 
 // The sender's search after the subject's asks for the sender alone, and the subject's after the

@@ -5,6 +5,7 @@
 #include "support/TestTime.h"
 #include "ServerTestUtil.h"
 #include "TestAccounts.h"
+#include "support/TestShots.h"
 
 #include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
@@ -148,7 +149,7 @@ TEST_F(ReceiveWindowSrv, RefusedImapCertificateStandsOnTheErrorPageAndTrustingRe
         EXPECT_FALSE(call.text.contains(u'\n')) << call.text.toStdString();
     EXPECT_EQ(status.last().text,
               QStringLiteral("IMAP-Konto \"Imap\": Die Verbindung ist fehlgeschlagen. ") + page.first());
-    EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/tolvar-receive-refused-imap.png")));
+    EXPECT_TRUE(form.grab().save(TestShots::path(QStringLiteral("tolvar-receive-refused-imap.png"))));
 
     // Trusting the certificate offers a new run, and the new run brings the mail.
     QTimer::singleShot(0, [] {
@@ -161,7 +162,7 @@ TEST_F(ReceiveWindowSrv, RefusedImapCertificateStandsOnTheErrorPageAndTrustingRe
     ASSERT_TRUE(form.btnReceiveAgain->isVisible());
     EXPECT_TRUE(form.MemoError->toPlainText().endsWith(
         QStringLiteral("Das Zertifikat wird für das Konto \"Imap\" ab jetzt als vertrauenswürdig angenommen.")));
-    EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/tolvar-receive-trusted-imap.png")));
+    EXPECT_TRUE(form.grab().save(TestShots::path(QStringLiteral("tolvar-receive-trusted-imap.png"))));
     QCoreApplication::processEvents(); // the account's connection takes up the trusted certificate
     form.btnReceiveAgain->click();
     ASSERT_TRUE(runEnded(form));
