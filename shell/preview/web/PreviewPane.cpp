@@ -904,7 +904,8 @@ void TPreviewPane::htmlDocumentComplete(bool ok)
         EWBMSHTML->runScript(QStringLiteral("Array.prototype.some.call(document.images, function (i) {"
                                             " return /^(https?:)?\\/\\//i.test(i.getAttribute('src') || ''); })"),
                              [self, generation](const QVariant &value) {
-                                 if (self && generation == self->m_generation)
+                                 // No answer: the page is being destroyed, and with it perhaps this pane.
+                                 if (value.isValid() && self && generation == self->m_generation)
                                      self->showImagesTick(value.toBool());
                              });
     } else if (m_item) {
