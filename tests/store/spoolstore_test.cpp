@@ -770,10 +770,11 @@ TEST_F(Spool, ImportKilledWhileFilingEndsWithEveryMessageOnceAndItsReadMark)
             bytes += f.size();
         return bytes;
     };
-    // One program run in a child: the import's filing (read names given) or a start. With a delay it
-    // is killed that long after the folder files began to grow.
+    // One program run in a child: the import's filing (read names given) or a start. With a number of
+    // bytes it is killed once the folder files have grown by more than that: a point in the filing,
+    // not a time, so a fast or a busy machine kills it at the same step.
     int killedWhileFiling = 0;
-    const auto run = [&](int killAfterUs, const QSet<QString> *importRead) {
+    const auto run = [&](qint64 killAfterBytes, const QSet<QString> *importRead) {
         const int before = left();
         const qint64 filedBefore = folderBytes();
         const pid_t pid = ::fork();
@@ -789,13 +790,12 @@ TEST_F(Spool, ImportKilledWhileFilingEndsWithEveryMessageOnceAndItsReadMark)
         }
         int status = 0;
         bool ended = false;
-        if (killAfterUs >= 0) {
+        if (killAfterBytes >= 0) {
             QElapsedTimer clock;
             clock.start();
-            while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && folderBytes() <= filedBefore
-                   && clock.elapsed() < 20000)
+            while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid)
+                   && folderBytes() <= filedBefore + killAfterBytes && clock.elapsed() < 20000)
                 ::usleep(100);
-            ::usleep(useconds_t(killAfterUs));
             ::kill(pid, SIGKILL);
         }
         if (!ended)
@@ -807,15 +807,16 @@ TEST_F(Spool, ImportKilledWhileFilingEndsWithEveryMessageOnceAndItsReadMark)
         (void)before;
     };
 
-    // Killed at once and later in a batch, before and after a batch's files are removed.
+    // Killed at once and later in a batch, before and after a batch's files are removed (a message
+    // takes about 640 bytes of the folder files, the 900 about 570 kB).
     const QSet<QString> read1 = spoolAll(QString(), "a1");
     run(0, &read1);
-    for (const int delay : {30000, 2000, 60000})
-        run(delay, nullptr);
+    for (const qint64 bytes : {60000, 5000, 120000})
+        run(bytes, nullptr);
     // The person imports the same file again.
     const QSet<QString> read2 = spoolAll(QStringLiteral("(1)"), "b2");
-    run(15000, &read2);
-    run(45000, nullptr);
+    run(30000, &read2);
+    run(90000, nullptr);
     run(-1, nullptr);
     EXPECT_GE(killedWhileFiling, 4) << "the runs ended before the kills";
     EXPECT_EQ(left(), 0);
