@@ -6,7 +6,8 @@
 // installed); with QT_QPA_PLATFORM set it runs once on that platform.
 //   BM_OpenReplyTo1MBHtml: from the raw 1 MB HTML mail to the answer's body loaded and ready for typing
 //     (in the edit view an editor before it made ready), against the preview showing that mail and
-//     against the bare engine loading the editor's page in design mode and read-only;
+//     against the bare engine loading the editor's page in design mode and read-only into a view already
+//     shown, and in design mode into a new window around a view made ready ahead, as the editor opens;
 //   BM_TypeInEmptyDraft, BM_TypeIn10kReply: a key press in the body until the document holds the
 //     character, against the same key into the bare view of the same document;
 //   BM_TypeInSubject, BM_TypeInAddress: a key in the subject and the "An" field until the field has
@@ -128,6 +129,8 @@ public:
         }
         if (!qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
             m_process.setStandardErrorFile(QProcess::nullDevice());
+        else
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         m_process.waitForStarted(10000);
     }
@@ -225,7 +228,7 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
     Floor floor;
     QTemporaryDir pages;
     QString pageFile; // the editor's page of the answer, for the bare engine
-    std::vector<double> editor, shown, floorEdit, floorRead;
+    std::vector<double> editor, shown, floorEdit, floorRead, floorNew;
     for (auto _ : state) {
         state.PauseTiming();
         QElapsedTimer p;
@@ -242,6 +245,7 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         if (!pageFile.isEmpty()) {
             floorEdit.push_back(floor.time(QStringLiteral("open %1 edit").arg(pageFile)));
             floorRead.push_back(floor.time(QStringLiteral("open %1 read").arg(pageFile)));
+            floorNew.push_back(floor.time(QStringLiteral("open %1 edit new").arg(pageFile)));
         }
         state.ResumeTiming();
 
@@ -292,8 +296,10 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
     state.counters["floor_edit_ms"] = median(floorEdit);
     state.counters["floor_read_ms"] = median(floorRead);
     state.counters["ratio_floor_edit"] = median(editor) / std::max(0.001, median(floorEdit));
+    state.counters["floor_new_ms"] = median(floorNew);
+    state.counters["ratio_floor_new"] = median(editor) / std::max(0.001, median(floorNew));
 }
-BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(13);
 
 const char kCountTyped[] = "(document.body.textContent.match(/a/g) || []).length";
 
@@ -547,6 +553,11 @@ void BM_TypeIn1MBDraft(benchmark::State &state)
                 unknown += checker.Check(it.next().captured(0)) ? 0 : 1;
             qWarning("spelling: %d words looked up in %.0f ms (%d unknown)", words, double(t.nsecsElapsed()) / 1e6, unknown);
         }
+        // Design mode switched off and on above took the caret: back to the end of the text.
+        big.view->runScriptAndWait(QStringLiteral("(function () { document.body.focus(); var r = document.createRange();"
+                                                  " r.selectNodeContents(document.getElementById('end')); r.collapse(false);"
+                                                  " var s = getSelection(); s.removeAllRanges(); s.addRange(r); })()"), 30000);
+        QTest::qWait(200);
     }
     std::vector<double> times, emptyTimes;
     for (auto _ : state) {

@@ -10,6 +10,8 @@
 //   typefield           one key "a" to the line edit until it has painted it; answers milliseconds
 //   open FILE edit|read loads FILE (a file url) into the load view, in design mode or read-only, until
 //                       loaded and a script has run after it; answers milliseconds
+//   open FILE edit new  the same in a new window around a view made ready ahead (as the editor opens an
+//                       answer); answers milliseconds
 //   quit
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -201,6 +204,60 @@ struct Floor {
         return QString::number(double(t.nsecsElapsed()) / 1e6, 'f', 2);
     }
 
+    // As the editor opens an answer: a new window around a view made ready ahead (its page and process
+    // up, an empty page loaded from a file as the next document comes), the load asked for before the
+    // window shows, until the document has loaded and a script has run after it.
+    std::unique_ptr<QWebEngineView> spare;
+    QTemporaryDir spareDir;
+    void makeSpare()
+    {
+        const QString empty = spareDir.filePath(QStringLiteral("empty.html"));
+        QFile file(empty);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("<!DOCTYPE html><html><body></body></html>");
+        file.close();
+        spare = std::make_unique<QWebEngineView>();
+        spare->resize(g_size);
+        loadAndWait(spare.get(), QUrl::fromLocalFile(empty));
+    }
+    QString openInNewWindow(const QString &file, bool edit)
+    {
+        if (!spare)
+            makeSpare();
+        designModeFromStart(spare.get(), edit);
+        QElapsedTimer t;
+        t.start();
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWebEngineView *view = spare.release();
+        layout->addWidget(view);
+        window->resize(g_size);
+        bool ok = false, done = false;
+        QEventLoop loop;
+        QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool result) {
+            ok = result;
+            done = true;
+            loop.quit();
+        });
+        view->load(QUrl::fromLocalFile(file));
+        window->show();
+        if (!done) {
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!ok)
+            return QStringLiteral("error load");
+        const double loaded = double(t.nsecsElapsed()) / 1e6;
+        runAndWait(view->page(), QStringLiteral("1"));
+        const double ready = double(t.nsecsElapsed()) / 1e6;
+        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
+            qWarning("floor new window %s: loaded %.0f, ready %.0f", edit ? "edit" : "read", loaded, ready);
+        window.reset();
+        makeSpare();
+        return QString::number(ready, 'f', 2);
+    }
+
     QString open(const QString &file, bool edit)
     {
         if (!loading)
@@ -213,7 +270,10 @@ struct Floor {
         t.start();
         if (!loadAndWait(loading, QUrl::fromLocalFile(file)))
             return QStringLiteral("error load");
+        const double loaded = double(t.nsecsElapsed()) / 1e6;
         runAndWait(loading->page(), QStringLiteral("1"));
+        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
+            qWarning("floor %s: loaded %.0f, ready %.0f (%dx%d)", edit ? "edit" : "read", loaded, double(t.nsecsElapsed()) / 1e6, loading->width(), loading->height());
         return QString::number(double(t.nsecsElapsed()) / 1e6, 'f', 2);
     }
 };
@@ -251,6 +311,8 @@ int main(int argc, char **argv)
                 answer(floor.typeField());
             } else if (command == QLatin1String("type")) {
                 answer(floor.type());
+            } else if (command == QLatin1String("open") && words.size() == 4 && words[3] == QLatin1String("new")) {
+                answer(floor.openInNewWindow(words[1], words[2] == QLatin1String("edit")));
             } else if (command == QLatin1String("open") && words.size() == 3) {
                 answer(floor.open(words[1], words[2] == QLatin1String("edit")));
             } else if (command == QLatin1String("quit")) {

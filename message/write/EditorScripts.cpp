@@ -13,17 +13,6 @@ QString js(const QString &text)
 
 const char kClean[] = R"JS(
 function tlvClean(root, own) {
-    var bad = root.querySelectorAll('script,noscript,iframe,frame,frameset,object,embed,applet,base,form,'
-        + 'link,meta,portal,template,svg script');
-    for (var i = 0; i < bad.length; ++i) {
-        var n = bad[i];
-        if (n.nodeName === 'META') {
-            var eq = (n.getAttribute('http-equiv') || '').toLowerCase();
-            if (eq !== 'refresh' && eq !== 'set-cookie') continue;
-        }
-        if (n.nodeName === 'LINK' && (n.getAttribute('rel') || '').toLowerCase() === 'stylesheet') { n.remove(); continue; }
-        n.remove();
-    }
     // The scheme as the engine reads it (blanks and control characters inside do not count), from the
     // text before the first colon only: a long data address is not copied for it.
     var blank = /[\s\u0000-\u001f]+/g;
@@ -36,33 +25,43 @@ function tlvClean(root, own) {
     function afterScheme(v) {
         return v.substring(v.indexOf(':') + 1, v.indexOf(':') + 65).replace(blank, '').toLowerCase();
     }
-    // One pass over the elements; most of a large mail's have no attributes and cost nothing.
-    var all = root.querySelectorAll('*');
-    for (var j = 0; j < all.length; ++j) {
-        var e = all[j];
-        if (!e.hasAttributes()) continue;
-        for (var k = e.attributes.length - 1; k >= 0; --k) {
-            var a = e.attributes[k], name = a.name.toLowerCase();
+    var active = {script: 1, noscript: 1, iframe: 1, frame: 1, frameset: 1, object: 1, embed: 1, applet: 1,
+                  base: 1, form: 1, link: 1, meta: 1, portal: 1, template: 1};
+    // One walk over the elements; what goes is taken out after it, so that the walk stays on its way.
+    // Most of a large mail's elements have no attributes and cost nothing beyond the walk.
+    var drop = [];
+    var walk = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
+    for (var e = walk.nextNode(); e; e = walk.nextNode()) {
+        var tag = e.localName;
+        if (active[tag] === 1) {
+            var eq = tag === 'meta' ? (e.getAttribute('http-equiv') || '').toLowerCase() : '';
+            if (tag !== 'meta' || eq === 'refresh' || eq === 'set-cookie') { drop.push(e); continue; }
+        }
+        if (tag !== 'img' && !e.hasAttributes()) continue;
+        var names = e.getAttributeNames();
+        for (var k = names.length - 1; k >= 0; --k) {
+            var name = names[k].toLowerCase();
             if (name.startsWith('on') || name === 'formaction' || name === 'srcdoc') {
-                e.removeAttribute(a.name); continue;
+                e.removeAttribute(names[k]); continue;
             }
-            var s = scheme(a.value);
-            if (s === 'javascript' || s === 'vbscript' || s === 'livescript') { e.removeAttribute(a.name); continue; }
-            if ((name === 'href' || name === 'xlink:href' || name === 'action') && s === 'data') { e.removeAttribute(a.name); continue; }
+            var value = e.getAttribute(names[k]);
+            if (value === null || value.indexOf(':') < 0) continue;
+            var s = scheme(value);
+            if (s === 'javascript' || s === 'vbscript' || s === 'livescript') { e.removeAttribute(names[k]); continue; }
+            if ((name === 'href' || name === 'xlink:href' || name === 'action') && s === 'data') { e.removeAttribute(names[k]); continue; }
+        }
+        if (tag === 'img') {
+            var src = e.getAttribute('src') || '';
+            var sc = scheme(src);
+            var mine = own && src.indexOf(own) === 0 && src.indexOf('..') < 0;
+            if (!(mine || sc === 'cid' || sc === 'data' && afterScheme(src).indexOf('image/') === 0)) drop.push(e);
+        } else if (tag === 'body' || tag === 'table' || tag === 'td') {
+            var bg = e.getAttribute('background');
+            if (bg && !(own && bg.indexOf(own) === 0)) e.removeAttribute('background');
         }
     }
-    var images = root.querySelectorAll('img');
-    for (var m = 0; m < images.length; ++m) {
-        var src = images[m].getAttribute('src') || '';
-        var sc = scheme(src);
-        var mine = own && src.indexOf(own) === 0 && src.indexOf('..') < 0;
-        if (!(mine || sc === 'cid' || sc === 'data' && afterScheme(src).indexOf('image/') === 0)) images[m].remove();
-    }
-    var bodies = root.querySelectorAll ? root.querySelectorAll('body,table,td') : [];
-    for (var b = 0; b < bodies.length; ++b) {
-        var bg = bodies[b].getAttribute('background');
-        if (bg && !(own && bg.indexOf(own) === 0)) bodies[b].removeAttribute('background');
-    }
+    for (var d = 0; d < drop.length; ++d)
+        drop[d].remove();
 }
 )JS";
 

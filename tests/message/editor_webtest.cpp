@@ -352,6 +352,8 @@ TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
         {"<p>A8</p><a href=\"data:text/html,<script>alert(4)</script>\">d</a>", "data:text"},
         {"<p>A9</p><img src=\"https://tracker.example/pixel.gif\">", "tracker.example"},
         {"<p>A10</p><form action=\"https://example.org\"><input></form>", "<form"},
+        {"<p>A11</p><svg><script>alert(5)</script><a xlink:href=\"javascript:alert(6)\"><text>s</text></a></svg>", "alert("},
+        {"<table background=\"https://tracker.example/bg.gif\"><tr><td>A12</td></tr></table>", "bg.gif"},
     };
     for (const auto &c : cases) {
         auto *data = new QMimeData;
@@ -369,7 +371,7 @@ TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
     const QString live = scriptResult(e->EWB, QStringLiteral("document.documentElement.outerHTML")).toString();
     for (const auto &c : cases)
         EXPECT_FALSE(live.contains(QString::fromUtf8(c.gone), Qt::CaseInsensitive)) << c.gone;
-    for (int i = 1; i <= 10; ++i)
+    for (int i = 1; i <= 12; ++i)
         EXPECT_TRUE(doc.plainText.contains(QStringLiteral("A%1").arg(i))) << i;
     EXPECT_TRUE(doc.html.contains(QStringLiteral("<b>fett</b>")));
     EXPECT_TRUE(doc.html.contains(QStringLiteral(">klick</a>")));
