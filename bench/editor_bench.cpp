@@ -226,6 +226,9 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         waitForSpare();
     }
     Floor floor;
+    // The bare engine's new window as big as the editor's (the window system composes it whole).
+    if (floor.ask(QStringLiteral("windowsize 900 680")) != QLatin1String("ok"))
+        state.SkipWithError("the bare engine did not start");
     QTemporaryDir pages;
     QString pageFile; // the editor's page of the answer, for the bare engine
     std::vector<double> editor, shown, floorEdit, floorRead, floorNew;

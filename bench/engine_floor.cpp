@@ -2,6 +2,7 @@
 // the program, driven line by line on stdin so that the benchmark can take its figures by turns with the
 // program's own in the same run. Every answer is one line on stdout.
 //   size W H            the view's size (as the editor's body view)
+//   windowsize W H      the size of the new window that "open FILE edit new" makes (as the editor's)
 //   key FILE            loads FILE into the typing view (design mode from the document's start), the caret
 //                       at the end; answers "ready"
 //   type                one key "a" to the typing view until the document holds it; answers milliseconds
@@ -37,6 +38,7 @@
 namespace {
 
 QSize g_size(900, 560);
+QSize g_windowSize(900, 680); // the new window of "open FILE edit new"
 
 void answer(const QString &line)
 {
@@ -232,7 +234,7 @@ struct Floor {
         layout->setContentsMargins(0, 0, 0, 0);
         QWebEngineView *view = spare.release();
         layout->addWidget(view);
-        window->resize(g_size);
+        window->resize(g_windowSize);
         bool ok = false, done = false;
         QEventLoop loop;
         QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool result) {
@@ -302,6 +304,9 @@ int main(int argc, char **argv)
             const QString command = words.value(0);
             if (command == QLatin1String("size") && words.size() == 3) {
                 g_size = QSize(words[1].toInt(), words[2].toInt());
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("windowsize") && words.size() == 3) {
+                g_windowSize = QSize(words[1].toInt(), words[2].toInt());
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("key") && words.size() == 2) {
                 answer(floor.key(words[1]));
