@@ -16,6 +16,7 @@
 // TOLVAR_BENCH_FLOOR_WINDOW makes the bare typing view as big as the editor's window, not its body view.
 // TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's own time for one
 // typed character at the start, middle and end of the big draft and for reading its whole text.
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "message/render/web/MessageDisplay.h"
 #include "message/compose/SpellCheck.h"
@@ -301,8 +302,18 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
     state.counters["ratio_floor_edit"] = median(editor) / std::max(0.001, median(floorEdit));
     state.counters["floor_new_ms"] = median(floorNew);
     state.counters["ratio_floor_new"] = median(editor) / std::max(0.001, median(floorNew));
+    // Each answer against the floor's figures taken just before it: a drift of the machine's load
+    // over the run falls out of these.
+    auto pairs = [&editor](const std::vector<double> &floorTimes) {
+        std::vector<double> r;
+        for (size_t i = 0; i < editor.size() && i < floorTimes.size(); ++i)
+            r.push_back(editor[i] / std::max(0.001, floorTimes[i]));
+        return median(r);
+    };
+    state.counters["pair_ratio_floor_edit"] = pairs(floorEdit);
+    state.counters["pair_ratio_floor_new"] = pairs(floorNew);
 }
-BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(13);
+BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(25);
 
 const char kCountTyped[] = "(document.body.textContent.match(/a/g) || []).length";
 
@@ -638,6 +649,9 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("TOLVAR_DATA_DIR", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    // The mail folder too (the editor keeps its text blocks there): never one beside the program, which
+    // every later start from the build folder would take for its own.
+    UserBaseFolder = home.path() + QStringLiteral("/");
     QApplication app(argc, argv);
     States.SendformatIndex = 1;
     States.HistoryTo = false;

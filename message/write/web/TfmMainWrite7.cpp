@@ -39,6 +39,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -76,6 +77,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 
 #include <exception>
 #include <utility>
@@ -142,6 +144,8 @@ int readSectionInt(const QString &section, const QString &key, int def)
 // takes it instead of waiting while the engine makes a page of its own. It is made a while after an
 // editor's body has loaded (never during the program's start) and is never reused after an editor.
 constexpr int kSpareDelayMs = 400;
+// The longest a new window's first show waits for its body's page to reach the page process.
+constexpr int kFirstShowWaitMs = 100;
 
 QPointer<Platform::WebView> &spareView()
 {
@@ -1230,6 +1234,25 @@ void TfmMainWrite7::ReplaceWord(const QString &word, const QString &replacement)
         for (var n = walker.nextNode(); n; n = walker.nextNode())
             n.nodeValue = n.nodeValue.replace(re, function (m, pre) { return pre + rep; });
     })(%1, %2);)JS").arg(Platform::WebView::jsString(word), Platform::WebView::jsString(replacement)));
+}
+
+void TfmMainWrite7::setVisible(bool visible)
+{
+    // The first show and paint of a new window hold this thread, which is the engine's too: a body
+    // load asked for before the show first gets its page to the page process (at most a moment's
+    // wait), so that the page is read there while the window is made and painted here.
+    if (visible && m_firstActivation && !isVisible() && EWB->isLoading() && EWB->page()->renderProcessPid() > 0) {
+        QPointer<TfmMainWrite7> self(this);
+        QEventLoop loop;
+        connect(EWB->page(), &QWebEnginePage::urlChanged, &loop, &QEventLoop::quit);
+        connect(EWB->page(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        connect(EWB, &Platform::WebView::documentLoaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kFirstShowWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!self)
+            return;
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void TfmMainWrite7::showEvent(QShowEvent *event)

@@ -200,6 +200,9 @@ public:
 signals:
     void bodyLoaded(bool ok);
 
+public:
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
