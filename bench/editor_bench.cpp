@@ -16,6 +16,7 @@
 // TOLVAR_BENCH_FLOOR_WINDOW makes the bare typing view as big as the editor's window, not its body view.
 // TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's own time for one
 // typed character at the start, middle and end of the big draft and for reading its whole text.
+#include "bench/KeyToPaint.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "message/render/web/MessageDisplay.h"
@@ -376,31 +377,7 @@ struct Draft {
     ~Draft() { closeEditor(e); }
 };
 
-// Until the widget has painted after a key: its paint and the window's flush happen in one pass of the
-// event loop (the same measure as the floor's).
-class PaintSeen : public QObject {
-public:
-    bool seen = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            seen = true;
-        return false;
-    }
-};
-
-double keyToPaint(QWidget *field)
-{
-    PaintSeen watch;
-    field->installEventFilter(&watch);
-    QElapsedTimer t;
-    t.start();
-    QTest::keyClicks(field, QStringLiteral("a"));
-    while (!watch.seen && t.elapsed() < 5000)
-        QCoreApplication::processEvents();
-    field->removeEventFilter(&watch);
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using BenchKeys::keyToPaint;
 
 constexpr int kKeys = 30;
 

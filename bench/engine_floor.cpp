@@ -14,6 +14,8 @@
 //   open FILE edit new  the same in a new window around a view made ready ahead (as the editor opens an
 //                       answer); answers milliseconds
 //   quit
+#include "bench/KeyToPaint.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -93,31 +95,7 @@ void designModeFromStart(QWebEngineView *view, bool on)
     view->page()->scripts().insert(script);
 }
 
-// Until the widget has painted after a key: its paint and the window's flush happen in one pass of
-// the event loop.
-class PaintSeen : public QObject {
-public:
-    bool seen = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            seen = true;
-        return false;
-    }
-};
-
-double keyToPaint(QWidget *field)
-{
-    PaintSeen watch;
-    field->installEventFilter(&watch);
-    QElapsedTimer t;
-    t.start();
-    QTest::keyClicks(field, QStringLiteral("a"));
-    while (!watch.seen && t.elapsed() < 5000)
-        QCoreApplication::processEvents();
-    field->removeEventFilter(&watch);
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using BenchKeys::keyToPaint;
 
 void showAndActivate(QWidget *window)
 {

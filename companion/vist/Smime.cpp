@@ -200,27 +200,33 @@ struct Own
     StackPtr chain;
 };
 
-// A key file opened with the secret; false when it does not open with it.
-bool openKeyFile(const QByteArray &data, const QByteArray &secret, Own &own)
+enum class P12Read { Opened, NotPkcs12, NotOpened };
+
+// A PKCS#12 file opened with its password: the key, its certificate and chain, or why not.
+P12Read openPkcs12(const QByteArray &data, const QByteArray &password, Own &own)
 {
-    if (data.isEmpty() || secret.isEmpty())
-        return false;
     BioPtr bio = memBio(data);
     P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
     EVP_PKEY *key = nullptr;
     X509 *cert = nullptr;
     STACK_OF(X509) *chain = nullptr;
-    if (!p12 || !PKCS12_parse(p12.get(), secret.constData(), &key, &cert, &chain) || !key || !cert) {
-        EVP_PKEY_free(key);
-        X509_free(cert);
-        if (chain)
-            freeX509Stack(chain);
-        return false;
-    }
+    const bool opened = p12 && PKCS12_parse(p12.get(), password.constData(), &key, &cert, &chain) && key && cert;
     own.key.reset(key);
     own.cert.reset(cert);
     own.chain.reset(chain ? chain : sk_X509_new_null());
-    return true;
+    if (opened)
+        return P12Read::Opened;
+    ERR_clear_error();
+    own = Own();
+    return p12 ? P12Read::NotOpened : P12Read::NotPkcs12;
+}
+
+// A key file opened with the secret; false when it does not open with it.
+bool openKeyFile(const QByteArray &data, const QByteArray &secret, Own &own)
+{
+    if (data.isEmpty() || secret.isEmpty())
+        return false;
+    return openPkcs12(data, secret, own) == P12Read::Opened;
 }
 
 // The key file bytes of a key under the secret; empty on failure (never a key without protection).
@@ -436,45 +442,20 @@ QByteArray writeSmime(CMS_ContentInfo *cms, BIO *data, int flags)
 
 QString ownFileAddress(const QString &file, const QString &password)
 {
-    const QByteArray data = readFile(file);
-    BioPtr bio = memBio(data);
-    P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
-    EVP_PKEY *key = nullptr;
-    X509 *cert = nullptr;
-    STACK_OF(X509) *chain = nullptr;
-    QString address;
-    if (p12 && PKCS12_parse(p12.get(), password.toUtf8().constData(), &key, &cert, &chain) && key && cert)
-        address = emailOf(cert);
-    ERR_clear_error();
-    EVP_PKEY_free(key);
-    X509_free(cert);
-    if (chain)
-        freeX509Stack(chain);
-    return address;
+    Own own;
+    return openPkcs12(readFile(file), password.toUtf8(), own) == P12Read::Opened ? emailOf(own.cert.get()) : QString();
 }
 
 QString importOwn(const QString &file, const QString &password, QString &error)
 {
-    const QByteArray data = readFile(file);
-    BioPtr bio = memBio(data);
-    P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
-    EVP_PKEY *key = nullptr;
-    X509 *cert = nullptr;
-    STACK_OF(X509) *chain = nullptr;
-    if (!p12 || !PKCS12_parse(p12.get(), password.toUtf8().constData(), &key, &cert, &chain) || !key || !cert) {
-        error = p12 ? QStringLiteral("Das Passwort ist falsch oder die Datei enthält keinen privaten Schlüssel.")
-                    : QStringLiteral("Die Datei ist keine PKCS#12-Datei.");
-        ERR_clear_error();
-        EVP_PKEY_free(key);
-        X509_free(cert);
-        if (chain)
-            freeX509Stack(chain);
+    Own imported;
+    const P12Read read = openPkcs12(readFile(file), password.toUtf8(), imported);
+    if (read != P12Read::Opened) {
+        error = read == P12Read::NotOpened ? QStringLiteral("Das Passwort ist falsch oder die Datei enthält keinen privaten Schlüssel.")
+                                           : QStringLiteral("Die Datei ist keine PKCS#12-Datei.");
         return QString();
     }
-    Own imported;
-    imported.key.reset(key);
-    imported.cert.reset(cert);
-    imported.chain.reset(chain ? chain : sk_X509_new_null());
+    X509 *cert = imported.cert.get();
     const QString address = emailOf(cert);
     if (address.isEmpty()) {
         error = QStringLiteral("Das Zertifikat nennt keine E-Mail-Adresse.");

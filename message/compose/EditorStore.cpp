@@ -415,6 +415,16 @@ void TEditorStore::takeSharedFiles()
 
 TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &bytes)
 {
+    // The filing of a sent copy (a temporary file) from this editor's account.
+    const auto sentFiling = [this](const QString &file) {
+        addTempFile(file);
+        auto *filing = new SentFilingThread;
+        filing->file = file;
+        filing->account = m_accountName;
+        filing->status = m_hasAttachments ? msAttachments : 0;
+        filing->mainWindow = m_main;
+        return filing;
+    };
     takeSharedFiles();
     const QString text = Platform::fromAnsi(bytes).section(QChar(0), 0, 0);
     switch (code) {
@@ -426,15 +436,8 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
     case 2:
         // The message reached some recipients only: the copy that says who got it is filed as sent; the
         // editor's own stored copy stays and the window stays for the others (the error text follows).
-        if (!text.isEmpty() && QFileInfo(text).isFile()) {
-            addTempFile(text);
-            auto *filing = new SentFilingThread;
-            filing->file = text;
-            filing->account = m_accountName;
-            filing->status = m_hasAttachments ? msAttachments : 0;
-            filing->mainWindow = m_main;
-            filing->start();
-        }
+        if (!text.isEmpty() && QFileInfo(text).isFile())
+            sentFiling(text)->start();
         return TSendReplyAction::None;
     case 1: {
         m_replied = true;
@@ -450,13 +453,8 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
                       MsgKind::Warning);
             return TSendReplyAction::Close;
         }
-        addTempFile(text);
-        auto *filing = new SentFilingThread;
-        filing->file = text;
-        filing->account = m_accountName;
-        filing->status = m_hasAttachments ? msAttachments : 0;
+        SentFilingThread *filing = sentFiling(text);
         filing->stored = m_stored;
-        filing->mainWindow = m_main;
         filing->storedNode = nodeOf(m_stored.Node);
         m_stored = TMailOrigin();
         filing->start();

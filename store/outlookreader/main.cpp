@@ -16,10 +16,12 @@ namespace {
 
 int g_channel = -1;
 
-bool writeAll(const char *data, size_t size)
+// Moves the whole buffer through the channel with read or write, across interrupted calls.
+template <typename Buffer, typename Io>
+bool transferAll(Buffer data, size_t size, Io io)
 {
     while (size > 0) {
-        const ssize_t n = ::write(g_channel, data, size);
+        const ssize_t n = io(g_channel, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -30,18 +32,14 @@ bool writeAll(const char *data, size_t size)
     return true;
 }
 
+bool writeAll(const char *data, size_t size)
+{
+    return transferAll(data, size, ::write);
+}
+
 bool readAll(char *data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::read(g_channel, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return transferAll(data, size, ::read);
 }
 
 bool send(quint8 kind, const QByteArray &payload = {})
