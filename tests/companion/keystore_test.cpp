@@ -211,3 +211,21 @@ TEST_F(KeyStore, AKeyReplacedAfterACutShortChangeStaysUsable)
         EXPECT_TRUE(opensWith(file, "master")) << file.toStdString();
     expectNoKeyInClear();
 }
+
+// A file that is no PKCS#12 file and a key file opened with the wrong password are named as such and
+// leave the store as it was; the address of a key file is read only with its password.
+TEST_F(KeyStore, AWrongFileOrPasswordImportsNothing)
+{
+    pki.write(QStringLiteral("kein.p12"), "-----BEGIN CERTIFICATE-----\nkein Schluessel\n");
+    QString error;
+    EXPECT_TRUE(Smime::importOwn(pki.path(QStringLiteral("kein.p12")), QStringLiteral("geheim"), error).isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Die Datei ist keine PKCS#12-Datei."));
+    error.clear();
+    EXPECT_TRUE(Smime::importOwn(pki.path(QStringLiteral("anna.p12")), QStringLiteral("falsch"), error).isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Das Passwort ist falsch oder die Datei enthält keinen privaten Schlüssel."));
+    EXPECT_TRUE(keyFiles().isEmpty());
+
+    EXPECT_EQ(Smime::ownFileAddress(pki.path(QStringLiteral("anna.p12")), QStringLiteral("geheim")), kAnna);
+    EXPECT_TRUE(Smime::ownFileAddress(pki.path(QStringLiteral("anna.p12")), QStringLiteral("falsch")).isEmpty());
+    EXPECT_TRUE(Smime::ownFileAddress(pki.path(QStringLiteral("kein.p12")), QStringLiteral("geheim")).isEmpty());
+}
