@@ -9,13 +9,9 @@
 
 namespace {
 
-// Whether the picture is drawn, unscaled over the cell's background, somewhere in the area.
-inline bool drawnIn(const QImage &shot, QRect area, const QImage &picture)
+// The colour most of the area has (its background).
+inline QRgb backgroundOf(const QImage &shot, const QRect &area)
 {
-    area &= shot.rect();
-    if (picture.isNull() || area.isEmpty())
-        return false;
-    // The background: the colour most of the area has.
     std::map<QRgb, int> counts;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -25,6 +21,16 @@ inline bool drawnIn(const QImage &shot, QRect area, const QImage &picture)
     for (const auto &[colour, n] : counts)
         if (n > most)
             most = n, back = colour;
+    return back;
+}
+
+// Whether the picture is drawn, unscaled over the cell's background, somewhere in the area.
+inline bool drawnIn(const QImage &shot, QRect area, const QImage &picture)
+{
+    area &= shot.rect();
+    if (picture.isNull() || area.isEmpty())
+        return false;
+    const QRgb back = backgroundOf(shot, area);
     int ink = 0; // pixels of the picture that differ from the background at all
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -54,15 +60,7 @@ inline bool drawnIn(const QImage &shot, QRect area, const QImage &picture)
 inline int inkIn(const QImage &shot, QRect area)
 {
     area &= shot.rect();
-    std::map<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[shot.pixel(x, y) & 0xffffff];
-    QRgb back = 0;
-    int most = -1;
-    for (const auto &[colour, n] : counts)
-        if (n > most)
-            most = n, back = colour;
+    const QRgb back = backgroundOf(shot, area);
     int ink = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {

@@ -2,6 +2,7 @@
 // the dialog lists the folders, imports the marked ones as import spool files, and the filed messages
 // are compared with what readpst -M writes for the same file, read by Python's email and mailbox.
 #include "support/TestTime.h"
+#include "KilledImport.h"
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
@@ -347,40 +348,10 @@ TEST_F(OutlookImportTest, KilledFilingIsSettledAtTheNextStartsAndMatchesReadpst)
             bytes += f.size();
         return bytes;
     };
-    // One program run in a child, from the tree file: the import's filing or a start; with a delay
-    // killed that long after the folder files began to grow.
+    // One program run in a child, killed at a point of its filing (see KilledImport::runFiling).
     int kills = 0;
-    const auto run = [&](int killAfterUs, const QSet<QString> *importRead) {
-        const qint64 before = filedBytes();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            TFolderTree fresh;
-            if (LoadTreeFromXml(&fresh, GetFolderTreeFile(false), true) != TreeLoadResult::Loaded)
-                ::_exit(3);
-            TTreeNode *n = fresh.getFirstNode();
-            for (TTreeNode **special : {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage}) {
-                *special = n;
-                n = n ? n->getNext() : nullptr;
-            }
-            FolderTree = &fresh;
-            if (importRead)
-                StoreImportFiles(&fresh, *importRead);
-            else if (ImportFilesLeft())
-                StoreImportFiles(&fresh);
-            ::_exit(0);
-        }
-        int status = 0;
-        bool ended = false;
-        if (killAfterUs >= 0) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && filedBytes() <= before && clock.elapsed() < 20000)
-                ::usleep(50);
-            ::usleep(useconds_t(killAfterUs));
-            ::kill(pid, SIGKILL);
-        }
-        if (!ended)
-            ::waitpid(pid, &status, 0);
+    const auto run = [&](qint64 killAfterBytes, const QSet<QString> *importRead) {
+        const int status = KilledImport::runFiling(killAfterBytes, importRead, filedBytes);
         if (WIFSIGNALED(status))
             ++kills;
         else
@@ -388,11 +359,11 @@ TEST_F(OutlookImportTest, KilledFilingIsSettledAtTheNextStartsAndMatchesReadpst)
     };
     const QSet<QString> read1 = spool();
     run(0, &read1);
-    run(1000, nullptr);
+    run(4000, nullptr);
     run(-1, nullptr);
     // The person imports the file again, and that run is killed too.
     const QSet<QString> read2 = spool();
-    run(500, &read2);
+    run(2000, &read2);
     run(-1, nullptr);
     EXPECT_GE(kills, 2) << "the runs ended before the kills";
     EXPECT_TRUE(QDir(GetTempDir()).entryList({"Import*.txt"}, QDir::Files).isEmpty());

@@ -2,6 +2,7 @@
 #include "store/SpoolStore.h"
 #include "platform/Durability.h"
 
+#include "KilledImport.h"
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
 #include "store/FolderTreeFile.h"
@@ -723,17 +724,6 @@ QByteArray importMail(int i)
 }
 
 // What a program start sees: the tree as its file has it, the seven special folders first.
-void loadTreeAsAtStart(TFolderTree &tree)
-{
-    if (LoadTreeFromXml(&tree, GetFolderTreeFile(false), true) != TreeLoadResult::Loaded)
-        ::_exit(3);
-    TTreeNode **special[] = {&NodeLocalFolders, &NodeInbox, &NodeOutbox, &NodeSent, &NodeDeleted, &NodeDrafts, &NodeAblage};
-    TTreeNode *n = tree.getFirstNode();
-    for (TTreeNode **s : special) {
-        *s = n;
-        n = n ? n->getNext() : nullptr;
-    }
-}
 
 } // namespace
 
@@ -775,36 +765,11 @@ TEST_F(Spool, ImportKilledWhileFilingEndsWithEveryMessageOnceAndItsReadMark)
     // not a time, so a fast or a busy machine kills it at the same step.
     int killedWhileFiling = 0;
     const auto run = [&](qint64 killAfterBytes, const QSet<QString> *importRead) {
-        const int before = left();
-        const qint64 filedBefore = folderBytes();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            TFolderTree fresh;
-            loadTreeAsAtStart(fresh);
-            FolderTree = &fresh;
-            if (importRead)
-                StoreImportFiles(&fresh, *importRead);
-            else if (ImportFilesLeft())
-                StoreImportFiles(&fresh);
-            ::_exit(0);
-        }
-        int status = 0;
-        bool ended = false;
-        if (killAfterBytes >= 0) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid)
-                   && folderBytes() <= filedBefore + killAfterBytes && clock.elapsed() < 20000)
-                ::usleep(100);
-            ::kill(pid, SIGKILL);
-        }
-        if (!ended)
-            ::waitpid(pid, &status, 0);
+        const int status = KilledImport::runFiling(killAfterBytes, importRead, folderBytes);
         if (WIFSIGNALED(status) && left() > 0)
             ++killedWhileFiling;
         else
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended otherwise: " << status;
-        (void)before;
     };
 
     // Killed at once and later in a batch, before and after a batch's files are removed (a message
