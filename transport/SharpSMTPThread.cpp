@@ -5,12 +5,15 @@
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
+#include "core/TextHtml.h"
+#include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
 #include "platform/Folders.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
+#include "transport/SendJournal.h"
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
 
@@ -18,7 +21,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
+#include <QDir>
 
+#include <cerrno>
 #include <exception>
 
 std::atomic<int> SharpSMTPThreadRunning{0};
@@ -44,6 +50,39 @@ void addSmtpTempFile(const QString &path)
 QByteArray messageIdOf(const QByteArray &text)
 {
     return ParseRawHeader(text).msgId.trimmed();
+}
+
+// How the person knows a message: its subject, or its recipients when it has none.
+QString outboxMessageName(const QByteArray &text)
+{
+    const RawHeaderFields h = ParseRawHeader(text);
+    const QString subject = DecodeHeaderValue(Platform::fromAnsi(h.subject)).simplified();
+    if (!subject.isEmpty())
+        return QStringLiteral("\"%1\"").arg(subject);
+    return QStringLiteral("an %1").arg(DecodeHeaderValue(Platform::fromAnsi(h.to)).simplified());
+}
+
+void sayNotSent(const QByteArray &text, const QString &why)
+{
+    const QString said = QStringLiteral("Die Nachricht %1 wurde nicht gesendet.\n%2\nSie bleibt im Postausgang.")
+                             .arg(outboxMessageName(text), why);
+    WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), said);
+    Services().messageBox(said, MsgKind::Error, mbOK);
+}
+
+// Files a sent copy into "gesendete Mails" durably.
+bool fileIntoSent(const QByteArray &bytes, const QString &account)
+{
+    return NodeSent && NodeSent->data()
+        && AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) >= 0
+        && Platform::syncFilePath(FolderFileOf(NodeSent->data()));
+}
+
+QString sentCopyNotFiledText(const QByteArray &text)
+{
+    return QStringLiteral("Die Nachricht %1 wurde versendet, konnte aber nicht unter \"gesendete Mails\" gespeichert "
+                          "werden.\nSie bleibt im Postausgang und wird nicht noch einmal gesendet.")
+        .arg(outboxMessageName(text));
 }
 
 } // namespace
@@ -113,17 +152,37 @@ bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &ac
     }
     if (OutboxSendPending(position))
         return false;
+    // The server took it for every recipient before (the answer was never handled): it is not handed
+    // over again, only filed.
+    if (SendJournalComplete(SendJournalPath(GetMailRootFolder(), message))) {
+        if (NodeOutbox)
+            SettleSentOutboxRecord(NodeOutbox->data(), position, message, accountName);
+        return false;
+    }
 
     // Made new and owner-only in the private temp folder (exclusive create, unpredictable name), like the
     // hand-over files that carry a password.
     const QString copy = Platform::createTempFile(QStringLiteral("out"), QStringLiteral(".eml"));
-    if (copy.isEmpty())
+    if (copy.isEmpty()) {
+        sayNotSent(message, QStringLiteral("Im Ordner für temporäre Dateien (%1) kann keine Datei angelegt werden. %2")
+                                .arg(QDir::toNativeSeparators(Platform::privateTempFolder()), Platform::writeErrorText(errno)));
         return false;
+    }
     addSmtpTempFile(copy);
     {
         QFile f(copy);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(message) != message.size())
+        const bool opened = f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        const bool written = opened && f.write(message) == message.size() && f.flush();
+        const int error = errno;
+        if (!written) {
+            const QString reason = opened && f.error() == QFileDevice::ResourceError ? Platform::writeErrorText(ENOSPC)
+                                                                                   : Platform::writeErrorText(error);
+            f.close();
+            QFile::remove(copy);
+            sayNotSent(message, QStringLiteral("Die Kopie für den Versand (%1) kann nicht geschrieben werden. %2")
+                                    .arg(QDir::toNativeSeparators(copy), reason));
             return false;
+        }
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (!QFileInfo::exists(copy))
@@ -148,6 +207,9 @@ bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &ac
     } catch (const std::exception &e) {
         WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), QString::fromUtf8(e.what()));
         delete thread;
+        QFile::remove(copy);
+        sayNotSent(message, QStringLiteral("Die Dateien für die Versandbibliothek können nicht geschrieben werden (%1).")
+                                .arg(QString::fromUtf8(e.what())));
         return false;
     }
     {
@@ -184,17 +246,13 @@ void SMIMEProcessOutboxReply(const QString &text)
         return;
     const QByteArray bytes = f.readAll();
     f.close();
-    if (!NodeSent || !NodeSent->data()
-        || AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0
-        || !Platform::syncFilePath(FolderFileOf(NodeSent->data()))) {
-        // Not filed: the outbox record stays as it is, so the only copy of the sent mail is not lost
-        // (the temporary copy goes when the program ends).
+    if (!fileIntoSent(bytes, account)) {
+        // Not filed: the outbox record stays, so the only copy of the sent mail is not lost; its journal
+        // (every recipient taken) keeps it from being handed over again, and the next send run files it.
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
                      + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
         QFile::remove(path);
-        Services().messageBox(QStringLiteral("Die Nachricht wurde versendet, konnte aber nicht unter \"gesendete "
-                                             "Mails\" gespeichert werden.\nSie bleibt im Postausgang."),
-                              MsgKind::Warning, mbOK);
+        Services().messageBox(sentCopyNotFiledText(bytes), MsgKind::Warning, mbOK);
         return;
     }
     QFile::remove(path);
@@ -230,7 +288,67 @@ bool SMIMEMarkOutboxMessage(TOrdnerData *outbox, qint32 position)
     origin.Generation = pending.generation;
     if (!DeleteMailRecord(origin, nullptr, 0))
         return false;
+    QFile::remove(SendJournalPath(GetMailRootFolder(), stored)); // filed and gone from the outbox: nothing owed
     if (NodeOutbox && NodeOutbox->data() == outbox)
         Services().mainCommand(129, reinterpret_cast<qintptr>(NodeOutbox), false);
     return true;
+}
+
+bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName)
+{
+    if (!folder || position < 0)
+        return false;
+    if (!fileIntoSent(message, accountName)) {
+        WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
+                     + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
+        Services().messageBox(sentCopyNotFiledText(message), MsgKind::Warning, mbOK);
+        return false;
+    }
+    if (!DeleteMailRecord(MakeMailOrigin(folder, position, 0), nullptr, 0))
+        return false;
+    QFile::remove(SendJournalPath(GetMailRootFolder(), message));
+    for (TTreeNode *node : {NodeOutbox, NodeDrafts})
+        if (node && node->data() == folder) {
+            Services().mainCommand(129, reinterpret_cast<qintptr>(node), false);
+            Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);
+        }
+    return true;
+}
+
+void SettleSendJournals()
+{
+    const QString mailFolder = GetMailRootFolder();
+    const QStringList journals = SendJournalFiles(mailFolder);
+    if (journals.isEmpty())
+        return;
+    QSet<QString> owned;
+    for (TTreeNode *node : {NodeOutbox, NodeDrafts}) {
+        TOrdnerData *folder = node ? node->data() : nullptr;
+        TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
+        if (!index)
+            continue;
+        struct Entry
+        {
+            qint32 position;
+            QString account;
+        };
+        std::vector<Entry> entries;
+        index->forEachEntry([&](const TMIdx &e) {
+            if (!e.Deleted && e.Position >= 0)
+                entries.push_back({e.Position, e.textString(TMIdx::Account)});
+        });
+        for (const Entry &e : entries) {
+            const QByteArray text = ReadMailTextLocked(folder, e.position);
+            const QString journal = SendJournalPath(mailFolder, text);
+            if (text.isEmpty() || !journals.contains(journal))
+                continue;
+            // Sent for every recipient before the program could file it: filed now, once. Otherwise it
+            // stays where it is, and a send reaches only those the server did not take it for.
+            if (!SendJournalComplete(journal) || !SettleSentOutboxRecord(folder, e.position, text, e.account))
+                owned.insert(journal);
+        }
+    }
+    for (const QString &journal : journals)
+        if (!owned.contains(journal))
+            QFile::remove(journal);
 }

@@ -46,3 +46,10 @@ void SMIMEProcessOutboxError(const QString &text);
 bool SMIMEMarkOutboxMessage(TOrdnerData *outbox, qint32 position);
 // Records handed over and not yet answered.
 bool OutboxSendPending(qint32 position);
+// A message the server took for every recipient (its send journal says so) whose answer was never
+// handled: filed into "gesendete Mails" and its record in the outbox or drafts deleted, with its
+// journal. When it cannot be filed the person is told and the record stays (it is not sent again).
+bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName);
+// At the start: messages of "Postausgang" and "Entwurf" that their journals show sent are filed; the
+// journals of messages that are gone are removed.
+void SettleSendJournals();

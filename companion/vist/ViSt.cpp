@@ -7,6 +7,7 @@
 #include "platform/SaveFile.h"
 #include "transport/IdSMTP1.h"
 #include "transport/ProtocolLog.h"
+#include "transport/SendJournal.h"
 #include "transport/SharpHandOver.h"
 #include "Smime.h"
 #include "VistHost.h"
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -152,34 +154,13 @@ struct SendOutcome
     bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
 };
 
-// The copies of a message already delivered, by recipient, kept while a message went to some of its
-// recipients only, so that sending it again reaches only the others. Keyed by the Message-ID; owner-only in
-// the user's mail folder; written (durably) after each copy the server took.
-QString journalPath(const QByteArray &messageId)
+// The crash tests end the process at a named step of a send (TOLVAR_KILL_AT), to show that a message the
+// server took is never handed over again and one it did not take is never lost.
+void sendKillPoint(const char *step)
 {
-    const QString folder = Vist::userFolder();
-    if (folder.isEmpty() || messageId.isEmpty())
-        return QString();
-    const QByteArray key = QCryptographicHash::hash(messageId, QCryptographicHash::Sha256).toHex().left(24);
-    return QDir(folder).filePath(QStringLiteral("sendjournal-") + QString::fromLatin1(key) + QStringLiteral(".sdj"));
-}
-
-QStringList readJournal(const QString &path)
-{
-    QStringList done;
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
-        return done;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            done << QString::fromUtf8(line.trimmed()).toLower();
-    return done;
-}
-
-bool writeJournal(const QString &path, const QStringList &done)
-{
-    return Platform::saveFileAtomically(path, (done.join(u'\n') + u'\n').toUtf8(),
-                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
 }
 
 // A header field of addresses, folded between them.
@@ -261,9 +242,10 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
     } else {
         copies.push_back({env.to, env.cc, env.bcc, env.wire});
     }
-    // Copies that went in an earlier try of the same message are not sent again.
-    const QString journal = copies.size() > 1 ? journalPath(env.messageId) : QString();
-    QStringList done = readJournal(journal);
+    // Copies that went in an earlier try of the same message are not sent again: the journal lists every
+    // recipient before the first byte goes out and marks each copy the server took.
+    TSendJournal journal(SendJournalPath(Vist::userFolder(), raw));
+    const QStringList done = journal.delivered();
     auto recipientsOf = [](const Copy &copy) {
         QStringList all;
         for (const QString &r : copy.to + copy.cc + copy.bcc)
@@ -271,14 +253,27 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         return all;
     };
     std::vector<Copy> pending;
+    QStringList everyone;
     for (Copy &copy : copies) {
         const QStringList recipients = recipientsOf(copy);
+        everyone += recipients;
         const bool went = !done.isEmpty() && std::all_of(recipients.cbegin(), recipients.cend(),
                                                          [&](const QString &r) { return done.contains(r); });
         if (went)
             outcome.deliveredBefore += recipients;
         else
             pending.push_back(std::move(copy));
+    }
+    if (pending.empty())
+        return outcome;
+    QString journalError;
+    if (!journal.path().isEmpty() && !journal.ensure(everyone, &journalError)) {
+        outcome.error = QStringLiteral("Die Nachricht wurde nicht gesendet: Das Versandjournal %1 kann nicht geschrieben "
+                                       "werden. %2")
+                            .arg(QDir::toNativeSeparators(journal.path()), journalError);
+        for (const Copy &copy : pending)
+            outcome.notDelivered += recipientsOf(copy);
+        return outcome;
     }
     if (sign || encrypt) {
         for (Copy &copy : pending) {
@@ -316,6 +311,7 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         const QStringList recipients = recipientsOf(copy);
         bool sent = false;
         if (usable) {
+            sendKillPoint("send-before-mail");
             TSmtpMessage msg;
             msg.Sender = env.sender;
             msg.From = env.from;
@@ -327,10 +323,14 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         }
         if (sent) {
             outcome.deliveredNow += recipients;
-            if (!journal.isEmpty()) {
-                done += recipients;
-                writeJournal(journal, done);
+            // On the disk before the next step: a kill from here on does not send this copy again.
+            if (!journal.path().isEmpty() && !journal.markDelivered(recipients, &journalError)) {
+                outcome.error = QStringLiteral("Das Versandjournal %1 kann nicht geschrieben werden; die übrigen "
+                                               "Empfänger erhalten die Nachricht nicht. %2")
+                                    .arg(QDir::toNativeSeparators(journal.path()), journalError);
+                usable = false;
             }
+            sendKillPoint("send-copy-taken");
             continue;
         }
         if (outcome.error.isEmpty())
@@ -339,8 +339,8 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         outcome.notDelivered += recipients;
         usable = usable && smtp.Connected();
     }
-    if (outcome.error.isEmpty() && !journal.isEmpty())
-        QFile::remove(journal); // every copy went: nothing is owed any more
+    // The journal stays until the program has filed the sent copy and let the stored one go.
+    sendKillPoint("send-before-quit");
     smtp.Disconnect();
     if (log)
         log->Close();

@@ -6,10 +6,12 @@
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
 #include "core/TextHtml.h"
+#include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
 #include "store/OrdnerFile.h"
+#include "transport/SendJournal.h"
 #include "transport/SentFiling.h"
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
@@ -80,6 +82,7 @@ public:
     TMailOrigin stored;
     TTreeNode *storedNode = nullptr;
     Platform::WindowHandle mainWindow = 0;
+    QString journal; // the message's send journal, owed nothing once the copy is filed and the stored one gone
 
 protected:
     void execute() override
@@ -101,8 +104,11 @@ protected:
             return;
         data = QByteArray();
         // A removed copy is counted again from the folder's index: code 132 would add one.
-        if (stored.Valid && DeleteMailRecord(stored, nullptr, 0) && mainWindow && storedNode)
+        const bool gone = !stored.Valid || DeleteMailRecord(stored, nullptr, 0);
+        if (stored.Valid && gone && mainWindow && storedNode)
             Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
+        if (gone && !journal.isEmpty())
+            QFile::remove(journal);
     }
 };
 
@@ -156,7 +162,20 @@ TEditorStore::TEditorStore(Platform::WindowHandle editorWindow, Platform::Window
 {
 }
 
-TEditorStore::~TEditorStore() = default;
+TEditorStore::~TEditorStore()
+{
+    // A message that went to some recipients only and of which no copy is kept: its journal goes with it.
+    if (!m_sending && !m_stored.Valid && !m_messageId.isEmpty())
+        QFile::remove(SendJournalPathForId(GetMailRootFolder(), m_messageId.toLatin1()));
+}
+
+void TEditorStore::SetMessageId(const QString &messageId)
+{
+    QString id = messageId.trimmed();
+    if (id.startsWith(u'<') && id.endsWith(u'>'))
+        id = id.mid(1, id.size() - 2);
+    m_messageId = id;
+}
 
 void TEditorStore::SetOrigin(const TMailOrigin &origin, bool stored)
 {
@@ -198,6 +217,11 @@ void TEditorStore::busyOff()
 
 TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget target)
 {
+    return storeCopy(doc, target, true);
+}
+
+TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings)
+{
     TStoreOutcome out;
     if (m_sending) {
         out.error = QStringLiteral("Die Nachricht wird gerade gesendet.");
@@ -224,8 +248,8 @@ TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget 
 
     // Build first; nothing is touched when that fails.
     TMailDocument toBuild = doc;
-    if (target == TStoreTarget::Outbox && toBuild.messageId.isEmpty())
-        toBuild.messageId = m_messageId; // a message this editor sent to some recipients already
+    if (toBuild.messageId.isEmpty())
+        toBuild.messageId = m_messageId; // a message this editor sent (to some recipients) already
     const TBuildResult built =
         m_builder.BuildMessage(toBuild, target == TStoreTarget::Outbox ? TBuildTarget::Outbox : TBuildTarget::Drafts);
     for (const QString &f : built.tempFiles)
@@ -256,8 +280,9 @@ TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget 
     }
     deleteStoredCopy();
     m_stored = MakeMailOrigin(data, position, 0);
-    for (const QString &w : built.warnings)
-        showPlain(w, MsgKind::Warning);
+    if (showWarnings)
+        for (const QString &w : built.warnings)
+            showPlain(w, MsgKind::Warning);
     out.ok = true;
     out.folder = node;
     out.position = position;
@@ -336,6 +361,15 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
         if (m_messageId.isEmpty())
             m_messageId = NewMessageId(account.Address);
         snapshot.messageId = m_messageId;
+    }
+    // Before the first byte goes to a server the message is a draft on the disk: a kill during the send
+    // loses nothing, and the next start files it as sent when its journal says the server took it. The
+    // draft goes once the sent copy is filed.
+    {
+        TMailDocument draft = doc;
+        draft.messageId = snapshot.messageId;
+        if (!storeCopy(draft, TStoreTarget::Drafts, false).ok)
+            return SendStart::NotStarted;
     }
 
     // The message file for the library, owner-only in the private temp folder, written by the thread.
@@ -454,6 +488,8 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
             return TSendReplyAction::Close;
         }
         SentFilingThread *filing = sentFiling(text);
+        filing->journal = SendJournalPathForId(GetMailRootFolder(), m_messageId.toLatin1());
+        m_messageId.clear(); // the filing owns the journal now
         filing->stored = m_stored;
         filing->storedNode = nodeOf(m_stored.Node);
         m_stored = TMailOrigin();

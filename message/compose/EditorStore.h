@@ -48,6 +48,9 @@ public:
     // The message the editor was opened from: a stored copy (outbox or drafts) replaced by the next
     // store, or the answered/forwarded message (answerMode 1-3) marked when stored into the outbox.
     void SetOrigin(const TMailOrigin &origin, bool stored);
+    // The Message-ID of a stored copy opened again ("<id>" or "id"): it is sent under that one, so that
+    // the journal of an earlier try still applies.
+    void SetMessageId(const QString &messageId);
 
     // "Ausgang", "Entwurf", "Speichern", autosave: build, append durably, then delete the previous copy
     // of this editor. Refused (ok false, nothing changed) while a send is running, for an invalid
@@ -75,6 +78,7 @@ public:
     const TMailOrigin &StoredCopy() const { return m_stored; }
 
 private:
+    TStoreOutcome storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings);
     bool deleteStoredCopy();
     void busyOff();
     void takeSharedFiles();

@@ -809,7 +809,8 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
     GDateTime *now = g_date_time_new_now_local();
     g_mime_message_set_date(msg.get(), now);
     g_date_time_unref(now);
-    if (!draft) {
+    // A draft keeps the Message-ID it was sent under: sent again, its send journal still applies.
+    if (!draft || !doc.messageId.isEmpty()) {
         const QString id = doc.messageId.isEmpty() ? NewMessageId(sender.address) : doc.messageId;
         g_mime_message_set_message_id(msg.get(), id.toLatin1().constData());
     }

@@ -403,6 +403,7 @@ TEditorFill FillForEdit(const QByteArray &raw, TEditorFolder &folder)
     // A stored answer keeps its place in the thread.
     fill.inReplyTo = messageIds(s.header("In-Reply-To")).value(0);
     fill.references = messageIds(s.header("References")).join(QLatin1Char(' '));
+    fill.messageId = messageIds(s.header("Message-ID")).value(0);
     const TMimeDecoderPart *top = s.decoder.top();
     if (const TMimeDecoderPart *html = firstText(top, QStringLiteral("HTML"))) {
         fill.body = placeCidPictures(bodyInside(partText(*html)), top, folder, fill.pictures, nullptr);

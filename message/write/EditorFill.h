@@ -44,6 +44,7 @@ struct TEditorFill
     QString fromAddress;       // the sender address to choose in the sender list
     QString to, cc, bcc, subject;
     QString inReplyTo, references; // an answer's thread headers, or those a stored answer kept
+    QString messageId;         // a stored copy's own Message-ID ("<id>"), sent under again
     QString body;              // HTML page, or the inside of one (bodyIsPage false)
     bool plain = false;        // the editor goes to plain mode
     bool bodyIsText = false;   // body is the stored plain text itself, never read as markup

@@ -318,6 +318,8 @@ void TfmBrisel::ReadStartonIdle()
     if (ImportFilesLeft())
         StoreImportFiles(m_tree.get());
     CheckLostFolders(m_tree.get());
+    // A send that a kill ended: what the server took is filed as sent, the rest stays to be sent again.
+    SettleSendJournals();
     CheckDiskSpace(States.MinDiskSize, m_mailRoot);
     postMessage(m_handle, WM_MAINCOMMAND, 109);
 }

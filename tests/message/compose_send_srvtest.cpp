@@ -209,13 +209,15 @@ TEST_F(ComposeSend, TheUsersTextSurvivesEveryReply)
             // What the library answers when its copy went missing: sent, but nothing to file.
             EXPECT_EQ(s.HandleSendResult(1, dir.filePath(QStringLiteral("weg.eml")).toLocal8Bit() + '\0'), TSendReplyAction::Close);
             EXPECT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
+        } else if (row == BuildFailsInTheThread) {
+            // The body encryption's 8-bit text cannot hold Cyrillic: refused by the build of the draft that
+            // is stored before anything goes out, so the send does not start and the person is told.
+            d.encryptBody = true;
+            d.bodyPassword = QStringLiteral("pw");
+            d.plainText += QStringLiteral(" Привет");
+            EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::NotStarted);
+            EXPECT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
         } else {
-            if (row == BuildFailsInTheThread) {
-                // The body encryption's 8-bit text cannot hold Cyrillic: refused by the build.
-                d.encryptBody = true;
-                d.bodyPassword = QStringLiteral("pw");
-                d.plainText += QStringLiteral(" Привет");
-            }
             const TSendReplyAction action = send(s, d);
             EXPECT_EQ(action, row == Success ? TSendReplyAction::Close : TSendReplyAction::Restore);
             if (row != Success) {

@@ -14,6 +14,8 @@
 
 #include <QDirIterator>
 
+#include <functional>
+
 class Companion : public StoreTestTree
 {
 protected:
@@ -43,8 +45,11 @@ protected:
             [this](const Platform::Message &m) -> Platform::MessageResult {
                 if (m.id == Platform::WM_COPYDATA && m.code() == kReplyOutbox) {
                     const QString text = Platform::fromAnsi(m.bytes()).section(QChar(0), 0, 0);
-                    if (m.wParam == 4)
+                    if (m.wParam == 4) {
+                        if (beforeOutboxReply)
+                            beforeOutboxReply();
                         SMIMEProcessOutboxReply(text);
+                    }
                     else
                         errors.append(text);
                 }
@@ -102,5 +107,8 @@ protected:
     QStringList temps;
     QStringList *tempList = nullptr;
     QStringList errors;
+    // Runs in the main thread when the library's answer arrives, before it is handled: the server has
+    // taken the message by then.
+    std::function<void()> beforeOutboxReply;
 };
 

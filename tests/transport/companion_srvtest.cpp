@@ -1,6 +1,7 @@
 // Sending through the companion library against the test SMTP server: the outbox send with the
 // library's reply filed and marked, a refused message left in the outbox, a missing library, and no
 // password left on disk.
+#include "support/SmallDisk.h"
 #include "support/TestTime.h"
 #include "CompanionFixture.h"
 
@@ -112,8 +113,96 @@ TEST_F(Companion, SentCopyThatCannotBeFiledStaysInTheOutbox)
     EXPECT_EQ(outbox[0].text, m);
     const auto boxes = services->callsOf(QStringLiteral("msg"));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Nachricht wurde versendet, konnte aber nicht unter \"gesendete Mails\" "
-                                            "gespeichert werden.\nSie bleibt im Postausgang."));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Nachricht \"Bericht\" wurde versendet, konnte aber nicht unter \"gesendete "
+                                            "Mails\" gespeichert werden.\nSie bleibt im Postausgang und wird nicht noch "
+                                            "einmal gesendet."));
+}
+
+// The server took the message, then the disk (a real tmpfs under the mail folder) is full when the
+// answer comes: the outbox keeps the message, and the next send runs do not hand it over again; once
+// there is room it is filed into "gesendete Mails" and leaves the outbox and its journal.
+TEST_F(Companion, SentMessageOnAFullDiskIsNeverSentAgain)
+{
+    SERVERS_OR_SKIP();
+    SmallDisk disk(root, 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString() << "; needs root)";
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("vollan"));
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("vollbcc"));
+    const QByteArray m = mail(to, bcc, "full1");
+    const qint32 p = append(NodeOutbox, m);
+    beforeOutboxReply = [&] { ASSERT_TRUE(disk.fillLeaving(0)); };
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    beforeOutboxReply = nullptr;
+    ASSERT_EQ(TestServers::receivedMails(to).size(), 1);
+    const QString notFiled = QStringLiteral("Die Nachricht \"Bericht\" wurde versendet, konnte aber nicht unter \"gesendete "
+                                            "Mails\" gespeichert werden.\nSie bleibt im Postausgang und wird nicht noch "
+                                            "einmal gesendet.");
+    auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, notFiled);
+
+    // Two more send runs while the disk is full: nothing goes to the server; the person hears it again.
+    for (int run = 0; run < 2; ++run) {
+        services->clear();
+        EXPECT_FALSE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+        waitForSends();
+        boxes = services->callsOf(QStringLiteral("msg"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].text, notFiled);
+    }
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+    EXPECT_EQ(TestServers::receivedMails(bcc).size(), 1);
+    ASSERT_EQ(records(NodeOutbox).size(), 1u);
+    EXPECT_EQ(records(NodeOutbox)[0].deleted, 0);
+
+    // Room again: the next run files it, once, and the journal goes with the outbox record.
+    disk.release();
+    services->clear();
+    EXPECT_FALSE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 1);
+    const auto sent = records(NodeSent);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].text.contains("Message-ID: <full1@tolvar.test>"));
+    EXPECT_TRUE(QDir(root).entryList({QStringLiteral("sendjournal-*")}, QDir::Files).isEmpty());
+}
+
+// A send run with the temporary folder on a full disk: nothing goes out, and the person is told which
+// message was not sent and why; with room again it goes once.
+TEST_F(Companion, FullTemporaryFolderSaysWhichMessageWasNotSent)
+{
+    SERVERS_OR_SKIP();
+    const QString temp = Platform::privateTempFolder();
+    ASSERT_FALSE(temp.isEmpty());
+    SmallDisk disk(temp, 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString() << "; needs root)";
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("tmpvoll"));
+    QByteArray m = mail(to, QString(), "tmp1");
+    m.replace("Subject: Bericht", "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=");
+    m += QByteArray("Noch eine Zeile mit etwas Text.\r\n").repeated(300);
+    const qint32 p = append(NodeOutbox, m);
+    ASSERT_TRUE(disk.fillLeaving(0));
+    EXPECT_FALSE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 1);
+    const QString said = boxes[0].text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Die Nachricht \"Grüße aus Köln\" wurde nicht gesendet."))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("nicht genug Platz"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Postausgang"))) << said.toStdString();
+    EXPECT_TRUE(TestServers::receivedMails(to).isEmpty());
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 0);
+
+    disk.release();
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 1);
 }
 
 TEST_F(Companion, UnknownAccountAndEmptyReply)

@@ -256,6 +256,7 @@ private:
     } m_nameSelection;
     QString m_syncPassword;
     QString m_inReplyTo, m_references; // of an answer, so that it threads with what it answers
+    QString m_messageId; // of a stored draft or outbox message opened again
     bool m_bodyLoaded = false;
     bool m_bodyFailed = false;
     bool m_spareAsked = false;

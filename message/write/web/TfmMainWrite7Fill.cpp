@@ -162,6 +162,8 @@ bool TfmMainWrite7::LoadMessageForEdit(const QByteArray &raw, bool stored, THead
         return false;
     act("cCheckReturnReciept")->setChecked(fill.receipt);
     applyFill(fill);
+    if (stored)
+        m_messageId = fill.messageId;
     return true;
 }
 
@@ -416,6 +418,8 @@ TEditorStore &TfmMainWrite7::store()
             origin = MakeMailOrigin(OrdnerDataOf(SourceRef.folderNode), SourceRef.recordPosition, SourceRef.stored ? 0 : mode);
         }
         m_store->SetOrigin(origin, SourceRef.stored);
+        if (SourceRef.stored && !m_messageId.isEmpty())
+            m_store->SetMessageId(m_messageId);
         m_store->onSendEnded = [self = QPointer<TfmMainWrite7>(this)](TSendReplyAction action) {
             if (self)
                 self->ApplySendAction(action);

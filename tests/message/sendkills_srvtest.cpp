@@ -1,0 +1,254 @@
+// A send killed (SIGKILL) at each step of the SMTP conversation, from the outbox and from the editor,
+// in a child process against the test SMTP server; then the next start settles what the kill left and
+// the person sends again. Python counts, from what the server stored, the copies every recipient got:
+// one each, never none and never two; the typed text is never lost; no send journal outlives its message.
+#include "support/TestTime.h"
+#include "ComposeFixtures.h"
+#include "transport/CompanionFixture.h"
+
+#include "message/compose/EditorStore.h"
+#include "store/MailIndex.h"
+#include "transport/SendJournal.h"
+#include "transport/SharpSMTPThread.h"
+
+#include <QJsonArray>
+#include <QProcess>
+
+using namespace compose_fixtures;
+
+namespace {
+
+const char *const kChildVar = "TOLVAR_SENDKILL_CHILD";
+
+class SendKill : public Companion
+{
+protected:
+    struct Live
+    {
+        qint32 position;
+        QByteArray text;
+    };
+    // The live records of a folder with their positions.
+    std::vector<Live> live(TTreeNode *node) const
+    {
+        std::vector<Live> out;
+        for (const MailRecord &r : records(node))
+            if (!r.deleted)
+                out.push_back({r.position, r.text});
+        return out;
+    }
+
+    // What a new start knows of the folders: only their files.
+    void forgetIndexes()
+    {
+        for (TTreeNode *n : {NodeOutbox, NodeDrafts, NodeSent})
+            FreeFolderIndex(OrdnerDataOf(n));
+    }
+
+    TMailDocument doc() const
+    {
+        TMailDocument d;
+        d.format = TMailDocument::Format::Both;
+        d.plainText = QStringLiteral("Grüße aus Köln\nZeile zwei");
+        d.html = QStringLiteral("<html><body><p>Grüße aus Köln<br>Zeile zwei</p></body></html>");
+        d.accountIndex = 0;
+        d.subject = QStringLiteral("Übergabe am Freitag");
+        return d;
+    }
+
+    // The copies each recipient got, as the server stored them, counted by Python's email package;
+    // the Message-IDs they came under; and whether any copy carried a Bcc line.
+    QJsonObject serverCopies(const QStringList &recipients) const
+    {
+        static const char *code = R"(
+import email, json, os, sys
+store, wanted = sys.argv[1], [a.lower() for a in sys.argv[2:]]
+count = {a: 0 for a in wanted}
+ids = {a: [] for a in wanted}
+bcc = False
+for n in sorted(os.listdir(store)):
+    if not n.endswith('.json'):
+        continue
+    meta = json.load(open(os.path.join(store, n)))
+    rcpts = [r.lower() for r in meta['rcpt_tos']]
+    if not any(r in count for r in rcpts):
+        continue
+    m = email.message_from_bytes(open(os.path.join(store, meta['file']), 'rb').read())
+    bcc = bcc or m['Bcc'] is not None
+    for r in rcpts:
+        if r in count:
+            count[r] += 1
+            ids[r].append(str(m['Message-ID'] or ''))
+print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
+)";
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromLatin1(code), srv->smtpStore} + recipients);
+        EXPECT_TRUE(finishProcess(py, QStringLiteral("the Python count of the server's copies"), 30000));
+        return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    }
+
+    QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
+
+    // Runs the child on this mail folder, killed by the sending library at the step; true when it was.
+    bool runKilledChild(const QString &mode, const QString &step, const QStringList &recipients)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVar), (QStringList{dir.path(), mode} + recipients).join(u'|'));
+        env.insert(QStringLiteral("TOLVAR_KILL_AT"), step);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SendKill.Child")});
+        EXPECT_TRUE(finishProcess(child, QStringLiteral("the killed send"), 120000));
+        return child.exitStatus() == QProcess::CrashExit;
+    }
+};
+
+// The child: sends on the mail folder it is given, from the outbox or from an editor, until the library
+// ends the process at the step TOLVAR_KILL_AT names.
+TEST_F(SendKill, Child)
+{
+    const QStringList args = qEnvironmentVariable(kChildVar).split(u'|');
+    if (args.size() != 5)
+        GTEST_SKIP() << "started by the killed-send tests only";
+    SERVERS_OR_SKIP();
+    UserBaseFolder = args[0] + u'/';
+    UserFolderName = QStringLiteral("Mails");
+    if (args[1] == QLatin1String("outbox")) {
+        for (const Live &r : live(NodeOutbox))
+            ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), r.text, r.position));
+        waitForSends();
+    } else {
+        SendResultWindow editor;
+        editor.open();
+        TEditorStore s(editor.handle, window);
+        editor.store = &s;
+        TMailDocument d = doc();
+        d.to = QStringLiteral("Bob Bäcker <%1>").arg(args[2]);
+        d.cc = args[3];
+        d.bcc = args[4];
+        ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+        waitScaled([&] { return !s.SendRunning(); }, 60000);
+        editor.close();
+    }
+    ADD_FAILURE() << "the send was to end the process at " << qgetenv("TOLVAR_KILL_AT").constData();
+}
+
+// Killed before MAIL (nothing taken), after the server took the message (250 to DATA) and before QUIT:
+// the next start files a message the server took, once, and leaves one it did not take to be sent again;
+// sent again, it reaches each recipient once.
+TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const struct
+    {
+        const char *mode, *step;
+        bool taken; // the server took it before the kill
+    } cases[] = {
+        {"outbox", "send-before-mail", false}, {"outbox", "send-copy-taken", true}, {"outbox", "send-before-quit", true},
+        {"editor", "send-before-mail", false}, {"editor", "send-copy-taken", true}, {"editor", "send-before-quit", true},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        const QString mode = QString::fromLatin1(c.mode);
+        SCOPED_TRACE(std::string(c.mode) + " " + c.step);
+        ++round;
+        const QStringList recipients = {TestServers::uniqueRecipient(QStringLiteral("an%1").arg(round)),
+                                        TestServers::uniqueRecipient(QStringLiteral("cc%1").arg(round)),
+                                        TestServers::uniqueRecipient(QStringLiteral("bcc%1").arg(round))};
+        forgetIndexes();
+        for (const char *name : {"Postausgang.*", "Entwurf.*", "gesendete Mails.*"})
+            for (const QString &f : QDir(root).entryList({QString::fromUtf8(name)}, QDir::Files))
+                QFile::remove(QDir(root).filePath(f));
+        if (mode == QLatin1String("outbox")) {
+            const QByteArray m = "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + recipients[0].toUtf8() + ">\r\nCc: "
+                + recipients[1].toUtf8() + "\r\nBcc: " + recipients[2].toUtf8()
+                + "\r\nSubject: =?UTF-8?B?w5xiZXJnYWJl?=\r\nMessage-ID: <kill" + QByteArray::number(round)
+                + "@tolvar.test>\r\n\r\nGr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r\n";
+            append(NodeOutbox, m);
+        }
+        ASSERT_TRUE(runKilledChild(mode, QString::fromLatin1(c.step), recipients)) << "the child was not killed";
+
+        QJsonObject got = serverCopies(recipients);
+        for (const QString &r : recipients)
+            EXPECT_EQ(got["count"].toObject()[r.toLower()].toInt(), c.taken ? 1 : 0) << r.toStdString();
+        // Before the first byte went out the message was on the disk: the outbox, or the editor's draft.
+        TTreeNode *kept = mode == QLatin1String("outbox") ? NodeOutbox : NodeDrafts;
+        ASSERT_EQ(live(kept).size(), 1u);
+        EXPECT_TRUE(live(kept)[0].text.contains("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln")
+                    || readWithPython(live(kept)[0].text)["texts"].toArray().at(0).toObject()["text"].toString().contains(
+                        QStringLiteral("Grüße aus Köln")));
+
+        // The next start settles it.
+        forgetIndexes();
+        SettleSendJournals();
+        const std::vector<Live> left = live(kept);
+        EXPECT_EQ(left.size(), c.taken ? 0u : 1u);
+        EXPECT_EQ(live(NodeSent).size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(journals().size(), c.taken ? 0 : 1);
+
+        // Sent again by the person: the outbox run, or the draft opened and sent.
+        for (const Live &r : left) {
+            if (mode == QLatin1String("outbox")) {
+                ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), r.text, r.position));
+                waitForSends();
+            } else {
+                SendResultWindow editor;
+                editor.open();
+                TEditorStore s(editor.handle, window);
+                editor.store = &s;
+                s.SetOrigin(MakeMailOrigin(OrdnerDataOf(NodeDrafts), r.position, 0), true);
+                s.SetMessageId(QString::fromLatin1(SendJournalMessageId(r.text)));
+                TMailDocument d = doc();
+                d.to = QStringLiteral("Bob Bäcker <%1>").arg(recipients[0]);
+                d.cc = recipients[1];
+                d.bcc = recipients[2];
+                ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+                ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000,
+                                       QStringLiteral("the editor's second send")));
+                editor.close();
+            }
+        }
+        got = serverCopies(recipients);
+        QStringList ids;
+        for (const QString &r : recipients) {
+            EXPECT_EQ(got["count"].toObject()[r.toLower()].toInt(), 1) << r.toStdString();
+            for (const QJsonValue &v : got["ids"].toObject()[r.toLower()].toArray())
+                ids << v.toString();
+        }
+        ids.removeDuplicates();
+        EXPECT_EQ(ids.size(), 1) << ids.join(u' ').toStdString();
+        EXPECT_FALSE(got["bcc"].toBool()) << "a copy went out with its Bcc line";
+        EXPECT_TRUE(live(kept).empty());
+        EXPECT_EQ(live(NodeSent).size(), 1u);
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    }
+}
+
+// A journal goes with its message: a draft deleted after a send that reached nobody leaves no journal
+// (with the addresses it was to go to) behind at the next start.
+TEST_F(SendKill, JournalOfAMessageThatIsGoneIsRemovedAtTheStart)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const QStringList recipients = {TestServers::uniqueRecipient(QStringLiteral("wegan")),
+                                    TestServers::uniqueRecipient(QStringLiteral("wegcc")),
+                                    TestServers::uniqueRecipient(QStringLiteral("wegbcc"))};
+    ASSERT_TRUE(runKilledChild(QStringLiteral("editor"), QStringLiteral("send-before-mail"), recipients));
+    ASSERT_EQ(journals().size(), 1);
+    EXPECT_TRUE(ServerTest::fileBytes(QDir(root).filePath(journals()[0])).contains(recipients[2].toLower().toUtf8()));
+    const std::vector<Live> drafts = live(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_EQ(journals().size(), 1) << "the draft still holds the message";
+    ASSERT_TRUE(DeleteMailRecord(MakeMailOrigin(OrdnerDataOf(NodeDrafts), drafts[0].position, 0), nullptr, 0));
+    SettleSendJournals();
+    EXPECT_TRUE(journals().isEmpty());
+    EXPECT_EQ(serverCopies(recipients)["count"].toObject()[recipients[0].toLower()].toInt(), 0);
+}
+
+} // namespace
