@@ -12,8 +12,10 @@
 #include "platform/SaveFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <pugixml.hpp>
 
@@ -165,9 +167,17 @@ QByteArray readFile(const QString &path, bool *ok)
     return *ok ? file.readAll() : QByteArray();
 }
 
+QString s_writeError;
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    return Platform::saveFileAtomically(path, bytes, kOwnerOnly) && QFile::setPermissions(path, kOwnerOnly);
+    s_writeError.clear();
+    if (!Platform::saveFileAtomically(path, bytes, kOwnerOnly, &s_writeError)) {
+        if (s_writeError.isEmpty())
+            s_writeError = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path);
+        return false;
+    }
+    return QFile::setPermissions(path, kOwnerOnly);
 }
 
 // The 256-bit key of the enciphered form: 32 bytes of 0xFF led by the SHA-1 of the UTF-16LE password.
@@ -244,6 +254,44 @@ void ownerOnlyCopies(const QString &file)
     }
 }
 
+// Whether an enciphered file was made under the password (its check block matches).
+bool opensWith(const QString &path, const QString &password)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(32);
+    QByteArray check = cryKey(password);
+    BlowfishCipher cipher;
+    cipher.init(check);
+    cipher.encryptCbc(check);
+    return head.size() == 32 && head == check;
+}
+
+// A replaced master password must open nothing: the numbered copies made under it go.
+void dropCopiesNotUnder(const QString &password)
+{
+    for (int n = 1; n <= 3; ++n) {
+        const QString copy = NumberedFileName(cryFile(), n);
+        if (QFileInfo::exists(copy) && !opensWith(copy, password))
+            QFile::remove(copy);
+    }
+}
+
+// The older record-file accounts are read only while no accounts file exists; once one does, an
+// enciphered record file that the password in force does not open was made under a replaced one.
+void dropStaleRecordFile(const QString &password)
+{
+    const QString base = GetMailRootFolder() + SafeUserFolderName(UserFolderName) + QStringLiteral(".ktc");
+    if (!QFileInfo::exists(base))
+        return;
+    QFile file(base);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(32) : QByteArray();
+    file.close();
+    if (password.isEmpty() || head != BlowfishCipher::checkBlock(Platform::toAnsi(password)))
+        QFile::remove(base);
+}
+
 // Writes the accounts document in the form the master password asks for, then the numbered copies.
 bool writeAccounts(const pugi::xml_document &doc)
 {
@@ -256,6 +304,7 @@ bool writeAccounts(const pugi::xml_document &doc)
         // Without a master password the enciphered form must not be read again.
         QFile::remove(cryFile());
         DeleteNumberedFiles(cryFile(), 3);
+        dropStaleRecordFile(QString());
         return true;
     }
     if (!writeFile(cryFile(), encipher(bytes, MasterPassword)))
@@ -263,9 +312,38 @@ bool writeAccounts(const pugi::xml_document &doc)
     QFile::remove(plainFile());
     DeleteNumberedFiles(plainFile(), 3);
     RotateNumberedFiles(cryFile(), 2);
+    dropCopiesNotUnder(MasterPassword);
     ownerOnlyCopies(cryFile());
+    dropStaleRecordFile(MasterPassword);
     return true;
 }
+
+// What a save cut short by a kill left beside the form just read (the form in force): the other form
+// and its copies, copies under a replaced password, a record file under a replaced password. Each save
+// removes the same.
+void settleAfterLoad(bool enciphered)
+{
+    // A save killed before its rename leaves its temporary file (the name and six characters).
+    const QFileInfo accounts(plainFile());
+    const QRegularExpression partial(QStringLiteral("^%1(\\.cry)?\\.[A-Za-z0-9]{6}$")
+                                         .arg(QRegularExpression::escape(accounts.fileName())));
+    for (const QString &name : accounts.dir().entryList(QDir::Files | QDir::Hidden))
+        if (partial.match(name).hasMatch())
+            QFile::remove(accounts.dir().filePath(name));
+    if (enciphered) {
+        QFile::remove(plainFile());
+        DeleteNumberedFiles(plainFile(), 3);
+        dropCopiesNotUnder(MasterPassword);
+        dropStaleRecordFile(MasterPassword);
+    } else {
+        DeleteNumberedFiles(cryFile(), 3);
+        dropStaleRecordFile(QString());
+    }
+}
+
+// Which form was read from the file itself (not from one of its numbered copies) by the last read.
+enum class MainForm { None, Plain, Enciphered };
+MainForm s_mainFormRead = MainForm::None;
 
 enum class DocState { Loaded, Missing, Refused, Damaged };
 
@@ -275,6 +353,7 @@ AccountsLoad s_lastLoad = AccountsLoad::Loaded;
 DocState readAccountsDocument(pugi::xml_document &doc)
 {
     bool ok = false;
+    s_mainFormRead = MainForm::None;
     if (QFileInfo::exists(cryFile())) {
         if (MasterPassword.isEmpty()) {
             MasterPassword = Services().askPassword();
@@ -303,12 +382,15 @@ DocState readAccountsDocument(pugi::xml_document &doc)
             return DocState::Damaged;
         }
         KontenEncrypted = true;
+        s_mainFormRead = MainForm::Enciphered;
         return DocState::Loaded;
     }
     if (!QFileInfo::exists(plainFile()))
         return DocState::Missing;
-    if (parse(doc, readFile(plainFile(), &ok)))
+    if (parse(doc, readFile(plainFile(), &ok))) {
+        s_mainFormRead = MainForm::Plain;
         return DocState::Loaded;
+    }
     for (int n = 1; n <= 3; ++n) {
         bool copyOk = false;
         const QByteArray copy = readFile(NumberedFileName(plainFile(), n), &copyOk);
@@ -460,6 +542,8 @@ AccountsLoad LoadAccountsXML()
     case DocState::Loaded:
         break;
     }
+    if (s_mainFormRead != MainForm::None)
+        settleAfterLoad(s_mainFormRead == MainForm::Enciphered);
     s_lastLoad = AccountsLoad::Loaded;
     Konten.clear();
     for (pugi::xml_node item : doc.document_element().children())
@@ -512,6 +596,11 @@ bool AdoptAccountsFile(const QString &path, QString *why)
         return false;
     }
     return true;
+}
+
+QString LastAccountsWriteError()
+{
+    return s_writeError;
 }
 
 bool SaveAccountsXML()

@@ -21,6 +21,8 @@ QString LoadKontenFailureText();
 AccountsLoad LoadAccountsXML();
 // False when the file could not be written.
 bool SaveAccountsXML();
+// Why the last write of the accounts file failed (a German text), or empty.
+QString LastAccountsWriteError();
 // Takes a plain accounts file (a restored backup) as the user's accounts, written in the form the user's
 // accounts are kept in (enciphered while there is a master password, so the loader reads it).
 bool AdoptAccountsFile(const QString &path, QString *why = nullptr);

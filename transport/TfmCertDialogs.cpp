@@ -205,8 +205,6 @@ void TfmCertImport::aImportExecute()
                               MsgKind::Information, mbOK, 0, this);
         return;
     }
-    if (result != address)
-        return;
     edPassword->clear();
     Services().messageBox(QStringLiteral("Zertifikat für %1 erfolgreich importiert").arg(address), MsgKind::Information,
                           mbOK, 0, this);

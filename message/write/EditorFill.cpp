@@ -224,6 +224,12 @@ QString placeDraftPictures(const QString &html, TEditorFolder &folder, QStringLi
     return out + html.mid(last);
 }
 
+bool isMessagePart(const TMimeDecoderPart &p)
+{
+    return (p.Primary == QLatin1String("MESSAGE") && p.Secondary == QLatin1String("RFC822"))
+        || p.FileName.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive);
+}
+
 void takeAttachments(const TMimeDecoderPart *top, TEditorFolder &folder, QList<TFillAttachment> &out)
 {
     if (!top)
@@ -231,7 +237,7 @@ void takeAttachments(const TMimeDecoderPart *top, TEditorFolder &folder, QList<T
     walk(*top, [&](const TMimeDecoderPart &p) {
         if (!isAttachmentPart(p) || p.FileName.isEmpty())
             return;
-        const QString file = folder.writeFile(p.FileName, p.decodedData());
+        const QString file = folder.writeFile(p.FileName, isMessagePart(p) ? WithoutBccField(p.decodedData()) : p.decodedData());
         if (!file.isEmpty())
             out.append({file, QFileInfo(QString(p.FileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName(), QString()});
     });
@@ -331,6 +337,32 @@ QString AttachmentQuoteLine(const QString &name)
 {
     return QStringLiteral("<span style=\"font-size:10.0pt;font-family:Tahoma,sans-serif\">&lt;&lt;&lt; ")
         + name.toHtmlEscaped() + QStringLiteral(" &gt;&gt;&gt;<br></span>");
+}
+
+QByteArray WithoutBccField(const QByteArray &raw)
+{
+    QByteArray out;
+    out.reserve(raw.size());
+    qsizetype pos = 0;
+    bool dropping = false;
+    while (pos < raw.size()) {
+        qsizetype end = raw.indexOf('\n', pos);
+        end = end < 0 ? raw.size() : end + 1;
+        const QByteArray line = raw.mid(pos, end - pos);
+        if (line == "\r\n" || line == "\n") // the header block ends: the body stays as it is
+            break;
+        if (line.startsWith(' ') || line.startsWith('\t')) {
+            if (!dropping)
+                out += line;
+        } else {
+            const qsizetype colon = line.indexOf(':');
+            dropping = colon > 0 && line.left(colon).trimmed().compare("bcc", Qt::CaseInsensitive) == 0;
+            if (!dropping)
+                out += line;
+        }
+        pos = end;
+    }
+    return out + raw.mid(pos);
 }
 
 TEditorFill FillReply(const QByteArray &raw, const TReplyOptions &o, TEditorFolder &folder)

@@ -63,6 +63,10 @@ struct TReplyOptions
     QString firstLine;         // a filled template put in front of the quote (empty: the quote header)
 };
 
+// A stored message as it goes into a new one (attached, forwarded): without its Bcc field, which the
+// stored copy of one's own mail keeps for the sender alone. The rest of the bytes stay as they are.
+QByteArray WithoutBccField(const QByteArray &raw);
+
 // The answer family.
 TEditorFill FillReply(const QByteArray &raw, const TReplyOptions &options, TEditorFolder &folder);
 // A stored message opened again: recipients, Bcc, subject, body and attachments as stored.

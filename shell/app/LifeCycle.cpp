@@ -21,6 +21,7 @@
 #include "shell/app/MainTimers.h"
 #include "shell/base/TimingLog.h"
 #include "shell/list/MailListPane.h"
+#include "shell/settings/ProgramUsers.h"
 #include "shell/settings/TfmXEDialogUserSelect.h"
 #include "shell/tree/FolderTreePane.h"
 #include "shell/base/SearchHits.h"
@@ -188,6 +189,7 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
             m_startFailed = true;
             return StartResult::Failed;
         }
+        SettlePasswordChange();
         ReadStart();
         setAcceptDrops(true);
         QApplication::setStartDragDistance(15);

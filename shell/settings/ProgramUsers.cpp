@@ -309,7 +309,12 @@ bool SetAccountsPassword(const QString &password)
     return true;
 }
 
-bool RemoveAccountsPassword()
+void SettlePasswordChange()
+{
+    SMIMESettleKeySecret(MasterPassword);
+}
+
+bool RemoveAccountsPassword(QString *notWritten)
 {
     const QString old = MasterPassword;
     MasterPassword.clear();
@@ -318,11 +323,16 @@ bool RemoveAccountsPassword()
         return false;
     }
     const QString checked = MasterPassword;
-    if (!SMIMEStageKeySecret(checked, QString()))
+    if (!SMIMEStageKeySecret(checked, QString())) {
+        if (notWritten)
+            *notWritten = QStringLiteral("Die privaten Schlüssel der Zertifikate konnten nicht neu geschrieben werden.");
         return false;
+    }
     MasterPassword.clear();
     // The plain file is written first; the enciphered one goes only after that (its removal commits).
     if (!SaveAccountsXML()) {
+        if (notWritten)
+            *notWritten = LastAccountsWriteError();
         MasterPassword = checked;
         SMIMESettleKeySecret(checked);
         return false;

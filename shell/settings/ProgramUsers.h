@@ -63,5 +63,9 @@ TImportCheck CheckImportFolder(const QString &folder, const QList<TUserRow> &row
 // on failure the old password is back and the files are as they were.
 bool SetAccountsPassword(const QString &password);
 // Asks the current password (by loading the enciphered accounts); false when it was wrong, or the
-// plain file or the private S/MIME keys could not be written.
-bool RemoveAccountsPassword();
+// plain file or the private S/MIME keys could not be written: then notWritten says why (the password
+// stays in force).
+bool RemoveAccountsPassword(QString *notWritten = nullptr);
+// At the start, once the accounts are read under the password in force: private keys that a cut-short
+// change left under another secret are put under this one (reading the accounts settled their files).
+void SettlePasswordChange();

@@ -324,7 +324,15 @@ void TfmXESettingsUser::RemovePassword()
                    MsgDlgType::Information, mbOKCancel)
         != mrOk)
         return;
-    if (!RemoveAccountsPassword()) {
+    QString notWritten;
+    if (!RemoveAccountsPassword(&notWritten)) {
+        if (!notWritten.isEmpty()) {
+            // The right password, but nothing could be written: the program goes on under it.
+            NkDlg::Msg(QStringLiteral("Das Passwort wurde nicht entfernt und bleibt bestehen.\n%1").arg(notWritten),
+                       MsgDlgType::Error, mbOK);
+            updateActions();
+            return;
+        }
         NkDlg::Msg(QStringLiteral("Das Passwort ist falsch. Programmende."), MsgDlgType::Error, mbOK);
         ShuttingDown = true;
         terminateProgram();

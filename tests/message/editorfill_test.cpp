@@ -414,3 +414,23 @@ print(json.dumps([str(m["in-reply-to"] or ""), str(m["references"] or "").split(
         EXPECT_EQ(got[3].toInt(), 0);
     }
 }
+
+// A stored message going into a new one loses its Bcc field (folded lines too, either line end, any
+// case of the name) and nothing else: other fields, the blank line and the body keep their bytes.
+TEST(EditorFill, StoredMessageLosesOnlyItsBccField)
+{
+    const struct
+    {
+        const char *in, *out;
+    } cases[] = {
+        {"Bcc: a@x.de\r\nFrom: b@x.de\r\n\r\nBcc: im Text\r\n", "From: b@x.de\r\n\r\nBcc: im Text\r\n"},
+        {"From: b@x.de\r\nBCC : a@x.de,\r\n\tc@x.de\r\n  d@x.de\r\nTo: e@x.de\r\n\r\nText", "From: b@x.de\r\nTo: e@x.de\r\n\r\nText"},
+        {"bcc: a@x.de\nX-Bcc-Liste: bleibt\nSubject: s\n\n\nText\n", "X-Bcc-Liste: bleibt\nSubject: s\n\n\nText\n"},
+        {"Subject: ohne\r\n\r\n", "Subject: ohne\r\n\r\n"},
+        {"Bcc:", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(WithoutBccField(QByteArray(c.in)), QByteArray(c.out));
+    }
+}

@@ -3,13 +3,20 @@
 // and each key file opens under the password of the moment only (checked by openssl).
 #include "support/TestTime.h"
 #include "core/AccountsFile.h"
+#include "core/BlowfishCipher.h"
+#include "core/unitdynRecords.h"
+#include "platform/CodePage.h"
 #include "core/CoreTestEnv.h"
 #include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
 #include "shell/settings/ProgramUsers.h"
+#include "shell/settings/TfmXESettingsUser.h"
+#include "support/SmallDisk.h"
 #include "transport/SharpLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDirIterator>
 #include <QProcess>
 
@@ -69,6 +76,37 @@ protected:
         if (!openssl({"cms", "-encrypt", "-aes256", "-in", name + ".txt", "-out", name + ".p7m", name + ".pem"}))
             return QString();
         return pki.filePath(name + ".p7m");
+    }
+
+    // Files below the test's folders (mail, settings, data) that open with the password: an enciphered
+    // file that begins with the password's check block (the accounts file keys it from the UTF-16 bytes,
+    // record files from the 8-bit ones), or a PKCS#12 file that the openssl tool opens with it.
+    QStringList openingWith(const QString &password)
+    {
+        QStringList found;
+        if (password.isEmpty())
+            return found;
+        QByteArray utf16;
+        for (QChar c : password) {
+            utf16 += char(c.unicode() & 0xff);
+            utf16 += char(c.unicode() >> 8);
+        }
+        const QByteArray checks[] = {BlowfishCipher::checkBlock(utf16), BlowfishCipher::checkBlock(Platform::toAnsi(password))};
+        for (const QString &folder : {env.rootPath(), env.dataFolder()}) {
+            QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                QFile f(file);
+                if (!f.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray head = f.read(32);
+                if (head == checks[0] || head == checks[1]
+                    || (head.startsWith('\x30')
+                        && openssl({"pkcs12", "-in", file, "-passin", "pass:" + password, "-nodes", "-out", "/dev/null"})))
+                    found << file;
+            }
+        }
+        return found;
     }
 
     CoreTestEnv env;
@@ -177,6 +215,58 @@ TEST_F(MasterKeys, KeysStayUsableWhenTheMasterPasswordIsSetChangedAndRemoved)
     }
 }
 
+// Each change of the master password leaves no file that opens with a replaced one: the accounts file's
+// numbered copies, the older record file the accounts came from and the private keys.
+TEST_F(MasterKeys, AReplacedPasswordOpensNoFile)
+{
+    // Accounts that came from the older record file, enciphered under the first password.
+    QFile::remove(GetAccountsFile());
+    {
+        TdyRecords old(GetMailRootFolder() + QStringLiteral("Mails.ktc"));
+        old.Encrypted = true;
+        old.Password = "erst";
+        old.NewRecord();
+        old.CurrentKey = "1";
+        for (const char *v : {"a", "b", "Konto", "smtp.x.de", "25", "pop.x.de", "110", "anna@tolvar.test", "Anna", "anna", "",
+                              "1", "1", "0", "", "", "", "", "0", "0"})
+            old.AddField(QString::fromLatin1(v));
+        old.PostRecord();
+        ASSERT_TRUE(old.SaveToFile());
+    }
+    env.services().addPasswordAnswer(QStringLiteral("erst"));
+    ASSERT_TRUE(LoadKonten());
+    ASSERT_EQ(MasterPassword, QStringLiteral("erst"));
+    const QString mail = keyAndMail(QStringLiteral("anna"), QStringLiteral("anna@tolvar.test"));
+    ASSERT_FALSE(mail.isEmpty());
+    for (int i = 0; i < 3; ++i) // numbered copies under the first password
+        ASSERT_TRUE(SaveAccountsXML());
+    ASSERT_FALSE(openingWith(QStringLiteral("erst")).isEmpty()) << "the check finds the files of the password in force";
+
+    const char *const passwords[] = {"erst", "zweit", "dritt", ""};
+    for (int i = 1; i < 4; ++i) {
+        const QString now = QString::fromLatin1(passwords[i]);
+        SCOPED_TRACE(passwords[i]);
+        if (!now.isEmpty()) {
+            ASSERT_TRUE(SetAccountsPassword(now));
+        } else {
+            env.services().addPasswordAnswer(QString::fromLatin1(passwords[i - 1]));
+            ASSERT_TRUE(RemoveAccountsPassword());
+        }
+        ASSERT_TRUE(SaveAccountsXML());
+        for (int j = 0; j < i; ++j)
+            EXPECT_EQ(openingWith(QString::fromLatin1(passwords[j])), QStringList()) << "replaced: " << passwords[j];
+        // What is in force still opens everything.
+        EXPECT_TRUE(SMIMECertDecrypt(mail).contains(QStringLiteral("Nur f")));
+        Konten.clear();
+        MasterPassword.clear();
+        if (!now.isEmpty())
+            env.services().addPasswordAnswer(now);
+        ASSERT_TRUE(LoadKonten());
+        ASSERT_EQ(Konten.size(), 1u);
+        EXPECT_EQ(Konten[0].Address, QStringLiteral("anna@tolvar.test"));
+    }
+}
+
 // A kill at any step of setting, changing or removing the master password: the restarted program asks
 // for the password its accounts file holds (or none), every key opens under it, no key lies in clear,
 // and the next change (to yet another password) keeps every key too.
@@ -256,7 +346,10 @@ TEST_F(MasterKeys, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
             }
             ASSERT_TRUE(loaded);
             ASSERT_EQ(Konten.size(), 1u);
+            SettlePasswordChange(); // as the start does
             EXPECT_TRUE(keysOpen()) << "in force: " << inForce.toStdString();
+            // The password not in force (replaced, or never committed) opens nothing.
+            EXPECT_EQ(openingWith(inForce == after ? before : after), QStringList()) << "in force: " << inForce.toStdString();
             ASSERT_TRUE(SetAccountsPassword(QString::fromLatin1(change.next)));
             EXPECT_TRUE(keysOpen()) << "after the next change from " << inForce.toStdString();
         }
@@ -279,6 +372,82 @@ TEST_F(MasterKeys, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
             EXPECT_TRUE(openssl({"pkcs12", "-in", certificates + "own/" + name + "@tolvar.test.p12", "-passin", "pass:" + secret,
                                  "-nodes", "-out", "/dev/null"}))
                 << name.toStdString();
+    }
+}
+
+// "Passwort entfernen" on a full disk, from the user dialog: the right password is refused with the
+// reason, the program goes on under the password, and the accounts still open with it only. With room
+// again the removal goes through.
+TEST_F(MasterKeys, RemovingThePasswordOnAFullDiskSaysWhyAndKeepsItInForce)
+{
+    SmallDisk disk(UserBaseFolder + QStringLiteral("Mails"), 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs: " << disk.reason().toStdString();
+    ASSERT_TRUE(SaveAccountsXML());
+    QStringList said;
+    NkDlg::setTestHook([&said](const DialogQuestion &q) {
+        said << q.text;
+        return DialogAnswer{mrOk, false, QString()};
+    });
+    struct HookOff
+    {
+        ~HookOff() { NkDlg::setTestHook({}); }
+    } hookOff;
+    const QString cry = GetAccountsFile() + QStringLiteral(".cry");
+    // Without an own key the accounts file is the first write; with one, the keys' new forms are.
+    const struct
+    {
+        bool withKey;
+        const char *why;
+    } rows[] = {{false, "Auf dem Datenträger ist nicht genug Platz frei."},
+                {true, "Die privaten Schlüssel der Zertifikate konnten nicht neu geschrieben werden."}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.withKey);
+        QString mail;
+        if (row.withKey) {
+            ASSERT_FALSE((mail = keyAndMail(QStringLiteral("anna"), QStringLiteral("anna@tolvar.test"))).isEmpty());
+        }
+        ASSERT_TRUE(SetAccountsPassword(QStringLiteral("master")));
+        TfmXESettingsUser dialog;
+        int ended = 0;
+        dialog.setTerminate([&ended] { ++ended; });
+        ASSERT_TRUE(dialog.aPasswordRemove->isEnabled());
+        ASSERT_TRUE(disk.fillLeaving(0));
+        said.clear();
+        env.services().addPasswordAnswer(QStringLiteral("master"));
+        dialog.aPasswordRemove->trigger();
+        ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+        EXPECT_EQ(said[1], QStringLiteral("Das Passwort wurde nicht entfernt und bleibt bestehen.\n") + QString::fromUtf8(row.why));
+        EXPECT_EQ(ended, 0);
+        EXPECT_FALSE(ShuttingDown);
+        EXPECT_EQ(MasterPassword, QStringLiteral("master"));
+        EXPECT_TRUE(dialog.aPasswordRemove->isEnabled());
+        EXPECT_FALSE(dialog.aPassword->isEnabled());
+        disk.release();
+
+        // The files as a restart finds them: the accounts ask for the password and open with it.
+        EXPECT_TRUE(QFileInfo::exists(cry));
+        EXPECT_FALSE(QFileInfo::exists(GetAccountsFile()));
+        Konten.clear();
+        MasterPassword.clear();
+        env.services().addPasswordAnswer(QStringLiteral("master"));
+        ASSERT_TRUE(LoadKonten());
+        ASSERT_EQ(Konten.size(), 1u);
+        if (row.withKey) {
+            EXPECT_TRUE(SMIMECertDecrypt(mail).contains(QStringLiteral("Nur f")));
+        }
+
+        // With room again the same click removes it.
+        said.clear();
+        env.services().addPasswordAnswer(QStringLiteral("master"));
+        dialog.aPasswordRemove->trigger();
+        EXPECT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+        EXPECT_TRUE(MasterPassword.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(cry));
+        EXPECT_TRUE(dialog.aPassword->isEnabled());
+        if (row.withKey) {
+            EXPECT_TRUE(SMIMECertDecrypt(mail).contains(QStringLiteral("Nur f")));
+        }
     }
 }
 

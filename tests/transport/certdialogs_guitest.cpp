@@ -93,6 +93,30 @@ TEST_F(CertDialogs, ImportForAnotherAddressChangesNothing)
     EXPECT_TRUE(page.aOk->isEnabled());
 }
 
+// An account address written with capitals: the own key is the account's whichever way either side
+// writes the address; the person is told, the account is marked and the dialog closes.
+TEST_F(CertDialogs, AnAddressWithCapitalsIsTheAccountsOwn)
+{
+    Konten[0].Address = QStringLiteral("Anna@Tolvar.Test");
+    for (const char *inFile : {"Anna@Tolvar.Test", "anna@tolvar.test"}) {
+        SCOPED_TRACE(inFile);
+        ScopedHeadlessServices services;
+        Konten[0].OwnCertImported = false;
+        TfmCertImport dialog(0);
+        dialog.edFile->setText(p12For(QString::fromLatin1(inFile)));
+        dialog.edPassword->setText(QStringLiteral("geheim"));
+        dialog.aImport->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(Konten[0].OwnCertImported);
+        const QList<HeadlessServices::Call> said = services->callsOf(QStringLiteral("msg"));
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said[0].text, QStringLiteral("Zertifikat für Anna@Tolvar.Test erfolgreich importiert"));
+        TfmCertProperty page(0);
+        EXPECT_TRUE(page.reInfo->toPlainText().contains(QStringLiteral("anna@tolvar.test"), Qt::CaseInsensitive));
+        EXPECT_TRUE(page.aOk->isEnabled());
+    }
+}
+
 // The dialog of one account given the file of another address that has a key already: the person is
 // asked; "Nein" leaves that key as it was, "Ja" replaces it and says whose certificate came in.
 TEST_F(CertDialogs, AFileForAnotherAddressWithAKeyIsAskedFor)

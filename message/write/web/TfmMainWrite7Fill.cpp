@@ -303,7 +303,8 @@ void TfmMainWrite7::AttachMailsAsFiles(const QList<QByteArray> &messages)
     for (const QByteArray &raw : messages) {
         if (raw.isEmpty())
             continue;
-        const QString file = m_folder.writeFile(QStringLiteral("Attach.eml"), raw);
+        // One's own sent copy keeps its Bcc field; the attached copy goes without it.
+        const QString file = m_folder.writeFile(QStringLiteral("Attach.eml"), WithoutBccField(raw));
         if (!file.isEmpty())
             AddAttachment(file);
     }

@@ -374,7 +374,7 @@ int TfmMainWrite7::AttachDraggedMails()
         if (mail.raw.isEmpty())
             continue;
         // Written into the editor's own folder, which goes with the window; listed for the program's end too.
-        const QString file = m_folder.writeFile(DraggedMailFileName(mail.caption), mail.raw);
+        const QString file = m_folder.writeFile(DraggedMailFileName(mail.caption), WithoutBccField(mail.raw));
         if (file.isEmpty())
             continue;
         if (TempFileList)
