@@ -128,10 +128,23 @@ bool TIdIMAP5::readCapabilities()
     return true;
 }
 
+bool TIdIMAP5::keep(qint64 &kept, qint64 more)
+{
+    kept += more;
+    if (kept <= Limits.MaxKept)
+        return true;
+    return limitError(QStringLiteral("Die Antworten des IMAP-Servers %1 auf einen Befehl sind zu groß (über %2 MB).")
+                          .arg(Host)
+                          .arg(Limits.MaxKept >> 20));
+}
+
 bool TIdIMAP5::SendCmd(const QByteArray &command, QList<TImapResponse> *untagged, const QByteArray &masked)
 {
-    return SendCmdStream(command, [untagged](TImapResponse &r) {
-        if (untagged)
+    qint64 kept = 0;
+    return SendCmdStream(command, [this, untagged, &kept](TImapResponse &r) {
+        // The list's own block counts three times: while it grows, its old block and one of twice the
+        // size are held side by side.
+        if (untagged && keep(kept, imapResponseBytes(r) + 3 * qint64(sizeof(TImapResponse))))
             untagged->append(std::move(r));
     }, masked);
 }
@@ -170,8 +183,11 @@ bool TIdIMAP5::readTagged(const QByteArray &tag, const ResponseHandler &handler)
             CloseConnection();
             return false;
         }
-        if (handler)
+        if (handler) {
             handler(r);
+            if (!Connected()) // the handler ended the command (a bound of what it keeps)
+                return false;
+        }
     }
 }
 
@@ -288,21 +304,27 @@ QString TIdIMAP5::ConnectionStateText(int state)
 bool TIdIMAP5::ListMailBoxes(QList<TImapListEntry> &boxes, const QString &reference, const QString &pattern)
 {
     boxes.clear();
-    QList<TImapResponse> untagged;
-    if (!SendCmd("LIST " + mailboxArgument(reference) + ' ' + mailboxArgument(pattern), &untagged))
-        return false;
-    for (const TImapResponse &r : untagged) {
+    qint64 kept = 0;
+    const bool ok = SendCmdStream("LIST " + mailboxArgument(reference) + ' ' + mailboxArgument(pattern), [&](TImapResponse &r) {
         if (r.tokens.size() < 4 || !r.tokens[0].isAtom("LIST") || r.tokens[1].kind != TImapToken::List)
-            continue;
+            return;
         TImapListEntry e;
         for (const TImapToken &f : r.tokens[1].items)
             e.Flags << QString::fromLatin1(f.text);
         e.Delimiter = QString::fromLatin1(r.tokens[2].string());
         e.RawName = r.tokens[3].string();
         e.Name = decodeMailboxName(e.RawName);
-        boxes << e;
-    }
-    return true;
+        // Texts in UTF-16 and each in a block of its own, the entry thrice as in SendCmd.
+        qint64 bytes = 3 * qint64(sizeof(TImapListEntry)) + 64 * (4 + e.Flags.size()) + e.RawName.size()
+                     + 2 * (e.Name.size() + e.Delimiter.size());
+        for (const QString &f : std::as_const(e.Flags))
+            bytes += 2 * f.size();
+        if (keep(kept, bytes))
+            boxes << e;
+    });
+    if (!ok)
+        boxes.clear();
+    return ok;
 }
 
 bool TIdIMAP5::SelectMailBox(const QString &name)

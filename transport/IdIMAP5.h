@@ -90,11 +90,13 @@ public:
     bool MyRetrieveRawAndMessage(const QString &uid, QList<QByteArray> &list, TRawMessage *msg = nullptr);
     bool UIDRetrieveRaw(const QString &uid, QByteArray &raw);
 
-    // One command with a new tag; the untagged responses that came with it are put into untagged.
-    // False when the reply is not OK (LastResponse holds it).
+    // One command with a new tag; the untagged responses that came with it are put into untagged, up
+    // to Limits.MaxKept bytes in memory (more fails the command). False when the reply is not OK
+    // (LastResponse holds it).
     bool SendCmd(const QByteArray &command, QList<TImapResponse> *untagged = nullptr, const QByteArray &masked = QByteArray());
     TImapResponse LastResponse;
-    // The same with every untagged response handed to the handler as it arrives, none kept.
+    // The same with every untagged response handed to the handler as it arrives, none kept. A handler
+    // that drops the connection (a bound passed) ends the command with its error.
     using ResponseHandler = std::function<void(TImapResponse &)>;
     bool SendCmdStream(const QByteArray &command, const ResponseHandler &handler, const QByteArray &masked = QByteArray());
 
@@ -109,6 +111,9 @@ private:
     bool readTagged(const QByteArray &tag, const ResponseHandler &handler);
     bool fetchCommand(const QByteArray &command, const FetchHandler &handler);
     bool readCapabilities();
+    // Adds more bytes to what the running command keeps; past Limits.MaxKept the command fails and the
+    // connection is dropped.
+    bool keep(qint64 &kept, qint64 more);
     void takeCapabilities(const QByteArray &text);
     QByteArray nextTag();
     QStringList FCapabilities;

@@ -178,6 +178,37 @@ bool parseImapResponse(const QByteArray &wire, TImapResponse &out, QString *erro
     return parseImapTokens(rest, out.tokens, error);
 }
 
+namespace {
+
+// A block of n bytes from malloc: its size field and the rounding to 16 bytes, 32 at least.
+qint64 heapBlock(qint64 n)
+{
+    return n <= 0 ? 0 : qMax<qint64>(32, (n + 8 + 15) & ~qint64(15));
+}
+
+// Qt's arrays keep a header before their data (padded to the data's alignment).
+constexpr qint64 kArrayHeader = 32;
+
+qint64 bytesBytes(const QByteArray &b)
+{
+    return b.capacity() > 0 ? heapBlock(kArrayHeader + b.capacity() + 1) : 0;
+}
+
+qint64 tokensBytes(const QList<TImapToken> &tokens)
+{
+    qint64 n = tokens.capacity() > 0 ? heapBlock(kArrayHeader + tokens.capacity() * qint64(sizeof(TImapToken))) : 0;
+    for (const TImapToken &t : tokens)
+        n += bytesBytes(t.text) + tokensBytes(t.items);
+    return n;
+}
+
+} // namespace
+
+qint64 imapResponseBytes(const TImapResponse &r)
+{
+    return bytesBytes(r.tag) + bytesBytes(r.status) + bytesBytes(r.code) + bytesBytes(r.text) + tokensBytes(r.tokens);
+}
+
 qsizetype imapLiteralLength(const QByteArray &line)
 {
     if (!line.endsWith('}'))

@@ -37,6 +37,10 @@ inline constexpr qsizetype ImapMaxTokens = 2000000;
 // Literals of one response: a FETCH carries a few; a chain of tiny literals must not grow the client.
 inline constexpr int ImapMaxLiterals = 10000;
 
+// What a parsed response holds on the heap, about: its blocks as the allocator hands them out, with
+// their headers and the unused room of grown lists. Never less than it takes.
+qint64 imapResponseBytes(const TImapResponse &r);
+
 // False (with a reason) when the data is not well formed.
 bool parseImapResponse(const QByteArray &wire, TImapResponse &out, QString *error = nullptr);
 // Tokens of data; false when not well formed.

@@ -72,6 +72,29 @@ def imap_untagged(conn):
     endless(conn, b"* 1 EXISTS\r\n" * 4096)
 
 
+def imap_search_lines(conn):
+    """Answers the first command with 1,000 SEARCH lines of 2,000 numbers (14 MB), then OK: small on
+    the wire, large once each number is a token of its own."""
+    tag = imap_command(conn)
+    line = b"* SEARCH " + b" ".join(b"%d" % (1000000 + n) for n in range(2000)) + b"\r\n"
+    for _ in range(1000):
+        conn.sendall(line)
+    conn.sendall(tag + b" OK done\r\n")
+    for _ in lines(conn):
+        pass
+
+
+def imap_capability_lines(conn):
+    """Answers the first command with 300,000 CAPABILITY lines (14 MB), then OK."""
+    tag = imap_command(conn)
+    line = b"* CAPABILITY IMAP4rev1 IDLE NAMESPACE UIDPLUS\r\n"
+    for _ in range(100):
+        conn.sendall(line * 3000)
+    conn.sendall(tag + b" OK done\r\n")
+    for _ in lines(conn):
+        pass
+
+
 def imap_drip(conn):
     imap_command(conn)
     while True:
@@ -112,6 +135,8 @@ CASES = {
     "imap-literal-chain": imap_literal_chain,
     "imap-tiny-literals": imap_tiny_literals,
     "imap-untagged": imap_untagged,
+    "imap-search-lines": imap_search_lines,
+    "imap-capability-lines": imap_capability_lines,
     "imap-drip": imap_drip,
     "pop3-no-dot": pop3_no_dot,
     "pop3-long-capa": pop3_long_capa,

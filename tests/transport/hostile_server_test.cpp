@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -222,4 +225,72 @@ TEST(HostileServer, PopAnswerWithoutEndHoldsAboutItsBound)
     EXPECT_GT(grown, 250) << "the answer was not read up to its bound";
     proc.kill();
     proc.waitForFinished(5000);
+}
+
+// What one IMAP command keeps of the untagged responses is bounded in bytes, not only by their count:
+// SEARCH lines in answer to SELECT, and CAPABILITY lines of which only the last counts. Each command
+// runs in a child process, which the kernel measures: it fails at the bound with an error naming the
+// server, rather than ending "OK", and grows by about the bound, not by what the server sent.
+TEST(HostileServer, WhatACommandKeepsIsBoundedInBytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own allocator and shadow memory make the peak meaningless";
+#endif
+    constexpr qint64 kBoundMb = 64; // the server sends what would take some 200 MB and more
+    const struct
+    {
+        const char *name;
+        bool select; // else CAPABILITY
+    } cases[] = {{"imap-search-lines", true}, {"imap-capability-lines", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess proc;
+        const quint16 port = startHostile(proc, QString::fromLatin1(c.name));
+        ASSERT_NE(port, 0) << proc.readAllStandardError().constData();
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            TIdIMAP5 imap;
+            imap.Host = QStringLiteral("127.0.0.1");
+            imap.Port = port;
+            imap.ReadTimeout = 20000;
+            imap.Limits.CommandTimeout = 60000;
+            imap.Limits.MaxKept = kBoundMb << 20;
+            QByteArray said = "no connection";
+            if (imap.Connect(false) && resetResidentPeak()) {
+                const qint64 before = residentNowMb();
+                const bool ok = c.select ? imap.SelectMailBox(QStringLiteral("INBOX")) : imap.Capability();
+                said = QByteArray::number(ok) + ' ' + QByteArray::number(imap.Connected()) + ' '
+                     + QByteArray::number(residentPeakMb() - before) + ' ' + imap.ErrorText().toUtf8();
+            }
+            const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(report[1]);
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;)
+            if (n > 0)
+                said.append(buffer, n);
+            else if (errno != EINTR)
+                break;
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const QList<QByteArray> fields = said.split(' ');
+        ASSERT_GE(fields.size(), 4) << said.constData();
+        EXPECT_EQ(fields[0].toStdString(), "0") << "the command ended OK";
+        EXPECT_EQ(fields[1].toStdString(), "0") << "the connection stayed open";
+        const qint64 grown = fields[2].toLongLong();
+        EXPECT_LE(grown, kBoundMb * 11 / 10) << "peak grew by " << grown << " MB";
+        EXPECT_GE(grown, kBoundMb / 2) << "the answers were not kept up to the bound";
+        const QString error = QString::fromUtf8(said.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3));
+        EXPECT_EQ(error.toStdString(), "Die Antworten des IMAP-Servers 127.0.0.1 auf einen Befehl sind zu groß (über 64 MB).");
+        proc.kill();
+        finishProcess(proc, {}, 5000);
+    }
 }
