@@ -29,7 +29,6 @@ TfmXEDialogImportMessagesMBOX::TfmXEDialogImportMessagesMBOX(QWidget *owner)
     auto *row = new QHBoxLayout;
     eFolderName = new QLineEdit(this);
     eFolderName->setObjectName(QStringLiteral("eFolderName"));
-    eFolderName->setReadOnly(true);
     spDir = new QPushButton(QStringLiteral("..."), this);
     spDir->setObjectName(QStringLiteral("spDir"));
     row->addWidget(eFolderName, 1);
@@ -50,6 +49,8 @@ TfmXEDialogImportMessagesMBOX::TfmXEDialogImportMessagesMBOX(QWidget *owner)
     finish->addWidget(LMailCount);
     finish->addStretch();
 
+    // A folder typed into the field is read as one picked with "...".
+    connect(eFolderName, &QLineEdit::editingFinished, this, &TfmXEDialogImportMessagesMBOX::readTypedFolder);
     connect(spDir, &QPushButton::clicked, this, [this] {
         QString path = eFolderName->text();
         if (SelectFolderDialog(path, false))
@@ -84,8 +85,21 @@ void TfmXEDialogImportMessagesMBOX::ReadFolder(const QString &folder)
     pageShown(currentPage());
 }
 
+void TfmXEDialogImportMessagesMBOX::readTypedFolder()
+{
+    QString typed = eFolderName->text().trimmed();
+    if (typed.isEmpty())
+        return;
+    if (!typed.endsWith(u'/'))
+        typed += u'/';
+    if (typed != m_folder)
+        ReadFolder(typed);
+}
+
 void TfmXEDialogImportMessagesMBOX::pageShown(int index)
 {
+    if (index > 0)
+        readTypedFolder(); // "Weiter" may come before the field has lost the focus
     btnFinish->setEnabled(index == pageCount() - 1 && lbFiles->count() > 0);
 }
 

@@ -29,6 +29,8 @@ protected:
     void pageShown(int index) override;
 
 private:
+    void readTypedFolder();
+
     QString m_source;
     QString m_folder;
     MailImport::SpoolWriter m_writer;

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,35 @@ TEST_F(ImportForms, MboxWizardListsTheMailboxesAndSplitsTheTickedOnes)
     EXPECT_EQ(wizard.LMailCount->text(), "Mail: 2");
     ASSERT_EQ(spoolFiles(), QStringList({"Import0.txt", "Import1.txt"}));
     EXPECT_TRUE(spoolOf(GetTempDir() + "Import1.txt").startsWith("MBOX b\r\nDummyname\r\nSubject: b2\r\n"));
+}
+
+// A folder typed into the field, then "Weiter" (with the focus still in the field, or after it left):
+// the next page lists that folder's mailboxes and "Fertigstellen" comes on at the end.
+TEST_F(ImportForms, MboxWizardReadsATypedFolder)
+{
+    QTemporaryDir folder;
+    put(folder.filePath("Posteingang.mbox"), "From a Mon Dec 14 08:00:00 2026\nSubject: eins\n\nx\n");
+    for (const bool leaveField : {false, true}) {
+        SCOPED_TRACE(leaveField ? "field left with Tab" : "focus still in the field");
+        TfmXEDialogImportMessagesMBOX wizard;
+        wizard.ReadFolderMBoxProgram("MBOX");
+        wizard.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+        wizard.activateWindow();
+        wizard.eFolderName->setFocus();
+        wizard.eFolderName->selectAll();
+        QTest::keyClicks(wizard.eFolderName, folder.path());
+        if (leaveField)
+            QTest::keyClick(wizard.eFolderName, Qt::Key_Tab);
+        wizard.btnNext->click();
+        ASSERT_EQ(wizard.currentPage(), 1);
+        ASSERT_EQ(wizard.lbFiles->count(), 1);
+        EXPECT_EQ(wizard.lbFiles->item(0)->text(), "Posteingang.mbox");
+        wizard.btnNext->click();
+        EXPECT_TRUE(wizard.btnFinish->isEnabled());
+        wizard.btnFinish->click();
+        EXPECT_EQ(wizard.LMailCount->text(), "Mail: 1");
+    }
 }
 
 } // namespace
