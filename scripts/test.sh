@@ -28,20 +28,26 @@ unity=(-DTOLVAR_UNITY=ON -DTOLVAR_PCH=ON)
 # The benchmarks are not tests: they are built by hand (see the README).
 bash scripts/build.sh build "${flags[@]}" "${link[@]}" "${unity[@]}" -DTOLVAR_BUILD_BENCH=OFF
 status=0
-# The server tests' servers listen on the standard mail ports of loopback addresses. Root runs them as
-# they are; an ordinary user runs the tests in a private network of their own (tests/servers/private-net.sh),
-# or, where the system refuses it, without the server tests.
+# The server tests' servers listen on the standard mail ports of loopback addresses, and the full-disk tests
+# mount a small tmpfs. Root does both as it is; an ordinary user runs the tests in a private network and
+# mount table of their own (tests/servers/private-net.sh), or, where the system refuses it, without the
+# server tests (and the full-disk tests skip, saying why).
 ctest=(ctest --output-on-failure --parallel "$jobs" --timeout "$timeout")
+private=()
+left_out=
 if [ "$(id -u)" -ne 0 ]; then
   if why=$(bash tests/servers/private-net.sh true 2>&1); then
-    ctest=(bash ../tests/servers/private-net.sh "${ctest[@]}")
+    private=(bash "$PWD/tests/servers/private-net.sh")
   else
     skipped=$(cd build && ctest -N -L servers | sed -n 's/^Total Tests: //p') || true
     echo "test: the ${skipped:+$skipped }server tests are skipped: ${why}" >&2
+    left_out="${skipped:+$skipped }server tests left out: ${why}"
     ctest+=(-LE servers)
   fi
 fi
-(cd build && "${ctest[@]}") || status=1
+# Each pass's verdict per test, for the summary at the end.
+rm -f build/ctest-junit.xml build-asan/ctest-junit.xml
+(cd build && "${private[@]}" "${ctest[@]}" --output-junit "$PWD/ctest-junit.xml") || status=1
 
 # The sanitizer build without optimisation: an instrumented unit compiled at -O0 took a third less CPU time
 # than at -O1 (the instrumentation is most of the optimiser's work), the unit tests ran no slower (their
@@ -50,5 +56,10 @@ cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" >/dev/null
 cmake --build build-asan --parallel "$jobs" --target unit_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure --parallel "$jobs" -L '^unit$' --timeout "$timeout") || status=1
+   "${private[@]}" ctest --output-on-failure --parallel "$jobs" -L '^unit$' --timeout "$timeout" \
+   --output-junit "$PWD/ctest-junit.xml") || status=1
+# The last line: how many tests passed, failed and skipped, and why they skipped. Each test's own limit is
+# half of ctest's (tests/CMakeLists.txt); a test past half of its own is named as well.
+python3 scripts/test_summary.py --limit "$((timeout / 2))" ${left_out:+--left-out "$left_out"} \
+  tests=build/ctest-junit.xml sanitizers=build-asan/ctest-junit.xml || status=1
 exit $status

@@ -172,7 +172,8 @@ TEST_F(ComposeStore, ASecondDraftThatDoesNotFitKeepsTheFirst)
     SmallDisk disk(root, 512 * 1024);
     if (!disk.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString()
-                     << "; needs root): the full disk is not tested";
+                     << "; needs root or the private mount namespace of tests/servers/private-net.sh): "
+                        "the full disk is not tested";
     TEditorStore store(0, 0);
     ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Erste Fassung")), TStoreTarget::Drafts).ok);
     const QString draftsFile = GetFolderFilePath(NodeDrafts);
@@ -221,7 +222,8 @@ TEST_F(ComposeStore, ASentCopyThatDoesNotFitKeepsTheDraft)
     SmallDisk disk(root, 512 * 1024);
     if (!disk.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString()
-                     << "; needs root): the full disk is not tested";
+                     << "; needs root or the private mount namespace of tests/servers/private-net.sh): "
+                        "the full disk is not tested";
     TEditorStore store(0, 0);
     ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Gesendeter Text")), TStoreTarget::Drafts).ok);
     ASSERT_EQ(liveTexts(NodeDrafts).size(), 1u);

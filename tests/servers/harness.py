@@ -3,24 +3,31 @@
 
     harness.py start <info-folder>   Dovecot, the SMTP server and dnsmasq on a loopback address
                                      chosen for this run; writes servers.json into <info-folder>
-    harness.py stop <info-folder>    stops every process recorded there and removes the run folder
+    harness.py stop <info-folder>    ends those servers and removes the run folder
 
-Every server runs in a process group of its own; the groups are recorded in <info-folder>/pids so
-that stop (or the next start) can end them even after a crashed test. A watchdog ends them all
-after a generous limit in case the stop step never runs.
+The servers run in a PID namespace of their own under a small supervisor (its first process): when
+the supervisor ends, the kernel ends everything left in the namespace, so no process outside it can
+ever be signalled. The supervisor ends the servers when stop asks through a FIFO in <info-folder>,
+when the process that ran start (ctest) has ended, or after a generous limit; it holds a lock on
+<info-folder>/servers.lock while it runs, so stop knows when all is gone. No process number is kept
+anywhere.
 
 Started as root, the servers run as they would on a mail host (Dovecot's own users, the mail user
 65534). Started by an ordinary user, which needs the private network of private-net.sh for the
 standard ports, every server and mailbox runs as that user.
 """
+import errno
+import fcntl
 import grp
 import json
 import os
 import pwd
 import random
+import select
 import shutil
 import signal
 import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -49,7 +56,8 @@ ALIAS_DOMAINS = ["tls.tolvar.test", "starttls.tolvar.test"]
 # Names (given the servers' address by the tests) for which Dovecot shows its self-signed certificate.
 SELF_SIGNED_NAMES = "imap.selbst.tolvar.test pop.selbst.tolvar.test"
 REFUSED_RCPT = "abgelehnt@tolvar.test"
-WATCHDOG_SECONDS = 45 * 60
+# The last resort should neither the stop step nor the end of the starting process come.
+WATCHDOG_SECONDS = 4 * 60 * 60
 PORTS = {"imap": 143, "imaps": 993, "pop3": 110, "pop3s": 995,
          "smtp": 25, "submission": 587, "smtps": 465, "wrong_cert": 10465, "smtp_no_tls": 2525, "dns": 53,
          # IMAP and POP3 once more on ports that do not tell their kind of TLS: the first of each pair
@@ -65,41 +73,71 @@ def log(msg):
     print("harness: " + msg, flush=True)
 
 
-def kill_groups(pid_file):
-    if not os.path.exists(pid_file):
-        return
-    with open(pid_file) as f:
-        pgids = [int(x) for x in f.read().split() if x.strip().isdigit()]
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        alive = []
-        for pg in pgids:
-            try:
-                os.killpg(pg, sig)
-                alive.append(pg)
-            except ProcessLookupError:
-                pass
-            except PermissionError:
-                pass
-        if not alive:
-            break
-        deadline = time.time() + 3
-        while time.time() < deadline:
-            still = []
-            for pg in alive:
-                try:
-                    os.killpg(pg, 0)
-                    still.append(pg)
-                except OSError:
-                    pass
-            if not still:
-                break
-            time.sleep(0.05)
-        pgids = alive
-    os.remove(pid_file)
+def timeout_factor():
+    try:
+        return max(1.0, float(os.environ.get("TOLVAR_TEST_TIMEOUT_FACTOR", "1")))
+    except ValueError:
+        return 1.0
+
+
+def lock_path(info_dir):
+    return os.path.join(info_dir, "servers.lock")
+
+
+def fifo_path(info_dir):
+    return os.path.join(info_dir, "servers.stop")
+
+
+def supervisor_running(info_dir):
+    """True while a supervisor holds the lock of this info folder."""
+    try:
+        fd = os.open(lock_path(info_dir), os.O_RDONLY | os.O_CLOEXEC)
+    except FileNotFoundError:
+        return False
+    try:
+        fcntl.flock(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
+        return False
+    except BlockingIOError:
+        return True
+    finally:
+        os.close(fd)
+
+
+def ask_supervisor_to_stop(info_dir):
+    """Writes into the supervisor's FIFO; only the supervisor of this folder reads it."""
+    path = fifo_path(info_dir)
+    try:
+        if not stat.S_ISFIFO(os.lstat(path).st_mode):
+            return False
+        fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError:  # no FIFO, or nobody reads it any more
+        return False
+    try:
+        os.write(fd, b"stop\n")
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+    return True
+
+
+def end_servers(info_dir):
+    ask_supervisor_to_stop(info_dir)
+    deadline = time.time() + 30 * timeout_factor()
+    while supervisor_running(info_dir):
+        if time.time() > deadline:
+            log("the servers of %s did not end within %d s" % (info_dir, 30 * timeout_factor()))
+            return False
+        time.sleep(0.05)
+    return True
 
 
 def stop(info_dir):
-    kill_groups(os.path.join(info_dir, "pids"))
+    ended = end_servers(info_dir)
+    try:  # the process-group list of an older harness: its numbers may name other processes by now
+        os.remove(os.path.join(info_dir, "pids"))
+    except OSError:
+        pass
     info = os.path.join(info_dir, "servers.json")
     if os.path.exists(info):
         try:
@@ -110,6 +148,7 @@ def stop(info_dir):
         except (OSError, ValueError):
             pass
         os.remove(info)
+    return ended
 
 
 def ports_free(addr):
@@ -332,6 +371,128 @@ def low_ports_allowed():
         return False
 
 
+def show_logs(root, names):
+    for n in names:
+        try:
+            with open(os.path.join(root, n)) as f:
+                sys.stderr.write("--- %s\n%s\n" % (n, f.read()[-3000:]))
+        except OSError:
+            pass
+
+
+def owner_pidfd():
+    """A pidfd of the process that runs this start (ctest), or None where the system has none."""
+    parent = os.getppid()
+    try:
+        fd = os.pidfd_open(parent)
+    except (AttributeError, OSError):
+        return None
+    if os.getppid() != parent:  # the parent ended before the pidfd was taken
+        os.close(fd)
+        return None
+    return fd
+
+
+def start_supervisor(info_dir, root):
+    """The supervisor as the first process of a new PID namespace (an ordinary user makes a user
+    namespace for it as well, mapping only itself)."""
+    ns = ["/usr/bin/unshare", "--pid", "--fork", "--kill-child"]
+    if os.geteuid() != 0:
+        ns[1:1] = ["--user", "--map-current-user"]
+    owner = owner_pidfd()
+    cmd = ns + ["/usr/bin/python3", os.path.abspath(__file__), "supervise", info_dir, root,
+                str(owner if owner is not None else -1)]
+    with open(os.path.join(root, "supervisor.out"), "wb") as out:
+        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                             start_new_session=True, pass_fds=() if owner is None else (owner,))
+    if owner is not None:
+        os.close(owner)
+    return p
+
+
+def supervise(info_dir, root, owner_fd):
+    """Runs as the first process of the servers' PID namespace: starts them, reaps every process that
+    ends in the namespace, and ends them all when asked, when the owner has ended or at the limit."""
+    if os.getpid() != 1:
+        raise SystemExit("harness: the supervisor must be the first process of a PID namespace of its own")
+    lock = os.open(lock_path(info_dir), os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o600)
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        raise SystemExit("harness: the servers of %s still run" % info_dir)
+    fifo = fifo_path(info_dir)
+    try:
+        os.remove(fifo)
+    except FileNotFoundError:
+        pass
+    os.mkfifo(fifo, 0o600)
+    # Opened for reading and writing: it never reads as ended, whoever opens and closes it.
+    control = os.open(fifo, os.O_RDWR | os.O_NONBLOCK | os.O_CLOEXEC)
+    with open(os.path.join(root, "servers.cmd")) as f:
+        commands = json.load(f)
+    children = {}
+    for name, cmd in commands.items():
+        with open(os.path.join(root, name + ".out"), "wb") as out:
+            p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, close_fds=True)
+        children[p.pid] = name
+    with open(os.path.join(root, "supervisor.ready"), "w") as f:
+        f.write("ready\n")
+
+    def reap(block):
+        """Reaps what has ended (servers and whatever the namespace handed over); False once nothing is left."""
+        while True:
+            try:
+                pid, status = os.waitpid(-1, 0 if block else os.WNOHANG)
+            except ChildProcessError:
+                return False
+            if pid == 0:
+                return True
+            name = children.pop(pid, None)
+            if name:
+                with open(os.path.join(root, "ended"), "a") as f:
+                    f.write("%s (status %d)\n" % (name, status))
+            if block:
+                return True
+
+    watched = [control] + ([owner_fd] if owner_fd >= 0 else [])
+    limit = time.time() + WATCHDOG_SECONDS * timeout_factor()
+    why = "the limit"
+    while time.time() < limit:
+        ready, _, _ = select.select(watched, [], [], min(0.5, max(0.0, limit - time.time())))
+        reap(False)
+        if control in ready:
+            try:
+                request = os.read(control, 64)
+            except BlockingIOError:
+                request = b""
+            if request:
+                why = "stop"
+                break
+        if owner_fd in ready:
+            why = "the end of the process that started them"
+            break
+    log("ending the servers: " + why)
+    # Our own children (unreaped, so their numbers are still theirs) first; whatever is left in the
+    # namespace goes with its first process.
+    for pid in list(children):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    deadline = time.time() + 5
+    while time.time() < deadline and reap(False):
+        time.sleep(0.02)
+    # Only inside this namespace (we are its first process): every process left in it.
+    try:
+        os.kill(-1, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    while reap(True):
+        pass
+    os.close(control)
+    os.remove(fifo)
+
+
 def start(info_dir):
     if not low_ports_allowed():
         raise SystemExit("harness: the standard mail ports are closed to an ordinary user here: run the tests "
@@ -377,34 +538,38 @@ def start(info_dir):
         for name, ip in listed.items():
             f.write("%s %s\n" % (ip, name))
 
-    procs = []
-    pid_file = os.path.join(info_dir, "pids")
+    servers = {
+        "dovecot": ["/usr/sbin/dovecot", "-F", "-c", os.path.join(root, "dovecot", "dovecot.conf")],
+        "smtp": ["/usr/bin/python3", os.path.join(HERE, "smtpserver.py"), addr, root, json.dumps(PORTS), REFUSED_RCPT],
+        "dnsmasq": ["/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv",
+                    "--no-hosts", "--bind-interfaces", "--listen-address=" + addr,
+                    "--port=%d" % PORTS["dns"], "--user=root", "--pid-file",
+                    "--addn-hosts=" + hosts, "--local=/%s/" % DNS_ZONE, "--local=/%s/" % DNS_ZONE2,
+                    "--server=/%s/%s#9" % (DNS_SILENT_ZONE, addr)],
+    }
+    with open(os.path.join(root, "servers.cmd"), "w") as f:
+        json.dump(servers, f)
+    supervisor = start_supervisor(info_dir, root)
 
-    def spawn(cmd, logname):
-        out = open(os.path.join(root, logname), "wb")
-        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                             start_new_session=True, close_fds=True)
-        procs.append(p)
-        with open(pid_file, "a") as f:
-            f.write("%d\n" % p.pid)
-        return p
+    def failed(why):
+        stop(info_dir)
+        shutil.rmtree(root, ignore_errors=True)
+        raise SystemExit("harness: " + why)
 
-    spawn(["/usr/sbin/dovecot", "-F", "-c", os.path.join(root, "dovecot", "dovecot.conf")], "dovecot.out")
-    spawn(["/usr/bin/python3", os.path.join(HERE, "smtpserver.py"), addr, root,
-           json.dumps(PORTS), REFUSED_RCPT], "smtp.out")
-    spawn(["/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv",
-           "--no-hosts", "--bind-interfaces", "--listen-address=" + addr,
-           "--port=%d" % PORTS["dns"], "--user=root", "--pid-file",
-           "--addn-hosts=" + hosts, "--local=/%s/" % DNS_ZONE, "--local=/%s/" % DNS_ZONE2,
-           "--server=/%s/%s#9" % (DNS_SILENT_ZONE, addr)],
-          "dnsmasq.out")
-    # The watchdog: ends every recorded group should the stop step never come.
-    spawn(["/usr/bin/python3", "-c",
-           "import os,signal,sys,time\n"
-           "time.sleep(%d)\n"
-           "for x in open(sys.argv[1]).read().split():\n"
-           "    try: os.killpg(int(x), signal.SIGKILL)\n"
-           "    except OSError: pass\n" % WATCHDOG_SECONDS, pid_file], "watchdog.out")
+    ended_file = os.path.join(root, "ended")
+    ready_file = os.path.join(root, "supervisor.ready")
+
+    def check_alive():
+        if supervisor.poll() is not None:
+            show_logs(root, ("supervisor.out",))
+            failed("the servers' supervisor ended at start (status %s)" % supervisor.returncode)
+        try:
+            with open(ended_file) as f:
+                ended = f.read().strip()
+        except FileNotFoundError:
+            ended = ""
+        if ended:
+            failed("a server ended at start (%s); see its log in %s" % (ended, root))
 
     checks = {name: (lambda p=port: tcp_ready(addr, p)) for name, port in PORTS.items()}
     checks["dns"] = lambda: dns_query(addr, PORTS["dns"], "2.0.0.127." + DNS_ZONE) == 0
@@ -415,26 +580,20 @@ def start(info_dir):
     checks["imap_alt_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["imap_alt"])
     checks["pop3_alt_no_tls"] = lambda: tcp_ready(plain_addr, PORTS["pop3_alt"])
     pending = set(checks)
-    deadline = time.time() + 20
+    deadline = time.time() + 20 * timeout_factor()
+    while not os.path.exists(ready_file) and time.time() < deadline:
+        check_alive()
+        time.sleep(0.02)
     while pending and time.time() < deadline:
-        for p in procs[:3]:
-            if p.poll() is not None:
-                stop(info_dir)
-                raise SystemExit("harness: a server ended at start (%s); see its log" % p.args[0])
+        check_alive()
         for name in sorted(pending):
             if checks[name]():
                 pending.discard(name)
         if pending:
             time.sleep(0.05)
-    if pending:
-        for n in ("dovecot/dovecot.log", "dovecot.out", "smtp.out", "dnsmasq.out"):
-            try:
-                with open(os.path.join(root, n)) as f:
-                    sys.stderr.write("--- %s\n%s\n" % (n, f.read()[-3000:]))
-            except OSError:
-                pass
-        stop(info_dir)
-        raise SystemExit("harness: not ready: " + ", ".join(sorted(pending)))
+    if not os.path.exists(ready_file) or pending:
+        show_logs(root, ("supervisor.out", "dovecot/dovecot.log", "dovecot.out", "smtp.out", "dnsmasq.out"))
+        failed("not ready: " + (", ".join(sorted(pending)) if os.path.exists(ready_file) else "the supervisor"))
 
     info = {
         "root": root, "address": addr, "address_no_tls": plain_addr, "address_no_move": no_move_addr,
@@ -457,6 +616,9 @@ def start(info_dir):
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "supervise":
+        supervise(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+        return
     if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
         raise SystemExit(__doc__)
     if sys.argv[1] == "start":

@@ -283,18 +283,28 @@ TEST(ActionKillChild, Step)
     }
 }
 
-TEST(ActionKillRun, KilledStepsLoseNoMessage)
+// Runs the child on the steps and counts what a recovering start finds after each.
+class ActionKillRun : public ::testing::Test
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = dir.path() + QStringLiteral("/Mails/");
-    const QString startedFile = dir.path() + QStringLiteral("/started");
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path() + QStringLiteral("/Mails/");
+        startedFile = dir.path() + QStringLiteral("/started");
+        ASSERT_FALSE(runChild(QStringLiteral("prepare"), -1));
+        const KillCensus c = killCensus(root);
+        ASSERT_EQ(c.live.size(), size_t(kKillPlain + kKillEncrypted)) << "the Python reader sees every message";
+        ASSERT_EQ(c.liveEncrypted.size(), size_t(kKillEncrypted));
+    }
+
     // Starts the child on a step; true when it was killed before it ended. The kill delay counts from the
     // child's start, or with fromStep from the moment its step began, so that a slower or faster machine
     // than the one of the whole round still lands kills inside the steps. stepMs gets the step's own time.
     // With killAt the child's move job ends the process itself at that step.
-    auto runChild = [&](const QString &step, int killAfterMs, bool fromStep = false, int *stepMs = nullptr,
-                        const QString &killAt = QString()) {
+    bool runChild(const QString &step, int killAfterMs, bool fromStep = false, int *stepMs = nullptr,
+                  const QString &killAt = QString())
+    {
         QFile::remove(startedFile);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -305,7 +315,7 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ActionKillChild.Step")});
-        EXPECT_TRUE(child.waitForStarted());
+        EXPECT_TRUE(child.waitForStarted(scaledMs(30000)));
         QElapsedTimer inStep;
         if (fromStep || stepMs) {
             while (!QFile::exists(startedFile) && !child.waitForFinished(5)) {
@@ -326,10 +336,11 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
             << step.toStdString() << " failed:\n" << out.toStdString();
         return false;
-    };
+    }
+
     // A recovering start, then the count; what the lists show must be what the files hold.
-    int maxExtra = 0, tailsSeen = 0;
-    auto check = [&](const QString &after) {
+    void check(const QString &after)
+    {
         runChild(QStringLiteral("recover"), -1);
         const KillCensus c = killCensus(root);
         const std::string where = after.toStdString();
@@ -381,14 +392,24 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
             const int stored = c.folderLive.count(base) ? c.folderLive.at(base) : 0;
             EXPECT_EQ(shown, stored) << where << ": the list of " << base.toStdString() << " shows another count";
         }
-    };
-
-    ASSERT_FALSE(runChild(QStringLiteral("prepare"), -1));
-    {
-        const KillCensus c = killCensus(root);
-        ASSERT_EQ(c.live.size(), size_t(kKillPlain + kKillEncrypted)) << "the Python reader sees every message";
-        ASSERT_EQ(c.liveEncrypted.size(), size_t(kKillEncrypted));
     }
+
+    QTemporaryDir dir;
+    QString root, startedFile;
+    int maxExtra = 0, tailsSeen = 0;
+};
+
+// Every step whole, then killed at spread times. The kills need a step's time, so the whole round comes
+// first. The kills come in two halves, each a test of its own (a test of twenty kills ran past ctest's
+// limit on a busy machine): the runs from the parameter on, with their steps and kinds of kill as one
+// series of twenty would give them.
+class ActionKillTimed : public ActionKillRun, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ActionKillTimed, TimedKillsLoseNoMessage)
+{
+    const int firstRun = GetParam();
     const QStringList steps = {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("compact"),
                                QStringLiteral("delete"),  QStringLiteral("compact"), QStringLiteral("move-back")};
     // One whole round without kills gives each step's time, and a start's.
@@ -409,9 +430,9 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
     }
     // Every fourth kill spreads from late in the start to just past the step's end; the others count from
     // the step's own beginning to just past its end.
-    QRandomGenerator random(5151);
+    QRandomGenerator random(quint32(5151 + firstRun));
     int kills = 0, inStep = 0;
-    for (int run = 0; inStep < 20 && run < 90; ++run) {
+    for (int run = firstRun; inStep < 10 && run < firstRun + 45; ++run) {
         const QString step = steps[run % steps.size()];
         const bool fromStep = run % 4 != 0;
         const int from = fromStep ? 0 : startMs * 3 / 4;
@@ -428,30 +449,46 @@ TEST(ActionKillRun, KilledStepsLoseNoMessage)
         if (HasFailure())
             return;
     }
-    EXPECT_GE(inStep, 10);
-    // Timed kills seldom land between a job's copies and its marks: every step of the jobs once more,
-    // each killed by the job itself between two of its steps.
-    // First every message back in the inbox, wherever the timed kills left them.
-    ASSERT_FALSE(runChild(QStringLiteral("delete"), -1));
-    ASSERT_FALSE(runChild(QStringLiteral("move-back"), -1));
-    int namedKills = 0;
-    for (const char *at : {"copy-half", "copy-synced", "journal-copied", "mark-half"}) {
-        for (const QString &step : {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("delete"),
-                                    QStringLiteral("move-back")}) {
-            const bool killed = runChild(step, -1, false, nullptr, QString::fromLatin1(at));
-            namedKills += killed;
-            check(QStringLiteral("%1 %2 at %3").arg(step, killed ? QStringLiteral("killed") : QStringLiteral("ended"),
-                                                    QString::fromLatin1(at)));
-            if (HasFailure())
-                return;
-            // A move undone by the start is run again, so that the next step has messages to move.
-            if (killed && QByteArray(at).startsWith("copy")) {
-                ASSERT_FALSE(runChild(step, -1));
-            }
-        }
-    }
-    EXPECT_EQ(namedKills, 16);
-    std::cout << "[ActionKill] " << kills << " timed kills, " << inStep << " of them in a step, " << namedKills
-              << " kills by the jobs themselves; at most " << maxExtra
+    EXPECT_GE(inStep, 5);
+    std::cout << "[ActionKill] " << kills << " timed kills, " << inStep << " of them in a step; at most " << maxExtra
               << " duplicated messages, " << tailsSeen << " copies cut short at a folder's end\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Halves, ActionKillTimed, ::testing::Values(0, 10),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == 0 ? "FirstTen" : "SecondTen");
+                         });
+
+// Timed kills seldom land between a job's copies and its marks: every step of the jobs once more, each
+// killed by the job itself at one point between two of its steps (one test per point).
+class ActionKillAt : public ActionKillRun, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(ActionKillAt, JobKilledBetweenItsStepsLosesNoMessage)
+{
+    const char *at = GetParam();
+    int namedKills = 0;
+    for (const QString &step : {QStringLiteral("decrypt"), QStringLiteral("move-in"), QStringLiteral("delete"),
+                                QStringLiteral("move-back")}) {
+        const bool killed = runChild(step, -1, false, nullptr, QString::fromLatin1(at));
+        namedKills += killed;
+        check(QStringLiteral("%1 %2 at %3").arg(step, killed ? QStringLiteral("killed") : QStringLiteral("ended"),
+                                                QString::fromLatin1(at)));
+        if (HasFailure())
+            return;
+        // A move undone by the start is run again, so that the next step has messages to move.
+        if (killed && QByteArray(at).startsWith("copy")) {
+            ASSERT_FALSE(runChild(step, -1));
+        }
+    }
+    EXPECT_EQ(namedKills, 4);
+    std::cout << "[ActionKill] " << namedKills << " kills by the jobs themselves at " << at << "; at most " << maxExtra
+              << " duplicated messages, " << tailsSeen << " copies cut short at a folder's end\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, ActionKillAt,
+                         ::testing::Values("copy-half", "copy-synced", "journal-copied", "mark-half"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return QByteArray(info.param).replace('-', '_').toStdString();
+                         });

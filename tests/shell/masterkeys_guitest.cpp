@@ -14,6 +14,8 @@
 #include "support/SmallDisk.h"
 #include "transport/SharpLibrary.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -118,6 +120,10 @@ protected:
 bool killedBeforeFileCall(const std::function<void()> &step, int n)
 {
     const pid_t pid = ::fork();
+    if (pid < 0) { // no child: a kill of -1 would reach every process we may signal
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return false;
+    }
     if (pid == 0) {
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);

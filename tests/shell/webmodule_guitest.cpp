@@ -110,7 +110,7 @@ TEST(WebModuleStart, FirstStartShowsTheGreetingInThePreviewAfterTheListPainted)
     EXPECT_GT(engine, started);
     EXPECT_GT(engine, preview);
 
-    ::kill(pid_t(program.processId()), SIGTERM);
+    program.terminate(); // SIGTERM, and nothing once the program has ended (its number may be another's)
     EXPECT_TRUE(finishProcess(program, {}, 30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
@@ -134,7 +134,7 @@ TEST(LatePartsStart, ModuleLoadsAtFirstUseWithEveryPart)
     EXPECT_EVENTUALLY_WITH_TIMEOUT(!loggedDetail(log, "parts").isNull() || program.state() == QProcess::NotRunning, 30000);
     EXPECT_EQ(loggedDetail(log, "parts"), QStringLiteral("CdBurnBackend SystemSpeechEngine PlaySoundEffect"));
 
-    ::kill(pid_t(program.processId()), SIGTERM);
+    program.terminate(); // SIGTERM, and nothing once the program has ended (its number may be another's)
     EXPECT_TRUE(finishProcess(program, {}, 30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }

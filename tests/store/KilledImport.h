@@ -9,7 +9,11 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +42,10 @@ inline int runFiling(qint64 killAfterBytes, const QSet<QString> *importRead, con
 {
     const qint64 filedBefore = filedBytes();
     const pid_t pid = ::fork();
+    if (pid < 0) { // no child: nothing to wait for, and a kill of -1 would reach every process we may signal
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return 127 << 8; // read as an exit with 127
+    }
     if (pid == 0) {
         TFolderTree fresh;
         loadTreeAsAtStart(fresh);

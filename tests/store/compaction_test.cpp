@@ -4,6 +4,8 @@
 
 #include "StoreFixture.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <csignal>
@@ -172,6 +174,10 @@ TEST_F(Compaction, AllFilesSkipsAccountsAndEmptyFiles)
 int compactInChild(const QString &path, rlim_t fileSizeLimit, int killAfterUs)
 {
     const pid_t pid = ::fork();
+    if (pid < 0) { // no child: a kill of -1 would reach every process we may signal
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return -1;
+    }
     if (pid == 0) {
         if (fileSizeLimit) {
             ::signal(SIGXFSZ, SIG_IGN);

@@ -8,6 +8,8 @@
 
 #include "store/Compaction.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtEndian>
@@ -302,6 +304,7 @@ TEST_F(FolderDamage, KilledAppendsHideNoMail)
         ASSERT_EQ(::pipe(fds), 0);
         const int first = next;
         const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno); // never a kill of -1
         if (pid == 0) {
             ::close(fds[0]);
             for (int i = first; i < first + 12; ++i) {

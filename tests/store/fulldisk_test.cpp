@@ -47,7 +47,7 @@ protected:
 #define SKIP_WITHOUT_DISK(disk)                                                                                    \
     if (!(disk).mounted())                                                                                         \
     GTEST_SKIP() << "no tmpfs can be mounted here (" << (disk).reason().toStdString()                             \
-                 << "; needs root): the full disk is not tested"
+                 << "; needs root or the private mount namespace of tests/servers/private-net.sh): the full disk is not tested"
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "MailRootFixture.h"
+#include "support/TestTime.h"
 #include "store/OrdnerFile.h"
 
 #include "core/BlowfishCipher.h"
@@ -11,13 +12,17 @@
 #include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QtEndian>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <limits>
 #include <stdexcept>
 #include <thread>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +252,18 @@ TEST_F(FolderFiles, AppendPastTwoGigabytesIsRefused)
     QFile::remove(big.fileName());
 }
 
+// True while the thread sleeps in nanosleep, as its system call in /proc shows.
+bool busyMarkWaiterSleeps(pid_t tid)
+{
+    if (tid <= 0)
+        return false;
+    QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const long number = f.readAll().split(' ').value(0).toLong();
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
 TEST_F(FolderFiles, BusyMark)
 {
     auto holder = std::make_unique<OrdnerLock>(data.get());
@@ -261,13 +278,22 @@ TEST_F(FolderFiles, BusyMark)
 
     std::atomic<bool> got{false};
     std::atomic<int> previous{-1};
+    std::atomic<pid_t> secondTid{0};
     std::thread second([&] {
+        secondTid = pid_t(::syscall(SYS_gettid));
         OrdnerLock lock(data.get());
         previous = lock.previous();
         got = lock.taken();
     });
-    QThread::msleep(50);
+    // The holder lets go only once the second thread sleeps in the lock's wait (the only sleep on its way):
+    // released earlier, it would find the mark free.
+    const int ceiling = scaledMs(30000);
+    QDeadlineTimer deadline(ceiling);
+    while (!busyMarkWaiterSleeps(secondTid.load()) && !got.load() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(got.load()) << "the second thread waits";
+    EXPECT_TRUE(busyMarkWaiterSleeps(secondTid.load()))
+        << timeoutText(ceiling, QStringLiteral("the second thread to wait for the mark")).toStdString();
     holder.reset();
     second.join();
     EXPECT_TRUE(got.load());

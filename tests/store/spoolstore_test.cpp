@@ -12,6 +12,8 @@
 
 #include "store/Compaction.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -327,6 +329,10 @@ QByteArray bigMail(int number, qsizetype bytes, QRandomGenerator &random)
 // kill ended it.
 bool killedAfter(pid_t pid, int killAfterUs)
 {
+    if (pid < 0) { // no child: a kill of -1 would reach every process we may signal
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return false;
+    }
     if (killAfterUs >= 0) {
         ::usleep(useconds_t(killAfterUs));
         ::kill(pid, SIGKILL);

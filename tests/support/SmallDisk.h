@@ -1,7 +1,8 @@
 #pragma once
 // A small tmpfs mounted on a folder for the object's lifetime: a real file system that fills up. Needs
-// the right to mount (root); mounted() says whether it worked and reason() why not, so that a test can
-// skip with a clear word. fillLeaving() takes all but a few bytes with a filler file, release() gives
+// the right to mount: root, or an ordinary user in the private mount namespace the test command gives it
+// (tests/servers/private-net.sh); mounted() says whether it worked and reason() why not, so that a test
+// can skip with a clear word. fillLeaving() takes all but a few bytes with a filler file, release() gives
 // them back.
 #include <QByteArray>
 #include <QDir>
