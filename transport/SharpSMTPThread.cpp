@@ -59,7 +59,7 @@ QString outboxMessageName(const QByteArray &text)
     const QString subject = DecodeHeaderValue(Platform::fromAnsi(h.subject)).simplified();
     if (!subject.isEmpty())
         return QStringLiteral("\"%1\"").arg(subject);
-    return QStringLiteral("an %1").arg(DecodeHeaderValue(Platform::fromAnsi(h.to)).simplified());
+    return QStringLiteral("(ohne Betreff) an %1").arg(DecodeHeaderValue(Platform::fromAnsi(h.to)).simplified());
 }
 
 void sayNotSent(const QByteArray &text, const QString &why)
