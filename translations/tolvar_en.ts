@@ -14347,6 +14347,13 @@ It stays in the outbox and will not be sent again.</translation>
     </message>
     <message>
         <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Die Nachricht %1 wurde versendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.
+Sie bleibt unter &quot;Entwurf&quot; und wird nicht noch einmal gesendet.</source>
+        <translation>The message %1 was sent but could not be saved under &quot;Sent Mails&quot;.
+It stays under &quot;Draft&quot; and will not be sent again.</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
         <source>Im Ordner für temporäre Dateien (%1) kann keine Datei angelegt werden. %2</source>
         <translation>No file can be created in the folder for temporary files (%1). %2</translation>
     </message>

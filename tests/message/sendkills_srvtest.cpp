@@ -317,4 +317,37 @@ TEST_F(SendKill, JournalOfAMessageThatIsGoneIsRemovedAtTheStart)
     EXPECT_EQ(serverCopies(recipients)["count"].toObject()[recipients[0].toLower()].toInt(), 0);
 }
 
+// Killed before QUIT, and at the next start "gesendete Mails" cannot take the copy: the draft stays, is not
+// sent again, and the person is told where it is; the start after that files it.
+TEST_F(SendKill, SentDraftThatCannotBeFiledAtTheStartStaysAndIsFiledLater)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const QStringList recipients = {TestServers::uniqueRecipient(QStringLiteral("spaetan")),
+                                    TestServers::uniqueRecipient(QStringLiteral("spaetcc")),
+                                    TestServers::uniqueRecipient(QStringLiteral("spaetbcc"))};
+    ASSERT_TRUE(runKilledChild(QStringLiteral("editor"), QStringLiteral("send-before-quit"), recipients));
+    ASSERT_TRUE(QDir().mkpath(GetFolderFilePath(NodeSent))) << "a folder where the folder file should be";
+    forgetIndexes();
+    services->clear();
+    SettleSendJournals();
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].text, QStringLiteral("Die Nachricht \"Übergabe am Freitag\" wurde versendet, konnte aber nicht unter "
+                                           "\"gesendete Mails\" gespeichert werden.\nSie bleibt unter \"Entwurf\" und wird "
+                                           "nicht noch einmal gesendet."));
+    EXPECT_EQ(live(NodeDrafts).size(), 1u);
+    EXPECT_EQ(journals().size(), 1);
+
+    ASSERT_TRUE(QDir().rmdir(GetFolderFilePath(NodeSent)));
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_TRUE(live(NodeDrafts).empty());
+    EXPECT_EQ(live(NodeSent).size(), 1u);
+    EXPECT_TRUE(journals().isEmpty());
+    for (const QString &r : recipients)
+        EXPECT_EQ(serverCopies(recipients)["count"].toObject()[r.toLower()].toInt(), 1) << r.toStdString();
+}
+
 } // namespace
