@@ -14606,10 +14606,46 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     </message>
     <message>
         <location filename="transport/SharpSMTPThread.cpp"/>
-        <source>Die Nachricht wurde versendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.
+        <source>(ohne Betreff) an %1</source>
+        <translation>(no subject) to %1</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Die Nachricht %1 wurde nicht gesendet.
+%2
 Sie bleibt im Postausgang.</source>
-        <translation>The message was sent but could not be saved under &quot;Sent Mails&quot;.
+        <translation>The message %1 was not sent.
+%2
 It stays in the outbox.</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Die Nachricht %1 wurde versendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.
+Sie bleibt im Postausgang und wird nicht noch einmal gesendet.</source>
+        <translation>The message %1 was sent but could not be saved under &quot;Sent Mails&quot;.
+It stays in the outbox and will not be sent again.</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Die Nachricht %1 wurde versendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.
+Sie bleibt unter &quot;Entwurf&quot; und wird nicht noch einmal gesendet.</source>
+        <translation>The message %1 was sent but could not be saved under &quot;Sent Mails&quot;.
+It stays under &quot;Draft&quot; and will not be sent again.</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Im Ordner für temporäre Dateien (%1) kann keine Datei angelegt werden. %2</source>
+        <translation>No file can be created in the folder for temporary files (%1). %2</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Die Kopie für den Versand (%1) kann nicht geschrieben werden. %2</source>
+        <translation>The copy for sending (%1) cannot be written. %2</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpSMTPThread.cpp"/>
+        <source>Die Dateien für die Versandbibliothek können nicht geschrieben werden (%1).</source>
+        <translation>The files for the sending library cannot be written (%1).</translation>
     </message>
     <message>
         <location filename="transport/SpamCheck.cpp"/>

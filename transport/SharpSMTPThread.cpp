@@ -59,7 +59,7 @@ QString outboxMessageName(const QByteArray &text)
     const QString subject = DecodeHeaderValue(Platform::fromAnsi(h.subject)).simplified();
     if (!subject.isEmpty())
         return QStringLiteral("\"%1\"").arg(subject);
-    return QStringLiteral("an %1").arg(DecodeHeaderValue(Platform::fromAnsi(h.to)).simplified());
+    return QStringLiteral("(ohne Betreff) an %1").arg(DecodeHeaderValue(Platform::fromAnsi(h.to)).simplified());
 }
 
 void sayNotSent(const QByteArray &text, const QString &why)
@@ -78,8 +78,12 @@ bool fileIntoSent(const QByteArray &bytes, const QString &account)
         && Platform::syncFilePath(FolderFileOf(NodeSent->data()));
 }
 
-QString sentCopyNotFiledText(const QByteArray &text)
+QString sentCopyNotFiledText(const QByteArray &text, bool draft = false)
 {
+    if (draft)
+        return QStringLiteral("Die Nachricht %1 wurde versendet, konnte aber nicht unter \"gesendete Mails\" gespeichert "
+                              "werden.\nSie bleibt unter \"Entwurf\" und wird nicht noch einmal gesendet.")
+            .arg(outboxMessageName(text));
     return QStringLiteral("Die Nachricht %1 wurde versendet, konnte aber nicht unter \"gesendete Mails\" gespeichert "
                           "werden.\nSie bleibt im Postausgang und wird nicht noch einmal gesendet.")
         .arg(outboxMessageName(text));
@@ -301,7 +305,8 @@ bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArr
     if (!fileIntoSent(message, accountName)) {
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
                      + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
-        Services().messageBox(sentCopyNotFiledText(message), MsgKind::Warning, mbOK);
+        Services().messageBox(sentCopyNotFiledText(message, NodeDrafts && NodeDrafts->data() == folder), MsgKind::Warning,
+                              mbOK);
         return false;
     }
     if (!DeleteMailRecord(MakeMailOrigin(folder, position, 0), nullptr, 0))

@@ -7,6 +7,7 @@
 #include "transport/CompanionFixture.h"
 
 #include "message/compose/EditorStore.h"
+#include "message/write/EditorFill.h"
 #include "store/MailIndex.h"
 #include "transport/SendJournal.h"
 #include "transport/SharpSMTPThread.h"
@@ -87,6 +88,51 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
         return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
     }
 
+    static int ssl(const QString &folder, const QStringList &args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral("openssl"), args);
+        p.closeWriteChannel();
+        finishProcess(p, QStringLiteral("openssl"), 60000);
+        return p.exitCode();
+    }
+
+    // A CA of its own with a certificate for the sender (imported with its key) and each recipient
+    // (imported as public), in the mail folder's store; the CA trusted by the file pki/trusted.pem,
+    // which a child takes too.
+    void makePki(const QStringList &recipients)
+    {
+        const QString pki = dir.filePath(QStringLiteral("pki"));
+        QDir(pki).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(pki));
+        ASSERT_EQ(ssl(pki, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-subj",
+                            "/CN=Tolvar Kill CA", "-days", "2", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                            "keyUsage=critical,keyCertSign,cRLSign"}),
+                  0);
+        const QStringList names = QStringList{QStringLiteral("anna@tolvar.test")} + recipients;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString n = QStringLiteral("u%1").arg(i);
+            writeFile(pki + u'/' + n + QStringLiteral(".ext"),
+                      ("subjectAltName=email:" + names[i] + "\nkeyUsage=digitalSignature,keyEncipherment\n"
+                       "extendedKeyUsage=emailProtection\n").toUtf8());
+            ASSERT_EQ(ssl(pki, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".csr", "-subj",
+                                "/CN=" + n + "/emailAddress=" + names[i]}),
+                      0);
+            ASSERT_EQ(ssl(pki, {"x509", "-req", "-in", n + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                                "-out", n + ".pem", "-days", "2", "-extfile", n + ".ext"}),
+                      0);
+        }
+        writeFile(pki + QStringLiteral("/trusted.pem"),
+                  ServerTest::fileBytes(pki + QStringLiteral("/ca.pem")) + ServerTest::fileBytes(srv->caFile));
+        Platform::NetStream::setExtraCaFile(pki + QStringLiteral("/trusted.pem"));
+        ASSERT_EQ(ssl(pki, {"pkcs12", "-export", "-in", "u0.pem", "-inkey", "u0.key", "-out", "u0.p12", "-passout", "pass:geheim"}), 0);
+        ASSERT_EQ(SMIMEImportCertificate(pki + QStringLiteral("/u0.p12"), QStringLiteral("geheim"), QString()),
+                  QStringLiteral("anna@tolvar.test"));
+        for (int i = 1; i < names.size(); ++i)
+            ASSERT_FALSE(SMIMECertImportPublic(pki + QStringLiteral("/u%1.pem").arg(i), QString()).isEmpty()) << i;
+    }
+
     QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
 
     // Runs the child on this mail folder, killed by the sending library at the step; true when it was.
@@ -114,6 +160,8 @@ TEST_F(SendKill, Child)
     SERVERS_OR_SKIP();
     UserBaseFolder = args[0] + u'/';
     UserFolderName = QStringLiteral("Mails");
+    if (QFile::exists(args[0] + QStringLiteral("/pki/trusted.pem")))
+        Platform::NetStream::setExtraCaFile(args[0] + QStringLiteral("/pki/trusted.pem"));
     if (args[1] == QLatin1String("outbox")) {
         for (const Live &r : live(NodeOutbox))
             ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), r.text, r.position));
@@ -127,6 +175,7 @@ TEST_F(SendKill, Child)
         d.to = QStringLiteral("Bob Bäcker <%1>").arg(args[2]);
         d.cc = args[3];
         d.bcc = args[4];
+        d.encrypt = args[1] == QLatin1String("encrypted");
         ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
         waitScaled([&] { return !s.SendRunning(); }, 60000);
         editor.close();
@@ -149,6 +198,9 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
     } cases[] = {
         {"outbox", "send-before-mail", false}, {"outbox", "send-copy-taken", true}, {"outbox", "send-before-quit", true},
         {"editor", "send-before-mail", false}, {"editor", "send-copy-taken", true}, {"editor", "send-before-quit", true},
+        // Encrypted with Bcc: one copy for To and Cc, one of its own for the Bcc reader; killed once the
+        // first went, the second try sends only the Bcc copy.
+        {"encrypted", "send-copy-taken", true}, {"encrypted", "send-before-quit", true},
     };
     int round = 0;
     for (const auto &c : cases) {
@@ -162,6 +214,10 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
         for (const char *name : {"Postausgang.*", "Entwurf.*", "gesendete Mails.*"})
             for (const QString &f : QDir(root).entryList({QString::fromUtf8(name)}, QDir::Files))
                 QFile::remove(QDir(root).filePath(f));
+        if (mode == QLatin1String("encrypted")) {
+            makePki(recipients);
+            ASSERT_FALSE(HasFatalFailure());
+        }
         if (mode == QLatin1String("outbox")) {
             const QByteArray m = "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + recipients[0].toUtf8() + ">\r\nCc: "
                 + recipients[1].toUtf8() + "\r\nBcc: " + recipients[2].toUtf8()
@@ -172,8 +228,11 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
         ASSERT_TRUE(runKilledChild(mode, QString::fromLatin1(c.step), recipients)) << "the child was not killed";
 
         QJsonObject got = serverCopies(recipients);
+        // Encrypted and killed after the first copy: the Bcc reader's copy is still owed.
+        const bool partly = mode == QLatin1String("encrypted") && QByteArray(c.step) == "send-copy-taken";
         for (const QString &r : recipients)
-            EXPECT_EQ(got["count"].toObject()[r.toLower()].toInt(), c.taken ? 1 : 0) << r.toStdString();
+            EXPECT_EQ(got["count"].toObject()[r.toLower()].toInt(), c.taken && !(partly && r == recipients[2]) ? 1 : 0)
+                << r.toStdString();
         // Before the first byte went out the message was on the disk: the outbox, or the editor's draft.
         TTreeNode *kept = mode == QLatin1String("outbox") ? NodeOutbox : NodeDrafts;
         ASSERT_EQ(live(kept).size(), 1u);
@@ -185,9 +244,10 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
         forgetIndexes();
         SettleSendJournals();
         const std::vector<Live> left = live(kept);
-        EXPECT_EQ(left.size(), c.taken ? 0u : 1u);
-        EXPECT_EQ(live(NodeSent).size(), c.taken ? 1u : 0u);
-        EXPECT_EQ(journals().size(), c.taken ? 0 : 1);
+        const bool settled = c.taken && !partly;
+        EXPECT_EQ(left.size(), settled ? 0u : 1u);
+        EXPECT_EQ(live(NodeSent).size(), settled ? 1u : 0u);
+        EXPECT_EQ(journals().size(), settled ? 0 : 1);
 
         // Sent again by the person: the outbox run, or the draft opened and sent.
         for (const Live &r : left) {
@@ -199,12 +259,18 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
                 editor.open();
                 TEditorStore s(editor.handle, window);
                 editor.store = &s;
+                // Opened as the editor opens a stored draft: its addresses and its Message-ID.
+                TEditorFolder folder;
+                const TEditorFill fill = FillForEdit(r.text, folder);
+                ASSERT_TRUE(fill.ok);
+                EXPECT_TRUE(fill.body.contains(QStringLiteral("Grüße aus Köln")));
                 s.SetOrigin(MakeMailOrigin(OrdnerDataOf(NodeDrafts), r.position, 0), true);
-                s.SetMessageId(QString::fromLatin1(SendJournalMessageId(r.text)));
+                s.SetMessageId(fill.messageId);
                 TMailDocument d = doc();
-                d.to = QStringLiteral("Bob Bäcker <%1>").arg(recipients[0]);
-                d.cc = recipients[1];
-                d.bcc = recipients[2];
+                d.to = fill.to;
+                d.cc = fill.cc;
+                d.bcc = fill.bcc;
+                d.encrypt = mode == QLatin1String("encrypted");
                 ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
                 ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000,
                                        QStringLiteral("the editor's second send")));
@@ -249,6 +315,39 @@ TEST_F(SendKill, JournalOfAMessageThatIsGoneIsRemovedAtTheStart)
     SettleSendJournals();
     EXPECT_TRUE(journals().isEmpty());
     EXPECT_EQ(serverCopies(recipients)["count"].toObject()[recipients[0].toLower()].toInt(), 0);
+}
+
+// Killed before QUIT, and at the next start "gesendete Mails" cannot take the copy: the draft stays, is not
+// sent again, and the person is told where it is; the start after that files it.
+TEST_F(SendKill, SentDraftThatCannotBeFiledAtTheStartStaysAndIsFiledLater)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const QStringList recipients = {TestServers::uniqueRecipient(QStringLiteral("spaetan")),
+                                    TestServers::uniqueRecipient(QStringLiteral("spaetcc")),
+                                    TestServers::uniqueRecipient(QStringLiteral("spaetbcc"))};
+    ASSERT_TRUE(runKilledChild(QStringLiteral("editor"), QStringLiteral("send-before-quit"), recipients));
+    ASSERT_TRUE(QDir().mkpath(GetFolderFilePath(NodeSent))) << "a folder where the folder file should be";
+    forgetIndexes();
+    services->clear();
+    SettleSendJournals();
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].text, QStringLiteral("Die Nachricht \"Übergabe am Freitag\" wurde versendet, konnte aber nicht unter "
+                                           "\"gesendete Mails\" gespeichert werden.\nSie bleibt unter \"Entwurf\" und wird "
+                                           "nicht noch einmal gesendet."));
+    EXPECT_EQ(live(NodeDrafts).size(), 1u);
+    EXPECT_EQ(journals().size(), 1);
+
+    ASSERT_TRUE(QDir().rmdir(GetFolderFilePath(NodeSent)));
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_TRUE(live(NodeDrafts).empty());
+    EXPECT_EQ(live(NodeSent).size(), 1u);
+    EXPECT_TRUE(journals().isEmpty());
+    for (const QString &r : recipients)
+        EXPECT_EQ(serverCopies(recipients)["count"].toObject()[r.toLower()].toInt(), 1) << r.toStdString();
 }
 
 } // namespace
