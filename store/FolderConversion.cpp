@@ -383,29 +383,28 @@ QList<TTreeNode *> AttachLostFolders(TFolderTree *tree, TTreeNode *parent, const
     return added;
 }
 
-void CheckLostFolders(TFolderTree *tree)
+bool CheckLostFolders(TFolderTree *tree)
 {
     const QString root = GetMailRootFolder();
     if (root.isEmpty())
-        return;
+        return false;
     for (const QString &line : FolderRewrite::RecoverFolderLeftovers(root))
         WriteLog(LogGeneral, QStringLiteral("Recover"), line);
     const QStringList files = FindLostFolderFiles(root, tree);
     if (files.isEmpty())
-        return;
+        return false;
     const int answer = Services().messageBox(
         QStringLiteral("Folgende(r) Datenordner:\n%1\nsind nicht in Ihrer Ordnerliste.\nSoll(en) diese(r) "
                        "Ordner wiederhergestellt werden?")
             .arg(files.join(QLatin1Char('\n'))),
         MsgKind::Confirmation, mbYes | mbNo);
-    if (answer == mrYes) {
-        AttachLostFolders(tree, NodeAblage, files);
-        return;
-    }
+    if (answer == mrYes)
+        return !AttachLostFolders(tree, NodeAblage, files).isEmpty();
     if (Services().messageBox(QStringLiteral("Beim nächsten Start wird erneut nach dem Wiederherstellen der "
                                              "Datenordner gefragt.\nSollen die Datenordner dauerhaft gelöscht "
                                              "werden?"),
                               MsgKind::Confirmation, mbYes | mbNo)
         == mrYes)
         ShellFileOperationList(files, QString(), 3);
+    return false;
 }

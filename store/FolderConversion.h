@@ -51,5 +51,6 @@ QStringList FindLostFolderFiles(const QString &mailRoot, TFolderTree *tree);
 QString UniqueFolderCaption(TFolderTree *tree, const QString &caption);
 // New child nodes of parent for the files; returns them.
 QList<TTreeNode *> AttachLostFolders(TFolderTree *tree, TTreeNode *parent, const QStringList &files);
-// At start: asks whether the lost folders are to be attached below "Ablage" or deleted.
-void CheckLostFolders(TFolderTree *tree);
+// At start: asks whether the lost folders are to be attached below "Ablage" or deleted. True when
+// folders were attached: the caller writes the tree file.
+bool CheckLostFolders(TFolderTree *tree);

@@ -169,13 +169,13 @@ bool THandleLeaveOnServer::RemoveMessage(const QString &accountName, const TIdMe
     m_current->Pending.remove(id.toUpper());
     if (!m_current->LeaveOnServer)
         return ok;
-    for (qsizetype i = 0; i < m_current->Ids.size(); ++i) {
-        if (m_current->Ids.at(i).compare(id, Qt::CaseInsensitive) == 0) {
-            m_current->Ids.removeAt(i);
-            ok = saveCurrentLocked() && ok;
-            m_current->Changed = true;
-            break;
-        }
+    // Every line of the id goes: a list that holds it twice (written so by an older version) would
+    // otherwise keep the message from being fetched again.
+    const qsizetype before = m_current->Ids.size();
+    m_current->Ids.removeIf([&id](const QString &known) { return known.compare(id, Qt::CaseInsensitive) == 0; });
+    if (m_current->Ids.size() != before) {
+        ok = saveCurrentLocked() && ok;
+        m_current->Changed = true;
     }
     return ok;
 }

@@ -319,7 +319,9 @@ void TfmBrisel::ReadStartonIdle()
     // An import that a kill ended is filed now, once: its folders and read marks are in its files.
     if (ImportFilesLeft())
         StoreImportFiles(m_tree.get());
-    CheckLostFolders(m_tree.get());
+    // Attached folders are part of the tree now: written at once, so a kill does not lose them again.
+    if (CheckLostFolders(m_tree.get()))
+        SaveTreeToXml(m_tree.get(), m_mailRoot + QStringLiteral("Folder7.xml"));
     // A send that a kill ended: what the server took is filed as sent, the rest stays to be sent again.
     SettleSendJournals();
     CheckDiskSpace(States.MinDiskSize, m_mailRoot);

@@ -719,6 +719,9 @@ void TfmBrisel::InitListGlyphs()
 void TfmBrisel::InitPnlMail()
 {
     m_applyingLayout = true;
+    m_folderPaneShown = States.PreViewFolder;
+    if (m_currentPage == 0)
+        PnlFolder->setVisible(m_folderPaneShown);
     const bool preview = States.PreviewWindow;
     action(QStringLiteral("cNoPreview"))->setChecked(preview);
     PnlPreview->setVisible(preview);

@@ -86,6 +86,8 @@ public:
     void InitNavBar();
     void InitListGlyphs();
     void InitPnlMail();
+    // Whether the mail page shows its folder pane: "PreViewFolder" as the layout was last built.
+    bool folderPaneShown() const { return m_folderPaneShown; }
     void SetupListColumns();
     void StoreListColumns(); // WM_MAINCOMMAND 643
     void LoadListColumns();  // WM_MAINCOMMAND 661
@@ -266,6 +268,7 @@ private:
     Platform::MessageDispatcher m_dispatcher;
     std::array<TContentPage, ContentPageCount> m_pages;
     int m_currentPage = 0;
+    bool m_folderPaneShown = true;
     bool m_multiUser = false;
     bool m_searchClosing = false;
     int m_zoom = 100;

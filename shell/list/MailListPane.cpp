@@ -471,7 +471,14 @@ int TMailListPane::ReadMailsInFolder()
     }
     // The nodes that only hold restored or archived folders have no file of their own: they stay shown.
     const bool holder = node && (node == NodeBackupFolders || node == NodeArchivedFolders);
-    if (count <= 0 && (!data || !data->bImap) && !holder && !m_keepWhenEmpty) {
+    // A folder whose messages are all deleted, not yet compacted, stays too: only while it is selected
+    // can "Gelöschte Mails wiederherstellen" bring them back.
+    bool allDeleted = false;
+    if (count == 0 && data && data->MailIndex && data->MailIndex->count() > 0) {
+        allDeleted = true;
+        data->MailIndex->forEachEntry([&allDeleted](const TMIdx &e) { allDeleted = allDeleted && e.Deleted != 0; });
+    }
+    if (count <= 0 && (!data || !data->bImap) && !holder && !m_keepWhenEmpty && !allDeleted) {
         // An empty folder gives way to "Ablage", unless it is "Ablage" (which would ask for itself again).
         if (NodeAblage && NodeAblage != node && m_tree) {
             ToggleLock(false);

@@ -54,7 +54,7 @@ void InstallContactsPage(TfmBrisel *w)
                 return;
             shown->PanelLeft->setVisible(number == 1);
             if (w->PnlFolder)
-                w->PnlFolder->setVisible(number == 0);
+                w->PnlFolder->setVisible(number == 0 && w->folderPaneShown());
             if (number == 1)
                 shown->EnsureAddressesLoaded();
         });

@@ -50,7 +50,7 @@ void DockNavPanel(TfmBrisel *window, QWidget *panel, int pageNumber)
         if (n == pageNumber)
             window->PnlFolder->setVisible(false);
         else if (n == 0)
-            window->PnlFolder->setVisible(true);
+            window->PnlFolder->setVisible(window->folderPaneShown());
         // The column is at least as wide as the shown panel needs (the small calendar's seven days and
         // their names whole); the folder tree makes do with less.
         if (n == pageNumber)

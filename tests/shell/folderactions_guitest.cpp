@@ -3,6 +3,7 @@
 #include "support/TestTime.h"
 #include "ActionsFixture.h"
 
+#include "core/ListViewGroups.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/frame/ToolbarPager.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
+#include <QTreeView>
 
 using namespace actions_test;
 
@@ -284,6 +286,65 @@ TEST_F(FolderActionsWindow, RepairReindexAndUndeleteBringMessagesBack)
     action("cUndeleteNode")->trigger();
     EXPECT_EQ(liveTexts(project).size(), 2u);
     EXPECT_EQ(MailList->count(), 2);
+}
+
+// A folder whose messages are all deleted, left and selected again: the undelete dialog still lists them
+// (grouped by date or not), and the one checked lives again on disk.
+TEST_F(FolderActionsWindow, UndeleteListsAFolderWhoseMessagesAreAllDeletedAfterItWasLeft)
+{
+    for (const bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "grouped" : "flat");
+        States.Grouped = grouped;
+        // Every message the list shows ("Zwei" alone in the second round) is deleted.
+        ASSERT_TRUE(select(NodeInbox));
+        QList<qint32> live;
+        for (const qint32 p : inboxPositions)
+            if (MailList->model().rowOfPosition(p) >= 0)
+                live << p;
+        ASSERT_EQ(live.size(), grouped ? 3 : 1);
+        selectPositions(live);
+        action("cDeleteDirect")->trigger();
+        waitForCopies();
+        ASSERT_TRUE(liveTexts(NodeInbox).isEmpty());
+        ASSERT_TRUE(select(project));
+        // It stays selected (an empty folder would give way to "Ablage").
+        ASSERT_TRUE(select(NodeInbox));
+        ASSERT_EQ(FolderTree->selected(), NodeInbox);
+        ASSERT_EQ(MailList->count(), 0);
+
+        QStringList listed;
+        onNextModal([&listed](QWidget *modal) {
+            auto *view = modal->findChild<QTreeView *>(QStringLiteral("Mails"));
+            ASSERT_TRUE(view);
+            QAbstractItemModel *model = view->model();
+            QModelIndex zwei;
+            auto visit = [&](const QModelIndex &row) {
+                const QString subject = row.siblingAtColumn(3).data().toString();
+                listed << subject;
+                if (subject == QLatin1String("Zwei"))
+                    zwei = row;
+            };
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex top = model->index(r, 0);
+                if (!top.data(TGroupedListModel::GroupHeaderRole).toBool())
+                    visit(top);
+                for (int c = 0; c < model->rowCount(top); ++c)
+                    visit(model->index(c, 0, top));
+            }
+            modal->findChild<QPushButton *>(QStringLiteral("btnNone"))->click();
+            if (zwei.isValid()) {
+                view->setCurrentIndex(zwei);
+                QTest::keyClick(view, Qt::Key_Space);
+            }
+            modal->findChild<QPushButton *>(QStringLiteral("btnApply"))->click();
+        });
+        action("cUndeleteNode")->trigger();
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{"Drei", "Eins", "Zwei"}));
+        EXPECT_EQ(liveTexts(NodeInbox), QList<QByteArray>{datedMessage("Zwei", 1)});
+        EXPECT_EQ(MailList->count(), 1);
+        ASSERT_TRUE(select(project));
+    }
 }
 
 TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)

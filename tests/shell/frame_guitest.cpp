@@ -5,11 +5,13 @@
 #include "shell/frame/NavBar.h"
 #include "shell/frame/QuickBand.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/frame/ViewOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -299,6 +301,39 @@ TEST(Frame, NoPreviewFillsTheMailPageWithTheList)
     EXPECT_FALSE(w->PnlPreview->isVisible());
     EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("cNoPreview"))->isChecked());
     EXPECT_GE(w->PnlList->width(), w->SplitterHeader->width() - 1);
+}
+
+// "Ordnerfenster anzeigen" is written at once; the folder pane follows it when the layout is next built,
+// also at the next start.
+TEST(Frame, FolderPaneFollowsItsOptionWhenTheLayoutIsBuilt)
+{
+    ShellTestEnv env;
+    {
+        auto w = env.openWindow();
+        ASSERT_TRUE(w);
+        InstallViewOptions(w.get());
+        QAction *toggle = w->findChild<QAction *>(QStringLiteral("cToggleFolderWindow"));
+        EXPECT_TRUE(toggle->isChecked());
+        EXPECT_TRUE(w->Ordner->isVisible());
+        toggle->trigger();
+        EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("PreViewFolder=0"));
+        w->findChild<QAction *>(QStringLiteral("aDetailView"))->trigger();
+        EXPECT_FALSE(w->Ordner->isVisible());
+        EXPECT_TRUE(w->AdvNavBar1->isVisible());
+    }
+    env.openOptions();
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallViewOptions(w.get());
+    QAction *toggle = w->findChild<QAction *>(QStringLiteral("cToggleFolderWindow"));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(w->Ordner->isVisible());
+    if (const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !folder.isEmpty())
+        w->grab().save(QDir(folder).filePath(QStringLiteral("nofolderpane.png")));
+    toggle->trigger();
+    EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("PreViewFolder=1"));
+    w->findChild<QAction *>(QStringLiteral("cNoPreview"))->trigger();
+    EXPECT_TRUE(w->Ordner->isVisible());
 }
 
 TEST(Frame, GeometryFromFormSizeIsBounded)

@@ -357,6 +357,39 @@ TEST(LifeCycle, AnImportAKillEndedIsFiledAtTheNextStart)
     ShuttingDown = false;
 }
 
+// A folder file that no tree node names is attached below "Ablage" at the start and is in the tree file
+// at once: the folder picker offers it, and a program killed afterwards does not find it lost again.
+TEST(LifeCycle, LostFolderAttachedAtTheStartIsInTheTreeFileAtOnce)
+{
+    LifeEnv env;
+    env.folderTree(QStringLiteral("Mails"));
+    const QString tree = env.base() + QStringLiteral("/Mails/Folder7.xml");
+    ASSERT_TRUE(QFile(env.base() + QStringLiteral("/Mails/Verloren Köln.ms1")).open(QIODevice::WriteOnly));
+    QStringList asked;
+    NkDlg::setTestHook([&asked](const DialogQuestion &q) {
+        asked << q.text;
+        return DialogAnswer{mrYes, false, {}};
+    });
+    // The parent's folder file of every node whose folder file is "Verloren Köln".
+    static const char *parentsOf = R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print(",".join(p.get('sFileName') for p in root.iter('item') for c in p if c.get('sFileName') == 'Verloren Köln'))
+)";
+    ASSERT_EQ(ShellTestEnv::python(QString::fromUtf8(parentsOf), tree), QString());
+    ScopedShellServices services; // the store's questions as the program asks them
+    TfmBrisel w;
+    ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+    w.show();
+    EXPECT_EVENTUALLY(w.firstIdleDone());
+    EXPECT_EQ(asked.filter(QStringLiteral("Verloren Köln.ms1")).size(), 1) << asked.join(u'|').toStdString();
+    // Read while the program still runs: what a kill would leave.
+    EXPECT_EQ(ShellTestEnv::python(QString::fromUtf8(parentsOf), tree), QStringLiteral("Ablage"));
+    NkDlg::setTestHook({});
+    w.findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+    ShuttingDown = false;
+}
+
 // The rule engine is there from the start, on this user's rule file, and reads the rules before its
 // first use: the sender commands and the filing of sent mail need no receive run first.
 TEST(LifeCycle, TheRuleEngineLivesFromTheStart)

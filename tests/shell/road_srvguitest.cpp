@@ -34,6 +34,7 @@
 #include "transport/receive/TfmMainReceiptWindow.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QFont>
 #include <QTreeWidget>
 
@@ -140,6 +141,77 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     EXPECT_TRUE(waitScaled([] { return NodeOutbox->text() == QStringLiteral("Postausgang"); }, 5000))
         << NodeOutbox->text().toStdString();
     EXPECT_EQ(OrdnerDataOf(NodeOutbox)->iCount, 0);
+}
+
+// A message that a "kopieren" rule files into a second folder of an account that leaves its mail on the
+// server is listed once in the account's id file; deleted locally it comes back with the next run.
+TEST_F(Road, CopiedMessageDeletedLocallyComesBackWithTheNextRun)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("anna@tolvar.test"), user + "@tolvar.test",
+                                                   "=?UTF-8?Q?Neu:_Rechnung_f=C3=BCr_K=C3=B6ln?=", user.toUtf8() + "k")));
+    TKonto k = testPopKonto(srv, user, QStringLiteral("anna@tolvar.test"));
+    k.LeaveOnServer = true;
+    Konten = {k};
+    TTreeNode *kunden = AddUserFolderNodeFirst(NodeAblage, QStringLiteral("Kunden"));
+    TRules rule;
+    rule.Kind = 2;
+    rule.Text = QStringLiteral("Rechnung");
+    rule.Action = 0;
+    rule.FolderName = QStringLiteral("Kunden");
+    rule.FolderFile = OrdnerDataOf(kunden)->sFileName;
+    rule.RecordNo = 1;
+    HRules->Rules.push_back(rule);
+    States.Filter = true;
+    // A run that started (its state is not ended before the window has seen its messages) and ended.
+    auto receive = [this] {
+        action("cPopThread")->trigger();
+        if (!fmMainReceiptWindow || fmMainReceiptWindow->state().Ended()) {
+            ADD_FAILURE() << "no receive run started";
+            return false;
+        }
+        return waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000)
+            && waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000);
+    };
+    ASSERT_TRUE(receive());
+    EXPECT_EQ(liveRecords(NodeInbox), 1);
+    EXPECT_EQ(liveRecords(kunden), 1);
+    const QString ids = GetMailRootFolder() + QStringLiteral("Privat.ids");
+    const QByteArray id = "<" + user.toUtf8() + "k@tolvar.test>";
+    EXPECT_EQ(env.python(QStringLiteral("import sys; print(open(sys.argv[1], 'rb').read().split(b'\\r\\n').count(b'%1'))")
+                             .arg(QString::fromUtf8(id)),
+                         ids),
+              QStringLiteral("1"));
+
+    // "Sofort löschen" in the inbox, answered "Ja".
+    NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrYes, false, {}}; });
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->folder() == NodeInbox && MailList->count() == 1; }, 5000));
+    QModelIndex row;
+    QStringList texts;
+    forEachListRow(w->listPane(), QStringLiteral("Neu"), [&](const QModelIndex &i, const QString &text) {
+        texts << text;
+        if (text == QStringLiteral("Neu: Rechnung für Köln"))
+            row = i;
+    });
+    ASSERT_TRUE(row.isValid()) << texts.join(u'|').toStdString();
+    w->listPane()->view()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect
+                                                                        | QItemSelectionModel::Rows);
+    action("cDeleteDirect")->trigger();
+    ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
+    EXPECT_EQ(liveRecords(NodeInbox), 0);
+    EXPECT_EQ(env.python(QStringLiteral("import sys; print(open(sys.argv[1], 'rb').read().count(b'%1'))")
+                             .arg(QString::fromUtf8(id)),
+                         ids),
+              QStringLiteral("0"));
+    NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+
+    // The next run fetches it again, into both folders.
+    ASSERT_TRUE(receive());
+    EXPECT_EQ(liveRecords(NodeInbox), 1);
+    EXPECT_EQ(liveRecords(kunden), 2);
 }
 
 TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)

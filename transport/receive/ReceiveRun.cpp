@@ -165,12 +165,13 @@ private:
                 m_queue.pop_front();
             }
             // One spool file for the whole batch: a message per target folder, each under the name its
-            // own spool file would have.
+            // own spool file would have. Only the first copy carries the note: a message that rules file
+            // into several folders is one message on the server, listed once.
             QList<SpooledMessage> spooled;
             for (const BatchMessage &m : batch->messages)
-                for (const QString &base : std::as_const(m.bases))
-                    spooled.append({MakeSpoolFileName(QStringLiteral("REC"), m_account, base, m.size, m.number),
-                                    m.bytes, m.note});
+                for (qsizetype i = 0; i < m.bases.size(); ++i)
+                    spooled.append({MakeSpoolFileName(QStringLiteral("REC"), m_account, m.bases.at(i), m.size, m.number),
+                                    m.bytes, i == 0 ? m.note : SpoolIdNote{}});
             const QString path = spooled.isEmpty() ? QString() : WriteSpoolBatch(spooled, m_folder);
             int index = 0;
             for (BatchMessage &m : batch->messages) {
