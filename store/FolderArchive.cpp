@@ -310,8 +310,8 @@ TTreeNode *RestoreArchiveToNode(TTreeNode *parent, const QString &caption, const
     TOrdnerData *data = NewOrdnerData();
     data->sFileName = QFileInfo(target).completeBaseName();
     data->sOrgText = caption;
+    // Kept out of the tree file by its archive mark; searched like any other folder.
     data->ArchivedFolder = true;
-    data->NotSaved = true;
     node->setData(data);
     parent->setExpanded(true);
     if (TempFileList) {

@@ -37,7 +37,7 @@ void writeNode(pugi::xml_node parent, const TTreeNode *item, int level, int &vis
     if (!data || level > MaxFolderTreeDepth)
         return; // not visited: the tree is not written
     ++visited;
-    if (data->NotSaved) {
+    if (data->NotSaved || data->ArchivedFolder) {
         visited += countNodes(item) - 1; // left out on purpose, with its children
         return;
     }

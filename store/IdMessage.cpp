@@ -23,7 +23,7 @@ void TIdMessage::Clear()
     Body.clear();
     IsEncoded = false;
     UID.clear();
-    FlagSeen = FlagAnswered = FlagDeleted = false;
+    FlagSeen = FlagAnswered = FlagDeleted = FlagForwarded = FlagFlagged = false;
     MessageParts.clear();
 }
 

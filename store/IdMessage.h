@@ -92,6 +92,8 @@ public:
     bool FlagSeen = false;
     bool FlagAnswered = false;
     bool FlagDeleted = false;
+    bool FlagForwarded = false; // "$Forwarded"
+    bool FlagFlagged = false;
 
     std::vector<std::unique_ptr<TIdMessagePart>> MessageParts;
     void removeAttachmentParts();

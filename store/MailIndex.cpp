@@ -1234,7 +1234,8 @@ TMIdx *TMailIndex::AddMessage(qint32 position, quint8 deleted, int mark, qint32 
     e->Deleted = deleted;
     e->Size = size;
     e->Status = status | (msg.FlagSeen ? msRead : 0) | (msg.FlagAnswered ? msAnswered : 0)
-              | (msg.FlagDeleted ? msImapDeleted : 0);
+              | (msg.FlagDeleted ? msImapDeleted : 0) | (msg.FlagForwarded ? msForwarded : 0)
+              | (msg.FlagFlagged ? msImapFlagged : 0);
     e->Texts[TMIdx::Account] = ansi(account);
     if (e->Date == 0)
         e->Date = keptOrNow(e->markKey());

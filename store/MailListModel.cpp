@@ -494,17 +494,23 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
         if (m_form == ColumnForm && (e->Status & msAttachments))
             return 8;
         if (e->Position < 0)
-            return 45;
-        if (e->Status & msRead)
-            return 160;
+            return (e->Status & msImapFlagged) ? kImapFlaggedImage : 45;
+        // A message is read before it is answered or forwarded: those states go first.
         if (e->Status & msForwarded)
             return 49;
         if (e->Status & msAnswered)
             return 36;
+        if (e->Status & msRead)
+            return 160;
         return kNewMailImage;
     }
-    case FollowUpImageRole:
-        return m_followUpImages.value(e, -1);
+    case FollowUpImageRole: {
+        const int image = m_followUpImages.value(e, -1);
+        // A message flagged on the IMAP server shows the follow-up mark, as a local one does.
+        if (image < 0 && e->Position >= 0 && (e->Status & msImapFlagged))
+            return kFollowUpImage;
+        return image;
+    }
     case FirstColumnImageRole:
         if (m_form == DetailForm && (e->Status & msMarked))
             return 22;

@@ -24,6 +24,10 @@ int CountVisibleEntries(TMailIndex *index, TOrdnerData *node, bool showAll, int 
 inline constexpr int kImapDeletedImage = 161;
 // The image of a new message (neither read, answered nor forwarded).
 inline constexpr int kNewMailImage = 159;
+// The image of a message flagged on the IMAP server that has no local copy yet.
+inline constexpr int kImapFlaggedImage = 108;
+// The follow-up mark ("Erinnern"), also shown for a stored message flagged on the IMAP server.
+inline constexpr int kFollowUpImage = 2;
 
 class TMailListModel : public QAbstractTableModel
 {

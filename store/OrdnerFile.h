@@ -44,6 +44,8 @@ enum MailStatus : quint8 {
     msMarked = 0x10,
     msImapDeleted = 0x20,
 };
+// \Flagged on the IMAP server: a bit of the index's status word only (a record keeps the low byte).
+inline constexpr int msImapFlagged = 0x100;
 
 // While set, every operation on an encrypted folder asks for its password again. True at start;
 // the prompt's check box sets it.

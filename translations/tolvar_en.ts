@@ -8481,6 +8481,11 @@ Switch automatic receiving on again?</translation>
         <translation>The history could not be loaded: %1</translation>
     </message>
     <message>
+        <location filename="shell/app/UpdateCheck.cpp"/>
+        <source>Die Textanzeige ist noch nicht geladen. Bitte versuchen Sie es gleich noch einmal.</source>
+        <translation>The text viewer is not loaded yet. Please try again in a moment.</translation>
+    </message>
+    <message>
         <location filename="shell/app/WebModule.cpp"/>
         <source>Qt WebEngine seems to be initialized from a plugin</source>
         <translation type="unfinished"></translation>

@@ -233,11 +233,13 @@ TfmXESyncOnlineContacts::TfmXESyncOnlineContacts(TOnlineContactService service, 
         LoadContacts();
         if (m_service == TOnlineContactService::Google)
             UpdateGroups();
+        emit connectFinished(true);
     });
     connect(m_access, &Platform::OnlineAccess::failed, this, [this](const QString &message) {
         m_connected = false;
         report(message, true);
         updateEnabling();
+        emit connectFinished(false);
     });
     connect(bConnect, &QPushButton::clicked, this, &TfmXESyncOnlineContacts::Connect);
     connect(bDisconnect, &QPushButton::clicked, this, &TfmXESyncOnlineContacts::Disconnect);
@@ -272,11 +274,19 @@ void TfmXESyncOnlineContacts::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shownOnce && localModel)
         FillLocal(AllGroupsText());
-    // Connects itself when shown; a stored sign-in needs no browser.
+    // Connects itself when shown, unless its opener connected it first; a stored sign-in needs no browser.
     if (!m_shownOnce && serviceConfigured(m_service)) {
         m_shownOnce = true;
-        Connect();
+        if (!m_connected)
+            Connect();
     }
+}
+
+void TfmXESyncOnlineContacts::done(int result)
+{
+    if (m_connected && m_service != TOnlineContactService::Facebook)
+        Disconnect();
+    QDialog::done(result);
 }
 
 void TfmXESyncOnlineContacts::reject()

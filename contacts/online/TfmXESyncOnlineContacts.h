@@ -79,6 +79,13 @@ public:
     QLabel *imgPicture = nullptr;
     QSize pictureSize() const { return m_pictureSize; } // of the picture shown, unscaled; empty when none
 
+    // Closing a connected Google or Windows Live dialog forgets the service's stored sign-in ("Trennen").
+    void done(int result) override;
+
+signals:
+    // Each "Verbinden" ends here: connected, or the sign-in failed or was refused.
+    void connectFinished(bool connected);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void reject() override;

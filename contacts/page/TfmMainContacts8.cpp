@@ -799,10 +799,37 @@ void TfmMainContacts8::syncOnlineContacts(int which)
         Services().messageBox(Platform::onlineNotConfiguredText(), MsgKind::Warning, mbOK, 0, this);
         return;
     }
-    TfmXESyncOnlineContacts dialog(service, this);
-    dialog.exec();
-    if (dialog.Imported)
-        XML_ReadAddresses(TfmXESyncOnlineContacts::groupOf(service), true);
+    if (service == TOnlineContactService::Facebook) {
+        TfmXESyncOnlineContacts dialog(service, this);
+        dialog.exec();
+        if (dialog.Imported)
+            XML_ReadAddresses(TfmXESyncOnlineContacts::groupOf(service), true);
+        return;
+    }
+    // Google and Windows Live: "Verbinden" first (a sign-in may wait for the browser); the dialog is shown
+    // only once that has connected it.
+    if (m_onlineDialog) {
+        if (m_onlineDialog->isVisible())
+            return;
+        m_onlineDialog->deleteLater(); // a sign-in left unfinished in the browser: asked anew
+    }
+    auto *dialog = new TfmXESyncOnlineContacts(service, this);
+    m_onlineDialog = dialog;
+    connect(dialog, &TfmXESyncOnlineContacts::connectFinished, this, [this, dialog, service](bool connected) {
+        if (dialog->isVisible())
+            return; // a later "Verbinden" inside the shown dialog
+        if (!connected) {
+            dialog->deleteLater();
+            return;
+        }
+        connect(dialog, &QDialog::finished, this, [this, dialog, service] {
+            if (dialog->Imported)
+                XML_ReadAddresses(TfmXESyncOnlineContacts::groupOf(service), true);
+            dialog->deleteLater();
+        });
+        dialog->open();
+    });
+    dialog->Connect();
 }
 
 void TfmMainContacts8::importVCards()

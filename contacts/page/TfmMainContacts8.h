@@ -104,6 +104,7 @@ private:
     qint32 m_selectAfterFill = -1;
     QTimer *m_columnSave;
     QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_onlineDialog; // a Google or Windows Live dialog connecting or shown
 };
 
 extern TfmMainContacts8 *fmMainContacts8;

@@ -116,6 +116,7 @@ void TTextDownload::start(const QUrl &url, const QString &user, const QString &p
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
+    Platform::TrustExtraCa(request);
     if (!user.isEmpty() || !password.isEmpty())
         request = Platform::CredentialRequest(url, "Basic " + (user + u':' + password).toUtf8().toBase64(), m_timeoutMs);
     m_reply = m_net->get(request);

@@ -1,6 +1,8 @@
 #include "shell/app/UpdateCheck.h"
 #include "shell/actions/UpdateActions.h"
 
+#include "core/AccountTable.h"
+#include "core/FolderNodes.h"
 #include "core/MessageCipher.h"
 #include "core/Protocol.h"
 #include "core/SystemTools.h"
@@ -15,15 +17,12 @@
 #include "store/MailFolder.h"
 #include "transport/OnlineState.h"
 
-#include <QDialog>
 #include "shell/settings/ProxySettings.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 #include <QVersionNumber>
 
 #include <algorithm>
@@ -61,7 +60,37 @@ QString valueOf(const QList<QPair<QString, QString>> &section, const char *key)
     return QString();
 }
 
+HistoryViewer &historyViewer()
+{
+    static HistoryViewer viewer;
+    return viewer;
+}
+
+// News are filed for the standard account: into its INBOX when it is an IMAP account that has one,
+// else into the local inbox.
+TTreeNode *newsFolder(QString &account)
+{
+    const QString address = StandardKontoAddress(true);
+    account = address.isEmpty() ? QString() : KontoByRecipient(address);
+    const int index = account.isEmpty() ? -1 : KontoIndex(account);
+    if (index >= 0 && Konten[size_t(index)].ServerType == 1 && FolderTree) {
+        if (TTreeNode *top = FindKontoFolderNode(FolderTree, account, 0)) {
+            for (int i = 0; i < top->count(); ++i) {
+                TTreeNode *child = top->item(i);
+                if (child->data() && child->data()->Mailbox.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0)
+                    return child;
+            }
+        }
+    }
+    return NodeInbox;
+}
+
 } // namespace
+
+void SetHistoryViewer(HistoryViewer viewer)
+{
+    historyViewer() = std::move(viewer);
+}
 
 bool NewsCheckDue(const QDate &day)
 {
@@ -139,6 +168,7 @@ bool TUpdateCheck::get(const QString &path, Done done)
         return false;
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
+    Platform::TrustExtraCa(request);
     if (!m_user.isEmpty())
         request = Platform::CredentialRequest(url, "Basic " + (m_user + u':' + m_password).toUtf8().toBase64(), 30000);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tolvar Update"));
@@ -252,10 +282,12 @@ void TUpdateCheck::fileNews(const QList<TNewsEntry> &entries, int index, bool fi
             if (!latest.isValid() || entry.date > latest)
                 latest = entry.date;
             nowFiling = filing || entry.description.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0;
-            if (nowFiling && NodeInbox && !body.isEmpty()) {
+            QString account;
+            TTreeNode *folder = nowFiling && !body.isEmpty() ? newsFolder(account) : nullptr;
+            if (folder && OrdnerDataOf(folder)) {
                 // A news item is a message like any other: shown with remote content blocked.
-                AddMailToOrdner(OrdnerDataOf(NodeInbox), body, QString(), -1, nullptr, 0);
-                Platform::sendMessage(m_window->handle(), Platform::WM_MAINCOMMAND, 132, NodeInbox);
+                AddMailToOrdner(OrdnerDataOf(folder), body, account, -1, nullptr, 0);
+                Platform::sendMessage(m_window->handle(), Platform::WM_MAINCOMMAND, 132, folder);
             }
         }
         fileNews(entries, index + 1, nowFiling, latest);
@@ -264,24 +296,17 @@ void TUpdateCheck::fileNews(const QList<TNewsEntry> &entries, int index, bool fi
 
 void TUpdateCheck::ShowHistory()
 {
-    const bool started = get(QStringLiteral("/whatsnew.txt"), [this](bool ok, const QByteArray &body, const QString &error) {
-        if (!ok) {
-            notify(QStringLiteral("Die Historie konnte nicht geladen werden: %1").arg(error));
-            return;
-        }
-        auto *dialog = new QDialog(m_window);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(QStringLiteral("Historie Online"));
-        auto *layout = new QVBoxLayout(dialog);
-        auto *text = new QPlainTextEdit(dialog);
-        text->setReadOnly(true);
-        text->setPlainText(QString::fromUtf8(body));
-        layout->addWidget(text);
-        dialog->resize(640, 480);
-        dialog->show();
-    });
-    if (!started)
+    const QUrl url = UpdateEndpoint(m_server, QStringLiteral("/whatsnew.txt"));
+    if (url.isEmpty()) {
         notify(QStringLiteral("Es ist kein Update-Server (https) eingestellt."));
+        return;
+    }
+    if (!historyViewer()) {
+        notify(QStringLiteral("Die Textanzeige ist noch nicht geladen. Bitte versuchen Sie es gleich noch einmal."));
+        return;
+    }
+    ++m_requests;
+    historyViewer()(url, m_user, m_password);
 }
 
 TUpdateCheck *InstallUpdateCheck(TfmBrisel *window)

@@ -1,7 +1,9 @@
 #pragma once
 // The update and news checks of the main window. The update check only reads which version the update
 // server offers and tells the user when it is newer: the program itself is updated by the package
-// manager, nothing is downloaded or run. The news check files the server's news messages into the inbox.
+// manager, nothing is downloaded or run. The news check files the server's news messages into the inbox
+// of the standard account (the INBOX of an IMAP account), and "Historie Online" shows the program history
+// in the raw-text viewer.
 // Both speak HTTPS with verified certificates only, and do nothing while no update server is set
 // (section "Update" of the main settings file: "Server", "User", "Password").
 #include <QByteArray>
@@ -77,3 +79,8 @@ private:
 };
 
 TUpdateCheck *InstallUpdateCheck(TfmBrisel *window);
+
+// The raw-text viewer's download of the program history (address, the update server's user and
+// password); installed by the browser module, which holds the viewer.
+using HistoryViewer = std::function<void(const QUrl &address, const QString &user, const QString &password)>;
+void SetHistoryViewer(HistoryViewer viewer);

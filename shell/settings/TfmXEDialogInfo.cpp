@@ -6,6 +6,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -195,7 +196,8 @@ void TfmXEDialogInfo::openRow(int row)
 
 void TfmXEDialogInfo::BuildSupportMail()
 {
-    if (Konten.empty()) {
+    // Without an account the user is offered to set one up; with that hint switched off the mail is built.
+    if (!CheckAccountsExist()) {
         NkDlg::Msg(QStringLiteral("Fehler: Kann Konto nicht finden."), MsgDlgType::Error, mbOK);
         return;
     }

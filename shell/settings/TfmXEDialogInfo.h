@@ -20,7 +20,8 @@ public:
     void setSendButtonVisible(bool visible);
     void FillFolderList();
     void FillSystemList();
-    // "Support-Mail erzeugen": needs an account; the mail goes to the opener and the dialog closes.
+    // "Support-Mail erzeugen": needs an account (or the account hint switched off); the mail goes to the
+    // opener and the dialog closes.
     void BuildSupportMail();
 
     QTreeWidget *TV;

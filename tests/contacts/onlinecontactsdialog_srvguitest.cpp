@@ -16,6 +16,7 @@
 #include "platform/OnlineAuth.h"
 #include "servers/TestServers.h"
 #include "support/StandInService.h"
+#include "support/FakeBrowser.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -46,6 +47,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
+#include <QUrlQuery>
 
 using namespace Platform;
 
@@ -172,6 +174,9 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
                                                  "Google|Emil Eck", "Google|Emil Eck"}));
 
     standInGet(net, QUrl(base + QStringLiteral("/control?fail_page=0")))->deleteLater();
+    // Closing the dialog forgot the sign-in: the next one signs in anew.
+    EXPECT_TRUE(loadTokens(QStringLiteral("GTokens")).isEmpty());
+    ASSERT_FALSE(standInSignIn().isEmpty());
     {
         // All eight now: the five known ones are found again by their IDs, nothing twice.
         TfmXESyncOnlineContacts dialog(TOnlineContactService::Google);
@@ -222,6 +227,70 @@ TEST(OnlineContactsDialog, PageActionsAreOffWithoutServiceSettings)
     delete page;
     FreeAddressBook();
     setOnlineSettingsFile({});
+}
+
+// "Google Kontakte" of the contacts page: the dialog shows only once "Verbinden" has connected it; closing it
+// forgets the sign-in, so the next opening asks the browser for a new one, and a refused sign-in shows nothing.
+TEST(OnlineContactsDialog, PageShowsTheDialogOnlyConnectedAndClosingForgetsTheSignIn)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    CoreTestEnv env;
+    ScopedHeadlessServices services;
+    QTemporaryDir dir;
+    StandInService standIn;
+    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
+    ASSERT_FALSE(base.isEmpty());
+    ASSERT_FALSE(standInSignIn().isEmpty());
+    States.GlobalAddressBook = false;
+    TfmMainContacts8 *page = ShowContactsWindow(false, nullptr, nullptr);
+    ASSERT_TRUE(page);
+    FakeBrowser browser; // the sign-ins the page starts come here
+    const auto shownDialog = [] { return qobject_cast<TfmXESyncOnlineContacts *>(QApplication::activeModalWidget()); };
+
+    // A stored sign-in: connected without the browser, then shown.
+    page->cSyncGoogleContacts->trigger();
+    ASSERT_TRUE(waitUntil([&] { return shownDialog() && shownDialog()->connected(); })) << "the connected dialog";
+    EXPECT_TRUE(browser.urls.isEmpty());
+    EXPECT_FALSE(loadTokens(QStringLiteral("GTokens")).isEmpty());
+    shownDialog()->bClose->click();
+    ASSERT_TRUE(waitUntil([&] { return !shownDialog(); }));
+    EXPECT_TRUE(loadTokens(QStringLiteral("GTokens")).isEmpty()) << "closing keeps the stored sign-in";
+
+    // Opened again: a new sign-in in the browser, and no dialog until the service answers.
+    QNetworkAccessManager net;
+    page->cSyncGoogleContacts->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !browser.urls.isEmpty(); })) << "a new sign-in";
+    EXPECT_FALSE(shownDialog());
+    {
+        // The user refuses: the service sends the browser back without a code.
+        const QUrl authorize(browser.urls.takeFirst());
+        const QUrlQuery query(authorize);
+        QUrl back(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        back.setQuery(QStringLiteral("error=access_denied&state=") + query.queryItemValue(QStringLiteral("state")));
+        standInGet(net, back)->deleteLater();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !services->callsOf(QStringLiteral("msg")).isEmpty(); })) << "the refusal reported";
+    QApplication::processEvents();
+    EXPECT_FALSE(shownDialog()) << "a dialog without a connection";
+    EXPECT_TRUE(loadTokens(QStringLiteral("GTokens")).isEmpty());
+
+    // Once more, consented this time: signed in, the dialog shows connected with the service's contacts.
+    page->cSyncGoogleContacts->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !browser.urls.isEmpty(); })) << "a new sign-in";
+    {
+        QNetworkReply *consent = standInGet(net, QUrl(browser.urls.takeFirst()));
+        const QUrl back(QString::fromUtf8(consent->rawHeader("Location")));
+        consent->deleteLater();
+        standInGet(net, back)->deleteLater();
+    }
+    ASSERT_TRUE(waitUntil([&] { return shownDialog() && shownDialog()->connected() && shownDialog()->lvContacts->count() == 8; }))
+        << "the dialog with eight contacts";
+    EXPECT_FALSE(loadTokens(QStringLiteral("GTokens")).isEmpty());
+    shownDialog()->close(); // the window closed by its title bar
+    ASSERT_TRUE(waitUntil([&] { return !shownDialog(); }));
+    EXPECT_TRUE(loadTokens(QStringLiteral("GTokens")).isEmpty());
+    delete page;
+    FreeAddressBook();
 }
 
 // Google's form: the service's groups, the clicked contact's groups and picture; "Bild..." sends a picture

@@ -24,6 +24,9 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   GET  /control?fail_upload=N  from now on uploads of the file N answer 500 (empty: none)
   GET  /control?shape=S  from now on codes and tokens are PREFIX + 12 hex digits + S + 12 hex digits
        (empty: the plain random tokens)
+  PUT  /site/NAME  the body becomes the file NAME of a plain web site (an update server's files)
+  GET  /site/NAME  that file (404 when none); the Authorization header of every such request is kept
+  GET  /site_log  JSON [path, Authorization] of each GET of the site, oldest first
   GET  /control?redirect=URL&status=N  from now on every other request (but /authorize) answers N (default
        307) with Location URL (empty: none)
 """
@@ -47,6 +50,8 @@ fail_page = [0]
 fail_upload = [""]
 redirect = ["", 307]
 shape = [None]
+site = {}      # name -> bytes
+site_log = []  # [path, Authorization] of each GET of the site
 
 
 def new_token(prefix, plain):
@@ -148,6 +153,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.redirected():
             return
         parts = urllib.parse.urlsplit(self.path).path.split("/")
+        if len(parts) == 3 and parts[1] == "site" and parts[2]:
+            with lock:
+                site[parts[2]] = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            return self.reply(201, {})
         if not self.known_token():
             return self.reply(401, {"error": "invalid_token"})
         ev = self.event_body()
@@ -177,6 +186,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if "shape" in blanks:
                 shape[0] = blanks["shape"] or None
             return self.reply(200, {})
+        if url.path == "/site_log":
+            with lock:
+                return self.reply(200, site_log)
+        if url.path.startswith("/site/"):
+            with lock:
+                site_log.append([url.path, self.headers.get("Authorization", "")])
+                data = site.get(url.path[len("/site/"):])
+            if data is None:
+                return self.reply(404, {"error": "not_found"})
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain; charset=utf-8")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            return self.wfile.write(data)
         if url.path == "/files":
             if not self.known_token():
                 return self.reply(401, {"error": "invalid_token"})

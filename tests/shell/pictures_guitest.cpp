@@ -13,7 +13,9 @@
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "shell/tree/FolderTreePane.h"
+#include "store/IdMessage.h"
 #include "store/MailFolder.h"
+#include "store/MailIndex.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 
@@ -164,6 +166,46 @@ TEST_P(ListPictures, ErinnernShowsTheReminderAndTakingItAwayBringsBackTheAttachm
     w->flagActions()->SetFlag(MailList, FlagFollowUp, false);
     EXPECT_FALSE(shown(1, 2)) << "the reminder taken away";
     EXPECT_EQ(shown(1, 8), detail) << "the attachment's picture again";
+}
+
+// An IMAP message whose body is not stored yet: flagged on the server it shows its own picture.
+TEST_P(ListPictures, WithoutALocalCopyAFlaggedMessageShowsItsPicture)
+{
+    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), plainMessage("Gespeichert", 1), QStringLiteral("K"), 0, nullptr, 1), 0);
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(NodeInbox));
+    ASSERT_TRUE(index);
+    const struct
+    {
+        const char *subject;
+        bool flagged;
+        int picture;
+    } cases[] = {{"Markiert", true, 108}, {"Einfach", false, 45}};
+    int uid = 10;
+    for (const auto &c : cases) {
+        TIdMessage msg;
+        msg.UID = QString::number(++uid);
+        msg.setHeader(QStringLiteral("Subject"), QString::fromLatin1(c.subject));
+        msg.setHeader(QStringLiteral("From"), QStringLiteral("=?ISO-8859-1?Q?J=FCrgen_K=F6hler?= <jk@example.org>"));
+        msg.setHeader(QStringLiteral("Date"), QDateTime::currentDateTime().toString(Qt::RFC2822Date));
+        msg.FlagSeen = true;
+        msg.FlagFlagged = c.flagged;
+        ASSERT_EQ(index->AddIfMissing(QStringLiteral("K"), msg, 100), nullptr) << "added";
+    }
+    index->Flush();
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_EQ(MailList->count(), 3);
+    QTreeView *view = w->listPane()->view();
+    view->selectionModel()->clear();
+    for (const auto &c : cases) {
+        const int row = rowOf(QString::fromLatin1(c.subject));
+        ASSERT_GE(row, 0) << c.subject;
+        view->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)));
+        QTest::qWait(20);
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(drawnIn(shot, pictureArea(row, 0), shipped(c.picture))) << c.subject << ": picture " << c.picture;
+        EXPECT_FALSE(drawnIn(shot, pictureArea(row, 0), shipped(c.flagged ? 45 : 108))) << c.subject;
+        EXPECT_FALSE(drawnIn(shot, pictureArea(row, 0), shipped(160))) << c.subject;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, ListPictures, ::testing::Bool(),

@@ -21,6 +21,8 @@
 #include "shell/settings/OptionsBinding.h"
 #include "shell/settings/ProxySettings.h"
 #include "shell/settings/TfmXEDialogInfo.h"
+#include "shell/settings/SupportInfo.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "shell/settings/TfmXEProxyDlg.h"
 #include "shell/settings/TfmXEMainSettings.h"
 #include "shell/settings/TfmXESettingsOptions.h"
@@ -486,9 +488,52 @@ TEST(SettingsInfo, ShowingTheDialogChangesNothing)
     Konten.clear();
     Answers answers;
     dialog.BtnSend->click();
-    ASSERT_EQ(answers.asked.size(), 1);
-    EXPECT_EQ(answers.asked.first(), QStringLiteral("Fehler: Kann Konto nicht finden."));
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_EQ(answers.asked.last(), QStringLiteral("Fehler: Kann Konto nicht finden."));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Without an account the support mail first offers the account wizard, then refuses; once the user has
+// switched that hint off, the mail is built all the same.
+TEST(SettingsInfo, SupportMailWithoutAnAccountOffersOneUnlessTheHintIsOff)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Konten.clear();
+    ResetAccountsHint();
+    QList<TSupportMail> opened;
+    SetSupportMailOpener([&](const TSupportMail &mail) { opened << mail; });
+    QStringList asked;
+    bool switchOff = false;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        asked << q.text;
+        return DialogAnswer{mrNo, switchOff, QString()};
+    });
+    TfmXEDialogInfo dialog;
+    dialog.setSendButtonVisible(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const bool off : {false, true}) {
+        asked.clear();
+        switchOff = off;
+        dialog.BtnSend->click();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("Sie haben noch kein Internetkonto"))) << asked[0].toStdString();
+        EXPECT_EQ(asked[1], QStringLiteral("Fehler: Kann Konto nicht finden."));
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    // Switched off in this run: no question, the mail goes to the editor and the dialog closes.
+    asked.clear();
+    dialog.BtnSend->click();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].subject.contains(QStringLiteral("System-Info"))) << opened[0].subject.toStdString();
+    EXPECT_TRUE(opened[0].lines.contains(QStringLiteral("----> System/Exe-Info:")));
+    EXPECT_FALSE(dialog.isVisible());
+    NkDlg::setTestHook({});
+    SetSupportMailOpener({});
+    ResetAccountsHint();
 }
 
 // "Info über..." of an editor (139) and of the settings hub (650 with 652) both offer the support mail.

@@ -13,6 +13,8 @@
 #include "store/TfmXEDialogArchiveFolderRestore.h"
 #include "store/TfmXEDialogCDBurn.h"
 #include "store/TfmXEDialogExportMail.h"
+#include "store/TfmXEDialogSearchAdvanced.h"
+#include "store/FolderTreeFile.h"
 #include "store/TfmXEDialogStorage.h"
 #include "store/TfmXEDialogStorageDlgImport.h"
 
@@ -130,6 +132,45 @@ TEST_F(ArchiveFormsTest, RestoreWizardShowsTheArchiveAsAFolder)
     ASSERT_EQ(restored.size(), 2);
     EXPECT_EQ(restored[0].text, mails[0].text);
     States.ArchiveDir.clear();
+}
+
+// "Erweiterte Suche" over the whole tree looks into a restored archive folder as into any other.
+TEST_F(ArchiveFormsTest, ARestoredFolderIsSearchedLikeAnyOther)
+{
+    {
+        TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+        wizard.SetArchiveDir(archiveDir);
+        wizard.aStartExecute();
+    }
+    TTreeNode *archived = addFolder(nullptr, QStringLiteral("Archiverte Ordner"), QString());
+    archived->data()->ArchivedFolder = true;
+    NodeArchivedFolders = archived;
+    States.ArchiveDir = archiveDir;
+    {
+        TfmXEDialogArchiveFolderRestore wizard;
+        wizard.btnNext->click();
+        wizard.btnFinish->click();
+    }
+    States.ArchiveDir.clear();
+    ASSERT_EQ(archived->count(), 1);
+    const QString restoredFile = archived->item(0)->data()->sFileName;
+
+    TfmXEDialogSearchAdvanced search;
+    search.show();
+    search.cbSubject->setEditText(QStringLiteral("eins"));
+    search.btnStart->click();
+    TTreeNode *result = search.search().ResultNode;
+    ASSERT_TRUE(result) << "nothing found";
+    QStringList sources;
+    MailIndexOf(result->data())->forEachEntry([&](const TMIdx &e) { sources << e.text(TMIdx::Spare); });
+    sources.sort();
+    EXPECT_EQ(sources, (QStringList{QStringLiteral("Inbox"), restoredFile})) << sources.join(u',').toStdString();
+    // The restored folder stays out of the tree file.
+    ASSERT_TRUE(SaveTreeToXml(&tree, dir.filePath(QStringLiteral("Folder7.xml"))));
+    QFile saved(dir.filePath(QStringLiteral("Folder7.xml")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(saved.readAll().contains(restoredFile.toUtf8()));
+    search.close();
 }
 
 // A folder's caption shows its unread count; archive, storage and restore record its name.

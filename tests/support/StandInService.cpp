@@ -1,4 +1,5 @@
 #include "StandInService.h"
+#include "TestTime.h"
 
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
@@ -30,6 +31,24 @@ QNetworkReply *standInGet(QNetworkAccessManager &net, const QUrl &url, const QSt
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     return reply;
+}
+
+bool standInPutSiteFile(const QString &base, const QString &name, const QByteArray &bytes)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(base + QStringLiteral("/site/") + name));
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(QSslCertificate::fromPath(NetStream::extraCaFile()));
+    request.setSslConfiguration(ssl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+    QNetworkReply *reply = net.put(request, bytes);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(scaledMs(10000), &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
 }
 
 QString standInSignIn()

@@ -11,6 +11,9 @@ class QNetworkReply;
 // Waits up to 10 s; redirects are not followed (the sign-in reads them). The caller frees the reply.
 QNetworkReply *standInGet(QNetworkAccessManager &net, const QUrl &url, const QString &token = {});
 
+// Puts a file on the stand-in's plain web site (served as base + "/site/" + name); false when refused.
+bool standInPutSiteFile(const QString &base, const QString &name, const QByteArray &bytes);
+
 // Signs in to the "GTokens" service; the tokens land in the user's token store. The access token, or empty.
 QString standInSignIn();
 

@@ -84,6 +84,10 @@ int ImapFlagsToStatus(const QList<QByteArray> &flags)
             status |= msAnswered;
         else if (f.compare("\\Deleted", Qt::CaseInsensitive) == 0)
             status |= msImapDeleted;
+        else if (f.compare("\\Flagged", Qt::CaseInsensitive) == 0)
+            status |= msImapFlagged;
+        else if (f.compare("$Forwarded", Qt::CaseInsensitive) == 0)
+            status |= msForwarded;
     }
     return status;
 }
@@ -162,6 +166,8 @@ void TIMAPMessagesThread::run()
         msg->FlagSeen = status & msRead;
         msg->FlagAnswered = status & msAnswered;
         msg->FlagDeleted = status & msImapDeleted;
+        msg->FlagForwarded = status & msForwarded;
+        msg->FlagFlagged = status & msImapFlagged;
         const TImapToken *size = f.item("RFC822.SIZE");
         m_sizes.push_back(size ? size->text.toInt() : -1);
         m_collected.push_back(std::move(msg));
@@ -280,7 +286,8 @@ void TIMAPMessagesThread::updateIndex()
                 if (it == m_serverFlags.cend()) {
                     gone.push_back(e.get());
                 } else {
-                    const int status = (e->Status & ~(msRead | msAnswered | msImapDeleted)) | it.value();
+                    // A forward made here stays marked even where the server keeps no "$Forwarded".
+                    const int status = (e->Status & ~(msRead | msAnswered | msImapDeleted | msImapFlagged)) | it.value();
                     if (status != e->Status)
                         updates.push_back({e->Position, status, QString::number(uid)});
                 }
@@ -352,8 +359,9 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                     written = position;
                 }
                 // An opened message counts as read here; a cached one keeps the server's \Seen.
-                const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0);
                 const QByteArray &m = body->text;
+                const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0)
+                                 | (MessageHasAttachments(m) ? msAttachments : 0);
                 const QByteArray line = receivedLine();
                 // The copy names its UID as the header's last line: an index lost with a kill finds it again.
                 const QByteArray uidLine = "X-TOLVAR-UID: " + QByteArray::number(uid.toUInt()) + "\r\n";
@@ -388,8 +396,12 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
         const bool last = failed || start + kBodyBatch >= uids.size();
         synchronize([&] {
                 if (TMailIndex *index = MailIndexOf(data)) {
-                    for (const Stored &s : stored)
-                        index->SetEntryPosition(s.uid, s.position, s.size, opened ? s.status : -1);
+                    for (const Stored &s : stored) {
+                        TMIdx *e = index->SetEntryPosition(s.uid, s.position, s.size, opened ? s.status : -1);
+                        // A cached copy keeps the entry's status, but what the body shows is known now.
+                        if (e && !opened && (s.status & msAttachments))
+                            index->SetEntryStatus(e, e->Status | msAttachments);
+                    }
                     if (last || !flushTimer.isValid() || flushTimer.elapsed() > kIndexFlushMs) {
                         index->Flush();
                         flushTimer.start();

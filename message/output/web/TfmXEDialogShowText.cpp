@@ -356,6 +356,12 @@ TfmXEDialogShowText *ShowTextStream(QWidget *owner, const QString &caption, cons
 
 void ShowDownloadedHistory(const QString &address)
 {
+    ShowDownloadedHistory(address, OutputInstallationSetting(QStringLiteral("HistoryUser")),
+                          OutputInstallationSetting(QStringLiteral("HistoryPassword")));
+}
+
+void ShowDownloadedHistory(const QString &address, const QString &user, const QString &password)
+{
     if (!IsOnline(false))
         return;
     auto *download = new TTextDownload(qApp);
@@ -365,6 +371,5 @@ void ShowDownloadedHistory(const QString &address)
         download->deleteLater();
     });
     QObject::connect(download, &TTextDownload::failed, download, [download] { download->deleteLater(); });
-    const QString user = OutputInstallationSetting(QStringLiteral("HistoryUser"));
-    download->start(QUrl(address), user, OutputInstallationSetting(QStringLiteral("HistoryPassword")));
+    download->start(QUrl(address), user, password);
 }

@@ -88,3 +88,5 @@ TfmXEDialogShowText *ShowTextStream(QWidget *owner, const QString &caption, cons
 // Downloads the address (basic authentication from the installation's settings "HistoryUser",
 // "HistoryPassword") and shows it as "History" when the answer is below 400 and not empty.
 void ShowDownloadedHistory(const QString &address);
+// The same with the given credentials (the update server's).
+void ShowDownloadedHistory(const QString &address, const QString &user, const QString &password);

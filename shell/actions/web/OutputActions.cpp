@@ -12,6 +12,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/app/MessageHub.h"
+#include "shell/app/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "transport/rules/RuleDialogs.h"
 
@@ -83,6 +84,10 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
     // The rule settings show their log in the raw-text viewer and print through the print job.
     TfmXESettingsRules::ShowTextFile = [window](QWidget *owner, const QString &path) { ShowTextFile(owner ? owner : window, path); };
     TfmXESettingsRules::PrintHtml = [window](const QString &html) { PrintHtmlText(window, html, false); };
+    // "Historie Online" shows the downloaded history in the raw-text viewer.
+    SetHistoryViewer([](const QUrl &address, const QString &user, const QString &password) {
+        ShowDownloadedHistory(address.toString(), user, password);
+    });
 
     if (TMessageHub *hub = window->hub()) {
         hub->on(WM_MAINCOMMAND, 665, [this](const Message &m) {

@@ -1,0 +1,134 @@
+// The message list's status pictures in an IMAP mailbox of the test Dovecot, as a person sees them: the
+// flags are set on the server (by Python's imaplib), the mailbox is synchronised with its bodies, and each
+// row is grabbed and searched for the picture its state asks for, as in a local folder.
+#include "PictureSearch.h"
+#include "ImapWindowFixture.h"
+
+#include "store/MailFolder.h"
+
+#include <QTemporaryDir>
+#include <QTreeView>
+
+namespace {
+
+class ImapPictures : public ImapWindowFixture
+{
+protected:
+    // The part of a row's cell where its picture stands (the top line of the compact layout).
+    QRect pictureArea(int row, int column) const
+    {
+        QTreeView *view = w->listPane()->view();
+        QRect r = view->visualRect(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, column)));
+        r.setHeight(r.height() / 2);
+        r.setWidth(qMin(r.width(), 52));
+        return r;
+    }
+    // Records of the mailbox's cache file.
+    int cachedRecords() const
+    {
+        return ShellTestEnv::python(QStringLiteral("import sys\n"
+                                                   "b=open(sys.argv[1],'rb').read();pos=0;n=0\n"
+                                                   "while pos+60<=len(b):\n"
+                                                   "  n+=b[pos]==0;pos+=60+int.from_bytes(b[pos+1:pos+5],'little')\n"
+                                                   "print(n)"),
+                                    GetFolderFilePath(inbox))
+            .toInt();
+    }
+};
+
+QImage shippedPicture(int number)
+{
+    return QImage(QStringLiteral(":/icons/list/16/%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST_F(ImapPictures, EachServerStateShowsItsPictureAsInALocalFolder)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    // Subject, flags on the server, the state's picture, the picture in the second cell (-1: none).
+    struct Case { const char *subject; const char *flags; int first; int second; };
+    const Case cases[] = {
+        {"neu", "", 159, -1},
+        {"gelesen", "\\Seen", 160, -1},
+        {"antwort", "\\Answered \\Seen", 36, -1},
+        {"weiter", "$Forwarded \\Seen", 49, -1},
+        {"flagge", "\\Flagged \\Seen", 160, 2},
+        {"anhang", "\\Seen", 160, 8},
+    };
+    QStringList script{QStringLiteral("import imaplib,sys\n"
+                                      "a=sys.argv[1].split('|')\n"
+                                      "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2])\n"
+                                      "for i in range(3,len(a),2):\n"
+                                      "  body=open(a[i+1],'rb').read()\n"
+                                      "  t,_=m.append('INBOX','('+a[i]+')',None,body)\n"
+                                      "  assert t=='OK'\n"
+                                      "print('ok')\n")};
+    QStringList args{srv->addressNoTls, user, srv->password};
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        QByteArray mail = "From: =?UTF-8?Q?J=C3=BCrgen_K=C3=B6hler?= <juergen@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: "
+                          + QByteArray(c.subject) + "\r\nMessage-ID: <" + c.subject
+                          + "@pictures.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n";
+        if (QByteArray(c.subject) == "anhang")
+            mail += "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                    "Anbei die Rechnung.\r\n--b1\r\nContent-Type: application/pdf; name=\"Rechnung.pdf\"\r\n"
+                    "Content-Disposition: attachment; filename=\"Rechnung.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                    "JVBERi0xLjQKJcOkw7zDtsOfCg==\r\n--b1--\r\n";
+        else
+            mail += "Content-Type: text/plain; charset=utf-8\r\n\r\nText\r\n";
+        const QString file = dir.filePath(QString::fromLatin1(c.subject) + QStringLiteral(".eml"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mail);
+        f.close();
+        args << QString::fromLatin1(c.flags) << file;
+    }
+    ASSERT_EQ(ShellTestEnv::python(script.join(QString()), args.join(u'|')), QStringLiteral("ok"));
+
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 6; }, 20000)) << "six rows";
+    ASSERT_TRUE(waitScaled([this] { return cachedRecords() == 6; }, 20000)) << "every body stored";
+    ASSERT_TRUE(waitScaled(
+        [] {
+            for (int row = 0; row < MailList->count(); ++row)
+                if (MailList->model().index(row, 0).data(TMailListModel::PositionRole).toInt() < 0)
+                    return false;
+            return true;
+        },
+        20000))
+        << "every row with its stored copy";
+
+    // The pictures of the states tell them apart.
+    for (int a : {159, 160, 36, 49, 2, 8})
+        for (int b : {159, 160, 36, 49, 2, 8})
+            if (a != b) {
+                ASSERT_NE(shippedPicture(a), shippedPicture(b)) << a << " " << b;
+            }
+    QTreeView *view = w->listPane()->view();
+    view->selectionModel()->clear();
+    for (const Case &c : cases) {
+        const int row = rowOf(c.subject);
+        ASSERT_GE(row, 0) << c.subject;
+        view->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)));
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect first = pictureArea(row, 0), second = pictureArea(row, 1);
+        EXPECT_TRUE(drawnIn(shot, first, shippedPicture(c.first))) << c.subject << ": picture " << c.first;
+        for (int other : {159, 160, 36, 49, 45, 108}) {
+            if (other != c.first) {
+                EXPECT_FALSE(drawnIn(shot, first, shippedPicture(other))) << c.subject << ": also " << other;
+            }
+        }
+        if (c.second >= 0) {
+            EXPECT_TRUE(drawnIn(shot, second, shippedPicture(c.second))) << c.subject << ": second picture " << c.second;
+        }
+        for (int mark : {2, 8}) { // the reminder mark (22) looks like the follow-up mark
+            if (mark != c.second) {
+                EXPECT_FALSE(drawnIn(shot, second, shippedPicture(mark))) << c.subject << ": second cell shows " << mark;
+            }
+        }
+        if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+            shot.save(keep + QStringLiteral("-imap.png"));
+    }
+}
