@@ -1,5 +1,6 @@
 #include "store/OutlookReader.h"
 
+#include "core/SystemTools.h"
 #include "platform/Folders.h"
 #include "store/OutlookWire.h"
 
@@ -272,8 +273,9 @@ bool parseFolder(const QByteArray &p, FolderInfo *f)
     const quint32 nameLength = qFromLittleEndian<quint32>(b + 24);
     if (nameLength > quint32(p.size() - fixed))
         return false;
-    f->name = QString::fromUtf8(p.mid(fixed, nameLength));
-    f->path = QString::fromUtf8(p.mid(fixed + nameLength));
+    // The names become folders and lines of the spool files: no line break may come with them.
+    f->name = WithoutControlChars(QString::fromUtf8(p.mid(fixed, nameLength)));
+    f->path = WithoutControlChars(QString::fromUtf8(p.mid(fixed + nameLength)));
     return true;
 }
 

@@ -22,7 +22,7 @@ namespace Outlook {
 struct FolderInfo
 {
     quint64 id = 0;
-    QString name;
+    QString name;  // without control characters, as in path
     QString path;  // the names from the top, joined by "/"
     int depth = 0; // 0 for a folder at the top
     int count = 0; // the number of items the file counts in it
