@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TTreeNode *firstNode(TFolderTree *tree, const std::function<bool(TTreeNode *)> &match)
@@ -251,6 +255,15 @@ TTreeNode *FindOrAddChildNode(TFolderTree *tree, TTreeNode *node, const QString 
     return AddAccountFolderNode(tree, topLevel ? nullptr : node, name, fileBase);
 }
 
+bool CreateEmptyFolderFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, 0600) == 0; // also when the file was there before
+    return ::close(fd) == 0 && ok;
+}
+
 TTreeNode *CreateFolderNode(TFolderTree *tree, const QString &name, bool select)
 {
     if (!tree)
@@ -264,11 +277,8 @@ TTreeNode *CreateFolderNode(TFolderTree *tree, const QString &name, bool select)
         return nullptr;
     }
     TTreeNode *node = AddFolderNode(tree, name);
-    if (node) {
-        QFile file(GetFolderFilePath(node));
-        if (file.open(QIODevice::WriteOnly))
-            file.close();
-    }
+    if (node)
+        CreateEmptyFolderFile(GetFolderFilePath(node));
     tree->setSelected(node && select ? node : before);
     return node;
 }

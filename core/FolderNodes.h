@@ -33,6 +33,8 @@ TTreeNode *AddAccountFolderNode(TFolderTree *tree, TTreeNode *parent, const QStr
 TTreeNode *FindOrAddChildNode(TFolderTree *tree, TTreeNode *node, const QString &name, bool topLevel,
                               const QString &fileBase);
 TTreeNode *CreateFolderNode(TFolderTree *tree, const QString &name, bool select);
+// An empty folder file, the user's alone (0600) as every mail file is.
+bool CreateEmptyFolderFile(const QString &path);
 // While dragging over the tree's view: scrolls one line when y is near the top or bottom edge.
 void AutoScrollTreeView(QAbstractItemView *view, int x, int y);
 

@@ -147,6 +147,24 @@ QString MakeValidFileName(const QString &fileName)
     return out;
 }
 
+QString WithoutControlChars(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    bool gap = false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c.unicode() == 0x2028 || c.unicode() == 0x2029) {
+            gap = !out.isEmpty();
+            continue;
+        }
+        if (gap)
+            out += u' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
 QString Utf8Prefix(const QString &text, qsizetype maxBytes)
 {
     // One pass over the text: a name from a mail can be hundreds of kilobytes long.

@@ -44,6 +44,10 @@ int PosExNoCase(const QString &part, const QString &text, int start);      // st
 QString InsertThousandSeparator(const QString &digits, QChar separator);
 QString RemoveChar(QChar ch, const QString &text);
 QString MakeValidFileName(const QString &fileName);
+// A name from outside (a folder in another program's files, a mailbox file's name) as a folder name:
+// every run of control characters (line breaks, tabs, DEL, the C1 range, Unicode's line and
+// paragraph separators) becomes one blank, none at the ends.
+QString WithoutControlChars(const QString &name);
 // The longest start of the text, in whole characters, whose UTF-8 form takes at most maxBytes.
 QString Utf8Prefix(const QString &text, qsizetype maxBytes);
 // A file name cut to at most maxBytes of UTF-8, a short extension (up to 16 characters) kept whole.

@@ -1,5 +1,6 @@
 #include "store/DbxReader.h"
 
+#include "core/SystemTools.h"
 #include "platform/CodePage.h"
 
 #include <QDateTime>
@@ -111,7 +112,7 @@ void readFolder(const Bytes &file, const Object &o, QList<FolderInfo> &list)
     FolderInfo info;
     for (const auto &[id, value] : o.fields) {
         switch (id) {
-        case 0x02: info.name = text(file, o, value); break;
+        case 0x02: info.name = WithoutControlChars(text(file, o, value)); break;
         case 0x03: info.fileName = SafeDbxFileName(text(file, o, value)); break;
         case 0x80: info.id = value; break;
         case 0x81: info.parentId = value; break;

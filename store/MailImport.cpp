@@ -4,6 +4,7 @@
 #include "core/MsgDlgTypes.h"
 #include "core/ServiceHook.h"
 #include "core/TextHtml.h"
+#include "core/SystemTools.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -126,7 +127,7 @@ QList<NamedPath> ListSubEntries(const QString &folder)
     QList<NamedPath> list;
     const QString dir = withSlash(folder);
     for (const QString &name : QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-        list.append({name, dir + name + u'/'});
+        list.append({WithoutControlChars(name), dir + name + u'/'});
     return list;
 }
 
@@ -196,7 +197,7 @@ ImportSpoolHead ParseImportSpoolHead(const QByteArray &line1, const QByteArray &
     // Line 2 is "Dummyname" and words that tell how to read the rest.
     const QList<QByteArray> words = line2.simplified().split(' ');
     ImportSpoolHead head;
-    head.folderName = words.contains("utf-8") ? QString::fromUtf8(line1) : Platform::fromAnsi(line1);
+    head.folderName = WithoutControlChars(words.contains("utf-8") ? QString::fromUtf8(line1) : Platform::fromAnsi(line1));
     head.read = words.contains("read");
     for (const QByteArray &w : words)
         if (w.startsWith("run="))
@@ -210,8 +211,9 @@ QString SpoolWriter::write(const QString &folderName, const QByteArray &message,
         m_error = QStringLiteral("Kein temporärer Ordner.");
         return {};
     }
-    // The name in UTF-8: the code page would turn the letters of other scripts into "?".
-    QByteArray bytes = folderName.toUtf8() + "\r\nDummyname utf-8 run=" + m_run + (read ? " read" : "") + "\r\n" + crlf(message);
+    // The name in UTF-8: the code page would turn the letters of other scripts into "?". Without line
+    // breaks: a name from a file must not write the lines that follow it.
+    QByteArray bytes = WithoutControlChars(folderName).toUtf8() + "\r\nDummyname utf-8 run=" + m_run + (read ? " read" : "") + "\r\n" + crlf(message);
     // Written under a name the filer does not take, then renamed: it never sees half a message.
     QTemporaryFile temp(m_folder + QStringLiteral("TlvSpool-XXXXXX.tmp"));
     temp.setAutoRemove(true);
@@ -253,7 +255,7 @@ QList<NamedPath> ListMozillaMailboxes(const QString &folder)
     const QString dir = withSlash(folder);
     for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
         if (!info.isSymLink() && !info.fileName().contains(u'.') && info.size() > 0)
-            list.append({info.fileName(), dir + info.fileName()});
+            list.append({WithoutControlChars(info.fileName()), dir + info.fileName()});
     return list;
 }
 
@@ -272,12 +274,12 @@ QStringList ListMboxFiles(const QString &folder)
 
 QString ThunderbirdFolderName(const QString &mailboxFile)
 {
-    return QStringLiteral("Thunderbird  ") + QFileInfo(mailboxFile).completeBaseName();
+    return QStringLiteral("Thunderbird  ") + WithoutControlChars(QFileInfo(mailboxFile).completeBaseName());
 }
 
 QString MboxFolderName(const QString &source, const QString &mailboxFile)
 {
-    return source + u' ' + QFileInfo(mailboxFile).completeBaseName();
+    return source + u' ' + WithoutControlChars(QFileInfo(mailboxFile).completeBaseName());
 }
 
 SplitResult SplitMailboxToSpool(const QString &file, const QString &folderName, int number, SpoolWriter &writer,

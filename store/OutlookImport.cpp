@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <limits>
+
 namespace OutlookImport {
 
 QString TargetFolderName(const QString &sourceFolder)
@@ -19,7 +21,8 @@ QString CheckSpace(qint64 bytes)
 {
     // The spool files are written first; the filing removes them batch by batch while the folder files
     // grow, so each disk needs about the run's size once, with a tenth to spare.
-    const qint64 needed = bytes + bytes / 10;
+    const qint64 needed = bytes > std::numeric_limits<qint64>::max() / 11 * 10 ? std::numeric_limits<qint64>::max()
+                                                                                : bytes + bytes / 10;
     for (const QString &place : {Platform::privateTempFolder(), GetMailRootFolder()}) {
         const QStorageInfo disk(place.isEmpty() ? QStringLiteral("/") : place);
         if (!disk.isValid())
@@ -36,11 +39,17 @@ QString CheckSpace(qint64 bytes)
 
 qint64 SpaceNeeded(const QList<Outlook::FolderInfo> &folders, const QList<quint64> &chosen)
 {
-    qint64 bytes = 0;
+    // Sizes come from the file: summed wide and held at the largest number, so that no sum wraps
+    // around to a small one that the disk seems to take.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    __int128 bytes = 0;
     for (const Outlook::FolderInfo &f : folders)
-        if (chosen.contains(f.id)) // Base64 in lines of 76 makes attachments 37 % larger; each message gets a header
-            bytes += f.bytes + f.bytes * 2 / 5 + qint64(f.count) * 2048;
-    return bytes;
+        if (chosen.contains(f.id)) { // Base64 in lines of 76 makes attachments 37 % larger; each message gets a header
+            bytes += __int128(qMax<qint64>(0, f.bytes)) * 7 / 5 + __int128(qMax(0, f.count)) * 2048;
+            if (bytes >= most)
+                return most;
+        }
+    return qint64(bytes);
 }
 
 Result ImportFolders(Outlook::Reader &reader, const QList<quint64> &folders, const QString &spoolFolder,
@@ -48,10 +57,11 @@ Result ImportFolders(Outlook::Reader &reader, const QList<quint64> &folders, con
 {
     Result result;
     MailImport::SpoolWriter writer(spoolFolder);
-    int total = 0;
+    qint64 counted = 0;
     for (const Outlook::FolderInfo &f : reader.folders())
         if (folders.contains(f.id))
-            total += f.count;
+            counted += qMax(0, f.count);
+    const int total = int(qMin<qint64>(counted, std::numeric_limits<int>::max()));
     for (const Outlook::FolderInfo &f : reader.folders()) {
         if (!folders.contains(f.id))
             continue;

@@ -1,5 +1,6 @@
 #include "store/OutlookReader.h"
 
+#include "core/SystemTools.h"
 #include "platform/Folders.h"
 #include "store/OutlookWire.h"
 
@@ -64,6 +65,8 @@ struct Reader::Data
     QString path;
     pid_t pid = -1;
     int channel = -1; // our end of the socket pair; the process has the other as fd 0
+    QDeadlineTimer runEnd; // of the whole run, set at the start
+    qint64 runSeconds = 0;
     QList<FolderInfo> folders;
     QString failure;
 
@@ -127,6 +130,8 @@ struct Reader::Data
         }
         pid = child;
         channel = pair[0];
+        runSeconds = limits.runSeconds > 0 ? limits.runSeconds : 600 + QFileInfo(path).size() / (256 * 1024);
+        runEnd = QDeadlineTimer(runSeconds * 1000);
         return true;
     }
 
@@ -184,6 +189,15 @@ struct Reader::Data
             const int r = ::poll(&p, 1, int(qMin<qint64>(left, 100)));
             if (r < 0 && errno == EINTR)
                 continue;
+            if (runEnd.hasExpired()) {
+                stop();
+                if (failure.isEmpty())
+                    failure = QStringLiteral("Die Outlook-Datendatei %1 kann nicht gelesen werden: das Lesen hat länger als "
+                                             "%2 Sekunden gedauert und wurde beendet.")
+                                  .arg(QDir::toNativeSeparators(path))
+                                  .arg(runSeconds);
+                return false;
+            }
             if (r == 0) {
                 if (!deadline.hasExpired())
                     continue;
@@ -272,8 +286,9 @@ bool parseFolder(const QByteArray &p, FolderInfo *f)
     const quint32 nameLength = qFromLittleEndian<quint32>(b + 24);
     if (nameLength > quint32(p.size() - fixed))
         return false;
-    f->name = QString::fromUtf8(p.mid(fixed, nameLength));
-    f->path = QString::fromUtf8(p.mid(fixed + nameLength));
+    // The names become folders and lines of the spool files: no line break may come with them.
+    f->name = WithoutControlChars(QString::fromUtf8(p.mid(fixed, nameLength)));
+    f->path = WithoutControlChars(QString::fromUtf8(p.mid(fixed + nameLength)));
     return true;
 }
 
@@ -306,6 +321,7 @@ bool Reader::open(const QString &path, QString *error)
         return refuse(d->failure);
     quint8 kind = 0;
     QByteArray payload;
+    qint64 held = 0; // what the list holds, its texts in UTF-16 and the list thrice as it grows
     while (d->readFrame(&kind, &payload)) {
         if (kind == Wire::Listed)
             return true;
@@ -315,6 +331,15 @@ bool Reader::open(const QString &path, QString *error)
         if (kind != Wire::Folder || !parseFolder(payload, &f)) {
             d->fail(QStringLiteral("das Leseprogramm hat unlesbare Daten geliefert."));
             break;
+        }
+        held += 3 * qint64(sizeof(FolderInfo)) + 2 * 64 + 2 * (f.name.size() + f.path.size());
+        if (d->folders.size() >= d->limits.maxFolders || held > d->limits.maxFolderBytes) {
+            d->folders.clear();
+            return refuse(QStringLiteral("Die Outlook-Datendatei %1 kann nicht gelesen werden: sie nennt mehr als %2 Ordner "
+                                         "oder mehr als %3 MB an Ordnernamen.")
+                              .arg(QDir::toNativeSeparators(path))
+                              .arg(d->limits.maxFolders)
+                              .arg(d->limits.maxFolderBytes >> 20));
         }
         d->folders << f;
     }

@@ -22,7 +22,7 @@ namespace Outlook {
 struct FolderInfo
 {
     quint64 id = 0;
-    QString name;
+    QString name;  // without control characters, as in path
     QString path;  // the names from the top, joined by "/"
     int depth = 0; // 0 for a folder at the top
     int count = 0; // the number of items the file counts in it
@@ -44,6 +44,11 @@ struct Limits
 {
     QString program;              // empty: tolvar-outlook-reader beside the program
     int silenceSeconds = 120;     // the longest wait for the next frame (the folder list, one message)
+    // The whole run, from the reader's start to its last message; 0: ten minutes and a second for
+    // each 256 KB of the file, far more than reading it takes, but an end for a reader that drips.
+    qint64 runSeconds = 0;
+    int maxFolders = 100000;           // folders in the list
+    qint64 maxFolderBytes = 64 << 20;  // what the folder list holds in memory
     quint64 memoryBytes = 3ull << 30; // its address space
     const std::atomic<bool> *cancel = nullptr; // set: the process is ended at once, without a failure
 };

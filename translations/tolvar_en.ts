@@ -12238,6 +12238,11 @@ Newer offline files (.ost) are not supported.</translation>
     </message>
     <message>
         <location filename="store/OutlookReader.cpp"/>
+        <source>Die Outlook-Datendatei %1 kann nicht gelesen werden: das Lesen hat länger als %2 Sekunden gedauert und wurde beendet.</source>
+        <translation>The Outlook data file %1 cannot be read: reading it took longer than %2 seconds and was ended.</translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
         <source>das Lesen kam an einer Stelle %1 Sekunden lang nicht weiter und wurde beendet.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -12250,6 +12255,11 @@ Newer offline files (.ost) are not supported.</translation>
         <location filename="store/OutlookReader.cpp"/>
         <source>das Leseprogramm hat unlesbare Daten geliefert.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Die Outlook-Datendatei %1 kann nicht gelesen werden: sie nennt mehr als %2 Ordner oder mehr als %3 MB an Ordnernamen.</source>
+        <translation>The Outlook data file %1 cannot be read: it names more than %2 folders or more than %3 MB of folder names.</translation>
     </message>
     <message>
         <location filename="store/SpoolStore.cpp"/>
@@ -14268,6 +14278,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/IdIMAP5.cpp"/>
         <source>nicht verbunden</source>
         <translation>not connected</translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Die Antworten des IMAP-Servers %1 auf einen Befehl sind zu groß (über %2 MB).</source>
+        <translation>The answers of the IMAP server %1 to one command are too large (over %2 MB).</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>

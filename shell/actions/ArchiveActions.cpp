@@ -84,9 +84,7 @@ TTreeNode *TArchiveActions::FindOrAddArchiveFolder(const QString &name)
         if (n->isBelow(NodeAblage) && displayName(n).toLower() == wanted)
             return n;
     TTreeNode *node = AddUserFolderNodeFirst(NodeAblage, name);
-    QFile file(GetFolderFilePath(node));
-    if (file.open(QIODevice::WriteOnly))
-        file.close();
+    CreateEmptyFolderFile(GetFolderFilePath(node));
     // In the tree file before the first message goes in: the pickers and a backup read it.
     SaveTreeToXml(FolderTree);
     return node;

@@ -2,6 +2,7 @@
 
 #include "core/GMimeInclude.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -350,9 +351,22 @@ QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
         if (name && *name && isToken(QByteArray(name)))
             htmlCharset = QByteArray(name);
     }
+    // The boundaries come from what the message holds, not from chance: building the same item again
+    // gives the same bytes, which is what tells a message imported before from a new one. Content that
+    // held its own boundary would have to hold its own hash.
+    QCryptographicHash content(QCryptographicHash::Sha256);
+    const auto addContent = [&content](const QByteArray &bytes) {
+        content.addData(QByteArray::number(bytes.size()) + ':');
+        content.addData(bytes);
+    };
+    addContent(fields);
+    addContent(plain);
+    addContent(html);
+    addContent(htmlCharset);
+    GMimeMultipart *alternative = nullptr;
     GMimeObject *body = nullptr;
     if (!plain.isEmpty() && !html.isEmpty()) {
-        GMimeMultipart *alternative = g_mime_multipart_new_with_subtype("alternative");
+        alternative = g_mime_multipart_new_with_subtype("alternative");
         GMimePart *p = textPart("plain", plain), *h = textPart("html", html, htmlCharset);
         g_mime_multipart_add(alternative, GMIME_OBJECT(p));
         g_mime_multipart_add(alternative, GMIME_OBJECT(h));
@@ -368,6 +382,7 @@ QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
         size_t size = 0;
         char *rtf = pst_lzfu_decompress(email->rtf_compressed.data, uint32_t(email->rtf_compressed.size), &size);
         if (rtf) {
+            addContent(QByteArray(rtf, qsizetype(size)));
             attachments << GMIME_OBJECT(attachmentPart(QByteArray(rtf, qsizetype(size)), QStringLiteral("rtf-body.rtf"),
                                                        "application/rtf", {}));
             free(rtf);
@@ -384,6 +399,8 @@ QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
             const QByteArray inner = embeddedMessage(pf, a, depth);
             if (inner.isEmpty())
                 continue;
+            addContent(name.toUtf8());
+            addContent(inner);
             GMimeParser *parser = g_mime_parser_new();
             GMimeStream *stream = g_mime_stream_mem_new_with_buffer(inner.constData(), size_t(inner.size()));
             g_mime_parser_init_with_stream(parser, stream);
@@ -416,13 +433,19 @@ QByteArray buildMessage(pst_file *pf, pst_item *item, int depth)
             name = QStringLiteral("Anlage%1").arg(number);
         // Inline only where the HTML body shows it.
         const bool shown = !contentId.isEmpty() && html.contains("cid:" + contentId.toUtf8());
-        attachments << GMIME_OBJECT(attachmentPart(data, name, a->mimetype.str ? QByteArray(a->mimetype.str) : QByteArray(),
-                                                   contentId, shown));
+        const QByteArray mimeType = a->mimetype.str ? QByteArray(a->mimetype.str) : QByteArray();
+        for (const QByteArray &part : {name.toUtf8(), mimeType, contentId.toUtf8(), data})
+            addContent(part);
+        attachments << GMIME_OBJECT(attachmentPart(data, name, mimeType, contentId, shown));
     }
 
+    const QByteArray boundary = "=_" + content.result().toHex().left(40);
+    if (alternative)
+        g_mime_multipart_set_boundary(alternative, (boundary + "_a").constData());
     GMimeObject *top = body;
     if (!attachments.isEmpty()) {
         GMimeMultipart *mixed = g_mime_multipart_new_with_subtype("mixed");
+        g_mime_multipart_set_boundary(mixed, (boundary + "_m").constData());
         g_mime_multipart_add(mixed, body);
         g_object_unref(body);
         for (GMimeObject *a : std::as_const(attachments)) {

@@ -375,6 +375,50 @@ TEST_F(OutlookImportTest, KilledFilingIsSettledAtTheNextStartsAndMatchesReadpst)
     EXPECT_TRUE(summary.startsWith("messages 71 ")) << qPrintable(summary);
 }
 
+// The same file imported twice files nothing the second time: also not its messages without a
+// Message-ID (the offline file's synchronisation log), which the reader builds the same each time. The
+// folder files the import makes are the user's alone, as every mail file.
+TEST_F(OutlookImportTest, SecondImportOfTheSameFileFilesNothing)
+{
+    const QString file = QStringLiteral("pstextractortest@outlook.com.ost");
+    REQUIRE_PST_FIXTURE(file);
+    const auto importAll = [&] {
+        Outlook::Reader reader;
+        QString error;
+        EXPECT_TRUE(reader.open(pstFixture(file), &error)) << qPrintable(error);
+        QList<quint64> all;
+        for (const Outlook::FolderInfo &f : reader.folders())
+            all << f.id;
+        const OutlookImport::Result r = OutlookImport::ImportFolders(reader, all, QString(), nullptr, {});
+        EXPECT_EQ(r.error, QString());
+        StoreImportFiles(&tree, QSet<QString>(r.readFiles.cbegin(), r.readFiles.cend()));
+        return r.written;
+    };
+    const mode_t umaskBefore = ::umask(022);
+    EXPECT_EQ(importAll(), 14);
+    ::umask(umaskBefore);
+    std::map<QString, QByteArray> first;
+    int withoutId = 0;
+    for (TTreeNode *n = tree.getFirstNode(); n; n = n->getNext()) {
+        if (!n->text().startsWith("Outlook "))
+            continue;
+        const QString path = GetFolderFilePath(n);
+        first[path] = pstRead(path);
+        EXPECT_EQ(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser) << qPrintable(path);
+        for (const MailRecord &r : records(n)) {
+            const QByteArray head = r.text.left(r.text.indexOf("\r\n\r\n") + 2).toLower();
+            withoutId += !head.startsWith("message-id:") && !head.contains("\r\nmessage-id:");
+        }
+    }
+    EXPECT_EQ(first.size(), 4u);
+    EXPECT_GE(withoutId, 1) << "the file has no message without a Message-ID any more";
+
+    EXPECT_EQ(importAll(), 14); // read again, and found filed
+    for (const auto &[path, bytes] : first)
+        EXPECT_EQ(pstRead(path), bytes) << qPrintable(path) << " changed by the second import";
+    EXPECT_TRUE(QDir(GetTempDir()).entryList({"Import*.txt"}, QDir::Files).isEmpty());
+}
+
 // "Abbrechen" while the file is read: the dialog closes once the worker has stopped between two
 // messages, and what was written until then is filed whole.
 TEST_F(OutlookImportTest, CancelClosesAndFilesWhatWasWritten)

@@ -8,6 +8,7 @@
 #include "core/FileTools.h"
 
 #include "support/TestTime.h"
+#include "OutlookStandIn.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -299,6 +301,106 @@ TEST(OutlookReaderDamage, TheReaderProcessIsBoundedInTimeMemoryAndFrames)
     QString error;
     EXPECT_FALSE(reader.open(fixture, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Das Leseprogramm für Outlook-Datendateien fehlt: "))) << qPrintable(error);
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A reader process that lists folders without end is stopped at a bound of the list (by their number,
+// or by the bytes of their names, which the process holds about, not what was sent), and the file is
+// called unreadable; nothing of the list is kept.
+TEST(OutlookReaderBounds, AFolderListWithoutEndIsRefused)
+{
+    QTemporaryDir work;
+    const QString file = OutlookStandIn::dataFile(work.path());
+    ASSERT_FALSE(file.isEmpty());
+    const Outlook::Limits defaults;
+    ASSERT_EQ(defaults.maxFolders, 100000);
+    ASSERT_EQ(defaults.maxFolderBytes, 64 << 20);
+    // 110,000 folders; 800 names of 60 KB, some 96 MB as the program keeps names.
+    for (const char *name : {"folder-count", "folder-bytes"}) {
+        SCOPED_TRACE(name);
+        Outlook::Limits limits;
+        limits.program = OutlookStandIn::program(work.path(), name);
+        Outlook::Reader reader(limits);
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1); // the peak from here on
+        refs.close();
+        const qint64 before = statusKb("VmRSS:");
+        QString error;
+        EXPECT_FALSE(reader.open(file, &error));
+        const qint64 grownMb = (statusKb("VmHWM:") - before) / 1024;
+        EXPECT_EQ(error.toStdString(), QStringLiteral("Die Outlook-Datendatei %1 kann nicht gelesen werden: sie nennt mehr "
+                                                      "als 100000 Ordner oder mehr als 64 MB an Ordnernamen.")
+                                           .arg(file)
+                                           .toStdString());
+        EXPECT_TRUE(reader.folders().isEmpty());
+#if !defined(__SANITIZE_ADDRESS__)
+        // Half again for the copies of each frame while its names are read, which the allocator keeps.
+        EXPECT_LT(grownMb, 64 * 3 / 2) << "the folder list grew the process by " << grownMb << " MB";
+#endif
+    }
+}
+
+// A reader process that drips its messages, each well within the wait for the next, is ended at the
+// bound of the whole run: the file is called unreadable and none of its messages is written.
+TEST(OutlookReaderBounds, AReaderThatDripsIsEndedWithTheRun)
+{
+    QTemporaryDir work;
+    const QString file = OutlookStandIn::dataFile(work.path());
+    ASSERT_FALSE(file.isEmpty());
+    Outlook::Limits limits;
+    limits.program = OutlookStandIn::program(work.path(), "drip");
+    limits.runSeconds = 2; // it would take 10 s for its 50 messages
+    Outlook::Reader reader(limits);
+    QString error;
+    ASSERT_TRUE(reader.open(file, &error)) << qPrintable(error);
+    ASSERT_EQ(reader.folders().size(), 1);
+    const QString spool = work.filePath(QStringLiteral("spool"));
+    ASSERT_TRUE(QDir().mkpath(spool));
+    const OutlookImport::Result result = OutlookImport::ImportFolders(reader, {reader.folders()[0].id}, spool, nullptr);
+    EXPECT_EQ(result.error.toStdString(),
+              QStringLiteral("Die Outlook-Datendatei %1 kann nicht gelesen werden: das Lesen hat länger als 2 Sekunden "
+                             "gedauert und wurde beendet.\nEs wurde nichts aus dieser Datei importiert.")
+                  .arg(file)
+                  .toStdString());
+    EXPECT_EQ(result.written, 0);
+    EXPECT_TRUE(QDir(spool).entryList(QDir::Files).isEmpty());
+}
+
+// Folder sizes from the reader process may be as large as their numbers go: the space asked for them
+// is held at the largest number, never wrapped round to a small one, and no disk has room for it.
+TEST(OutlookReaderBounds, HugeFolderSizesAskForMoreThanAnyDisk)
+{
+    CoreTestEnv env;
+    QTemporaryDir work;
+    const QString file = OutlookStandIn::dataFile(work.path());
+    ASSERT_FALSE(file.isEmpty());
+    Outlook::Limits limits;
+    limits.program = OutlookStandIn::program(work.path(), "huge-sizes");
+    Outlook::Reader reader(limits);
+    QString error;
+    ASSERT_TRUE(reader.open(file, &error)) << qPrintable(error);
+    QList<quint64> all;
+    for (const Outlook::FolderInfo &f : reader.folders())
+        all << f.id;
+    ASSERT_EQ(all.size(), 3);
+    const qint64 needed = OutlookImport::SpaceNeeded(reader.folders(), all);
+    EXPECT_EQ(needed, std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(OutlookImport::CheckSpace(needed).startsWith(QStringLiteral("Auf dem Datenträger ist nicht genug Platz")));
+    const QString spool = work.filePath(QStringLiteral("spool"));
+    ASSERT_TRUE(QDir().mkpath(spool));
+    const OutlookImport::Result result = OutlookImport::ImportFolders(reader, all, spool, nullptr);
+    EXPECT_EQ(result.error.toStdString(), "");
+    EXPECT_EQ(result.written, 0);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "platform/Durability.h"
 
 #include "KilledImport.h"
+#include "OutlookStandIn.h"
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailImport.h"
 #include "platform/WindowMessages.h"
 #include "store/MailIndex.h"
+#include "store/OutlookImport.h"
 
 #include "store/Compaction.h"
 
@@ -24,6 +26,7 @@
 
 #include <csignal>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -872,4 +875,69 @@ TEST_F(Spool, ImportFolderNamesOfAnyScriptKeepTheirOwnFolders)
         {QStringLiteral("Outlook Entwürfe"), {1, 0}},
     };
     EXPECT_EQ(found, expected);
+}
+
+// Folder names from outside files with line breaks in them (a folder of an Outlook file, mbox and
+// Thunderbird mailbox files, a Windows Mail folder) lose them: each import gets one folder of the name
+// without them, and the name cannot write the spool file's next lines: the message is filed as it came,
+// not marked read, in that folder. The folder files the import makes are the user's alone (0600).
+TEST_F(Spool, OutsideFolderNamesCannotWriteTheSpoolLines)
+{
+    const QString temp = GetTempDir();
+    for (const QString &f : QDir(temp).entryList({"Import*.txt"}, QDir::Files))
+        QFile::remove(temp + f);
+    const QString forged = QStringLiteral("x\r\nDummyname utf-8 run=forged read\r\nFrom: forged@example.de");
+    const QString plain = QStringLiteral("x Dummyname utf-8 run=forged read From: forged@example.de");
+    const QString folder = QStringLiteral("x Dummyname utf-8 run=forged read From forged@example.de"); // no ":" in folders
+    const QByteArray message = "From: echt@example.de\r\nTo: leser@example.de\r\nSubject: Echt\r\n"
+                               "Message-ID: <echt-1@example.de>\r\n\r\nDer echte Text.\r\n";
+    QTemporaryDir work;
+    {
+        Outlook::Limits limits;
+        limits.program = OutlookStandIn::program(work.path(), "forged-name");
+        Outlook::Reader reader(limits);
+        QString error;
+        ASSERT_TRUE(reader.open(OutlookStandIn::dataFile(work.path()), &error)) << qPrintable(error);
+        ASSERT_EQ(reader.folders().size(), 1);
+        const OutlookImport::Result result = OutlookImport::ImportFolders(reader, {reader.folders()[0].id}, QString(), nullptr);
+        ASSERT_EQ(result.written, 1) << qPrintable(result.error);
+    }
+    const QString mbox = work.filePath(forged + ".mbx");
+    {
+        QFile f(mbox);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("From echt@example.de Mon Jan  1 00:00:00 2024\n" + QByteArray(message).replace("\r\n", "\n"));
+    }
+    MailImport::SpoolWriter writer;
+    EXPECT_EQ(MailImport::SplitMailboxToSpool(mbox, MailImport::MboxFolderName("MBOX", mbox), -1, writer).messages, 1);
+    EXPECT_EQ(MailImport::SplitMailboxToSpool(mbox, MailImport::ThunderbirdFolderName(mbox), -1, writer).messages, 1);
+
+    const mode_t umaskBefore = ::umask(022);
+    StoreImportFiles(&tree);
+    ::umask(umaskBefore);
+
+    QStringList made;
+    for (TTreeNode *node = tree.getFirstNode(); node; node = node->getNext())
+        made << node->text();
+    for (const QString &name : {"Outlook " + folder, "MBOX " + folder, "Thunderbird  " + folder}) {
+        SCOPED_TRACE(qPrintable(name));
+        TTreeNode *node = FindNodeByFolderName(&tree, name);
+        ASSERT_TRUE(node) << "folders: " << qPrintable(made.join(" | "));
+        const std::vector<MailRecord> got = records(node);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_TRUE(got[0].text.startsWith(message.left(message.indexOf("\r\n") + 2))) << got[0].text.left(200).constData();
+        EXPECT_TRUE(got[0].text.contains("\r\n\r\nDer echte Text.\r\n"));
+        EXPECT_EQ(got[0].status & msRead, 0);
+        struct stat info{};
+        ASSERT_EQ(::stat(QFile::encodeName(GetFolderFilePath(node)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(made.size(), 7 + 3) << qPrintable(made.join(" | ")); // the special folders and those three
+
+    // A Windows Mail folder of that name is listed, and becomes a folder, without them.
+    ASSERT_TRUE(QDir().mkpath(work.filePath("Windows Mail/" + forged)));
+    const QList<MailImport::NamedPath> folders = MailImport::ListSubEntries(work.filePath("Windows Mail"));
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(folders[0].name, plain);
+    EXPECT_TRUE(QFileInfo(folders[0].path).isDir());
 }
