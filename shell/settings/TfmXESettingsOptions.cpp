@@ -542,7 +542,14 @@ void TfmXESettingsOptions::setControlValue(const TOptionBinding &b, const QVaria
         for (int i = 0; i < f->count() && index < 0; ++i)
             if (FontFamilyName(f->itemText(i)).compare(family, Qt::CaseInsensitive) == 0)
                 index = i;
-        f->setCurrentIndex(index >= 0 ? index : 0); // an unknown name selects the first font
+        if (index >= 0) {
+            f->setCurrentIndex(index);
+        } else {
+            // A family the list does not offer (the system draws it with a substitute) is still the
+            // one stored and used: the box names it, not the list's first font.
+            f->setCurrentIndex(-1);
+            f->setEditText(family);
+        }
         f->setProperty("loadedIndex", f->currentIndex());
         f->setProperty("loadedFamily", value.toString());
         break;

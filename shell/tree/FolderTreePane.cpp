@@ -19,6 +19,7 @@
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "store/MailListModel.h"
 #include "store/MoveJournal.h"
 #include "transport/SharpIMAPThread.h"
 #include "transport/imap/IMAPConnection.h"
@@ -215,6 +216,8 @@ void TFolderTreePane::ReadOrdnerVersion4()
     m_tree->clear();
     // Moves cut short by a crash are finished or undone before any folder of the tree is opened.
     RecoverMoveJournals(GetMailRootFolder());
+    const QFileInfo treeFile(GetFolderTreeFile(false));
+    const QDateTime treeWritten = treeFile.exists() ? treeFile.lastModified() : QDateTime();
     const bool loaded = loadTreeFile();
     if (loaded && m_tree->totalCount() > 6) {
         TTreeNode *sixth = nodeAt(m_tree, 6);
@@ -227,6 +230,7 @@ void TFolderTreePane::ReadOrdnerVersion4()
     if (loaded) {
         FindSpecialFolderNodes();
         FixTreeNodes();
+        recountFoldersWrittenSince(treeWritten);
     } else {
         CreateDefaultFolderTree();
         FindSpecialFolderNodes();
@@ -249,6 +253,30 @@ void TFolderTreePane::ReadOrdnerVersion4()
     }
     TimingLog::mark("tree-built");
     selectNode(start ? start : NodeInbox);
+}
+
+// The tree file keeps the counts of the last normal end. A folder written since (a hard end after a
+// receive) counts again from its index as it is, which is rebuilt where it is stale.
+void TFolderTreePane::recountFoldersWrittenSince(const QDateTime &treeWritten)
+{
+    if (!treeWritten.isValid())
+        return;
+    for (TTreeNode *n = m_tree->getFirstNode(); n; n = n->getNext()) {
+        TOrdnerData *data = OrdnerDataOf(n);
+        if (!data || data->bEnCrypted || data->KeptOut || data->MailIndex)
+            continue;
+        const QString folderFile = GetFolderFilePath(data); // "<base>.ms1" or "<base>.msc"
+        const QFileInfo folder(folderFile);
+        const QFileInfo index(folderFile.chopped(4) + QStringLiteral(".idx"));
+        // Equal times count as later: a file system's clock may not tell writes of one moment apart.
+        const bool written = (folder.exists() && folder.lastModified() >= treeWritten)
+                             || (index.exists() && index.lastModified() >= treeWritten);
+        if (!written)
+            continue;
+        CountVisibleEntries(MailIndexOf(data), data, false, -1);
+        FreeFolderIndex(data);
+        OrdnerSetBold(n, false);
+    }
 }
 
 void TFolderTreePane::FindSpecialFolderNodes()

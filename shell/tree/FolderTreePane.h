@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QDateTime;
 class QTreeView;
 class TFolderTree;
 class TFolderTreeModel;
@@ -115,6 +116,7 @@ protected:
 private:
     TTreeNode *showViewNode(TTreeNode *&global, const QString &name, bool archive);
     void syncExpansion(TTreeNode *from);
+    void recountFoldersWrittenSince(const QDateTime &treeWritten);
     void onViewCurrentChanged();
     bool loadTreeFile();
 

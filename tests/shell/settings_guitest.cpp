@@ -305,6 +305,31 @@ TEST(SettingsOptions, TheFontIsWrittenOnlyWhenPickedAndAsAFamilyName)
     EXPECT_TRUE(BuildHTMLPageCharset(QStringLiteral("x")).contains(QStringLiteral("body { font-family: C059; font-size: 12pt; }")));
 }
 
+// The writing font's box names the stored family, listed or not ("Calibri" is drawn with a substitute
+// here), and a save that touches nothing else keeps it.
+TEST(SettingsOptions, TheFontBoxShowsTheStoredFamily)
+{
+    for (const QByteArray &stored : {QByteArray("Calibri"), QByteArray("Carlito"), QByteArray("DejaVu Sans")}) {
+        SCOPED_TRACE(stored.constData());
+        ShellTestEnv env;
+        env.writeOptions("ShowFolderIcons=0\r\n", "[Font]\r\nFontNameNew=" + stored + "\r\n");
+        env.openOptions();
+        Answers answers(mrYes);
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.AdvPL->setCurrentRow(2);
+        auto *box = dialog.findChild<QComboBox *>(QStringLiteral("FontNameNew"));
+        ASSERT_TRUE(box && box->isVisible());
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(stored));
+        EXPECT_FALSE(dialog.BtnU->isEnabled()) << "showing the font changed an option";
+        dialog.findChild<QCheckBox *>(QStringLiteral("cbShowFolderIcons"))->setChecked(true);
+        dialog.BtnU->click();
+        EXPECT_EQ(States.FontNameNew, QString::fromLatin1(stored));
+    }
+}
+
 TEST(SettingsOptions, PictureOfThePages)
 {
     ShellTestEnv env;

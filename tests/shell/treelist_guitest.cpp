@@ -258,6 +258,48 @@ TEST(TreePane, UnreadCountsBoldUpTheTree)
     EXPECT_TRUE(NodeOutbox->bold());
 }
 
+// A hard end after mail came in: the tree file still holds the counts of the last normal end, the
+// folder and its index hold the new messages. Read again, the tree shows the index's count, also where
+// the index was never written (it is rebuilt from the folder file).
+TEST(TreePane, CountsAfterAHardEndComeFromTheIndex)
+{
+    for (const bool indexWritten : {true, false}) {
+        SCOPED_TRACE(indexWritten ? "index written" : "index lost");
+        TreeEnv t;
+        t.open();
+        t.load();
+        TTreeNode *bills = userFolder(QStringLiteral("Rechnungen"));
+        for (int i = 0; i < 2; ++i)
+            AddMailToOrdner(OrdnerDataOf(bills), message("a@example.org", "Alt", 1, i), QStringLiteral("K"), 0, nullptr, 0);
+        AddMailToOrdner(OrdnerDataOf(bills), message("a@example.org", "Gelesen", 1, 9), QStringLiteral("K"), 0, nullptr, 1);
+        ASSERT_TRUE(t.pane()->selectNode(bills));
+        ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+        ASSERT_EQ(bills->text(), QStringLiteral("Rechnungen(2)"));
+        FreeFolderIndex(OrdnerDataOf(bills));
+        ASSERT_TRUE(SaveTreeToXml(t.tree.get())); // the last normal end
+        const QString indexFile = QFileInfo(GetFolderFilePath(bills)).path() + QStringLiteral("/Rechnungen.idx");
+        const QString oldIndex = indexFile + QStringLiteral(".alt");
+        ASSERT_TRUE(QFile::copy(indexFile, oldIndex));
+
+        // Mail comes in, then the program is killed: the tree file is not written again, and the
+        // index perhaps not either (the one of the normal end stays).
+        for (int i = 10; i < 13; ++i)
+            AddMailToOrdner(OrdnerDataOf(bills), message("b@example.org", "Neu", 0, i), QStringLiteral("K"), 0, nullptr, 0);
+        FreeFolderIndex(OrdnerDataOf(bills));
+        if (!indexWritten) {
+            ASSERT_TRUE(QFile::remove(indexFile));
+            ASSERT_TRUE(QFile::rename(oldIndex, indexFile));
+        }
+
+        t.load();
+        TTreeNode *again = FindNodeByFileName(t.tree.get(), QStringLiteral("Rechnungen"), true);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->text(), QStringLiteral("Rechnungen(5)"));
+        EXPECT_EQ(t.pane()->model()->indexOf(again).data().toString(), QStringLiteral("Rechnungen(5)"));
+        EXPECT_TRUE(again->bold());
+    }
+}
+
 // A restored backup folder: "BackUp Ordner" is shown (499), open in the view with the restored folder
 // below it, and stays the selected folder; the list shows what the tree marks.
 TEST(TreePane, RestoredFolderIsShownOpenBelowTheBackupNode)
