@@ -1,5 +1,7 @@
 #include "contacts/AddrDataBase.h"
 
+#include "core/AddressBookService.h"
+
 #include "core/DataFileRecovery.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
@@ -290,6 +292,7 @@ bool TAddrDataBase::closeTable()
             reportSaveFailure(m_file, why);
             return false; // the rows stay; the next close tries again
         }
+        NotifyAddressBookChanged();
     }
     m_open = false;
     m_table.clearRows();
@@ -567,6 +570,7 @@ bool SaveContactsWithBackup(TAddrDataBase *db)
         reportSaveFailure(file, why);
         return false;
     }
+    NotifyAddressBookChanged();
     return true;
 }
 

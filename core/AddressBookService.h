@@ -3,6 +3,7 @@
 // address book installs its implementation at start-up; until then (and in tests) there is none and
 // every caller does without the book.
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -58,3 +59,15 @@ public:
 // nullptr until the address book installed itself.
 AddressBookService *GetAddressBookService();
 void SetAddressBookService(AddressBookService *service);
+
+// Tells the windows that show the book's contacts that the book file was written, so they show it as it
+// is now. Emitted on the main thread, whichever thread wrote.
+class AddressBookEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static AddressBookEvents *instance();
+signals:
+    void changed();
+};
+void NotifyAddressBookChanged();

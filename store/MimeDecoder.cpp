@@ -2,6 +2,8 @@
 
 #include "platform/CodePage.h"
 
+#include <QSet>
+
 #include "core/GMimeInclude.h"
 
 
@@ -65,6 +67,14 @@ QString DecodeCharsetText(const QByteArray &bytes, const QString &charset)
         return Platform::fromAnsi(bytes);
     if (name == "utf-8" || name == "utf8")
         return QString::fromUtf8(bytes);
+    // Mail labelled Latin-1 or ASCII is mostly written on Windows: its 0x80-0x9F are the dashes and quotes of
+    // Windows-1252, never control characters, so it is read as mail readers and browsers read it.
+    static const QSet<QByteArray> windowsLabels = {"iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "latin1",
+                                                   "latin-1", "l1", "cp819", "ibm819", "csisolatin1", "iso-ir-100",
+                                                   "iso_8859-1:1987", "us-ascii", "ascii", "windows-1252", "cp1252",
+                                                   "x-cp1252"};
+    if (windowsLabels.contains(name))
+        return Platform::fromAnsi(bytes);
     EnsureGMimeReady();
     const char *iconvName = g_mime_charset_iconv_name(name.constData());
     iconv_t cd = g_mime_iconv_open("UTF-8", iconvName ? iconvName : name.constData());

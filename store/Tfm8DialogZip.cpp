@@ -93,10 +93,12 @@ void Tfm8DialogZip::addMessage(const QString &text)
     QApplication::processEvents();
 }
 
-void Tfm8DialogZip::finish()
+void Tfm8DialogZip::finish(bool whole)
 {
     FileBeingZipped->clear();
-    ProgressBar1->setValue(0);
+    // After a whole run the last file is packed too: an empty upper bar beside a full "Total" reads as a
+    // run that stopped.
+    ProgressBar1->setValue(whole ? 100 : 0);
     ProgressBar2->setValue(100);
     btnCancel->hide();
     btnClose->show();

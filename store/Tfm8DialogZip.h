@@ -18,8 +18,8 @@ public:
     // Whole-operation progress (0..1); processes pending events; false once "Abbrechen" was pressed.
     bool progress(double fraction);
     void addMessage(const QString &text);
-    // The operation ended: "Abbrechen" goes, "Schließen" comes.
-    void finish();
+    // The operation ended: "Abbrechen" goes, "Schließen" comes. A whole run leaves both bars full.
+    void finish(bool whole = false);
     bool cancelled() const { return m_cancelled; }
 
     QLabel *FileBeingZipped;

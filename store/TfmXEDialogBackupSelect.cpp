@@ -139,7 +139,7 @@ bool TfmXEDialogBackupSelect::RunBackup()
     }
     m_progress->addMessage(result.ok ? QStringLiteral("%1 gesichert.").arg(result.zipPath)
                                      : QStringLiteral("Fehler: %1").arg(result.error));
-    m_progress->finish();
+    m_progress->finish(result.ok);
     return true;
 }
 

@@ -240,10 +240,20 @@ void TfmMainNotes8::buildActions()
     });
     const char *const formats[] = {"aNotesSaveText", "aNotesSaveRTE", "aNotesSaveHtml", "aNotesSaveRTF", "aNotesSavePDF"};
     const char *const captions[] = {"reiner Text (TXT)", "RTE Format", "HTML Format", "Richtext Format (RTF)", "PDF Format"};
+    // The ribbon offers the formats as one choice "Speichern als ..." with its own short names; the
+    // actions with their longer names are the main menu's.
+    const char *const ribbonItems[] = {"reiner Text", "RTE Format", "HTML Format", "RTF Format", "PDF Format"};
+    auto *saveAsChoice = new QMenu(this);
+    saveAsChoice->setObjectName(QStringLiteral("SaveAsRibbonMenu"));
     for (int i = 0; i < 5; ++i) {
-        QAction *a = addAction(QString::fromLatin1(formats[i]), QString::fromUtf8(captions[i]), file);
+        QAction *a = addAction(QString::fromLatin1(formats[i]), QString::fromUtf8(captions[i]), {});
         connect(a, &QAction::triggered, this, [this, format = i + 1] { aNotesSaveAsExecute(format); });
+        QAction *item = saveAsChoice->addAction(QString::fromUtf8(ribbonItems[i]));
+        connect(item, &QAction::triggered, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, item, &QAction::setEnabled);
     }
+    QAction *saveAsGroup = addAction(QStringLiteral("SaveAsRibbonRG"), QStringLiteral("Speichern als ..."), file);
+    saveAsGroup->setMenu(saveAsChoice);
     QAction *open = addAction(QStringLiteral("aNotesOpen"), QStringLiteral("Datei Öffnen"), file);
     open->setToolTip(QStringLiteral("Datei öffnen"));
     connect(open, &QAction::triggered, this, [this] {

@@ -322,7 +322,9 @@ void TfmMainCalendar::buildActions()
         SetDate(QDateTime::currentDateTime());
         SetDayMode(1);
     });
-    connect(addAction(QStringLiteral("cCalRemember"), QStringLiteral("Erinnerung"), start), &QAction::triggered, this, [] {
+    QAction *remember = addAction(QStringLiteral("cCalRemember"), QStringLiteral("Erinnerung"), start);
+    remember->setToolTip(QStringLiteral("Fenster Erinnerung zeigen"));
+    connect(remember, &QAction::triggered, this, [] {
         if (CalDM)
             cCalRemember(*CalDM);
     });

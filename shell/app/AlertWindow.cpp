@@ -90,22 +90,39 @@ bool TfmAlertWindow::AddEntry(const QString &accountName, const QString &count)
 {
     m_hasNew = true;
     m_elapsed = 0;
-    for (const TAlertData &d : m_entries)
-        if (d.AccountName.compare(accountName, Qt::CaseInsensitive) == 0)
-            return false;
-    m_entries.push_back({accountName, count});
     // Account names and counts come from outside: shown as text, never as markup.
-    auto *label = new QLabel(QStringLiteral("<b>%1</b><br>%2")
-                                 .arg(QStringLiteral("Konto %1 ").arg(accountName).toHtmlEscaped(),
-                                      QStringLiteral(" %1 neue Nachricht(en)").arg(count).toHtmlEscaped()));
+    const auto entryText = [](const TAlertData &d) {
+        return QStringLiteral("<b>%1</b><br>%2")
+            .arg(QStringLiteral("Konto %1 ").arg(d.AccountName).toHtmlEscaped(),
+                 QStringLiteral(" %1 neue Nachricht(en)").arg(d.Count).toHtmlEscaped());
+    };
+    const auto showCount = [this](const QString &text) {
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        Caption->setText(QStringLiteral("Tolvar Info-Center. Nachrichten %1").arg(ok ? number : 0));
+    };
+    for (size_t row = 0; row < m_entries.size(); ++row) {
+        TAlertData &d = m_entries[row];
+        if (d.AccountName.compare(accountName, Qt::CaseInsensitive) != 0)
+            continue;
+        // Each notice counts the messages that came since the one before: the entry shows them all.
+        bool knownOk = false, moreOk = false;
+        const qlonglong known = d.Count.trimmed().toLongLong(&knownOk);
+        const qlonglong more = count.trimmed().toLongLong(&moreOk);
+        d.Count = knownOk && moreOk ? QString::number(known + more) : count;
+        if (auto *label = qobject_cast<QLabel *>(SLB->itemWidget(SLB->item(int(row)))))
+            label->setText(entryText(d));
+        showCount(d.Count);
+        return false;
+    }
+    m_entries.push_back({accountName, count});
+    auto *label = new QLabel(entryText(m_entries.back()));
     label->setTextFormat(Qt::RichText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *item = new QListWidgetItem(SLB);
     item->setSizeHint(QSize(0, ItemHeight));
     SLB->setItemWidget(item, label);
-    bool ok = false;
-    const int number = count.trimmed().toInt(&ok);
-    Caption->setText(QStringLiteral("Tolvar Info-Center. Nachrichten %1").arg(ok ? number : 0));
+    showCount(count);
     SLB->scrollToItem(item);
     resizeAndPlace();
     return true;

@@ -675,6 +675,11 @@ void TfmBrisel::DeleteTempFiles()
         }
         list->clear();
     }
+    // The display folders of shown messages (this run's and those a crash left behind) go with the program.
+    if (!temp.isEmpty())
+        for (const QFileInfo &folder : QDir(temp).entryInfoList({QStringLiteral("view-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+            if (!folder.isSymLink())
+                QDir(folder.filePath()).removeRecursively();
 }
 
 void TfmBrisel::FormDestroy()

@@ -407,6 +407,9 @@ void TMailListPane::ensureModel()
                 if (m_proxy->selectionChanged(selected, deselected))
                     m_view->viewport()->update();
                 syncSelection();
+                // "Auswahl aufheben" and a click beside the rows leave no message chosen: "n/m" says so.
+                if (!m_view->selectionModel()->hasSelection())
+                    UpdateStatusBarCountMails();
             });
     m_proxy->selection = m_view->selectionModel();
     m_host.setupColumns();
@@ -1052,7 +1055,8 @@ void TMailListPane::UpdateStatusBarCountMails()
         field->setText(QStringLiteral(" "));
         return;
     }
-    const int position = row < 0 ? 0 : int(shownRows().indexOf(row)) + 1;
+    const bool chosen = m_view->selectionModel() && m_view->selectionModel()->hasSelection();
+    const int position = row < 0 || !chosen ? 0 : int(shownRows().indexOf(row)) + 1;
     field->setText(QStringLiteral("%1/%2").arg(position).arg(count));
 }
 

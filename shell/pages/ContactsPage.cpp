@@ -6,6 +6,7 @@
 #include "platform/OnlineAuth.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/app/MessageHub.h"
 
 #include <QBoxLayout>
@@ -42,6 +43,8 @@ void InstallContactsPage(TfmBrisel *w)
         TfmMainContacts8 *page = ShowContactsWindow(true, c.clientPanel, c.navPanel);
         if (!page)
             return nullptr;
+        // The page's mail command shows the mail page's picture of the same command.
+        SetActionImage(page->cNewMail, 270);
         // The group panel sits in the navigation column above the bar, in place of the folder pane.
         if (auto *column = qobject_cast<QBoxLayout *>(c.navPanel->layout()))
             column->insertWidget(0, page->PanelLeft, 1);

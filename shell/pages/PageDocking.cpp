@@ -23,8 +23,13 @@ TToolbarPager *DockPagePager(TfmBrisel *window, QWidget *form, const QString &su
     for (const TPagerPage &p : pages) {
         QToolBar *bar = pager->addPage(p.name, p.caption);
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        for (QAction *a : p.actions)
+        for (QAction *a : p.actions) {
             bar->addAction(a);
+            // A choice of several commands opens its list at a click: the button itself does nothing else.
+            if (a->menu())
+                if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+                    button->setPopupMode(QToolButton::InstantPopup);
+        }
     }
     pager->mainMenuButton()->setMenu(mainMenu);
     if (auto *column = qobject_cast<QBoxLayout *>(window->MenuPager->parentWidget()->layout()))

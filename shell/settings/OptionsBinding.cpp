@@ -132,7 +132,7 @@ QList<TOptionBinding> buildTable()
                         .field = &S::SendformatIndex, .items = "Nur Text|Text und HTML"}
       << TOptionBinding{.control = "cbSendLatching", .page = 2, .group = "Nachricht schreiben",
                         .caption = "Nachrichten in den Entwurfsordner zwischenspeichern", .key = "Latching",
-                        .field = &S::Latching}
+                        .field = &S::Latching, .heading = "Zwischenspeichern beim Schreiben:"}
       << TOptionBinding{.control = "eSendLatchingTime", .page = 2, .group = "Nachricht schreiben",
                         .caption = "Intervall in Minuten", .kind = K::Number, .key = "Latching Minutes",
                         .field = &S::LatchingMinutes, .fallback = 10, .maximum = 1440}
@@ -171,12 +171,13 @@ QList<TOptionBinding> buildTable()
                         .caption = "Anzahl Nachrichten in Hauptordnern anzeigen", .key = "SetParentBold",
                         .field = &S::SetParentBold}
       << TOptionBinding{.control = "cbShowQuoted", .page = 3, .group = "Allgemein",
-                        .caption = "Einrückungen mit Zeichen \">\" kennzeichnen", .key = "Show Quoted", .field = &S::ShowQuoted}
+                        .caption = "Einrückungen mit Zeichen \">\" kennzeichnen", .key = "Show Quoted", .field = &S::ShowQuoted,
+                        .heading = "Einrückungen (Quoten):"}
       << TOptionBinding{.control = "cbReplaceQuotstring", .page = 3, .group = "Allgemein",
                         .caption = "Zeichen \">\" durch TAB ersetzen", .section = "Style 2003", .key = "Quot Replace",
                         .field = &S::QuotReplace}
       << TOptionBinding{.control = "cbSignMailRead", .page = 3, .group = "Allgemein", .caption = "Nachricht nach",
-                        .key = "Sign Mail Read", .field = &S::SignMailRead}
+                        .key = "Sign Mail Read", .field = &S::SignMailRead, .heading = "Nachrichten kennzeichnen:"}
       << TOptionBinding{.control = "eSignMailReadTicks", .page = 3, .group = "Allgemein",
                         .suffix = "Sekunden als gelesen markieren", .kind = K::Number, .key = "Sign Mail Read Ticks",
                         .field = &S::SignMailReadTicks, .fallback = 0, .maximum = 3600}
@@ -208,7 +209,8 @@ QList<TOptionBinding> buildTable()
     // ---- page 4 "Verbindung" ----
     t << TOptionBinding{.control = "eMaxTimeOut", .page = 4, .group = "Verbindung",
                         .caption = "Timeout bei Verbindungsaufnahme:", .suffix = "Sekunden", .kind = K::Number,
-                        .key = "TimeOut", .field = &S::TimeOut, .fallback = 30, .maximum = kMaxTimeOutSeconds}
+                        .key = "TimeOut", .field = &S::TimeOut, .fallback = 30, .maximum = kMaxTimeOutSeconds,
+                        .heading = "Zeitüberschreitung:"}
       << TOptionBinding{.control = "ORGMainReceiptPosition", .page = 4, .group = "Verbindung",
                         .caption = "Position Sende- und Empfangsfenster", .kind = K::Radio, .key = "MainReceiptPosition",
                         .field = &S::MainReceiptPosition, .items = "Oben links|Oben rechts|Unten links|Unten rechts"}
@@ -271,7 +273,7 @@ QList<TOptionBinding> buildTable()
                         .field = &C::ToDoShowPriorityText}
       << TOptionBinding{.control = "eSyncCalStart", .page = 5, .group = "Aufgaben", .caption = "Termine im Zeitraum",
                         .suffix = "vergangene Woche(n)", .kind = K::Number, .section = kCalendar, .key = "SyncCalStart",
-                        .field = &C::SyncCalStart, .fallback = 2, .maximum = 520}
+                        .field = &C::SyncCalStart, .fallback = 2, .maximum = 520, .heading = "Synchronisieren:"}
       << TOptionBinding{.control = "eSyncCalEnd", .page = 5, .group = "Aufgaben", .suffix = "zukünftige Woche(n)",
                         .kind = K::Number, .section = kCalendar, .key = "SyncCalEnd", .field = &C::SyncCalEnd,
                         .fallback = 4, .maximum = 520}
@@ -280,7 +282,7 @@ QList<TOptionBinding> buildTable()
                         .items = "Nur unerledigte Aufgaben|Alle Aufgaben"}
       << TOptionBinding{.control = "cbDoAlarmWindowCal", .page = 5, .group = "Aufgaben",
                         .caption = "Fenster automatisch aktivieren", .section = kCalendar, .key = "NoAlarmWindow",
-                        .field = &C::NoAlarmWindow, .encoding = E::Inverted}
+                        .field = &C::NoAlarmWindow, .encoding = E::Inverted, .heading = "Erinnerung:"}
       << TOptionBinding{.control = "RGSoundPlayCal", .page = 5, .group = "Aufgaben", .caption = "Sound", .kind = K::Radio,
                         .section = kCalendar, .key = "CalendarSoundPlay", .field = &C::CalendarSoundPlay,
                         .items = "Kein Sound|Systemklang abspielen|Eigener Sound"}
@@ -322,7 +324,8 @@ QList<TOptionBinding> buildTable()
                         .caption = "Bilder zu HTML-Nachrichten hinzufügen", .key = "HTML Image", .field = &S::HTMLImage}
       << TOptionBinding{.control = "cbIgnoreNotOpenAtttach", .page = 7, .group = "Sicherheit",
                         .caption = "Öffnen von Anhängen mit potentiellen Vireninhalten erlauben",
-                        .key = "Ignore Not Open Atttach", .field = &S::IgnoreNotOpenAtttach};
+                        .key = "Ignore Not Open Atttach", .field = &S::IgnoreNotOpenAtttach,
+                        .heading = "Öffnen von Anhängen mit potentiellen Vireninhalten:"};
     return t;
 }
 

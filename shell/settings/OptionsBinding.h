@@ -57,6 +57,7 @@ struct TOptionBinding
     QList<int> map{};              // Mapped
     int mapDefault = 0;
     bool secondKey = false;        // one control writing a second key: loads nothing
+    const char *heading = nullptr; // a title of its own above the control (and those after it)
 };
 
 // The page captions of the left list, in page order.

@@ -180,6 +180,11 @@ void TfmXESettingsOptions::buildControls()
             continue;
         QWidget *box = group(b.page, t(b.group));
         auto *grid = static_cast<QGridLayout *>(box->layout());
+        if (b.heading) {
+            auto *heading = new QLabel(t(b.heading), box);
+            heading->setObjectName(QLatin1String(b.control) + QStringLiteral("Heading"));
+            grid->addWidget(heading, grid->rowCount(), 0, 1, 4);
+        }
         const int row = grid->rowCount();
         const QString name = QString::fromLatin1(b.control);
         auto touched = [this, name] { markChanged(name); };

@@ -72,6 +72,12 @@ TEST_F(Alert, EntriesCaptionHeightAndPlace)
     EXPECT_FALSE(w->AddEntry(QStringLiteral("PRIVAT"), QStringLiteral("7")));
     EXPECT_EQ(w->elapsed(), 0);
     EXPECT_EQ(w->entryCount(), 1);
+    // Each notice of the helper counts the messages since its last one: the entry shows them all
+    // (3,000 arrived in bursts, not the first burst's 3).
+    ShowNewMailAlert(QStringLiteral("Privat"), QStringLiteral("2990"));
+    EXPECT_EQ(w->entryCount(), 1);
+    EXPECT_TRUE(entryText(0).contains(QStringLiteral(" 3000 neue Nachricht(en)"))) << entryText(0).toStdString();
+    EXPECT_EQ(w->Caption->text(), QStringLiteral("Tolvar Info-Center. Nachrichten 3000"));
     // Names and counts from outside are text, not markup; a count that is no number gives 0.
     EXPECT_TRUE(w->AddEntry(QStringLiteral("<i>Büro</i> & Co"), QStringLiteral("<b>viele</b>")));
     EXPECT_EQ(w->Caption->text(), QStringLiteral("Tolvar Info-Center. Nachrichten 0"));

@@ -10,7 +10,10 @@
 #include "shell/frame/NavBar.h"
 #include "shell/pages/ContactsPage.h"
 
+#include <QAction>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -38,6 +41,13 @@ TEST(ShellContactsPage, NavigationBarOffersThePageAndItTakesTheNavigationColumn)
     EXPECT_EQ(fmMainContacts8->Model->row(0).name, QStringLiteral("Anna Weber"));
     EXPECT_EQ(GetAddressBookService()->find(QStringLiteral("web"), 5).size(), 1);
     EXPECT_TRUE(w->grab().save(TestShots::path(QStringLiteral("contacts_mainwindow.png"))));
+    // "Neue Mail" shows the picture the mail page shows for it, not a question mark.
+    auto *newMail = qobject_cast<QToolButton *>(
+        fmMainContacts8->findChild<QToolBar *>(QStringLiteral("Start"))->widgetForAction(fmMainContacts8->cNewMail));
+    ASSERT_TRUE(newMail);
+    const QImage shown = newMail->icon().pixmap(24).toImage();
+    EXPECT_NE(shown, newMail->style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(24).toImage());
+    EXPECT_EQ(shown, w->findChild<QAction *>(QStringLiteral("cSend"))->icon().pixmap(24).toImage());
 
     w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
     EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);

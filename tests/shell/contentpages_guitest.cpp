@@ -15,6 +15,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -56,6 +57,10 @@ TEST(ContentPages, CalendarAndNotesFromTheNavigationBar)
     EXPECT_EQ(pages, QStringList({"PageStart", "PageCalendar", "PageToDo", "PageView", "PageExtra"}));
     QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots")));
     w->grab().save(TestShots::path(QStringLiteral("tolvar_shots/window_calendar.png")));
+    auto *remember = qobject_cast<QToolButton *>(
+        calendarPager->page(0)->widgetForAction(fmMainCalendar->findChild<QAction *>("cCalRemember")));
+    ASSERT_TRUE(remember);
+    EXPECT_EQ(remember->toolTip(), QStringLiteral("Fenster Erinnerung zeigen"));
 
     w->findChild<QToolButton *>("NavPanel3")->click();
     EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 3);
@@ -67,6 +72,28 @@ TEST(ContentPages, CalendarAndNotesFromTheNavigationBar)
     EXPECT_GE(fmMainNotes8->MonthCalendar1->width(), fmMainNotes8->MonthCalendar1->minimumSizeHint().width());
     EXPECT_FALSE(fmMainCalendar->PanelLeft->isVisible());
     w->grab().save(TestShots::path(QStringLiteral("tolvar_shots/window_notes.png")));
+    // The notes' "Datei" page: the formats as one choice "Speichern als ..." with its own names, then
+    // "Datei Öffnen"; every button in sight.
+    auto *notesPager = w->findChild<TToolbarPager *>("MenuPagerNotes");
+    notesPager->setCurrentPage(notesPager->pageIndex(QStringLiteral("PageFile")));
+    QToolBar *fileBar = notesPager->page(notesPager->pageIndex(QStringLiteral("PageFile")));
+    QCoreApplication::processEvents();
+    QStringList buttons;
+    QToolButton *saveAs = nullptr;
+    for (QAction *a : fileBar->actions())
+        if (auto *b = qobject_cast<QToolButton *>(fileBar->widgetForAction(a))) {
+            EXPECT_TRUE(b->isVisible()) << qPrintable(a->text()); // not behind the bar's overflow
+            buttons << a->text();
+            if (a->menu())
+                saveAs = b;
+        }
+    EXPECT_EQ(buttons, QStringList({"Speichern als ...", "Datei Öffnen"}));
+    ASSERT_TRUE(saveAs && saveAs->defaultAction() && saveAs->defaultAction()->menu());
+    EXPECT_EQ(saveAs->popupMode(), QToolButton::InstantPopup);
+    QStringList items;
+    for (QAction *a : saveAs->defaultAction()->menu()->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({"reiner Text", "RTE Format", "HTML Format", "RTF Format", "PDF Format"}));
 
     w->findChild<QToolButton *>("NavPanel0")->click();
     EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);

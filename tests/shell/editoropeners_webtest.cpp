@@ -24,6 +24,10 @@
 #include "store/MailFolder.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
+#include "contacts/AddrDataBase.h"
+#include "core/AddressBookService.h"
+#include "shell/pages/ContactsPage.h"
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +226,39 @@ TEST_F(EditorOpeners, RibbonActionsFillTheEditor)
     for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cDelete"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     EXPECT_TRUE(action("cSend")->isEnabled());
+}
+
+// An open editor's contact panel follows the book: a contact added meanwhile (here as "Adresse
+// hinzufügen" does it) shows in the panel as in the picker, without closing the editor.
+TEST_F(EditorOpeners, ContactPanelShowsAContactAddedMeanwhile)
+{
+    InstallContactsPage(w.get());
+    AddressBookService *book = GetAddressBookService();
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(book->addContact(QStringLiteral("Erste Person"), QStringLiteral("erste@example.org")));
+    TfmMainWrite7 *before = LastOpenedEditor();
+    action("cSend")->trigger();
+    ASSERT_TRUE(opened(before).valid);
+    TfmMainWrite7 *e = LastOpenedEditor();
+    QAction *panel = e->findChild<QAction *>(QStringLiteral("cContactWindow"));
+    ASSERT_TRUE(panel);
+    if (!panel->isChecked())
+        panel->trigger();
+    ASSERT_TRUE(e->LVSendContacts->isVisible());
+    const auto listed = [e](const QString &address) {
+        for (int i = 0; i < e->LVSendContacts->topLevelItemCount(); ++i)
+            if (e->LVSendContacts->topLevelItem(i)->text(1) == address)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return listed(QStringLiteral("erste@example.org")); }));
+    ASSERT_TRUE(book->addContact(QStringLiteral("Neue Person"), QStringLiteral("neu@example.org")));
+    EXPECT_TRUE(waitFor([&] { return listed(QStringLiteral("neu@example.org")); }))
+        << e->LVSendContacts->topLevelItemCount() << " rows";
+    EXPECT_TRUE(listed(QStringLiteral("erste@example.org")));
+    closeEditorWindows();
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
 }
 
 // New mail filed into the shown folder (a receive run's spool filer) leaves the answers of the shown

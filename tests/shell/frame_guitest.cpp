@@ -98,6 +98,15 @@ TEST(Frame, OpensWithItsPanesAndTheDefaultBand)
     EXPECT_EQ(ShellTestEnv::python(QString::fromLatin1(kBandSummary), env.mailFile(QStringLiteral("QuickBand.json"))),
               QStringLiteral("Name,Version,Date,Time,Component,items|11|cSend,cAnswer,aImapReceiveshort,cDelete,"
                              "cInFolderArchiv9,cShowRaw,aSaveMail|sAction,Enabled,ItemIndex"));
+    // Each button of the band shows a picture of its own: two commands side by side are told apart.
+    for (int i = 0; i + 1 < kDefaultButtons.size(); ++i)
+        for (int j = i + 1; j + 1 < kDefaultButtons.size(); ++j) {
+            auto *a = w->findChild<QToolButton *>(kDefaultButtons[i]);
+            auto *b = w->findChild<QToolButton *>(kDefaultButtons[j]);
+            ASSERT_TRUE(a && b);
+            EXPECT_NE(a->icon().pixmap(24).toImage(), b->icon().pixmap(24).toImage())
+                << qPrintable(kDefaultButtons[i]) << " and " << qPrintable(kDefaultButtons[j]);
+        }
     // The copies follow the state of their actions (710).
     auto *send = w->findChild<QAction *>(QStringLiteral("cSend"));
     send->setEnabled(true);

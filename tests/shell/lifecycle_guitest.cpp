@@ -20,6 +20,7 @@
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 #include "store/ZipRestore.h"
+#include "message/render/MessageFiles.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -256,7 +257,7 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
         env.twoUsers();
         env.folderTree(QStringLiteral("Mails"));
         const QString treeFile = env.base() + QStringLiteral("/Mails/Folder7.xml");
-        QString indexFile;
+        QString indexFile, viewFile, staleView;
         const QString temp = Platform::createTempFile(QStringLiteral("anh"), QStringLiteral(".pdf"));
         ASSERT_FALSE(temp.isEmpty());
         // A listed file outside the private temp folder is never deleted.
@@ -271,6 +272,18 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
             EXPECT_EVENTUALLY(w->firstIdleDone());
             TempFileList->append(QStringLiteral("a=") + temp);
             TempFileList->append(users);
+            // A shown attachment's display folder of this run, and one a killed run left (read-only file).
+            TMessageFiles shown("Subject: Anhang\r\n\r\nx\r\n");
+            viewFile = shown.file(1, QStringLiteral("bericht.pdf"), [] { return QByteArray("%PDF-1.4\n"); });
+            ASSERT_FALSE(viewFile.isEmpty());
+            staleView = Platform::privateTempFolder() + QStringLiteral("/view-0123456789abcdef01234567");
+            ASSERT_TRUE(QDir().mkpath(staleView + QStringLiteral("/2")));
+            {
+                QFile old(staleView + QStringLiteral("/2/alt.txt"));
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("alt");
+            }
+            QFile::setPermissions(staleView + QStringLiteral("/2/alt.txt"), QFile::ReadOwner);
             ASSERT_TRUE(QFile::remove(treeFile)); // read at start; written again only by a saving way out
             // A colour mark lives in the folder's index alone: the end writes it.
             ASSERT_TRUE(NodeInbox);
@@ -307,6 +320,9 @@ TEST(LifeCycle, EveryWayOutDeletesTempFilesAndSavesWhatItShould)
         }
         const int way = int(c.way);
         EXPECT_FALSE(QFile::exists(temp)) << way;
+        EXPECT_FALSE(QFileInfo(viewFile).dir().exists()) << way << " " << viewFile.toStdString();
+        EXPECT_FALSE(QDir(staleView).exists()) << way;
+        EXPECT_TRUE(QDir(Platform::privateTempFolder()).entryList({QStringLiteral("view-*")}, QDir::Dirs).isEmpty()) << way;
         EXPECT_EQ(QFile::exists(treeFile), c.treeSaved) << way;
         if (c.treeSaved) { // the mark of the first entry (offset 18), as Python reads the index file
             EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import struct,sys\nprint(struct.unpack('<i', open(sys.argv[1],'rb').read()[18:22])[0])"),

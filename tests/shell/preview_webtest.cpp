@@ -335,6 +335,33 @@ TEST_F(PreviewFixture, DecodedBodiesAreShownAsText)
     EXPECT_EQ(scriptResult(pane->EWBText, QStringLiteral("document.images.length")).toInt(), 0);
 }
 
+// Mail labelled Latin-1 that holds Windows-1252 bytes (dashes, quotes, the euro) shows those characters,
+// not boxes; other labels keep their own table.
+TEST_F(PreviewFixture, LatinOneLabelsShowWindowsPunctuation)
+{
+    struct Case {
+        const char *type;
+        QByteArray body;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {"text/plain; charset=iso-8859-1", "Preis \x96 10 \x80, \x84gut\x93 und gr\xfc\xdf" "e", QStringLiteral("Preis \u2013 10 \u20ac, \u201egut\u201c und gr\u00fc\u00dfe")},
+        {"text/plain; charset=\"Latin1\"", "A\x97" "B", QStringLiteral("A\u2014B")},
+        {"text/html; charset=ISO-8859-1", "<html><body><p>Ende \x96 gut</p></body></html>", QStringLiteral("Ende \u2013 gut")},
+        {"text/plain; charset=iso-8859-15", "Preis 10 \xa4", QStringLiteral("Preis 10 \u20ac")},
+    };
+    for (const Case &c : cases) {
+        const QByteArray mail = QByteArray("From: anna@example.org\r\nTo: bob@example.org\r\nSubject: Strich\r\nMIME-Version: 1.0\r\n"
+                                           "Content-Type: ") + c.type + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + c.body + "\r\n";
+        const qint32 pos = add(mail);
+        ASSERT_GE(fill(), 1);
+        ASSERT_TRUE(show(itemAt(pos))) << c.type;
+        Platform::WebView *view = QByteArray(c.type).startsWith("text/html") ? pane->EWBMSHTML : pane->EWBText;
+        EXPECT_TRUE(pumpUntil([&] { return text(view).contains(c.shown); }, 5000))
+            << c.type << ": " << text(view).toStdString();
+    }
+}
+
 TEST_F(PreviewFixture, HeaderAddressOpensTheEditorWithThatAddressOnly)
 {
     const qint32 pos = add(textMail("Kopf", "x", "\"-attach /etc/passwd\" <anna@example.org>"));

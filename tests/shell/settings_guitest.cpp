@@ -347,6 +347,42 @@ TEST(SettingsOptions, PictureOfThePages)
     dialog.AdvPL->setCurrentRow(0);
 }
 
+// The titles that stand over some controls inside a group: each on its page, right above its control.
+TEST(SettingsOptions, TitlesStandAboveTheirControls)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    TfmXESettingsOptions dialog;
+    dialog.LoadOptions();
+    dialog.resize(900, 640);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const struct { int page; const char *title; const char *control; } cases[] = {
+        {2, "Zwischenspeichern beim Schreiben:", "cbSendLatching"},
+        {3, "Einrückungen (Quoten):", "cbShowQuoted"},
+        {3, "Nachrichten kennzeichnen:", "cbSignMailRead"},
+        {4, "Zeitüberschreitung:", "eMaxTimeOut"},
+        {5, "Synchronisieren:", "eSyncCalStart"},
+        {5, "Erinnerung:", "cbDoAlarmWindowCal"},
+        {7, "Öffnen von Anhängen mit potentiellen Vireninhalten:", "cbIgnoreNotOpenAtttach"},
+    };
+    for (const auto &c : cases) {
+        dialog.AdvPL->setCurrentRow(c.page);
+        QCoreApplication::processEvents();
+        QWidget *control = dialog.findChild<QWidget *>(QString::fromLatin1(c.control));
+        ASSERT_TRUE(control) << c.control;
+        const QLabel *title = nullptr;
+        for (const QLabel *l : dialog.findChildren<QLabel *>())
+            if (l->isVisible() && l->text() == QString::fromUtf8(c.title))
+                title = l;
+        ASSERT_TRUE(title) << c.title;
+        const int titleBottom = title->mapTo(&dialog, QPoint(0, title->height())).y();
+        const int controlTop = control->mapTo(&dialog, QPoint(0, 0)).y();
+        EXPECT_LE(titleBottom, controlTop) << c.title;
+        EXPECT_LT(controlTop - titleBottom, 2 * control->height() + 20) << c.title; // right above, not elsewhere
+    }
+}
+
 // "Feiertage hinzufügen" on the calendar page of the options: the regions of the shipped holiday file,
 // the ticked ones stored as the option Holiday with the options; a region is chosen by its whole name.
 TEST(SettingsOptions, HolidayRegionsChosenAndStored)

@@ -1018,6 +1018,41 @@ TEST(MessageList, StatusCountFollowsRowsTakenOutElsewhere)
     EXPECT_EVENTUALLY_EQ(t.w->StatusLabel2->text().section(u'/', 1), QStringLiteral("1"));
 }
 
+// A message chosen by a click shows its place; taking it off the choice again (Ctrl+click) leaves no
+// message chosen, and "n/m" no longer names the row.
+TEST(MessageList, StatusCountSaysNothingIsChosenOnceTheSelectionIsCleared)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QTreeView *view = t.list()->view();
+    t.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.w.get()));
+    view->expandAll();
+    // The message rows as shown (under their group headers when the list is grouped).
+    QList<QModelIndex> rows;
+    for (int g = 0; g < view->model()->rowCount(); ++g) {
+        const QModelIndex top = view->model()->index(g, 0);
+        if (view->model()->rowCount(top) == 0)
+            rows << top;
+        for (int r = 0; r < view->model()->rowCount(top); ++r)
+            rows << view->model()->index(r, 0, top);
+    }
+    ASSERT_EQ(rows.size(), 3);
+    const QModelIndex second = rows.at(1);
+    view->scrollTo(second);
+    const QPoint at = view->visualRect(second).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EVENTUALLY_EQ(t.w->StatusLabel2->text(), QStringLiteral("2/3"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    ASSERT_TRUE(t.list()->selectedRows().isEmpty());
+    EXPECT_EVENTUALLY_EQ(t.w->StatusLabel2->text(), QStringLiteral("0/3"));
+}
+
 TEST(TreePane, RecountAfterADeleteShowsTheNewMessagesOnly)
 {
     TreeEnv t;

@@ -103,6 +103,9 @@ TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
     EXPECT_TRUE(progress->isVisible());
     EXPECT_FALSE(progress->btnClose->isHidden());
     EXPECT_TRUE(progress->btnCancel->isHidden());
+    // A whole run shows both bars full, the file's and the total.
+    EXPECT_EQ(progress->ProgressBar1->value(), 100);
+    EXPECT_EQ(progress->ProgressBar2->value(), 100);
     EXPECT_EQ(progress->StatusPanel2->text(), "1 Dateien");
     EXPECT_TRUE(QRegularExpression("^Insgesamt: \\d{1,3}(\\.\\d{3})* KB$").match(progress->StatusPanel1->text()).hasMatch())
         << progress->StatusPanel1->text().toStdString(); // with its unit

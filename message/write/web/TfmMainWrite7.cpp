@@ -954,6 +954,11 @@ void TfmMainWrite7::buildContactPanel(QWidget *parent)
         writeUserString(QStringLiteral("Contact Group"), States.ContactGroup);
         FillContacts();
     });
+    // The panel follows the book: a contact added or changed elsewhere meanwhile shows here too.
+    connect(AddressBookEvents::instance(), &AddressBookEvents::changed, this, [this] {
+        if (PanelLeft->isVisibleTo(this))
+            FillContacts();
+    });
     const bool shown = readSectionBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window"), true);
     act("cContactWindow")->setChecked(shown);
     PanelLeft->setVisible(shown);
