@@ -26,6 +26,7 @@
 #include "store/SpoolStore.h"
 #include "store/TreeWalks.h"
 #include "transport/HRules.h"
+#include "transport/HandleLeaveOnServer.h"
 #include "transport/SharpSMTPThread.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
@@ -185,7 +186,9 @@ TEST_F(Road, CopiedMessageDeletedLocallyComesBackWithTheNextRun)
                          ids),
               QStringLiteral("1"));
 
-    // "Sofort löschen" in the inbox, answered "Ja".
+    // The program ends (its id lists are saved and dropped) and starts again; then "Sofort löschen" in the
+    // inbox, answered "Ja".
+    FreeHandleLeaveOnServer();
     NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrYes, false, {}}; });
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     ASSERT_TRUE(waitScaled([] { return MailList->folder() == NodeInbox && MailList->count() == 1; }, 5000));
