@@ -14,6 +14,7 @@
 #include "core/GMimeInclude.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -306,6 +307,66 @@ bool MessageHasAttachments(const QByteArray &lines)
     if (!decoder.decode(lines) || !decoder.top())
         return false;
     return hasAttachmentBelow(*decoder.top());
+}
+
+namespace {
+
+// Whether the bytes hold "attachment" in any letter case: a Horspool search over case-folded bytes,
+// with its shift table built once.
+bool containsAttachmentWord(const QByteArray &bytes)
+{
+    static constexpr char needle[] = "attachment";
+    static constexpr int n = sizeof needle - 1;
+    static const auto shifts = [] {
+        std::array<quint8, 256> t;
+        t.fill(n);
+        for (int i = 0; i < n - 1; ++i) {
+            t[uchar(needle[i])] = quint8(n - 1 - i);
+            t[uchar(needle[i] - 32)] = quint8(n - 1 - i);
+        }
+        return t;
+    }();
+    const auto fold = [](uchar c) { return uchar(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype at = 0; at + n <= bytes.size();) {
+        int i = n - 1;
+        while (i >= 0 && fold(p[at + i]) == uchar(needle[i]))
+            --i;
+        if (i < 0)
+            return true;
+        at += shifts[p[at + n - 1]];
+    }
+    return false;
+}
+
+} // namespace
+
+// A message whose top part is no container has none, and a container none of whose bytes read
+// "attachment" (in any case) has no such disposition: only the rest is parsed.
+bool MessageHasAttachmentsQuick(const QByteArray &lines)
+{
+    const qsizetype headerEnd = lines.indexOf("\r\n\r\n");
+    const QByteArray header = (headerEnd < 0 ? lines : lines.left(headerEnd + 2));
+    bool container = false;
+    qsizetype at = 0;
+    while (at < header.size()) {
+        qsizetype end = header.indexOf("\r\n", at);
+        if (end < 0)
+            end = header.size();
+        if (end - at > 13 && qstrnicmp(header.constData() + at, "content-type:", 13) == 0) {
+            // The value may be folded onto the next lines.
+            qsizetype valueEnd = end;
+            while (valueEnd + 2 < header.size() && (header[valueEnd + 2] == ' ' || header[valueEnd + 2] == '\t')) {
+                const qsizetype next = header.indexOf("\r\n", valueEnd + 2);
+                valueEnd = next < 0 ? header.size() : next;
+            }
+            const QByteArray value = header.mid(at + 13, valueEnd - at - 13).trimmed().toLower();
+            container = value.startsWith("multipart/") || value.startsWith("message/");
+            break;
+        }
+        at = end + 2;
+    }
+    return container && containsAttachmentWord(lines) && MessageHasAttachments(lines);
 }
 
 namespace {

@@ -19,6 +19,9 @@ bool ExtractMimeParts(TIdMessage &msg, const QByteArray &lines, bool attachments
 
 // True when a part three levels or less below the top has the disposition "attachment".
 bool MessageHasAttachments(const QByteArray &lines);
+// The same, parsing the message only when its header names a container type and its bytes hold the word
+// "attachment": cheap for a large message of one part.
+bool MessageHasAttachmentsQuick(const QByteArray &lines);
 
 bool MessageHasHtmlPart(const TIdMessage &msg);
 QString GetMessageHtmlText(const TIdMessage &msg);

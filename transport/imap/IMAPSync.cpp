@@ -361,7 +361,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
                 // An opened message counts as read here; a cached one keeps the server's \Seen.
                 const QByteArray &m = body->text;
                 const int status = ImapFlagsToStatus(flagList(f.item("FLAGS"))) | (opened ? msRead : 0)
-                                 | (MessageHasAttachments(m) ? msAttachments : 0);
+                                 | (MessageHasAttachmentsQuick(m) ? msAttachments : 0);
                 const QByteArray line = receivedLine();
                 // The copy names its UID as the header's last line: an index lost with a kill finds it again.
                 const QByteArray uidLine = "X-TOLVAR-UID: " + QByteArray::number(uid.toUInt()) + "\r\n";
