@@ -133,6 +133,7 @@ bool TIdIMAP5::keep(qint64 &kept, qint64 more)
     kept += more;
     if (kept <= Limits.MaxKept)
         return true;
+    FKeptTooMuch = true;
     return limitError(QStringLiteral("Die Antworten des IMAP-Servers %1 auf einen Befehl sind zu groß (über %2 MB).")
                           .arg(Host)
                           .arg(Limits.MaxKept >> 20));
@@ -161,6 +162,7 @@ bool TIdIMAP5::SendCmdStream(const QByteArray &command, const ResponseHandler &h
 
 bool TIdIMAP5::readTagged(const QByteArray &tag, const ResponseHandler &handler)
 {
+    FKeptTooMuch = false;
     for (;;) {
         TImapResponse r;
         if (!readResponse(r))
@@ -185,7 +187,7 @@ bool TIdIMAP5::readTagged(const QByteArray &tag, const ResponseHandler &handler)
         }
         if (handler) {
             handler(r);
-            if (!Connected()) // the handler ended the command (a bound of what it keeps)
+            if (FKeptTooMuch) // the handler ended the command: the error is said, the connection dropped
                 return false;
         }
     }

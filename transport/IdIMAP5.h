@@ -95,8 +95,7 @@ public:
     // (LastResponse holds it).
     bool SendCmd(const QByteArray &command, QList<TImapResponse> *untagged = nullptr, const QByteArray &masked = QByteArray());
     TImapResponse LastResponse;
-    // The same with every untagged response handed to the handler as it arrives, none kept. A handler
-    // that drops the connection (a bound passed) ends the command with its error.
+    // The same with every untagged response handed to the handler as it arrives, none kept.
     using ResponseHandler = std::function<void(TImapResponse &)>;
     bool SendCmdStream(const QByteArray &command, const ResponseHandler &handler, const QByteArray &masked = QByteArray());
 
@@ -114,6 +113,7 @@ private:
     // Adds more bytes to what the running command keeps; past Limits.MaxKept the command fails and the
     // connection is dropped.
     bool keep(qint64 &kept, qint64 more);
+    bool FKeptTooMuch = false;
     void takeCapabilities(const QByteArray &text);
     QByteArray nextTag();
     QStringList FCapabilities;
