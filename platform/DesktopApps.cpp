@@ -2,10 +2,13 @@
 
 #include "platform/SmallFile.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
@@ -199,6 +202,38 @@ QString DefaultApplicationForTypes(const QStringList &types)
                 return it.key();
     }
     return {};
+}
+
+void OpenFileWatched(const QString &file, std::function<void()> failed)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)) && failed)
+            failed();
+        return;
+    }
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({file});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto report = [process, failed] {
+        process->deleteLater();
+        // The program's end kills an opener still running: no failure of the user's.
+        if (failed && !QCoreApplication::closingDown())
+            failed();
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, report](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            report();
+        else
+            process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [report](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            report();
+    });
+    process->start();
 }
 
 } // namespace Platform

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QUrl;
 
 namespace Platform {
@@ -17,5 +19,9 @@ QString DefaultApplicationForTypes(const QStringList &types);
 // Whether the desktop has a program that opens the address (an association for its scheme, or for web
 // addresses a browser the system's opener falls back to).
 bool CanOpenAddress(const QUrl &url);
+// Hands the file to the system's opener without waiting for it. The opener tells a failure only by its
+// exit code, perhaps long after (it may run as long as the program it started): failed then runs on
+// the GUI thread, also when the opener cannot be started. Without the opener, Qt's own is asked at once.
+void OpenFileWatched(const QString &file, std::function<void()> failed);
 
 } // namespace Platform

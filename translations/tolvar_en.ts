@@ -6581,6 +6581,11 @@ ist nicht vorhanden</source>
 does not exist</translation>
     </message>
     <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Der Text wird geladen...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Der Text der Nachricht konnte nicht gelesen werden.
 Die Nachricht wurde nicht gespeichert.</source>

@@ -10,7 +10,7 @@
 #include "platform/IniFile.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,11 +35,12 @@ void SetAttachmentOpener(AttachmentOpener o)
     opener() = std::move(o);
 }
 
-bool OpenFileWithSystem(const QString &file)
+void OpenFileWithSystem(const QString &file, const std::function<void()> &failed)
 {
-    if (opener())
-        return opener()(file);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!opener())
+        Platform::OpenFileWatched(file, failed);
+    else if (!opener()(file) && failed)
+        failed();
 }
 
 bool CopyAttachmentFile(const QString &source, const QString &target)
@@ -168,15 +168,20 @@ void TfmXEDialogVirus::aOpenExecute()
     }
     const QString notOpened =
         ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden."));
-    // The system's opener finds no program without a word to anyone: ask first, and offer to save.
-    if (!opener() && Platform::DefaultApplicationFor(target).isEmpty()) {
+    // The system's opener finds no program without a word to anyone: ask first, and offer to save;
+    // the same question comes when the opener fails (it may say so only after this window has gone).
+    const QString stored = m_stored;
+    const QString display = m_display;
+    const auto offerSave = [notOpened, stored, display] {
         if (NkDlg::Msg(notOpened + QStringLiteral("\r\n\r\nSoll der Anhang mit \"Speichern unter...\" gespeichert werden?"),
                        MsgDlgType::Confirmation, mbYesNo)
             == mrYes)
-            saveAs();
-    } else if (!OpenFileWithSystem(target)) {
-        NkDlg::Msg(notOpened, MsgDlgType::Information, mbOK);
-    }
+            SaveAttachmentFileAs(stored, display, QApplication::activeWindow());
+    };
+    if (!opener() && Platform::DefaultApplicationFor(target).isEmpty())
+        offerSave();
+    else
+        OpenFileWithSystem(target, offerSave);
     accept();
 }
 
@@ -188,13 +193,18 @@ void TfmXEDialogVirus::aSaveExecute()
 
 void TfmXEDialogVirus::saveAs()
 {
-    TMySaveDialog dialog(this);
+    SaveAttachmentFileAs(m_stored, m_display, this);
+}
+
+void SaveAttachmentFileAs(const QString &storedFile, const QString &displayFile, QWidget *parent)
+{
+    TMySaveDialog dialog(parent);
     dialog.setDirectory(SaveStartFolder());
-    dialog.selectFile(QFileInfo(m_display).fileName());
+    dialog.selectFile(QFileInfo(displayFile).fileName());
     dialog.setOverwritePrompt(true);
     if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()) {
         const QString target = dialog.fileName();
-        if (CopyAttachmentFile(m_stored, target))
+        if (CopyAttachmentFile(storedFile, target))
             RememberSaveFolder(QFileInfo(target).absolutePath());
     }
 }

@@ -13,7 +13,10 @@ class QPushButton;
 // Hands a file to the system's program for its type; true when that worked. Replaceable for tests.
 using AttachmentOpener = std::function<bool(const QString &file)>;
 void SetAttachmentOpener(AttachmentOpener opener); // an empty function restores the system's
-bool OpenFileWithSystem(const QString &file);
+// failed runs (on the GUI thread, perhaps later) when the file could not be opened.
+void OpenFileWithSystem(const QString &file, const std::function<void()> &failed);
+// "Speichern unter..." for an attachment's file, offered under its shown name.
+void SaveAttachmentFileAs(const QString &storedFile, const QString &displayFile, QWidget *parent);
 
 class TfmXEDialogVirus : public QDialog
 {

@@ -41,7 +41,9 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QLabel>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
 
@@ -302,6 +304,30 @@ TEST_F(EditorOpeners, DraftOpensForEditing)
     EXPECT_EQ(LastOpenedEditor()->SourceRef.folderNode, NodeDrafts);
     EXPECT_EQ(LastOpenedEditor()->SourceRef.recordPosition, draft);
     EXPECT_TRUE(LastOpenedEditor()->PnlBCCSend->isVisible());
+}
+
+// A reopened HTML draft: when its window shows, the body shows the text or says that it is loading,
+// never an empty page in its place; the word goes once the text is there.
+TEST_F(EditorOpeners, ReopenedDraftNeverShowsAnEmptyBody)
+{
+    const qint32 draft = add(NodeDrafts, "From: ich@example.org\r\nTo: bob@example.org\r\nSubject: Entwurf in HTML\r\n"
+                                         "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                         "<html><body><p>Sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f""e vom Entwurf</p></body></html>\r\n");
+    ASSERT_TRUE(w->treePane()->selectNode(NodeDrafts));
+    select(draft);
+    TfmMainWrite7 *before = LastOpenedEditor();
+    action("aEditStoredMail")->trigger();
+    TfmMainWrite7 *e = LastOpenedEditor();
+    ASSERT_TRUE(e && e != before);
+    ASSERT_TRUE(e->isVisible());
+    ASSERT_EQ(e->BodyPages->currentWidget(), e->EWB);
+    const auto *loading = e->findChild<QLabel *>(QStringLiteral("LoadingLabel"));
+    const bool wordShown = loading && loading->isVisible() && loading->text() == QStringLiteral("Der Text wird geladen...")
+                           && loading->geometry() == e->BodyPages->rect();
+    EXPECT_TRUE(e->bodyReady() || wordShown) << "an empty body where the draft's text belongs";
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
+    EXPECT_TRUE(waitFor([&] { return !loading || !loading->isVisible(); })) << "the word stays over the loaded text";
+    EXPECT_TRUE(e->Snapshot().plainText.contains(QStringLiteral("Schöne Grüße vom Entwurf")));
 }
 
 // Codes other parts and other programs send: mail links, files to attach, Simple MAPI requests, drops.

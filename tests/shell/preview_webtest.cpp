@@ -10,6 +10,10 @@
 #include "platform/NetStream.h"
 #include "store/OrdnerFile.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -655,4 +659,60 @@ TEST_F(PreviewFixture, ShowImagesTickFollowsTheBlockedPictures)
     EXPECT_TRUE(ticked(true));
     EXPECT_TRUE(States.HTMLImage);
     EXPECT_EQ(env.readFile(QStringLiteral("Options9.ini")), optionsBefore);
+}
+
+// "Bilder temporär nachladen": the tick of "Bilder anzeigen" follows what a small web server on
+// loopback was really asked for. A counter picture (an address with a query) stays out, and the
+// box stays unticked; a picture that is loaded ticks it.
+TEST_F(PreviewFixture, ImagesTickAfterLoadingOnceFollowsWhatWasLoaded)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QStringList requests;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                if (!socket->canReadLine())
+                    return;
+                requests << QString::fromLatin1(socket->readLine().trimmed());
+                socket->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(png.size())
+                              + "\r\nConnection: close\r\n\r\n" + png);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
+    const qint32 counter = add(htmlMail("Zaehler", "<p>Newsletter</p><img src=\"" + base + "/pixel.gif?u=42\" width=1 height=1>"));
+    const qint32 photo = add(htmlMail("Foto", "<p>Foto</p><img src=\"" + base + "/foto.png\" width=40 height=40>"));
+    ASSERT_EQ(fill(), 2);
+    QAction *images = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
+    QAction *once = pane->findChild<QAction *>(QStringLiteral("cLoadImagesOnce"));
+    ASSERT_TRUE(images && once);
+
+    ASSERT_TRUE(show(itemAt(counter)));
+    ASSERT_TRUE(pumpUntil([&] { return !images->isChecked(); }, 5000));
+    once->trigger();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(pane->EWBMSHTML->remoteContentAllowed());
+    ASSERT_TRUE(pumpUntil([&] { return pane->PanelWebbug->isVisible(); }, 5000)) << "the counter picture was not replaced";
+    scriptResult(pane->EWBMSHTML, QStringLiteral("1")); // the page's earlier answers have come in
+    EXPECT_FALSE(images->isChecked()) << "ticked, yet nothing was loaded";
+    EXPECT_TRUE(requests.isEmpty()) << requests.join(u'|').toStdString();
+
+    ASSERT_TRUE(show(itemAt(photo)));
+    ASSERT_TRUE(pumpUntil([&] { return !images->isChecked(); }, 5000));
+    once->trigger();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(pumpUntil([&] { return requests.contains(QStringLiteral("GET /foto.png HTTP/1.1")); }, 5000))
+        << requests.join(u'|').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return images->isChecked(); }, 5000));
 }

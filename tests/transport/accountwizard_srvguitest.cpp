@@ -10,6 +10,7 @@
 #include "platform/WindowMessages.h"
 #include "transport/OnlineState.h"
 #include "transport/accounts/AccountRecords.h"
+#include "transport/accounts/TfmAccountAddExpress7.h"
 #include "transport/accounts/TfmAccountCheck.h"
 #include "transport/accounts/TfmTrustCertificate.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
@@ -62,6 +63,31 @@ protected:
         SetSystemOnlineOverride(std::nullopt);
         Konten.clear();
         ServerTest::TearDown();
+    }
+
+    // Clicks "OK" in the test window once its run has finished; the window's log is kept.
+    void closeCheckWindowWhenDone(QString *log)
+    {
+        auto *poll = new QTimer;
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, [poll, log] {
+            auto *window = qobject_cast<TfmAccountCheck *>(QApplication::activeModalWidget());
+            if (!window || !window->finished())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            *log = window->mmLog->toPlainText();
+            window->btnOK->click();
+        });
+        poll->start();
+    }
+    QString tlsModesInFile() const
+    {
+        pugi::xml_document doc;
+        if (!doc.load_file(QFile::encodeName(GetAccountsFile()).constData()))
+            return QStringLiteral("<no file>");
+        const pugi::xml_node item = doc.document_element().child("item");
+        return QString::fromUtf8(item.attribute("TLSModeIn").value()) + u'/' + QString::fromUtf8(item.attribute("TLSModeSMTP").value());
     }
 
     CoreTestEnv env;
@@ -422,4 +448,73 @@ TEST_F(AccountWizardSrv, DetailedWizardTakesATrustedCertificate)
     ASSERT_EQ(Konten.size(), 1u);
     EXPECT_EQ(Konten[0].TrustedCertificates, fingerprint);
     EXPECT_EQ(Konten[0].HostSMTPPort, QString::number(srv->selfSigned));
+}
+
+// Servers whose ports do not tell their kind of TLS, both speaking implicit TLS: "Verbindung testen"
+// finds that out, and the new account is saved with it, by the express wizard and by the detailed one.
+TEST_F(AccountWizardSrv, TheTlsKindTheTestFoundIsSaved)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_NE(srv->pop3sAlt, 0);
+    ASSERT_NE(srv->smtpsAlt, 0);
+    const QString host = QStringLiteral("mail.") + tls;
+    {
+        QFile list(GetProviderFileName());
+        QDir().mkpath(QFileInfo(list).path());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Provider>\n  <item Provider=\"%1\" sPOP3=\"%2\" sSMTP=\"%2\" "
+                                  "sPPort=\"%3\" sSPort=\"%4\" OnlySSL=\"1\" OnlyName=\"1\"/>\n</Provider>\n")
+                       .arg(tls, host)
+                       .arg(srv->pop3sAlt)
+                       .arg(srv->smtpsAlt)
+                       .toUtf8());
+    }
+    QString log;
+    {
+        const QString user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        TfmAccountAddExpress7 express;
+        express.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&express));
+        QTest::keyClicks(express.eCreateAddress, user + u'@' + tls);
+        QTest::keyClicks(express.eCreatePassword, srv->password);
+        express.btnCheck->click();
+        ASSERT_TRUE(express.pnlServer->isVisible()) << questions.join(u'|').toStdString();
+        ASSERT_FALSE(express.cbDoIMAP->isChecked());
+        ASSERT_EQ(express.eServerInPort->text(), QString::number(srv->pop3sAlt));
+        closeCheckWindowWhenDone(&log);
+        express.btnTest->click();
+        ASSERT_TRUE(log.contains(QLatin1String("POP3 OKAY")) && log.contains(QLatin1String("SMTP OKAY"))) << log.toStdString();
+        express.btnTake->click();
+        ASSERT_EQ(express.result(), QDialog::Accepted) << questions.join(u'|').toStdString();
+        EXPECT_EQ(tlsModesInFile(), QStringLiteral("implicit/implicit"));
+    }
+    QFile::remove(GetAccountsFile());
+    Konten.clear();
+    {
+        const QString user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        TfmXESettingsAccountEdit detailed;
+        detailed.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&detailed));
+        detailed.eAddress->setText(QStringLiteral("%1@%2").arg(user, tls));
+        detailed.ePassWord->setText(srv->password);
+        detailed.ePassWordAgain->setText(srv->password);
+        detailed.Manual();
+        detailed.cbServerType->setCurrentIndex(1);
+        for (QLineEdit *field : {detailed.eHost2POP3, detailed.ePort2POP3, detailed.eHost2SMTP, detailed.ePort2SMTP, detailed.eUserName2})
+            field->clear();
+        QTest::keyClicks(detailed.eUserName2, user);
+        QTest::keyClicks(detailed.eHost2POP3, host);
+        QTest::keyClicks(detailed.ePort2POP3, QString::number(srv->pop3sAlt));
+        QTest::keyClicks(detailed.eHost2SMTP, host);
+        QTest::keyClicks(detailed.ePort2SMTP, QString::number(srv->smtpsAlt));
+        log.clear();
+        closeCheckWindowWhenDone(&log);
+        detailed.btnTestMail->click();
+        ASSERT_TRUE(log.contains(QLatin1String("POP3 OKAY")) && log.contains(QLatin1String("SMTP OKAY"))) << log.toStdString();
+        detailed.Finish();
+        ASSERT_EQ(detailed.result(), QDialog::Accepted) << questions.join(u'|').toStdString();
+        EXPECT_EQ(tlsModesInFile(), QStringLiteral("implicit/implicit"));
+    }
 }

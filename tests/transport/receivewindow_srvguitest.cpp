@@ -1,7 +1,7 @@
 // "Alle Empfangen" on a real run against Dovecot: an IMAP server whose certificate no CA signed,
 // reached by STARTTLS. The error page names the refusal (not the server's go-ahead for TLS), the row
 // and the status bar keep one line, and trusting the certificate offers a new run, which brings the
-// mail.
+// mail and clears the status bar.
 #include "support/TestTime.h"
 #include "ServerTestUtil.h"
 #include "TestAccounts.h"
@@ -173,6 +173,10 @@ TEST_F(ReceiveWindowSrv, RefusedImapCertificateStandsOnTheErrorPageAndTrustingRe
     QFile folder(GetFolderFilePath(inbox));
     ASSERT_TRUE(folder.open(QIODevice::ReadOnly));
     EXPECT_TRUE(folder.readAll().contains("Message-ID: <zert@tolvar.test>"));
+    // The good run takes the refusal out of the status bar.
+    const auto after = services->callsOf(QStringLiteral("status"));
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.last().text, QString()) << after.last().text.toStdString();
 }
 
 } // namespace

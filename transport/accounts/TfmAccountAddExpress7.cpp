@@ -367,7 +367,22 @@ TKonto TfmAccountAddExpress7::record() const
     TKonto k = BuildExpressRecord(m_provider, in);
     k.DoAuth = cbDoAuth->isChecked();
     k.TrustedCertificates = m_trusted;
+    if (!m_foundIn.isEmpty() && m_foundInServer == incomingServer(k))
+        k.TLSModeIn = m_foundIn;
+    if (!m_foundSmtp.isEmpty() && m_foundSmtpServer == smtpServer(k))
+        k.TLSModeSMTP = m_foundSmtp;
     return k;
+}
+
+QString TfmAccountAddExpress7::incomingServer(const TKonto &k)
+{
+    return k.ServerType == 1 ? QStringLiteral("imap ") + k.HostIMAP + u':' + k.HostIMAPPort
+                             : QStringLiteral("pop3 ") + k.HostPop3 + u':' + k.HostPop3Port;
+}
+
+QString TfmAccountAddExpress7::smtpServer(const TKonto &k)
+{
+    return k.HostSMTP + u':' + k.HostSMTPPort;
 }
 
 void TfmAccountAddExpress7::Test()
@@ -377,6 +392,15 @@ void TfmAccountAddExpress7::Test()
     ShowAccountCheck(AccountCheckParamsOf(k), this, &result);
     for (const QString &fingerprint : std::as_const(result.trusted))
         m_trusted = WithTrustedFingerprint(m_trusted, fingerprint);
+    // What the servers were found to speak is what the account keeps.
+    if (result.incomingPassed && !result.incomingTlsMode.isEmpty()) {
+        m_foundIn = result.incomingTlsMode;
+        m_foundInServer = incomingServer(k);
+    }
+    if (result.smtpPassed && !result.smtpTlsMode.isEmpty()) {
+        m_foundSmtp = result.smtpTlsMode;
+        m_foundSmtpServer = smtpServer(k);
+    }
     raise();
     activateWindow();
 }

@@ -69,9 +69,15 @@ protected:
 private:
     void showSettings();
     TKonto record() const;
+    static QString incomingServer(const TKonto &k);
+    static QString smtpServer(const TKonto &k);
 
     TStandardProvider m_provider;
     QString m_trusted; // certificates trusted in the test window, kept for the new account
+    // The kinds of TLS the test found, each with the server (kind, host and port) it was found on:
+    // the account takes them while those servers stay as they were.
+    QString m_foundIn, m_foundInServer;
+    QString m_foundSmtp, m_foundSmtpServer;
     bool m_imap = false;
     bool m_filling = false;
     QString m_savedName;

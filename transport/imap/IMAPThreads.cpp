@@ -120,11 +120,13 @@ bool TIMAPThread::Connect(bool reportProgress)
             reportError(error);
         // The reason reaches the user (a refused certificate names itself), not only the protocol log;
         // the status bar takes its first line, the certificate's details are the receive window's.
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
             Services().mainStatusText(106,
                                       QStringLiteral("IMAP-Konto \"%1\": Die Verbindung ist fehlgeschlagen. %2")
                                           .arg(AccountName, error.section(QLatin1Char('\n'), 0, 0)),
                                       false);
+            Connection->FailureShown = true;
+        }
         sendImap(kImapProgress, qintptr(-1));
         return false;
     };
@@ -148,6 +150,8 @@ bool TIMAPThread::Connect(bool reportProgress)
             RememberTlsMode(Client->Host, Client->Port, false, kTlsModeImplicit);
     }
     Connection->Connected = true;
+    if (Connection->FailureShown.exchange(false))
+        Services().mainStatusText(106, QString(), false);
     if (reportProgress)
         sendImap(kImapProgress, qintptr(1));
     return true;

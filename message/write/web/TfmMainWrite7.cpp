@@ -274,6 +274,13 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     BodyPages->addWidget(EWB);
     BodyPages->addWidget(PlainEdit);
     rightLayout->addWidget(BodyPages, 1);
+    LoadingLabel = new QLabel(QStringLiteral("Der Text wird geladen..."), BodyPages);
+    LoadingLabel->setObjectName(QStringLiteral("LoadingLabel"));
+    LoadingLabel->setAlignment(Qt::AlignCenter);
+    LoadingLabel->setAutoFillBackground(true);
+    LoadingLabel->setBackgroundRole(QPalette::Base);
+    LoadingLabel->hide();
+    BodyPages->installEventFilter(this);
     m_split->addWidget(right);
     m_split->setStretchFactor(1, 1);
     outer->addWidget(m_split, 1);
@@ -288,6 +295,7 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     connect(EWB, &Platform::WebView::documentLoaded, this, [this](bool ok) {
         m_bodyLoaded = ok;
         m_bodyFailed = !ok;
+        LoadingLabel->hide();
         if (ok) {
             if (!std::exchange(m_spareAsked, true))
                 QTimer::singleShot(kSpareDelayMs, qApp, &makeSpareView);
@@ -1311,6 +1319,11 @@ void TfmMainWrite7::loadBody(const QString &html, bool isPage)
     m_bodyLoaded = false;
     m_bodyFailed = false;
     BodyPages->setCurrentWidget(m_sendFormat == 0 ? static_cast<QWidget *>(PlainEdit) : EWB);
+    if (BodyPages->currentWidget() == EWB) {
+        LoadingLabel->setGeometry(BodyPages->rect());
+        LoadingLabel->raise();
+        LoadingLabel->show();
+    }
     const QString page = isPage ? html : BuildHTMLPageCharset(html);
     // Pictures of a draft lie in the editor's folder: relative names resolve there.
     const QString folder = m_folder.path();
@@ -1343,6 +1356,11 @@ void TfmMainWrite7::watchBodyInput()
 
 bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == BodyPages) {
+        if (event->type() == QEvent::Resize)
+            LoadingLabel->setGeometry(BodyPages->rect());
+        return false;
+    }
     if (watched != m_watchedProxy && dropOnField(watched, event))
         return true;
     if (watched == m_watchedProxy) {
@@ -1485,6 +1503,7 @@ void TfmMainWrite7::SetPlainMode()
     }
     m_sendFormat = 0;
     BodyPages->setCurrentWidget(PlainEdit);
+    LoadingLabel->hide();
     for (const char *n : {"cInsertImage", "cInsertHTMLFile", "cInsertCode"})
         act(n)->setVisible(false);
     if (auto *bar = findChild<QToolBar *>(QStringLiteral("BarStil")))

@@ -190,6 +190,8 @@ public:
     QWidget *FindBar = nullptr;
     QLineEdit *FindEdit = nullptr;
     QLabel *StatusLabel = nullptr;
+    // Over the body while its document loads: the window never shows an empty text in its place.
+    QLabel *LoadingLabel = nullptr;
     QLabel *ModifiedLabel = nullptr;
     QTimer *TimerLatching = nullptr;
     QToolButton *BtnSMime = nullptr;

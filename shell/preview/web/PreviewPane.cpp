@@ -896,17 +896,26 @@ void TPreviewPane::htmlDocumentComplete(bool ok)
     // A failed load counts as finished as well: it never keeps the idle mark off.
     if (!EWBText->isLoading())
         setIdle(true);
-    if (m_item && ok && !EWBMSHTML->remoteContentAllowed()) {
-        // Pictures from the internet in the shown message are blocked: the engine never asks for them,
-        // so the document itself is asked.
+    if (m_item && ok) {
+        // The tick follows what was loaded: the engine never asks for a blocked picture, so the document
+        // itself is asked for its pictures from the internet. Allowed ones are loaded unless the web-bug
+        // guard keeps them out. (Asked before the guard puts its placeholders in.)
         const quint64 generation = m_generation;
+        const bool allowed = EWBMSHTML->remoteContentAllowed();
+        const bool guard = States.WebBugInfo && !IsWebBugWhiteListed(m_sender);
         QPointer<TPreviewPane> self(this);
-        EWBMSHTML->runScript(QStringLiteral("Array.prototype.some.call(document.images, function (i) {"
-                                            " return /^(https?:)?\\/\\//i.test(i.getAttribute('src') || ''); })"),
-                             [self, generation](const QVariant &value) {
+        EWBMSHTML->runScript(QStringLiteral("Array.prototype.map.call(document.images, function (i) {"
+                                            " return i.getAttribute('src') || ''; })"
+                                            ".filter(function (s) { return /^(https?:)?\\/\\//i.test(s); })"),
+                             [self, generation, allowed, guard](const QVariant &value) {
                                  // No answer: the page is being destroyed, and with it perhaps this pane.
-                                 if (value.isValid() && self && generation == self->m_generation)
-                                     self->showImagesTick(value.toBool());
+                                 if (!value.isValid() || !self || generation != self->m_generation)
+                                     return;
+                                 const QVariantList remote = value.toList();
+                                 bool loaded = false;
+                                 for (const QVariant &source : remote)
+                                     loaded = loaded || (allowed && !IsWebBugAddress(source.toString(), guard));
+                                 self->showImagesTick(!remote.isEmpty() && !loaded);
                              });
     } else if (m_item) {
         showImagesTick(false);
