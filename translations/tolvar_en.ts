@@ -106,6 +106,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="calendar/CalDM.cpp"/>
+        <source>Die Datei %1 kann nicht gelesen werden: Sie ist keine gewöhnliche Datei oder größer als 1 MB. Die Feiertage bleiben, wie sie waren.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="calendar/CalExchangeDialogs.cpp"/>
         <source>Kalender Export</source>
         <translation>Calendar Export</translation>
@@ -949,6 +954,16 @@ delegated</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>reiner Text</source>
+        <translation>Plain text</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>RTF Format</source>
+        <translation>RTF format</translation>
+    </message>
+    <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>start</source>
         <translation type="unfinished"></translation>
@@ -1374,6 +1389,11 @@ Do you want to move the whole series?
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Im angezeigten Zeitraum gibt es keine Termine zum Drucken.</source>
         <translation>There are no appointments to print in the period shown.</translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Fenster Erinnerung zeigen</source>
+        <translation>Show the reminder window</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
@@ -2408,6 +2428,11 @@ Do you want to move the whole series?
         <translation>Mobile</translation>
     </message>
     <message>
+        <location filename="contacts/page/ContactCards.cpp"/>
+        <source>vorname.nachname@beispiel-firma.de</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="contacts/page/ContactDialogs.cpp"/>
         <source>Verteilerliste bearbeiten</source>
         <translation>Edit Distribution List</translation>
@@ -2954,6 +2979,11 @@ Import not possible.</translation>
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Signature.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die importierte Datei vertraut für das Konto &quot;%1&quot; Serverzertifikaten, die nicht geprüft werden können. Dieses Vertrauen wird nicht übernommen: Einem solchen Zertifikat vertrauen Sie in den Kontoeinstellungen, nachdem sein Fingerabdruck angezeigt wurde.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -5006,7 +5036,7 @@ Do you want to replace it?</translation>
     <message>
         <location filename="message/output/RawText.cpp"/>
         <source>No Spam found. Last server test %1</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="message/output/RawText.cpp"/>
@@ -5031,6 +5061,56 @@ Do you want to replace it?</translation>
     <message>
         <location filename="message/output/RawText.cpp"/>
         <source>Basic </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Nichts geprüft: Es ist keine Blacklist eingetragen, gegen die geprüft werden kann.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Nichts geprüft: Die &quot;Received:&quot;-Zeilen des Nachrichtenkopfs nennen keine IPv4-Adresse.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Geprüfte Adresse: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Geprüfte Adressen: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Nichts geprüft: Keine Blacklist hat rechtzeitig geantwortet.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>
+Ohne Antwort: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>Keine der Adressen ist gelistet.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>
+Geprüfte Blacklist: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/output/RawText.cpp"/>
+        <source>
+Geprüfte Blacklists: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -6927,6 +7007,11 @@ The signature was not saved.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Terminal</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
         <location filename="platform/Durability.cpp"/>
         <source>Auf dem Datenträger ist nicht genug Platz frei.</source>
         <translation>There is not enough free space on the disk.</translation>
@@ -6945,11 +7030,6 @@ The signature was not saved.</translation>
         <location filename="platform/Durability.cpp"/>
         <source>Der Datenträger meldet einen Schreibfehler.</source>
         <translation>The disk reports a write error.</translation>
-    </message>
-    <message>
-        <location filename="platform/DesktopApps.cpp"/>
-        <source>Terminal</source>
-        <translation>Terminal</translation>
     </message>
     <message>
         <location filename="platform/FormSize.cpp"/>
@@ -7003,12 +7083,12 @@ Valid from %3 to %4</translation>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Zeitüberschreitung</source>
-        <translation>Timeout</translation>
+        <translation type="obsolete">Timeout</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Keine Verbindung zu %1:%2 möglich: %3</source>
-        <translation>No connection to %1:%2 possible: %3</translation>
+        <translation type="obsolete">No connection to %1:%2 possible: %3</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
@@ -7018,7 +7098,7 @@ Valid from %3 to %4</translation>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>TLS-Fehler: %1</source>
-        <translation>TLS error: %1</translation>
+        <translation type="obsolete">TLS error: %1</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
@@ -7033,17 +7113,17 @@ Valid from %3 to %4</translation>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Das Zertifikat des Servers &quot;%1&quot; wurde abgelehnt: %2</source>
-        <translation>The certificate of the server &quot;%1&quot; was rejected: %2</translation>
+        <translation type="obsolete">The certificate of the server &quot;%1&quot; was rejected: %2</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Die TLS-Verbindung mit &quot;%1&quot; kam nicht zustande: %2</source>
-        <translation>The TLS connection with &quot;%1&quot; failed: %2</translation>
+        <translation type="obsolete">The TLS connection with &quot;%1&quot; failed: %2</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Verbindung getrennt</source>
-        <translation>Connection closed</translation>
+        <translation type="obsolete">Connection closed</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
@@ -7068,7 +7148,7 @@ Valid from %3 to %4</translation>
     <message>
         <location filename="platform/NetStream.cpp"/>
         <source>Die Verbindung wurde vom Server %1 getrennt (%2).</source>
-        <translation>The connection was closed by the server %1 (%2).</translation>
+        <translation type="obsolete">The connection was closed by the server %1 (%2).</translation>
     </message>
     <message>
         <location filename="platform/NetStream.cpp"/>
@@ -7120,6 +7200,91 @@ SHA-256 fingerprint: %5</translation>
         <location filename="platform/NetStream.cpp"/>
         <source>Fehler %1 der Namensauflösung</source>
         <translation>name resolution error %1</translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Server nimmt keine Verbindung an.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Server hat die Verbindung zurückgesetzt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Server hat die Verbindung geschlossen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Server antwortet nicht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Das Netz ist nicht erreichbar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Rechner ist nicht erreichbar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die Adresse ist nicht verfügbar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Das System meldet einen Fehler: &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Fehler %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source> OpenSSL meldet: &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Der Server hat nicht rechtzeitig geantwortet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Keine Verbindung zu %1:%2 möglich. %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die TLS-Verschlüsselung ist fehlgeschlagen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Das Zertifikat des Servers &quot;%1&quot; wurde abgelehnt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die TLS-Verbindung mit &quot;%1&quot; kam nicht zustande: Der Server hat die Verbindung getrennt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die TLS-Verbindung mit &quot;%1&quot; kam nicht zustande.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="platform/NetStream.cpp"/>
+        <source>Die Verbindung wurde vom Server %1 getrennt. %2</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="platform/OnlineAuth.cpp"/>
@@ -8204,6 +8369,11 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
     <message>
         <location filename="shell/app/LifeCycle.cpp"/>
         <source> Message: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>view-*</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -9942,6 +10112,41 @@ Categories=Network;Email;
         <translation>Start Tolvar when signing in to the desktop</translation>
     </message>
     <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zwischenspeichern beim Schreiben:</source>
+        <translation>Saving while writing:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Einrückungen (Quoten):</source>
+        <translation>Indents (quotes):</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachrichten kennzeichnen:</source>
+        <translation>Marking messages:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zeitüberschreitung:</source>
+        <translation>Timeout:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Synchronisieren:</source>
+        <translation>Synchronise:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Erinnerung:</source>
+        <translation>Reminder:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Öffnen von Anhängen mit potentiellen Vireninhalten:</source>
+        <translation>Opening attachments that may contain viruses:</translation>
+    </message>
+    <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>Passworteingabe</source>
         <translation>Password Entry</translation>
@@ -10610,6 +10815,11 @@ Save these changes?</translation>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Feiertage hinzufügen</source>
         <translation>Add Holidays</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Heading</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
@@ -11666,6 +11876,11 @@ Delete the data folders permanently?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Can not write the folder tree: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/MailExport.cpp"/>
         <source>Kein Betreff</source>
         <translation>No Subject</translation>
@@ -11721,6 +11936,17 @@ cannot be imported.</translation>
         <source>&#xd;
 Dummyname&#xd;
 </source>
+        <translation type="obsolete"></translation>
+    </message>
+    <message>
+        <location filename="store/MailImport.cpp"/>
+        <source>run=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailImport.cpp"/>
+        <source>&#xd;
+Dummyname utf-8 run=</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -11746,6 +11972,16 @@ Dummyname&#xd;
     <message>
         <location filename="store/MailIndex.cpp"/>
         <source>cc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailIndex.cpp"/>
+        <source>Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/MailIndex.cpp"/>
+        <source>%1: %2 Nachrichten hinter dem Index nachgetragen</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -11991,24 +12227,9 @@ Ist der Datenträger voll? Es wurde nichts importiert.</source>
 Is the disk full? Nothing was imported.</translation>
     </message>
     <message>
-        <location filename="store/OutlookReader.cpp"/>
-        <source>In-Reply-To</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/OutlookReader.cpp"/>
-        <source>MIME-Version: 1.0&#xd;
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/OutlookReader.cpp"/>
-        <source>ddd, d MMM yyyy HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/OutlookReader.cpp"/>
-        <source>Anlage%1</source>
+        <location filename="store/OutlookImport.cpp"/>
+        <source>
+Es wurde nichts aus dieser Datei importiert.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -12035,22 +12256,42 @@ Newer offline files (.ost) are not supported.</translation>
     </message>
     <message>
         <location filename="store/OutlookReader.cpp"/>
-        <source>Die Outlook-Datendatei %1 ist beschädigt: ihr Verzeichnis der Ordner kann nicht gelesen werden.</source>
-        <translation>The Outlook data file %1 is damaged: its folder directory cannot be read.</translation>
-    </message>
-    <message>
-        <location filename="store/OutlookReader.cpp"/>
-        <source>Cc: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/OutlookReader.cpp"/>
-        <source>In-Reply-To: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/OutlookReader.cpp"/>
         <source>!BDN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Das Leseprogramm für Outlook-Datendateien fehlt: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Das Leseprogramm für Outlook-Datendateien kann nicht gestartet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Die Outlook-Datendatei %1 ist beschädigt: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>das Lesen ist an einer fehlerhaften Stelle abgebrochen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>das Lesen kam an einer Stelle %1 Sekunden lang nicht weiter und wurde beendet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>Das Leseprogramm für Outlook-Datendateien läuft nicht.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/OutlookReader.cpp"/>
+        <source>das Leseprogramm hat unlesbare Daten geliefert.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -12591,8 +12832,13 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Kein Brenner in Liste gewählt
 ( IMAPI_NO_RECORDER_FOUND )</source>
-        <translation>No recorder chosen in the list
+        <translation type="obsolete">No recorder chosen in the list
 ( IMAPI_NO_RECORDER_FOUND )</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
@@ -13760,6 +14006,48 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>Burning finished</translation>
     </message>
     <message>
+        <location filename="store/outlookreader/PstFile.cpp"/>
+        <source>In-Reply-To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/outlookreader/PstFile.cpp"/>
+        <source>MIME-Version: 1.0&#xd;
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/outlookreader/PstFile.cpp"/>
+        <source>ddd, d MMM yyyy HH:mm:ss</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/outlookreader/PstFile.cpp"/>
+        <source>Anlage%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/outlookreader/PstFile.cpp"/>
+        <source>Die Outlook-Datendatei %1 ist beschädigt: ihr Verzeichnis der Ordner kann nicht gelesen werden.</source>
+        <translation>The Outlook data file %1 is damaged: its folder directory cannot be read.</translation>
+    </message>
+    <message>
+        <location filename="store/outlookreader/PstFile.cpp"/>
+        <source>Cc: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/outlookreader/PstFile.cpp"/>
+        <source>In-Reply-To: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/outlookreader/main.cpp"/>
+        <source>usage: tolvar-outlook-reader FILE (started by Tolvar&apos;s import)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/HRules.cpp"/>
         <source>Regel %1 ist beschädigt und wird übergangen.</source>
         <translation>Rule %1 is damaged and is skipped.</translation>
@@ -13907,7 +14195,7 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server meldet: %1</source>
-        <translation>The IMAP server reports: %1</translation>
+        <translation type="obsolete">The IMAP server reports: %1</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
@@ -13917,7 +14205,7 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Der IMAP-Server hat die Verbindung beendet: %1</source>
-        <translation>The IMAP server ended the connection: %1</translation>
+        <translation type="obsolete">The IMAP server ended the connection: %1</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
@@ -13932,7 +14220,7 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
         <source>Die Anmeldung am IMAP-Server ist fehlgeschlagen: %1</source>
-        <translation>Signing in to the IMAP server failed: %1</translation>
+        <translation type="obsolete">Signing in to the IMAP server failed: %1</translation>
     </message>
     <message>
         <location filename="transport/IdIMAP5.cpp"/>
@@ -14025,9 +14313,24 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>not connected</translation>
     </message>
     <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server meldet einen Fehler. Antwort des Servers: &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Der IMAP-Server hat die Verbindung beendet. Antwort des Servers: &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdIMAP5.cpp"/>
+        <source>Die Anmeldung am IMAP-Server ist fehlgeschlagen. Antwort des Servers: &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/IdPOP4.cpp"/>
         <source>Der POP3-Server meldet: %1</source>
-        <translation>The POP3 server reports: %1</translation>
+        <translation type="obsolete">The POP3 server reports: %1</translation>
     </message>
     <message>
         <location filename="transport/IdPOP4.cpp"/>
@@ -14055,6 +14358,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>Der POP3-Server meldet einen Fehler. Antwort des Servers: &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdPOP4.cpp"/>
+        <source>Die CAPA-Antwort des POP3-Servers %1 ist zu lang.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Die Antwort des SMTP-Servers %1 ist zu lang.</source>
         <translation>The answer of the SMTP server %1 is too long.</translation>
@@ -14062,7 +14375,7 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Der SMTP-Server meldet: %1</source>
-        <translation>The SMTP server reports: %1</translation>
+        <translation type="obsolete">The SMTP server reports: %1</translation>
     </message>
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
@@ -14102,6 +14415,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     <message>
         <location filename="transport/IdSMTP1.cpp"/>
         <source>RCPT TO:&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>Der SMTP-Server meldet einen Fehler. Antwort des Servers: &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -14193,6 +14511,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/MailClient.cpp"/>
         <source>Der Server %1 spricht kein TLS ohne STARTTLS; neue Verbindung.</source>
         <translation>Server %1 does not speak TLS without STARTTLS; new connection.</translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
+        <source>Der Server %1 hat abgelehnt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
+        <source> Antwort des Servers: &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/OnlineState.cpp"/>
@@ -14492,6 +14820,16 @@ It stays in the outbox.</translation>
         <translation>Cannot import the certificate file (public key)</translation>
     </message>
     <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Das Zertifikat der Datei ist für %1 ausgestellt, nicht für %2. Für die Mailaddresse %1 ist schon ein Zertifikat vorhanden; es würde ersetzt. Wollen Sie das Zertifikat trotzdem importieren?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/TfmCertDialogs.cpp"/>
+        <source>Das Zertifikat wurde für %1 importiert. Es gehört nicht zur Adresse %2 dieses Kontos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>
         <source>IP oder Adresse auflösen</source>
         <translation>Resolve IP or Address</translation>
@@ -14524,17 +14862,17 @@ It stays in the outbox.</translation>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>SMTP ERROR: %1 %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>IMAP ERROR: %1 %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>POP3 ERROR: %1 %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
@@ -14549,7 +14887,7 @@ It stays in the outbox.</translation>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source> SMTP Error %1 %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
@@ -14592,6 +14930,31 @@ Content-Transfer-Encoding: 8bit&#xd;
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>(STLS)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>SMTP fehlgeschlagen: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Keine Verbindung zum SMTP-Server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>IMAP fehlgeschlagen: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>POP3 fehlgeschlagen: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source>Keine Verbindung zum POP3-Server.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -15732,7 +16095,7 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>IMAP-Konto &quot;%1&quot;: Verbindung fehlgeschlagen: %2</source>
-        <translation>IMAP account &quot;%1&quot;: connection failed: %2</translation>
+        <translation type="obsolete">IMAP account &quot;%1&quot;: connection failed: %2</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
@@ -15768,6 +16131,11 @@ SENT ITEMS</source>
         <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Fehler: %1 %2 %3</source>
         <translation>Error: %1 %2 %3</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>IMAP-Konto &quot;%1&quot;: Die Verbindung ist fehlgeschlagen. %2</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
@@ -15888,6 +16256,16 @@ SENT ITEMS</source>
         <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
         <source>Zertifikat vertrauen...</source>
         <translation>Trust certificate...</translation>
+    </message>
+    <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Erneut empfangen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/receive/TfmMainReceiptWindow.cpp"/>
+        <source>Das Zertifikat wird für das Konto &quot;%1&quot; ab jetzt als vertrauenswürdig angenommen.</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/rules/RuleDialogs.cpp"/>
