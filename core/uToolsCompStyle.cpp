@@ -4,6 +4,7 @@
 #include "core/SystemTools.h"
 #include "core/ToolsDeps.h"
 #include "platform/IniFile.h"
+#include "platform/ModalStacking.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -379,7 +380,8 @@ int NkDlg::TaskDialog(const TaskDialogParams &given)
     if (!haveWidgets())
         return answerWithoutScreen(p.buttons);
     return onGui([&p]() -> int {
-        QWidget *owner = p.owner ? p.owner : QApplication::activeWindow();
+        Platform::keepModalWindowsOnTop();
+        QWidget *owner = p.owner ? p.owner : Platform::dialogOwner();
         TaskDialogForm form(p, owner);
         const int result = form.exec();
         if (p.verificationChecked)
@@ -537,7 +539,8 @@ int MessageDlgWithCheck(const QString &caption, const QString &text, MsgDlgType 
         return answerWithoutScreen(buttons);
     bool checked = false;
     const int result = onGui([&]() -> int {
-        CheckMessageForm form(caption, text, type, buttons, defaultResult, QApplication::activeWindow());
+        Platform::keepModalWindowsOnTop();
+        CheckMessageForm form(caption, text, type, buttons, defaultResult, Platform::dialogOwner());
         const int r = form.exec();
         checked = form.checked();
         return r;
@@ -564,7 +567,7 @@ bool InputQueryStyled(const QString &caption, const QString &prompt, QString &va
     if (!haveWidgets())
         return false;
     return onGui([&]() -> bool {
-        QDialog dialog(QApplication::activeWindow());
+        QDialog dialog(Platform::dialogOwner());
         dialog.setObjectName(QStringLiteral("InputQueryStyled"));
         dialog.setWindowTitle(caption);
         auto *layout = new QVBoxLayout(&dialog);

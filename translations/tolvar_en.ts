@@ -954,6 +954,16 @@ delegated</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>reiner Text</source>
+        <translation>Plain text</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>RTF Format</source>
+        <translation>RTF format</translation>
+    </message>
+    <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
         <source>start</source>
         <translation type="unfinished"></translation>
@@ -1379,6 +1389,11 @@ Do you want to move the whole series?
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Im angezeigten Zeitraum gibt es keine Termine zum Drucken.</source>
         <translation>There are no appointments to print in the period shown.</translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Fenster Erinnerung zeigen</source>
+        <translation>Show the reminder window</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
@@ -8367,6 +8382,11 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>view-*</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="shell/app/MainTimers.cpp"/>
         <source>AUTO RECEIPT</source>
         <translation type="unfinished"></translation>
@@ -10107,6 +10127,41 @@ Categories=Network;Email;
         <translation>Start Tolvar when signing in to the desktop</translation>
     </message>
     <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zwischenspeichern beim Schreiben:</source>
+        <translation>Saving while writing:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Einrückungen (Quoten):</source>
+        <translation>Indents (quotes):</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Nachrichten kennzeichnen:</source>
+        <translation>Marking messages:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Zeitüberschreitung:</source>
+        <translation>Timeout:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Synchronisieren:</source>
+        <translation>Synchronise:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Erinnerung:</source>
+        <translation>Reminder:</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Öffnen von Anhängen mit potentiellen Vireninhalten:</source>
+        <translation>Opening attachments that may contain viruses:</translation>
+    </message>
+    <message>
         <location filename="shell/settings/PasswordDialogs.cpp"/>
         <source>Passworteingabe</source>
         <translation>Password Entry</translation>
@@ -10780,6 +10835,11 @@ Save these changes?</translation>
         <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
         <source>Feiertage hinzufügen</source>
         <translation>Add Holidays</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsOptions.cpp"/>
+        <source>Heading</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>

@@ -8,6 +8,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
 #include "platform/MessageNumbers.h"
+#include "platform/ModalStacking.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/app/MessageHub.h"
@@ -23,6 +24,7 @@ TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
     m_check = [] { return LoadKonten(); };
     m_dialog = [this](const QString &text) { NkDlg::Msg(text, MsgDlgType::Error, mbOK, 0, m_window); };
     window->installEventFilter(this);
+    Platform::keepModalWindowsOnTop();
 }
 
 void TAppEvents::Minimize()

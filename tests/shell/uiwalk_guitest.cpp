@@ -13,6 +13,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/app/AppEvents.h"
 #include "shell/actions/SenderActions.h"
+#include "shell/actions/AccountActions.h"
 #include "shell/settings/SettingsPage.h"
 #include "shell/frame/ViewOptions.h"
 #include "shell/pages/CalendarPage.h"
@@ -534,3 +535,70 @@ TEST_F(UiWalk, FolderCountsAreWhatTheirListsShow)
 }
 
 #include "uiwalk_guitest.moc"
+
+namespace {
+
+// Under a real X server: the part of the screen where the window lies shows the window, not another of
+// the program's windows above it. Offscreen there is no screen to look at: true.
+bool seenOnScreen(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QImage screen = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                              .toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != own.size() || own.isNull())
+        return false;
+    qint64 same = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            same += screen.pixel(x, y) == own.pixel(x, y);
+    return same * 10 >= qint64(own.width()) * own.height() * 9;
+}
+
+} // namespace
+
+// The first start's question ("Sie haben noch kein Internetkonto …") stays on top of the window it blocks
+// when that window comes up again (shown anew, raised), with or without a window manager.
+TEST_F(UiWalk, TheFirstStartQuestionStaysAboveTheWindow)
+{
+    NkDlg::setTestHook({}); // the question as a user gets it
+    QPointer<QWidget> question;
+    bool stillOnTop = false, onTopAtFirst = false, answered = false, ownedByWindow = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || question)
+            return;
+        question = m;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            if (!question)
+                return;
+            ownedByWindow = question->parentWidget() == w.get();
+            waitScaled([&] { return question && question->isVisible() && seenOnScreen(question); }, 3000);
+            onTopAtFirst = question && seenOnScreen(question);
+            // The window comes up again, as when it gets a new native window (the browser views do that
+            // once their module is loaded) or is restored: mapped anew, on top of the stack of bare X.
+            w->hide();
+            w->show();
+            QTest::qWaitForWindowExposed(w.get());
+            waitScaled([&] { return question && seenOnScreen(question); }, 3000);
+            stillOnTop = question && seenOnScreen(question);
+            shoot(question, QStringLiteral("first-start-question"));
+            if (auto *d = qobject_cast<QDialog *>(question.data()))
+                d->done(mrNo);
+            answered = true;
+        });
+    });
+    look.start(20);
+    // As at a start on bare X: nothing gives the window the keyboard, no window is active.
+    QApplication::setActiveWindow(nullptr);
+    OfferAccountWizardAtStart(w.get());
+    ASSERT_TRUE(waitScaled([&] { return answered && !QApplication::activeModalWidget(); }, 10000))
+        << "the question did not come and go";
+    EXPECT_TRUE(onTopAtFirst);
+    EXPECT_TRUE(stillOnTop);
+    EXPECT_TRUE(ownedByWindow) << "the question belongs to the main window";
+}
