@@ -8503,7 +8503,7 @@ Switch automatic receiving on again?</translation>
     <message>
         <location filename="shell/app/UpdateCheck.cpp"/>
         <source>Die Historie konnte nicht geladen werden: %1</source>
-        <translation>The history could not be loaded: %1</translation>
+        <translation type="obsolete">The history could not be loaded: %1</translation>
     </message>
     <message>
         <location filename="shell/app/UpdateCheck.cpp"/>
@@ -14610,6 +14610,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>sendjournal-*.sdj</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/SentFiling.cpp"/>
         <source>nicht gefiltert. </source>
         <translation>not filtered. </translation>
@@ -16163,6 +16168,11 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/IMAPSync.cpp"/>
         <source>+FLAGS.SILENT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPSync.cpp"/>
+        <source>$Forwarded</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
