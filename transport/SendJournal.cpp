@@ -74,10 +74,8 @@ QString SendJournalPathForId(const QString &mailFolder, const QByteArray &messag
 
 QString SendJournalPath(const QString &mailFolder, const QByteArray &raw)
 {
-    if (mailFolder.isEmpty())
-        return QString();
-    const QByteArray id = SendJournalMessageId(raw);
-    return id.isEmpty() ? QDir(mailFolder).filePath(journalName("bytes:" + raw)) : SendJournalPathForId(mailFolder, id);
+    // Without a Message-ID two sends of the same text could not be told from one send tried twice.
+    return SendJournalPathForId(mailFolder, SendJournalMessageId(raw));
 }
 
 bool SendJournalComplete(const QString &path)

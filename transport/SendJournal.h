@@ -17,8 +17,8 @@
 // The Message-ID of a raw message as "<id>" (the header's value between its angle brackets), empty
 // when it has none.
 QByteArray SendJournalMessageId(const QByteArray &raw);
-// The journal of a message in the mail folder: keyed by its Message-ID, or by its bytes when it has
-// none. Empty when the folder is empty.
+// The journal of a message in the mail folder, keyed by its Message-ID (every message the program builds
+// has one). Empty when the folder is empty or the message has no Message-ID: then it is sent unjournalled.
 QString SendJournalPath(const QString &mailFolder, const QByteArray &raw);
 // The same by a Message-ID ("<id>" or "id").
 QString SendJournalPathForId(const QString &mailFolder, const QByteArray &messageId);
