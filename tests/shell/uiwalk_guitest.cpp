@@ -583,7 +583,7 @@ TEST_F(UiWalk, TheFirstStartQuestionStaysAboveTheWindow)
             // once their module is loaded) or is restored: mapped anew, on top of the stack of bare X.
             w->hide();
             w->show();
-            QTest::qWaitForWindowExposed(w.get());
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get())) << "the main window was not shown again";
             waitScaled([&] { return question && seenOnScreen(question); }, 3000);
             stillOnTop = question && seenOnScreen(question);
             shoot(question, QStringLiteral("first-start-question"));
