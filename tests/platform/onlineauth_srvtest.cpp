@@ -73,8 +73,11 @@ protected:
         proc.start(QStringLiteral("/usr/bin/python3"),
                    {QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../servers/oauthserver.py")), info->address,
                     info->root + QStringLiteral("/ca/server.pem"), info->root + QStringLiteral("/ca/server.key")});
-        ASSERT_TRUE(proc.waitForStarted(scaledMs(5000)) && proc.waitForReadyRead(scaledMs(10000)));
-        base = QStringLiteral("https://%1:%2").arg(info->address).arg(proc.readLine().trimmed().toUInt());
+        // A busy machine takes its time to start Python: the ceiling only catches a server that never answers.
+        QByteArray out;
+        ASSERT_TRUE(readProcessUntil(proc, out, [](const QByteArray &o) { return o.contains('\n'); },
+                                     QStringLiteral("the stand-in service's port"), 60000));
+        base = QStringLiteral("https://%1:%2").arg(info->address).arg(out.left(out.indexOf('\n')).trimmed().toUInt());
         NetStream::setExtraCaFile(info->caFile);
         const QString ini = dir.filePath(QStringLiteral("Online.ini"));
         QFile f(ini);

@@ -3,6 +3,7 @@
 
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -28,8 +29,11 @@ QNetworkReply *standInGet(QNetworkAccessManager &net, const QUrl &url, const QSt
     QNetworkReply *reply = net.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    const int ceiling = scaledMs(60000);
+    QTimer::singleShot(ceiling, &loop, &QEventLoop::quit);
     loop.exec();
+    if (!reply->isFinished())
+        ADD_FAILURE() << qPrintable(timeoutText(ceiling, QStringLiteral("the stand-in service's answer to ") + url.toString()));
     return reply;
 }
 
@@ -64,8 +68,13 @@ QString standInSignIn()
         });
     });
     QSignalSpy received(&auth, &OAuthSignIn::tokensReceived);
-    if (!auth.start() || !received.wait(20000))
+    if (!auth.start())
         return {};
+    const int ceiling = scaledMs(60000);
+    if (!received.wait(ceiling)) {
+        ADD_FAILURE() << qPrintable(timeoutText(ceiling, QStringLiteral("the stand-in service's tokens")));
+        return {};
+    }
     return received.at(0).at(0).value<OnlineTokens>().accessToken;
 }
 
@@ -75,9 +84,12 @@ QString StandInService::start(const QString &address, const QString &serverRoot,
     process.start(QStringLiteral("/usr/bin/python3"),
                   {QStringLiteral(TOLVAR_TESTS_DIR "/servers/oauthserver.py"), address,
                    serverRoot + QStringLiteral("/ca/server.pem"), serverRoot + QStringLiteral("/ca/server.key")});
-    if (!process.waitForStarted(5000) || !process.waitForReadyRead(10000))
+    // A busy machine takes its time to start Python: the ceiling only catches a server that never answers.
+    QByteArray out;
+    if (!readProcessUntil(process, out, [](const QByteArray &o) { return o.contains('\n'); },
+                          QStringLiteral("the stand-in service's port"), 60000))
         return {};
-    const uint port = process.readLine().trimmed().toUInt();
+    const uint port = out.left(out.indexOf('\n')).trimmed().toUInt();
     if (port == 0)
         return {};
     const QString base = QStringLiteral("https://%1:%2").arg(address).arg(port);
