@@ -400,9 +400,9 @@ protected:
 };
 
 // Every step whole, then killed at spread times. The kills need a step's time, so the whole round comes
-// first. The kills come in two halves, each a test of its own (a test of twenty kills ran past ctest's
-// limit on a busy machine): the runs from the parameter on, with their steps and kinds of kill as one
-// series of twenty would give them.
+// first. The kills come in four parts of five, each a test of its own (a test of twenty kills ran past
+// ctest's limit on a busy machine): the runs from the parameter on, with their steps and kinds of kill as
+// one series of twenty would give them.
 class ActionKillTimed : public ActionKillRun, public ::testing::WithParamInterface<int>
 {
 };
@@ -432,7 +432,7 @@ TEST_P(ActionKillTimed, TimedKillsLoseNoMessage)
     // the step's own beginning to just past its end.
     QRandomGenerator random(quint32(5151 + firstRun));
     int kills = 0, inStep = 0;
-    for (int run = firstRun; inStep < 10 && run < firstRun + 45; ++run) {
+    for (int run = firstRun; inStep < 5 && run < firstRun + 23; ++run) {
         const QString step = steps[run % steps.size()];
         const bool fromStep = run % 4 != 0;
         const int from = fromStep ? 0 : startMs * 3 / 4;
@@ -449,14 +449,14 @@ TEST_P(ActionKillTimed, TimedKillsLoseNoMessage)
         if (HasFailure())
             return;
     }
-    EXPECT_GE(inStep, 5);
+    EXPECT_GE(inStep, 3);
     std::cout << "[ActionKill] " << kills << " timed kills, " << inStep << " of them in a step; at most " << maxExtra
               << " duplicated messages, " << tailsSeen << " copies cut short at a folder's end\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Halves, ActionKillTimed, ::testing::Values(0, 10),
+INSTANTIATE_TEST_SUITE_P(Parts, ActionKillTimed, ::testing::Values(0, 5, 10, 15),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param == 0 ? "FirstTen" : "SecondTen");
+                             return "FromRun" + std::to_string(info.param);
                          });
 
 // Timed kills seldom land between a job's copies and its marks: every step of the jobs once more, each
