@@ -6598,7 +6598,7 @@ does not exist</translation>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
         <source>Der Text wird geladen...</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading the text...</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>

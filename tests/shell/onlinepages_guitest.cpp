@@ -1,6 +1,7 @@
 // The main window's online contact and calendar commands: the page is made but not shown, its action
 // runs; a service without settings answers with the German reason instead of a dialog.
 #include "ShellTestEnv.h"
+#include "support/TestTime.h"
 
 #include "calendar/CalDM.h"
 #include "calendar/page/TfmMainCalendar.h"
@@ -52,18 +53,24 @@ TEST(ShellOnlinePages, OnlineCommandsRunThePagesActionsWithoutShowingThem)
     ASSERT_TRUE(fmMainContacts8);
     ASSERT_TRUE(fmMainCalendar);
 
-    // Google: the dialog of each page opens modally (closed here at once), the mail page stays in front.
+    // Google: the dialog of each page opens modally (closed here at once; the contacts' one once its stored
+    // sign-in has connected it), the mail page stays in front.
     for (auto [code, title] : {std::pair{675u, "Tolvar Kontakte mit Google Kontakten synchronisieren"},
                                std::pair{679u, "Kalender Synchronisieren"}}) {
         QString seen;
-        QTimer::singleShot(300, [&seen] {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&seen] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
                 seen = modal->windowTitle();
                 if (auto *dialog = qobject_cast<QDialog *>(modal))
                     dialog->reject();
             }
         });
+        look.start(20);
         EXPECT_EQ(Platform::sendMessage(w->handle(), Platform::WM_SHOWPAGE, code, 1), 1) << code;
+        EXPECT_TRUE(waitScaled([&] { return !seen.isEmpty(); }, 10000,
+                               QStringLiteral("the dialog of page command %1").arg(code)));
+        look.stop();
         EXPECT_EQ(seen, QString::fromUtf8(title));
     }
     EXPECT_EQ(w->currentContentPage(), 0);
