@@ -5,6 +5,7 @@
 #include "shell/frame/ToolbarPager.h"
 
 #include <QBoxLayout>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
