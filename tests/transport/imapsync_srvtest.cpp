@@ -680,3 +680,57 @@ TEST_F(ImapSyncTest, BodiesCachedOnAFillingDiskAreWholeAndNeverTwice)
     EXPECT_FALSE(records.contains(-1));
     EXPECT_EQ(records.size(), 10) << "a message stored twice";
 }
+
+// New-mail notices come faster than a long synchronisation ends: each start waits for the running run
+// of that mailbox instead of cutting it, so its envelopes are fetched once. The bytes are Dovecot's own
+// count, set against a second client's single fetch of the same envelopes.
+TEST_F(ImapSyncTest, StartsDuringALongSyncFetchTheEnvelopesOnce)
+{
+    SERVERS_OR_SKIP();
+    // Dovecot's bytes sent per closed connection of the user, in log order.
+    const auto sent = [this] {
+        QList<qint64> out;
+        QFile f(srv->dovecotLog);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.contains("imap(" + user.toUtf8() + ")") && line.contains(" out="))
+                    out << line.mid(line.indexOf(" out=") + 5).split(' ').first().toLongLong();
+        return out;
+    };
+    const auto total = [](const QList<qint64> &l, qsizetype from) {
+        qint64 sum = 0;
+        for (qsizetype i = from; i < l.size(); ++i)
+            sum += l[i];
+        return sum;
+    };
+    // Enough mail that one envelope fetch outlasts the wait after which a waiting operation cuts.
+    constexpr int count = 20000;
+    for (int i = 1; i <= count; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
+    for (int k = 0; k < 2; ++k) {
+        waitScaled([] { return false; }, 300);
+        ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
+    }
+    // A run that was cut reports no end: what counts is the index full and the connection idle.
+    ASSERT_TRUE(waitScaled([&] { return MailIndexOf(OrdnerDataOf(inbox))->count() == count && connection()->BusyCount == 0; },
+                           120000));
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 0);
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapNewMail), 1);
+    EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), count);
+    IMAPDisconnect(connection());
+    ASSERT_TRUE(waitScaled([&] { return !sent().isEmpty(); }, 20000)) << "the program's log line";
+    const qint64 program = total(sent(), 0);
+    const qsizetype lines = sent().size();
+    {
+        auto other = otherClient();
+        ASSERT_TRUE(other->SelectMailBox(QStringLiteral("INBOX")));
+        ASSERT_TRUE(other->UIDFetch("1:*", "UID ENVELOPE FLAGS", [](TImapFetch &) {}));
+        other->Disconnect();
+    }
+    ASSERT_TRUE(waitScaled([&] { return sent().size() > lines; }, 20000)) << "the second client's log line";
+    const qint64 once = sent().last();
+    // One envelope fetch and two flag fetches; a cut run would have fetched most envelopes twice.
+    EXPECT_LT(program, once * 3 / 2) << "sent " << program << " B, one envelope fetch " << once << " B";
+}
