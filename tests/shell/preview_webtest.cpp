@@ -700,7 +700,14 @@ TEST_F(PreviewFixture, ImagesTickAfterLoadingOnceFollowsWhatWasLoaded)
 
     ASSERT_TRUE(show(itemAt(counter)));
     ASSERT_TRUE(pumpUntil([&] { return !images->isChecked(); }, 5000));
+    // The page loaded again with pictures allowed: the pane has asked the document which it holds by then
+    // (its own handler of the load runs before this one).
+    int loads = 0;
+    const QMetaObject::Connection counted =
+        QObject::connect(pane->EWBMSHTML, &Platform::WebView::documentLoaded, [&loads] { ++loads; });
     once->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return loads > 0; }, 10000)) << "the message was not loaded again";
+    QObject::disconnect(counted);
     ASSERT_TRUE(idle());
     ASSERT_TRUE(pane->EWBMSHTML->remoteContentAllowed());
     ASSERT_TRUE(pumpUntil([&] { return pane->PanelWebbug->isVisible(); }, 5000)) << "the counter picture was not replaced";
