@@ -31,7 +31,7 @@ QString CheckSpace(qint64 bytes)
         if (free >= 0 && free < needed)
             return QStringLiteral("Auf dem Datenträger ist nicht genug Platz für den Import.\n"
                                   "Benötigt werden etwa %1 MB, frei sind %2 MB.")
-                .arg((needed + 999999) / 1000000)
+                .arg(needed / 1000000 + (needed % 1000000 != 0))
                 .arg(free / 1000000);
     }
     return {};
