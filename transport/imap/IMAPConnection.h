@@ -100,8 +100,6 @@ public:
     // Of those, operations that change the server (create, rename, delete, append): never cut by a
     // waiting operation, whose disconnect would leave the change done or not, unknown to the user.
     std::atomic<int> ChangingCount{0};
-    // The mailbox whose header synchronisation runs now, if one does.
-    std::atomic<TTreeNode *> SyncingNode{nullptr};
     TMBoxesProperties Mailboxes; // main thread (the list operation fills it in synchronised calls)
     QString AccountName;
     std::unique_ptr<TIMAPLogEvent> Log;

@@ -123,19 +123,8 @@ QByteArray AddReceivedHeader(const QByteArray &message)
 // ---------------------------------------------------------------------------------------------------
 // Header synchronisation
 
-TIMAPMessagesThread::TIMAPMessagesThread(TTreeNode *node) : TIMAPThread(node)
-{
-    if (Connection)
-        Connection->SyncingNode = node;
-}
-
-TIMAPMessagesThread::~TIMAPMessagesThread()
-{
-    if (Connection) {
-        TTreeNode *self = Node;
-        Connection->SyncingNode.compare_exchange_strong(self, nullptr);
-    }
-}
+TIMAPMessagesThread::TIMAPMessagesThread(TTreeNode *node) : TIMAPThread(node) {}
+TIMAPMessagesThread::~TIMAPMessagesThread() = default;
 
 void TIMAPMessagesThread::run()
 {
@@ -749,9 +738,6 @@ void StartImapCopyThread(TTreeNode *node, const std::vector<TImapTempRecord9> &r
 // Starters
 
 namespace {
-// Its own read time-out ends a synchronisation whose server stops answering long before this.
-constexpr int kSyncWaitMs = 10 * 60 * 1000;
-
 template <class T> T *mailboxThread(TIMAPConnection *connection, TTreeNode *node)
 {
     TOrdnerData *d = OrdnerDataOf(node);
@@ -768,12 +754,6 @@ bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quie
     // The background fetch of this mailbox stops first; its end handler still runs.
     if (IMAPStopNodeWorker(node, false))
         QThread::msleep(1500);
-    // A synchronisation of this mailbox still running is waited for, never cut: cut, all it has fetched
-    // would be fetched again, and a stream of new-mail notices would cut every run before it stores anything.
-    if (connection && connection->SyncingNode.load() == node)
-        Platform::waitWithMessages([connection, node] {
-            return connection->SyncingNode.load() != node || connection->StopRequested || ShuttingDown;
-        }, kSyncWaitMs);
     auto *t = mailboxThread<TIMAPMessagesThread>(connection, node);
     if (!t)
         return false;
