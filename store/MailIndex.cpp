@@ -1503,6 +1503,16 @@ void TMailIndex::forEachEntry(const std::function<void(const TMIdx &)> &fn) cons
         fn(*e);
 }
 
+std::vector<TMailIndex::LiveRecord> TMailIndex::liveRecords() const
+{
+    std::vector<LiveRecord> records;
+    forEachEntry([&](const TMIdx &e) {
+        if (!e.Deleted && e.Position >= 0)
+            records.push_back({e.Position, e.textString(TMIdx::Account)});
+    });
+    return records;
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 TMailIndex *MailIndexOf(TOrdnerData *node)

@@ -190,6 +190,14 @@ public:
     TMIdx *entry(int i) const;
     // Runs fn with the entries under the read lock (no waiting for the main thread inside).
     void forEachEntry(const std::function<void(const TMIdx &)> &fn) const;
+    // The records still in the folder (not deleted), with their account, in entry order: a copy, so that
+    // the caller may read the folder file without holding the lock.
+    struct LiveRecord
+    {
+        qint32 position;
+        QString account;
+    };
+    std::vector<LiveRecord> liveRecords() const;
     template<typename Fn> auto withEntries(Fn fn) const
     {
         std::shared_lock lock(m_lock);

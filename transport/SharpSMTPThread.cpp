@@ -332,17 +332,7 @@ void SettleSendJournals()
         TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
         if (!index)
             continue;
-        struct Entry
-        {
-            qint32 position;
-            QString account;
-        };
-        std::vector<Entry> entries;
-        index->forEachEntry([&](const TMIdx &e) {
-            if (!e.Deleted && e.Position >= 0)
-                entries.push_back({e.Position, e.textString(TMIdx::Account)});
-        });
-        for (const Entry &e : entries) {
+        for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
             const QByteArray text = ReadMailTextLocked(folder, e.position);
             const QString journal = SendJournalPath(mailFolder, text);
             if (text.isEmpty() || !journals.contains(journal))

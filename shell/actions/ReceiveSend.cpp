@@ -135,16 +135,7 @@ int SendOutboxItems(WindowHandle mainWindow, bool all)
     TMailIndex *index = MailIndexOf(outbox);
     if (!index)
         return 0;
-    struct Item
-    {
-        qint32 position;
-        QString account;
-    };
-    std::vector<Item> items;
-    index->forEachEntry([&](const TMIdx &e) {
-        if (!e.Deleted && e.Position >= 0)
-            items.push_back({e.Position, e.textString(TMIdx::Account)});
-    });
+    const std::vector<TMailIndex::LiveRecord> items = index->liveRecords();
     int handed = 0;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         // A record still on its way is not handed over a second time.

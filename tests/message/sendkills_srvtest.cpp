@@ -133,6 +133,13 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
             ASSERT_FALSE(SMIMECertImportPublic(pki + QStringLiteral("/u%1.pem").arg(i), QString()).isEmpty()) << i;
     }
 
+    // A To, a Cc and a Bcc reader of one send, new on the server each time.
+    static QStringList readers(const QString &tag)
+    {
+        return {TestServers::uniqueRecipient(tag + QStringLiteral("an")), TestServers::uniqueRecipient(tag + QStringLiteral("cc")),
+                TestServers::uniqueRecipient(tag + QStringLiteral("bcc"))};
+    }
+
     QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
 
     // Runs the child on this mail folder, killed by the sending library at the step; true when it was.
@@ -207,9 +214,7 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
         const QString mode = QString::fromLatin1(c.mode);
         SCOPED_TRACE(std::string(c.mode) + " " + c.step);
         ++round;
-        const QStringList recipients = {TestServers::uniqueRecipient(QStringLiteral("an%1").arg(round)),
-                                        TestServers::uniqueRecipient(QStringLiteral("cc%1").arg(round)),
-                                        TestServers::uniqueRecipient(QStringLiteral("bcc%1").arg(round))};
+        const QStringList recipients = readers(QString::number(round));
         forgetIndexes();
         for (const char *name : {"Postausgang.*", "Entwurf.*", "gesendete Mails.*"})
             for (const QString &f : QDir(root).entryList({QString::fromUtf8(name)}, QDir::Files))
@@ -300,9 +305,7 @@ TEST_F(SendKill, JournalOfAMessageThatIsGoneIsRemovedAtTheStart)
     SERVERS_OR_SKIP();
     if (qEnvironmentVariableIsSet(kChildVar))
         GTEST_SKIP();
-    const QStringList recipients = {TestServers::uniqueRecipient(QStringLiteral("wegan")),
-                                    TestServers::uniqueRecipient(QStringLiteral("wegcc")),
-                                    TestServers::uniqueRecipient(QStringLiteral("wegbcc"))};
+    const QStringList recipients = readers(QStringLiteral("weg"));
     ASSERT_TRUE(runKilledChild(QStringLiteral("editor"), QStringLiteral("send-before-mail"), recipients));
     ASSERT_EQ(journals().size(), 1);
     EXPECT_TRUE(ServerTest::fileBytes(QDir(root).filePath(journals()[0])).contains(recipients[2].toLower().toUtf8()));
@@ -324,9 +327,7 @@ TEST_F(SendKill, SentDraftThatCannotBeFiledAtTheStartStaysAndIsFiledLater)
     SERVERS_OR_SKIP();
     if (qEnvironmentVariableIsSet(kChildVar))
         GTEST_SKIP();
-    const QStringList recipients = {TestServers::uniqueRecipient(QStringLiteral("spaetan")),
-                                    TestServers::uniqueRecipient(QStringLiteral("spaetcc")),
-                                    TestServers::uniqueRecipient(QStringLiteral("spaetbcc"))};
+    const QStringList recipients = readers(QStringLiteral("spaet"));
     ASSERT_TRUE(runKilledChild(QStringLiteral("editor"), QStringLiteral("send-before-quit"), recipients));
     ASSERT_TRUE(QDir().mkpath(GetFolderFilePath(NodeSent))) << "a folder where the folder file should be";
     forgetIndexes();

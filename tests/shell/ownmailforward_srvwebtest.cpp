@@ -7,6 +7,7 @@
 #include "ShellTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "transport/ServerTestUtil.h"
+#include "transport/TestAccounts.h"
 
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
@@ -86,15 +87,8 @@ protected:
         ASSERT_TRUE(openOnlineRoadWindow(env, w, tree));
         ASSERT_TRUE(NodeSent);
         resetEditorSettings(QStringLiteral("Anna"));
-        TKonto &k = Konten[0];
-        k.AccountName = QStringLiteral("Versand");
-        k.Address = QStringLiteral("anna@tolvar.test");
-        k.HostSMTP = srv->address;
-        k.HostSMTPPort = QString::number(srv->submission);
-        k.Username = srv->user;
-        k.Password = srv->password;
-        k.DoAuth = true;
-        k.DoTLS_SMTP = true;
+        Konten[0].AccountName = QStringLiteral("Versand");
+        setTestSending(Konten[0], srv, srv->user, QStringLiteral("anna@tolvar.test"));
         States.SendformatIndex = 0; // plain text: no page to wait for
         InstallEditorOpeners(w.get());
         blind = TestServers::uniqueRecipient(QStringLiteral("blind"));

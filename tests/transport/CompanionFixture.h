@@ -3,6 +3,7 @@
 // main window that hands the sending library's outbox replies to the reply handler.
 #include "support/TestTime.h"
 #include "ServerTestUtil.h"
+#include "TestAccounts.h"
 #include "store/StoreTestTree.h"
 
 #include "core/FileTools.h"
@@ -28,13 +29,7 @@ protected:
         Platform::NetStream::setExtraCaFile(srv->caFile);
         TKonto k;
         k.AccountName = QStringLiteral("Versand");
-        k.HostSMTP = srv->address;
-        k.HostSMTPPort = QString::number(srv->submission);
-        k.Username = srv->user;
-        k.Password = srv->password;
-        k.DoAuth = true;
-        k.DoTLS_SMTP = true;
-        k.Address = QStringLiteral("anna@tolvar.test");
+        setTestSending(k, srv, srv->user, QStringLiteral("anna@tolvar.test"));
         Konten = {k};
         tempList = TempFileList;
         TempFileList = &temps;

@@ -22,8 +22,19 @@ inline TKonto testImapKonto(const TestServers::Info *srv, const QString &user,
     return k;
 }
 
-// POP3 on port 110 and sending by the submission port with STARTTLS and login, taking part in
-// "Alle empfangen".
+// Sending by the submission port with STARTTLS and login, set on the account as it is.
+inline void setTestSending(TKonto &k, const TestServers::Info *srv, const QString &user, const QString &address)
+{
+    k.Username = user;
+    k.Password = srv->password;
+    k.HostSMTP = srv->address;
+    k.HostSMTPPort = QString::number(srv->submission);
+    k.DoAuth = true;
+    k.DoTLS_SMTP = true;
+    k.Address = address;
+}
+
+// POP3 on port 110 and sending as above, taking part in "Alle empfangen".
 inline TKonto testPopKonto(const TestServers::Info *srv, const QString &user, const QString &address,
                            const QString &name = QStringLiteral("Privat"))
 {
@@ -31,14 +42,8 @@ inline TKonto testPopKonto(const TestServers::Info *srv, const QString &user, co
     k.AccountName = name;
     k.HostPop3 = srv->address;
     k.HostPop3Port = QStringLiteral("110");
-    k.Username = user;
-    k.Password = srv->password;
     k.Include = true;
-    k.HostSMTP = srv->address;
-    k.HostSMTPPort = QString::number(srv->submission);
-    k.DoAuth = true;
-    k.DoTLS_SMTP = true;
-    k.Address = address;
+    setTestSending(k, srv, user, address);
     return k;
 }
 
