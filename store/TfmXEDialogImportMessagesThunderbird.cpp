@@ -65,6 +65,8 @@ TfmXEDialogImportMessagesThunderbird::TfmXEDialogImportMessagesThunderbird(QWidg
             ReadProfiles();
         }
     });
+    // A folder typed into the field is read as one picked with the button.
+    connect(eProfileFolder, &QLineEdit::editingFinished, this, &TfmXEDialogImportMessagesThunderbird::readTypedFolder);
     connect(lbProfiles, &QListWidget::currentRowChanged, this, &TfmXEDialogImportMessagesThunderbird::showProfile);
     connect(lbKonten, &QListWidget::currentRowChanged, this, &TfmXEDialogImportMessagesThunderbird::showAccount);
     connect(btnFinish, &QPushButton::clicked, this, [this] {
@@ -80,14 +82,17 @@ bool TfmXEDialogImportMessagesThunderbird::ReadProfiles()
 {
     m_profiles.clear();
     bool result = false;
-    if (QFileInfo(eProfileFolder->text()).isDir()) {
-        m_profiles = MailImport::ListProfiles(eProfileFolder->text(), QStringLiteral("Mail"));
+    m_readFolder = QDir::cleanPath(eProfileFolder->text().trimmed());
+    if (QFileInfo(eProfileFolder->text().trimmed()).isDir()) {
+        m_profiles = MailImport::ListProfiles(eProfileFolder->text().trimmed(), QStringLiteral("Mail"));
     } else if (Services().messageBox(QStringLiteral("Kann den Profilordner nicht finden.\nMöchten Sie selbst danach suchen?"),
                                      MsgKind::Error, mbYes | mbNo)
                == mrYes) {
         QString path = QDir::homePath();
-        if (SelectFolderDialog(path, false))
+        if (SelectFolderDialog(path, false)) {
             eProfileFolder->setText(path);
+            m_readFolder = QDir::cleanPath(path);
+        }
         m_profiles = MailImport::ListProfiles(path.isEmpty() ? QDir::homePath() : path, QStringLiteral("Mail"));
         result = true;
     }
@@ -100,6 +105,22 @@ bool TfmXEDialogImportMessagesThunderbird::ReadProfiles()
         return true;
     }
     return result;
+}
+
+void TfmXEDialogImportMessagesThunderbird::readTypedFolder()
+{
+    const QString typed = eProfileFolder->text().trimmed();
+    if (typed.isEmpty() || QDir::cleanPath(typed) == m_readFolder)
+        return;
+    if (QFileInfo(typed).isDir()) {
+        ReadProfiles();
+        return;
+    }
+    // A folder that is not there has no profiles: nothing of the former one stays listed.
+    m_readFolder = QDir::cleanPath(typed);
+    m_profiles.clear();
+    lbProfiles->clear();
+    showProfile(-1);
 }
 
 void TfmXEDialogImportMessagesThunderbird::showProfile(int row)
@@ -133,6 +154,8 @@ void TfmXEDialogImportMessagesThunderbird::showAccount(int row)
 
 void TfmXEDialogImportMessagesThunderbird::pageShown(int index)
 {
+    if (index > 0)
+        readTypedFolder(); // "Weiter" may come before the field has lost the focus
     if (index == 1)
         showAccount(lbKonten->currentRow());
     btnBack->setEnabled(false);

@@ -30,8 +30,11 @@ protected:
 
 private:
     void showProfile(int row);
+    // Lists the profiles of a folder typed into eProfileFolder, once per folder.
+    void readTypedFolder();
     void showAccount(int row);
 
+    QString m_readFolder; // the folder whose profiles are listed
     QList<MailImport::NamedPath> m_profiles;
     QList<MailImport::NamedPath> m_folders;
     QList<MailImport::NamedPath> m_files;

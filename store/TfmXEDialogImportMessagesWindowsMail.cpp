@@ -32,7 +32,6 @@ TfmXEDialogImportMessagesWindowsMail::TfmXEDialogImportMessagesWindowsMail(QWidg
     profile->addWidget(new QLabel(QStringLiteral("Ordner Windows Mail Profile:"), this));
     eProfileFolder = new QLineEdit(this);
     eProfileFolder->setObjectName(QStringLiteral("eProfileFolder"));
-    eProfileFolder->setReadOnly(true);
     profile->addWidget(eProfileFolder);
     profile->addWidget(new QLabel(QStringLiteral("Profile:"), this));
     lbProfiles = new QListWidget(this);
@@ -59,6 +58,8 @@ TfmXEDialogImportMessagesWindowsMail::TfmXEDialogImportMessagesWindowsMail(QWidg
     finish->addStretch();
 
     eProfileFolder->setText(QDir::homePath() + QStringLiteral("/AppData/Local/Microsoft/Windows Mail/"));
+    // The profile folder may be typed (a Windows partition or a compatibility-layer prefix).
+    connect(eProfileFolder, &QLineEdit::editingFinished, this, &TfmXEDialogImportMessagesWindowsMail::readTypedFolder);
     connect(lbProfiles, &QListWidget::currentRowChanged, this, &TfmXEDialogImportMessagesWindowsMail::showProfile);
     connect(btnFinish, &QPushButton::clicked, this, [this] {
         Finish();
@@ -72,14 +73,17 @@ TfmXEDialogImportMessagesWindowsMail::TfmXEDialogImportMessagesWindowsMail(QWidg
 bool TfmXEDialogImportMessagesWindowsMail::ReadProfiles()
 {
     bool result = false;
-    if (QFileInfo(eProfileFolder->text()).isDir()) {
-        m_profiles = MailImport::ListProfiles(eProfileFolder->text(), QString());
+    m_readFolder = QDir::cleanPath(eProfileFolder->text().trimmed());
+    if (QFileInfo(eProfileFolder->text().trimmed()).isDir()) {
+        m_profiles = MailImport::ListProfiles(eProfileFolder->text().trimmed(), QString());
     } else if (Services().messageBox(QStringLiteral("Kann den Profilordner nicht finden.\nMöchten Sie selbst danach suchen?"),
                                      MsgKind::Error, mbYes | mbNo)
                == mrYes) {
         QString path = QDir::homePath();
-        if (SelectFolderDialog(path, false))
+        if (SelectFolderDialog(path, false)) {
             eProfileFolder->setText(path);
+            m_readFolder = QDir::cleanPath(path);
+        }
         m_profiles = MailImport::ListProfiles(path.isEmpty() ? QDir::homePath() : path, QString());
         result = true;
     }
@@ -94,6 +98,22 @@ bool TfmXEDialogImportMessagesWindowsMail::ReadProfiles()
             row = i;
     lbProfiles->setCurrentRow(row);
     return true;
+}
+
+void TfmXEDialogImportMessagesWindowsMail::readTypedFolder()
+{
+    const QString typed = eProfileFolder->text().trimmed();
+    if (typed.isEmpty() || QDir::cleanPath(typed) == m_readFolder)
+        return;
+    if (QFileInfo(typed).isDir()) {
+        ReadProfiles();
+        return;
+    }
+    // A folder that is not there has no profiles: nothing of the former one stays listed.
+    m_readFolder = QDir::cleanPath(typed);
+    m_profiles.clear();
+    lbProfiles->clear();
+    showProfile(-1);
 }
 
 void TfmXEDialogImportMessagesWindowsMail::showProfile(int row)
@@ -117,6 +137,8 @@ void TfmXEDialogImportMessagesWindowsMail::showProfile(int row)
 void TfmXEDialogImportMessagesWindowsMail::pageShown(int index)
 {
     // The frame has no page tabs: "Zurück" and "Weiter" change the pages.
+    if (index > 0)
+        readTypedFolder(); // "Weiter" may come before the field has lost the focus
     btnFinish->setEnabled(index == pageCount() - 1 && lbFiles->count() > 0);
 }
 

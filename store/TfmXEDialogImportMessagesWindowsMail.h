@@ -35,8 +35,11 @@ protected:
 
 private:
     void showProfile(int row);
+    // Lists the profiles of a folder typed into eProfileFolder, once per folder.
+    void readTypedFolder();
     TTreeNode *targetFor(const QString &name);
 
+    QString m_readFolder; // the folder whose profiles are listed
     QList<MailImport::NamedPath> m_profiles;
     QList<MailImport::NamedPath> m_folders;
     std::atomic<bool> m_cancel{false};

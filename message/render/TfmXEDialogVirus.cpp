@@ -166,22 +166,7 @@ void TfmXEDialogVirus::aOpenExecute()
         if (QFileInfo::exists(beside) || QFile::copy(target, beside))
             target = beside;
     }
-    const QString notOpened =
-        ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden."));
-    // The system's opener finds no program without a word to anyone: ask first, and offer to save;
-    // the same question comes when the opener fails (it may say so only after this window has gone).
-    const QString stored = m_stored;
-    const QString display = m_display;
-    const auto offerSave = [notOpened, stored, display] {
-        if (NkDlg::Msg(notOpened + QStringLiteral("\r\n\r\nSoll der Anhang mit \"Speichern unter...\" gespeichert werden?"),
-                       MsgDlgType::Confirmation, mbYesNo)
-            == mrYes)
-            SaveAttachmentFileAs(stored, display, QApplication::activeWindow());
-    };
-    if (!opener() && Platform::DefaultApplicationFor(target).isEmpty())
-        offerSave();
-    else
-        OpenFileWithSystem(target, offerSave);
+    OpenWithSystemOrOfferSave(target, m_stored, m_display);
     accept();
 }
 
@@ -207,6 +192,24 @@ void SaveAttachmentFileAs(const QString &storedFile, const QString &displayFile,
         if (CopyAttachmentFile(storedFile, target))
             RememberSaveFolder(QFileInfo(target).absolutePath());
     }
+}
+
+void OpenWithSystemOrOfferSave(const QString &file, const QString &storedFile, const QString &displayFile)
+{
+    const QString notOpened =
+        ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden."));
+    // The system's opener finds no program without a word to anyone: ask first, and offer to save;
+    // the same question comes when the opener fails (it may say so only after the caller has gone).
+    const auto offerSave = [notOpened, storedFile, displayFile] {
+        if (NkDlg::Msg(notOpened + QStringLiteral("\r\n\r\nSoll der Anhang mit \"Speichern unter...\" gespeichert werden?"),
+                       MsgDlgType::Confirmation, mbYesNo)
+            == mrYes)
+            SaveAttachmentFileAs(storedFile, displayFile, QApplication::activeWindow());
+    };
+    if (!opener() && Platform::DefaultApplicationFor(file).isEmpty())
+        offerSave();
+    else
+        OpenFileWithSystem(file, offerSave);
 }
 
 void OpenAttachmentChecked(const QString &storedFile, const QString &displayFile, QWidget *parent)

@@ -17,6 +17,9 @@ void SetAttachmentOpener(AttachmentOpener opener); // an empty function restores
 void OpenFileWithSystem(const QString &file, const std::function<void()> &failed);
 // "Speichern unter..." for an attachment's file, offered under its shown name.
 void SaveAttachmentFileAs(const QString &storedFile, const QString &displayFile, QWidget *parent);
+// Hands file to the system's opener; when no program takes it, or the opener fails (perhaps later), the
+// user is asked whether to save the attachment with "Speichern unter..." instead.
+void OpenWithSystemOrOfferSave(const QString &file, const QString &storedFile, const QString &displayFile);
 
 class TfmXEDialogVirus : public QDialog
 {

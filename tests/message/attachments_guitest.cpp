@@ -7,6 +7,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/DesktopApps.h"
 #include "platform/Folders.h"
+#include "support/FailingOpener.h"
 #include "support/TestTime.h"
 #include "support/TestFolders.h"
 
@@ -133,25 +134,8 @@ TEST_F(AttachmentDialogs, NoProgramForTheTypeSaysSoAndOffersToSave)
 // the user gets the question that offers "Speichern unter...", which saves the bytes.
 TEST_F(AttachmentDialogs, AFailingSystemOpenerOffersToSave)
 {
-    QTemporaryDir xdg;
-    ASSERT_TRUE(QDir().mkpath(xdg.filePath(QStringLiteral("applications"))));
-    // The system's type database, without the system's programs.
-    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/mime"), xdg.filePath(QStringLiteral("mime"))));
-    {
-        QFile desktop(xdg.filePath(QStringLiteral("applications/bildbetrachter.desktop")));
-        ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-        desktop.write("[Desktop Entry]\nType=Application\nName=Bildbetrachter\nExec=true %f\nMimeType=image/pdf;\n");
-    }
-    const QList<QByteArray> vars = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "BROWSER",
-                                    "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"};
-    QList<QByteArray> old;
-    for (const QByteArray &v : vars) {
-        old << qgetenv(v.constData());
-        qunsetenv(v.constData());
-    }
-    for (const char *v : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
-        qputenv(v, xdg.path().toUtf8());
-    qputenv("BROWSER", "false");
+    FailingPdfOpener desktop;
+    ASSERT_TRUE(desktop.ok());
     SetAttachmentOpener({});
     const QByteArray bytes("%PDF-1.4\n\x00\xff Rechnung\n", 21);
     const QString stored = fileWith(QStringLiteral("att2.tmp"), bytes);
@@ -161,8 +145,6 @@ TEST_F(AttachmentDialogs, AFailingSystemOpenerOffersToSave)
     fileAnswer = target.filePath(QStringLiteral("rechnung.pdf"));
     OpenAttachmentChecked(stored, QFileInfo(stored).path() + QStringLiteral("/rechnung.pdf"));
     EXPECT_TRUE(waitScaled([&] { return !questions.isEmpty(); }, 20000, QStringLiteral("the question after the opener failed")));
-    for (int i = 0; i < vars.size(); ++i)
-        old[i].isNull() ? qunsetenv(vars[i].constData()) : qputenv(vars[i].constData(), old[i]);
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions.first(), QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht ge\u00f6ffnet werden.\n\n"
                                                 "Soll der Anhang mit \"Speichern unter...\" gespeichert werden?"));

@@ -2,6 +2,7 @@
 // file by Python's email package), close, open the draft again; the close question's three answers
 // with a store that fails; pasted markup loses everything active; a screenshot of the window.
 #include "support/WebScript.h"
+#include "support/FailingOpener.h"
 #include "support/TestTime.h"
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -43,6 +44,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QStackedWidget>
@@ -453,6 +455,50 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
     QTest::qWait(scaledMs(300));
     EXPECT_TRUE(bodyText(e).contains(QStringLiteral("Ende")));
     EXPECT_NE(e->EWB->url().host(), QStringLiteral("example.org"));
+}
+
+// "Öffnen" (a double click) on an attachment of the mail being written when the system's opener fails
+// for it: the user gets the question that offers "Speichern unter...", which saves the bytes.
+TEST_F(EditorWindowTest, AFailingSystemOpenerOffersToSaveTheAttachment)
+{
+    FailingPdfOpener desktop;
+    ASSERT_TRUE(desktop.ok());
+    QTemporaryDir dir;
+    const QByteArray bytes("%PDF-1.4\n\x00\xff Rechnung\n", 21);
+    const QString pdf = dir.filePath(QStringLiteral("Rechnung M\u00e4rz.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString copy = dir.filePath(QStringLiteral("Kopie.pdf"));
+    QStringList questions;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        DialogAnswer a;
+        a.result = mrOk;
+        if (q.kind == DialogQuestion::Kind::Message || q.kind == DialogQuestion::Kind::PlainMessage) {
+            questions << q.text;
+            a.result = mrYes;
+        } else {
+            a.text = copy; // "Speichern unter..."
+        }
+        return a;
+    });
+    TfmMainWrite7 *e = openEditor();
+    e->AddAttachment(pdf);
+    e->LayoutAttachments();
+    ASSERT_EQ(e->lvAttach->count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return e->lvAttach->isVisible(); }));
+    const QPoint at = e->lvAttach->visualItemRect(e->lvAttach->item(0)).center();
+    QTest::mouseClick(e->lvAttach->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(e->lvAttach->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(waitScaled([&] { return !questions.isEmpty(); }, 20000, QStringLiteral("the question after the opener failed")));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first(), QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht ge\u00f6ffnet werden.\n\n"
+                                                "Soll der Anhang mit \"Speichern unter...\" gespeichert werden?"));
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "nothing saved";
+    EXPECT_EQ(saved.readAll(), bytes);
 }
 
 TEST_F(EditorWindowTest, ScreenshotOfTheEditor)

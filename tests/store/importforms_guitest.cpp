@@ -31,6 +31,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 void put(const QString &path, const QByteArray &bytes)
@@ -188,33 +191,91 @@ TEST_F(ImportForms, MboxWizardListsTheMailboxesAndSplitsTheTickedOnes)
     EXPECT_TRUE(spoolOf(GetTempDir() + "Import1.txt").startsWith("MBOX b\r\nDummyname\r\nSubject: b2\r\n"));
 }
 
-// A folder typed into the field, then "Weiter" (with the focus still in the field, or after it left):
-// the next page lists that folder's mailboxes and "Fertigstellen" comes on at the end.
-TEST_F(ImportForms, MboxWizardReadsATypedFolder)
+// A folder typed into a wizard's path field, then "Weiter" (with the focus still in the field, or after
+// it left): the next page lists that folder's mailboxes and "Fertigstellen" comes on at the end and
+// imports them.
+TEST_F(ImportForms, WizardsReadATypedFolder)
 {
-    QTemporaryDir folder;
-    put(folder.filePath("Posteingang.mbox"), "From a Mon Dec 14 08:00:00 2026\nSubject: eins\n\nx\n");
-    for (const bool leaveField : {false, true}) {
-        SCOPED_TRACE(leaveField ? "field left with Tab" : "focus still in the field");
-        TfmXEDialogImportMessagesMBOX wizard;
-        wizard.ReadFolderMBoxProgram("MBOX");
-        wizard.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
-        wizard.activateWindow();
-        wizard.eFolderName->setFocus();
-        wizard.eFolderName->selectAll();
-        QTest::keyClicks(wizard.eFolderName, folder.path());
-        if (leaveField)
-            QTest::keyClick(wizard.eFolderName, Qt::Key_Tab);
-        wizard.btnNext->click();
-        ASSERT_EQ(wizard.currentPage(), 1);
-        ASSERT_EQ(wizard.lbFiles->count(), 1);
-        EXPECT_EQ(wizard.lbFiles->item(0)->text(), "Posteingang.mbox");
-        wizard.btnNext->click();
-        EXPECT_TRUE(wizard.btnFinish->isEnabled());
-        wizard.btnFinish->click();
-        EXPECT_EQ(wizard.LMailCount->text(), "Mail: 1");
+    QTemporaryDir root;
+    // Each run its own subject: a run that imports nothing cannot pass on the one before.
+    QByteArray subject;
+    const auto lay = [&](const QByteArray &run) {
+        subject = "Subject: " + run;
+        const QByteArray mbox = "From a Mon Dec 14 08:00:00 2026\n" + subject + "\n\nx\n";
+        put(root.filePath("mbox/Posteingang.mbox"), mbox);
+        put(root.filePath("Thunderbird Profile/abc.default-release/Mail/Local Folders/Inbox"), mbox);
+        put(root.filePath("Thunderbird Profile/abc.default-release/Mail/Local Folders/Inbox.msf"), "summary");
+        put(root.filePath("Windows Mail/Local Folders/Inbox/a.eml"),
+            "Message-ID: <" + run + "@x>\r\n" + subject + "\r\n\r\nText\r\n");
+    };
+    // The Windows Mail import files into folders below the tree's "Ablage".
+    TFolderTree tree;
+    TTreeNode *ablage = tree.addTop("Ablage");
+    TOrdnerData *data = NewOrdnerData();
+    data->sFileName = "Ablage";
+    data->sOrgText = "Ablage";
+    ablage->setData(data);
+    TFolderTree *savedTree = FolderTree;
+    TTreeNode *savedAblage = NodeAblage;
+    FolderTree = &tree;
+    NodeAblage = ablage;
+    const auto spooled = [&] {
+        return spoolFiles() == QStringList{"Import0.txt"} && get(GetTempDir() + "Import0.txt").contains(subject);
+    };
+    const struct {
+        const char *wizard;
+        std::function<WizardFrame *()> make;
+        const char *field;
+        QString typed;
+        QString listed;
+        std::function<bool()> imported;
+    } cases[] = {
+        {"MBOX",
+         [] {
+             auto *w = new TfmXEDialogImportMessagesMBOX;
+             w->ReadFolderMBoxProgram("MBOX");
+             return w;
+         },
+         "eFolderName", root.filePath("mbox"), "Posteingang.mbox", spooled},
+        {"Thunderbird", [] { return new TfmXEDialogImportMessagesThunderbird; }, "eProfileFolder",
+         root.filePath("Thunderbird Profile"), "Inbox", spooled},
+        {"Windows Mail", [] { return new TfmXEDialogImportMessagesWindowsMail; }, "eProfileFolder",
+         root.filePath("Windows Mail"), "Inbox",
+         [&] {
+             TTreeNode *top = ablage->count() == 1 ? ablage->item(0) : nullptr;
+             return top && top->count() == 1 && get(GetFolderFilePath(top->item(0))).contains(subject);
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const bool leaveField : {false, true}) {
+            SCOPED_TRACE(std::string(c.wizard) + (leaveField ? ", field left with Tab" : ", focus still in the field"));
+            for (const QString &f : spoolFiles())
+                QFile::remove(GetTempDir() + f);
+            lay(QByteArray(c.wizard).replace(' ', '-') + (leaveField ? "-zwei" : "-eins"));
+            std::unique_ptr<WizardFrame> wizard(c.make());
+            auto *field = wizard->findChild<QLineEdit *>(c.field);
+            auto *files = wizard->findChild<QListWidget *>("lbFiles");
+            ASSERT_TRUE(field && files);
+            wizard->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+            wizard->activateWindow();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, c.typed);
+            if (leaveField)
+                QTest::keyClick(field, Qt::Key_Tab);
+            wizard->btnNext->click();
+            ASSERT_EQ(wizard->currentPage(), 1);
+            ASSERT_EQ(files->count(), 1);
+            EXPECT_EQ(files->item(0)->text(), c.listed);
+            wizard->btnNext->click();
+            EXPECT_TRUE(wizard->btnFinish->isEnabled());
+            wizard->btnFinish->click();
+            EXPECT_TRUE(c.imported());
+        }
     }
+    FolderTree = savedTree;
+    NodeAblage = savedAblage;
 }
 
 } // namespace

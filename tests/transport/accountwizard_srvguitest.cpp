@@ -518,3 +518,81 @@ TEST_F(AccountWizardSrv, TheTlsKindTheTestFoundIsSaved)
         EXPECT_EQ(tlsModesInFile(), QStringLiteral("implicit/implicit"));
     }
 }
+
+// The detailed wizard: the SMTP server typed and tested speaks STARTTLS; "(SMTP) erneut prüfen" puts the
+// provider list's server into the fields, an implicit-TLS port that does not tell its kind, and finds
+// it. Whether its values are taken over ("Ja") or not ("Nein", the fields keep them all the same),
+// the account is saved with the kind found for the server it names, as with one typed by hand.
+TEST_F(AccountWizardSrv, TheDetailedWizardSavesTheKindFoundForTheServerInItsFields)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_NE(srv->smtpsAlt, 0);
+    const QString host = QStringLiteral("mail.") + tls;
+    {
+        QFile list(GetProviderFileName());
+        QDir().mkpath(QFileInfo(list).path());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Provider>\n  <item Provider=\"%1\" sPOP3=\"%2\" sSMTP=\"%2\" SMTP=\"%2\" "
+                                  "sPPort=\"%3\" sSPort=\"%4\" OnlySSL=\"1\" OnlyName=\"1\"/>\n</Provider>\n")
+                       .arg(tls, host)
+                       .arg(srv->pop3s)
+                       .arg(srv->smtpsAlt)
+                       .toUtf8());
+    }
+    for (const int answer : {int(mrNo), int(mrYes)}) {
+        SCOPED_TRACE(answer == mrNo ? "values not taken over" : "values taken over");
+        QFile::remove(GetAccountsFile());
+        Konten.clear();
+        const QString user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        QStringList offered;
+        NkDlg::setTestHook([&](const DialogQuestion &q) {
+            questions << q.text;
+            if (q.text.contains(QStringLiteral("Sollen diese Werte übernommen werden?"))) {
+                offered << q.text;
+                return DialogAnswer{answer, false, {}};
+            }
+            return DialogAnswer{q.buttons & mbYes ? int(mrYes) : int(mrOk), false, {}};
+        });
+        TfmXESettingsAccountEdit detailed;
+        detailed.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&detailed));
+        QTest::keyClicks(detailed.eAddress, QStringLiteral("%1@%2").arg(user, tls));
+        QTest::keyClicks(detailed.ePassWord, srv->password);
+        QTest::keyClicks(detailed.ePassWordAgain, srv->password);
+        detailed.btnManual->click();
+        ASSERT_EQ(detailed.pcPages->currentIndex(), 2);
+        detailed.cbServerType->setCurrentIndex(1);
+        for (QLineEdit *field : {detailed.eHost2POP3, detailed.ePort2POP3, detailed.eHost2SMTP, detailed.ePort2SMTP, detailed.eUserName2})
+            field->clear();
+        QTest::keyClicks(detailed.eUserName2, user);
+        QTest::keyClicks(detailed.eHost2POP3, host);
+        QTest::keyClicks(detailed.ePort2POP3, QString::number(srv->pop3s));
+        QTest::keyClicks(detailed.eHost2SMTP, host);
+        QTest::keyClicks(detailed.ePort2SMTP, QString::number(srv->submission));
+        QString log;
+        closeCheckWindowWhenDone(&log);
+        detailed.btnTestMail->click();
+        ASSERT_TRUE(log.contains(QLatin1String("POP3 OKAY")) && log.contains(QLatin1String("SMTP OKAY"))) << log.toStdString();
+
+        detailed.btnRecheck[int(TServerKind::Smtp)]->click();
+        ASSERT_TRUE(waitScaled([&] { return !detailed.detecting(); }, 60000, QStringLiteral("the end of the SMTP re-check")));
+        ASSERT_EQ(offered.size(), 1) << questions.join(u'|').toStdString();
+        EXPECT_TRUE(offered.first().contains(QString::number(srv->smtpsAlt))) << offered.first().toStdString();
+        EXPECT_EQ(detailed.eHost2SMTP->text(), host);
+        ASSERT_EQ(detailed.ePort2SMTP->text(), QString::number(srv->smtpsAlt));
+        detailed.btnNext->click(); // "Fertigstellen"
+        ASSERT_EQ(detailed.result(), QDialog::Accepted) << questions.join(u'|').toStdString();
+        EXPECT_EQ(tlsModesInFile(), QStringLiteral("implicit/implicit"));
+
+        // Opened again later as the account list opens it, and closed unchanged: the kinds stay.
+        ASSERT_EQ(Konten.size(), 1u);
+        TfmXESettingsAccountEdit later;
+        later.SetAccount(Konten[0], 0);
+        later.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+        later.btnNext->click();
+        ASSERT_EQ(later.result(), QDialog::Accepted) << questions.join(u'|').toStdString();
+        EXPECT_EQ(tlsModesInFile(), QStringLiteral("implicit/implicit"));
+    }
+}

@@ -350,10 +350,6 @@ TfmXESettingsAccountEdit::TfmXESettingsAccountEdit(QWidget *parent)
     ePort2POP3 = portEdit(servers, "ePort2POP3");
     eHost2SMTP = edit(servers, "eHost2SMTP");
     ePort2SMTP = portEdit(servers, "ePort2SMTP");
-    // A port typed by hand gets its usual kind of TLS until a check finds what the server speaks.
-    for (TServerKind kind : {TServerKind::Imap, TServerKind::Pop3, TServerKind::Smtp})
-        connect(portField(kind), &QLineEdit::textEdited, this,
-                [this, kind](const QString &port) { m_tlsMode[int(kind)] = UsualTlsMode(quint16(port.toUInt())); });
     sg->addWidget(new QLabel(QStringLiteral("Typ:"), servers), 0, 0);
     sg->addWidget(cbServerType, 0, 1);
     const char *recheckNames[] = {"btnRecheckIMAP", "btnRecheckPOP3", "btnRecheckSMTP"};
@@ -597,6 +593,29 @@ void TfmXESettingsAccountEdit::prefill(TServerKind kind)
         portField(kind)->setText(defaultPort(kind));
 }
 
+namespace {
+
+QString serverKey(const QString &host, const QString &port)
+{
+    return host.trimmed().toLower() + QLatin1Char(':') + QString::number(port.trimmed().toUInt());
+}
+
+} // namespace
+
+void TfmXESettingsAccountEdit::noteTlsMode(TServerKind kind, const QString &host, const QString &port, const QString &mode)
+{
+    m_foundTls[int(kind)].insert(serverKey(host, port), mode);
+}
+
+QString TfmXESettingsAccountEdit::tlsModeFor(TServerKind kind, bool usualWhenUnknown) const
+{
+    const QString port = portField(kind)->text();
+    const auto found = m_foundTls[int(kind)].constFind(serverKey(hostField(kind)->text(), port));
+    if (found != m_foundTls[int(kind)].cend())
+        return *found;
+    return usualWhenUnknown ? UsualTlsMode(quint16(port.trimmed().toUInt())) : QString();
+}
+
 void TfmXESettingsAccountEdit::startDetection(const QList<TServerKind> &kinds, bool verifyLogin)
 {
     TDetectionRequest request;
@@ -633,6 +652,9 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
             continue;
         const TProbeResult &r = out.results[k];
         bool found = r.found;
+        // What the server spoke holds for it even when the login fails or its values are not taken.
+        if (r.found)
+            noteTlsMode(TServerKind(k), r.host, QString::number(r.port), r.tlsMode);
         if (found && out.loginTried && int(out.loginKind) == k && !out.loginOk)
             found = false; // greeted, but the account cannot log in there
         if (m_recheck) {
@@ -643,7 +665,6 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
                              == mrYes) {
                 hostField(TServerKind(k))->setText(r.host);
                 portField(TServerKind(k))->setText(QString::number(r.port));
-                m_tlsMode[k] = r.tlsMode;
                 takeCapabilities(TServerKind(k), r);
                 if (k < 2)
                     cbServerType->setCurrentIndex(k);
@@ -652,7 +673,6 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
             if (!r.host.isEmpty()) {
                 hostField(TServerKind(k))->setText(r.host);
                 portField(TServerKind(k))->setText(QString::number(r.port));
-                m_tlsMode[k] = found ? r.tlsMode : UsualTlsMode(r.port);
                 if (found)
                     takeCapabilities(TServerKind(k), r);
             }
@@ -789,8 +809,9 @@ void TfmXESettingsAccountEdit::SendTestMail()
     p.receiveHost = (imap ? eHost2IMAP : eHost2POP3)->text().trimmed();
     p.address = eAddress2->text().trimmed();
     const int in = int(imap ? TServerKind::Imap : TServerKind::Pop3);
-    p.tlsModeReceive = m_tlsMode[in];
-    p.tlsModeSmtp = m_tlsMode[int(TServerKind::Smtp)];
+    // An unknown kind leaves the order of the tries to the test: implicit TLS first fails fast.
+    p.tlsModeReceive = tlsModeFor(TServerKind(in), false);
+    p.tlsModeSmtp = tlsModeFor(TServerKind::Smtp, false);
     p.trustedCertificates = m_account.TrustedCertificates.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     p.accountName = eAccountName2->text().trimmed().isEmpty() ? p.address : eAccountName2->text().trimmed();
     TAccountCheckResult result;
@@ -799,9 +820,9 @@ void TfmXESettingsAccountEdit::SendTestMail()
         m_account.TrustedCertificates = WithTrustedFingerprint(m_account.TrustedCertificates, fingerprint);
     // What the servers were found to speak goes into the account at "Fertigstellen".
     if (result.incomingPassed && !result.incomingTlsMode.isEmpty())
-        m_tlsMode[in] = result.incomingTlsMode;
+        noteTlsMode(TServerKind(in), p.receiveHost, QString::number(p.receivePort), result.incomingTlsMode);
     if (result.smtpPassed && !result.smtpTlsMode.isEmpty())
-        m_tlsMode[int(TServerKind::Smtp)] = result.smtpTlsMode;
+        noteTlsMode(TServerKind::Smtp, p.smtpHost, QString::number(p.smtpPort), result.smtpTlsMode);
     raise();
     activateWindow();
 }
@@ -812,14 +833,7 @@ void TfmXESettingsAccountEdit::ShowAdvanced()
     TfmXESettingsAccountEditAdvanced advanced(m_account, this);
     if (advanced.exec() != QDialog::Accepted)
         return;
-    const TKonto before = m_account;
     m_account = advanced.account();
-    const int in = int(m_account.ServerType == 1 ? TServerKind::Imap : TServerKind::Pop3);
-    const QString inPort = m_account.ServerType == 1 ? m_account.HostIMAPPort : m_account.HostPop3Port;
-    if (inPort != (m_account.ServerType == 1 ? before.HostIMAPPort : before.HostPop3Port))
-        m_tlsMode[in] = UsualTlsMode(quint16(inPort.toUInt()));
-    if (m_account.HostSMTPPort != before.HostSMTPPort)
-        m_tlsMode[int(TServerKind::Smtp)] = UsualTlsMode(quint16(m_account.HostSMTPPort.toUInt()));
     eAccountName2->setText(m_account.AccountName);
     eSignOn2->setText(m_account.SignOn);
     eHost2SMTP->setText(m_account.HostSMTP);
@@ -855,13 +869,8 @@ void TfmXESettingsAccountEdit::formToRecord()
         k.DoTLS_POP = true;
         k.NextReceive = QDateTime::currentDateTime();
     }
-    const int in = int(k.ServerType == 1 ? TServerKind::Imap : TServerKind::Pop3);
-    const int out = int(TServerKind::Smtp);
-    for (int kind : {in, out})
-        if (m_tlsMode[kind].isEmpty() && isNew())
-            m_tlsMode[kind] = UsualTlsMode(quint16(portField(TServerKind(kind))->text().toUInt()));
-    k.TLSModeIn = m_tlsMode[in];
-    k.TLSModeSMTP = m_tlsMode[out];
+    k.TLSModeIn = tlsModeFor(k.ServerType == 1 ? TServerKind::Imap : TServerKind::Pop3);
+    k.TLSModeSMTP = tlsModeFor(TServerKind::Smtp);
     if (!k.Standard)
         k.Standard = !anyStandard();
 }
@@ -897,8 +906,12 @@ void TfmXESettingsAccountEdit::recordToForm()
     eAddress2->setText(k.Address);
     eSignOn2->setText(k.SignOn);
     ePassword2->setText(k.Password);
-    m_tlsMode[int(imap ? TServerKind::Imap : TServerKind::Pop3)] = k.TLSModeIn;
-    m_tlsMode[int(TServerKind::Smtp)] = k.TLSModeSMTP;
+    // The kinds stored hold for the servers stored (an old account's empty kind stays empty).
+    for (auto &found : m_foundTls)
+        found.clear();
+    noteTlsMode(imap ? TServerKind::Imap : TServerKind::Pop3, imap ? k.HostIMAP : k.HostPop3,
+                imap ? k.HostIMAPPort : k.HostPop3Port, k.TLSModeIn);
+    noteTlsMode(TServerKind::Smtp, k.HostSMTP, k.HostSMTPPort, k.TLSModeSMTP);
     cbServerType->setCurrentIndex(imap ? 0 : 1);
     serverTypeChanged();
     btnBack->hide();

@@ -8,6 +8,7 @@
 #include "transport/accounts/WorkerChannel.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <memory>
 
@@ -123,6 +124,9 @@ private:
     void appendLog(const QString &line);
     void serverTypeChanged();
     void prefill(TServerKind kind);
+    void noteTlsMode(TServerKind kind, const QString &host, const QString &port, const QString &mode);
+    // The kind found for the server in the kind's fields; unknown: the usual kind of its port, or empty.
+    QString tlsModeFor(TServerKind kind, bool usualWhenUnknown = true) const;
     QLineEdit *hostField(TServerKind kind) const;
     QLineEdit *portField(TServerKind kind) const;
     void formToRecord();
@@ -133,8 +137,9 @@ private:
     int m_index = -1;
     QString m_openedName;
     bool m_found[3] = {false, false, false};
-    // The kind of TLS of each kind's server: found by the detection, or the usual one of a port typed.
-    QString m_tlsMode[3];
+    // What a detection or a test found each kind's servers to speak, by host and port: the account
+    // is saved with the kind found for the server in the fields, else with the usual kind of its port.
+    QHash<QString, QString> m_foundTls[3];
     bool m_recheck = false;
     bool m_cancelled = false;
     TWorkerChannelPtr m_channel;

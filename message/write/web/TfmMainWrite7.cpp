@@ -17,6 +17,7 @@
 #include "message/write/SettingsDialogs.h"
 #include "message/compose/TextBlocks.h"
 #include "message/render/DisplayGuards.h"
+#include "message/render/TfmXEDialogVirus.h"
 #include "platform/MessageNumbers.h"
 #include "store/MailFolder.h"
 #include "transport/SharpHandOver.h"
@@ -36,7 +37,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -609,10 +609,8 @@ void TfmMainWrite7::buildActions()
         if (ext == QLatin1String(".vcf"))
             if (AddressBookService *book = GetAddressBookService(); book && book->openVCard(this, path))
                 return;
-        // The system's opener says nothing when it finds no program for the type.
-        if (Platform::DefaultApplicationFor(path).isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            NkDlg::Msg(QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht geöffnet werden."),
-                       MsgDlgType::Warning, mbOK);
+        // The system's opener says nothing when it finds no program for the type, nor when it fails.
+        OpenWithSystemOrOfferSave(path, path, path);
     });
     makeAction("aDeleteAttach", QStringLiteral("Anhang entfernen"), [this] { RemoveSelectedAttachment(true); });
     makeAction("aShowSource", QStringLiteral("Quelltext"), [this] { ShowSource(); });
