@@ -53,6 +53,12 @@ int FirstButtonResult(MsgButtons buttons)
 
 ServiceHook::~ServiceHook() = default;
 
+void ServiceHook::statusProgress(quint64, const QString &text)
+{
+    if (!text.isEmpty())
+        mainStatusText(106, text, false);
+}
+
 qintptr ServiceHook::mainCommand(int, qintptr, bool)
 {
     return 0;

@@ -19,6 +19,13 @@ class QWidget;
 // The result a box gives when its first button is taken as it stands (the default button).
 int FirstButtonResult(MsgButtons buttons);
 
+// What statusProgress hands to the main window with code 106 in place of a plain text.
+struct StatusProgressNote
+{
+    quint64 run = 0;
+    QString text; // empty: the run ended
+};
+
 class ServiceHook
 {
 public:
@@ -28,6 +35,9 @@ public:
     // information text (no handler; answers 0). send: deliver at once and return the handler's answer;
     // else queue it and return 1. The text is copied.
     virtual qintptr mainStatusText(int code, const QString &text, bool send) = 0;
+    // The progress text of one piece of work (run, see StatusProgress) in the left status field, queued;
+    // an empty text ends the run. Default: the text as a queued code 106 text; the end does nothing.
+    virtual void statusProgress(quint64 run, const QString &text);
 
     // The program's message box (NkDlg.Msg): returns the number of the pressed button.
     virtual int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,

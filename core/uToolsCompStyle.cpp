@@ -442,6 +442,11 @@ void NkDlgServiceHook::fatalStop(const QString &text)
     m_inner->fatalStop(text);
 }
 
+void NkDlgServiceHook::statusProgress(quint64 run, const QString &text)
+{
+    m_inner->statusProgress(run, text);
+}
+
 qintptr NkDlgServiceHook::mainCommand(int code, qintptr param, bool send)
 {
     return m_inner->mainCommand(code, param, send);

@@ -97,6 +97,7 @@ public:
     bool chooseUser() override;
     void fatalStop(const QString &text) override;
     qintptr mainCommand(int code, qintptr param, bool send) override;
+    void statusProgress(quint64 run, const QString &text) override;
     void testAccount(const AccountTest &test) override;
 
 private:

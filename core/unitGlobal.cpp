@@ -14,6 +14,7 @@
 #include <nettle/sha1.h>
 
 #include <algorithm>
+#include <atomic>
 
 KontenTyp Konten;
 QString MasterPassword;
@@ -311,6 +312,27 @@ qintptr ShowStatusText(int mode, const QString &text, bool wait)
     if (mode == 1)
         return Services().mainStatusText(107, text, true);
     return 1;
+}
+
+StatusProgress::StatusProgress() : m_run([] {
+    static std::atomic<quint64> next{0};
+    return ++next;
+}())
+{
+}
+
+StatusProgress::~StatusProgress()
+{
+    if (m_shown)
+        Services().statusProgress(m_run, QString());
+}
+
+void StatusProgress::show(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_shown = true;
+    Services().statusProgress(m_run, text);
 }
 
 qintptr ShowStatusInfo(bool skip, const QString &text)

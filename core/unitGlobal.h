@@ -265,6 +265,23 @@ QString GetTitleText();
 qintptr ShowStatusText(int mode, const QString &text, bool wait);
 qintptr ShowStatusInfo(bool skip, const QString &text);
 
+// The progress texts of one piece of work in the main window's left status field. When the object
+// ends, however the work ended, the field shows again what it showed before the first of them; a text
+// shown meanwhile by anything else (an error, the work's closing word) stays. Usable in any thread.
+class StatusProgress
+{
+public:
+    StatusProgress();
+    ~StatusProgress();
+    StatusProgress(const StatusProgress &) = delete;
+    StatusProgress &operator=(const StatusProgress &) = delete;
+    void show(const QString &text);
+
+private:
+    const quint64 m_run;
+    bool m_shown = false;
+};
+
 void DeleteListedFiles(QStringList &list);
 void InitGlobalState();
 void DoneGlobals();

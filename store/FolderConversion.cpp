@@ -195,10 +195,11 @@ bool ConvertOrdnerCrypt(TTreeNode *node, bool encrypt)
     }
     RewriteOutcome outcome;
     {
+        StatusProgress progress;
         OrdnerLock lock(data);
-        outcome = ConvertFolderFile(base, encrypt, data->FolderPassword, newPassword, [](qint64 n) {
+        outcome = ConvertFolderFile(base, encrypt, data->FolderPassword, newPassword, [&progress](qint64 n) {
             if ((n - 1) % 20 == 0)
-                ShowStatusText(0, QStringLiteral("Bitte warten.... schreibe Mail %1").arg(n - 1), false);
+                progress.show(QStringLiteral("Bitte warten.... schreibe Mail %1").arg(n - 1));
         });
         if (outcome.ok) {
             if (encrypt) {
@@ -214,7 +215,6 @@ bool ConvertOrdnerCrypt(TTreeNode *node, bool encrypt)
             FolderFileRewritten(data, false);
         }
     }
-    ShowStatusText(0, QStringLiteral(" "), false);
     if (!outcome.ok)
         Services().messageBox(QStringLiteral("Der Ordner %1 konnte nicht umgewandelt werden.\n%2")
                                   .arg(data->sOrgText, outcome.error),

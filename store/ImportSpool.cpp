@@ -92,6 +92,7 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         touched.clear();
     };
     int count = 0;
+    StatusProgress progress;
     struct FolderKeys
     {
         QSet<QByteArray> before;             // message keys the folder held before this filing
@@ -168,7 +169,7 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         if (filed.size() >= kBatch)
             commit();
         if (count % 50 == 0) {
-            ShowStatusText(0, QStringLiteral("Bitte warten.... schreibe Mail %1").arg(count), false);
+            progress.show(QStringLiteral("Bitte warten.... schreibe Mail %1").arg(count));
             QCoreApplication::processEvents();
         }
     }
@@ -180,5 +181,4 @@ void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles)
         Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
-    Services().mainStatusText(106, QString(), false);
 }

@@ -876,9 +876,7 @@ int TMailIndex::Rebuild()
         return -1;
     }
     OrdnerLock mark(m_node);
-    const int count = rebuildLocked(currentNoteKeys());
-    ShowStatusText(0, QStringLiteral(" "), false);
-    return count;
+    return rebuildLocked(currentNoteKeys());
 }
 
 QSet<QByteArray> TMailIndex::currentNoteKeys()
@@ -1015,6 +1013,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
     qint32 n = 0;
     int count = 0;
     QElapsedTimer progressClock;
+    StatusProgress progress;
     QSet<QByteArray> uids;
     while (scan.next(pos, n)) {
         ++count;
@@ -1022,7 +1021,7 @@ int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
         // indexing the records between two of them.
         if (count % 20 == 0 && (!progressClock.isValid() || progressClock.elapsed() >= 100)) {
             progressClock.start();
-            ShowStatusText(0, statusFormat.arg(count), false);
+            progress.show(statusFormat.arg(count));
             if (mainThread)
                 QCoreApplication::processEvents();
         }

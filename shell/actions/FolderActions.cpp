@@ -773,18 +773,21 @@ void TFolderActions::ExportMailExecute()
     if (!data)
         return;
     QList<TMBOXLocalFile> records;
-    int n = 0;
-    for (const TSelectedMessage &ref : refs.messages) {
-        if (ref.position < 0)
-            continue;
-        const QByteArray text = ReadMailTextLocked(data, ref.position);
-        if (text.isEmpty())
-            continue;
-        const TMIdx *e = MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(ref.position) : nullptr;
-        records.push_back({e ? e->headerText(TMIdx::Subject) : QString(), text, e ? DaysToDateTime(e->Date) : QDateTime()});
-        if (++n % 100 == 0) {
-            ShowStatusText(0, QStringLiteral("Export message %1").arg(n), false);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    {
+        int n = 0;
+        StatusProgress progress; // handed back before the export window opens
+        for (const TSelectedMessage &ref : refs.messages) {
+            if (ref.position < 0)
+                continue;
+            const QByteArray text = ReadMailTextLocked(data, ref.position);
+            if (text.isEmpty())
+                continue;
+            const TMIdx *e = MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(ref.position) : nullptr;
+            records.push_back({e ? e->headerText(TMIdx::Subject) : QString(), text, e ? DaysToDateTime(e->Date) : QDateTime()});
+            if (++n % 100 == 0) {
+                progress.show(QStringLiteral("Export message %1").arg(n));
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
         }
     }
     TfmXEDialogExportMail dialog(m_window);

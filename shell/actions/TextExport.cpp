@@ -168,6 +168,7 @@ void TTextExport::ExportTextExecute()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int total = int(refs.messages.size());
     int done = 0;
+    StatusProgress progress;
     DecryptOffer offer;
     for (const TSelectedMessage &ref : refs.messages) {
         ++done;
@@ -217,11 +218,10 @@ void TTextExport::ExportTextExecute()
         }
         lines << QString() << QString();
         file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-        ShowStatusText(0, QStringLiteral("In Textdatei: %1 von %2").arg(done).arg(total), false);
+        progress.show(QStringLiteral("In Textdatei: %1 von %2").arg(done).arg(total));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     file.close();
-    ShowStatusText(0, QString(), false);
     if (list->view() && list->view()->selectionModel())
         list->view()->selectionModel()->clearSelection();
     QApplication::restoreOverrideCursor();

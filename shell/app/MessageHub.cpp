@@ -1,6 +1,7 @@
 #include "shell/app/MessageHub.h"
 
 #include "core/Translation.h"
+#include "core/ServiceHook.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/SystemTools.h"
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 
 #include <exception>
+#include <memory>
 
 using namespace Platform;
 
@@ -160,7 +162,40 @@ void TMessageHub::installTable()
     TfmBrisel *w = m_window;
 
     // ---- WM_MAINCOMMAND ----
-    on(WM_MAINCOMMAND, 106, [w](const Message &m) { w->StatusLabel1->setText(ShownText(m.text())); return 0; });
+    // A run's progress texts (StatusProgress) hand the field back at the run's end: what it showed
+    // before, unless another text replaced the progress meanwhile (an error, the closing word).
+    struct ProgressField
+    {
+        quint64 run = 0;
+        QString before;
+        QString shown;
+    };
+    auto progress = std::make_shared<ProgressField>();
+    on(WM_MAINCOMMAND, 106, [w, progress](const Message &m) {
+        QLabel *field = w->StatusLabel1;
+        const auto *note = m.payload<StatusProgressNote>();
+        if (!note) {
+            field->setText(ShownText(m.text()));
+            return 0;
+        }
+        if (note->text.isEmpty()) {
+            if (note->run == progress->run) {
+                if (field->text() == progress->shown)
+                    field->setText(progress->before);
+                progress->run = 0;
+            }
+            return 0;
+        }
+        if (note->run != progress->run) {
+            // A run that follows another's progress still shown hands back what that one found.
+            if (progress->run == 0 || field->text() != progress->shown)
+                progress->before = field->text();
+            progress->run = note->run;
+        }
+        progress->shown = ShownText(note->text);
+        field->setText(progress->shown);
+        return 0;
+    });
     on(WM_MAINCOMMAND, 107, [w](const Message &m) { w->StatusLabel2->setText(ShownText(m.text())); return 0; });
     on(WM_MAINCOMMAND, 108, [](const Message &) { return MessageResult(0); });
     on(WM_MAINCOMMAND, 114, [w](const Message &) { w->RestoreWindow(); return 0; });

@@ -44,6 +44,11 @@ qintptr TShellServices::mainStatusText(int code, const QString &text, bool send)
     return 1;
 }
 
+void TShellServices::statusProgress(quint64 run, const QString &text)
+{
+    postMessage(mainWindow(), WM_MAINCOMMAND, 106, StatusProgressNote{run, text});
+}
+
 int TShellServices::messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext, QWidget *owner)
 {
     return NkDlg::Msg(text, kind, buttons, helpContext, owner);

@@ -10,6 +10,7 @@ public:
     explicit TShellServices(ServiceHook *previous);
 
     qintptr mainStatusText(int code, const QString &text, bool send) override;
+    void statusProgress(quint64 run, const QString &text) override;
     int messageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext = 0,
                    QWidget *owner = nullptr) override;
     QString askPassword() override;

@@ -2,21 +2,28 @@
 // list's popup; the language switch (524) and CD burning (416) by message.
 #include "ActionsFixture.h"
 
+#include "core/FileTools.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "shell/actions/StoreWindows.h"
+#include "shell/app/ShellServices.h"
 #include "shell/frame/ToolbarPager.h"
 #include "store/CopyThreads.h"
 #include "store/TfmXEDialogArchiveFolder.h"
 #include "store/TfmXEDialogCDBurn.h"
+#include "store/TfmXEDialogImportMessagesMBOX.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestTime.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -29,6 +36,46 @@ namespace {
 class StoreWindowsWindow : public ActionsWindow
 {
 };
+
+// The shell's services as in the program, with every status text the lower code hands over noted.
+class NotingServices : public NkDlgServiceHook
+{
+public:
+    using NkDlgServiceHook::NkDlgServiceHook;
+    qintptr mainStatusText(int code, const QString &text, bool send) override
+    {
+        texts << text;
+        return NkDlgServiceHook::mainStatusText(code, text, send);
+    }
+    void statusProgress(quint64 run, const QString &text) override
+    {
+        texts << text;
+        NkDlgServiceHook::statusProgress(run, text);
+    }
+    QStringList texts;
+};
+
+// Calls `act` with the modal window of that name once it is the active one; the test fails naming it
+// when it does not come.
+void whenModal(const QString &name, std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QDeadlineTimer deadline(scaledMs(10000));
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, name, deadline] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == name) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        } else if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the window " << name.toStdString() << " did not open";
+        }
+    });
+    timer->start();
+}
 
 } // namespace
 
@@ -247,4 +294,111 @@ TEST_F(StoreWindowsWindow, ArchiveOnDiscIsBurntByTheMainWindowsBurnDialog)
     EXPECT_TRUE(listed.contains(QStringLiteral("'Tolvar Archive.ini'"))) << listed.toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral(".mbx'"))) << listed.toStdString();
     burn->BtnClose->click();
+}
+
+// The left status field after a run that showed its progress there: what it showed before, whether the
+// run filed its messages, found nothing to file or was cancelled.
+TEST_F(StoreWindowsWindow, StatusFieldIsHandedBackWhenTheWorkEnds)
+{
+    ScopedShellServices shell;
+    ServiceHook *const installed = &Services();
+    NotingServices noting(installed);
+    SetServiceHook(&noting);
+    const auto unhook = qScopeGuard([installed] { SetServiceHook(installed); });
+
+    // 60 messages a mailbox: the import shows its count at 50. Subject and sender as encoded words.
+    QTemporaryDir dir, second;
+    const auto layMbox = [](const QString &path, const QByteArray &tag) {
+        QByteArray mbox;
+        for (int i = 0; i < 60; ++i)
+            mbox += "From jurgen@example.org Mon Dec 14 08:00:00 2026\n"
+                    "From: =?ISO-8859-1?Q?J=FCrgen_M=FCller?= <jurgen@example.org>\n"
+                    "To: k@example.org\n"
+                    "Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?= " + QByteArray::number(i) + "\n"
+                    "Message-ID: <" + tag + QByteArray::number(i) + "@example.org>\n"
+                    "Date: Mon, 14 Dec 2026 08:00:00 +0100\n\n"
+                    "Eine Zeile.\n\n";
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(mbox) == mbox.size();
+    };
+    ASSERT_TRUE(layMbox(dir.filePath(QStringLiteral("Posteingang.mbox")), "m"));
+    ASSERT_TRUE(layMbox(second.filePath(QStringLiteral("Voll.mbox")), "v"));
+    const auto importMbox = [&](const QString &folder, bool finish) {
+        whenModal(QStringLiteral("TfmXEDialogImportMessages"), [&, folder, finish](QWidget *chooser) {
+            chooser->findChild<QRadioButton *>(QStringLiteral("RadioGroup1_2"))->setChecked(true);
+            whenModal(QStringLiteral("TfmXEDialogImportMessagesMBOX"), [&, folder, finish](QWidget *modal) {
+                auto *wizard = static_cast<TfmXEDialogImportMessagesMBOX *>(modal);
+                wizard->eFolderName->setText(folder);
+                wizard->btnNext->click();
+                wizard->btnNext->click();
+                if (finish && wizard->btnFinish->isEnabled())
+                    wizard->btnFinish->click();
+                else
+                    wizard->btnCancel->click();
+            });
+            chooser->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        action("cImportMails")->trigger();
+    };
+    qint64 perMessage = 0; // what one imported message takes in its folder file
+    const QString target = dir.filePath(QStringLiteral("export.txt"));
+    const struct
+    {
+        const char *run;
+        std::function<void()> drive;
+        const char *progress; // a text the run showed on its way
+        const char *end = nullptr; // what the field shows at the end when not what it showed before
+    } cases[] = {
+        {"MBOX import of 60 messages", [&] { importMbox(dir.path(), true); }, "Bitte warten.... schreibe Mail 50"},
+        {"MBOX import cancelled", [&] { importMbox(dir.path(), false); }, nullptr},
+        // The disk fills after the count was shown: the failure is the run's closing word.
+        {"MBOX import onto a full disk",
+         [&] {
+             ASSERT_GT(perMessage, 0);
+             const FileSizeLimit full(55 * perMessage);
+             importMbox(second.path(), true);
+         },
+         "Bitte warten.... schreibe Mail 50", "Fehler beim Schreiben in Datei "},
+        {"text export of the folder",
+         [&] {
+             selectPositions(inboxPositions);
+             savePath = target;
+             answer = mrYes;
+             action("cExportText")->trigger();
+         },
+         "In Textdatei: 3 von 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.run);
+        noting.texts.clear();
+        w->StatusLabel1->setText(QStringLiteral("Vorher"));
+        w->StatusLabel2->clear();
+        c.drive();
+        // Posted after the run's own texts: once it is shown, the window has taken them all.
+        Platform::postMessage(w->handle(), WM_MAINCOMMAND, 107, QStringLiteral("Marke"));
+        ASSERT_TRUE(waitScaled([this] { return w->StatusLabel2->text() == QStringLiteral("Marke"); }, 10000,
+                               QStringLiteral("the window to take the run's status texts")));
+        if (c.progress) {
+            EXPECT_TRUE(noting.texts.contains(QString::fromUtf8(c.progress))) << noting.texts.join(u'|').toStdString();
+        }
+        if (c.end) {
+            EXPECT_TRUE(w->StatusLabel1->text().startsWith(QString::fromUtf8(c.end))) << w->StatusLabel1->text().toStdString();
+        } else {
+            EXPECT_EQ(w->StatusLabel1->text(), QStringLiteral("Vorher"));
+        }
+        if (TTreeNode *node = FindNodeByFolderName(FolderTree, QStringLiteral("MBOX Posteingang")); node && !perMessage)
+            perMessage = QFileInfo(path(node)).size() / 60;
+    }
+    // The import filed every message once.
+    TTreeNode *imported = FindNodeByFolderName(FolderTree, QStringLiteral("MBOX Posteingang"));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(liveTexts(imported).size(), 60);
+    // On the full disk the messages before it, the rest stays for the next import.
+    TTreeNode *full = FindNodeByFolderName(FolderTree, QStringLiteral("MBOX Voll"));
+    ASSERT_TRUE(full);
+    const qsizetype filed = liveTexts(full).size();
+    EXPECT_GT(filed, 50);
+    EXPECT_LT(filed, 60);
+    EXPECT_EQ(QDir(GetTempDir()).entryList({QStringLiteral("Import*.txt")}, QDir::Files).size(), 60 - filed);
+    EXPECT_TRUE(QFileInfo(target).size() > 0);
 }

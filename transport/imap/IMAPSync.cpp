@@ -198,6 +198,7 @@ void TIMAPMessagesThread::run()
             m_collected.clear();
             m_sizes.clear();
             const qint64 total = Client->MailBox.TotalMsgs;
+            StatusProgress progress;
             const QByteArray headerItems = GetSize && !States.DetailView ? "UID FLAGS RFC822.SIZE RFC822.HEADER" : "UID FLAGS RFC822.HEADER";
             for (qint64 n = 1; n <= total && !isTerminated() && !disconnectRequested(); ++n) {
                 IMAPCheck(Client, Client->Fetch(QByteArray::number(n), headerItems, [&](TImapFetch &f) {
@@ -213,9 +214,8 @@ void TIMAPMessagesThread::run()
                     keep(std::move(msg), uid, f);
                 }));
                 if (n % 25 == 0)
-                    ShowStatusText(0, QStringLiteral("%1 von %2 gelesen. Bitte warten...").arg(n).arg(total), false);
+                    progress.show(QStringLiteral("%1 von %2 gelesen. Bitte warten...").arg(n).arg(total));
             }
-            ShowStatusText(0, QStringLiteral(" "), false);
         }
     } else {
         // The flags of the known messages, and which of them are gone.
