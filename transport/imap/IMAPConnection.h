@@ -6,7 +6,8 @@
 // One operation at a time: every operation thread holds OperationLock for its whole run, so two
 // threads never talk on one socket. The starters still wait up to 1.5 s for a running operation and
 // then ask the main window to cut it (code 203); the new thread takes the lock once the old one has
-// really ended. The flags that threads and the main thread share are atomics.
+// really ended. A synchronisation start for the mailbox whose synchronisation runs is taken over by
+// that run instead (FoldSyncStart). The flags that threads and the main thread share are atomics.
 //
 // The threads report to the main window by WM_IMAPCOMMAND and WM_MAINCOMMAND messages, sent to the
 // handle given by SetIMAPMainWindow.
