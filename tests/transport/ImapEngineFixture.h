@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <unistd.h>
+#include <chrono>
 #include <thread>
 
 struct RecordedMessage
@@ -204,6 +205,10 @@ public:
     std::atomic<bool> cut{false};
     // Client bytes rewritten on their way to the server (a command the server shall refuse).
     QByteArray rewriteFrom, rewriteTo;
+    // A slow line: the server's bytes reach the client at this many bytes a second (0: at once).
+    std::atomic<qint64> bytesPerSecond{0};
+    // The server's bytes passed on to clients so far.
+    std::atomic<qint64> passedOn{0};
 
 private:
     void run(const QString &host, quint16 port)
@@ -249,9 +254,14 @@ private:
                     return;
             }
             if (p[1].revents) {
-                const ssize_t n = ::read(s, buf, sizeof buf);
+                const qint64 rate = bytesPerSecond;
+                // Slowed down in steps of a twentieth of a second.
+                const size_t step = rate > 0 ? size_t(qBound<qint64>(1, rate / 20, qint64(sizeof buf))) : sizeof buf;
+                const ssize_t n = ::read(s, buf, step);
                 if (n <= 0)
                     return;
+                if (rate > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / rate));
                 if (silent)
                     continue;
                 QByteArray chunk(buf, n);
@@ -274,6 +284,7 @@ private:
                 }
                 if (::write(c, chunk.constData(), size_t(chunk.size())) != chunk.size())
                     return;
+                passedOn += chunk.size();
             }
         }
     }

@@ -680,3 +680,115 @@ TEST_F(ImapSyncTest, BodiesCachedOnAFillingDiskAreWholeAndNeverTwice)
     EXPECT_FALSE(records.contains(-1));
     EXPECT_EQ(records.size(), 10) << "a message stored twice";
 }
+
+// New-mail notices come while a synchronisation fetches thousands of envelopes over a slow line: each
+// start is taken over by the running run instead of cutting it (a cut run throws its envelopes away,
+// and the next one fetches them again), and one more pass picks up the mail and the flag change that
+// came meanwhile. The bytes are Dovecot's own count for the program's connections, set against a
+// second client's single fetch of the same envelopes.
+TEST_F(ImapSyncTest, StartsDuringALongSyncAreTakenOverNotCut)
+{
+    SERVERS_OR_SKIP();
+    // Dovecot's bytes sent, per session of this user that logged in after the test began (the user
+    // name is handed on from test to test, its earlier sessions are someone else's).
+    const qint64 logStart = QFileInfo(srv->dovecotLog).size();
+    struct Session
+    {
+        QByteArray id;
+        bool program = false; // through the proxy (the other clients connect straight)
+        qint64 out = -1;      // -1: not ended yet
+    };
+    const auto sessions = [&] {
+        QList<Session> out;
+        QFile f(srv->dovecotLog);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(logStart))
+            return out;
+        const QByteArray login = "Login: user=<" + user.toUtf8() + ">";
+        const QByteArray prefix = "imap(" + user.toUtf8() + ")<";
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.contains(login) && line.contains("session=<")) {
+                const qsizetype at = line.indexOf("session=<") + 9;
+                const bool viaProxy = line.contains("lip=" + srv->addressNoTls.toUtf8() + ",");
+                out.append({line.mid(at, line.indexOf('>', at) - at), viaProxy});
+            } else if (const qsizetype at = line.indexOf(prefix); at >= 0 && line.contains(" out=")) {
+                // imap(user)<pid><session>: ... out=N
+                const qsizetype open = line.indexOf('<', line.indexOf('>', at + prefix.size()));
+                const QByteArray id = line.mid(open + 1, line.indexOf('>', open) - open - 1);
+                const qint64 n = line.mid(line.indexOf(" out=") + 5).split(' ').first().toLongLong();
+                for (Session &s : out)
+                    if (s.id == id)
+                        s.out = n;
+            }
+        }
+        return out;
+    };
+    const auto allEnded = [&](const QList<Session> &l) {
+        return !l.isEmpty() && std::all_of(l.begin(), l.end(), [](const Session &s) { return s.out >= 0; });
+    };
+
+    // Through a slow line, so that the envelope fetch lasts well past the wait after which a start
+    // cuts a running operation, on any machine.
+    CuttingProxy proxy(srv->addressNoTls, srv->imap, "never sent by the server");
+    proxy.bytesPerSecond = 256 * 1024;
+    Konten[0].HostIMAP = QStringLiteral("127.0.0.1");
+    Konten[0].HostIMAPPort = QString::number(proxy.port());
+    Konten[0].DoTLS_POP = false;
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    constexpr int count = 3000;
+    for (int i = 4; i < 4 + count; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+
+    const qint64 before = proxy.passedOn;
+    ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
+    // Well inside the envelope fetch: more mail comes, another client reads a known message, and a
+    // notice for each of those starts a synchronisation.
+    ASSERT_TRUE(waitScaled([&] { return proxy.passedOn > before + 64 * 1024; }, 60000)) << "the envelope fetch under way";
+    for (int i = 4 + count; i < 4 + count + 10; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
+    auto other = otherClient();
+    ASSERT_TRUE(other->SelectMailBox(QStringLiteral("INBOX")));
+    ASSERT_TRUE(other->UIDStoreFlags("2", "+FLAGS", "\\Seen"));
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
+
+    const int total = 3 + count + 10;
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    ASSERT_TRUE(waitScaled([&] { return index->count() == total && connection()->BusyCount == 0; }, 120000))
+        << "all " << total << " messages in the index and the connection idle; " << index->count() << " there";
+    EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 0) << "a running synchronisation was cut";
+    const auto server = serverFlags(*other, QStringLiteral("INBOX"));
+    ASSERT_EQ(server.size(), total);
+    EXPECT_EQ(indexState(inbox), expected(server));
+    QSet<QByteArray> ids;
+    index->forEachEntry([&](const TMIdx &e) { ids.insert(e.Texts[TMIdx::MsgId]); });
+    EXPECT_EQ(ids.size(), total) << "a message listed twice";
+    other->Disconnect();
+
+    // Every session of the test so far has ended: the program's, and the other client's.
+    IMAPDisconnect(connection());
+    ASSERT_TRUE(waitScaled([&] { return allEnded(sessions()); }, 20000)) << "Dovecot's log line of every session";
+    const QList<Session> ours = sessions();
+    {
+        auto once = otherClient();
+        ASSERT_TRUE(once->SelectMailBox(QStringLiteral("INBOX")));
+        ASSERT_TRUE(once->UIDFetch("1:*", "UID ENVELOPE FLAGS", [](TImapFetch &) {}));
+        once->Disconnect();
+    }
+    ASSERT_TRUE(waitScaled([&] { return sessions().size() > ours.size() && allEnded(sessions()); }, 20000))
+        << "Dovecot's log line of the single fetch";
+    const qint64 fetch = sessions().last().out;
+    qint64 program = 0;
+    int programSessions = 0;
+    for (const Session &s : ours)
+        if (s.program) {
+            program += s.out;
+            ++programSessions;
+        }
+    ASSERT_GE(programSessions, 1);
+    // The envelopes once, the known messages' flags twice; a cut run would have sent its share again.
+    EXPECT_LT(program, fetch * 3 / 2) << "sent " << program << " B in " << programSessions
+                                      << " sessions, one envelope fetch " << fetch << " B";
+}

@@ -71,6 +71,62 @@ bool TIMAPConnection::TakePendingSetup()
     return true;
 }
 
+bool TIMAPConnection::FoldSyncStart(TTreeNode *node, const TSyncPass &pass)
+{
+    std::lock_guard lock(FSyncLock);
+    // A run that a disconnect request stops makes no further pass: the start then goes its normal way.
+    if (!FSync.thread || FSync.node != node || FSync.epoch != DisconnectEpoch.load())
+        return false;
+    if (!FSync.selected && (pass.quiet || !FSync.quiet))
+        return true;
+    if (!FSync.again) {
+        FSync.again = true;
+        FSync.next = pass;
+    } else {
+        // Results are shown when any of the folded starts asked for them.
+        FSync.next.quiet = FSync.next.quiet && pass.quiet;
+        FSync.next.syncStatus = pass.syncStatus;
+        FSync.next.getSize = pass.getSize;
+    }
+    return true;
+}
+
+void TIMAPConnection::SyncBegun(const void *thread, TTreeNode *node, quint64 epoch, bool quiet)
+{
+    std::lock_guard lock(FSyncLock);
+    FSync = TSyncRun{thread, node, epoch, quiet, false, false, {}};
+}
+
+void TIMAPConnection::SyncPassSelects(const void *thread)
+{
+    std::lock_guard lock(FSyncLock);
+    if (FSync.thread == thread)
+        FSync.selected = true;
+}
+
+bool TIMAPConnection::SyncNextPass(const void *thread, bool stopped, TSyncPass &pass)
+{
+    std::lock_guard lock(FSyncLock);
+    if (FSync.thread != thread)
+        return false;
+    if (stopped || !FSync.again) {
+        FSync = TSyncRun{};
+        return false;
+    }
+    pass = FSync.next;
+    FSync.quiet = pass.quiet;
+    FSync.again = false;
+    FSync.selected = false;
+    return true;
+}
+
+void TIMAPConnection::SyncEnded(const void *thread)
+{
+    std::lock_guard lock(FSyncLock);
+    if (FSync.thread == thread)
+        FSync = TSyncRun{};
+}
+
 namespace {
 
 TIMAPConnection::TSetup setupOf(const TKonto &konto)

@@ -6,7 +6,8 @@
 // One operation at a time: every operation thread holds OperationLock for its whole run, so two
 // threads never talk on one socket. The starters still wait up to 1.5 s for a running operation and
 // then ask the main window to cut it (code 203); the new thread takes the lock once the old one has
-// really ended. The flags that threads and the main thread share are atomics.
+// really ended. A synchronisation start for the mailbox whose synchronisation runs is taken over by
+// that run instead (FoldSyncStart). The flags that threads and the main thread share are atomics.
 //
 // The threads report to the main window by WM_IMAPCOMMAND and WM_MAINCOMMAND messages, sent to the
 // handle given by SetIMAPMainWindow.
@@ -109,6 +110,29 @@ public:
     // Held by an operation thread from before its connect step to after its end handling.
     std::mutex OperationLock;
 
+    // The header synchronisation running on the connection, if any. A start for its mailbox while it
+    // runs is folded into it instead of cutting it: the run makes one more pass when it has ended its
+    // current one, which then sees everything that came meanwhile. (A cut run throws away what it has
+    // fetched, and a stream of new-mail notices would cut every run before it stored anything.)
+    struct TSyncPass
+    {
+        bool quiet = true;
+        int syncStatus = 0;
+        bool getSize = false;
+    };
+    // Main thread: true when the start is taken care of by the running synchronisation of node (a start
+    // before that run's pass has selected the mailbox needs no pass of its own, unless it wants results
+    // shown and the pass does not show them). False when no run of node goes on, or the one that does
+    // was stopped by a disconnect request.
+    bool FoldSyncStart(TTreeNode *node, const TSyncPass &pass);
+    // The synchronisation thread's part: registered by its starter, it says when a pass selects the
+    // mailbox, and asks at the end of each pass whether another one is owed (false: it is no longer
+    // registered; stopped: none is made). SyncEnded at its end in any case.
+    void SyncBegun(const void *thread, TTreeNode *node, quint64 epoch, bool quiet);
+    void SyncPassSelects(const void *thread);
+    bool SyncNextPass(const void *thread, bool stopped, TSyncPass &pass);
+    void SyncEnded(const void *thread);
+
     // Protocol, LocalSent, LocalTrash, MBoxSent, MBoxTrash from the settings file.
     void ReadOptions();
 
@@ -132,6 +156,19 @@ public:
 private:
     std::mutex FSetupLock;
     std::optional<TSetup> FPendingSetup;
+
+    struct TSyncRun
+    {
+        const void *thread = nullptr;
+        TTreeNode *node = nullptr;
+        quint64 epoch = 0;
+        bool quiet = true;     // the current pass shows no "nothing new"
+        bool selected = false; // the current pass has sent its SELECT
+        bool again = false;    // a start came after that: one more pass
+        TSyncPass next;
+    };
+    std::mutex FSyncLock;
+    TSyncRun FSync;
 };
 
 // Creates the account's connection when missing and points node at it (main thread). True when this

@@ -124,13 +124,48 @@ QByteArray AddReceivedHeader(const QByteArray &message)
 // Header synchronisation
 
 TIMAPMessagesThread::TIMAPMessagesThread(TTreeNode *node) : TIMAPThread(node) {}
-TIMAPMessagesThread::~TIMAPMessagesThread() = default;
+
+TIMAPMessagesThread::~TIMAPMessagesThread()
+{
+    if (Connection)
+        Connection->SyncEnded(this);
+}
 
 void TIMAPMessagesThread::run()
 {
+    // Starts for this mailbox made while a pass ran were folded into this run: one more pass sees what
+    // they were made for, unless the run was stopped.
+    TIMAPConnection::TSyncPass pass;
+    for (;;) {
+        try {
+            syncPass();
+        } catch (const std::exception &e) {
+            // The lost connection is reported as usual; a further pass connects anew.
+            reportError(QString::fromUtf8(e.what()));
+        }
+        const bool stopped = ShuttingDown || isTerminated() || disconnectRequested();
+        if (!Connection || !Connection->SyncNextPass(this, stopped, pass))
+            break;
+        Quiet = pass.quiet;
+        SyncStatus = pass.syncStatus;
+        GetSize = pass.getSize;
+    }
+}
+
+void TIMAPMessagesThread::syncPass()
+{
+    m_collected.clear();
+    m_sizes.clear();
+    m_serverFlags.clear();
+    m_flagsKnown = false;
+    m_highest = 0;
+    m_stored.clear();
+    NewCount = 0;
     TOrdnerData *data = OrdnerDataOf(Node);
     if (ShuttingDown || !data || !Connect(!Quiet))
         return;
+    // From here a start for this mailbox needs a pass of its own.
+    Connection->SyncPassSelects(this);
     if (!IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
     m_uidValidity = Client->MailBox.UIDValidity;
@@ -751,6 +786,10 @@ template <class T> T *mailboxThread(TIMAPConnection *connection, TTreeNode *node
 
 bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quiet)
 {
+    // A synchronisation of this mailbox that runs now takes the start over: it is not cut.
+    if (const TOrdnerData *d = OrdnerDataOf(node);
+        d && d->Connection && d->Connection->FoldSyncStart(node, {quiet, d->SyncStatus, d->GetSize}))
+        return true;
     // The background fetch of this mailbox stops first; its end handler still runs.
     if (IMAPStopNodeWorker(node, false))
         QThread::msleep(1500);
@@ -760,6 +799,7 @@ bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quie
     t->SyncStatus = OrdnerDataOf(node)->SyncStatus;
     t->GetSize = OrdnerDataOf(node)->GetSize;
     t->Quiet = quiet;
+    t->Connection->SyncBegun(t, node, t->Connection->DisconnectEpoch.load(), quiet);
     t->start();
     return true;
 }

@@ -29,6 +29,8 @@ public:
 
 protected:
     void run() override;
+    // One pass of the header synchronisation.
+    void syncPass();
     // Fetches the whole messages of these UIDs into the folder file; the records and index entries
     // are written batch by batch. An opened message is stored as read, a cached one keeps its
     // entry's status. False when the connection failed.
