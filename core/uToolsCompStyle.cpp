@@ -683,6 +683,22 @@ void LocalizePrintPreview(QWidget *preview)
     }
 }
 
+namespace {
+
+// Size, type and date are short: each column as wide as its longest entry and its title, also as the
+// list fills in; German titles and dates ("Verzeichnis", "16.12.2026 16:43") are longer than Qt's first widths.
+void FitFileDialogColumns(QFileDialog *dialog)
+{
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    QHeaderView *header = tree->header();
+    for (int i = 1; i < header->count(); ++i)
+        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
 void LocalizeFileDialog(QFileDialog *dialog, bool save)
 {
     if (!dialog)
@@ -709,6 +725,7 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
         if (label && buddy)
             label->setBuddy(buddy);
     }
+    FitFileDialogColumns(dialog);
 }
 
 namespace {
@@ -722,6 +739,9 @@ public:
         if (event->type() == QEvent::Polish)
             if (auto *dialog = qobject_cast<QFileDialog *>(watched); dialog && !dialog->proxyModel())
                 dialog->setProxyModel(new GermanFileColumns(dialog));
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                FitFileDialogColumns(dialog);
         return false;
     }
 };
@@ -1095,6 +1115,16 @@ void RestyleToolbars()
 }
 
 // ---- Column widths ----
+
+void FitColumnTitles(QHeaderView *header)
+{
+    if (!header || !header->model())
+        return;
+    header->ensurePolished();
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+            header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
+}
 
 void BindListViewColumns(QAbstractItemView *view, const QString &iniFile, const QString &section, bool save)
 {
