@@ -27,6 +27,7 @@
 #include <QMutex>
 #include <QSignalBlocker>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -635,6 +636,19 @@ public:
 
 void LocalizePrintPreview(QWidget *preview)
 {
+    // Qt opens the preview at two thirds of the screen: at least as wide as its tool bar, so that no
+    // command waits behind the bar's "»", within the screen.
+    if (auto *bar = preview->findChild<QToolBar *>()) {
+        preview->ensurePolished();
+        for (QWidget *child : bar->findChildren<QWidget *>())
+            child->ensurePolished();
+        int needed = bar->sizeHint().width();
+        if (QLayout *layout = preview->layout())
+            needed += layout->contentsMargins().left() + layout->contentsMargins().right();
+        const int room = preview->screen() ? preview->screen()->availableGeometry().width() : needed;
+        if (preview->width() < needed)
+            preview->resize(std::min(needed, room), preview->height());
+    }
     static const QRegularExpression qtZoom(QStringLiteral("^\\s*(\\d+(?:\\.\\d+)?)\\s*%\\s*$"));
     const QLocale german(QLocale::German, QLocale::Germany);
     const auto german_ = [german](const QString &text) {
