@@ -365,12 +365,22 @@ protected:
             pictures[window] = window->grab().toImage();
         const QString name = a->objectName();
         const bool wasChecked = a->isChecked();
-        bool modal = false;
+        bool modal = false, looking = false;
         QTimer closer;
         closer.setInterval(30);
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
+            if (looking)
+                return;
+            if (QPointer<QWidget> m = QApplication::activeModalWidget()) {
                 modal = true;
+                // A window just mapped may still wait for the size its layout asks for: a window manager
+                // grants it a moment later, on a busy machine a long one.
+                looking = true;
+                waitScaled([&] { return !m || (m->width() >= m->minimumWidth() && m->height() >= m->minimumHeight()); },
+                           3000, where + u'-' + name + QStringLiteral(": the window getting its minimum size"));
+                looking = false;
+                if (!m)
+                    return;
                 shoot(m, where + u'-' + name);
                 cut << cutControlsOnEveryPage(m, where + u'-' + name);
                 if (auto *d = qobject_cast<QDialog *>(m))
