@@ -12,8 +12,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfmXEDialogCalAlarm *fmXEDialogCalAlarm = nullptr;
 
@@ -94,6 +97,23 @@ TfmXEDialogCalAlarm::TfmXEDialogCalAlarm(QWidget *parent) : QDialog(parent, Qt::
     LV->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Seit 10 Tage, 23 Stunden, 59 Minuten"))
                         + fm.horizontalAdvance(QStringLiteral("Zahnarzt Dr. Wiedemann, Kontrolle")) + 48);
     updateActions();
+}
+
+bool TfmXEDialogCalAlarm::event(QEvent *event)
+{
+    const bool done = QDialog::event(event);
+    // The window comes up by itself, often where it was last: its whole frame, the title bar first, lies
+    // in the screen's free area, also once a window manager has put its frame around it.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && isVisible() && !isMinimized() && screen()) {
+        const QRect room = screen()->availableGeometry();
+        const QRect frame = frameGeometry();
+        QPoint to = frame.topLeft();
+        to.setX(std::max(room.left(), std::min(to.x(), room.right() + 1 - frame.width())));
+        to.setY(std::max(room.top(), std::min(to.y(), room.bottom() + 1 - frame.height())));
+        if (to != frame.topLeft())
+            move(to);
+    }
+    return done;
 }
 
 TfmXEDialogCalAlarm::~TfmXEDialogCalAlarm()

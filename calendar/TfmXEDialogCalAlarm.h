@@ -39,6 +39,9 @@ public:
     QPushButton *cRememberAgain, *cOpen, *cRemove, *cClose;
     QHash<QString, QDateTime> postponed;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void updateActions();
     void endOfPass(bool fresh);

@@ -145,6 +145,7 @@ TfmXEDialogAddrImport::TfmXEDialogAddrImport(QWidget *parent) : QDialog(parent)
     connect(LV, &QTreeWidget::currentItemChanged, this, &TfmXEDialogAddrImport::updateActions);
     connect(eGroupName, &QLineEdit::textChanged, this, &TfmXEDialogAddrImport::updateActions);
     StyleForm(this);
+    FitColumnTitles(LV->header());
     updateActions();
 }
 

@@ -27,6 +27,7 @@
 #include <QMutex>
 #include <QSignalBlocker>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -640,6 +641,19 @@ public:
 
 void LocalizePrintPreview(QWidget *preview)
 {
+    // Qt opens the preview at two thirds of the screen: at least as wide as its tool bar, so that no
+    // command waits behind the bar's "»", within the screen.
+    if (auto *bar = preview->findChild<QToolBar *>()) {
+        preview->ensurePolished();
+        for (QWidget *child : bar->findChildren<QWidget *>())
+            child->ensurePolished();
+        int needed = bar->sizeHint().width();
+        if (QLayout *layout = preview->layout())
+            needed += layout->contentsMargins().left() + layout->contentsMargins().right();
+        const int room = preview->screen() ? preview->screen()->availableGeometry().width() : needed;
+        if (preview->width() < needed)
+            preview->resize(std::min(needed, room), preview->height());
+    }
     static const QRegularExpression qtZoom(QStringLiteral("^\\s*(\\d+(?:\\.\\d+)?)\\s*%\\s*$"));
     const QLocale german(QLocale::German, QLocale::Germany);
     const auto german_ = [german](const QString &text) {
@@ -688,6 +702,22 @@ void LocalizePrintPreview(QWidget *preview)
     }
 }
 
+namespace {
+
+// Size, type and date are short: each column as wide as its longest entry and its title, also as the
+// list fills in; German titles and dates ("Verzeichnis", "16.12.2026 16:43") are longer than Qt's first widths.
+void FitFileDialogColumns(QFileDialog *dialog)
+{
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    QHeaderView *header = tree->header();
+    for (int i = 1; i < header->count(); ++i)
+        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
 void LocalizeFileDialog(QFileDialog *dialog, bool save)
 {
     if (!dialog)
@@ -714,6 +744,7 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
         if (label && buddy)
             label->setBuddy(buddy);
     }
+    FitFileDialogColumns(dialog);
 }
 
 namespace {
@@ -727,6 +758,9 @@ public:
         if (event->type() == QEvent::Polish)
             if (auto *dialog = qobject_cast<QFileDialog *>(watched); dialog && !dialog->proxyModel())
                 dialog->setProxyModel(new GermanFileColumns(dialog));
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                FitFileDialogColumns(dialog);
         return false;
     }
 };
@@ -1100,6 +1134,16 @@ void RestyleToolbars()
 }
 
 // ---- Column widths ----
+
+void FitColumnTitles(QHeaderView *header)
+{
+    if (!header || !header->model())
+        return;
+    header->ensurePolished();
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+            header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
+}
 
 void BindListViewColumns(QAbstractItemView *view, const QString &iniFile, const QString &section, bool save)
 {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAbstractItemView;
+class QHeaderView;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -163,6 +164,10 @@ void RestyleToolbars();
 // The cached fonts: the system's font for forms, and the text font ("Calibri" at its size).
 QFont FormFont();
 QFont TextFont();
+
+// Widens every column narrower than its title ("Telefon geschäftlich") to show it whole: for first widths,
+// before stored ones are read.
+void FitColumnTitles(QHeaderView *header);
 
 // Column widths of a list view in "Columns7.ini" of the mail folder, section = the given name.
 void BindListViewColumns(QAbstractItemView *view, const QString &section, bool save);

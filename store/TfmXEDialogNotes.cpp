@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kNoteSaved = 420;
 constexpr int kNoteDeleted = 421;
@@ -69,9 +71,10 @@ TfmXEDialogNotes::TfmXEDialogNotes(QWidget *mainWindow, THeadersData *item, TTre
     aClose->setObjectName(QStringLiteral("aClose"));
     layout->addWidget(tbNote);
     layout->addWidget(RE);
-    resize(320, 240);
     TranslateForm(this);
     StyleForm(this);
+    // Wide enough for all six commands of its bar in the font it got: none behind the bar's "»".
+    resize(std::max(320, layout->contentsMargins().left() + tbNote->sizeHint().width() + layout->contentsMargins().right()), 240);
 
     m_key = NoteKeyOf(item);
     if (auto note = DBNotes().ReadNote(m_key)) {

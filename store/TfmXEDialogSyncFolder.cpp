@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -133,6 +134,9 @@ TfmXEDialogSyncFolder::TfmXEDialogSyncFolder(QWidget *owner) : QDialog(owner)
     updateButtons();
     TranslateForm(this);
     StyleForm(this);
+    // The destination's hint is what its empty field says: it is read whole, in the font the form got.
+    AdvDEDest->setMinimumWidth(AdvDEDest->fontMetrics().horizontalAdvance(AdvDEDest->placeholderText())
+                               + 4 * AdvDEDest->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, AdvDEDest) + 12);
 }
 
 void TfmXEDialogSyncFolder::updateButtons()

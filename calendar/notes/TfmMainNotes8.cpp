@@ -27,11 +27,14 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfmMainNotes8 *fmMainNotes8 = nullptr;
 
@@ -354,16 +357,19 @@ QTreeWidgetItem *TfmMainNotes8::appendItem(TNoteData *note)
 void TfmMainNotes8::buildColumns()
 {
     Platform::IniFile ini(columnsIni());
+    // A date ("16.12.2026 16:43") is read whole at the first width.
+    const int margin = LVNotes->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LVNotes) + 1;
+    const int date = std::max(100, LVNotes->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 2 * margin + 8);
     if (m_detailView) {
         LVNotes->setColumnCount(2);
         LVNotes->setHeaderLabels({QStringLiteral("Notiz"), QStringLiteral("Datum")});
         LVNotes->setColumnWidth(0, ini.readInteger(QStringLiteral("ColumnsNotes"), QStringLiteral("col0"), 276));
-        LVNotes->setColumnWidth(1, ini.readInteger(QStringLiteral("ColumnsNotes"), QStringLiteral("col1"), 100));
+        LVNotes->setColumnWidth(1, ini.readInteger(QStringLiteral("ColumnsNotes"), QStringLiteral("col1"), date));
     } else {
         LVNotes->setColumnCount(4);
         LVNotes->setHeaderLabels({QStringLiteral("Notiz"), QStringLiteral("Datum"), QStringLiteral("Stichworte"),
                                   QStringLiteral("Gesendet")});
-        const int defaults[] = {276, 100, 175, 100};
+        const int defaults[] = {276, date, 175, date};
         for (int c = 0; c < 4; ++c)
             LVNotes->setColumnWidth(c, ini.readInteger(QStringLiteral("MainDetailView"), QStringLiteral("col%1").arg(c), defaults[c]));
     }

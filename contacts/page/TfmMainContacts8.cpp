@@ -159,6 +159,7 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
     lvAddresses->header()->setSectionsClickable(true);
     lvAddresses->header()->setSortIndicatorShown(true);
     lvAddresses->header()->setSortIndicator(States.SortAddrColumn, sortOrder());
+    FitColumnTitles(lvAddresses->header());
     BindListViewColumns(lvAddresses, QStringLiteral("ContactColumns"), false);
     pcList->addTab(lvAddresses, QStringLiteral("Liste"));
     column->addWidget(pcList, 1);

@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QByteArray TemplateSampleMessage()
 {
     return "From: Max Mustermann <max.mustermann@example.org>\r\n"
@@ -67,7 +69,9 @@ TfmXESettingsTemplates::TfmXESettingsTemplates(QWidget *parent) : QDialog(parent
     });
     StyleForm(this);
     FillList();
-    resize(520, 420);
+    // Wide enough for every command of its bar in the font it got: none behind the bar's "»".
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max(520, margins.left() + bar->sizeHint().width() + margins.right()), 420);
 }
 
 TfmXESettingsTemplates::~TfmXESettingsTemplates() = default;

@@ -778,6 +778,21 @@ void TfmBrisel::SetupListColumns()
                                  Qt::TextAlignmentRole);
         }
     }
+    // The compact layout's date column holds a picture (attachment, mark) beside the longest date text
+    // (bold while unread): its first width shows both whole.
+    if (layout.detailLine && widths.size() > 1 && widths.at(1) == layout.columns.at(1).width) {
+        QFont bold = Mails->font();
+        bold.setBold(true);
+        const int margin = Mails->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Mails) + 1;
+        const int picture = Mails->iconSize().isValid() && Mails->iconSize().width() > 0 ? Mails->iconSize().width() : 16;
+        const QFontMetrics metrics(bold);
+        int text = 0;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int days : {0, 1, 3, 40})
+            text = std::max(text, metrics.horizontalAdvance(FormatMailDate(QDateTime(now.date().addDays(-days), QTime(23, 58)))));
+        const int needed = text + picture + 6 * margin + 8;
+        widths[1] = std::max(widths.at(1), needed);
+    }
     QHeaderView *header = Mails->header();
     header->setStretchLastSection(false);
     for (int i = 0; i < layout.columns.size() && i < header->count(); ++i) {

@@ -6,7 +6,128 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QEvent>
+#include <QLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A ribbon page: its commands in as many rows as the pager's width needs, none behind an overflow
+// button. The bar's own layout keeps them in one row at least as wide as all of them (its minimum
+// width; the stack shows the part that fits) and they are then placed row by row in the visible width.
+class RibbonBar : public QToolBar
+{
+public:
+    RibbonBar(const QString &caption, QWidget *parent) : QToolBar(caption, parent) {}
+
+    // The height of the rows for the given width; positions the commands when `place` is set.
+    int arrange(int width, bool place)
+    {
+        const QMargins m = layout()->contentsMargins();
+        const int spacing = std::max(0, layout()->spacing());
+        QList<QWidget *> items;
+        for (QAction *a : actions())
+            if (QWidget *w = widgetForAction(a); w && a->isVisible())
+                items << w;
+        int rowHeight = 0;
+        for (QWidget *w : items)
+            rowHeight = std::max(rowHeight, w->sizeHint().height());
+        if (items.isEmpty())
+            return m.top() + m.bottom();
+        int x = m.left(), y = m.top();
+        for (QWidget *w : items) {
+            const int wide = w->sizeHint().width();
+            if (x > m.left() && x + wide > width - m.right()) {
+                x = m.left();
+                y += rowHeight + spacing;
+            }
+            if (place)
+                w->setGeometry(x, y, wide, rowHeight);
+            x += wide + spacing;
+        }
+        return y + rowHeight + m.bottom();
+    }
+
+    int visibleWidth() const
+    {
+        return parentWidget() && parentWidget()->width() > 0 ? parentWidget()->width() : width();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize oneRow = QToolBar::sizeHint();
+        if (!parentWidget() || !parentWidget()->isVisible())
+            return oneRow;
+        return {oneRow.width(), std::max(oneRow.height(), const_cast<RibbonBar *>(this)->arrange(visibleWidth(), false))};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+    void flow()
+    {
+        // The bar's own layout never runs out of room, so it hides nothing behind its "»".
+        const int oneRow = layout()->sizeHint().width();
+        if (minimumWidth() != oneRow)
+            setMinimumWidth(oneRow);
+        const int high = arrange(visibleWidth(), true);
+        if (high != m_height) {
+            m_height = high;
+            updateGeometry();
+        }
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool done = QToolBar::event(event);
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            flow();
+            break;
+        default:
+            break;
+        }
+        return done;
+    }
+
+private:
+    int m_height = -1;
+};
+
+// The stack of ribbon pages: as high as the page with the most rows, so that the content below keeps its
+// place between tabs; its width comes from the window, never from the pages' one-row widths.
+class RibbonStack : public QStackedWidget
+{
+public:
+    using QStackedWidget::QStackedWidget;
+    QSize sizeHint() const override { return {0, pagesHeight()}; }
+    QSize minimumSizeHint() const override { return {0, pagesHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QStackedWidget::resizeEvent(event);
+        for (int i = 0; i < count(); ++i)
+            if (auto *bar = dynamic_cast<RibbonBar *>(widget(i)))
+                bar->flow();
+    }
+
+private:
+    int pagesHeight() const
+    {
+        int high = 0;
+        for (int i = 0; i < count(); ++i)
+            high = std::max(high, widget(i)->sizeHint().height());
+        return high;
+    }
+};
+
+} // namespace
 
 TToolbarPager::TToolbarPager(QWidget *parent) : QWidget(parent)
 {
@@ -41,7 +162,7 @@ TToolbarPager::TToolbarPager(QWidget *parent) : QWidget(parent)
     m_toggle->setToolTip(QStringLiteral("Menüband minimieren"));
     row->addWidget(m_toggle);
     column->addLayout(row);
-    m_stack = new QStackedWidget(this);
+    m_stack = new RibbonStack(this);
     column->addWidget(m_stack);
 
     connect(m_tabs, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
@@ -54,7 +175,7 @@ TToolbarPager::TToolbarPager(QWidget *parent) : QWidget(parent)
 
 QToolBar *TToolbarPager::addPage(const QString &name, const QString &caption)
 {
-    auto *bar = new QToolBar(caption, m_stack);
+    auto *bar = new RibbonBar(caption, m_stack);
     bar->setObjectName(name);
     bar->setMovable(false);
     bar->setFloatable(false);

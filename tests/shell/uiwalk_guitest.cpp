@@ -7,6 +7,7 @@
 #include "ShellRoadFixture.h"
 #include "UiWalkWords.h"
 
+#include "calendar/TfmXEDialogCalAlarm.h"
 #include "core/ServiceHook.h"
 #include "store/MailList.h"
 #include "shell/frame/NavBar.h"
@@ -21,6 +22,11 @@
 #include "shell/pages/NotesPage.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeView>
 #include <QAction>
 #include <QTextDocument>
 #include <QApplication>
@@ -31,6 +37,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
@@ -111,9 +118,83 @@ QStringList cutControls(QWidget *root, const QString &where)
     for (QScrollArea *area : areas)
         if (area->isVisible() && area->horizontalScrollBar()->isVisible() && area->widgetResizable())
             out << QStringLiteral("%1/%2: scrolls sideways").arg(where, area->objectName());
+    // A tool bar whose commands do not all fit shows them behind its "»".
+    QList<QToolBar *> bars = root->findChildren<QToolBar *>();
+    if (auto *bar = qobject_cast<QToolBar *>(root))
+        bars.prepend(bar);
+    for (QToolBar *bar : bars)
+        if (bar->isVisible())
+            if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")); more && more->isVisible())
+                out << QStringLiteral("%1/%2: commands behind \u00bb").arg(where, bar->objectName());
+    // Lists and tables: a short value (a date, a size, a type) or a column title shown cut. Long texts such
+    // as subjects may end in "…" by design.
+    QList<QAbstractItemView *> views = root->findChildren<QAbstractItemView *>();
+    if (auto *view = qobject_cast<QAbstractItemView *>(root))
+        views.prepend(view);
+    for (QAbstractItemView *view : views) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        QHeaderView *header = nullptr;
+        if (auto *tree = qobject_cast<QTreeView *>(view))
+            header = tree->header();
+        else if (auto *table = qobject_cast<QTableView *>(view))
+            header = table->horizontalHeader();
+        if (!header || header->isHidden())
+            continue;
+        QAbstractItemModel *model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int column = 0; column < model->columnCount(root); ++column) {
+            if (header->isSectionHidden(column) || header->sectionSize(column) <= 0)
+                continue;
+            const int width = header->sectionSize(column);
+            const QString title = model->headerData(column, Qt::Horizontal).toString();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const int titleNeeds = header->fontMetrics().horizontalAdvance(title) + 2 * margin;
+            if (!title.isEmpty() && titleNeeds > width + 1
+                && header->sectionViewportPosition(column) + width <= header->viewport()->width())
+                out << QStringLiteral("%1/%2 title \"%3\": %4 of %5 pixels")
+                           .arg(where, view->objectName(), title)
+                           .arg(width)
+                           .arg(titleNeeds);
+            for (int row = 0; row < std::min(model->rowCount(root), 40); ++row) {
+                const QModelIndex index = model->index(row, column, root);
+                const QString text = index.data().toString();
+                if (text.isEmpty() || text.size() > 20 || view->visualRect(index).isEmpty())
+                    continue;
+                const int needed = view->sizeHintForIndex(index).width()
+                                 + (column == 0 && qobject_cast<QTreeView *>(view) ? view->visualRect(index).left()
+                                                                                       - header->sectionViewportPosition(0) : 0);
+                if (needed > width + 1) {
+                    out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels").arg(where, view->objectName(), text).arg(width).arg(needed);
+                    break;
+                }
+            }
+        }
+    }
     for (QWidget *c : widgets) {
         if (!c->isVisible() || c->width() <= 0)
             continue;
+        // An empty field's hint says what belongs into it: read whole.
+        if (auto *e = qobject_cast<QLineEdit *>(c); e && e->text().isEmpty() && !e->placeholderText().isEmpty()) {
+            const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+            const QMargins m = e->textMargins();
+            const int needed = e->fontMetrics().horizontalAdvance(e->placeholderText()) + 2 * frame + 4 + m.left() + m.right();
+            if (needed > e->width() + 1)
+                out << QStringLiteral("%1/%2 hint \"%3\": %4 of %5 pixels")
+                           .arg(where, e->objectName(), e->placeholderText())
+                           .arg(e->width())
+                           .arg(needed);
+            continue;
+        }
+        // A text that wraps needs the height it takes at the width it has.
+        if (auto *l = qobject_cast<QLabel *>(c); l && l->wordWrap() && !l->text().trimmed().isEmpty() && l->pixmap().isNull()
+                                                   && l->heightForWidth(l->width()) > l->height() + 1) {
+            out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels high")
+                       .arg(where, l->objectName(), l->text().simplified().left(60))
+                       .arg(l->height())
+                       .arg(l->heightForWidth(l->width()));
+            continue;
+        }
         QString text;
         if (auto *b = qobject_cast<QAbstractButton *>(c)) {
             auto *tool = qobject_cast<QToolButton *>(c);
@@ -233,6 +314,7 @@ protected:
         InstallCalendarPage(w.get());
         InstallNotesPage(w.get());
         InstallSettingsPage(w.get());
+        LocalizeEveryFileDialog();
         w->activateWindow(); // as a user has it: the keyboard in the window
         if (!QTest::qWaitForWindowActive(w.get()))
             std::fprintf(stderr, "the window did not become active\n");
@@ -283,12 +365,22 @@ protected:
             pictures[window] = window->grab().toImage();
         const QString name = a->objectName();
         const bool wasChecked = a->isChecked();
-        bool modal = false;
+        bool modal = false, looking = false;
         QTimer closer;
         closer.setInterval(30);
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
+            if (looking)
+                return;
+            if (QPointer<QWidget> m = QApplication::activeModalWidget()) {
                 modal = true;
+                // A window just mapped may still wait for the size its layout asks for: a window manager
+                // grants it a moment later, on a busy machine a long one.
+                looking = true;
+                waitScaled([&] { return !m || (m->width() >= m->minimumWidth() && m->height() >= m->minimumHeight()); },
+                           3000, where + u'-' + name + QStringLiteral(": the window getting its minimum size"));
+                looking = false;
+                if (!m)
+                    return;
                 shoot(m, where + u'-' + name);
                 cut << cutControlsOnEveryPage(m, where + u'-' + name);
                 if (auto *d = qobject_cast<QDialog *>(m))
@@ -469,8 +561,9 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
                 // A button the bar shows as a bare icon needs at least a tooltip.
                 // A ribbon button names what it does: a bare symbol says nothing, least of all in the
                 // bar's overflow menu.
+                // Except the back arrow beside "Vor": a bare arrow by design, named by its hint.
                 if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
-                    button && button->isVisible() && !button->icon().isNull()
+                    button && button->isVisible() && !button->icon().isNull() && a->objectName() != QLatin1String("aWizardBack")
                     && (button->toolButtonStyle() == Qt::ToolButtonIconOnly || button->text().trimmed().isEmpty()))
                     faults << where + u'/' + a->objectName() + QStringLiteral(": a symbol without caption");
             }
@@ -601,4 +694,46 @@ TEST_F(UiWalk, TheFirstStartQuestionStaysAboveTheWindow)
     EXPECT_TRUE(onTopAtFirst);
     EXPECT_TRUE(stillOnTop);
     EXPECT_TRUE(ownedByWindow) << "the question belongs to the main window";
+}
+
+// The reminder window comes up by itself: with its whole frame, the title bar first, on the screen, also
+// where its last place (or a window manager) would put the title bar above the screen's top.
+TEST_F(UiWalk, TheReminderWindowLiesOnTheScreenWithItsTitleBar)
+{
+    EnsureCalDM();
+    StatesCal.CalendarSoundPlay = 0;
+    StatesCal.NoAlarmWindow = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int row = CalDM->CDSToDo.appendRow();
+    CalDM->CDSToDo.setValue(row, "KEY", "{T}");
+    CalDM->CDSToDo.setValue(row, "SUBJECT", "Steuererklärung abgeben");
+    CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
+    QPointer<TfmXEDialogCalAlarm> window;
+    auto comeUp = [&](const char *when) {
+        StatesCal.RememberBtnPressed = true; // as "Erinnerung" asks for it
+        CheckAlarms(*CalDM, now);
+        window = fmXEDialogCalAlarm;
+        ASSERT_TRUE(window && window->isVisible()) << "no reminder window came " << when;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << "the reminder window was not shown " << when;
+        // Under a window manager (with_window_manager.sh says so) the frame comes after the window is mapped.
+        if (qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER")) {
+            EXPECT_TRUE(waitScaled([&] { return window && window->frameGeometry() != window->geometry(); }, 5000))
+                << "timed out waiting for the window manager's frame " << when;
+        }
+        const QRect screen = window->screen()->availableGeometry();
+        // Waits for the place it checks: a window put back comes there through the window system.
+        waitScaled([&] { return window && screen.contains(window->frameGeometry()); }, 2000);
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << when << ": frame " << frame.x() << ',' << frame.y() << ' ' << frame.width()
+                                            << 'x' << frame.height() << " outside the screen " << screen.x() << ','
+                                            << screen.y() << ' ' << screen.width() << 'x' << screen.height();
+    };
+    comeUp("at first");
+    shoot(window, QStringLiteral("reminder"));
+    // Closed, and its place left with the title bar above the screen's top.
+    window->close();
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(window->frameGeometry().x(), screen.top() - 15);
+    comeUp("again");
+    delete window.data();
 }

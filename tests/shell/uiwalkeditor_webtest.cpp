@@ -15,6 +15,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -63,6 +66,31 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
     TfmMainWrite7 *editor = LastOpenedEditor();
     ASSERT_TRUE(editor && editor != before) << "no editor opened";
     ASSERT_TRUE(editor->waitForBody(scaledMs(30000)));
+    // At its first size every ribbon page shows all its commands: none lies behind a scroll bar. Only a
+    // page wider than the screen's free width (the offscreen screen is 800 pixels wide) scrolls.
+    QStringList hidden;
+    if (auto *pages = editor->findChild<QTabWidget *>(QStringLiteral("MenuPager"))) {
+        const int was = pages->currentIndex();
+        const int room = editor->screen()->availableGeometry().width() - (editor->frameGeometry().width() - pages->width());
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            // The page laid out as shown, before it is looked at.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            auto *scroll = qobject_cast<QScrollArea *>(pages->widget(i));
+            if (!scroll || !scroll->widget())
+                continue;
+            const int wide = scroll->widget()->sizeHint().width();
+            if ((scroll->horizontalScrollBar()->isVisible() || wide > scroll->viewport()->width())
+                && wide + 2 * scroll->frameWidth() <= room)
+                hidden << pages->tabText(i);
+        }
+        pages->setCurrentIndex(was);
+    } else {
+        ADD_FAILURE() << "no ribbon";
+    }
+    EXPECT_TRUE(hidden.isEmpty()) << "pages that scroll at the first size (" << editor->width() << " pixels): "
+                                  << hidden.join(u' ').toStdString();
     editor->resize(1280, 760);
     QTest::qWait(50);
 

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -228,6 +229,11 @@ TEST_F(FollowUpUi, NoteWindowSavesMarksAndDeletes)
     auto *window = new TfmXEDialogNotes(nullptr, item, folder);
     EXPECT_TRUE(window->isNew());
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << "the note window was not shown";
+    // All six commands of its bar in view, none behind the bar's "»".
+    auto *more = window->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->isVisible()) << "commands behind the bar's overflow at " << window->width() << " pixels";
     window->RE->insertPlainText(QStringLiteral("Rückruf am Montag"));
     window->close();
     QApplication::processEvents();

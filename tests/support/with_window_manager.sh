@@ -20,7 +20,8 @@ until obxprop --root 2>/dev/null | grep -q '^_NET_SUPPORTING_WM_CHECK'; do
   fi
   sleep 0.05
 done
-"$@"
+# Tests that wait for a window's frame know that one will come.
+TOLVAR_WINDOW_MANAGER=openbox "$@"
 rc=$?
 kill "$wm" 2>/dev/null
 wait "$wm" 2>/dev/null

@@ -64,6 +64,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QStyle>
 #include <QSplitter>
@@ -1274,6 +1275,24 @@ void TfmMainWrite7::showEvent(QShowEvent *event)
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
+    // Measured again now that the pages have their final font and every button: the widest page (the
+    // insert page's "Textbaustein" at its end) is shown whole, not behind its scroll bar. A page that was
+    // never shown gives too small a width, so each is shown once before the window is painted.
+    int ribbon = 0;
+    {
+        const QSignalBlocker quiet(MenuPager);
+        const int was = MenuPager->currentIndex();
+        for (int i = 0; i < MenuPager->count(); ++i)
+            if (auto *scroll = qobject_cast<QScrollArea *>(MenuPager->widget(i)); scroll && scroll->widget()) {
+                MenuPager->setCurrentIndex(i);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                ribbon = qMax(ribbon, scroll->widget()->sizeHint().width() + 2 * scroll->frameWidth());
+            }
+        MenuPager->setCurrentIndex(was);
+    }
+    const int frame = MenuPager->width() > 0 && MenuPager->width() < width() ? width() - MenuPager->width() : 8;
+    if (width() < ribbon + frame)
+        resize(ribbon + frame, height());
     RestoreFormSize();
     QWidget *main = QApplication::activeWindow() && QApplication::activeWindow() != this ? QApplication::activeWindow() : nullptr;
     if (g_firstPosition.x() < 0) {
