@@ -150,16 +150,26 @@ print('\n'.join(sorted(out)))
         rows(&out);
         return out;
     }
-    // Clicks the row of that subject as a user does.
+    // Clicks the row of that subject as a user does, and waits until the preview has taken that message
+    // (it follows the selection through posted messages, later on a busy machine).
     bool clickRow(const QString &subject)
     {
         const QModelIndex index = rows().value(subject);
         if (!index.isValid())
             return false;
+        const THeadersData *item = MailList ? MailList->item(w->listPane()->proxy()->mapToSource(index).row()) : nullptr;
         QTreeView *view = w->listPane()->view();
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return true;
+        return item
+            && waitScaled([this, item] { return w->Preview->currentItem() == item; }, 15000,
+                          QStringLiteral("the preview to take the clicked message \"%1\"").arg(subject));
+    }
+    // Until the preview shows the text on its active page. An earlier load that ends late can mark the page
+    // loaded for a moment before the clicked message is in it.
+    bool showsText(const QString &text) const
+    {
+        return waitScaled([&] { return shownText().contains(text); }, 30000);
     }
     // The text the preview shows on its active page, once it has loaded.
     QString shownText() const

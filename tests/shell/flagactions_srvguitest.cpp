@@ -56,7 +56,8 @@ protected:
     }
     bool waitCache(const QString &expected) const
     {
-        return waitScaled([&] { return cacheStatuses() == expected; }, 15000);
+        return waitFileOracle(GetFolderFilePath(inbox), [&] { return cacheStatuses() == expected; }, 60000,
+                              QStringLiteral("the cache file's statuses \"%1\"").arg(expected));
     }
 };
 

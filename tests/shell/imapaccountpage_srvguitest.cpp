@@ -52,6 +52,12 @@
 
 namespace {
 
+QString indexFileOf(const QString &folderFile)
+{
+    QString index = folderFile;
+    return index.replace(index.lastIndexOf(QLatin1Char('.')), index.size(), QStringLiteral(".idx"));
+}
+
 // Live entries of a folder's index file (layout in MailIndex.h): "FIDX2", position, deleted byte, status,
 // size, mark, date, nine counted strings.
 int indexEntryCount(const QString &folderFile)
@@ -70,9 +76,14 @@ while pos < len(b):
     n += 0 if deleted else 1
 print(n)
 )");
-    QString index = folderFile;
-    index.replace(index.lastIndexOf(QLatin1Char('.')), index.size(), QStringLiteral(".idx"));
-    return runPython(code, {index}).toInt();
+    return runPython(code, {indexFileOf(folderFile)}).toInt();
+}
+
+// Until the folder's index file holds that many live entries.
+bool waitIndexEntries(const QString &folderFile, int count)
+{
+    return waitFileOracle(indexFileOf(folderFile), [&] { return indexEntryCount(folderFile) == count; }, 60000,
+                          QStringLiteral("%1 entries in the index of %2").arg(count).arg(folderFile));
 }
 
 class ImapAccountPage : public ::testing::Test
@@ -263,7 +274,7 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Unchecked);
     EXPECT_EQ(nodeNames(), QStringList{QStringLiteral("INBOX")});
     const QString inboxFile = GetFolderFilePath(mailbox(QStringLiteral("INBOX")));
-    ASSERT_TRUE(waitScaled([&] { return indexEntryCount(inboxFile) == 3; }, 20000));
+    ASSERT_TRUE(waitIndexEntries(inboxFile, 3));
     EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("INBOX")));
     ASSERT_TRUE(settled());
     if (const QString shot = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
@@ -285,7 +296,7 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     // The checked mailbox whose messages are not known yet is selected and synchronised right away.
     EXPECT_EQ(page->LV_IMAP->selectedItems().value(0), row(QStringLiteral("Projekte")));
     const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
-    ASSERT_TRUE(waitScaled([&] { return indexEntryCount(projectsFile) == 1; }, 20000));
+    ASSERT_TRUE(waitIndexEntries(projectsFile, 1));
     ASSERT_TRUE(settled());
     // The server announces IDLE and the account uses it: the inbox's row says so.
     EXPECT_EQ(row(QStringLiteral("INBOX"))->text(kColIdle), QStringLiteral("X"));

@@ -275,8 +275,19 @@ TEST_F(MasterKeys, AReplacedPasswordOpensNoFile)
 
 // A kill at any step of setting, changing or removing the master password: the restarted program asks
 // for the password its accounts file holds (or none), every key opens under it, no key lies in clear,
-// and the next change (to yet another password) keeps every key too.
-TEST_F(MasterKeys, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
+// and the next change (to yet another password) keeps every key too. One test a change, each far inside
+// ctest's limit on a busy machine (every step runs traced, system call by system call).
+struct PasswordChange
+{
+    const char *name;
+    const char *before, *after, *next; // empty: no password
+};
+
+class MasterKeysKill : public MasterKeys, public ::testing::WithParamInterface<PasswordChange>
+{
+};
+
+TEST_P(MasterKeysKill, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
 {
     const QStringList names = {QStringLiteral("anna"), QStringLiteral("bert"), QStringLiteral("carl")};
     QStringList mails;
@@ -307,79 +318,84 @@ TEST_F(MasterKeys, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
         return true;
     };
 
-    const struct
-    {
-        const char *before, *after, *next; // empty: no password
-    } changes[] = {{"", "master", "dritt"}, {"master", "neu", "dritt"}, {"neu", "", "dritt"}};
-    for (const auto &change : changes) {
-        SCOPED_TRACE(std::string(change.before) + " -> " + change.after);
-        ASSERT_TRUE(copyFolder(users, snapshot));
-        const QString before = QString::fromLatin1(change.before), after = QString::fromLatin1(change.after);
-        auto step = [&] {
-            bool ok = false;
-            if (!after.isEmpty()) {
-                ok = SetAccountsPassword(after);
-            } else {
-                env.services().addPasswordAnswer(before);
-                ok = RemoveAccountsPassword();
-            }
-            ::_exit(ok ? 0 : 1);
-        };
-        int n = 1;
-        for (; n < 200; ++n) {
-            SCOPED_TRACE(n);
-            ASSERT_TRUE(copyFolder(snapshot, users));
-            MasterPassword = before;
-            if (!killedBeforeFileCall(step, n))
-                break;
-            // The restart: the person types the password the program asks for; the new one first.
-            MasterPassword.clear();
-            Konten.clear();
-            bool loaded = false;
-            QString inForce;
-            for (const QString &typed : {after, before}) {
-                const bool asked = QFileInfo::exists(GetAccountsFile() + QStringLiteral(".cry"));
-                if (asked && typed.isEmpty())
-                    continue;
-                if (asked)
-                    env.services().addPasswordAnswer(typed);
-                if (LoadKonten()) {
-                    loaded = true;
-                    inForce = asked ? typed : QString();
-                    break;
-                }
-                MasterPassword.clear();
-            }
-            ASSERT_TRUE(loaded);
-            ASSERT_EQ(Konten.size(), 1u);
-            SettlePasswordChange(); // as the start does
-            EXPECT_TRUE(keysOpen()) << "in force: " << inForce.toStdString();
-            // The password not in force (replaced, or never committed) opens nothing.
-            EXPECT_EQ(openingWith(inForce == after ? before : after), QStringList()) << "in force: " << inForce.toStdString();
-            ASSERT_TRUE(SetAccountsPassword(QString::fromLatin1(change.next)));
-            EXPECT_TRUE(keysOpen()) << "after the next change from " << inForce.toStdString();
-        }
-        // Each step was cut: at least three keys written beside, the accounts file, three keys settled.
-        EXPECT_GE(n - 1, 7);
-        // Not cut: the change is done.
-        ASSERT_TRUE(copyFolder(snapshot, users));
-        MasterPassword = before;
+    const PasswordChange change = GetParam();
+    // The password in force before the change, set as a person sets it.
+    if (*change.before) {
+        ASSERT_TRUE(SetAccountsPassword(QString::fromLatin1(change.before)));
+        ASSERT_TRUE(keysOpen());
+    }
+    ASSERT_TRUE(copyFolder(users, snapshot));
+    const QString before = QString::fromLatin1(change.before), after = QString::fromLatin1(change.after);
+    auto step = [&] {
+        bool ok = false;
         if (!after.isEmpty()) {
-            ASSERT_TRUE(SetAccountsPassword(after));
+            ok = SetAccountsPassword(after);
         } else {
             env.services().addPasswordAnswer(before);
-            ASSERT_TRUE(RemoveAccountsPassword());
+            ok = RemoveAccountsPassword();
         }
-        EXPECT_TRUE(keysOpen());
-        QFile storeFile(certificates + QStringLiteral("store.key"));
-        ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
-        const QString secret = after.isEmpty() ? QString::fromLatin1(storeFile.readAll().trimmed()) : after;
-        for (const QString &name : names)
-            EXPECT_TRUE(openssl({"pkcs12", "-in", certificates + "own/" + name + "@tolvar.test.p12", "-passin", "pass:" + secret,
-                                 "-nodes", "-out", "/dev/null"}))
-                << name.toStdString();
+        ::_exit(ok ? 0 : 1);
+    };
+    int n = 1;
+    for (; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(copyFolder(snapshot, users));
+        MasterPassword = before;
+        if (!killedBeforeFileCall(step, n))
+            break;
+        // The restart: the person types the password the program asks for; the new one first.
+        MasterPassword.clear();
+        Konten.clear();
+        bool loaded = false;
+        QString inForce;
+        for (const QString &typed : {after, before}) {
+            const bool asked = QFileInfo::exists(GetAccountsFile() + QStringLiteral(".cry"));
+            if (asked && typed.isEmpty())
+                continue;
+            if (asked)
+                env.services().addPasswordAnswer(typed);
+            if (LoadKonten()) {
+                loaded = true;
+                inForce = asked ? typed : QString();
+                break;
+            }
+            MasterPassword.clear();
+        }
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(Konten.size(), 1u);
+        SettlePasswordChange(); // as the start does
+        EXPECT_TRUE(keysOpen()) << "in force: " << inForce.toStdString();
+        // The password not in force (replaced, or never committed) opens nothing.
+        EXPECT_EQ(openingWith(inForce == after ? before : after), QStringList()) << "in force: " << inForce.toStdString();
+        ASSERT_TRUE(SetAccountsPassword(QString::fromLatin1(change.next)));
+        EXPECT_TRUE(keysOpen()) << "after the next change from " << inForce.toStdString();
     }
+    // Each step was cut: at least three keys written beside, the accounts file, three keys settled.
+    EXPECT_GE(n - 1, 7);
+    // Not cut: the change is done.
+    ASSERT_TRUE(copyFolder(snapshot, users));
+    MasterPassword = before;
+    if (!after.isEmpty()) {
+        ASSERT_TRUE(SetAccountsPassword(after));
+    } else {
+        env.services().addPasswordAnswer(before);
+        ASSERT_TRUE(RemoveAccountsPassword());
+    }
+    EXPECT_TRUE(keysOpen());
+    QFile storeFile(certificates + QStringLiteral("store.key"));
+    ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+    const QString secret = after.isEmpty() ? QString::fromLatin1(storeFile.readAll().trimmed()) : after;
+    for (const QString &name : names)
+        EXPECT_TRUE(openssl({"pkcs12", "-in", certificates + "own/" + name + "@tolvar.test.p12", "-passin", "pass:" + secret,
+                             "-nodes", "-out", "/dev/null"}))
+            << name.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, MasterKeysKill,
+                         ::testing::Values(PasswordChange{"Set", "", "master", "dritt"},
+                                           PasswordChange{"Changed", "master", "neu", "dritt"},
+                                           PasswordChange{"Removed", "neu", "", "dritt"}),
+                         [](const ::testing::TestParamInfo<PasswordChange> &info) { return std::string(info.param.name); });
 
 // "Passwort entfernen" on a full disk, from the user dialog: the right password is refused with the
 // reason, the program goes on under the password, and the accounts still open with it only. With room

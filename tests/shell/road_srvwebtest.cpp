@@ -92,7 +92,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
 
     // A POP3 message clicked: its text in the preview, read in the folder file at once, the other not.
     ASSERT_TRUE(clickRow(QStringLiteral("Neu POP 2")));
-    EXPECT_TRUE(shownText().contains(QStringLiteral("Hallo aus dem Postfach 2"))) << shownText().toStdString();
+    EXPECT_TRUE(showsText(QStringLiteral("Hallo aus dem Postfach 2"))) << shownText().toStdString();
     EXPECT_EQ(folderRecords(GetFolderFilePath(NodeInbox)), (QStringList{"0 Neu POP 1", "1 Neu POP 2"}));
     EXPECT_EQ(listed(), (QStringList{"*Neu POP 1", "Neu POP 2"}));
 
@@ -108,7 +108,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     // Offline, a message without a local copy says so and stays unread.
     SetSystemOnlineOverride(false);
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 2")));
-    EXPECT_TRUE(shownText().contains(QStringLiteral("Diese Nachricht steht lokal nicht zur Verfügung."))) << shownText().toStdString();
+    EXPECT_TRUE(showsText(QStringLiteral("Diese Nachricht steht lokal nicht zur Verfügung."))) << shownText().toStdString();
     SetSystemOnlineOverride(std::nullopt);
 
     // One clicked and, before it came, another: the other is fetched and shown, \Seen on the server
@@ -116,7 +116,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 1")));
     ASSERT_TRUE(waitScaled([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
-    EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 1"))) << shownText().toStdString();
+    EXPECT_TRUE(showsText(QStringLiteral("Gruss vom Server 1"))) << shownText().toStdString();
     QStringList seen;
     waitScaled([&] { return !(seen = seenOnServer(srv, imapUser)).isEmpty(); }, 10000);
     EXPECT_EQ(seen, QStringList{QStringLiteral("Neu IMAP 1")});
@@ -125,7 +125,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
 
     // The one held locally shows at once, without a second copy, and is marked on the server too.
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 3")));
-    EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Server 3"))) << shownText().toStdString();
+    EXPECT_TRUE(showsText(QStringLiteral("Gruss vom Server 3"))) << shownText().toStdString();
     waitScaled([&] { return (seen = seenOnServer(srv, imapUser)).size() == 2; }, 10000);
     EXPECT_EQ(seen, (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
     // The cache file gets the byte with the store's result.
@@ -158,7 +158,7 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     // A look at the window with a message shown.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     ASSERT_TRUE(clickRow(QStringLiteral("Neu POP 1")));
-    EXPECT_TRUE(shownText().contains(QStringLiteral("Hallo aus dem Postfach 1")));
+    EXPECT_TRUE(showsText(QStringLiteral("Hallo aus dem Postfach 1")));
     if (const QByteArray shot = qgetenv("TOLVAR_SCREENSHOT"); !shot.isEmpty()) {
         QTest::qWait(scaledMs(500)); // the views paint their last frame
         w->grab().save(QString::fromLocal8Bit(shot));

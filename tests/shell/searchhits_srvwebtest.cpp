@@ -57,7 +57,7 @@ TEST_F(SearchHitRoad, HitsShowFromTheirSourceFolders)
         << " entries " << MailIndexOf(OrdnerDataOf(search.ResultNode))->withEntries([](const auto &all) { return all.size(); });
     ASSERT_TRUE(clickRow(QStringLiteral("Neu Treffer")));
     ASSERT_TRUE(waitScaled([this] { return w->Preview->EWBText->property("tag").toInt() > 0; }, 15000));
-    EXPECT_TRUE(shownText().contains(QStringLiteral("Gruss vom Treffer"))) << shownText().toStdString();
+    EXPECT_TRUE(showsText(QStringLiteral("Gruss vom Treffer"))) << shownText().toStdString();
     // The copy lies in the mailbox's own cache file.
     waitScaled([&] { return !folderRecords(GetFolderFilePath(mailbox)).isEmpty(); }, 5000);
     const QStringList records = folderRecords(GetFolderFilePath(mailbox));
@@ -66,7 +66,6 @@ TEST_F(SearchHitRoad, HitsShowFromTheirSourceFolders)
 
     // A hit in a local folder shows from that folder's file.
     ASSERT_TRUE(clickRow(QStringLiteral("Neu Lokal Treffer")));
-    ASSERT_TRUE(waitScaled([this] { return shownText().contains(QStringLiteral("Gruss aus dem Posteingang")); }, 15000))
-        << shownText().toStdString();
+    ASSERT_TRUE(showsText(QStringLiteral("Gruss aus dem Posteingang"))) << shownText().toStdString();
     DeleteSearchResultFiles();
 }

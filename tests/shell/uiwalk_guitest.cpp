@@ -226,18 +226,32 @@ QStringList cutControls(QWidget *root, const QString &where)
     return out;
 }
 
+// The same once the window has settled: a window manager grants a new window its size in steps, and the
+// controls of a step before the last are laid out in too little room for a moment. What stays cut is
+// reported.
+QStringList settledCutControls(QWidget *root, const QString &where)
+{
+    QPointer<QWidget> guard(root);
+    QStringList out;
+    waitScaled([&] {
+        out = guard ? cutControls(guard, where) : QStringList();
+        return out.isEmpty();
+    }, 3000);
+    return out;
+}
+
 // The same on every page of the window's page stacks (tabs, option pages), each page shown in turn and
 // the stack put back as it was.
 QStringList cutControlsOnEveryPage(QWidget *root, const QString &where)
 {
-    QStringList out = cutControls(root, where);
+    QStringList out = settledCutControls(root, where);
     if (!root || !root->isVisible())
         return out;
     for (QPointer<QStackedWidget> stack : guarded(root->findChildren<QStackedWidget *>())) {
         if (!stack || !stack->isVisible())
             continue;
         const int was = stack->currentIndex();
-        for (int i = 0; i < stack->count() && stack; ++i) {
+        for (int i = 0; stack && i < stack->count(); ++i) {
             if (i == was)
                 continue;
             stack->setCurrentIndex(i);
@@ -246,7 +260,7 @@ QStringList cutControlsOnEveryPage(QWidget *root, const QString &where)
                 break;
             const QString page = QStringLiteral("%1/%2[%3]").arg(where, stack->objectName()).arg(i);
             shoot(root, page);
-            out << cutControls(stack->currentWidget(), page);
+            out << settledCutControls(stack->currentWidget(), page);
         }
         if (stack)
             stack->setCurrentIndex(was);

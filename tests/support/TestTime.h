@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -51,6 +52,33 @@ inline bool waitScaled(const std::function<bool()> &check, int ms, const QString
     if (!ok && !what.isEmpty())
         ADD_FAILURE() << qPrintable(timeoutText(ceiling, what));
     return ok;
+}
+
+// Waits until the check holds, where the check asks an outside oracle about one file (a Python start takes
+// seconds on a busy machine, and holds the main thread meanwhile): the oracle is asked again only once the
+// file has changed since its last answer, so that the program's own work goes on between the looks.
+inline bool waitFileOracle(const QString &path, const std::function<bool()> &check, int ms, const QString &what)
+{
+    const auto bytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray answered;
+    bool stable = false; // the file stayed as it was while the oracle read it
+    bool held = false;   // the wait asks once more after the last look: the answer stands
+    return waitScaled(
+        [&] {
+            if (held)
+                return true;
+            const QByteArray now = bytes();
+            if (stable && now == answered)
+                return false;
+            held = check();
+            answered = now;
+            stable = bytes() == now;
+            return held;
+        },
+        ms, what);
 }
 
 // Waits for an outside program to start and end. On a time-out the program is killed and the test fails;
