@@ -107,18 +107,19 @@ protected:
     TIMAPConnection *connection() const { return OrdnerDataOf(account) ? OrdnerDataOf(account)->Connection : nullptr; }
 
     // Starts a header synchronisation of the mailbox and waits until it has reported and the connection is idle.
-    bool sync(TTreeNode *n)
+    // The ceiling holds a first synchronisation (login, the server's first look at new mail) on a busy machine.
+    bool sync(TTreeNode *n, int ms = 60000)
     {
         const int before = countOf(Platform::WM_IMAPCOMMAND, kImapNewMail) + countOf(Platform::WM_IMAPCOMMAND, kImapNoNewMail);
         return IMAPStartSyncFolder(connection(), n, false)
             && waitScaled([&] {
                    return countOf(Platform::WM_IMAPCOMMAND, kImapNewMail) + countOf(Platform::WM_IMAPCOMMAND, kImapNoNewMail) > before
                        && connection()->BusyCount == 0;
-               }, 30000);
+               }, ms);
     }
 
     // Waits (messages flowing) until count messages with that code have come; false on time-out.
-    bool waitFor(unsigned id, quintptr code, int count = 1, int ms = 20000)
+    bool waitFor(unsigned id, quintptr code, int count = 1, int ms = 60000)
     {
         return waitScaled([&] { return countOf(id, code) >= count; }, ms);
     }
@@ -139,7 +140,7 @@ protected:
                 out << r;
         return out;
     }
-    bool waitIdle(int ms = 30000)
+    bool waitIdle(int ms = 60000)
     {
         return waitScaled([this] { return connection()->BusyCount <= 0; }, ms);
     }

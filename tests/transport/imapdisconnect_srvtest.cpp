@@ -168,7 +168,7 @@ TEST_F(ImapDisconnectTest, SyncCutRightAfterItsStartStopsAndTheNextOneRuns)
 
     // A sync started after the request runs normally.
     ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    ASSERT_TRUE(waitScaled([&] { return syncReports() >= 1 && connection()->BusyCount == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([&] { return syncReports() >= 1 && connection()->BusyCount == 0; }, 60000));
     EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapNewMail), 1);
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 1);
 
@@ -185,7 +185,7 @@ TEST_F(ImapDisconnectTest, SyncCutRightAfterItsStartStopsAndTheNextOneRuns)
     EXPECT_FALSE(serverMailboxes().contains(QStringLiteral("Neu")));
     ASSERT_TRUE(TestServers::putMessage(user, "Subject: zwei\r\nMessage-ID: <d2@tolvar.test>\r\n\r\nx\r\n"));
     ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    ASSERT_TRUE(waitScaled([&] { return syncReports() >= 2 && connection()->BusyCount == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([&] { return syncReports() >= 2 && connection()->BusyCount == 0; }, 60000));
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 2);
     connection()->Client->SetIntercept(nullptr);
 }

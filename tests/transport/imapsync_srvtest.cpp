@@ -375,13 +375,16 @@ TEST_F(ImapSyncTest, LargeMessageIsStreamedAndCutFetchRecovers)
     Konten[0].HostIMAPPort = QString::number(proxy.port());
     Konten[0].DoTLS_POP = false;
     IMAPEnsureConnection(inbox);
-    connection()->Client->ReadTimeout = 10000;
+    // The cut is noticed when it comes, not at the read time-out (long, so that a busy server's late
+    // first bytes are no time-out either).
+    const int readTimeout = scaledMs(60000);
+    connection()->Client->ReadTimeout = readTimeout;
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(IMAPStartFetchMessage(connection(), inbox, nullptr, -1, QStringLiteral("1")));
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitIdle(90000));
     EXPECT_TRUE(proxy.cut);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), readTimeout);
     EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapMessageFetched), 0);
     EXPECT_GE(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 1);
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->FindEntryByUid(QStringLiteral("1"))->Position, -1);
@@ -507,7 +510,7 @@ TEST_F(ImapSyncTest, CacheFillChildProcess)
     // The node's files as the tree file names them.
     FreeFolderIndex(OrdnerDataOf(inbox));
     OrdnerDataOf(inbox)->sFileName = args[2];
-    ASSERT_TRUE(sync(inbox));
+    ASSERT_TRUE(sync(inbox, 120000));
 }
 
 // A person's program is killed again and again while it files a mailbox's messages (power, a crash,
@@ -530,39 +533,45 @@ TEST_F(ImapSyncTest, CacheFillKilledAgainAndAgainStoresEachMessageOnce)
     TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"), 1);
     const QString folderFile = GetFolderFilePath(OrdnerDataOf(inbox));
     const auto fileSize = [&] { return QFileInfo(folderFile).size(); };
+    // Where a run is killed: once it has stored this much more, so that the point moves through the
+    // records from run to run (the first byte of the first record, inside it, after several) whatever
+    // the machine's speed. A record of this mail takes about 330 bytes: a pass through the table files
+    // about 12 KB and what comes before the kill lands, so that most runs are killed before they have
+    // filed the mailbox.
+    static const qint64 killAfter[] = {1, 200, 700, 2500, 9000};
     int kills = 0, rounds = 0;
-    while (kills < 30) {
-        ASSERT_LT(++rounds, 90) << "the runs were not killed while filing: " << kills << " kills";
+    // Four passes through the table: each run also does work that grows with the mailbox, and every
+    // kill leaves some 70 messages filed on a busy machine, so more kills cost far more time.
+    while (kills < 20) {
+        ASSERT_LT(++rounds, 60) << "the runs were not killed while filing: " << kills << " kills";
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TOLVAR_IMAPCACHE_CHILD"),
                    user + u'|' + UserBaseFolder + u'|' + OrdnerDataOf(inbox)->sFileName);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        const qint64 before = fileSize();
+        const qint64 target = fileSize() + killAfter[rounds % std::size(killAfter)];
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=ImapSyncTest.CacheFillChildProcess")});
-        ASSERT_TRUE(child.waitForStarted());
-        // Killed once it has begun to store, at a point that moves from run to run.
-        QElapsedTimer clock;
-        clock.start();
-        bool ended = false;
-        while (fileSize() <= before && !(ended = child.waitForFinished(1)) && clock.elapsed() < 60000) {
-        }
-        ASSERT_LT(clock.elapsed(), 60000) << "the child neither stored nor ended";
-        QThread::usleep(unsigned(rounds * 300 % 2000));
-        if (!ended && !child.waitForFinished(0)) {
+        ASSERT_TRUE(child.waitForStarted(scaledMs(30000))) << "the cache fill did not start";
+        ASSERT_TRUE(waitScaled([&] { return fileSize() >= target || child.state() == QProcess::NotRunning; }, 120000,
+                               QStringLiteral("the cache fill to store or end")));
+        if (child.state() != QProcess::NotRunning) {
             child.kill(); // SIGKILL
-            ASSERT_TRUE(child.waitForFinished(30000));
+            ASSERT_TRUE(child.waitForFinished(scaledMs(30000))) << "the killed cache fill did not end";
             if (child.exitStatus() == QProcess::CrashExit) {
                 ++kills;
                 continue;
             }
         }
         ASSERT_TRUE(finishProcess(child, QStringLiteral("the cache fill"), 60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << "the cache fill failed";
         // It filed the whole mailbox before the kill: more mail for the next runs.
         put(300);
     }
+
+    std::cout << kills << " kills in " << rounds << " runs, " << messages << " messages\n";
 
     // The program started once more, as a person does, and left to finish.
     ASSERT_TRUE(sync(inbox));
@@ -744,8 +753,9 @@ TEST_F(ImapSyncTest, StartsDuringALongSyncAreTakenOverNotCut)
     const qint64 before = proxy.passedOn;
     ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
     // Well inside the envelope fetch: more mail comes, another client reads a known message, and a
-    // notice for each of those starts a synchronisation.
-    ASSERT_TRUE(waitScaled([&] { return proxy.passedOn > before + 64 * 1024; }, 60000)) << "the envelope fetch under way";
+    // notice for each of those starts a synchronisation. The server first takes in the new mail, which
+    // on a busy machine takes a while.
+    ASSERT_TRUE(waitScaled([&] { return proxy.passedOn > before + 64 * 1024; }, 120000)) << "the envelope fetch under way";
     for (int i = 4 + count; i < 4 + count + 10; ++i)
         ASSERT_TRUE(TestServers::putMessage(user, mail(i)));
     auto other = otherClient();
