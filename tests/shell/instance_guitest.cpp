@@ -78,6 +78,10 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
+// A hand-over is written to the log once the window has had its first idle call: the whole start of a
+// program with its browser engine, long on a busy machine.
+constexpr int kFirstIdleMs = 90000;
+
 bool endsWithin(QProcess *p, int ms)
 {
     return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
@@ -95,7 +99,7 @@ TEST(Instance, SecondStartHandsOverAndEnds)
     QProcess *second = run.start({QStringLiteral("mailto:zweiter@example.org")});
     ASSERT_TRUE(endsWithin(second, 30000));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("mailto:zweiter@example.org"), 30000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("mailto:zweiter@example.org"), kFirstIdleMs);
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // A start without parameters only brings the first one forward.
@@ -119,7 +123,7 @@ TEST(Instance, AfterACrashTheNextStartRuns)
     EXPECT_EQ(next->state(), QProcess::Running);
     QProcess *handOver = run.start({QStringLiteral("mailto:nach-absturz@example.org")});
     ASSERT_TRUE(endsWithin(handOver, 30000));
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("nach-absturz@example.org"), 30000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("nach-absturz@example.org"), kFirstIdleMs);
 }
 
 TEST(Instance, StartAppWaitsForTheOldInstance)
@@ -134,7 +138,7 @@ TEST(Instance, StartAppWaitsForTheOldInstance)
     // While the old one lives it still gets the hand-overs.
     QProcess *early = run.start({QStringLiteral("mailto:noch-alt@example.org")});
     ASSERT_TRUE(endsWithin(early, 30000));
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("noch-alt@example.org"), 30000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("noch-alt@example.org"), kFirstIdleMs);
 
     old->kill();
     ASSERT_TRUE(finishProcess(*old, {}, 5000));
@@ -143,7 +147,7 @@ TEST(Instance, StartAppWaitsForTheOldInstance)
     ASSERT_TRUE(endsWithin(third, 30000));
     EXPECT_EQ(third->exitCode(), 0);
     // The waiting start takes over now and starts its whole window: slow on a loaded machine.
-    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("dritter@example.org"), 30000);
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("dritter@example.org"), kFirstIdleMs);
     EXPECT_EQ(switched->state(), QProcess::Running);
 }
 
@@ -169,6 +173,9 @@ TEST(Instance, SessionEndBySigterm)
     Instances run;
     QProcess *first = run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
+    // The window is there once a hand-over has been taken (the socket listens long before on a busy machine).
+    ASSERT_TRUE(endsWithin(run.start({QStringLiteral("mailto:bereit@example.org")}), 30000));
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("bereit@example.org"), kFirstIdleMs);
     first->terminate(); // SIGTERM
     ASSERT_TRUE(finishProcess(*first, {}, 30000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
