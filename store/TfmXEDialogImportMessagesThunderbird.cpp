@@ -1,4 +1,5 @@
 #include "store/TfmXEDialogImportMessagesThunderbird.h"
+#include "store/TypedProfileFolder.h"
 
 #include "core/MsgDlgTypes.h"
 #include "core/ServiceHook.h"
@@ -109,18 +110,7 @@ bool TfmXEDialogImportMessagesThunderbird::ReadProfiles()
 
 void TfmXEDialogImportMessagesThunderbird::readTypedFolder()
 {
-    const QString typed = eProfileFolder->text().trimmed();
-    if (typed.isEmpty() || QDir::cleanPath(typed) == m_readFolder)
-        return;
-    if (QFileInfo(typed).isDir()) {
-        ReadProfiles();
-        return;
-    }
-    // A folder that is not there has no profiles: nothing of the former one stays listed.
-    m_readFolder = QDir::cleanPath(typed);
-    m_profiles.clear();
-    lbProfiles->clear();
-    showProfile(-1);
+    ReadTypedProfileFolder(*this);
 }
 
 void TfmXEDialogImportMessagesThunderbird::showProfile(int row)

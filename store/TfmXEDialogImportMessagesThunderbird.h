@@ -32,6 +32,7 @@ private:
     void showProfile(int row);
     // Lists the profiles of a folder typed into eProfileFolder, once per folder.
     void readTypedFolder();
+    template<class Wizard> friend void ReadTypedProfileFolder(Wizard &);
     void showAccount(int row);
 
     QString m_readFolder; // the folder whose profiles are listed

@@ -1,4 +1,5 @@
 #include "store/TfmXEDialogImportMessagesWindowsMail.h"
+#include "store/TypedProfileFolder.h"
 
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
@@ -102,18 +103,7 @@ bool TfmXEDialogImportMessagesWindowsMail::ReadProfiles()
 
 void TfmXEDialogImportMessagesWindowsMail::readTypedFolder()
 {
-    const QString typed = eProfileFolder->text().trimmed();
-    if (typed.isEmpty() || QDir::cleanPath(typed) == m_readFolder)
-        return;
-    if (QFileInfo(typed).isDir()) {
-        ReadProfiles();
-        return;
-    }
-    // A folder that is not there has no profiles: nothing of the former one stays listed.
-    m_readFolder = QDir::cleanPath(typed);
-    m_profiles.clear();
-    lbProfiles->clear();
-    showProfile(-1);
+    ReadTypedProfileFolder(*this);
 }
 
 void TfmXEDialogImportMessagesWindowsMail::showProfile(int row)

@@ -79,6 +79,30 @@ protected:
     TStates saved;
 };
 
+// A folder tree of only "Ablage", the program's tree while it lives (the Windows Mail import files below it).
+struct AblageTree
+{
+    AblageTree()
+    {
+        ablage = tree.addTop("Ablage");
+        TOrdnerData *data = NewOrdnerData();
+        data->sFileName = "Ablage";
+        data->sOrgText = "Ablage";
+        ablage->setData(data);
+        FolderTree = &tree;
+        NodeAblage = ablage;
+    }
+    ~AblageTree()
+    {
+        FolderTree = savedTree;
+        NodeAblage = savedAblage;
+    }
+    TFolderTree tree;
+    TTreeNode *ablage = nullptr;
+    TFolderTree *const savedTree = FolderTree;
+    TTreeNode *const savedAblage = NodeAblage;
+};
+
 TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
 {
     put(mailRoot.root + "Posteingang.ms1", "records");
@@ -209,16 +233,8 @@ TEST_F(ImportForms, WizardsReadATypedFolder)
             "Message-ID: <" + run + "@x>\r\n" + subject + "\r\n\r\nText\r\n");
     };
     // The Windows Mail import files into folders below the tree's "Ablage".
-    TFolderTree tree;
-    TTreeNode *ablage = tree.addTop("Ablage");
-    TOrdnerData *data = NewOrdnerData();
-    data->sFileName = "Ablage";
-    data->sOrgText = "Ablage";
-    ablage->setData(data);
-    TFolderTree *savedTree = FolderTree;
-    TTreeNode *savedAblage = NodeAblage;
-    FolderTree = &tree;
-    NodeAblage = ablage;
+    AblageTree own;
+    TTreeNode *ablage = own.ablage;
     const auto spooled = [&] {
         return spoolFiles() == QStringList{"Import0.txt"} && get(GetTempDir() + "Import0.txt").contains(subject);
     };
@@ -274,8 +290,6 @@ TEST_F(ImportForms, WizardsReadATypedFolder)
             EXPECT_TRUE(c.imported());
         }
     }
-    FolderTree = savedTree;
-    NodeAblage = savedAblage;
 }
 
 } // namespace
@@ -300,16 +314,8 @@ TEST_F(ImportForms, ThunderbirdWizardFindsTheProfileInTheHomeFolder)
 
 TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
 {
-    TFolderTree tree;
-    TTreeNode *ablage = tree.addTop("Ablage");
-    TOrdnerData *data = NewOrdnerData();
-    data->sFileName = "Ablage";
-    data->sOrgText = "Ablage";
-    ablage->setData(data);
-    TFolderTree *savedTree = FolderTree;
-    TTreeNode *savedAblage = NodeAblage;
-    FolderTree = &tree;
-    NodeAblage = ablage;
+    AblageTree own;
+    TTreeNode *ablage = own.ablage;
 
     QTemporaryDir partition;
     put(partition.filePath("Local Folders/Inbox/a.eml"), "Message-ID: <a@x>\r\nSubject: a\r\n\r\nText\r\n");
@@ -336,8 +342,6 @@ TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
     wizard.btnNext->click();
     EXPECT_TRUE(wizard.btnFinish->isEnabled());
     wizard.Finish();
-    FolderTree = savedTree;
-    NodeAblage = savedAblage;
     ASSERT_EQ(ablage->count(), 1);
     TTreeNode *top = ablage->item(0);
     EXPECT_EQ(top->text(), "Import Windows Mail");

@@ -450,6 +450,32 @@ TEST_F(AccountWizardSrv, DetailedWizardTakesATrustedCertificate)
     EXPECT_EQ(Konten[0].HostSMTPPort, QString::number(srv->selfSigned));
 }
 
+namespace {
+
+// The provider list of one item with these attributes, as the wizards read it.
+void writeProviderItem(const QString &attributes)
+{
+    QFile list(GetProviderFileName());
+    QDir().mkpath(QFileInfo(list).path());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(("<?xml version=\"1.0\"?>\n<Provider>\n  <item " + attributes + "/>\n</Provider>\n").toUtf8());
+}
+
+// Types a POP3 account's servers into the detailed wizard's emptied fields, key by key.
+void typePopServers(TfmXESettingsAccountEdit &detailed, const QString &user, const QString &host, int pop3, int smtp)
+{
+    detailed.cbServerType->setCurrentIndex(1);
+    for (QLineEdit *field : {detailed.eHost2POP3, detailed.ePort2POP3, detailed.eHost2SMTP, detailed.ePort2SMTP, detailed.eUserName2})
+        field->clear();
+    QTest::keyClicks(detailed.eUserName2, user);
+    QTest::keyClicks(detailed.eHost2POP3, host);
+    QTest::keyClicks(detailed.ePort2POP3, QString::number(pop3));
+    QTest::keyClicks(detailed.eHost2SMTP, host);
+    QTest::keyClicks(detailed.ePort2SMTP, QString::number(smtp));
+}
+
+} // namespace
+
 // Servers whose ports do not tell their kind of TLS, both speaking implicit TLS: "Verbindung testen"
 // finds that out, and the new account is saved with it, by the express wizard and by the detailed one.
 TEST_F(AccountWizardSrv, TheTlsKindTheTestFoundIsSaved)
@@ -458,17 +484,11 @@ TEST_F(AccountWizardSrv, TheTlsKindTheTestFoundIsSaved)
     ASSERT_NE(srv->pop3sAlt, 0);
     ASSERT_NE(srv->smtpsAlt, 0);
     const QString host = QStringLiteral("mail.") + tls;
-    {
-        QFile list(GetProviderFileName());
-        QDir().mkpath(QFileInfo(list).path());
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Provider>\n  <item Provider=\"%1\" sPOP3=\"%2\" sSMTP=\"%2\" "
-                                  "sPPort=\"%3\" sSPort=\"%4\" OnlySSL=\"1\" OnlyName=\"1\"/>\n</Provider>\n")
-                       .arg(tls, host)
-                       .arg(srv->pop3sAlt)
-                       .arg(srv->smtpsAlt)
-                       .toUtf8());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeProviderItem(QStringLiteral("Provider=\"%1\" sPOP3=\"%2\" sSMTP=\"%2\" sPPort=\"%3\" "
+                                                             "sSPort=\"%4\" OnlySSL=\"1\" OnlyName=\"1\"")
+                                                  .arg(tls, host)
+                                                  .arg(srv->pop3sAlt)
+                                                  .arg(srv->smtpsAlt)));
     QString log;
     {
         const QString user = TestServers::reserveUser();
@@ -501,14 +521,7 @@ TEST_F(AccountWizardSrv, TheTlsKindTheTestFoundIsSaved)
         detailed.ePassWord->setText(srv->password);
         detailed.ePassWordAgain->setText(srv->password);
         detailed.Manual();
-        detailed.cbServerType->setCurrentIndex(1);
-        for (QLineEdit *field : {detailed.eHost2POP3, detailed.ePort2POP3, detailed.eHost2SMTP, detailed.ePort2SMTP, detailed.eUserName2})
-            field->clear();
-        QTest::keyClicks(detailed.eUserName2, user);
-        QTest::keyClicks(detailed.eHost2POP3, host);
-        QTest::keyClicks(detailed.ePort2POP3, QString::number(srv->pop3sAlt));
-        QTest::keyClicks(detailed.eHost2SMTP, host);
-        QTest::keyClicks(detailed.ePort2SMTP, QString::number(srv->smtpsAlt));
+        typePopServers(detailed, user, host, srv->pop3sAlt, srv->smtpsAlt);
         log.clear();
         closeCheckWindowWhenDone(&log);
         detailed.btnTestMail->click();
@@ -528,17 +541,11 @@ TEST_F(AccountWizardSrv, TheDetailedWizardSavesTheKindFoundForTheServerInItsFiel
     SERVERS_OR_SKIP();
     ASSERT_NE(srv->smtpsAlt, 0);
     const QString host = QStringLiteral("mail.") + tls;
-    {
-        QFile list(GetProviderFileName());
-        QDir().mkpath(QFileInfo(list).path());
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write(QStringLiteral("<?xml version=\"1.0\"?>\n<Provider>\n  <item Provider=\"%1\" sPOP3=\"%2\" sSMTP=\"%2\" SMTP=\"%2\" "
-                                  "sPPort=\"%3\" sSPort=\"%4\" OnlySSL=\"1\" OnlyName=\"1\"/>\n</Provider>\n")
-                       .arg(tls, host)
-                       .arg(srv->pop3s)
-                       .arg(srv->smtpsAlt)
-                       .toUtf8());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeProviderItem(QStringLiteral("Provider=\"%1\" sPOP3=\"%2\" sSMTP=\"%2\" SMTP=\"%2\" "
+                                                             "sPPort=\"%3\" sSPort=\"%4\" OnlySSL=\"1\" OnlyName=\"1\"")
+                                                  .arg(tls, host)
+                                                  .arg(srv->pop3s)
+                                                  .arg(srv->smtpsAlt)));
     for (const int answer : {int(mrNo), int(mrYes)}) {
         SCOPED_TRACE(answer == mrNo ? "values not taken over" : "values taken over");
         QFile::remove(GetAccountsFile());
@@ -562,14 +569,7 @@ TEST_F(AccountWizardSrv, TheDetailedWizardSavesTheKindFoundForTheServerInItsFiel
         QTest::keyClicks(detailed.ePassWordAgain, srv->password);
         detailed.btnManual->click();
         ASSERT_EQ(detailed.pcPages->currentIndex(), 2);
-        detailed.cbServerType->setCurrentIndex(1);
-        for (QLineEdit *field : {detailed.eHost2POP3, detailed.ePort2POP3, detailed.eHost2SMTP, detailed.ePort2SMTP, detailed.eUserName2})
-            field->clear();
-        QTest::keyClicks(detailed.eUserName2, user);
-        QTest::keyClicks(detailed.eHost2POP3, host);
-        QTest::keyClicks(detailed.ePort2POP3, QString::number(srv->pop3s));
-        QTest::keyClicks(detailed.eHost2SMTP, host);
-        QTest::keyClicks(detailed.ePort2SMTP, QString::number(srv->submission));
+        typePopServers(detailed, user, host, srv->pop3s, srv->submission);
         QString log;
         closeCheckWindowWhenDone(&log);
         detailed.btnTestMail->click();
