@@ -468,7 +468,16 @@ bool DataPacketTable::loadFromFile(const QString &path, QString *error)
             *error = QStringLiteral("file too large");
         return false;
     }
-    const QByteArray bytes = file.read(MaxFileSize + 1);
+    // Read as far as the file goes, never past the bound: a read of the bound's size at once would ask for a
+    // buffer of that size for every table, however small.
+    QByteArray bytes;
+    bytes.reserve(file.size() + 1);
+    while (bytes.size() <= MaxFileSize) {
+        const QByteArray chunk = file.read(qMin<qint64>(qMax<qint64>(file.size(), 1) + 1, MaxFileSize + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize) {
         if (error)
             *error = file.errorString();
