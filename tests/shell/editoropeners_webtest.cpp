@@ -27,6 +27,9 @@
 #include "contacts/AddrDataBase.h"
 #include "core/AddressBookService.h"
 #include "shell/pages/ContactsPage.h"
+#include "shell/settings/SupportInfo.h"
+#include "shell/settings/TfmXEDialogInfo.h"
+#include "ActionsFixture.h"
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -460,4 +463,58 @@ TEST_F(EditorOpeners, TemplatesThroughThePicker)
     EXPECT_TRUE(seen.startsWith("From: ich@example.org"));
     EXPECT_TRUE(fresh.html.contains(QStringLiteral("Vorlage für Anna")));
     SetEditorTemplatePicker({});
+}
+
+// "Info über..." as the window offers it: "Support-Mail erzeugen" and the link "Fragen? ..." each end in
+// a filled editor, not in a note that no editor is there.
+TEST_F(EditorOpeners, InfoDialogSupportMailAndLinkOpenFilledEditors)
+{
+    QFile options(GetMailRootFolder() + QStringLiteral("Options9.ini"));
+    ASSERT_TRUE(options.exists());
+    const auto viaInfo = [this](const std::function<void(TfmXEDialogInfo *)> &act) {
+        bool seen = false;
+        actions_test::onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<TfmXEDialogInfo *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            seen = true;
+            act(dialog);
+        });
+        action("cInfo")->trigger();
+        return seen;
+    };
+
+    TfmMainWrite7 *before = LastOpenedEditor();
+    ASSERT_TRUE(viaInfo([](TfmXEDialogInfo *dialog) {
+        ASSERT_TRUE(dialog->BtnSend->isVisible());
+        QTest::mouseClick(dialog->BtnSend, Qt::LeftButton);
+    }));
+    EXPECT_FALSE(questions.contains(QStringLiteral("Es steht kein Editor für neue Nachrichten zur Verfügung.")));
+    const TMailDocument mail = opened(before);
+    EXPECT_EQ(mail.to, SupportAddress());
+    EXPECT_TRUE(mail.subject.startsWith(QStringLiteral("Tolvar System-Info "))) << mail.subject.toStdString();
+    EXPECT_TRUE(mail.html.contains(QStringLiteral("System/Exe-Info:"))) << mail.html.toStdString();
+    EXPECT_TRUE(mail.html.contains(QStringLiteral("Nachrichten Index : "))) << mail.html.toStdString();
+    QStringList names;
+    for (const TMailAttachment &a : mail.attachments)
+        names << QFileInfo(a.file).fileName();
+    EXPECT_TRUE(names.contains(QStringLiteral("Options9.ini"))) << names.join(u' ').toStdString();
+    ASSERT_TRUE(LastOpenedEditor());
+    EXPECT_TRUE(LastOpenedEditor()->isVisible());
+    EXPECT_TRUE(LastOpenedEditor()->IsModified()); // closing it unsent asks first
+
+    before = LastOpenedEditor();
+    ASSERT_TRUE(viaInfo([](TfmXEDialogInfo *dialog) {
+        auto *link = dialog->findChild<QLabel *>(QStringLiteral("LinkSupport"));
+        ASSERT_TRUE(link);
+        emit link->linkActivated(QStringLiteral("mailto:") + SupportAddress());
+        dialog->reject();
+    }));
+    const TMailDocument request = opened(before);
+    EXPECT_EQ(request.to, SupportAddress());
+    EXPECT_TRUE(request.subject.startsWith(QStringLiteral("Tolvar Anfrage "))) << request.subject.toStdString();
+    EXPECT_TRUE(request.attachments.isEmpty());
+    EXPECT_FALSE(questions.contains(QStringLiteral("Es steht kein Editor für neue Nachrichten zur Verfügung.")));
 }

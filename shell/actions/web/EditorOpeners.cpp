@@ -27,6 +27,7 @@
 #include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/settings/TfmXEDialogInfo.h"
 #include "store/MailIndex.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/MailList.h"
@@ -344,6 +345,13 @@ void InstallEditorOpeners(TfmBrisel *w)
                 mails.append({item && item->IndexEntry ? item->IndexEntry->headerText(TMIdx::Subject) : QString(), raw});
         }
         return mails;
+    });
+    // "Support-Mail erzeugen" and the support link of "Info über...".
+    SetSupportMailOpener([](const TSupportMail &mail) {
+        TfmMainWrite7 *editor = newEditor();
+        editor->FillNewMail(mail.to, mail.subject, mail.attachments, mail.lines.join(QLatin1Char('\n')));
+        showEditor(editor, false, true);
+        editor->SetModified(true); // not the user's text, but closing it unsent still asks
     });
     QAction *newMail = ensureAction(w, "cSend", QStringLiteral("Neue Mail"));
     QObject::connect(newMail, &QAction::triggered, w, [w] {
