@@ -453,6 +453,7 @@ int TMailListPane::ReadMailsInFolder()
     ensureModel();
     ToggleLock(true);
     SetColumnsHeader(node);
+    m_filledLayout = States.DetailView ? 1 : 0;
     m_filling = true;
     m_view->selectionModel()->clear();
     m_filling = false;
@@ -737,7 +738,7 @@ void TMailListPane::ReloadIfSelected(TTreeNode *node, bool keepWhenEmpty)
         return;
     TOrdnerData *data = OrdnerDataOf(node);
     const bool sameList = m_list->folder() == node && data && data->MailIndex
-                          && m_list->model().rowCount() > 0;
+                          && m_list->model().rowCount() > 0 && m_filledLayout == (States.DetailView ? 1 : 0);
     bool intact = sameList;
     if (intact) // a row whose message went away asks for a real refill
         for (const TMIdx *e : m_list->model().rows())

@@ -145,5 +145,6 @@ private:
     int m_cacheTries = 0;
     bool m_filling = false;
     bool m_keepWhenEmpty = false;
+    int m_filledLayout = -1; // "DetailView" of the last fill: rows made in the other layout are refilled
     QPoint m_dragStart;
 };

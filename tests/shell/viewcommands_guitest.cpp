@@ -220,6 +220,45 @@ TEST_F(ViewCommands, ColumnsEditedInTheClassicLayoutAreSaved)
     detail->trigger();
 }
 
+// "Nachrichten-Liste links" on the ribbon rebuilds the shown list in the new layout at once, without
+// another folder being selected: its columns, their captions and the height of its rows.
+TEST_F(ViewCommands, ListLayoutSwitchRebuildsTheShownListAtOnce)
+{
+    InstallViewOptions(w.get());
+    w->resize(1100, 720);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const int page = w->MenuPager->pageIndex(QStringLiteral("PageView"));
+    ASSERT_GE(page, 0);
+    w->MenuPager->setCurrentPage(page);
+    auto *button = qobject_cast<QToolButton *>(w->MenuPager->page(page)->widgetForAction(action("aDetailView")));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(button));
+    QTreeView *view = list()->view();
+    // What the list shows: its visible column captions and the height of its first message row.
+    const auto shown = [&] {
+        QStringList captions;
+        for (int i = 0; i < view->header()->count(); ++i)
+            if (!view->header()->isSectionHidden(i))
+                captions << view->model()->headerData(i, Qt::Horizontal).toString();
+        const int row = MailList->model().rowOfPosition(inboxPositions[0]);
+        const QModelIndex index = list()->proxy()->mapFromSource(MailList->model().index(row, 0));
+        return captions.join(u'|') + QStringLiteral(" %1").arg(view->visualRect(index).height());
+    };
+    const QString classic = QStringLiteral("Konto|Von|An|Betreff|Gesendet|Grösse 21");
+    for (int i = 0; i < 6; ++i) {
+        const bool toCompact = !States.DetailView;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(States.DetailView, toCompact);
+        if (toCompact)
+            EXPECT_EVENTUALLY(view->header()->count() - view->header()->hiddenSectionCount() == 2
+                              && shown().endsWith(QStringLiteral(" 50")))
+                << "switch " << i << ": " << shown().toStdString();
+        else
+            EXPECT_EVENTUALLY_EQ(shown(), classic);
+    }
+}
+
 // "Notiz erstellen": the selected message becomes a note of the notes store, the notes page shown.
 TEST_F(ViewCommands, MessageToNoteLandsInTheNotesStore)
 {
