@@ -91,7 +91,8 @@ void TNavBar::setActivePanel(int position)
 
 void TNavBar::setLargeButtonCount(int count)
 {
-    count = qBound(0, count, int(m_panels.size()));
+    // Kept as given: panels added later (pages installed after the start) become large buttons up to it.
+    count = qMax(0, count);
     const bool changed = count != m_largeCount;
     m_largeCount = count;
     relayout();

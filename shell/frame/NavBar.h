@@ -28,6 +28,7 @@ public:
     // Activates the panel at the position and reports it (panelActivated) when it changed.
     void setActivePanel(int position);
 
+    // The wanted number of large buttons; as many panels as exist, up to it, are shown large.
     int largeButtonCount() const { return m_largeCount; }
     void setLargeButtonCount(int count);
 

@@ -97,6 +97,15 @@ void writeUserBool(const QString &key, bool value)
     }
 }
 
+// "Alle anzeigen" and "Alle ausblenden" as the stored number of large buttons says.
+void checkNavBarActions(TfmBrisel *w)
+{
+    if (QAction *all = w->findChild<QAction *>(QStringLiteral("aNavShowAll")))
+        all->setChecked(States.NavBarIndex == w->AdvNavBar1->panelCount());
+    if (QAction *none = w->findChild<QAction *>(QStringLiteral("aNavHideAll")))
+        none->setChecked(States.NavBarIndex == 0);
+}
+
 } // namespace
 
 TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataModule())
@@ -354,8 +363,15 @@ void TfmBrisel::buildActions()
     QAction *hideAll = addAction(QStringLiteral("aNavHideAll"), QStringLiteral("Alle ausblenden"), -1, true);
     showAll->setCheckable(true);
     hideAll->setCheckable(true);
-    connect(showAll, &QAction::triggered, this, [this] { AdvNavBar1->setLargeButtonCount(AdvNavBar1->panelCount()); });
-    connect(hideAll, &QAction::triggered, this, [this] { AdvNavBar1->setLargeButtonCount(0); });
+    // Chosen again, a number already set changes nothing but keeps its check mark.
+    connect(showAll, &QAction::triggered, this, [this] {
+        AdvNavBar1->setLargeButtonCount(AdvNavBar1->panelCount());
+        checkNavBarActions(this);
+    });
+    connect(hideAll, &QAction::triggered, this, [this] {
+        AdvNavBar1->setLargeButtonCount(0);
+        checkNavBarActions(this);
+    });
 }
 
 void TfmBrisel::buildMenus()
@@ -564,6 +580,7 @@ void TfmBrisel::setPageCreator(int number, PageCreator creator)
                                    "aMainWindowSettings"};
         if (QAction *a = navAction[number] ? action(QString::fromLatin1(navAction[number])) : nullptr)
             a->setVisible(true), a->setEnabled(true);
+        checkNavBarActions(this); // "Alle anzeigen" counts the panels there are now
     }
 }
 
@@ -693,13 +710,14 @@ void TfmBrisel::ApplyStartLayout()
 
 void TfmBrisel::InitNavBar()
 {
-    AdvNavBar1->setLargeButtonCount(States.NavBarIndex);
-    action(QStringLiteral("aNavShowAll"))->setChecked(States.NavBarIndex == AdvNavBar1->panelCount());
-    action(QStringLiteral("aNavHideAll"))->setChecked(States.NavBarIndex == 0);
-    if (AdvNavBar1->activePanel() < 0) {
+    {
+        // The stored number is shown, not written back.
         const QSignalBlocker block(AdvNavBar1);
-        AdvNavBar1->setActivePanel(0);
+        AdvNavBar1->setLargeButtonCount(States.NavBarIndex);
+        if (AdvNavBar1->activePanel() < 0)
+            AdvNavBar1->setActivePanel(0);
     }
+    checkNavBarActions(this);
     action(QStringLiteral("aQuickbandNormal"))->setChecked(States.QuickBandNormal9);
     action(QStringLiteral("aQuickbandLarge"))->setChecked(!States.QuickBandNormal9);
 }

@@ -7,6 +7,8 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
+#include "shell/settings/SettingsPage.h"
+#include "shell/frame/NavBar.h"
 #include "contacts/AddrDataBase.h"
 #include "core/AddressBookService.h"
 #include "support/Eventually.h"
@@ -16,6 +18,8 @@
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 using namespace actions_test;
@@ -175,6 +179,98 @@ TEST(WindowTitle, AMaximisedWindowComesBackMaximised)
     EXPECT_TRUE(waitScaled([&w, maximised] { return !w->isMaximized() && w->size() != maximised; }, 5000));
     EXPECT_EQ(w->size(), QSize(640, 480));
     end(w);
+    NkDlg::setTestHook({});
+    SetSystemOnlineOverride(std::nullopt);
+}
+
+// The navigation bar starts with the user's number of large buttons (4 for a new user), and "Alle
+// anzeigen" chosen in its menu holds over a restart; the start itself writes nothing over it.
+TEST(NavigationBar, KeepsTheUsersNumberOfLargeButtonsOverARestart)
+{
+    CoreTestEnv core;
+    EnsureDataModule();
+    const QString base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+    ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
+    UserBaseFolder = base + QLatin1Char('/');
+    const QString options = base + QStringLiteral("/Mails/Options9.ini");
+    const auto stored = [&options] {
+        return ShellTestEnv::python(QStringLiteral("import sys, configparser\n"
+                                                   "c = configparser.ConfigParser(interpolation=None, strict=False)\n"
+                                                   "c.read(sys.argv[1], encoding='cp1252')\n"
+                                                   "print(c['Hauptbenutzer'].get('NavBarIndex', 'none'))"),
+                                    options);
+    };
+    SetSystemOnlineOverride(true);
+    NkDlg::setTestHook([](const DialogQuestion &q) { return DialogAnswer{q.buttons & mbNo ? int(mrNo) : int(mrCancel), false, {}}; });
+    // As main() starts the program: the window, its pages, then shown.
+    const auto start = [](std::unique_ptr<TfmBrisel> &w) {
+        ShuttingDown = false;
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(w->FormCreate({}), TfmBrisel::StartResult::Run);
+        InstallContactsPage(w.get());
+        InstallCalendarPage(w.get());
+        InstallNotesPage(w.get());
+        InstallSettingsPage(w.get());
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(waitScaled([&w] { return w->firstIdleDone(); }, 10000));
+    };
+    const auto end = [](std::unique_ptr<TfmBrisel> &w) {
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        w.reset();
+        SetAddressBookService(nullptr);
+        FreeAddressBook();
+        leaveStartedProgram();
+        SetSystemOnlineOverride(true);
+    };
+    // The large buttons as seen, and the check marks of the bar's menu.
+    const auto large = [](TfmBrisel *w) {
+        int n = 0;
+        for (QToolButton *b : w->AdvNavBar1->findChildren<QToolButton *>())
+            n += b->objectName().startsWith(QLatin1String("NavPanel")) && b->isVisible();
+        return n;
+    };
+    const auto checked = [](TfmBrisel *w, const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name))->isChecked(); };
+
+    std::unique_ptr<TfmBrisel> w;
+    start(w);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(w->AdvNavBar1->panelCount(), 5);
+    EXPECT_EQ(large(w.get()), 4);
+    EXPECT_FALSE(checked(w.get(), "aNavShowAll"));
+    EXPECT_FALSE(checked(w.get(), "aNavHideAll"));
+    EXPECT_NE(stored(), "1");
+
+    // "Alle anzeigen" from the bar's menu, as a person picks it.
+    const auto showAll = [](TfmBrisel *w) {
+        auto *popup = w->AdvNavBar1->findChild<QToolButton *>(QStringLiteral("NavBarPopupButton"));
+        ASSERT_TRUE(popup);
+        QTest::mouseClick(popup, Qt::LeftButton);
+        QMenu *menu = w->PMNavPane;
+        ASSERT_TRUE(waitScaled([menu] { return menu->isVisible(); }, 5000)) << "the bar's menu";
+        QAction *all = w->findChild<QAction *>(QStringLiteral("aNavShowAll"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(all).center());
+        ASSERT_TRUE(waitScaled([menu] { return !menu->isVisible(); }, 5000)) << "the bar's menu to close";
+    };
+    showAll(w.get());
+    EXPECT_EVENTUALLY_EQ(large(w.get()), 5);
+    EXPECT_TRUE(checked(w.get(), "aNavShowAll"));
+    EXPECT_EQ(stored(), "5");
+    end(w);
+
+    start(w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(large(w.get()), 5);
+    EXPECT_TRUE(checked(w.get(), "aNavShowAll"));
+    EXPECT_EQ(stored(), "5");
+    // Chosen once more, it stays ticked.
+    showAll(w.get());
+    EXPECT_EQ(large(w.get()), 5);
+    EXPECT_TRUE(checked(w.get(), "aNavShowAll"));
+    end(w);
+    EXPECT_EQ(stored(), "5");
     NkDlg::setTestHook({});
     SetSystemOnlineOverride(std::nullopt);
 }
