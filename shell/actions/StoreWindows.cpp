@@ -290,18 +290,19 @@ void TStoreWindows::ImportOutlookExecute()
     StoreImportFiles(FolderTree, QSet<QString>(read.cbegin(), read.cend()));
     if (answer != QDialog::Accepted)
         return;
-    // The closing word counts what is filed: a spool file goes only once its message is in its folder.
-    const QString spool = GetTempDir();
+    // The closing word counts what is filed, read or unread: a spool file goes only once its message is
+    // in its folder.
+    const QStringList written = dialog.importResult().files;
     int filed = 0;
-    for (const QString &name : read)
-        filed += !QFileInfo::exists(spool + name);
-    if (filed == int(read.size()))
+    for (const QString &path : written)
+        filed += !QFileInfo::exists(path);
+    if (filed == int(written.size()))
         NkDlg::Msg(QStringLiteral("Der Import ist beendet: %1 Nachrichten wurden übernommen.").arg(filed),
                    MsgDlgType::Information, mbOK, 0, m_window);
     else
         NkDlg::Msg(QStringLiteral("Der Import ist beendet: %1 von %2 Nachrichten wurden übernommen.")
                        .arg(filed)
-                       .arg(read.size()),
+                       .arg(written.size()),
                    MsgDlgType::Warning, mbOK, 0, m_window);
 }
 

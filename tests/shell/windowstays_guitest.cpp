@@ -161,37 +161,50 @@ TEST_F(WindowStays, SearchWithThisSenderForgetsTheSubjectBefore)
     }
 }
 
-// "Outlook importieren" ends with a closing word that counts the messages now in their folders.
+// "Outlook importieren" ends with a closing word that counts the messages now in their folders, read
+// and unread alike (the .ost holds two unread among its 14).
 TEST_F(WindowStays, TheOutlookImportSaysWhatItFiled)
 {
-    const QString pst = QStringLiteral(TOLVAR_PST_FIXTURES "/enron.pst");
-    if (!QFileInfo(pst).isFile())
-        GTEST_SKIP() << "Outlook test file missing (run tests/store/fetch_pst_fixture.sh): " << qPrintable(pst);
-    bool imported = false;
-    onNextModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<TfmXEDialogImportMessagesOutlook *>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        dialog->OpenFile(pst);
-        if (waitScaled([&] { return !dialog->busy() && dialog->listed(); }, 60000, "the folder list")
-            && dialog->btnImport->isEnabled()) {
-            dialog->btnImport->click();
-            imported = true;
-        } else {
-            dialog->close();
-        }
-    });
-    questions.clear();
-    action("cImportOutlook")->trigger();
-    ASSERT_TRUE(imported);
-    int filed = 0;
-    for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
-        if (n->text().startsWith("Outlook "))
-            for (const FolderFileRecord &r : records(n))
-                filed += r.deleted == 0;
-    ASSERT_GT(filed, 0);
-    ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].text, QStringLiteral("Der Import ist beendet: %1 Nachrichten wurden übernommen.").arg(filed));
+    const struct
+    {
+        const char *file;
+        int mails;
+    } cases[] = {{"enron.pst", 71}, {"pstextractortest@outlook.com.ost", 14}};
+    const auto filedSoFar = [this] {
+        int filed = 0;
+        for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
+            if (n->text().startsWith("Outlook "))
+                for (const FolderFileRecord &r : records(n))
+                    filed += r.deleted == 0;
+        return filed;
+    };
+    for (const auto &c : cases) {
+        const QString pst = QStringLiteral(TOLVAR_PST_FIXTURES "/") + QString::fromLatin1(c.file);
+        if (!QFileInfo(pst).isFile())
+            GTEST_SKIP() << "Outlook test file missing (run tests/store/fetch_pst_fixture.sh): " << qPrintable(pst);
+        const int before = filedSoFar();
+        bool imported = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<TfmXEDialogImportMessagesOutlook *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            dialog->OpenFile(pst);
+            if (waitScaled([&] { return !dialog->busy() && dialog->listed(); }, 60000, "the folder list")
+                && dialog->btnImport->isEnabled()) {
+                dialog->btnImport->click();
+                imported = true;
+            } else {
+                dialog->close();
+            }
+        });
+        questions.clear();
+        action("cImportOutlook")->trigger();
+        ASSERT_TRUE(imported) << c.file;
+        const int filed = filedSoFar() - before;
+        EXPECT_EQ(filed, c.mails) << c.file;
+        ASSERT_EQ(questions.size(), 1u) << c.file;
+        EXPECT_EQ(questions[0].text, QStringLiteral("Der Import ist beendet: %1 Nachrichten wurden übernommen.").arg(c.mails));
+    }
 }
