@@ -362,7 +362,7 @@ void collectMailboxes(InternetAddressList *list, MailAddressList &out)
             collectMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
         } else if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
             MailAddress item;
-            item.name = QString::fromUtf8(internet_address_get_name(ia));
+            item.name = DecodedHeaderText(internet_address_get_name(ia));
             item.address = QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia)));
             out.append(item);
         }
@@ -576,13 +576,36 @@ QString DisplayNameDecoded(const QString &text, bool nameOnly)
     return DecodeHeaderValue(value);
 }
 
+namespace {
+
+// Latin-1 decoding turns the bytes 0x80-0x9F into C1 controls, which no mail means: they are the dashes,
+// quotes and euro sign of Windows-1252, where mail labelled Latin-1 mostly comes from.
+QString windowsForControls(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            c = QChar(Platform::ansiToUnicode(uchar(c.unicode())));
+    return text;
+}
+
+} // namespace
+
+QString DecodedHeaderText(const char *utf8)
+{
+    return windowsForControls(QString::fromUtf8(utf8 ? utf8 : ""));
+}
+
 QString DecodeHeaderValue(const QString &text)
 {
-    const QString value = utf8Again(text);
+    QString value = utf8Again(text);
     if (!value.contains(QLatin1String("=?")))
         return value;
+    // An ASCII label on 8-bit bytes would lose them; read as Latin-1 they are kept, then taken as above.
+    static const QRegularExpression asciiLabel(QStringLiteral("=\\?(?:us-ascii|ascii)(\\*[^?]*)?\\?"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    value.replace(asciiLabel, QStringLiteral("=?iso-8859-1\\1?"));
     EnsureGMimeReady();
-    return fromGChar(g_mime_utils_header_decode_text(nullptr, value.toUtf8().constData()));
+    return windowsForControls(fromGChar(g_mime_utils_header_decode_text(nullptr, value.toUtf8().constData())));
 }
 
 QString HeaderBytesToText(const QByteArray &raw)

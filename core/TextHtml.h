@@ -80,8 +80,11 @@ QString FormatAddressText(const QString &text);
 QString JoinAddressList(const QStringList &lines);
 QString NormalizeAddressList(const QStringList &lines);
 QString DisplayNameDecoded(const QString &text, bool nameOnly);
-// Decodes the MIME encoded words of a header value; the charset comes from the value itself.
+// Decodes the MIME encoded words of a header value; the charset comes from the value itself. Words
+// labelled Latin-1 or ASCII are read as Windows-1252, as bodies with those labels are.
 QString DecodeHeaderValue(const QString &text);
+// A header value as GMime decoded it (UTF-8, may be null), its Latin-1 words read as Windows-1252.
+QString DecodedHeaderText(const char *utf8);
 // A header value as the bytes of the mail: bytes that form valid UTF-8 are read as UTF-8, others in the
 // system code page; then encoded words are decoded.
 QString HeaderBytesToText(const QByteArray &raw);

@@ -2,6 +2,7 @@
 
 #include "core/GMimeInclude.h"
 #include "core/ServiceHook.h"
+#include "core/TextHtml.h"
 #include "core/Translation.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
@@ -173,7 +174,7 @@ bool AddMessageReminder(QWidget *owner, THeadersData *item, const QString &folde
         TVBSMark added;
         added.MessageId = messageId;
         added.FolderFile = folderFile;
-        added.Subject = QString::fromUtf8(g_mime_message_get_subject(message));
+        added.Subject = DecodedHeaderText(g_mime_message_get_subject(message));
         added.Sender = addressText(g_mime_message_get_from(message));
         InternetAddressList *all = g_mime_message_get_all_recipients(message);
         added.Recipients = addressText(all);

@@ -239,15 +239,19 @@ bool TIdLogCopyData::OpenLog()
 
 void TIdLogCopyData::CloseLog()
 {
+    QMutexLocker lock(&FLock);
     if (FFile.isOpen())
         FFile.close();
 }
 
 void TIdLogCopyData::line(const QString &text)
 {
+    QMutexLocker lock(&FLock);
     if (FSink)
         FSink(text);
     writeLatin1(text);
+    if (FFile.isOpen())
+        FFile.flush();
 }
 
 void TIdLogCopyData::LogReceivedData(const QString &time, const QString &data)

@@ -99,7 +99,9 @@ private:
     QMutex FLock;
 };
 
-// Feeds the account wizard's live protocol window and, when a file name is set, a file.
+// Feeds the account wizard's live protocol window and, when a file name is set, a file. The window's
+// own lines and its worker's probes arrive from two threads; each line reaches the file at once, so
+// that the file can be shown while the wizard is open.
 class TIdLogCopyData : public TProtocolLog
 {
 public:
@@ -120,4 +122,5 @@ protected:
 private:
     void line(const QString &text);
     LineSink FSink;
+    QMutex FLock;
 };

@@ -93,7 +93,7 @@ QString BuildMailPrintHeader(GMimeMessage *message, const QStringList &attachmen
     TPrintHeaderFields f;
     if (message) {
         const char *subject = g_mime_message_get_subject(message);
-        f.subject = QString::fromUtf8(subject ? subject : "");
+        f.subject = DecodedHeaderText(subject);
         f.from = DisplayNameDecoded(listText(g_mime_message_get_from(message)), States.ShowOnlyMailname);
         if (GDateTime *d = g_mime_message_get_date(message))
             f.date = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime();

@@ -2,6 +2,7 @@
 
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
+#include "core/TextHtml.h"
 #include "core/unitGlobal.h"
 #include "message/compose/TWriteToMsg.h"
 #include "message/write/EditorText.h"
@@ -69,13 +70,13 @@ struct Source
                 collect(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
             } else if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
                 MailAddress a;
-                a.name = CleanHeaderLine(QString::fromUtf8(internet_address_get_name(ia)));
+                a.name = CleanHeaderLine(DecodedHeaderText(internet_address_get_name(ia)));
                 a.address = CleanHeaderLine(QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia))));
                 out << a;
             }
         }
     }
-    QString subject() const { return CleanHeaderLine(QString::fromUtf8(g_mime_message_get_subject(message))); }
+    QString subject() const { return CleanHeaderLine(DecodedHeaderText(g_mime_message_get_subject(message))); }
     QString header(const char *name) const
     {
         return CleanHeaderLine(HeaderBytesToText(QByteArray(g_mime_object_get_header(GMIME_OBJECT(message), name))));

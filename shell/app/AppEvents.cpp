@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageNumbers.h"
 #include "platform/ModalStacking.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/app/MessageHub.h"
@@ -25,6 +26,7 @@ TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
     m_dialog = [this](const QString &text) { NkDlg::Msg(text, MsgDlgType::Error, mbOK, 0, m_window); };
     window->installEventFilter(this);
     Platform::keepModalWindowsOnTop();
+    Platform::keepWindowsOnScreen();
 }
 
 void TAppEvents::Minimize()

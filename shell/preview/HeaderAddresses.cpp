@@ -1,6 +1,7 @@
 #include "shell/preview/HeaderAddresses.h"
 
 #include "core/GMimeInclude.h"
+#include "core/TextHtml.h"
 
 #include <QColor>
 #include <QFont>
@@ -20,7 +21,7 @@ void collectHeaderAddresses(InternetAddressList *list, QList<HeaderAddress> &out
         } else if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
             const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia));
             const char *name = internet_address_get_name(ia);
-            out.append({QString::fromUtf8(name ? name : ""), QString::fromUtf8(addr ? addr : "")});
+            out.append({DecodedHeaderText(name), QString::fromUtf8(addr ? addr : "")});
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/preview/InterimContent.h"
 
 #include "core/GMimeInclude.h"
+#include "core/TextHtml.h"
 #include "core/unitGlobal.h"
 #include "message/render/MessageAttachments.h"
 #include "message/render/SynaViewer.h"
@@ -87,7 +88,7 @@ TInterimContent BuildInterimContent(THeadersData *item, bool imapFolder, bool fi
     c.valid = true;
     c.from = captions(g_mime_message_get_from(message), &c.letterSource);
     const char *subject = g_mime_message_get_subject(message);
-    c.subject = QString::fromUtf8(subject ? subject : "");
+    c.subject = DecodedHeaderText(subject);
     const QString to = captions(g_mime_message_get_to(message));
     if (!to.isEmpty())
         c.recipients = QStringLiteral("Empfänger: ") + to;

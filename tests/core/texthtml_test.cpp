@@ -310,6 +310,10 @@ TEST_F(TextHtml, HeaderValuesKeepEveryCharacter)
         {"M\xfcnchen", "München"},                                              // code page bytes
         {"=?UTF-8?B?8J+Zgg==?= und =?KOI8-R?Q?=F0=D2=C9=D7=C5=D4?=", "🙂 und Привет"},
         {"plain ascii", "plain ascii"},
+        // Latin-1 and ASCII labels on Windows-1252 bytes, read as their bodies are; other labels keep theirs.
+        {"=?ISO-8859-1?Q?Gedankenstrich_=96_Pr=FCfung?=", "Gedankenstrich \u2013 Prüfung"},
+        {"=?us-ascii?Q?Preis_=80_10?=", "Preis \u20ac 10"},
+        {"=?iso-8859-15?Q?Preis_=A4?=", "Preis \u20ac"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HeaderBytesToText(c.raw), QString::fromUtf8(c.shown)) << c.raw.constData();

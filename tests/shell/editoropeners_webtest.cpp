@@ -518,3 +518,29 @@ TEST_F(EditorOpeners, InfoDialogSupportMailAndLinkOpenFilledEditors)
     EXPECT_TRUE(request.attachments.isEmpty());
     EXPECT_FALSE(questions.contains(QStringLiteral("Es steht kein Editor für neue Nachrichten zur Verfügung.")));
 }
+
+// "Neue Mail" twice: the second editor cascades 24 pixels from the first. Both closed, the next one
+// opened alone takes the first one's free place, not a place further down the cascade.
+TEST_F(EditorOpeners, AnEditorOpenedAloneTakesTheFirstPlace)
+{
+    auto newMail = [this]() -> QPointer<TfmMainWrite7> {
+        TfmMainWrite7 *before = LastOpenedEditor();
+        action("cSend")->trigger();
+        TfmMainWrite7 *e = LastOpenedEditor();
+        EXPECT_TRUE(e && e != before) << "no editor opened";
+        if (e && e != before)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(e)) << "the editor was not shown";
+        return e != before ? e : nullptr;
+    };
+    QPointer<TfmMainWrite7> first = newMail();
+    QPointer<TfmMainWrite7> second = newMail();
+    ASSERT_TRUE(first && second);
+    const QPoint place = first->pos();
+    EXPECT_EQ(second->pos(), place + QPoint(24, 24));
+    second->close();
+    first->close();
+    ASSERT_TRUE(waitScaled([&] { return !first && !second; }, 5000, QStringLiteral("both editors to close")));
+    QPointer<TfmMainWrite7> alone = newMail();
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->pos(), place);
+}

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QTest>
 
 namespace {
@@ -199,4 +200,44 @@ TEST_F(InterimPreviewView, LinksDoNotOpenAndTheListIsFollowedUntilItGoes)
     QTest::qWait(20);
     EXPECT_TRUE(interim.isNull());
     EXPECT_EQ(InterimPreviewOf(w.get()), nullptr);
+}
+
+// Encoded words labelled Latin-1 that hold Windows-1252 bytes (a dash, low and high quotes), folded over
+// two lines: the list and the header show the characters, as the body with that label does.
+class InterimLatinOneWords : public InterimWindowFixture
+{
+};
+
+TEST_F(InterimLatinOneWords, ListAndHeaderShowWindowsPunctuation)
+{
+    const QByteArray mail = "From: =?ISO-8859-1?Q?J=FCrgen_=96_Pr=FCfer?= <j@example.org>\r\n"
+                            "To: ich@example.org\r\n"
+                            "Subject: =?ISO-8859-1?Q?Gedankenstrich_=96_Pr=FCfung?=\r\n"
+                            " =?iso-8859-1?q?_=84gut=93?=\r\n"
+                            "Date: Mon, 02 Mar 2026 10:15:00 +0100\r\n"
+                            "MIME-Version: 1.0\r\n"
+                            "Content-Type: text/plain; charset=iso-8859-1\r\n\r\n"
+                            "Hallo\r\n";
+    openWithTwo(mail, plainMail());
+    ASSERT_FALSE(HasFatalFailure());
+    const QString subject = QStringLiteral("Gedankenstrich \u2013 Pr\u00fcfung \u201egut\u201c");
+    const QString name = QStringLiteral("J\u00fcrgen \u2013 Pr\u00fcfer");
+
+    int row = -1;
+    QStringList rowTexts;
+    for (int r = 0; r < MailList->count(); ++r)
+        if (MailList->item(r)->Position == first)
+            row = r;
+    ASSERT_GE(row, 0);
+    for (int c = 0; c < MailList->model().columnCount(); ++c)
+        rowTexts << MailList->model().text(row, c);
+    EXPECT_TRUE(rowTexts.contains(subject)) << rowTexts.join(u'|').toStdString();
+    EXPECT_TRUE(rowTexts.join(u'|').contains(name)) << rowTexts.join(u'|').toStdString();
+
+    QTreeView *view = w->listPane()->view();
+    const QRect at = view->visualRect(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.center());
+    ASSERT_TRUE(waitScaled([&] { return interim->subjectLabel()->text() == subject; }, 5000))
+        << interim->subjectLabel()->text().toStdString();
+    EXPECT_EQ(interim->fromLabel()->text(), name + QStringLiteral(" <j@example.org>"));
 }

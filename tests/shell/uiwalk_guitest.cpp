@@ -8,6 +8,9 @@
 #include "UiWalkWords.h"
 
 #include "calendar/TfmXEDialogCalAlarm.h"
+#include "store/MailIndex.h"
+#include "store/FollowUpReminders.h"
+#include "store/TfmXEDialogMarkRememb.h"
 #include "core/ServiceHook.h"
 #include "store/MailList.h"
 #include "shell/frame/NavBar.h"
@@ -268,6 +271,42 @@ QStringList cutControlsOnEveryPage(QWidget *root, const QString &where)
     return out;
 }
 
+// A window the program shows lies with its whole frame in the free area of its screen; along a side
+// longer than that area it starts inside it (the title bar first). Under a window manager the frame is
+// waited for, and the place after it: both come through the window system.
+QStringList offScreen(QWidget *shown, const QString &where)
+{
+    QPointer<QWidget> window = shown;
+    if (!window || !window->isVisible() || window->windowFlags().testFlag(Qt::FramelessWindowHint) || !window->screen())
+        return {};
+    if (qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER")
+        && !waitScaled([&] { return !window || window->frameGeometry() != window->geometry(); }, 5000))
+        return {where + QStringLiteral(": no frame from the window manager")};
+    if (!window)
+        return {};
+    const QRect room = window->screen()->availableGeometry();
+    auto inside = [&] {
+        const QRect f = window->frameGeometry();
+        const bool across = f.width() > room.width() ? f.left() >= room.left() : f.left() >= room.left() && f.right() <= room.right();
+        const bool down = f.height() > room.height() ? f.top() >= room.top() : f.top() >= room.top() && f.bottom() <= room.bottom();
+        return across && down;
+    };
+    waitScaled([&] { return !window || inside(); }, 2000);
+    if (!window || inside())
+        return {};
+    const QRect f = window->frameGeometry();
+    return {QStringLiteral("%1 \"%2\": frame %3,%4 %5x%6 outside the screen's free area %7,%8 %9x%10")
+                .arg(where, window->windowTitle())
+                .arg(f.x())
+                .arg(f.y())
+                .arg(f.width())
+                .arg(f.height())
+                .arg(room.x())
+                .arg(room.y())
+                .arg(room.width())
+                .arg(room.height())};
+}
+
 // Counts the links the program hands to the desktop instead of opening them.
 class LinkRecorder : public QObject
 {
@@ -397,6 +436,7 @@ protected:
                     return;
                 shoot(m, where + u'-' + name);
                 cut << cutControlsOnEveryPage(m, where + u'-' + name);
+                cut << offScreen(m, where + u'-' + name);
                 if (auto *d = qobject_cast<QDialog *>(m))
                     d->reject();
                 else
@@ -426,6 +466,7 @@ protected:
             if (!before.windows.count(top)) {
                 shoot(top, where + u'-' + name);
                 cut << cutControlsOnEveryPage(top, where + u'-' + name);
+                cut << offScreen(top, where + u'-' + name);
                 top->close();
             }
         // Failing all else, the windows' pictures: a calendar's other view, a sorted tree, a filled-in form.
@@ -750,4 +791,35 @@ TEST_F(UiWalk, TheReminderWindowLiesOnTheScreenWithItsTitleBar)
     window->move(window->frameGeometry().x(), screen.top() - 15);
     comeUp("again");
     delete window.data();
+}
+
+// The follow-up reminders come up by themselves, the first at the screen's top-left corner, the others
+// cascaded from there: each with its whole frame, the title bar first, on the screen.
+TEST_F(UiWalk, FollowUpReminderWindowsLieOnTheScreenWithTheirTitleBars)
+{
+    {
+        TVBSMarkIdx marks(GetRememberFile());
+        for (const char *id : {"<eins@example.org>", "<zwei@example.org>"}) {
+            TVBSMark mark;
+            mark.MessageId = QString::fromLatin1(id);
+            mark.FolderFile = QStringLiteral("Posteingang");
+            mark.Subject = QStringLiteral("Angebot prüfen");
+            mark.Sender = QStringLiteral("Jörg <j@example.org>");
+            mark.DueDate = DateTimeToDays(QDateTime::currentDateTime()) - 1;
+            marks.Marks.push_back(mark);
+        }
+        marks.Dirty = true;
+    }
+    ASSERT_EQ(CheckDueReminders(w.get()), 2);
+    QStringList faults;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *reminder = qobject_cast<TfmXEDialogMarkRememb *>(top)) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(reminder)) << "a reminder window was not shown";
+            faults << offScreen(reminder, QStringLiteral("follow-up reminder"));
+            shoot(reminder, QStringLiteral("follow-up-reminder"));
+        }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<TfmXEDialogMarkRememb *>(top))
+            delete top;
 }

@@ -8,12 +8,15 @@
 
 #include "message/write/web/TfmMainWrite7.h"
 #include "shell/actions/web/EditorOpeners.h"
+#include "message/write/web/TfmXEDialogSignatureAdd.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -140,4 +143,52 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
     }
     EXPECT_GT(done.size(), 40u);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+}
+
+// "Signatur bearbeiten", opened from the account list as a user opens it (a double click on the account's
+// signature): at its first size every command of its tool bars shows, none behind a bar's "»", each
+// labelled in German.
+TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
+{
+    TfmXESettingsAccount7 *list = AccountListWindow();
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    list->pcPages->setCurrentWidget(list->lvSignature);
+    ASSERT_GT(list->lvSignature->topLevelItemCount(), 0) << "no account in the signature list";
+    QTreeWidgetItem *item = list->lvSignature->topLevelItem(0);
+    const QPoint at = list->lvSignature->visualItemRect(item).center();
+    QStringList hidden, faults;
+    int commands = 0;
+    bool seen = false;
+    whenModal<TfmXEDialogSignatureAdd>([&](TfmXEDialogSignatureAdd *d) {
+        seen = true;
+        if (!QTest::qWaitForWindowExposed(d))
+            ADD_FAILURE() << "the signature dialog was not shown";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (QToolBar *bar : d->findChildren<QToolBar *>())
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                ++commands;
+                const QString text = a->text().remove(u'&');
+                QWidget *button = bar->widgetForAction(a);
+                if (!button || !button->isVisible() || !bar->rect().contains(button->geometry()))
+                    hidden << text;
+                if (const QString word = englishWordIn(text); !word.isEmpty())
+                    faults << text + QStringLiteral(": English \"") + word + u'"';
+            }
+        if (const QString shots = qEnvironmentVariable("TOLVAR_WALK_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            d->grab().save(shots + QStringLiteral("/signature-dialog.png"));
+        }
+        d->reject();
+    });
+    QTest::mouseDClick(list->lvSignature->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitScaled([&] { return seen && !QApplication::activeModalWidget(); }, 30000,
+                           QStringLiteral("the signature dialog to open and close")));
+    list->close();
+    EXPECT_EQ(commands, 12);
+    EXPECT_TRUE(hidden.isEmpty()) << "behind the bar's \u00bb: " << hidden.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }

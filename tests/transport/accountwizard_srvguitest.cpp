@@ -201,6 +201,46 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     EXPECT_TRUE(smtpCaps.filter(QRegularExpression(QStringLiteral("^AUTH .*PLAIN"))).size() == 1) << smtpCaps.join(u'|').toStdString();
 }
 
+// "Prüfprotokoll ansehen" after a detection typed and clicked as a person does: the window shows every probe
+// the wizard's own log views showed, the server dialogue included, and the file holds the same without the
+// password in any form.
+TEST_F(AccountWizardSrv, CheckLogShowsEveryProbeWithThePasswordMasked)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    TfmXESettingsAccountEdit wizard;
+    wizard.show();
+    QTest::keyClicks(wizard.eSignOn, QStringLiteral("Jürgen Prüfer"));
+    QTest::keyClicks(wizard.eAddress, user + QLatin1Char('@') + tls);
+    QTest::keyClicks(wizard.ePassWord, srv->password);
+    QTest::keyClicks(wizard.ePassWordAgain, srv->password);
+    QTest::mouseClick(wizard.btnNext, Qt::LeftButton);
+    ASSERT_TRUE(waitScaled([&] { return !wizard.detecting() && wizard.pcPages->currentIndex() == 2; }, 60000))
+        << wizard.mmProgressLog->toPlainText().toStdString();
+    ASSERT_TRUE(wizard.found(TServerKind::Imap));
+
+    QString shown;
+    bool viewerSeen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitScaled([] { return QApplication::activeModalWidget() != nullptr; }, 5000)) << "no log window opened";
+        QWidget *viewer = QApplication::activeModalWidget();
+        viewerSeen = viewer != &wizard;
+        if (auto *text = viewer->findChild<QPlainTextEdit *>())
+            shown = text->toPlainText();
+        viewer->close();
+    });
+    QTest::mouseClick(wizard.btnShowLog, Qt::LeftButton);
+    ASSERT_TRUE(viewerSeen);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Prüfe Hostname mail.%1, Port 993").arg(tls))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Recv : * OK"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Kontoeinstellungen SMTP erfolgreich geprüft"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(srv->password));
+    const QString file = GetDataFolderFile(QStringLiteral("InitAccount.txt"));
+    EXPECT_EQ(QString::fromLatin1(fileBytes(file)).trimmed(), shown.trimmed());
+    expectNoCredential(file, user);
+}
+
 // "Abbrechen" while a probe waits for a greeting: the window closes at once and the worker's own
 // client lets go of the connection right after, not at its time-out.
 TEST_F(AccountWizardSrv, CancelEndsARunningProbeAtOnce)

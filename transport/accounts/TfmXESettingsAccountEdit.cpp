@@ -492,8 +492,7 @@ void TfmXESettingsAccountEdit::progressLine(int index, const QString &text, bool
         item->setCheckState(Qt::Checked);
     if (!text.isEmpty()) {
         appendLog(text);
-        if (!m_job) // while the worker runs it writes the log itself
-            m_log->LogWrite(eAddress2->text(), text);
+        m_log->LogWrite(eAddress2->text(), text);
     }
 }
 

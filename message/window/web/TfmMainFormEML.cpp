@@ -2,6 +2,7 @@
 
 #include "core/MessageCipher.h"
 #include "core/ShowLetterImage.h"
+#include "core/TextHtml.h"
 #include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
@@ -446,7 +447,7 @@ void TfmMainFormEML::LoadRawText(const QByteArray &text)
         m_to = addressesOf(g_mime_message_get_to(message));
         m_cc = addressesOf(g_mime_message_get_cc(message));
         const char *subject = g_mime_message_get_subject(message);
-        m_subject = QString::fromUtf8(subject ? subject : "");
+        m_subject = DecodedHeaderText(subject);
         m_plainBody = plainBodyOf(message);
         g_object_unref(message);
     }

@@ -1299,6 +1299,9 @@ void TfmMainWrite7::showEvent(QShowEvent *event)
         const QPoint origin = main ? main->pos() : QPoint(0, 0);
         g_firstPosition = origin + QPoint(48, 48);
         move(g_firstPosition);
+    } else if (g_openEditors <= 1) {
+        // Alone again: the free place of the first editor.
+        move(g_firstPosition);
     } else {
         // The last free serial number below this one gives the cascade's place.
         int slot = -1;

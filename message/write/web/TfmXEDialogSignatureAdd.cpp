@@ -76,11 +76,19 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Signatur bearbeiten"));
     auto *layout = new QVBoxLayout(this);
 
+    // The twelve commands in two rows, each as wide as its commands: none is hidden behind a bar's "»".
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBarSignature"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto command = [this, bar](const char *name, const QString &caption, const QString &cmd) {
-        QAction *a = bar->addAction(caption);
+    auto *insertBar = new QToolBar(this);
+    insertBar->setObjectName(QStringLiteral("ToolBarSignatureInsert"));
+    for (QToolBar *b : {bar, insertBar}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setFloatable(false);
+        b->setMovable(false);
+    }
+    QToolBar *row = bar;
+    auto command = [this, &row](const char *name, const QString &caption, const QString &cmd) {
+        QAction *a = row->addAction(caption);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, [this, cmd] { runCommand(cmd); });
         return a;
@@ -91,16 +99,17 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     command("cAlignLeft", QStringLiteral("&Links ausrichten"), QStringLiteral("justifyLeft"));
     command("cAlignCenter", QStringLiteral("&Zentriert"), QStringLiteral("justifyCenter"));
     command("cAlignRight", QStringLiteral("&Rechts ausrichten"), QStringLiteral("justifyRight"));
+    row = insertBar;
     command("cBullets", QStringLiteral("&Aufzählungszeichen"), QStringLiteral("insertUnorderedList"));
     command("cMSHTMLSortedList", QStringLiteral("Nummerierte Liste"), QStringLiteral("insertOrderedList"));
-    QAction *color = bar->addAction(QStringLiteral("&Farbe wählen..."));
+    QAction *color = insertBar->addAction(QStringLiteral("&Farbe wählen..."));
     color->setObjectName(QStringLiteral("ColorSelect1"));
     connect(color, &QAction::triggered, this, [this] {
         const QColor c = QColorDialog::getColor(Qt::black, this);
         if (c.isValid())
             runCommand(QStringLiteral("foreColor"), c.name());
     });
-    QAction *link = bar->addAction(QStringLiteral("Hyperlink"));
+    QAction *link = insertBar->addAction(QStringLiteral("Hyperlink"));
     link->setObjectName(QStringLiteral("cInsertHyperLink"));
     connect(link, &QAction::triggered, this, [this] {
         const QString tag = InsertHyperlinkDialog(this);
@@ -108,13 +117,14 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
             InsertHtml(tag);
         EWBSignature->setFocus();
     });
-    QAction *picture = bar->addAction(QStringLiteral("Bild..."));
+    QAction *picture = insertBar->addAction(QStringLiteral("Bild..."));
     picture->setObjectName(QStringLiteral("cInsertImage"));
     connect(picture, &QAction::triggered, this, &TfmXEDialogSignatureAdd::insertPicture);
-    QAction *text = bar->addAction(QStringLiteral("Text aus Datei..."));
+    QAction *text = insertBar->addAction(QStringLiteral("Text aus Datei..."));
     text->setObjectName(QStringLiteral("cInsertFile"));
     connect(text, &QAction::triggered, this, &TfmXEDialogSignatureAdd::insertTextFile);
     layout->addWidget(bar);
+    layout->addWidget(insertBar);
 
     auto *fonts = new QHBoxLayout;
     BlockFormatComboBox = new QComboBox(this);
@@ -193,6 +203,8 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     FontName->setCurrentFont(QFont(States.FontNameNew));
     FontSize->setCurrentIndex(States.FontSizeNew >= 0 && States.FontSizeNew < FontSize->count() ? States.FontSizeNew : 2);
     StyleForm(this);
+    for (QToolBar *b : {bar, insertBar})
+        b->setMinimumWidth(b->sizeHint().width());
     resize(720, 480);
     // The size and place of the last time, kept on the screens there are now.
     const QString sizes = signatureFormSizeFile();

@@ -69,7 +69,7 @@ QString printHeader(const QByteArray &raw)
     if (!cc.isEmpty())
         rows.append({QStringLiteral("Kopie:"), cc});
     const char *subject = g_mime_message_get_subject(message);
-    rows.append({QStringLiteral("Betreff:"), QString::fromUtf8(subject ? subject : "")});
+    rows.append({QStringLiteral("Betreff:"), DecodedHeaderText(subject)});
     if (GDateTime *d = g_mime_message_get_date(message))
         rows.append({QStringLiteral("Datum:"), FormatMailDateLong(QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime())});
     g_object_unref(message);
@@ -94,7 +94,7 @@ QString printSubject(const QByteArray &raw)
     if (!message)
         return {};
     const char *subject = g_mime_message_get_subject(message);
-    const QString text = QString::fromUtf8(subject ? subject : "");
+    const QString text = DecodedHeaderText(subject);
     g_object_unref(message);
     return text;
 }

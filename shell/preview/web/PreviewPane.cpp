@@ -1006,7 +1006,7 @@ void TPreviewPane::FillPreviewHeader(THeadersData *item)
         return;
     PHeader9->setUpdatesEnabled(false);
     const char *subject = g_mime_message_get_subject(message);
-    HeaderLSubject->setText(QString::fromUtf8(subject ? subject : ""));
+    HeaderLSubject->setText(DecodedHeaderText(subject));
     HeaderLFrom->setText(addressLinks(from));
     const QString letterSource = from.isEmpty() ? QString() : (from.first().name.isEmpty() ? from.first().address : from.first().name);
     const QPixmap letter = HeaderLetterPicture(letterSource);
