@@ -3,6 +3,7 @@
 #include "core/FileTools.h"
 #include "core/ServiceHook.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/ModalStacking.h"
 #include "platform/WindowMessages.h"
 
 #include <QCheckBox>
@@ -173,6 +174,7 @@ void TfmXEDialogCalAlarm::endOfPass(bool fresh)
     if (!isVisible()) {
         if (rows && (fresh || StatesCal.RememberBtnPressed)) {
             show();
+            Platform::bringToFrontWhenFree(this);
             playSound();
         } else if (!rows && StatesCal.RememberBtnPressed) {
             Services().messageBox(QStringLiteral("Es sind keine Erinnerungen für die nächsten %1 Tage vorhanden")
@@ -181,9 +183,13 @@ void TfmXEDialogCalAlarm::endOfPass(bool fresh)
         }
     } else if (!rows) {
         close();
-    } else if (isMinimized() && (fresh || StatesCal.RememberBtnPressed)) {
-        showNormal();
-        playSound();
+    } else if (fresh || StatesCal.RememberBtnPressed) {
+        // Come again while open: it may lie under the main window since a dialog closed.
+        if (isMinimized()) {
+            showNormal();
+            playSound();
+        }
+        Platform::bringToFrontWhenFree(this);
     }
     StatesCal.RememberBtnPressed = false;
     updateActions();

@@ -46,8 +46,13 @@ protected:
         if (!window || !window->isWindow() || window == modal || window->windowType() == Qt::Popup
             || window->windowType() == Qt::ToolTip)
             return false;
-        // A modal stays above the window it belongs to; one without an owner above all the program's.
-        bool below = modal->parentWidget() == nullptr;
+        // A modal stays above the window it belongs to; one without an owner, or one that blocks the whole
+        // program, above every window it blocks (a reminder that comes meanwhile must not hide its buttons).
+        // Windows of its own (a window it opened) stay above it.
+        for (QWidget *p = window->parentWidget(); p; p = p->parentWidget())
+            if (p->window() == modal)
+                return false;
+        bool below = modal->parentWidget() == nullptr || modal->windowModality() == Qt::ApplicationModal;
         for (QWidget *p = modal->parentWidget(); p && !below; p = p->parentWidget())
             below = p->window() == window;
         if (!below)
@@ -68,6 +73,61 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// Brings a window to the front once no modal window is open any more: raised over the window it came
+// under and given the keyboard.
+class FrontWhenFree : public QObject
+{
+public:
+    explicit FrontWhenFree(QWidget *window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
+            return false;
+        // The next modal of a chain may come up right after this one went: looked at once the events settle.
+        if (!m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                if (!m_window || !m_window->isVisible()) {
+                    deleteLater();
+                    return;
+                }
+                if (QApplication::activeModalWidget())
+                    return;
+                m_window->raise();
+                m_window->activateWindow();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void bringToFrontWhenFree(QWidget *window)
+{
+    if (!window || !qApp)
+        return;
+    for (QObject *child : window->children())
+        if (dynamic_cast<FrontWhenFree *>(child))
+            return; // already waiting
+    if (!QApplication::activeModalWidget()) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    new FrontWhenFree(window);
+}
 
 void keepModalWindowsOnTop()
 {

@@ -8,6 +8,9 @@ namespace Platform {
 
 // Installs the keeper on the application once; later calls do nothing.
 void keepModalWindowsOnTop();
+// Raises a window that came by itself (a reminder) and gives it the keyboard, at once when nothing modal
+// is open, else as soon as the last modal window has gone; until then the modal ones stay above it.
+void bringToFrontWhenFree(QWidget *window);
 // The window a question without an owner belongs to: the active window, else the program's visible
 // main window. Null when there is none.
 QWidget *dialogOwner();

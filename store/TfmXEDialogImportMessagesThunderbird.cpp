@@ -55,9 +55,17 @@ TfmXEDialogImportMessagesThunderbird::TfmXEDialogImportMessagesThunderbird(QWidg
     finish->addWidget(ProgressBar1);
     finish->addStretch();
 
-    // On this system the profiles lie in the home folder (also for the flatpak and snap packages).
+    // On this system the profiles lie in the home folder (also for the flatpak and snap packages): the
+    // first place that holds a profile, else the first that exists, so an empty "~/.thunderbird" left by
+    // an old install does not hide the profile of a packaged one.
     const QStringList roots = MailImport::ThunderbirdProfileRoots();
-    eProfileFolder->setText(roots.isEmpty() ? QDir::homePath() + QStringLiteral("/.thunderbird/") : roots.constFirst());
+    QString start = roots.isEmpty() ? QDir::homePath() + QStringLiteral("/.thunderbird/") : roots.constFirst();
+    for (const QString &root : roots)
+        if (!MailImport::ListProfiles(root, QStringLiteral("Mail")).isEmpty()) {
+            start = root;
+            break;
+        }
+    eProfileFolder->setText(start);
 
     connect(btnProfileFolder, &QPushButton::clicked, this, [this] {
         QString path = eProfileFolder->text();
@@ -86,6 +94,8 @@ bool TfmXEDialogImportMessagesThunderbird::ReadProfiles()
     m_readFolder = QDir::cleanPath(eProfileFolder->text().trimmed());
     if (QFileInfo(eProfileFolder->text().trimmed()).isDir()) {
         m_profiles = MailImport::ListProfiles(eProfileFolder->text().trimmed(), QStringLiteral("Mail"));
+        // A folder without a profile still opens the wizard: its field takes the folder the person knows.
+        result = true;
     } else if (Services().messageBox(QStringLiteral("Kann den Profilordner nicht finden.\nMöchten Sie selbst danach suchen?"),
                                      MsgKind::Error, mbYes | mbNo)
                == mrYes) {
@@ -105,6 +115,7 @@ bool TfmXEDialogImportMessagesThunderbird::ReadProfiles()
         lbProfiles->setCurrentRow(0);
         return true;
     }
+    eProfileFolder->setFocus(Qt::OtherFocusReason);
     return result;
 }
 

@@ -508,6 +508,8 @@ void TfmMainNotes8::aNotesNewExecute()
     m_showing = false;
     LVNotes->scrollToItem(LVNotes->selectedItems().value(0, item));
     updateActions();
+    // What the person types next names the new note (Return goes on into its text).
+    eTitle->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmMainNotes8::AddNote(const QString &title, const QString &html, const QString &plain)

@@ -9,6 +9,7 @@
 #include "shell/frame/ToolbarPager.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLayout>
 #include <QSplitter>
 #include <QToolBar>
@@ -62,6 +63,9 @@ void ShowImapAccountPage(TfmBrisel *w, bool show)
     if (!fmXEDialogIMAPMain8)
         return;
     w->SplitterHeader->setVisible(!show);
+    // The account page has no list: the former folder's position goes with it.
+    if (show)
+        w->StatusLabel2->clear();
     fmXEDialogIMAPMain8->setVisible(show);
     for (const char *name : {"aImapMailboxNew", "aImapMailboxRename", "aImapMailboxDelete"})
         if (auto *a = w->findChild<QAction *>(QString::fromLatin1(name)))

@@ -612,6 +612,14 @@ void TfmBrisel::SetContentPage(int number)
     m_currentPage = number;
     ApplyDeleteShortcuts();
     MenuPager->setVisible(number == 0);
+    // The status bar speaks of the page shown: a list's position stays with the mail page.
+    StatusLabel1->clear();
+    if (number == 0) {
+        if (m_listPane)
+            m_listPane->UpdateStatusBarCountMails();
+    } else {
+        StatusLabel2->clear();
+    }
     PnlClient->setCurrentWidget(page);
     PagerShow->setCurrentWidget(PnlClient);
     const int position = AdvNavBar1->positionOfPage(number);

@@ -31,6 +31,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -179,6 +181,31 @@ TEST_F(MessageWindowPages, FullScreenViewZoomsAndClosesWithEnter)
     QTest::keyClick(keys, Qt::Key_Return);
     EXPECT_FALSE(FullImageVisible());
     pane->SetZoom(100);
+}
+
+// Menü → Ausgabe → "Ansicht Vollbild" covers the whole screen, with a window manager or without one.
+TEST_F(MessageWindowPages, FullScreenViewFromTheMenuCoversTheScreen)
+{
+    TfmMainFormEML *eml = open(add(textMail("Vollbild", "Ein großes Bild")));
+    ASSERT_TRUE(eml);
+    QMenu *output = window->PMMainMenu->findChild<QMenu *>(QStringLiteral("PMOutput"));
+    ASSERT_TRUE(output);
+    QAction *full = nullptr;
+    for (QAction *a : output->actions())
+        if (a->text() == QStringLiteral("Ansicht Vollbild"))
+            full = a;
+    ASSERT_TRUE(full);
+    full->trigger();
+    auto *view = window->findChild<Platform::WebView *>(QStringLiteral("TfmFullImage"));
+    ASSERT_TRUE(view);
+    const QRect screen = window->screen()->geometry();
+    ASSERT_TRUE(waitScaled([&] { return view->isVisible() && view->frameGeometry() == screen && view->geometry() == screen; },
+                           15000, QStringLiteral("the full-screen view on the whole screen %1,%2 %3x%4")
+                                      .arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height())))
+        << view->frameGeometry().x() << "," << view->frameGeometry().y() << " " << view->frameGeometry().width() << "x"
+        << view->frameGeometry().height();
+    view->close();
+    EXPECT_FALSE(FullImageVisible());
 }
 
 TEST_F(MessageWindowPages, AddressActionsTakeTheRealAddressOfHostileNames)

@@ -10,7 +10,12 @@
 #include "core/ListViewGroups.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "calendar/notes/TfmMainNotes8.h"
+#include "shell/frame/ToolbarPager.h"
 #include "shell/list/ListSorting.h"
+#include "shell/pages/CalendarPage.h"
+#include "shell/pages/NotesPage.h"
+#include "shell/settings/SettingsPage.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "shell/tree/FolderTreePane.h"
@@ -33,6 +38,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtEndian>
 
@@ -888,6 +895,56 @@ TEST(MessageList, ActivateFirstMailShowsTheTopRowAtTheNextIdle)
     EXPECT_EVENTUALLY_EQ(shown.size(), 1);
     EXPECT_EQ(t.list()->model().text(t.list()->currentRow(), 2), QStringLiteral("Nr 1")); // the newest
     EXPECT_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
+}
+
+// The status bar speaks of the page shown: the list's "1/3" leaves with the mail page and comes back
+// with it; "Neue Notiz" on the notes' ribbon leaves what is typed next in the new note's title.
+TEST(MessageList, StatusBarShowsThePageShownAndANewNoteTakesTheTyping)
+{
+    TreeEnv t;
+    t.open("ActivateFirstMail=1\r\n");
+    t.load();
+    InstallCalendarPage(t.w.get());
+    InstallNotesPage(t.w.get());
+    InstallSettingsPage(t.w.get());
+    for (int i = 1; i <= 3; ++i)
+        AddMailToOrdner(OrdnerDataOf(NodeInbox), message("a@example.org", "Nr " + QByteArray::number(i), i, i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    EXPECT_EVENTUALLY_EQ(t.w->StatusLabel2->text(), QStringLiteral("1/3"));
+    t.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.w.get()));
+
+    const struct
+    {
+        int page;
+        const char *name;
+    } pages[] = {{2, "Kalender"}, {3, "Notizen"}, {4, "Einstellungen"}, {0, "Nachrichten"}, {3, "Notizen"}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.name);
+        t.w->StatusLabel1->setText(QStringLiteral("vom Seitenwechsel davor"));
+        if (auto *button = t.w->findChild<QToolButton *>(QStringLiteral("NavPanel%1").arg(p.page)))
+            button->click();
+        else
+            t.w->SetContentPage(p.page); // the settings are reached from the menu
+        ASSERT_TRUE(waitScaled([&] { return t.w->currentContentPage() == p.page; }, 5000, QStringLiteral("the page shown")));
+        EXPECT_EQ(t.w->StatusLabel1->text().trimmed(), QString());
+        EXPECT_EQ(t.w->StatusLabel2->text().trimmed(), p.page == 0 ? QStringLiteral("1/3") : QString());
+    }
+
+    ASSERT_TRUE(fmMainNotes8);
+    auto *notesPager = t.w->findChild<TToolbarPager *>(QStringLiteral("MenuPagerNotes"));
+    ASSERT_TRUE(notesPager);
+    const int start = notesPager->pageIndex(QStringLiteral("PageStart"));
+    notesPager->setCurrentPage(start);
+    fmMainNotes8->EditBtnSearch->setFocus(); // where a search left it
+    auto *newNote = qobject_cast<QToolButton *>(notesPager->page(start)->widgetForAction(fmMainNotes8->action("aNotesNew")));
+    ASSERT_TRUE(newNote);
+    QTest::mouseClick(newNote, Qt::LeftButton);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Einkauf"));
+    EXPECT_EQ(fmMainNotes8->eTitle->text(), QStringLiteral("Einkauf"));
+    EXPECT_EQ(fmMainNotes8->EditBtnSearch->text(), QString());
 }
 
 TEST(MessageList, CheckBoxesMirrorTheSelection)

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -749,6 +750,118 @@ TEST_F(UiWalk, TheFirstStartQuestionStaysAboveTheWindow)
     EXPECT_TRUE(onTopAtFirst);
     EXPECT_TRUE(stillOnTop);
     EXPECT_TRUE(ownedByWindow) << "the question belongs to the main window";
+}
+
+// A reminder that falls due while a question is open waits below it: the question stays whole and takes
+// its answer; once it is answered the reminder comes to the front of the maximised window, and the
+// question "Wollen Sie das Programm beenden?" asked beside it takes a click.
+TEST_F(UiWalk, TheReminderWaitsBelowAQuestionAndThenComesToTheFront)
+{
+    EnsureCalDM();
+    StatesCal.CalendarSoundPlay = 0;
+    StatesCal.NoAlarmWindow = false;
+    States.AskClose = true;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int row = CalDM->CDSToDo.appendRow();
+    CalDM->CDSToDo.setValue(row, "KEY", "{Q}");
+    CalDM->CDSToDo.setValue(row, "SUBJECT", "Zahnarzt anrufen");
+    CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        std::fprintf(stderr, "the window did not become active\n");
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
+    auto screenShot = [&](const QString &name) {
+        if (xcb && !shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+            w->screen()->grabWindow(0).save(shotsFolder() + u'/' + name + QStringLiteral(".png"));
+    };
+
+    // The question is open when the reminder falls due.
+    QPointer<QWidget> question;
+    QPointer<TfmXEDialogCalAlarm> reminder;
+    bool questionWhole = false, answered = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || question || !m->isVisible())
+            return;
+        question = m;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(question)) << "the question was not shown";
+            CheckAlarms(*CalDM, now);
+            reminder = fmXEDialogCalAlarm;
+            EXPECT_TRUE(reminder && reminder->isVisible()) << "no reminder came";
+            EXPECT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "the reminder was not shown";
+            questionWhole = waitScaled([&] { return question && seenOnScreen(question); }, 3000);
+            screenShot(QStringLiteral("reminder-below-question"));
+            if (!question)
+                return;
+            auto *ok = question->findChild<QPushButton *>();
+            EXPECT_TRUE(ok) << "the question has no button";
+            if (ok)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            answered = !question || !question->isVisible();
+            if (auto *d = qobject_cast<QDialog *>(question.data()); d && !answered)
+                d->done(mrOk);
+        });
+    });
+    look.start(20);
+    NkDlg::Msg(QStringLiteral("Der Import ist beendet."), MsgDlgType::Information, mbOK, 0, w.get());
+    look.stop();
+    EXPECT_TRUE(questionWhole) << "the reminder covered the question";
+    EXPECT_TRUE(answered) << "the question took no click";
+    ASSERT_TRUE(reminder);
+
+    // Nothing modal is open: the reminder is in front of the maximised window, with the keyboard.
+    EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
+        << "the reminder did not get the keyboard once the question was answered";
+    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 5000))
+        << "the reminder stayed below the main window";
+    screenShot(QStringLiteral("reminder-in-front"));
+
+    // The main window closed as Alt+F4 closes it, the reminder still open: its question takes "Nein".
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        std::fprintf(stderr, "the main window did not take the keyboard back\n");
+    QPointer<QWidget> closeQuestion;
+    bool closeAnswered = false;
+    QTimer lookAgain;
+    QObject::connect(&lookAgain, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || closeQuestion || !m->isVisible())
+            return;
+        closeQuestion = m;
+        lookAgain.stop();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(closeQuestion)) << "the close question was not shown";
+            EXPECT_TRUE(waitScaled([&] { return closeQuestion && seenOnScreen(closeQuestion); }, 3000))
+                << "the close question is not seen whole";
+            screenShot(QStringLiteral("close-question-beside-reminder"));
+            QPushButton *no = closeQuestion ? closeQuestion->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr;
+            EXPECT_TRUE(no) << "no button \"Nein\"";
+            if (no)
+                QTest::mouseClick(no, Qt::LeftButton);
+            closeAnswered = !closeQuestion || !closeQuestion->isVisible();
+            if (auto *d = qobject_cast<QDialog *>(closeQuestion.data()); d && !closeAnswered)
+                d->done(mrNo); // the test goes on to say so
+        });
+    });
+    lookAgain.start(20);
+    bool closeDone = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        w->close();
+        closeDone = true;
+    });
+    ASSERT_TRUE(waitScaled([&] { return closeDone; }, 10000)) << "the close question did not come and go";
+    EXPECT_TRUE(closeQuestion.isNull() || !closeQuestion->isVisible());
+    EXPECT_TRUE(closeAnswered) << "the close question took no click";
+    EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
+    if (reminder)
+        reminder->close();
+    delete reminder.data();
 }
 
 // The reminder window comes up by itself: with its whole frame, the title bar first, on the screen, also

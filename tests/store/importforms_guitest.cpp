@@ -8,6 +8,7 @@
 #include "core/unitGlobal.h"
 #include "store/Tfm8DialogZip.h"
 #include "store/TfmXEDialogBackupSelect.h"
+#include "store/TfmXEDialogImportMessages.h"
 #include "store/TfmXEDialogImportMessagesMBOX.h"
 #include "store/TfmXEDialogImportMessagesThunderbird.h"
 #include "store/TfmXEDialogImportMessagesWindowsMail.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -310,6 +312,65 @@ TEST_F(ImportForms, ThunderbirdWizardFindsTheProfileInTheHomeFolder)
     EXPECT_EQ(wizard.lbFiles->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(wizard.Finish(), 1);
     EXPECT_TRUE(spoolOf(GetTempDir() + "Import0.txt").startsWith("Thunderbird  Inbox\r\nDummyname\r\nSubject: eins"));
+}
+
+// "Thunderbird" in the chooser opens the wizard on a profile of a packaged install even beside an empty
+// "~/.thunderbird", and with no profile anywhere it opens with its field, which takes a typed folder.
+TEST_F(ImportForms, ThunderbirdChoiceOpensTheWizardWhereverTheProfileLies)
+{
+    const QString home = QDir::homePath();
+    QTemporaryDir elsewhere;
+    const struct
+    {
+        const char *name;
+        QString profileRoot; // where the profile lies
+        QString typed;       // what the person types into the wizard's field, when anything
+    } cases[] = {{"flatpak", home + "/.var/app/org.mozilla.Thunderbird/.thunderbird", {}},
+                 {"snap", home + "/snap/thunderbird/common/.thunderbird", {}},
+                 {"own folder", elsewhere.filePath("Profile"), elsewhere.filePath("Profile")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *place : {"/.thunderbird", "/.var", "/snap"})
+            QDir(home + place).removeRecursively();
+        QDir().mkpath(home + "/.thunderbird"); // left behind by an old install
+        put(c.profileRoot + "/xyz.default/Mail/Local Folders/Inbox", "From a Mon Dec 14 08:00:00 2026\nSubject: eins\n\nx\n");
+        services->clear();
+
+        TfmXEDialogImportMessages chooser;
+        chooser.show();
+        QStringList profilesSeen;
+        bool wizardSeen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *wizard = qobject_cast<TfmXEDialogImportMessagesThunderbird *>(QApplication::activeModalWidget());
+            if (!wizard || !wizard->isVisible())
+                return;
+            poll.stop();
+            wizardSeen = true;
+            if (!c.typed.isEmpty()) {
+                // Nothing found: the field has the focus and takes the folder as typed.
+                EXPECT_EQ(wizard->lbProfiles->count(), 0);
+                EXPECT_EQ(QApplication::focusWidget(), wizard->eProfileFolder);
+                QWidget *field = QApplication::focusWidget() ? QApplication::focusWidget() : wizard->eProfileFolder;
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, c.typed);
+                QTest::keyClick(field, Qt::Key_Tab);
+            }
+            for (int i = 0; i < wizard->lbProfiles->count(); ++i)
+                profilesSeen << wizard->lbProfiles->item(i)->text();
+            wizard->reject();
+        });
+        poll.start(20);
+        chooser.RadioGroup1[1]->click();
+        QTest::mouseClick(chooser.btnOk, Qt::LeftButton);
+        poll.stop();
+        EXPECT_TRUE(wizardSeen);
+        EXPECT_EQ(profilesSeen, QStringList{"xyz.default"});
+        EXPECT_TRUE(services->callsOf("msg").isEmpty()) << services->callsOf("msg").value(0).text.toStdString();
+        QDir(c.profileRoot).removeRecursively();
+    }
+    for (const char *place : {"/.thunderbird", "/.var", "/snap"})
+        QDir(home + place).removeRecursively();
 }
 
 TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QUrl>
@@ -211,6 +212,9 @@ void ToggleFullImage(TfmBrisel *window)
     }
     const WebView::Snapshot snap = source.view->snapshot();
     view->loadHtml(snap.html, baseOf(source.view), source.view->remoteContentAllowed());
+    // Without a window manager nothing sizes a full-screen window: it takes its screen's place itself.
+    if (QScreen *screen = window->screen())
+        view->setGeometry(screen->geometry());
     view->showFullScreen();
 }
 
