@@ -204,11 +204,32 @@ QString DefaultApplicationForTypes(const QStringList &types)
     return {};
 }
 
-void OpenFileWatched(const QString &file, std::function<void()> failed)
+QString ApplicationName(const QString &desktopId)
+{
+    QStringList appFolders;
+    for (const QString &d : dataFolders())
+        appFolders << d + QStringLiteral("/applications");
+    const QString path = desktopFiles(appFolders).value(desktopId);
+    const QHash<QString, QStringList> g = path.isEmpty() ? QHash<QString, QStringList>{} : groupOf(path, QStringLiteral("Desktop Entry"));
+    for (const char *key : {"Name[de_DE]", "Name[de]", "Name"}) {
+        const QString name = g.value(QString::fromLatin1(key)).join(QLatin1Char(';')).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    QString id = desktopId;
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(int(sizeof(".desktop")) - 1);
+    return id;
+}
+
+void OpenFileWatched(const QString &file, std::function<void()> failed, std::function<void()> ended)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)) && failed)
+        const bool ok = QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        if (ended)
+            ended();
+        if (!ok && failed)
             failed();
         return;
     }
@@ -217,17 +238,22 @@ void OpenFileWatched(const QString &file, std::function<void()> failed)
     process->setArguments({file});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    const auto report = [process, failed] {
+    const auto report = [process, failed, ended] {
         process->deleteLater();
+        if (ended)
+            ended();
         // The program's end kills an opener still running: no failure of the user's.
         if (failed && !QCoreApplication::closingDown())
             failed();
     };
-    QObject::connect(process, &QProcess::finished, process, [process, report](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
+    QObject::connect(process, &QProcess::finished, process, [process, report, ended](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) {
             report();
-        else
+        } else {
             process->deleteLater();
+            if (ended)
+                ended();
+        }
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [report](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)

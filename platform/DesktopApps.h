@@ -19,9 +19,13 @@ QString DefaultApplicationForTypes(const QStringList &types);
 // Whether the desktop has a program that opens the address (an association for its scheme, or for web
 // addresses a browser the system's opener falls back to).
 bool CanOpenAddress(const QUrl &url);
+// The name a desktop file gives its program ("Dokumentenbetrachter"), German where it has one; the id
+// without ".desktop" when the file has none.
+QString ApplicationName(const QString &desktopId);
 // Hands the file to the system's opener without waiting for it. The opener tells a failure only by its
 // exit code, perhaps long after (it may run as long as the program it started): failed then runs on
 // the GUI thread, also when the opener cannot be started. Without the opener, Qt's own is asked at once.
-void OpenFileWatched(const QString &file, std::function<void()> failed);
+// ended runs on the GUI thread once the opener has ended, however (before failed).
+void OpenFileWatched(const QString &file, std::function<void()> failed, std::function<void()> ended = {});
 
 } // namespace Platform

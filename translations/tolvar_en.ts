@@ -5586,6 +5586,11 @@ Soll der Anhang mit &quot;Speichern unter...&quot; gespeichert werden?</source>
 Save the attachment with &quot;Save As...&quot;?</translation>
     </message>
     <message>
+        <location filename="message/render/TfmXEDialogVirus.cpp"/>
+        <source>Das Programm &quot;%1&quot; konnte den Anhang nicht öffnen.</source>
+        <translation>The program &quot;%1&quot; could not open the attachment.</translation>
+    </message>
+    <message>
         <location filename="message/window/AttachmentActions.cpp"/>
         <source>Kann Datei %1 nicht kopieren.</source>
         <translation>Cannot copy file %1.</translation>
@@ -7020,6 +7025,16 @@ The signature was not saved.</translation>
         <location filename="platform/DesktopApps.cpp"/>
         <source>Terminal</source>
         <translation>Terminal</translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Name[de_DE]</source>
+        <translation>Name[de_DE]</translation>
+    </message>
+    <message>
+        <location filename="platform/DesktopApps.cpp"/>
+        <source>Name[de]</source>
+        <translation>Name[de]</translation>
     </message>
     <message>
         <location filename="platform/Durability.cpp"/>
@@ -14925,7 +14940,7 @@ It stays under &quot;Draft&quot; and will not be sent again.</translation>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>ddd, dd MMM yyyy HH:mm:ss t</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
@@ -15763,6 +15778,11 @@ Please enter the password again.</translation>
         <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
         <source>Typ:</source>
         <translation>Type:</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/TfmXESettingsAccountEdit.cpp"/>
+        <source>%1-Server %2, Port %3 gefunden, aber nicht verwendbar: %4</source>
+        <translation>%1 server %2, port %3 found, but it cannot be used: %4</translation>
     </message>
     <message>
         <location filename="transport/imap/IMAPAccountDialogs.cpp"/>

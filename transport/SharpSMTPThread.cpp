@@ -110,9 +110,14 @@ TSharpSMTPThread::~TSharpSMTPThread()
 
 void TSharpSMTPThread::execute()
 {
+    // Sends waiting for their turn or running: the busy marks go off after the last of them, so the
+    // status bar does not show a send that has ended.
+    static std::atomic<int> sends{0};
+    ++sends;
     static QMutex sendLock; // one library call at a time
     QMutexLocker lock(&sendLock);
-    if (FMainWindow && Platform::isWindow(FMainWindow)) {
+    const bool window = FMainWindow && Platform::isWindow(FMainWindow);
+    if (window) {
         Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, qintptr(1));
         Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 138, qintptr(1));
     }
@@ -121,6 +126,10 @@ void TSharpSMTPThread::execute()
     else
         SharpSentOutBox(FConnectionFile, FMessageFile);
     QFile::remove(FConnectionFile);
+    if (--sends == 0 && window && Platform::isWindow(FMainWindow)) {
+        Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, qintptr(0));
+        Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 138, qintptr(0));
+    }
 }
 
 namespace {

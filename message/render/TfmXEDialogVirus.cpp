@@ -18,7 +18,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -194,22 +198,79 @@ void SaveAttachmentFileAs(const QString &storedFile, const QString &displayFile,
     }
 }
 
+namespace {
+
+// The busy cursor from the click on: looking for the program and starting it can take seconds on a
+// loaded machine. It goes when the opener has ended, when the started program's window takes the
+// focus, or after a few seconds (an opener may wait as long as its program runs).
+class OpeningBusy
+{
+public:
+    OpeningBusy() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~OpeningBusy() { end(); }
+    OpeningBusy(const OpeningBusy &) = delete;
+    OpeningBusy &operator=(const OpeningBusy &) = delete;
+    void end()
+    {
+        if (m_on) {
+            m_on = false;
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+private:
+    bool m_on = true;
+};
+
+constexpr int kOpeningBusyMs = 5000;
+
+} // namespace
+
 void OpenWithSystemOrOfferSave(const QString &file, const QString &storedFile, const QString &displayFile)
 {
     const QString notOpened =
         ResText(QStringLiteral("Der Dateityp ist nicht registriert.\\nDer Anhang kann nicht ge\u00f6ffnet werden."));
     // The system's opener finds no program without a word to anyone: ask first, and offer to save;
-    // the same question comes when the opener fails (it may say so only after the caller has gone).
-    const auto offerSave = [notOpened, storedFile, displayFile] {
-        if (NkDlg::Msg(notOpened + QStringLiteral("\r\n\r\nSoll der Anhang mit \"Speichern unter...\" gespeichert werden?"),
+    // when the program found fails, the question names it.
+    const auto offerSave = [storedFile, displayFile](const QString &why) {
+        if (NkDlg::Msg(why + QStringLiteral("\r\n\r\nSoll der Anhang mit \"Speichern unter...\" gespeichert werden?"),
                        MsgDlgType::Confirmation, mbYesNo)
             == mrYes)
             SaveAttachmentFileAs(storedFile, displayFile, QApplication::activeWindow());
     };
-    if (!opener() && Platform::DefaultApplicationFor(file).isEmpty())
-        offerSave();
-    else
-        OpenFileWithSystem(file, offerSave);
+    if (opener()) {
+        OpenFileWithSystem(file, [offerSave, notOpened] { offerSave(notOpened); });
+        return;
+    }
+    auto busy = std::make_shared<OpeningBusy>();
+    QObject *app = QCoreApplication::instance();
+    // Finding the program reads every desktop file of the system: not on the GUI thread.
+    auto program = std::make_shared<QString>();
+    QThread *lookup = QThread::create([file, program] {
+        const QString id = Platform::DefaultApplicationFor(file);
+        if (!id.isEmpty())
+            *program = Platform::ApplicationName(id);
+    });
+    QObject::connect(lookup, &QThread::finished, app, [lookup, file, program, busy, offerSave, notOpened, app] {
+        lookup->deleteLater();
+        if (program->isEmpty()) {
+            busy->end();
+            offerSave(notOpened);
+            return;
+        }
+        const QString failed = QStringLiteral("Das Programm \"%1\" konnte den Anhang nicht \u00f6ffnen.").arg(*program);
+        Platform::OpenFileWatched(file, [offerSave, failed] { offerSave(failed); }, [busy] { busy->end(); });
+        QTimer::singleShot(kOpeningBusyMs, app, [busy] { busy->end(); });
+        auto *focus = new QObject(app);
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, focus, [busy, focus](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) {
+                busy->end();
+                focus->deleteLater();
+            }
+        });
+        QTimer::singleShot(kOpeningBusyMs, focus, &QObject::deleteLater);
+    });
+    lookup->start();
 }
 
 void OpenAttachmentChecked(const QString &storedFile, const QString &displayFile, QWidget *parent)

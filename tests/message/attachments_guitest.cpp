@@ -119,7 +119,8 @@ TEST_F(AttachmentDialogs, NoProgramForTheTypeSaysSoAndOffersToSave)
         answer = reply;
         fileAnswer = target.filePath(QStringLiteral("messung.xyzq"));
         OpenAttachmentChecked(stored, QFileInfo(stored).path() + QStringLiteral("/messung.xyzq"));
-        ASSERT_EQ(questions.size(), 1) << "nothing said about the missing program";
+        ASSERT_TRUE(waitScaled([&] { return !questions.isEmpty(); }, 20000, QStringLiteral("the word about the missing program")));
+        ASSERT_EQ(questions.size(), 1);
         EXPECT_EQ(questions.first(), expected) << questions.first().toStdString();
         EXPECT_EQ(fileStarts.size(), reply == mrYes ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(fileAnswer), reply == mrYes);
@@ -146,7 +147,7 @@ TEST_F(AttachmentDialogs, AFailingSystemOpenerOffersToSave)
     OpenAttachmentChecked(stored, QFileInfo(stored).path() + QStringLiteral("/rechnung.pdf"));
     EXPECT_TRUE(waitScaled([&] { return !questions.isEmpty(); }, 20000, QStringLiteral("the question after the opener failed")));
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions.first(), QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht ge\u00f6ffnet werden.\n\n"
+    EXPECT_EQ(questions.first(), QStringLiteral("Das Programm \"Bildbetrachter\" konnte den Anhang nicht \u00f6ffnen.\n\n"
                                                 "Soll der Anhang mit \"Speichern unter...\" gespeichert werden?"));
     EXPECT_EQ(readFile(fileAnswer), bytes);
 }

@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -458,7 +459,8 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
 }
 
 // "Öffnen" (a double click) on an attachment of the mail being written when the system's opener fails
-// for it: the user gets the question that offers "Speichern unter...", which saves the bytes.
+// for it: the busy cursor shows at once; then the user learns that the program failed and gets the
+// question that offers "Speichern unter...", which saves the bytes.
 TEST_F(EditorWindowTest, AFailingSystemOpenerOffersToSaveTheAttachment)
 {
     FailingPdfOpener desktop;
@@ -492,10 +494,15 @@ TEST_F(EditorWindowTest, AFailingSystemOpenerOffersToSaveTheAttachment)
     const QPoint at = e->lvAttach->visualItemRect(e->lvAttach->item(0)).center();
     QTest::mouseClick(e->lvAttach->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(e->lvAttach->viewport(), Qt::LeftButton, {}, at);
+    // At once a sign of work: the busy cursor, while the program is sought and started.
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     EXPECT_TRUE(waitScaled([&] { return !questions.isEmpty(); }, 20000, QStringLiteral("the question after the opener failed")));
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions.first(), QStringLiteral("Der Dateityp ist nicht registriert.\nDer Anhang kann nicht ge\u00f6ffnet werden.\n\n"
+    // The type has a program: the question says that it failed, not that none is registered.
+    EXPECT_EQ(questions.first(), QStringLiteral("Das Programm \"Bildbetrachter\" konnte den Anhang nicht \u00f6ffnen.\n\n"
                                                 "Soll der Anhang mit \"Speichern unter...\" gespeichert werden?"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QFile saved(copy);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "nothing saved";
     EXPECT_EQ(saved.readAll(), bytes);

@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QFont>
+#include <QProgressBar>
 #include <QTreeWidget>
 
 namespace {
@@ -138,6 +139,8 @@ TEST_F(Road, ReceiveListAndSendTheOutbox)
     for (const QString &r : to)
         EXPECT_EQ(TestServers::receivedMails(r).size(), 1) << r.toStdString();
     EXPECT_EQ(liveRecords(NodeOutbox), 0);
+    // The sends are over (their threads told the window before they ended): no progress bar of theirs.
+    EXPECT_TRUE(w->ProgressBar1->isHidden());
     // The tree counts what the outbox holds, though the inbox is shown.
     EXPECT_TRUE(waitScaled([] { return NodeOutbox->text() == QStringLiteral("Postausgang"); }, 5000))
         << NodeOutbox->text().toStdString();

@@ -636,3 +636,104 @@ TEST_F(AccountWizardSrv, TheDetailedWizardSavesTheKindFoundForTheServerInItsFiel
         EXPECT_EQ(tlsModesInFile(), QStringLiteral("implicit/implicit"));
     }
 }
+
+// The re-check of a server that answers but offers no encryption: the wizard says that it found the
+// server and why it cannot take it (no STARTTLS), not that no server is there.
+TEST_F(AccountWizardSrv, RecheckOfAServerWithoutEncryptionSaysWhy)
+{
+    SERVERS_OR_SKIP();
+    Platform::NetStream::setHostAliases({{QStringLiteral("imap.plain.tolvar.test"), srv->addressNoTls}});
+    TfmXESettingsAccountEdit wizard;
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    QTest::keyClicks(wizard.eAddress, QStringLiteral("anna@plain.tolvar.test"));
+    QTest::keyClicks(wizard.ePassWord, QStringLiteral("x"));
+    QTest::keyClicks(wizard.ePassWordAgain, QStringLiteral("x"));
+    wizard.btnManual->click();
+    ASSERT_EQ(wizard.pcPages->currentIndex(), 2);
+    wizard.eHost2IMAP->clear();
+    QTest::keyClicks(wizard.eHost2IMAP, QStringLiteral("imap.plain.tolvar.test"));
+    wizard.ePort2IMAP->clear();
+    QTest::keyClicks(wizard.ePort2IMAP, QStringLiteral("143"));
+    wizard.btnRecheck[int(TServerKind::Imap)]->click();
+    ASSERT_TRUE(waitScaled([&] { return !wizard.detecting(); }, 60000, QStringLiteral("the end of the IMAP re-check")));
+    EXPECT_FALSE(wizard.found(TServerKind::Imap));
+    const QString all = questions.join(QStringLiteral("\n|\n"));
+    EXPECT_FALSE(all.contains(QLatin1String("Server nicht gefunden"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("IMAP-Server imap.plain.tolvar.test, Port 143 gefunden, aber nicht verwendbar: "
+                                            "Der IMAP-Server imap.plain.tolvar.test bietet keine verschlüsselte Verbindung "
+                                            "(STARTTLS) an.")))
+        << all.toStdString();
+}
+
+// The test window's protocol: a refused certificate stands there once per server, a refused SMTP login in
+// a German sentence with the server's reply quoted; the test mail's date carries a numeric zone.
+TEST_F(AccountWizardSrv, TheTestWindowSaysEachRefusalOnceInGermanAndDatesItsMailNumerically)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    Platform::NetStream::setHostAliases({{QStringLiteral("imap.wrong.tolvar.test"), srv->address},
+                                         {QStringLiteral("mail.wrong.tolvar.test"), srv->address}});
+    TAccountCheckParams good;
+    good.smtpHost = good.receiveHost = srv->address;
+    good.username = user;
+    good.password = srv->password;
+    good.receivePort = srv->pop3;
+    good.tlsReceive = true;
+    good.smtpPort = srv->submission;
+    good.address = TestServers::uniqueRecipient(QStringLiteral("datum"));
+    const auto shownLog = [this](const TAccountCheckParams &p) {
+        QString log;
+        closeCheckWindowWhenDone(&log);
+        TAccountCheckResult result;
+        ShowAccountCheck(p, nullptr, &result);
+        return log;
+    };
+
+    // Passed: the mail's Date field has a numeric zone ("+0100"), never a zone name.
+    const QString passed = shownLog(good);
+    ASSERT_TRUE(passed.contains(QLatin1String("SMTP OKAY"))) << passed.toStdString();
+    const QList<TestServers::SentMail> mails = TestServers::receivedMails(good.address);
+    ASSERT_EQ(mails.size(), 1);
+    const QString date = QString::fromLatin1(mails[0].data).section(QStringLiteral("\r\nDate: "), 1).section(u'\r', 0, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{1,2} "
+                                                  "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+                                                  "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}$"))
+                    .match(date)
+                    .hasMatch())
+        << date.toStdString();
+
+    // A refused SMTP login: the server's reply inside a German sentence wherever the window says it.
+    TAccountCheckParams wrong = good;
+    wrong.password = QStringLiteral("falsch");
+    const QString refusedLogin = shownLog(wrong);
+    const QStringList said = refusedLogin.split(u'\n').filter(QRegularExpression(QStringLiteral("^\\S+ \\* .*535")));
+    ASSERT_FALSE(said.isEmpty()) << refusedLogin.toStdString();
+    for (const QString &line : said)
+        EXPECT_TRUE(line.contains(QLatin1String("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"535 "))) << line.toStdString();
+
+    // A certificate for other names: its refusal once for each server.
+    TAccountCheckParams other = good;
+    other.smtpHost = QStringLiteral("mail.wrong.tolvar.test");
+    other.smtpPort = srv->smtps;
+    other.imap = true;
+    other.receiveHost = QStringLiteral("imap.wrong.tolvar.test");
+    other.receivePort = 993;
+    QTimer decline; // an offer to trust a certificate is declined
+    decline.setInterval(50);
+    QObject::connect(&decline, &QTimer::timeout, [] {
+        if (auto *question = qobject_cast<TfmTrustCertificate *>(QApplication::activeModalWidget()))
+            question->btnCancel->click();
+    });
+    decline.start();
+    const QString refusedCertificate = shownLog(other);
+    decline.stop();
+    // The protocol's lines ("<time> * ..."); the report after them names each failure once more.
+    const QStringList lines = refusedCertificate.split(u'\n');
+    for (const QString &host : {QStringLiteral("mail.wrong.tolvar.test"), QStringLiteral("imap.wrong.tolvar.test")}) {
+        const QStringList refusals = lines.filter(QRegularExpression(
+            QStringLiteral("^\\S+ \\* Das Zertifikat des Servers \"%1\" wurde abgelehnt").arg(QRegularExpression::escape(host))));
+        EXPECT_EQ(refusals.size(), 1) << host.toStdString() << "\n" << refusedCertificate.toStdString();
+    }
+}

@@ -1,5 +1,6 @@
 #include "transport/accounts/AccountCheck.h"
 
+#include "core/Protocol.h"
 #include "core/unitGlobal.h"
 #include "transport/IdIMAP5.h"
 #include "transport/IdPOP4.h"
@@ -32,7 +33,8 @@ QByteArray testMessage(const QString &address, const QString &when)
     raw += "From: " + from + "\r\n";
     raw += "To: " + from + "\r\n";
     raw += "Subject: Test mail Tolvar account check " + when.toUtf8() + "\r\n";
-    raw += "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss t")).toUtf8() + "\r\n";
+    // A numeric zone: RFC 5322 knows no zone names beyond the old US ones.
+    raw += "Date: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
     const QString domain = address.section(QLatin1Char('@'), 1);
     raw += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + '@'
            + (domain.isEmpty() ? QByteArray("tolvar") : domain.toUtf8()) + ">\r\n";
@@ -237,8 +239,10 @@ void TAccountCheckRun::checkSmtp(TAccountCheckResult &r)
             reply = oneLine(smtp.LastReply());
         }
         if (!a.passed) {
-            const QString error = smtp.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : smtp.ErrorText();
-            FLog.Status(error);
+            // The client has logged its error already; only a failure without one is said here.
+            const QString error = smtp.ErrorText();
+            if (error.isEmpty())
+                FLog.Status(QStringLiteral("Not Connected"));
             a.error = QStringLiteral("SMTP fehlgeschlagen: ") + smtp.FailureText(QStringLiteral("Keine Verbindung zum SMTP-Server."));
             a.otherMayWork = !connected && otherTlsKindMayWork(smtp, true, error.contains(QLatin1String("(STARTTLS)")));
             noteCertificate(smtp, a);
@@ -279,8 +283,10 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
             a.passed = imap.Connect(true);
             a.mode = TlsModeName(imap.UseTLS);
             if (!a.passed) {
-                const QString error = imap.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : imap.ErrorText();
-                FLog.Status(error);
+                // The client has logged its error already; only a failure without one is said here.
+                const QString error = imap.ErrorText();
+                if (error.isEmpty())
+                    FLog.Status(QStringLiteral("Not Connected"));
                 a.error = QStringLiteral("IMAP fehlgeschlagen: ") + imap.FailureText(QStringLiteral("Keine Verbindung zum IMAP-Server."));
                 a.otherMayWork = otherTlsKindMayWork(imap, tls, error.contains(QLatin1String("(STARTTLS)")));
                 noteCertificate(imap, a);
@@ -300,8 +306,10 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
         a.passed = pop.Connect() && pop.CheckMessages() >= 0;
         a.mode = TlsModeName(pop.UseTLS);
         if (!a.passed) {
-            const QString error = pop.ErrorText().isEmpty() ? QStringLiteral("Not Connected") : pop.ErrorText();
-            FLog.Status(error);
+            // The client has logged its error already; only a failure without one is said here.
+            const QString error = pop.ErrorText();
+            if (error.isEmpty())
+                FLog.Status(QStringLiteral("Not Connected"));
             a.error = QStringLiteral("POP3 fehlgeschlagen: ") + pop.FailureText(QStringLiteral("Keine Verbindung zum POP3-Server."));
             a.otherMayWork = otherTlsKindMayWork(pop, tls, error.contains(QLatin1String("(STLS)")));
             noteCertificate(pop, a);

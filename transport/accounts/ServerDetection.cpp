@@ -171,12 +171,17 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
 TProbeResult TServerDetection::Detect(TServerKind kind, const QString &domain, const QString &host, quint16 port)
 {
     TProbeResult last;
+    // The given host answered without a usable TLS (none offered, say): why it is not taken is told
+    // rather than a later "not found" of the guessed names.
+    TProbeResult answered;
     if (!host.trimmed().isEmpty()) {
         const QList<quint16> ports = port ? QList<quint16>{port} : Ports(kind);
         for (quint16 p : ports) {
             last = Probe(kind, host.trimmed(), p);
             if (last.found || FCancel)
                 return last;
+            if (last.reachable && last.certificate.isEmpty() && !last.error.isEmpty() && !answered.reachable)
+                answered = last;
         }
     }
     // A refused certificate is kept for the report: it tells the user more than a later "not found".
@@ -201,7 +206,7 @@ TProbeResult TServerDetection::Detect(TServerKind kind, const QString &domain, c
         refused.found = false;
         return refused;
     }
-    return last;
+    return answered.reachable ? answered : last;
 }
 
 bool TServerDetection::login(TServerKind kind, const TProbeResult &server, const QString &user, const QString &password,

@@ -644,7 +644,7 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
 {
     m_job.reset();
     setBusy(false);
-    QStringList missing, refused;
+    QStringList missing, refused, unusable;
     QList<int> refusedKinds;
     for (int k = 0; k < 3; ++k) {
         if (!out.asked[k])
@@ -681,6 +681,12 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
             refused << CertificateRefusalText(TServerDetection::KindName(TServerKind(k)), r);
             if (!r.fingerprint.isEmpty())
                 refusedKinds << k;
+        } else if (!found && !r.found && r.reachable && !r.error.isEmpty()) {
+            // The server answered: what keeps it out (no encryption offered, say) is its own report.
+            unusable << QStringLiteral("%1-Server %2, Port %3 gefunden, aber nicht verwendbar: %4")
+                            .arg(TServerDetection::KindName(TServerKind(k)), r.host)
+                            .arg(r.port)
+                            .arg(r.error.section(QLatin1Char('\n'), 0, 0));
         } else if (!found) {
             QString why = TServerDetection::KindName(TServerKind(k));
             if (out.loginTried && int(out.loginKind) == k && !out.loginError.isEmpty())
@@ -715,6 +721,8 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
             m_recheck = true;
             startDetection(again, again.contains(TServerKind::Imap) || again.contains(TServerKind::Pop3));
         });
+    if (!unusable.isEmpty() && !out.cancelled)
+        NkDlg::Msg(unusable.join(QStringLiteral("\n\n")), MsgDlgType::Error, mbOK, 0, this);
     if (!missing.isEmpty() && !out.cancelled)
         NkDlg::Msg(QStringLiteral("Server nicht gefunden. Geben Sie bitte die Werte direkt ein.\n") + missing.join(QLatin1Char('\n')),
                    MsgDlgType::Error, mbOK, 0, this);

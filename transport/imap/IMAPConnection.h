@@ -91,8 +91,6 @@ public:
     std::atomic<int> ExpungeRemoved{0};
     std::atomic<qint64> LastFinished{0};          // ms since the epoch
     std::atomic<bool> Connected{false};
-    // A failed connect put its reason into the status bar: the next good connect takes it away.
-    std::atomic<bool> FailureShown{false};
     std::atomic<bool> StopRequested{false};
     // Advanced by every disconnect request: an operation started before it stops in whatever phase it
     // is in (waiting for its turn, connecting, shaking hands, logging in, running).

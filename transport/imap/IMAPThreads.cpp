@@ -9,11 +9,37 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QThread>
 
 #include <chrono>
 
 using namespace Platform;
+
+namespace {
+
+// The account whose failed connect the status bar shows. Kept apart from the connection: trusting a
+// certificate or changing the settings builds the account a new one, whose good connect must still
+// take the old failure away.
+QMutex g_failureLock;
+QString g_failureShownFor;
+
+void noteFailureShown(const QString &account)
+{
+    QMutexLocker lock(&g_failureLock);
+    g_failureShownFor = account;
+}
+
+bool takeFailureShown(const QString &account)
+{
+    QMutexLocker lock(&g_failureLock);
+    if (g_failureShownFor.isNull() || g_failureShownFor != account)
+        return false;
+    g_failureShownFor = QString();
+    return true;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Base
@@ -125,7 +151,7 @@ bool TIMAPThread::Connect(bool reportProgress)
                                       QStringLiteral("IMAP-Konto \"%1\": Die Verbindung ist fehlgeschlagen. %2")
                                           .arg(AccountName, error.section(QLatin1Char('\n'), 0, 0)),
                                       false);
-            Connection->FailureShown = true;
+            noteFailureShown(AccountName);
         }
         sendImap(kImapProgress, qintptr(-1));
         return false;
@@ -150,7 +176,7 @@ bool TIMAPThread::Connect(bool reportProgress)
             RememberTlsMode(Client->Host, Client->Port, false, kTlsModeImplicit);
     }
     Connection->Connected = true;
-    if (Connection->FailureShown.exchange(false))
+    if (takeFailureShown(AccountName))
         Services().mainStatusText(106, QString(), false);
     if (reportProgress)
         sendImap(kImapProgress, qintptr(1));
