@@ -2,6 +2,7 @@
 
 #include "platform/Durability.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <atomic>
@@ -26,6 +27,9 @@ bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevic
     // flush inside commit(), which then still replaced the old file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
+    // A new file is the user's alone, whatever the umask; an existing one keeps the rights it has.
+    if (!permissions && !QFileInfo::exists(path))
+        permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (permissions && !file.setPermissions(permissions))
         return fail(file.errorString());
     qint64 done = 0;

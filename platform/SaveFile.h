@@ -12,7 +12,7 @@ namespace Platform {
 // Replaces path with bytes in one step: a temporary file beside it is written unbuffered, every write
 // checked, made durable, and only then renamed over the old file. A full disk or a size limit leaves the
 // old file whole and returns false with the reason. Non-empty permissions are set on the new file before
-// it takes the old one's place; empty ones keep the old file's mode (or the default for a new file).
+// it takes the old one's place; empty ones keep the old file's mode (a new file is 0600).
 // beforeReplace runs once the new bytes are durable, right before they take the old file's place (the
 // numbered copies of a file are moved on there, so that a failed save leaves them as they were).
 bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {},

@@ -70,6 +70,30 @@ TTreeNode *newSearchNode(TTreeNode *parent, const QString &text, const QString &
     return node;
 }
 
+// The root lives in one tree: whatever removes it, clears that tree or frees it forgets the root, so
+// that a tree rebuilt by a restore or a change of user never meets a node of the one before.
+void watchSearchRootTree(TFolderTree *tree)
+{
+    static std::vector<QMetaObject::Connection> watching;
+    for (const QMetaObject::Connection &c : watching)
+        QObject::disconnect(c);
+    watching = {
+        QObject::connect(tree, &TFolderTree::nodeAboutToBeRemoved, tree,
+                         [](TTreeNode *node) {
+                             if (SearchRootNode && SearchRootNode->isBelow(node))
+                                 SearchRootNode = nullptr;
+                         }),
+        QObject::connect(tree, &TFolderTree::aboutToBeCleared, tree, [] { SearchRootNode = nullptr; }),
+        QObject::connect(tree, &QObject::destroyed, [] { SearchRootNode = nullptr; }),
+    };
+}
+
+void forgetSearchRootOfOtherTree()
+{
+    if (SearchRootNode && SearchRootNode->tree() != FolderTree)
+        SearchRootNode = nullptr;
+}
+
 } // namespace
 
 quint8 TSearchCriteria::statusOf(bool unread, bool marked, bool attachment, int label)
@@ -134,14 +158,11 @@ TTreeNode *TAdvancedSearch::makeResultNode()
 {
     if (MailList)
         MailList->model().clear();
+    forgetSearchRootOfOtherTree();
     if (!SearchRootNode) {
         SearchRootNode = newSearchNode(nullptr, QStringLiteral("_Advanced_Search_7"), kSearchFile + QString::number(SearchCount),
                                        Caption);
-        QObject::connect(FolderTree, &TFolderTree::nodeAboutToBeRemoved, FolderTree, [](TTreeNode *node) {
-            if (SearchRootNode && SearchRootNode->isBelow(node))
-                SearchRootNode = nullptr;
-        });
-        QObject::connect(FolderTree, &TFolderTree::aboutToBeCleared, FolderTree, [] { SearchRootNode = nullptr; });
+        watchSearchRootTree(FolderTree);
     }
     ++SearchCount;
     const QDateTime now = QDateTime::currentDateTime();
@@ -213,6 +234,7 @@ int TAdvancedSearch::StartFind(TTreeNode *scope)
 
 void DeleteSearchResultFiles()
 {
+    forgetSearchRootOfOtherTree();
     if (!SearchRootNode || !FolderTree)
         return;
     // The result folders are the root's children: each of their files goes, not only the root's.

@@ -108,6 +108,14 @@ TEST(SaveFile, ModesAndSync)
     EXPECT_EQ(savedBytes(kept), QByteArray("a=2\r\n"));
     EXPECT_EQ(modeOf(kept), mode_t(0640));
 
+    // Without rights asked for, a new file is the user's alone whatever the umask.
+    const QString plain = dir.filePath("Options9.ini");
+    const mode_t umaskBefore = ::umask(022);
+    const bool plainSaved = saveFileAtomically(plain, "[Backup]\r\n");
+    ::umask(umaskBefore);
+    ASSERT_TRUE(plainSaved);
+    EXPECT_EQ(modeOf(plain), mode_t(0600));
+
     const QString narrowed = dir.filePath("log.txt");
     writeBytes(narrowed, "alt", 0644);
     ASSERT_TRUE(saveFileAtomically(narrowed, QByteArray(), ownerOnly));

@@ -254,3 +254,53 @@ TEST_F(SearchTest, ResultFilesGoAtTheEndAndAnOldOneIsNotReadIntoANewResult)
     EXPECT_EQ(QDir(root).entryList({QStringLiteral("_Advanced_Search_7*")}, QDir::Files), QStringList());
     EXPECT_TRUE(QFile::exists(root + "Ablage.idx"));
 }
+
+// The search root belongs to one tree: a tree freed or replaced (a restore, a change of user) takes it
+// along, and the next search makes its root in the tree that is current then.
+TEST_F(SearchTest, TheSearchRootGoesWithItsTree)
+{
+    QList<StoredMail> mails;
+    for (const Fixture &mail : fixtureMails())
+        mails.append({mail.deleted, mail.text, "konto", mail.status});
+    writeFolder(root + "Ablage.ms1", mails);
+    auto findIn = [](TTreeNode *scope) {
+        TAdvancedSearch search;
+        search.Criteria.Subject = QStringLiteral("Rechnung");
+        return search.StartFind(scope) == 1 ? search.ResultNode : nullptr;
+    };
+    const auto searchIn = [&](TFolderTree &other) {
+        FolderTree = &other;
+        TTreeNode *ablage = other.addTop(QStringLiteral("Ablage"));
+        ablage->setData(NewOrdnerData());
+        ablage->data()->sFileName = QStringLiteral("Ablage");
+        TTreeNode *result = findIn(ablage);
+        FreeFolderIndex(ablage->data());
+        return result;
+    };
+
+    ASSERT_TRUE(findIn(folder));
+    ASSERT_TRUE(SearchRootNode);
+    EXPECT_EQ(SearchRootNode->tree(), &tree);
+
+    // Replaced while the old tree lives on: the new root is made in the new tree.
+    TFolderTree second;
+    TTreeNode *result = searchIn(second);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->tree(), &second);
+    ASSERT_TRUE(SearchRootNode);
+    EXPECT_EQ(SearchRootNode->tree(), &second);
+    EXPECT_EQ(tree.totalCount(), 3) << "nothing added to the tree that is no longer shown";
+
+    // Freed: nothing points into it afterwards.
+    {
+        TFolderTree third;
+        ASSERT_TRUE(searchIn(third));
+        ASSERT_TRUE(SearchRootNode);
+        for (TTreeNode *node = third.getFirstNode(); node; node = node->getNext())
+            FreeFolderIndex(node->data());
+        FolderTree = &tree;
+    }
+    EXPECT_FALSE(SearchRootNode) << "a root in a freed tree";
+    for (TTreeNode *node = second.getFirstNode(); node; node = node->getNext())
+        FreeFolderIndex(node->data());
+}

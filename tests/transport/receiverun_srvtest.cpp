@@ -18,6 +18,7 @@
 #include "transport/HRules.h"
 #include "transport/HandleLeaveOnServer.h"
 #include "transport/receive/ReceiveRun.h"
+#include "transport/rules/RuleFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtEndian>
 
 #include <map>
@@ -351,6 +353,68 @@ TEST_F(ReceiveRun, ServerRuleDeletesAcrossWindowsAndBatches)
 }
 
 // A wrong password and an empty mailbox: rows and codes once each, the failure on the error page.
+// The rules dialog saves while a long run files: the engine reloads the list each time (as it does
+// before the next filing of a sent message), and the run's matches still take their rules from one whole
+// list. Every message lands once, each where the rule that stays in every list puts it.
+TEST_F(ReceiveRun, RulesSavedAgainAndAgainDuringARunFileEveryMessageWhereItsRuleSays)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    std::map<QByteArray, int> expectInbox, expectKunden;
+    for (int i = 1; i <= 400; ++i) {
+        const QByteArray m = sampleMail(user, i);
+        ASSERT_TRUE(TestServers::putMessage(user, m));
+        ++(i % 10 == 3 ? expectKunden : expectInbox)[m];
+    }
+    Konten = {account("Loeschen", user, false)};
+    TRules kunde;
+    kunde.Kind = 2;
+    kunde.Text = QStringLiteral("Kunde");
+    kunde.Action = 1;
+    kunde.FolderName = kunde.FolderFile = QStringLiteral("Kunden");
+    QString error;
+    ASSERT_TRUE(StoreRule(0, kunde, &error)) << error.toStdString();
+    HRules->LoadRules(false, true);
+    ASSERT_EQ(HRules->Rules.size(), 1u);
+
+    // Rules that match nothing come and go in front of it, so that the list changes length and order.
+    int saves = 0;
+    QTimer saver;
+    saver.setInterval(0);
+    QObject::connect(&saver, &QTimer::timeout, [&] {
+        TRules other;
+        other.Kind = 1;
+        other.Text = QStringLiteral("niemand-%1@nirgends.test").arg(saves);
+        other.Action = 1;
+        other.FolderName = other.FolderFile = QStringLiteral("Kunden");
+        if (saves % 3 == 2)
+            DeleteRuleRecords({1, 2});
+        else
+            StoreRule(0, other, nullptr);
+        if (saves % 3 == 1)
+            WriteRuleOrder({3, 2, 1});
+        HRules->LoadRules(false, true);
+        ++saves;
+    });
+    SetReceiveBatchLimits(10, 24 << 20); // many batches: the run files while the saves go on
+    saver.start();
+    const bool ended = runAll();
+    saver.stop();
+    SetReceiveBatchLimits(500, 24 << 20);
+    ASSERT_TRUE(ended);
+    EXPECT_GT(saves, 10) << "the rules were saved during the run";
+
+    std::map<QByteArray, int> inbox, inKunden;
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(NodeInbox)))
+        ++inbox[withoutReceivedLine(t)];
+    for (const QByteArray &t : folderTexts(GetFolderFilePath(kunden)))
+        ++inKunden[withoutReceivedLine(t)];
+    EXPECT_TRUE(inbox == expectInbox) << inbox.size() << " distinct texts in the inbox";
+    EXPECT_TRUE(inKunden == expectKunden) << inKunden.size() << " distinct texts in Kunden";
+    EXPECT_EQ(maildirCount(srv, user), 0);
+}
+
 TEST_F(ReceiveRun, WrongPasswordAndEmptyAccountReportOnce)
 {
     SERVERS_OR_SKIP();

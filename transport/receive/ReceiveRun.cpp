@@ -18,6 +18,7 @@
 #include "transport/SpamCheck.h"
 #include "transport/accounts/AccountRecords.h"
 #include "transport/receive/HeaderScan.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -454,8 +455,9 @@ void TReceiptPOP3Thread::execute()
         return 0;
     });
     const bool filter = States.Filter && HRules;
-    const bool localRules = filter && !HRules->Rules.empty();
-    const bool serverRules = filter && HRules->HasServerRules;
+    // The rules dialog reloads the list while a run goes on: it is read under the engine's lock only.
+    const bool localRules = filter && HRules->Locked([] { return !HRules->Rules.empty(); });
+    const bool serverRules = filter && HRules->Locked([] { return HRules->HasServerRules; });
     const bool needHeader = leave || spam.isOn() || serverRules;
 
     bool failed = false;
@@ -532,7 +534,8 @@ void TReceiptPOP3Thread::execute()
             if (uidOf.contains(number))
                 lines += uidOf.value(number) + '\n';
         QFile noted(storedPath);
-        if (!lines.isEmpty() && (!noted.open(QIODevice::WriteOnly | QIODevice::Append) || noted.write(lines) != lines.size()))
+        if (!lines.isEmpty()
+            && (!Platform::openPrivateFile(noted, QIODevice::WriteOnly | QIODevice::Append) || noted.write(lines) != lines.size()))
             WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Can not write file: ") + storedPath);
     };
 
@@ -546,13 +549,21 @@ void TReceiptPOP3Thread::execute()
         if (!parsed)
             loadHeader(header, message.left(qMax<qsizetype>(headerBlockEnd(message), 0)));
         const qsizetype chars = message.size(); // one character per byte in the system code page
-        const int rule = HRules->FindMatchingRule(THRules::LocalPass, chars, THRules::HeaderBlock(header),
-                                                  header.Subject(), header.From(), header.Recipients());
+        // The match and the rule it names come from one list: a reload in between could leave the index
+        // pointing past the end or at another rule.
+        TRules r;
+        const int rule = HRules->Locked([&] {
+            const int i = HRules->FindMatchingRule(THRules::LocalPass, chars, THRules::HeaderBlock(header),
+                                                   header.Subject(), header.From(), header.Recipients());
+            if (i < 0 || size_t(i) >= HRules->Rules.size())
+                return -1;
+            r = HRules->Rules[size_t(i)];
+            return i;
+        });
         const bool junkRule = States.FilterJunkList;
         QString target;
         int action = -1;
         if (rule >= 0 && (!junkRule || rule > 0)) {
-            const TRules r = HRules->Rules[size_t(rule)];
             QString base;
             bool encrypted = false;
             Platform::callOnMainThread([&]() -> Platform::MessageResult {
@@ -573,7 +584,7 @@ void TReceiptPOP3Thread::execute()
         }
         if (rule == 0 && junkRule && !States.FilterJunkListDelete && HRules->IsJunk(header) == THRules::ActionJunk) {
             target = deletedBase;
-            action = HRules->Rules[0].Action;
+            action = r.Action;
             WriteLog(LogFilter, name, QStringLiteral("Junk in Ordner \"Gelöschte Mails\""));
         }
         if (target.isEmpty()) {

@@ -1,0 +1,25 @@
+#pragma once
+// The program's own files and folders: mail, archives, backups, settings. They are the user's alone
+// (files 0600, folders 0700) whatever the umask, and never reached through a link planted in their place.
+#include <QFile>
+#include <QString>
+
+namespace Platform {
+
+inline constexpr QFileDevice::Permissions privateFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Opens a program file like QFile::open, but a file it creates is 0600, an existing one with rights for
+// others loses them, a link in its place is refused and so is anything but a regular file. The file's
+// name must be set; on failure the reason is in errorText when given.
+bool openPrivateFile(QFile &file, QIODevice::OpenMode mode, QString *errorText = nullptr);
+
+// Makes the folder with its missing parents; every folder it makes is 0700. An existing folder keeps its
+// rights (it may be one the user chose). False when it is not a folder afterwards.
+bool makePrivateFolder(const QString &path);
+
+// Takes the rights of group and others from the folder and everything below it that belongs to this
+// user; never adds a right and never follows a link. For the program's own folders at the start, so
+// that what earlier versions left open is closed.
+void tightenFolderTree(const QString &path);
+
+} // namespace Platform
