@@ -5895,11 +5895,6 @@ Do you want to send it?</translation>
         <translation>Read </translation>
     </message>
     <message>
-        <location filename="message/write/EditorFill.cpp"/>
-        <source>bcc</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="message/write/EditorStoreHook.cpp"/>
         <source>Der Inhalt der Nachricht konnte nicht gelesen werden.</source>
         <translation>The content of the message could not be read.</translation>
@@ -14626,8 +14621,53 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     </message>
     <message>
         <location filename="transport/SendJournal.cpp"/>
+        <source>bcc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
         <source>sendjournal-*.sdj</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>-damaged-%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>Das Versandjournal %1 ist keine lesbare Datei des Mailordners (%2) und wurde als %3 beiseitegelegt. Die Nachricht gilt als noch nicht gesendet.</source>
+        <translation>The send journal %1 is not a readable file of the mail folder (%2) and was set aside as %3. The message counts as not yet sent.</translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>Das Versandjournal %1 kann nicht gelesen werden (%2). %3</source>
+        <translation>The send journal %1 cannot be read (%2). %3</translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>eine Verknüpfung</source>
+        <translation>a link</translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>Das Versandjournal %1 kann nicht gelesen werden. %2</source>
+        <translation>The send journal %1 cannot be read. %2</translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>größer als %1 Bytes</source>
+        <translation>larger than %1 bytes</translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>keine gewöhnliche Datei</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>Das Versandjournal %1 ist beschädigt. Empfänger, die darin nicht lesbar vermerkt sind, erhalten die Nachricht beim nächsten Senden.</source>
+        <translation>The send journal %1 is damaged. Recipients it does not readably list receive the message with the next send.</translation>
     </message>
     <message>
         <location filename="transport/SentFiling.cpp"/>

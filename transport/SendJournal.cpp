@@ -1,15 +1,21 @@
 #include "transport/SendJournal.h"
 
+#include "core/GMimeInclude.h"
 #include "platform/Durability.h"
-#include "platform/SaveFile.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +29,85 @@ QString journalName(const QByteArray &key)
         + QStringLiteral(".sdj");
 }
 
+// An address as a journal line may name it: printable UTF-8 without spaces, with something either side
+// of an "@".
+bool wellFormedAddress(const QByteArray &address)
+{
+    const qsizetype at = address.lastIndexOf('@');
+    if (address.size() > 512 || at <= 0 || at == address.size() - 1)
+        return false;
+    for (const char ch : address)
+        if (uchar(ch) <= 0x20 || uchar(ch) == 0x7f)
+            return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(address);
+    return !utf8.hasError() && !decoded.isEmpty();
+}
+
+// The mailboxes of an address header value, lower case (groups flattened).
+void addJournalMailboxes(const QByteArray &value, QStringList &out)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    EnsureGMimeReady();
+    InternetAddressList *list = internet_address_list_parse(nullptr, value.constData());
+    if (!list)
+        return;
+    std::function<void(InternetAddressList *)> walk = [&](InternetAddressList *l) {
+        for (int i = 0; i < internet_address_list_length(l); ++i) {
+            InternetAddress *a = internet_address_list_get_address(l, i);
+            if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+                const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+                const QString lower = QString::fromUtf8(addr ? addr : "").toLower();
+                if (!lower.isEmpty() && !out.contains(lower))
+                    out.append(lower);
+            } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
+                walk(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+            }
+        }
+    };
+    walk(list);
+    g_object_unref(list);
+}
+
 } // namespace
+
+QStringList SendJournalRecipients(const QByteArray &raw)
+{
+    QStringList out;
+    QByteArray name, value;
+    const auto finish = [&] {
+        const QByteArray key = name.toLower();
+        if (key == "to" || key == "cc" || key == "bcc")
+            addJournalMailboxes(value, out);
+        name.clear();
+        value.clear();
+    };
+    qsizetype pos = 0;
+    while (pos < raw.size() && pos < MaxHeaderBlock) {
+        qsizetype end = raw.indexOf('\n', pos);
+        if (end < 0)
+            end = raw.size();
+        QByteArray line = raw.mid(pos, end - pos);
+        pos = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break; // the end of the header
+        if ((line[0] == ' ' || line[0] == '\t') && !name.isEmpty()) {
+            value += ' ' + line.trimmed();
+            continue;
+        }
+        finish();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            name = line.left(colon).trimmed();
+            value = line.mid(colon + 1).trimmed();
+        }
+    }
+    finish();
+    return out;
+}
 
 QByteArray SendJournalMessageId(const QByteArray &raw)
 {
@@ -80,14 +164,24 @@ QString SendJournalPath(const QString &mailFolder, const QByteArray &raw)
 
 bool SendJournalComplete(const QString &path)
 {
-    return !path.isEmpty() && QFile::exists(path) && TSendJournal(path).complete();
+    return !path.isEmpty() && TSendJournal(path).complete();
+}
+
+bool SendJournalComplete(const QString &path, const QByteArray &raw)
+{
+    if (path.isEmpty())
+        return false;
+    const QStringList recipients = SendJournalRecipients(raw);
+    const TSendJournal journal(path);
+    return !recipients.isEmpty() && journal.problem().isEmpty() && journal.notDelivered(recipients).isEmpty();
 }
 
 QStringList SendJournalFiles(const QString &mailFolder)
 {
     QStringList out;
     const QDir dir(mailFolder);
-    for (const QString &name : dir.entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files | QDir::Hidden))
+    // Every kind of entry: one that is not a regular file is set aside when it is read.
+    for (const QString &name : dir.entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::AllEntries | QDir::System | QDir::Hidden))
         out << dir.filePath(name);
     return out;
 }
@@ -97,46 +191,140 @@ TSendJournal::TSendJournal(QString path) : m_path(std::move(path))
     read();
 }
 
+void TSendJournal::setAside(const QString &why)
+{
+    const QString aside = m_path + QStringLiteral("-damaged-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    // rename() moves the entry itself: a link is not followed, a FIFO not opened.
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        m_problem = QStringLiteral("Das Versandjournal %1 ist keine lesbare Datei des Mailordners (%2) und wurde als %3 "
+                                   "beiseitegelegt. Die Nachricht gilt als noch nicht gesendet.")
+                        .arg(QDir::toNativeSeparators(m_path), why, QFileInfo(aside).fileName());
+        return;
+    }
+    m_unusable = true;
+    m_problem = QStringLiteral("Das Versandjournal %1 kann nicht gelesen werden (%2). %3")
+                    .arg(QDir::toNativeSeparators(m_path), why, Platform::writeErrorText(errno));
+}
+
 void TSendJournal::read()
 {
     m_entries.clear();
-    QFile f(m_path);
-    if (m_path.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > kJournalLimit)
+    m_bytes.clear();
+    m_exists = m_unusable = m_damaged = false;
+    m_problem.clear();
+    if (m_path.isEmpty())
         return;
-    const QByteArray all = f.readAll();
+    // Never through a link, and never waiting on a FIFO or a device.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return;
+        if (error == ELOOP || error == ENXIO || error == EACCES) {
+            setAside(error == ELOOP ? QStringLiteral("eine Verknüpfung") : Platform::writeErrorText(error));
+            return;
+        }
+        m_unusable = true;
+        m_problem = QStringLiteral("Das Versandjournal %1 kann nicht gelesen werden. %2")
+                        .arg(QDir::toNativeSeparators(m_path), Platform::writeErrorText(error));
+        return;
+    }
+    struct stat st = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || st.st_size > kJournalLimit) {
+        ::close(fd);
+        setAside(regular ? QStringLiteral("größer als %1 Bytes").arg(kJournalLimit) : QStringLiteral("keine gewöhnliche Datei"));
+        return;
+    }
+    QByteArray all(kJournalLimit + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < all.size()) {
+        const ssize_t n = ::read(fd, all.data() + got, size_t(all.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0) {
+                const int error = errno;
+                ::close(fd);
+                m_unusable = true;
+                m_problem = QStringLiteral("Das Versandjournal %1 kann nicht gelesen werden. %2")
+                                .arg(QDir::toNativeSeparators(m_path), Platform::writeErrorText(error));
+                return;
+            }
+            break;
+        }
+        got += n;
+    }
+    ::close(fd);
+    if (got > kJournalLimit) { // grew while it was read
+        setAside(QStringLiteral("größer als %1 Bytes").arg(kJournalLimit));
+        return;
+    }
+    all.truncate(got);
+    m_exists = true;
+    m_bytes = all;
     qsizetype pos = 0;
     while (pos < all.size()) {
-        qsizetype end = all.indexOf('\n', pos);
-        if (end < 0)
-            end = all.size();
-        const QByteArray line = all.mid(pos, end - pos);
+        const qsizetype end = all.indexOf('\n', pos);
+        if (end < 0) { // a torn last line names nobody
+            m_damaged = true;
+            break;
+        }
+        QByteArray line = all.mid(pos, end - pos);
+        const qsizetype start = pos;
+        pos = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
         Entry e;
+        QByteArray address;
         if (line.size() > 2 && (line[0] == '+' || line[0] == '-') && line[1] == ' ') {
             e.delivered = line[0] == '+';
-            e.markOffset = pos;
-            e.address = QString::fromUtf8(line.mid(2).trimmed()).toLower();
+            e.markOffset = start;
+            address = line.mid(2);
         } else {
             e.delivered = true;
-            e.address = QString::fromUtf8(line.trimmed()).toLower();
+            address = line;
         }
-        if (!e.address.isEmpty())
-            m_entries.push_back(e);
-        pos = end + 1;
+        address = address.trimmed();
+        if (!wellFormedAddress(address)) {
+            m_damaged = true;
+            continue;
+        }
+        e.address = QString::fromUtf8(address).toLower();
+        m_entries.push_back(e);
     }
+    if (m_damaged)
+        m_problem = QStringLiteral("Das Versandjournal %1 ist beschädigt. Empfänger, die darin nicht lesbar vermerkt sind, "
+                                   "erhalten die Nachricht beim nächsten Senden.")
+                        .arg(QDir::toNativeSeparators(m_path));
 }
 
 QStringList TSendJournal::delivered() const
 {
     QStringList out;
     for (const Entry &e : m_entries)
-        if (e.delivered)
+        if (e.delivered && !out.contains(e.address))
             out << e.address;
+    return out;
+}
+
+QStringList TSendJournal::notDelivered(const QStringList &recipients) const
+{
+    const QStringList done = delivered();
+    QStringList out;
+    for (const QString &r : recipients) {
+        const QString address = r.toLower();
+        if (!done.contains(address) && !out.contains(address))
+            out << address;
+    }
     return out;
 }
 
 bool TSendJournal::complete() const
 {
-    if (m_entries.empty())
+    if (m_entries.empty() || m_unusable)
         return false;
     for (const Entry &e : m_entries)
         if (!e.delivered)
@@ -146,6 +334,13 @@ bool TSendJournal::complete() const
 
 bool TSendJournal::ensure(const QStringList &recipients, QString *error)
 {
+    const auto fail = [&](int code) {
+        if (error)
+            *error = Platform::writeErrorText(code);
+        return false;
+    };
+    if (m_unusable)
+        return fail(EIO);
     QStringList missing;
     for (const QString &r : recipients) {
         const QString address = r.toLower();
@@ -153,19 +348,47 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
         if (!known && !missing.contains(address))
             missing << address;
     }
-    if (missing.isEmpty() && QFile::exists(m_path))
+    if (missing.isEmpty() && m_exists && !m_damaged)
         return true;
     QByteArray bytes;
-    for (const Entry &e : m_entries)
-        bytes += (e.delivered ? "+ " : "- ") + e.address.toUtf8() + '\n';
+    QStringList listed;
+    bool marks = false;
+    for (const Entry &e : m_entries) {
+        if (listed.contains(e.address))
+            continue;
+        listed << e.address;
+        const bool taken = delivered().contains(e.address);
+        marks = marks || taken;
+        bytes += (taken ? "+ " : "- ") + e.address.toUtf8() + '\n';
+    }
     for (const QString &address : missing)
         bytes += "- " + address.toUtf8() + '\n';
-    QString why;
-    if (!Platform::saveFileAtomically(m_path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner, &why)) {
-        if (error)
-            *error = why;
+    // Written beside under a name of its own (exclusive, never through a link) and renamed over the old
+    // entry, which replaces the entry itself even where it is a link.
+    QString temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+        temp = m_path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return fail(errno);
+    }
+    if (fd < 0)
+        return fail(EEXIST);
+    bool ok = Platform::writeWhole(fd, bytes.constData(), bytes.size());
+    // A list of recipients not yet taken needs no barrier before the send: lost, it says what no file says,
+    // that nothing went. Marks carried over do: they must not be lost behind the new name.
+    ok = ok && (!marks || Platform::syncDescriptorData(fd));
+    int code = errno;
+    ::close(fd);
+    if (ok && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(QFile::encodeName(temp).constData());
         read();
-        return false;
+        return fail(code);
     }
     read();
     return true;
@@ -173,25 +396,48 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
 
 bool TSendJournal::markDelivered(const QStringList &recipients, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const auto fail = [&](int code) {
         if (error)
-            *error = Platform::writeErrorText(errno);
+            *error = Platform::writeErrorText(code);
         return false;
-    }
-    bool ok = true;
-    for (Entry &e : m_entries) {
+    };
+    QByteArray bytes = m_bytes;
+    qint64 first = -1, last = -1;
+    for (const Entry &e : m_entries) {
         if (e.delivered || !recipients.contains(e.address, Qt::CaseInsensitive))
             continue;
-        if (e.markOffset < 0 || ::pwrite(fd, "+", 1, off_t(e.markOffset)) != 1) {
-            ok = false;
-            break;
-        }
-        e.delivered = true;
+        if (e.markOffset < 0)
+            return fail(EINVAL);
+        bytes[e.markOffset] = '+';
+        first = first < 0 ? e.markOffset : std::min(first, e.markOffset);
+        last = std::max(last, e.markOffset);
     }
-    ok = ok && Platform::syncDescriptorData(fd);
-    if (!ok && error)
-        *error = Platform::writeErrorText(errno);
+    if (first < 0)
+        return true;
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    // Only into the very file that was read or written: the same regular file of the same size.
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != m_bytes.size()) {
+        ::close(fd);
+        return fail(EIO);
+    }
+    // All marks of the copy in one write of the stretch between the first and the last (its other bytes
+    // as they are), so a kill cannot leave some of the copy's recipients marked and the others not.
+    const qint64 length = last - first + 1;
+    bool ok = ::pwrite(fd, bytes.constData() + first, size_t(length), off_t(first)) == length;
+    // A journal new since the last barrier needs its folder entry durable too: one barrier for the whole
+    // file system does both.
+    ok = ok && (m_entryUnsynced ? Platform::syncFileSystemOf(m_path) : Platform::syncDescriptorData(fd));
+    const int code = errno;
     ::close(fd);
-    return ok;
+    if (!ok)
+        return fail(code);
+    m_entryUnsynced = false;
+    m_bytes = bytes;
+    for (Entry &e : m_entries)
+        if (!e.delivered && recipients.contains(e.address, Qt::CaseInsensitive))
+            e.delivered = true;
+    return true;
 }

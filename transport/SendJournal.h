@@ -4,10 +4,13 @@
 // first byte goes to a server and marked in place after each copy the server acknowledged, so that a
 // send cut short (a kill, a lost connection, a full disk) never hands a copy over twice. It lives as
 // long as its message does: it goes when the sent copy is filed and the stored one is gone, and a start
-// removes those whose message is no longer in "Postausgang" or "Entwurf".
+// removes those whose message is in no local folder any more.
 //
 // One line per recipient, "+ address" (taken) or "- address" (not yet); a line without the mark is
-// taken (the older form).
+// taken (the older form). Only a whole line (ended by its line break) naming a well-formed address
+// counts: NUL bytes, garbage and a torn last line serve nobody. The journal is read and written only as
+// a regular file of the mail folder (never through a link, never blocking on a FIFO) of bounded size;
+// anything else is set aside under another name, and then the message counts as not yet sent.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,8 +25,12 @@ QByteArray SendJournalMessageId(const QByteArray &raw);
 QString SendJournalPath(const QString &mailFolder, const QByteArray &raw);
 // The same by a Message-ID ("<id>" or "id").
 QString SendJournalPathForId(const QString &mailFolder, const QByteArray &messageId);
-// True when the journal of the message lists recipients and the server took the message for each.
+// The bare addresses (lower case, each once) of a raw message's To, Cc and Bcc fields: whom it goes to.
+QStringList SendJournalRecipients(const QByteArray &raw);
+// True when the journal lists recipients and the server took the message for each it lists.
 bool SendJournalComplete(const QString &path);
+// True when the server took the message for every recipient the raw message names now.
+bool SendJournalComplete(const QString &path, const QByteArray &raw);
 // The journals in a mail folder.
 QStringList SendJournalFiles(const QString &mailFolder);
 
@@ -34,11 +41,17 @@ public:
     const QString &path() const { return m_path; }
     // Recipients (lower case) the server took the message for.
     QStringList delivered() const;
+    // Those of the recipients given (each once, lower case) the server has not taken the message for.
+    QStringList notDelivered(const QStringList &recipients) const;
     bool complete() const;
-    // Lists every recipient given that is not listed yet, as not taken, durably (the whole file written
-    // anew beside and renamed). False with error set when it cannot be written: then nothing may be sent.
+    // What was wrong with the file when it was read (set aside, unreadable, damaged lines), in German;
+    // empty when it was whole or missing.
+    const QString &problem() const { return m_problem; }
+    // Lists every recipient given that is not listed yet, as not taken (the whole file written anew beside
+    // and renamed). False with error set when it cannot be written: then nothing may be sent.
     bool ensure(const QStringList &recipients, QString *error);
-    // Marks the recipients taken, in place (no new room on the disk is needed), and makes that durable.
+    // Marks the recipients taken, in place and with one write (a kill leaves all of them marked or none),
+    // and makes that durable.
     bool markDelivered(const QStringList &recipients, QString *error);
 
 private:
@@ -49,6 +62,13 @@ private:
         qint64 markOffset = -1; // the byte of "+"/"-"; -1 for a line of the older form
     };
     void read();
+    void setAside(const QString &why);
     QString m_path;
     std::vector<Entry> m_entries;
+    QByteArray m_bytes; // the file as read or last written
+    bool m_exists = false;
+    bool m_unusable = false; // could not be read, and is still there
+    bool m_damaged = false;  // lines that count for nobody
+    bool m_entryUnsynced = true; // its folder entry may not be on the disk yet
+    QString m_problem;
 };

@@ -15,9 +15,18 @@
 
 #include <QDir>
 
+#include <csignal>
 #include <exception>
 
 namespace {
+
+// The crash tests end the process at a named step of filing (TOLVAR_KILL_AT).
+void sentFilingKillPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
 
 // asBytes: the message is stored as it is, with the status given (a single-byte code page: its size in
 // characters is its size in bytes, so the whole text is never converted).
@@ -31,6 +40,8 @@ bool store(TTreeNode *node, const QByteArray &message, const QString &accountNam
     const qint32 position =
         asBytes ? AddMailToOrdnerSized(node->data(), message, accountName, qint32(message.size()), status)
                 : AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
+    if (position >= 0)
+        sentFilingKillPoint("sent-appended");
     if (position >= 0 && Platform::syncFilePath(FolderFileOf(node->data())))
         return true;
     const QString text = QStringLiteral("Die gesendete Nachricht konnte nicht im Ordner \"%1\" abgelegt werden (%2).")

@@ -25,6 +25,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <csignal>
 #include <exception>
 
 std::atomic<int> SharpSMTPThreadRunning{0};
@@ -70,12 +71,55 @@ void sayNotSent(const QByteArray &text, const QString &why)
     Services().messageBox(said, MsgKind::Error, mbOK);
 }
 
+// The crash tests end the process at a named step of filing (TOLVAR_KILL_AT).
+void outboxFilingKillPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
+
+// The Message-ID of an index entry in the journal's form.
+QByteArray indexedMessageId(const TMIdx &e)
+{
+    const QByteArray &id = e.text(TMIdx::MsgId);
+    return id.isEmpty() ? QByteArray() : SendJournalMessageId("Message-ID: " + id + "\r\n\r\n");
+}
+
+// "gesendete Mails" holds the copy this send filed for all its recipients (one without the line naming
+// those who did not get it): a kill after the copy went in and before the stored message went finds it
+// there at the next start.
+bool filedAsSentToAll(const QByteArray &message)
+{
+    TOrdnerData *sent = NodeSent ? NodeSent->data() : nullptr;
+    TMailIndex *index = sent ? MailIndexOf(sent) : nullptr;
+    const QByteArray id = SendJournalMessageId(message);
+    if (!index || id.isEmpty())
+        return false;
+    std::vector<qint32> candidates;
+    index->forEachEntry([&](const TMIdx &e) {
+        if (!e.Deleted && e.Position >= 0 && indexedMessageId(e) == id)
+            candidates.push_back(e.Position);
+    });
+    for (const qint32 position : candidates) {
+        const QByteArray text = ReadMailTextLocked(sent, position);
+        qsizetype end = text.indexOf("\r\n\r\n");
+        if (end < 0)
+            end = text.indexOf("\n\n");
+        const QByteArray header = '\n' + (end < 0 ? text : text.left(end)).toLower();
+        if (SendJournalMessageId(text) == id && !header.contains("\nx-tolvar-not-delivered-to:"))
+            return true;
+    }
+    return false;
+}
+
 // Files a sent copy into "gesendete Mails" durably.
 bool fileIntoSent(const QByteArray &bytes, const QString &account)
 {
-    return NodeSent && NodeSent->data()
-        && AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) >= 0
-        && Platform::syncFilePath(FolderFileOf(NodeSent->data()));
+    if (!NodeSent || !NodeSent->data() || AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0)
+        return false;
+    outboxFilingKillPoint("sent-appended");
+    return Platform::syncFilePath(FolderFileOf(NodeSent->data()));
 }
 
 QString sentCopyNotFiledText(const QByteArray &text, bool draft = false)
@@ -165,9 +209,15 @@ bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &ac
     }
     if (OutboxSendPending(position))
         return false;
-    // The server took it for every recipient before (the answer was never handled): it is not handed
-    // over again, only filed.
-    if (SendJournalComplete(SendJournalPath(GetMailRootFolder(), message))) {
+    // The server took it for every recipient it names before (the answer was never handled): it is not
+    // handed over again, only filed.
+    const TSendJournal journal(SendJournalPath(GetMailRootFolder(), message));
+    if (!journal.problem().isEmpty()) {
+        WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), journal.problem());
+        Services().messageBox(journal.problem(), MsgKind::Warning, mbOK);
+    }
+    const QStringList recipients = SendJournalRecipients(message);
+    if (!journal.path().isEmpty() && !recipients.isEmpty() && journal.notDelivered(recipients).isEmpty()) {
         if (NodeOutbox)
             SettleSentOutboxRecord(NodeOutbox->data(), position, message, accountName);
         return false;
@@ -311,7 +361,7 @@ bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArr
 {
     if (!folder || position < 0)
         return false;
-    if (!fileIntoSent(message, accountName)) {
+    if (!filedAsSentToAll(message) && !fileIntoSent(message, accountName)) {
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
                      + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
         Services().messageBox(sentCopyNotFiledText(message, NodeDrafts && NodeDrafts->data() == folder), MsgKind::Warning,
@@ -329,12 +379,14 @@ bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArr
     return true;
 }
 
-void SettleSendJournals()
+std::vector<TOwedSend> SettleSendJournals()
 {
+    std::vector<TOwedSend> owed;
     const QString mailFolder = GetMailRootFolder();
     const QStringList journals = SendJournalFiles(mailFolder);
     if (journals.isEmpty())
-        return;
+        return owed;
+    QStringList problems;
     QSet<QString> owned;
     for (TTreeNode *node : {NodeOutbox, NodeDrafts}) {
         TOrdnerData *folder = node ? node->data() : nullptr;
@@ -343,16 +395,51 @@ void SettleSendJournals()
             continue;
         for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
             const QByteArray text = ReadMailTextLocked(folder, e.position);
-            const QString journal = SendJournalPath(mailFolder, text);
-            if (text.isEmpty() || !journals.contains(journal))
+            const QString path = SendJournalPath(mailFolder, text);
+            if (text.isEmpty() || !journals.contains(path))
                 continue;
-            // Sent for every recipient before the program could file it: filed now, once. Otherwise it
-            // stays where it is, and a send reaches only those the server did not take it for.
-            if (!SendJournalComplete(journal) || !SettleSentOutboxRecord(folder, e.position, text, e.account))
-                owned.insert(journal);
+            owned.insert(path);
+            const TSendJournal journal(path);
+            if (!journal.problem().isEmpty())
+                problems << journal.problem();
+            // Sent to every recipient the message names before the program could file it: filed now, once.
+            // Otherwise it stays where it is, and a send reaches only those the server did not take it for.
+            const QStringList recipients = SendJournalRecipients(text);
+            const QStringList left = journal.notDelivered(recipients);
+            if (!recipients.isEmpty() && left.isEmpty()) {
+                SettleSentOutboxRecord(folder, e.position, text, e.account);
+                continue;
+            }
+            QStringList reached;
+            for (const QString &r : recipients)
+                if (!left.contains(r))
+                    reached << r;
+            owed.push_back({folder, e.position, SendJournalMessageId(text), reached, left});
         }
     }
-    for (const QString &journal : journals)
-        if (!owned.contains(journal))
-            QFile::remove(journal);
+    // A journal lives as long as its message is in a local folder: a draft moved elsewhere and brought
+    // back is not sent again to those it reached. The filed copy in "gesendete Mails" is no longer owed.
+    QSet<QString> unowned;
+    for (const QString &path : journals)
+        if (!owned.contains(path))
+            unowned.insert(path);
+    for (TTreeNode *node = FolderTree && !unowned.isEmpty() ? FolderTree->getFirstNode() : nullptr; node && !unowned.isEmpty();
+         node = node->getNext()) {
+        TOrdnerData *folder = node->data();
+        if (!folder || folder->NotSaved || node == NodeSent || node == NodeOutbox || node == NodeDrafts)
+            continue;
+        if (TMailIndex *index = MailIndexOf(folder))
+            index->forEachEntry([&](const TMIdx &e) {
+                if (!e.Deleted)
+                    unowned.remove(SendJournalPathForId(mailFolder, indexedMessageId(e)));
+            });
+    }
+    for (const QString &path : unowned)
+        QFile::remove(path);
+    if (!problems.isEmpty()) {
+        const QString text = problems.join(u'\n');
+        WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), text);
+        Services().messageBox(text, MsgKind::Warning, mbOK);
+    }
+    return owed;
 }

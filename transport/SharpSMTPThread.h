@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <vector>
 
 class TOrdnerData;
 
@@ -50,6 +52,16 @@ bool OutboxSendPending(qint32 position);
 // handled: filed into "gesendete Mails" and its record in the outbox or drafts deleted, with its
 // journal. When it cannot be filed the person is told and the record stays (it is not sent again).
 bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName);
-// At the start: messages of "Postausgang" and "Entwurf" that their journals show sent are filed; the
-// journals of messages that are gone are removed.
-void SettleSendJournals();
+// A message of "Postausgang" or "Entwurf" that a send reached in part or not at all: whom it reached and
+// whom not yet, by its journal.
+struct TOwedSend
+{
+    TOrdnerData *folder = nullptr;
+    qint32 position = -1;
+    QByteArray messageId;
+    QStringList delivered, notDelivered;
+};
+// At the start: messages of "Postausgang" and "Entwurf" that their journals show sent to every recipient
+// they name are filed (once); the journals of messages that are in no local folder any more are removed,
+// and a journal that could not be read is reported. The messages still owed to some recipients.
+std::vector<TOwedSend> SettleSendJournals();

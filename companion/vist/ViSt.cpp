@@ -242,26 +242,42 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
     } else {
         copies.push_back({env.to, env.cc, env.bcc, env.wire});
     }
-    // Copies that went in an earlier try of the same message are not sent again: the journal lists every
-    // recipient before the first byte goes out and marks each copy the server took.
+    // Recipients the server took a copy for in an earlier try of the same message get none again: the
+    // journal lists every recipient before the first byte goes out and marks each copy the server took. A
+    // copy goes to those of its recipients the journal does not mark, whatever was changed since.
     TSendJournal journal(SendJournalPath(Vist::userFolder(), raw));
+    if (!journal.problem().isEmpty())
+        reply(c, 11, journal.problem());
     const QStringList done = journal.delivered();
     auto recipientsOf = [](const Copy &copy) {
         QStringList all;
         for (const QString &r : copy.to + copy.cc + copy.bcc)
-            all << r.toLower();
+            if (!all.contains(r.toLower()))
+                all << r.toLower();
         return all;
+    };
+    const auto owed = [&](const QStringList &list) {
+        QStringList out;
+        for (const QString &r : list)
+            if (!done.contains(r.toLower()))
+                out << r;
+        return out;
     };
     std::vector<Copy> pending;
     QStringList everyone;
     for (Copy &copy : copies) {
         const QStringList recipients = recipientsOf(copy);
-        everyone += recipients;
-        const bool went = !done.isEmpty() && std::all_of(recipients.cbegin(), recipients.cend(),
-                                                         [&](const QString &r) { return done.contains(r); });
-        if (went)
-            outcome.deliveredBefore += recipients;
-        else
+        for (const QString &r : recipients) {
+            if (everyone.contains(r))
+                continue;
+            everyone << r;
+            if (done.contains(r))
+                outcome.deliveredBefore << r;
+        }
+        copy.to = owed(copy.to);
+        copy.cc = owed(copy.cc);
+        copy.bcc = owed(copy.bcc);
+        if (!recipientsOf(copy).isEmpty())
             pending.push_back(std::move(copy));
     }
     if (pending.empty())

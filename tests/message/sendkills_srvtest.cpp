@@ -15,6 +15,10 @@
 #include <QJsonArray>
 #include <QProcess>
 
+#include <array>
+#include <functional>
+#include <sys/stat.h>
+
 using namespace compose_fixtures;
 
 namespace {
@@ -142,6 +146,63 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
 
     QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
 
+    // Empties the folders a send uses, as a new mail folder has them.
+    void clearFolders()
+    {
+        forgetIndexes();
+        FreeFolderIndex(OrdnerDataOf(NodeAblage));
+        for (const char *name : {"Postausgang.*", "Entwurf.*", "gesendete Mails.*", "Ablage.*"})
+            for (const QString &f : QDir(root).entryList({QString::fromUtf8(name)}, QDir::Files))
+                QFile::remove(QDir(root).filePath(f));
+    }
+
+    // A message to a To, a Cc and a Bcc reader, with RFC 2047 words and 8-bit UTF-8.
+    static QByteArray message(const QStringList &r, const QByteArray &id)
+    {
+        return "From: Anna <anna@tolvar.test>\r\nTo: =?UTF-8?Q?Bob_B=C3=A4cker?= <" + r[0].toUtf8() + ">\r\nCc: "
+            + r[1].toUtf8() + "\r\nBcc: " + r[2].toUtf8() + "\r\nSubject: =?UTF-8?B?w5xiZXJnYWJl?=\r\nMessage-ID: <" + id
+            + "@tolvar.test>\r\n\r\nGr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r\n";
+    }
+
+    // The addresses named in a header field of a stored message, as Python's email package reads the field.
+    static QStringList addressesByPython(const QByteArray &text, const char *field)
+    {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, re, email\n"
+                                                       "m = email.message_from_bytes(sys.stdin.buffer.read())\n"
+                                                       "v = ' '.join(str(x) for x in m.get_all(sys.argv[1], []))\n"
+                                                       "print('\\n'.join(a.strip('<>') for a in re.split(r'[\\s,]+', v) if '@' in a))"),
+                  QString::fromLatin1(field)});
+        py.write(text);
+        py.closeWriteChannel();
+        EXPECT_TRUE(finishProcess(py, QStringLiteral("Python reading a header field"), 20000));
+        return QString::fromUtf8(py.readAllStandardOutput()).toLower().split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Sends a stored draft again as the editor does when it is opened from "Entwurf".
+    void sendDraftFromEditor(const Live &r, bool encrypt = false)
+    {
+        SendResultWindow editor;
+        editor.open();
+        TEditorStore s(editor.handle, window);
+        editor.store = &s;
+        TEditorFolder folder;
+        const TEditorFill fill = FillForEdit(r.text, folder);
+        ASSERT_TRUE(fill.ok);
+        s.SetOrigin(MakeMailOrigin(OrdnerDataOf(NodeDrafts), r.position, 0), true);
+        s.SetMessageId(fill.messageId);
+        TMailDocument d = doc();
+        d.to = fill.to;
+        d.cc = fill.cc;
+        d.bcc = fill.bcc;
+        d.encrypt = encrypt;
+        ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+        ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000,
+                               QStringLiteral("the editor's send")));
+        editor.close();
+    }
+
     // Runs the child on this mail folder, killed by the sending library at the step; true when it was.
     bool runKilledChild(const QString &mode, const QString &step, const QStringList &recipients)
     {
@@ -184,7 +245,7 @@ TEST_F(SendKill, Child)
         d.bcc = args[4];
         d.encrypt = args[1] == QLatin1String("encrypted");
         ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
-        waitScaled([&] { return !s.SendRunning(); }, 60000);
+        waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000);
         editor.close();
     }
     ADD_FAILURE() << "the send was to end the process at " << qgetenv("TOLVAR_KILL_AT").constData();
@@ -205,6 +266,9 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
     } cases[] = {
         {"outbox", "send-before-mail", false}, {"outbox", "send-copy-taken", true}, {"outbox", "send-before-quit", true},
         {"editor", "send-before-mail", false}, {"editor", "send-copy-taken", true}, {"editor", "send-before-quit", true},
+        // Killed once the sent copy is in "gesendete Mails" and before that folder is synced: the start
+        // does not file it a second time.
+        {"outbox", "sent-appended", true}, {"editor", "sent-appended", true},
         // Encrypted with Bcc: one copy for To and Cc, one of its own for the Bcc reader; killed once the
         // first went, the second try sends only the Bcc copy.
         {"encrypted", "send-copy-taken", true}, {"encrypted", "send-before-quit", true},
@@ -296,6 +360,174 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
         EXPECT_EQ(live(NodeSent).size(), 1u);
         EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
     }
+}
+
+// A journal that is damaged, names others or is no regular file of the mail folder: a recipient counts as
+// served only by a whole line naming them. The start files nothing as sent and reports what it could
+// not read; the send then reaches every recipient not served, once, and writes nothing outside.
+TEST_F(SendKill, OnlyWholeLinesOfARegularJournalServeARecipient)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const QString outside = dir.filePath(QStringLiteral("anderswo"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    enum Kind { Bytes, LinkToFile, LinkToMissing, LinkToZero, LinkToFifo, FifoAtStart, FifoAtSend };
+    const auto line = [](const char *mark, const QString &address) { return QByteArray(mark) + address.toUtf8() + '\n'; };
+    const struct
+    {
+        const char *name;
+        Kind kind;
+        std::function<QByteArray(const QStringList &)> bytes;
+        std::array<bool, 3> served;
+        bool reported;
+    } cases[] = {
+        {"NUL bytes after a power cut", Bytes, [](const QStringList &) { return QByteArray(4096, '\0'); }, {}, true},
+        {"524,000 lines of garbage", Bytes, [](const QStringList &) { return QByteArray("#\n").repeated(524000); }, {}, true},
+        {"a torn last line", Bytes, [&](const QStringList &r) { return line("+ ", r[0]) + "-"; }, {true, false, false}, true},
+        {"an address cut short", Bytes, [&](const QStringList &r) { return line("+ ", r[0]) + line("+ ", r[1]).chopped(4); },
+         {true, false, false}, true},
+        {"a stranger's address", Bytes, [&](const QStringList &) { return line("+ ", QStringLiteral("fremd@elsewhere.test")); },
+         {}, false},
+        {"the older form", Bytes, [&](const QStringList &r) { return line("", r[0].toUpper()); }, {true, false, false}, false},
+        {"one copy's marks cut by a kill", Bytes,
+         [&](const QStringList &r) { return line("+ ", r[0]) + line("- ", r[1]) + line("- ", r[2]); }, {true, false, false}, false},
+        {"a reader added since", Bytes, [&](const QStringList &r) { return line("+ ", r[0]) + line("+ ", r[1]); },
+         {true, true, false}, false},
+        {"a link to a file elsewhere", LinkToFile,
+         [&](const QStringList &r) { return line("+ ", r[0]) + line("+ ", r[1]) + line("+ ", r[2]); }, {}, true},
+        {"a link to a missing file", LinkToMissing, {}, {}, true},
+        {"a link to /dev/zero", LinkToZero, {}, {}, true},
+        {"a link to a FIFO", LinkToFifo, {}, {}, true},
+        {"a FIFO at the start", FifoAtStart, {}, {}, true},
+        {"a FIFO at the send", FifoAtSend, {}, {}, true},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        clearFolders();
+        const QStringList r = readers(QStringLiteral("j%1").arg(round));
+        const QByteArray text = message(r, "journal" + QByteArray::number(round));
+        append(NodeOutbox, text);
+        const QString journal = SendJournalPath(root, text);
+        ASSERT_FALSE(journal.isEmpty());
+        const QString target = outside + QStringLiteral("/ziel%1").arg(round);
+        const QByteArray targetBytes = c.bytes ? c.bytes(r) : QByteArray();
+        switch (c.kind) {
+        case Bytes:
+            writeFile(journal, targetBytes);
+            break;
+        case LinkToFile:
+            writeFile(target, targetBytes);
+            ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+            ASSERT_TRUE(QFile::link(target, journal));
+            break;
+        case LinkToMissing:
+            ASSERT_TRUE(QFile::link(target, journal));
+            break;
+        case LinkToZero:
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), journal));
+            break;
+        case LinkToFifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(target, journal));
+            break;
+        case FifoAtStart:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+            break;
+        case FifoAtSend:
+            break;
+        }
+        services->clear();
+        forgetIndexes();
+        SettleSendJournals();
+        ASSERT_EQ(live(NodeOutbox).size(), 1u) << "filed as sent at the start";
+        EXPECT_TRUE(live(NodeSent).empty());
+        if (c.kind == FifoAtSend) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+        }
+
+        const Live stored = live(NodeOutbox)[0];
+        EXPECT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), stored.text, stored.position));
+        waitForSends();
+        EXPECT_EQ(!services->callsOf(QStringLiteral("msg")).isEmpty(), c.reported);
+        const QJsonObject got = serverCopies(r)["count"].toObject();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got[r[i].toLower()].toInt(), c.served[size_t(i)] ? 0 : 1) << r[i].toStdString();
+        EXPECT_TRUE(live(NodeOutbox).empty());
+        ASSERT_EQ(live(NodeSent).size(), 1u);
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+        // The filed copy names whom the earlier send reached.
+        if (c.served[0] && c.served[1]) {
+            const QStringList said = addressesByPython(live(NodeSent)[0].text, "X-TOLVAR-DELIVERED-TO");
+            EXPECT_TRUE(said.contains(r[0].toLower()) && said.contains(r[1].toLower()))
+                << said.join(u' ').toStdString();
+        }
+        // Nothing outside the mail folder was written, replaced or made.
+        if (c.kind == LinkToFile) {
+            EXPECT_EQ(ServerTest::fileBytes(target), targetBytes);
+            struct stat st = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0604u);
+        }
+        if (c.kind == LinkToMissing) {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+    }
+}
+
+// An editor sent again with a reader added, the journal marking the earlier readers served (as after
+// "Fehler: 12", when the sent copy could not be stored): only the new reader gets it.
+TEST_F(SendKill, EditorSentAgainWithAReaderAddedReachesOnlyThatReader)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = readers(QStringLiteral("neu"));
+    const QByteArray text = message(r, "dazu");
+    writeFile(SendJournalPath(root, text), "+ " + r[0].toLower().toUtf8() + "\n+ " + r[1].toLower().toUtf8() + "\n");
+    append(NodeDrafts, text);
+    sendDraftFromEditor(live(NodeDrafts)[0]);
+    const QJsonObject got = serverCopies(r)["count"].toObject();
+    EXPECT_EQ(got[r[0].toLower()].toInt(), 0);
+    EXPECT_EQ(got[r[1].toLower()].toInt(), 0);
+    EXPECT_EQ(got[r[2].toLower()].toInt(), 1);
+    EXPECT_TRUE(live(NodeDrafts).empty());
+    ASSERT_EQ(live(NodeSent).size(), 1u);
+    EXPECT_TRUE(journals().isEmpty());
+}
+
+// A partly sent draft moved to "Ablage" keeps its journal over a start; brought back and sent, it reaches
+// only the reader it had not reached.
+TEST_F(SendKill, JournalOfADraftInAnotherFolderOutlivesTheStart)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = readers(QStringLiteral("ablage"));
+    const QByteArray text = message(r, "abgelegt");
+    writeFile(SendJournalPath(root, text), "+ " + r[0].toLower().toUtf8() + "\n+ " + r[1].toLower().toUtf8() + "\n- "
+                                               + r[2].toLower().toUtf8() + "\n");
+    const qint32 moved = append(NodeAblage, text);
+    forgetIndexes();
+    FreeFolderIndex(OrdnerDataOf(NodeAblage));
+    SettleSendJournals();
+    ASSERT_EQ(journals().size(), 1) << "the message is still in a local folder";
+
+    ASSERT_TRUE(DeleteMailRecord(MakeMailOrigin(OrdnerDataOf(NodeAblage), moved, 0), nullptr, 0));
+    append(NodeDrafts, text);
+    forgetIndexes();
+    SettleSendJournals();
+    ASSERT_EQ(journals().size(), 1);
+    sendDraftFromEditor(live(NodeDrafts)[0]);
+    const QJsonObject got = serverCopies(r)["count"].toObject();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(got[r[i].toLower()].toInt(), i == 2 ? 1 : 0) << r[i].toStdString();
+    EXPECT_TRUE(journals().isEmpty());
 }
 
 // A journal goes with its message: a draft deleted after a send that reached nobody leaves no journal
