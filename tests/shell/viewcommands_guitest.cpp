@@ -2,6 +2,7 @@
 // fresh user: the selected row, the settings and column files read back by Python, the notes store, the
 // addresses handed to the system.
 #include "support/FakeBrowser.h"
+#include "support/TestShots.h"
 #include "support/TestTime.h"
 #include "ActionsFixture.h"
 
@@ -256,6 +257,7 @@ TEST_F(ViewCommands, ListLayoutSwitchRebuildsTheShownListAtOnce)
                 << "switch " << i << ": " << shown().toStdString();
         else
             EXPECT_EVENTUALLY_EQ(shown(), classic);
+        w->grab().save(TestShots::path(QStringLiteral("list_layout_switch_%1.png").arg(i)));
     }
 }
 

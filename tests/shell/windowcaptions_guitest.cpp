@@ -265,6 +265,7 @@ TEST(NavigationBar, KeepsTheUsersNumberOfLargeButtonsOverARestart)
     EXPECT_EQ(large(w.get()), 5);
     EXPECT_TRUE(checked(w.get(), "aNavShowAll"));
     EXPECT_EQ(stored(), "5");
+    w->grab().save(TestShots::path(QStringLiteral("navbar_all_large_after_restart.png")));
     // Chosen once more, it stays ticked.
     showAll(w.get());
     EXPECT_EQ(large(w.get()), 5);
