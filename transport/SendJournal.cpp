@@ -394,7 +394,12 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
     return true;
 }
 
-bool TSendJournal::markDelivered(const QStringList &recipients, QString *error)
+bool SendJournalBarrier(const QString &mailFolder)
+{
+    return !mailFolder.isEmpty() && Platform::syncFileSystemOf(mailFolder);
+}
+
+bool TSendJournal::markDelivered(const QStringList &recipients, QString *error, bool durable)
 {
     const auto fail = [&](int code) {
         if (error)
@@ -429,12 +434,12 @@ bool TSendJournal::markDelivered(const QStringList &recipients, QString *error)
     bool ok = ::pwrite(fd, bytes.constData() + first, size_t(length), off_t(first)) == length;
     // A journal new since the last barrier needs its folder entry durable too: one barrier for the whole
     // file system does both.
-    ok = ok && (m_entryUnsynced ? Platform::syncFileSystemOf(m_path) : Platform::syncDescriptorData(fd));
+    ok = ok && (!durable || (m_entryUnsynced ? Platform::syncFileSystemOf(m_path) : Platform::syncDescriptorData(fd)));
     const int code = errno;
     ::close(fd);
     if (!ok)
         return fail(code);
-    m_entryUnsynced = false;
+    m_entryUnsynced = m_entryUnsynced && !durable;
     m_bytes = bytes;
     for (Entry &e : m_entries)
         if (!e.delivered && recipients.contains(e.address, Qt::CaseInsensitive))
