@@ -167,15 +167,6 @@ bool SendJournalComplete(const QString &path)
     return !path.isEmpty() && TSendJournal(path).complete();
 }
 
-bool SendJournalComplete(const QString &path, const QByteArray &raw)
-{
-    if (path.isEmpty())
-        return false;
-    const QStringList recipients = SendJournalRecipients(raw);
-    const TSendJournal journal(path);
-    return !recipients.isEmpty() && journal.problem().isEmpty() && journal.notDelivered(recipients).isEmpty();
-}
-
 QStringList SendJournalFiles(const QString &mailFolder)
 {
     QStringList out;
@@ -352,12 +343,13 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
         return true;
     QByteArray bytes;
     QStringList listed;
+    const QStringList done = delivered();
     bool marks = false;
     for (const Entry &e : m_entries) {
         if (listed.contains(e.address))
             continue;
         listed << e.address;
-        const bool taken = delivered().contains(e.address);
+        const bool taken = done.contains(e.address);
         marks = marks || taken;
         bytes += (taken ? "+ " : "- ") + e.address.toUtf8() + '\n';
     }

@@ -381,6 +381,12 @@ std::vector<TOwedSend> SettleSendJournals()
 {
     std::vector<TOwedSend> owed;
     const QString mailFolder = GetMailRootFolder();
+    if (mailFolder.isEmpty())
+        return owed;
+    // A journal being written anew when the program ended: the old one is still there.
+    const QDir folder(mailFolder);
+    for (const QString &name : folder.entryList({QStringLiteral("sendjournal-*.sdj.*.tmp")}, QDir::AllEntries | QDir::System | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
     const QStringList journals = SendJournalFiles(mailFolder);
     if (journals.isEmpty())
         return owed;
