@@ -167,15 +167,6 @@ bool SendJournalComplete(const QString &path)
     return !path.isEmpty() && TSendJournal(path).complete();
 }
 
-bool SendJournalComplete(const QString &path, const QByteArray &raw)
-{
-    if (path.isEmpty())
-        return false;
-    const QStringList recipients = SendJournalRecipients(raw);
-    const TSendJournal journal(path);
-    return !recipients.isEmpty() && journal.problem().isEmpty() && journal.notDelivered(recipients).isEmpty();
-}
-
 QStringList SendJournalFiles(const QString &mailFolder)
 {
     QStringList out;
@@ -352,12 +343,13 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
         return true;
     QByteArray bytes;
     QStringList listed;
+    const QStringList done = delivered();
     bool marks = false;
     for (const Entry &e : m_entries) {
         if (listed.contains(e.address))
             continue;
         listed << e.address;
-        const bool taken = delivered().contains(e.address);
+        const bool taken = done.contains(e.address);
         marks = marks || taken;
         bytes += (taken ? "+ " : "- ") + e.address.toUtf8() + '\n';
     }
@@ -394,7 +386,12 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
     return true;
 }
 
-bool TSendJournal::markDelivered(const QStringList &recipients, QString *error)
+bool SendJournalBarrier(const QString &mailFolder)
+{
+    return !mailFolder.isEmpty() && Platform::syncFileSystemOf(mailFolder);
+}
+
+bool TSendJournal::markDelivered(const QStringList &recipients, QString *error, bool durable)
 {
     const auto fail = [&](int code) {
         if (error)
@@ -429,12 +426,12 @@ bool TSendJournal::markDelivered(const QStringList &recipients, QString *error)
     bool ok = ::pwrite(fd, bytes.constData() + first, size_t(length), off_t(first)) == length;
     // A journal new since the last barrier needs its folder entry durable too: one barrier for the whole
     // file system does both.
-    ok = ok && (m_entryUnsynced ? Platform::syncFileSystemOf(m_path) : Platform::syncDescriptorData(fd));
+    ok = ok && (!durable || (m_entryUnsynced ? Platform::syncFileSystemOf(m_path) : Platform::syncDescriptorData(fd)));
     const int code = errno;
     ::close(fd);
     if (!ok)
         return fail(code);
-    m_entryUnsynced = false;
+    m_entryUnsynced = m_entryUnsynced && !durable;
     m_bytes = bytes;
     for (Entry &e : m_entries)
         if (!e.delivered && recipients.contains(e.address, Qt::CaseInsensitive))

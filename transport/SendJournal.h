@@ -27,10 +27,11 @@ QString SendJournalPath(const QString &mailFolder, const QByteArray &raw);
 QString SendJournalPathForId(const QString &mailFolder, const QByteArray &messageId);
 // The bare addresses (lower case, each once) of a raw message's To, Cc and Bcc fields: whom it goes to.
 QStringList SendJournalRecipients(const QByteArray &raw);
-// True when the journal lists recipients and the server took the message for each it lists.
+// True when the journal lists recipients and the server took the message for each it lists (not whether
+// these are all the message's recipients: see TSendJournal::notDelivered).
 bool SendJournalComplete(const QString &path);
-// True when the server took the message for every recipient the raw message names now.
-bool SendJournalComplete(const QString &path, const QByteArray &raw);
+// One barrier for the journals of the mail folder (and all else on its disk): marks written without one.
+bool SendJournalBarrier(const QString &mailFolder);
 // The journals in a mail folder.
 QStringList SendJournalFiles(const QString &mailFolder);
 
@@ -51,8 +52,9 @@ public:
     // and renamed). False with error set when it cannot be written: then nothing may be sent.
     bool ensure(const QStringList &recipients, QString *error);
     // Marks the recipients taken, in place and with one write (a kill leaves all of them marked or none),
-    // and makes that durable.
-    bool markDelivered(const QStringList &recipients, QString *error);
+    // and, with durable, makes that durable with one barrier. Without, the caller owes the barrier: the one
+    // that files the sent copy on the same disk, or SendJournalBarrier.
+    bool markDelivered(const QStringList &recipients, QString *error, bool durable = true);
 
 private:
     struct Entry

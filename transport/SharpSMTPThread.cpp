@@ -119,7 +119,8 @@ bool fileIntoSent(const QByteArray &bytes, const QString &account)
     if (!NodeSent || !NodeSent->data() || AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0)
         return false;
     outboxFilingKillPoint("sent-appended");
-    return Platform::syncFilePath(FolderFileOf(NodeSent->data()));
+    // One barrier for the disk: the copy, and the marks the library wrote into the send journal without one.
+    return Platform::syncFileSystemOf(FolderFileOf(NodeSent->data()));
 }
 
 QString sentCopyNotFiledText(const QByteArray &text, bool draft = false)
@@ -301,15 +302,21 @@ void SMIMEProcessOutboxReply(const QString &text)
         position = -1;
     const QString account = KontoNameByUser(user);
 
-    // The reply names a file to read and delete: only our own copies in the private temp folder.
-    if (!QFileInfo(path).isFile() || !Platform::isInsideFolder(path, Platform::privateTempFolder()))
+    // The reply names a file to read and delete: only our own copies in the private temp folder. Whatever
+    // is not filed, the marks the library left to the filing's barrier get one of their own.
+    if (!QFileInfo(path).isFile() || !Platform::isInsideFolder(path, Platform::privateTempFolder())) {
+        SendJournalBarrier(GetMailRootFolder());
         return;
+    }
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        SendJournalBarrier(GetMailRootFolder());
         return;
+    }
     const QByteArray bytes = f.readAll();
     f.close();
     if (!fileIntoSent(bytes, account)) {
+        SendJournalBarrier(GetMailRootFolder());
         // Not filed: the outbox record stays, so the only copy of the sent mail is not lost; its journal
         // (every recipient taken) keeps it from being handed over again, and the next send run files it.
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
@@ -383,6 +390,12 @@ std::vector<TOwedSend> SettleSendJournals()
 {
     std::vector<TOwedSend> owed;
     const QString mailFolder = GetMailRootFolder();
+    if (mailFolder.isEmpty())
+        return owed;
+    // A journal being written anew when the program ended: the old one is still there.
+    const QDir folder(mailFolder);
+    for (const QString &name : folder.entryList({QStringLiteral("sendjournal-*.sdj.*.tmp")}, QDir::AllEntries | QDir::System | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
     const QStringList journals = SendJournalFiles(mailFolder);
     if (journals.isEmpty())
         return owed;

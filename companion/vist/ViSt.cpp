@@ -211,9 +211,11 @@ QString partlySentText(const SendOutcome &outcome, bool outbox)
 }
 
 // Sends raw over SMTP as the connection file says, signed and/or encrypted when asked; the outcome's error
-// is empty on success.
+// is empty on success. Without markBarrier the journal's marks are written without a barrier: the caller
+// owes one (the program's filing of the sent copy is one).
 // The wire form may point into raw, which lives until the end of the send.
-SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = false, bool encrypt = false)
+SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign = false, bool encrypt = false,
+                    bool markBarrier = true)
 {
     SendOutcome outcome;
     Envelope env = envelopeOf(raw);
@@ -340,7 +342,7 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         if (sent) {
             outcome.deliveredNow += recipients;
             // On the disk before the next step: a kill from here on does not send this copy again.
-            if (!journal.path().isEmpty() && !journal.markDelivered(recipients, &journalError)) {
+            if (!journal.path().isEmpty() && !journal.markDelivered(recipients, &journalError, markBarrier)) {
                 outcome.error = QStringLiteral("Das Versandjournal %1 kann nicht geschrieben werden; die übrigen "
                                                "Empfänger erhalten die Nachricht nicht. %2")
                                     .arg(QDir::toNativeSeparators(journal.path()), journalError);
@@ -523,7 +525,20 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
         return;
     }
     const SendOutcome outcome =
-        sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))));
+        sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))), false);
+    // The marks of the copies the server took reach the disk with the barrier of the program's filing of the
+    // sent copy (reply 4); when no copy goes to be filed, with one of their own here.
+    bool filing = false;
+    struct Barrier
+    {
+        const bool &filing;
+        const SendOutcome &outcome;
+        ~Barrier()
+        {
+            if (!filing && !outcome.deliveredNow.isEmpty())
+                SendJournalBarrier(Vist::userFolder());
+        }
+    } barrier{filing, outcome};
     const QString user = c.value(QStringLiteral("iuser"));
     if (outcome.partly()) {
         // Some recipients got it now: a copy that says who did and who did not is filed, and the outbox
@@ -534,6 +549,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
             const QByteArray annotated = withDeliveryLines(raw, outcome);
             if (f.write(annotated) == annotated.size() && f.flush()) {
                 f.close();
+                filing = true;
                 reply(c, 4, copy + u'\n' + user + QStringLiteral("\n-1"));
             }
         }
@@ -555,6 +571,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
             && f.flush())
             sent = copy;
     }
+    filing = true;
     reply(c, 4, sent + u'\n' + user + u'\n' + m.value(QStringLiteral("ifilepos"), QStringLiteral("-1")));
 }
 
