@@ -327,12 +327,17 @@ void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags, 
     }
     if (indexSet)
         return;
+    TMailIndex *index = MailIndexOf(node);
+    if (!index)
+        return;
+    // The record holds a byte; what an entry keeps above it (the server's \Flagged) stays the entry's.
     std::vector<TMailIndex::FlagUpdate> updates;
     updates.reserve(flags.size());
-    for (const TWriteFlagRec &f : flags)
-        updates.push_back({f.Position, f.Status, f.Uid});
-    if (TMailIndex *index = MailIndexOf(node))
-        index->SetEntryFlagsList(updates);
+    for (const TWriteFlagRec &f : flags) {
+        const TMIdx *e = f.Uid.isEmpty() ? index->FindEntryByPosition(f.Position) : index->FindEntryByUid(f.Uid);
+        updates.push_back({f.Position, (e ? e->Status & ~0xff : 0) | f.Status, f.Uid});
+    }
+    index->SetEntryFlagsList(updates);
 }
 
 namespace {

@@ -186,7 +186,7 @@ bool TFlagActions::MarkRead(TTreeNode *folder, THeadersData *item)
         const quint8 status = quint8(item->Flags & 0xff);
         // The row shows the mark at once; the cache file gets the byte when the server took it.
         if (TMailIndex *index = MailIndexOf(data); index && item->IndexEntry)
-            index->SetEntryFlagsList({{item->IndexEntry->Position, status, item->Uid}});
+            index->SetEntryFlagsList({{item->IndexEntry->Position, (item->IndexEntry->Status & ~0xff) | status, item->Uid}});
         if (listed && item->IndexEntry)
             MailList->model().refreshEntry(item->IndexEntry);
         postMessage(m_window->handle(), WM_MAINCOMMAND, 426, folder);
@@ -322,8 +322,9 @@ void TFlagActions::applyFlag(THeadersData *item, int kind)
     TMIdx *entry = item->IndexEntry;
     if (!entry)
         return;
+    // The byte is the user's; what lies above it (the server's \Flagged) stays the entry's.
     if (TMailIndex *index = listIndex())
-        index->SetEntryStatus(entry, int(item->Flags & 0xff));
+        index->SetEntryStatus(entry, (entry->Status & ~0xff) | int(item->Flags & 0xff));
     TMailListModel &model = MailList->model();
     switch (kind) {
     case FlagUnread:
@@ -529,7 +530,7 @@ void TFlagActions::flagsRefused(const TPIMAPStore &store)
             item->Flags = quint16((item->Flags & ~0xff) | *it);
             if (TMIdx *entry = item->IndexEntry) {
                 if (index)
-                    index->SetEntryStatus(entry, *it);
+                    index->SetEntryStatus(entry, (entry->Status & ~0xff) | *it);
                 const int image = (*it & msAnswered) ? kImageAnswered
                                 : (*it & msForwarded) ? kImageForwarded
                                 : (*it & msRead)      ? kImageRead
@@ -545,7 +546,7 @@ void TFlagActions::flagsRefused(const TPIMAPStore &store)
     } else if (index) {
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             if (TMIdx *entry = index->FindEntryByUid(it.key()))
-                index->SetEntryStatus(entry, it.value());
+                index->SetEntryStatus(entry, (entry->Status & ~0xff) | it.value());
     }
 }
 

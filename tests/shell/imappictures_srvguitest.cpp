@@ -6,14 +6,20 @@
 
 #include "store/MailFolder.h"
 
+#include <QAction>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeView>
+
+#include <iterator>
 
 namespace {
 
 class ImapPictures : public ImapWindowFixture
 {
 protected:
+    explicit ImapPictures(bool wholeMessages = true) : ImapWindowFixture(wholeMessages) {}
+
     // The part of a row's cell where its picture stands (the top line of the compact layout).
     QRect pictureArea(int row, int column) const
     {
@@ -34,6 +40,40 @@ protected:
                                     GetFolderFilePath(inbox))
             .toInt();
     }
+    // Every row with its stored copy in the index.
+    static bool everyRowStored()
+    {
+        for (int row = 0; row < MailList->count(); ++row)
+            if (MailList->model().index(row, 0).data(TMailListModel::PositionRole).toInt() < 0)
+                return false;
+        return true;
+    }
+    // The list as the screen shows it: what the view last painted, not painted anew for the look.
+    QImage listOnScreen() const
+    {
+        QWidget *viewport = w->listPane()->view()->viewport();
+        QWidget *top = viewport->window();
+        const QPoint at = viewport->mapTo(top, QPoint(0, 0));
+        return top->screen()
+            ->grabWindow(top->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+// Headers first; the bodies come by the list's own background fetch of the rows shown.
+class ImapPicturesHeadersFirst : public ImapPictures
+{
+protected:
+    ImapPicturesHeadersFirst() : ImapPictures(false) {}
+    void SetUp() override
+    {
+        ImapPictures::SetUp();
+        if (!ready())
+            return;
+        OrdnerDataOf(inbox)->FirstSync = true;
+        IMAPWriteMailboxSettings(inbox);
+    }
 };
 
 QImage shippedPicture(int number)
@@ -41,33 +81,33 @@ QImage shippedPicture(int number)
     return QImage(QStringLiteral(":/icons/list/16/%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32);
 }
 
-} // namespace
+// Subject, flags on the server, the state's picture, the picture in the second cell (-1: none).
+struct PictureCase { const char *subject; const char *flags; int first; int second; };
+const PictureCase kPictureCases[] = {
+    {"neu", "", 159, -1},
+    {"gelesen", "\\Seen", 160, -1},
+    {"antwort", "\\Answered \\Seen", 36, -1},
+    {"weiter", "$Forwarded \\Seen", 49, -1},
+    {"flagge", "\\Flagged \\Seen", 160, 2},
+    {"anhang", "\\Seen", 160, 8},
+    {"markiert", "\\Flagged", 159, 2},
+};
+constexpr int kPictureRows = int(std::size(kPictureCases));
 
-TEST_F(ImapPictures, EachServerStateShowsItsPictureAsInALocalFolder)
+// The cases' messages put into the INBOX with their flags, by Python's imaplib; "ok" when done.
+QString appendPictureCases(const TestServers::Info *srv, const QString &user)
 {
-    SERVERS_OR_SKIP();
-    ASSERT_TRUE(States.DetailView);
-    // Subject, flags on the server, the state's picture, the picture in the second cell (-1: none).
-    struct Case { const char *subject; const char *flags; int first; int second; };
-    const Case cases[] = {
-        {"neu", "", 159, -1},
-        {"gelesen", "\\Seen", 160, -1},
-        {"antwort", "\\Answered \\Seen", 36, -1},
-        {"weiter", "$Forwarded \\Seen", 49, -1},
-        {"flagge", "\\Flagged \\Seen", 160, 2},
-        {"anhang", "\\Seen", 160, 8},
-    };
-    QStringList script{QStringLiteral("import imaplib,sys\n"
-                                      "a=sys.argv[1].split('|')\n"
-                                      "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2])\n"
-                                      "for i in range(3,len(a),2):\n"
-                                      "  body=open(a[i+1],'rb').read()\n"
-                                      "  t,_=m.append('INBOX','('+a[i]+')',None,body)\n"
-                                      "  assert t=='OK'\n"
-                                      "print('ok')\n")};
+    const QString script = QStringLiteral("import imaplib,sys\n"
+                                          "a=sys.argv[1].split('|')\n"
+                                          "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2])\n"
+                                          "for i in range(3,len(a),2):\n"
+                                          "  body=open(a[i+1],'rb').read()\n"
+                                          "  t,_=m.append('INBOX','('+a[i]+')',None,body)\n"
+                                          "  assert t=='OK'\n"
+                                          "print('ok')\n");
     QStringList args{srv->addressNoTls, user, srv->password};
     QTemporaryDir dir;
-    for (const Case &c : cases) {
+    for (const PictureCase &c : kPictureCases) {
         QByteArray mail = "From: =?UTF-8?Q?J=C3=BCrgen_K=C3=B6hler?= <juergen@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: "
                           + QByteArray(c.subject) + "\r\nMessage-ID: <" + c.subject
                           + "@pictures.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n";
@@ -80,25 +120,26 @@ TEST_F(ImapPictures, EachServerStateShowsItsPictureAsInALocalFolder)
             mail += "Content-Type: text/plain; charset=utf-8\r\n\r\nText\r\n";
         const QString file = dir.filePath(QString::fromLatin1(c.subject) + QStringLiteral(".eml"));
         QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(mail);
+        if (!f.open(QIODevice::WriteOnly) || f.write(mail) != mail.size())
+            return QStringLiteral("cannot write ") + file;
         f.close();
         args << QString::fromLatin1(c.flags) << file;
     }
-    ASSERT_EQ(ShellTestEnv::python(script.join(QString()), args.join(u'|')), QStringLiteral("ok"));
+    return ShellTestEnv::python(script, args.join(u'|'));
+}
+
+} // namespace
+
+TEST_F(ImapPictures, EachServerStateShowsItsPictureAsInALocalFolder)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    ASSERT_EQ(appendPictureCases(srv, user), QStringLiteral("ok"));
 
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(waitScaled([] { return MailList->count() == 6; }, 20000)) << "six rows";
-    ASSERT_TRUE(waitScaled([this] { return cachedRecords() == 6; }, 20000)) << "every body stored";
-    ASSERT_TRUE(waitScaled(
-        [] {
-            for (int row = 0; row < MailList->count(); ++row)
-                if (MailList->model().index(row, 0).data(TMailListModel::PositionRole).toInt() < 0)
-                    return false;
-            return true;
-        },
-        20000))
-        << "every row with its stored copy";
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == kPictureRows; }, 20000)) << "a row for each message";
+    ASSERT_TRUE(waitScaled([this] { return cachedRecords() == kPictureRows; }, 20000)) << "every body stored";
+    ASSERT_TRUE(waitScaled(everyRowStored, 20000)) << "every row with its stored copy";
 
     // The pictures of the states tell them apart.
     for (int a : {159, 160, 36, 49, 2, 8})
@@ -108,7 +149,7 @@ TEST_F(ImapPictures, EachServerStateShowsItsPictureAsInALocalFolder)
             }
     QTreeView *view = w->listPane()->view();
     view->selectionModel()->clear();
-    for (const Case &c : cases) {
+    for (const PictureCase &c : kPictureCases) {
         const int row = rowOf(c.subject);
         ASSERT_GE(row, 0) << c.subject;
         view->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)));
@@ -131,4 +172,56 @@ TEST_F(ImapPictures, EachServerStateShowsItsPictureAsInALocalFolder)
         if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
             shot.save(keep + QStringLiteral("-imap.png"));
     }
+}
+
+// A mailbox synchronised with headers only: the rows come first, the bodies after them by the list's own
+// fetch of the rows shown. Without the folder being shown again, the screen then shows each row's state
+// as the server has it: the flagged one keeps its mark, the one with an attachment shows its clip.
+TEST_F(ImapPicturesHeadersFirst, EachRowShowsItsStateOnScreenOnceItsCopyCame)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    ASSERT_EQ(appendPictureCases(srv, user), QStringLiteral("ok"));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == kPictureRows; }, 20000, QStringLiteral("a row for each message")));
+    ASSERT_TRUE(waitScaled(everyRowStored, 30000, QStringLiteral("every row with its stored copy")));
+    QTreeView *view = w->listPane()->view();
+    for (const PictureCase &c : kPictureCases) {
+        const int row = rowOf(c.subject);
+        ASSERT_GE(row, 0) << c.subject;
+        ASSERT_TRUE(view->viewport()->rect().contains(pictureArea(row, 1))) << c.subject << ": row not in sight";
+    }
+    const auto shows = [this](const QImage &shot, const PictureCase &c) {
+        const int row = rowOf(c.subject);
+        return drawnIn(shot, pictureArea(row, 0), shippedPicture(c.first))
+            && (c.second < 0 || drawnIn(shot, pictureArea(row, 1), shippedPicture(c.second)));
+    };
+    QImage shot;
+    const bool all = waitScaled(
+        [&] {
+            shot = listOnScreen();
+            for (const PictureCase &c : kPictureCases)
+                if (!shows(shot, c))
+                    return false;
+            return true;
+        },
+        10000, QStringLiteral("every row's state on the screen"));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-headers-first.png"));
+    for (const PictureCase &c : kPictureCases)
+        EXPECT_TRUE(shows(shot, c)) << c.subject << ": picture " << c.first << ", second " << c.second;
+    EXPECT_TRUE(all);
+
+    // The person marks the flagged new message read: it shows read and keeps its mark.
+    ASSERT_TRUE(selectRows({"markiert"}));
+    action("cSetFlagRead")->trigger();
+    ASSERT_TRUE(waitScaled([this] { return serverSubjectsAndFlags().contains(QStringLiteral("markiert:\\Flagged,\\Seen")); },
+                           20000, QStringLiteral("the server to take the read mark")))
+        << serverSubjectsAndFlags().toStdString();
+    view->selectionModel()->clear(); // the pictures are searched over the row's own background
+    const PictureCase read{"markiert", "", 160, 2};
+    EXPECT_TRUE(waitScaled([&] { return shows(shot = listOnScreen(), read); }, 10000,
+                           QStringLiteral("the read picture and the mark of the flagged message")));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-flagged-read.png"));
 }
