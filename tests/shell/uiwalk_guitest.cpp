@@ -719,6 +719,7 @@ TEST_F(UiWalk, TheReminderWaitsBelowAQuestionAndThenComesToTheFront)
     EnsureCalDM();
     StatesCal.CalendarSoundPlay = 0;
     StatesCal.NoAlarmWindow = false;
+    const bool askClose = States.AskClose;
     States.AskClose = true;
     const QDateTime now = QDateTime::currentDateTime();
     const int row = CalDM->CDSToDo.appendRow();
@@ -818,9 +819,11 @@ TEST_F(UiWalk, TheReminderWaitsBelowAQuestionAndThenComesToTheFront)
     EXPECT_TRUE(closeQuestion.isNull() || !closeQuestion->isVisible());
     EXPECT_TRUE(closeAnswered) << "the close question took no click";
     EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
+    States.AskClose = askClose; // the program ends without asking at the end of the test
     if (reminder)
         reminder->close();
     delete reminder.data();
+    CalDM->CDSToDo.removeRow(row);
 }
 
 // The reminder window comes up by itself: with its whole frame, the title bar first, on the screen, also
