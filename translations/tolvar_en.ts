@@ -8791,6 +8791,16 @@ The program will end.</translation>
         <translation>Show Ribbon</translation>
     </message>
     <message>
+        <location filename="shell/frame/ToolbarPager.cpp"/>
+        <source>Weitere</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/ToolbarPager.cpp"/>
+        <source>Weitere Befehle dieser Seite</source>
+        <translation>More commands of this page</translation>
+    </message>
+    <message>
         <location filename="shell/frame/ViewOptions.cpp"/>
         <source>Nachrichten gruppieren</source>
         <translation>Group Messages</translation>

@@ -612,16 +612,13 @@ void TfmBrisel::SetContentPage(int number)
     m_currentPage = number;
     ApplyDeleteShortcuts();
     MenuPager->setVisible(number == 0);
-    // The status bar speaks of the page shown: a list's position stays with the mail page.
-    StatusLabel1->clear();
-    if (number == 0) {
-        if (m_listPane)
-            m_listPane->UpdateStatusBarCountMails();
-    } else {
-        StatusLabel2->clear();
-    }
     PnlClient->setCurrentWidget(page);
     PagerShow->setCurrentWidget(PnlClient);
+    // The status bar speaks of the page shown: a list's position stays with the mail page.
+    StatusLabel1->clear();
+    StatusLabel2->clear();
+    if (number == 0 && m_listPane)
+        m_listPane->UpdateStatusBarCountMails();
     const int position = AdvNavBar1->positionOfPage(number);
     if (position >= 0 && AdvNavBar1->activePanel() != position) {
         const QSignalBlocker block(AdvNavBar1);

@@ -1048,7 +1048,9 @@ void TMailListPane::RenewCaptions()
 void TMailListPane::UpdateStatusBarCountMails()
 {
     QLabel *field = m_host.positionField();
-    if (!field)
+    // The field speaks for the page shown: a list out of sight (another page, an account page in its
+    // place) leaves it alone.
+    if (!field || !m_view->isVisibleTo(m_view->window()))
         return;
     const int count = m_list->count();
     const int row = currentRow();

@@ -289,8 +289,12 @@ TEST_F(ImapAccountPage, RootListsMailboxesFirstGoesIntoTheTreeAndCheckedOnesFoll
     ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("INBOX"))));
     EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(w->SplitterHeader->isVisible());
+    // The mailbox's list says its position in the status bar; the account page, which has no list, does not.
+    EXPECT_TRUE(waitScaled([this] { return w->StatusLabel2->text().endsWith(QStringLiteral("/3")); }, 10000,
+                           QStringLiteral("the position in the mailbox's three messages")));
     page->LV_IMAP->clear();
     ASSERT_TRUE(w->treePane()->selectNode(account()));
+    EXPECT_EQ(w->StatusLabel2->text().trimmed(), QString());
     ASSERT_TRUE(waitScaled([this] { return page->LV_IMAP->topLevelItemCount() == 2; }, 5000));
     EXPECT_EQ(row(QStringLiteral("Projekte"))->checkState(kColMailbox), Qt::Checked);
     // The checked mailbox whose messages are not known yet is selected and synchronised right away.

@@ -663,6 +663,77 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 
+// The main ribbon at the narrow width of a 1024 pixel screen and at 1280: every page at most two rows of
+// buttons high, as high as its own commands need (not as high as the fullest page), every command on it
+// labelled and whole in sight.
+TEST_F(UiWalk, TheMainRibbonTakesAtMostTwoRowsAndShowsEveryCommand)
+{
+    TToolbarPager *pager = w->MenuPager;
+    ASSERT_TRUE(pager);
+    w->showNormal();
+    QStringList faults;
+    for (const int width : {1024, 1280}) {
+        w->resize(width, 740);
+        ASSERT_TRUE(waitScaled([&] { return w->width() == width; }, 5000, QStringLiteral("the window %1 pixels wide").arg(width)));
+        for (int i = 0; i < pager->pageCount(); ++i) {
+            if (!pager->isPageVisible(i))
+                continue;
+            pager->setCurrentPage(i);
+            QToolBar *bar = pager->page(i);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const QString where = QStringLiteral("%1 px, page %2").arg(width).arg(bar->objectName());
+            // A row: as high as the page's tallest command on a button in the bar's own form.
+            int rowHeight = 0;
+            QList<QToolButton *> buttons;
+            for (QAction *a : bar->actions())
+                if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)); b && a->isVisible()) {
+                    if (b->objectName().isEmpty())
+                        b->setObjectName(a->objectName());
+                    buttons << b;
+                    QToolButton probe;
+                    probe.setToolButtonStyle(bar->toolButtonStyle());
+                    probe.setIconSize(bar->iconSize());
+                    probe.setAutoRaise(true);
+                    probe.setText(b->defaultAction() ? b->defaultAction()->iconText() : b->text());
+                    probe.setIcon(b->icon());
+                    rowHeight = std::max(rowHeight, probe.sizeHint().height());
+                }
+            const QWidget *stack = bar->parentWidget();
+            const int twoRows = 2 * rowHeight + 3 * std::max(0, bar->layout()->spacing()) + bar->layout()->contentsMargins().top()
+                              + bar->layout()->contentsMargins().bottom();
+            if (stack->height() > twoRows)
+                faults << where + QStringLiteral(": %1 px high, two rows are %2").arg(stack->height()).arg(twoRows);
+            const QRect seen(QPoint(0, 0), stack->size());
+            // Commands without room are one click away: under the page's button "Weitere".
+            QList<QAction *> more;
+            auto *moreButton = bar->findChild<QToolButton *>(QStringLiteral("RibbonMore"));
+            if (moreButton && moreButton->isVisible() && moreButton->menu()) {
+                more = moreButton->menu()->actions();
+                buttons << moreButton;
+            }
+            for (QToolButton *b : buttons) {
+                const QRect place(b->mapTo(stack, QPoint(0, 0)), b->size());
+                const bool inMore = more.contains(b->defaultAction()) || (b->menu() && more.contains(b->menu()->menuAction()));
+                if (!inMore && (!b->isVisible() || !seen.contains(place)))
+                    faults << where + u'/' + b->objectName() + QStringLiteral(": not whole in sight");
+                if (inMore)
+                    continue;
+                // The back arrow beside "Vor" is a bare arrow by design, named by its hint.
+                if (b->objectName() != QLatin1String("aWizardBack")
+                    && (b->text().remove(u'&').trimmed().isEmpty() || (b->toolButtonStyle() == Qt::ToolButtonIconOnly && !b->icon().isNull())))
+                    faults << where + u'/' + b->objectName() + QStringLiteral(": no caption");
+                // Its caption whole: as wide as it asks, and as high as its lines of text.
+                const int lines = int(b->text().count(u'\n')) + 1;
+                if (b->width() < b->minimumSizeHint().width() || b->height() < lines * b->fontMetrics().height())
+                    faults << where + u'/' + b->objectName() + QStringLiteral(": cut");
+            }
+            shoot(w.get(), QStringLiteral("ribbon-%1-%2").arg(width).arg(bar->objectName()));
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
 // A folder's caption counts what its list shows: the new messages among the listed ones ("Posteingang(2)"
 // beside the one greeting, "Entwurf (2)" beside one draft were faults).
 TEST_F(UiWalk, FolderCountsAreWhatTheirListsShow)
@@ -760,6 +831,7 @@ TEST_F(UiWalk, TheReminderWaitsBelowAQuestionAndThenComesToTheFront)
     EnsureCalDM();
     StatesCal.CalendarSoundPlay = 0;
     StatesCal.NoAlarmWindow = false;
+    const bool askClose = States.AskClose;
     States.AskClose = true;
     const QDateTime now = QDateTime::currentDateTime();
     const int row = CalDM->CDSToDo.appendRow();
@@ -859,9 +931,11 @@ TEST_F(UiWalk, TheReminderWaitsBelowAQuestionAndThenComesToTheFront)
     EXPECT_TRUE(closeQuestion.isNull() || !closeQuestion->isVisible());
     EXPECT_TRUE(closeAnswered) << "the close question took no click";
     EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
+    States.AskClose = askClose; // the program ends without asking at the end of the test
     if (reminder)
         reminder->close();
     delete reminder.data();
+    CalDM->CDSToDo.removeRow(row);
 }
 
 // The reminder window comes up by itself: with its whole frame, the title bar first, on the screen, also

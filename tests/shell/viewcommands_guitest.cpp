@@ -174,7 +174,10 @@ TEST_F(ViewCommands, SymbolSizesAreWrittenAndTheToolBarsFollow)
               "32 1");
     EXPECT_TRUE(action("aSymbolVeryLarge")->isChecked());
     EXPECT_FALSE(action("aSymbolLarge")->isChecked());
-    QToolBar *start = w->MenuPager->page(0);
+    // A page with room for its commands in two rows shows the chosen size ("Start" at this width takes
+    // small buttons in three rows instead).
+    QToolBar *start = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageExtras")));
+    ASSERT_TRUE(start);
     EXPECT_EQ(start->iconSize(), QSize(32, 32));
     EXPECT_EQ(start->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     action("aSymbolStandard")->trigger();
