@@ -811,15 +811,18 @@ TEST_F(UiWalk, FollowUpReminderWindowsLieOnTheScreenWithTheirTitleBars)
         marks.Dirty = true;
     }
     ASSERT_EQ(CheckDueReminders(w.get()), 2);
+    QList<QPointer<TfmXEDialogMarkRememb>> reminders;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *reminder = qobject_cast<TfmXEDialogMarkRememb *>(top))
+            reminders << reminder;
+    ASSERT_EQ(reminders.size(), 2);
     QStringList faults;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *reminder = qobject_cast<TfmXEDialogMarkRememb *>(top)) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(reminder)) << "a reminder window was not shown";
-            faults << offScreen(reminder, QStringLiteral("follow-up reminder"));
-            shoot(reminder, QStringLiteral("follow-up-reminder"));
-        }
+    for (const QPointer<TfmXEDialogMarkRememb> &reminder : reminders) {
+        ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "a reminder window was not shown";
+        faults << offScreen(reminder, QStringLiteral("follow-up reminder"));
+        shoot(reminder, QStringLiteral("follow-up-reminder"));
+    }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (qobject_cast<TfmXEDialogMarkRememb *>(top))
-            delete top;
+    for (const QPointer<TfmXEDialogMarkRememb> &reminder : reminders)
+        delete reminder.data();
 }
