@@ -819,6 +819,7 @@ TEST_F(UiWalk, FollowUpReminderWindowsLieOnTheScreenWithTheirTitleBars)
     QStringList faults;
     for (const QPointer<TfmXEDialogMarkRememb> &reminder : reminders) {
         ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "a reminder window was not shown";
+        faults << offScreen(reminder, QStringLiteral("follow-up reminder"));
         shoot(reminder, QStringLiteral("follow-up-reminder"));
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
