@@ -49,18 +49,14 @@ protected:
             return false;
         if (type == QEvent::Show) {
             place(window);
-            if (!framed(window))
-                awaitFrame(window);
+            awaitFrame(window);
         } else if (m_framing.contains(window) && m_framing.value(window)) {
-            place(window); // the program moves or grows a window that is not framed yet
+            place(window); // the program or the window manager moves or grows a window just shown
         }
         return false;
     }
 
 private:
-    // A window manager frames a window after it is mapped; until then its frame is the window itself.
-    static bool framed(const QWidget *window) { return window->frameGeometry() != window->geometry(); }
-
     static void place(QWidget *window)
     {
         if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
@@ -76,9 +72,9 @@ private:
             window->move(to);
     }
 
-    // The frame comes without an event of the window's own (the window keeps its place inside it): it is
-    // looked for a few times after the show, and the window placed once more when it is there. On a
-    // display without a window manager nothing comes, and the window stays where the show put it.
+    // The frame comes without an event of the window's own (the window keeps its place inside it), and a
+    // window manager grants a new window its size in steps: for a short while after the show the window
+    // is looked at again and placed, as on every move or resize then. A move after that is the user's.
     void awaitFrame(QWidget *window)
     {
         if (m_framing.contains(window))
@@ -88,8 +84,8 @@ private:
         timer->setInterval(50);
         auto tries = std::make_shared<int>(0);
         connect(timer, &QTimer::timeout, this, [this, timer, tries, key = window, guarded = QPointer<QWidget>(window)] {
-            const bool done = !guarded || !guarded->isVisible() || framed(guarded) || ++*tries >= 60;
-            if (guarded && guarded->isVisible() && framed(guarded))
+            const bool done = !guarded || !guarded->isVisible() || ++*tries >= 60;
+            if (guarded && guarded->isVisible())
                 place(guarded);
             if (done) {
                 m_framing.remove(key);
@@ -99,7 +95,7 @@ private:
         timer->start();
     }
 
-    QHash<QWidget *, QPointer<QWidget>> m_framing; // shown and waiting for a window manager's frame
+    QHash<QWidget *, QPointer<QWidget>> m_framing; // shown a moment ago
 };
 
 } // namespace

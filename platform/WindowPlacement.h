@@ -12,7 +12,7 @@ namespace Platform {
 QPoint FramePlaceInside(const QRect &frame, const QRect &room);
 
 // Installs the keeper on the application once; later calls do nothing. It places a window when it is
-// shown and once more when a window manager has put its frame around it; a window a user moves after
+// shown and during the short while a window manager frames and sizes it; a window a user moves after
 // that stays where the user put it.
 void keepWindowsOnScreen();
 

@@ -528,8 +528,9 @@ TEST_F(EditorOpeners, AnEditorOpenedAloneTakesTheFirstPlace)
         action("cSend")->trigger();
         TfmMainWrite7 *e = LastOpenedEditor();
         EXPECT_TRUE(e && e != before) << "no editor opened";
-        if (e && e != before)
+        if (e && e != before) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(e)) << "the editor was not shown";
+        }
         return e != before ? e : nullptr;
     };
     QPointer<TfmMainWrite7> first = newMail();

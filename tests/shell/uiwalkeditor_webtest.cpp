@@ -145,8 +145,8 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 
-// "Signatur bearbeiten", opened from the account list as a user opens it (a double click on the account's
-// signature): at its first size every command of its tool bars shows, none behind a bar's "»", each
+// "Signatur bearbeiten", opened from the account list as a user opens it (the account's signature, then
+// "Bearbeiten"): at its first size every command of its tool bars shows, none behind a bar's "»", each
 // labelled in German.
 TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
 {
@@ -184,7 +184,12 @@ TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
         }
         d->reject();
     });
-    QTest::mouseDClick(list->lvSignature->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(list->lvSignature->viewport(), Qt::LeftButton, {}, at);
+    auto *edit = list->findChild<QAction *>(QStringLiteral("aSignatureEdit"));
+    ASSERT_TRUE(edit && edit->isEnabled()) << "\"Bearbeiten\" is not offered for the account's signature";
+    QWidget *button = list->tbSignature->widgetForAction(edit);
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitScaled([&] { return seen && !QApplication::activeModalWidget(); }, 30000,
                            QStringLiteral("the signature dialog to open and close")));
     list->close();

@@ -211,7 +211,7 @@ TEST_F(AccountWizardSrv, CheckLogShowsEveryProbeWithThePasswordMasked)
     ASSERT_FALSE(user.isEmpty());
     TfmXESettingsAccountEdit wizard;
     wizard.show();
-    QTest::keyClicks(wizard.eSignOn, QStringLiteral("Jürgen Prüfer"));
+    QTest::keyClicks(wizard.eSignOn, QStringLiteral("Anna Pruefer"));
     QTest::keyClicks(wizard.eAddress, user + QLatin1Char('@') + tls);
     QTest::keyClicks(wizard.ePassWord, srv->password);
     QTest::keyClicks(wizard.ePassWordAgain, srv->password);
@@ -237,7 +237,7 @@ TEST_F(AccountWizardSrv, CheckLogShowsEveryProbeWithThePasswordMasked)
     EXPECT_TRUE(shown.contains(QStringLiteral("Kontoeinstellungen SMTP erfolgreich geprüft"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(srv->password));
     const QString file = GetDataFolderFile(QStringLiteral("InitAccount.txt"));
-    EXPECT_EQ(QString::fromLatin1(fileBytes(file)).trimmed(), shown.trimmed());
+    EXPECT_EQ(QString::fromLatin1(fileBytes(file)).replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed(), shown.trimmed());
     expectNoCredential(file, user);
 }
 

@@ -163,7 +163,8 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     EWBSignature = new Platform::WebView(this, Platform::WebView::Mode::Edit);
     EWBSignature->setObjectName(QStringLiteral("EWBSignature"));
     EWBSignature->setLinkHandler([](const QUrl &, bool) { return true; });
-    EWBSignature->setMinimumSize(560, 260);
+    // The second row of commands comes out of the text's least height, so the dialog needs no more room.
+    EWBSignature->setMinimumSize(560, 230);
     layout->addWidget(EWBSignature, 1);
     connect(EWBSignature, &Platform::WebView::documentLoaded, this, [this](bool ok) {
         if (ok)
