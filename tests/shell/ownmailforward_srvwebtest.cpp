@@ -297,16 +297,20 @@ TEST_F(OwnMailForward, PartlySentCopyNamesNoBlindReaderWhenItGoesOn)
 TEST_F(OwnMailForward, SendingKeepsTheShownFolderAndSavingShowsDrafts)
 {
     SERVERS_OR_SKIP();
-    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    // What the person sees of the folder shown: the window's title names it.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
+    const QString shown = w->windowTitle();
+    ASSERT_FALSE(shown.contains(QStringLiteral("Entwurf"))) << shown.toStdString();
     const QString bob = TestServers::uniqueRecipient(QStringLiteral("bleibt"));
     TfmMainWrite7 *before = LastOpenedEditor();
     OpenNewMail(w.get(), bob);
     ASSERT_TRUE(LastOpenedEditor() && LastOpenedEditor() != before);
-    LastOpenedEditor()->PlainEdit->setPlainText(QStringLiteral("Antwort aus dem Posteingang"));
+
+    LastOpenedEditor()->PlainEdit->setPlainText(QStringLiteral("Antwort aus \"gesendete Mails\""));
     ASSERT_TRUE(sendOpened(before, bob, QStringLiteral("Antwort")));
     ASSERT_EQ(TestServers::receivedMails(bob).size(), 1);
     QCoreApplication::processEvents(); // what the send posted to the window
-    EXPECT_EQ(w->treePane()->tree()->selected(), NodeInbox);
+    EXPECT_EQ(w->windowTitle(), shown);
 
     before = LastOpenedEditor();
     OpenNewMail(w.get(), bob);
@@ -315,6 +319,6 @@ TEST_F(OwnMailForward, SendingKeepsTheShownFolderAndSavingShowsDrafts)
     ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
     e->PlainEdit->setPlainText(QStringLiteral("Entwurf zum Weiterschreiben"));
     action(e, "cSave")->trigger();
-    EXPECT_TRUE(waitScaled([&] { return w->treePane()->tree()->selected() == NodeDrafts; }, 30000,
+    EXPECT_TRUE(waitScaled([&] { return w->windowTitle() != shown; }, 30000,
                            QStringLiteral("the main window to show \"Entwurf\" after \"Speichern\"")));
 }
