@@ -64,9 +64,13 @@ void BM_SendTwentyMegabytes(benchmark::State &state)
     k.HostSMTPPort = QString::number(port);
     k.Password = QStringLiteral("x");
     Konten = {k};
-    // A sent folder for the filed copy.
+    // The local folders with a sent folder for the filed copy; "Entwurf", where the send stores the
+    // message first, is made by the send as a missing standard folder is.
     TFolderTree tree;
-    NodeSent = tree.addTop(QStringLiteral("gesendete Mails"));
+    NodeLocalFolders = tree.addTop(QStringLiteral("lokale Ordner"));
+    NodeLocalFolders->setData(NewOrdnerData());
+    NodeLocalFolders->data()->sFileName = QStringLiteral("lokale Ordner");
+    NodeSent = NodeLocalFolders->addChild(QStringLiteral("gesendete Mails"));
     NodeSent->setData(NewOrdnerData());
     NodeSent->data()->sFileName = QStringLiteral("gesendete Mails");
     QStringList temps;
@@ -124,7 +128,7 @@ void BM_SendTwentyMegabytes(benchmark::State &state)
         QFile::remove(t);
     TempFileList = nullptr;
     Konten.clear();
-    NodeSent = nullptr;
+    NodeSent = NodeDrafts = NodeLocalFolders = nullptr;
 }
 // The build alone, into the file the library reads.
 void BM_BuildTwentyMegabytesToFile(benchmark::State &state)

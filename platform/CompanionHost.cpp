@@ -7,6 +7,9 @@
 
 #include <QMutex>
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -84,7 +87,29 @@ void hostTlsModeFound(const char16_t *host, int port, int smtp, const char16_t *
         fn(QString::fromUtf16(host), quint16(port), smtp != 0, QString::fromUtf16(mode));
 }
 
-const TolvarHostApi hostApi{2, hostCopyData, hostExtraCaFile, hostUserFolder, hostStoreSecret, hostShowMessage, hostTlsModeFound};
+// The key of this run, made on first use and never written anywhere.
+const unsigned char *sealKey()
+{
+    static unsigned char key[32];
+    static const bool made = RAND_bytes(key, int(sizeof key)) == 1;
+    return made ? key : nullptr;
+}
+
+constexpr int kIvSize = 12, kTagSize = 16;
+const QLatin1String kSealedPrefix("sealed:");
+
+int hostUnsealSecret(const char16_t *sealed, char16_t *buffer, int size)
+{
+    QString plain;
+    if (!sealed || !Platform::unsealHandOverSecret(QString::fromUtf16(sealed), &plain))
+        return 0;
+    copyOut(plain, buffer, size);
+    plain.fill(QChar(0));
+    return 1;
+}
+
+const TolvarHostApi hostApi{3,          hostCopyData,     hostExtraCaFile,  hostUserFolder,
+                            hostStoreSecret, hostShowMessage, hostTlsModeFound, hostUnsealSecret};
 
 } // namespace
 
@@ -92,6 +117,57 @@ void Platform::setCompanionHostValues(CompanionHostValues values)
 {
     QMutexLocker lock(&g_lock);
     g_values = std::move(values);
+}
+
+QString Platform::sealHandOverSecret(const QString &plain)
+{
+    if (plain.isEmpty())
+        return QString();
+    const unsigned char *key = sealKey();
+    if (!key)
+        return QString(); // no randomness: nothing is handed over rather than a password in clear
+    QByteArray bytes = plain.toUtf8();
+    QByteArray out(kIvSize + kTagSize + bytes.size(), '\0');
+    auto *iv = reinterpret_cast<unsigned char *>(out.data());
+    auto *tag = iv + kIvSize;
+    auto *cipher = tag + kTagSize;
+    bool ok = RAND_bytes(iv, kIvSize) == 1;
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    ok = ok && ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv) == 1
+         && EVP_EncryptUpdate(ctx, cipher, &len, reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size())) == 1
+         && EVP_EncryptFinal_ex(ctx, cipher + len, &len) == 1
+         && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    bytes.fill('\0');
+    return ok ? kSealedPrefix + QString::fromLatin1(out.toBase64()) : QString();
+}
+
+bool Platform::unsealHandOverSecret(const QString &sealed, QString *plain)
+{
+    const unsigned char *key = sealKey();
+    if (!key || !sealed.startsWith(kSealedPrefix))
+        return false;
+    const QByteArray in = QByteArray::fromBase64(sealed.mid(kSealedPrefix.size()).toLatin1());
+    if (in.size() < kIvSize + kTagSize)
+        return false;
+    const auto *iv = reinterpret_cast<const unsigned char *>(in.constData());
+    const auto *tag = iv + kIvSize;
+    const auto *cipher = tag + kTagSize;
+    const int cipherSize = int(in.size()) - kIvSize - kTagSize;
+    QByteArray out(cipherSize + 16, '\0');
+    auto *dest = reinterpret_cast<unsigned char *>(out.data());
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int len = 0, tail = 0;
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv) == 1
+                    && EVP_DecryptUpdate(ctx, dest, &len, cipher, cipherSize) == 1
+                    && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char *>(tag)) == 1
+                    && EVP_DecryptFinal_ex(ctx, dest + len, &tail) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (ok && plain)
+        *plain = QString::fromUtf8(out.constData(), len + tail);
+    out.fill('\0');
+    return ok;
 }
 
 const TolvarHostApi *TolvarHost()

@@ -8,7 +8,7 @@ extern "C" {
 
 struct TolvarHostApi
 {
-    int version; // 2
+    int version; // 3
     // A copy-data message to a window of this process, sent (the caller waits for the handler). The
     // window must be registered under that class; 1 when it was delivered, 0 otherwise.
     int (*copyData)(unsigned long long window, const char16_t *windowClass, unsigned long long code,
@@ -26,6 +26,9 @@ struct TolvarHostApi
     // Version 2: a connection found the server at host and port speaking another kind of TLS than the
     // account holds (mode "implicit"); smtp 1 for a sending server, 0 for an incoming one.
     void (*tlsModeFound)(const char16_t *host, int port, int smtp, const char16_t *mode);
+    // Version 3: a password of a hand-over file, sealed by this process (Platform::sealHandOverSecret),
+    // opened into buffer (cut to size); 0 when it is not one this process sealed.
+    int (*unsealSecret)(const char16_t *sealed, char16_t *buffer, int size);
 };
 
 __attribute__((visibility("default"))) const TolvarHostApi *TolvarHost();
@@ -47,5 +50,13 @@ struct CompanionHostValues
     std::function<void(const QString &host, quint16 port, bool smtp, const QString &mode)> tlsModeFound;
 };
 void setCompanionHostValues(CompanionHostValues values);
+
+// A password for a hand-over file: enciphered with a key that lives only in this process's memory, so a
+// file left behind by a killed run holds nothing a reader can use. The libraries open it through the
+// host table. Sealed texts start with "sealed:"; an empty password stays empty.
+QString sealHandOverSecret(const QString &plain);
+// The password of a sealed text; false when this process did not seal it.
+bool unsealHandOverSecret(const QString &sealed, QString *plain);
+
 
 } // namespace Platform

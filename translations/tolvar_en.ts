@@ -4650,7 +4650,7 @@ The message cannot be sent.</translation>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>Die Nachricht wurde gesendet, aber die gesendete Kopie fehlt; sie wurde nicht unter &quot;gesendete Mails&quot; abgelegt.</source>
-        <translation>The message was sent but the sent copy is missing; it was not filed under &quot;Sent Mails&quot;.</translation>
+        <translation type="obsolete">The message was sent but the sent copy is missing; it was not filed under &quot;Sent Mails&quot;.</translation>
     </message>
     <message>
         <location filename="message/compose/EditorStore.cpp"/>
@@ -4686,6 +4686,18 @@ The message cannot be sent.</translation>
         <location filename="message/compose/EditorStore.cpp"/>
         <source>, die zuletzt gespeicherte Fassung bleibt erhalten</source>
         <translation>, and the version saved last is kept</translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.
+Sie bleibt unter &quot;%1&quot; und wird nicht noch einmal gesendet.</source>
+        <translation>The message was sent to all recipients but could not be saved under &quot;Sent Mails&quot;.
+It stays under &quot;%1&quot; and will not be sent again.</translation>
+    </message>
+    <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter &quot;gesendete Mails&quot; gespeichert werden.</source>
+        <translation>The message was sent to all recipients but could not be saved under &quot;Sent Mails&quot;.</translation>
     </message>
     <message>
         <location filename="message/compose/Signatures.cpp"/>
@@ -8280,6 +8292,21 @@ The program will not open.</translation>
         <translation>Tolvar is still running and was not closed.</translation>
     </message>
     <message>
+        <location filename="shell/app/CheckPrevious.cpp"/>
+        <source>Die Sperrdatei %1 kann nicht angelegt werden (%2).</source>
+        <translation>The lock file %1 cannot be created (%2).</translation>
+    </message>
+    <message>
+        <location filename="shell/app/CheckPrevious.cpp"/>
+        <source>Tolvar arbeitet bereits mit dem Mailordner %1, auf diesem oder einem anderen Rechner. Zwei Programme auf einem Mailordner würden Nachrichten doppelt senden und Ordner beschädigen.</source>
+        <translation>Tolvar is already working with the mail folder %1, on this or another computer. Two programs on one mail folder would send messages twice and damage folders.</translation>
+    </message>
+    <message>
+        <location filename="shell/app/CheckPrevious.cpp"/>
+        <source>Der Mailordner %1 kann nicht gesperrt werden (%2).</source>
+        <translation>The mail folder %1 cannot be locked (%2).</translation>
+    </message>
+    <message>
         <location filename="shell/app/LifeCycle.cpp"/>
         <source>Start: </source>
         <translation>Start: </translation>
@@ -8395,6 +8422,15 @@ Tolvar will close anyway. The backup will be tried again at the next exit.</tran
         <location filename="shell/app/LifeCycle.cpp"/>
         <source>view-*</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/app/LifeCycle.cpp"/>
+        <source>
+
+Programm wird beendet.</source>
+        <translation>
+
+The program will end.</translation>
     </message>
     <message>
         <location filename="shell/app/MainTimers.cpp"/>
@@ -8545,15 +8581,6 @@ Nachrichten können nicht angezeigt und keine Mails geschrieben werden.</source>
         <translation>
 
 Messages cannot be shown and no mails can be written.</translation>
-    </message>
-    <message>
-        <location filename="shell/app/main.cpp"/>
-        <source>
-
-Programm wird beendet.</source>
-        <translation>
-
-The program will end.</translation>
     </message>
     <message>
         <location filename="shell/app/main.cpp"/>
@@ -14971,6 +14998,40 @@ It stays under &quot;Draft&quot; and will not be sent again.</translation>
         <location filename="transport/TfmCertDialogs.cpp"/>
         <source>Das Zertifikat wurde für %1 importiert. Es gehört nicht zur Adresse %2 dieses Kontos.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>&quot;Entwurf&quot;</source>
+        <translation>&quot;Draft&quot;</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>&quot;Postausgang&quot;</source>
+        <translation>&quot;Outbox&quot;</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Die Nachricht %1 wurde nicht gesendet; sie liegt unter %2.</source>
+        <translation>The message %1 was not sent; it is kept under %2.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Die Nachricht %1 wurde nur an einen Teil der Empfänger gesendet (erhalten haben sie: %2); sie liegt unter %3.</source>
+        <translation>The message %1 was sent to some of its recipients only (received by: %2); it is kept under %3.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>&quot;Senden&quot; wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:
+</source>
+        <translation>&quot;Send&quot; was chosen, but not all recipients received the message:
+</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>
+&quot;Senden&quot; schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten haben.</source>
+        <translation>
+&quot;Send&quot; sends such a message only to the recipients who have not received it yet.</translation>
     </message>
     <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>

@@ -4,6 +4,7 @@
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
+#include "platform/CompanionHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +73,8 @@ THandOverFile SharpConnectionXml(const QString &root, const TKonto &account, qui
     f.add(QStringLiteral("itlsmode"), account.TLSModeIn);
     f.add(QStringLiteral("itrustedcerts"), account.TrustedCertificates);
     f.add(QStringLiteral("iuser"), account.Username);
-    f.add(QStringLiteral("ipassword"), password);
+    // Sealed with this run's key: a file a kill leaves behind gives nobody the password.
+    f.add(QStringLiteral("ipassword"), Platform::sealHandOverSecret(password));
     f.add(QStringLiteral("iversion"), SharpVersionText());
     f.add(QStringLiteral("iclassname"), windowClass);
     f.add(QStringLiteral("ihwnd"), QString::number(window));
@@ -84,7 +86,7 @@ THandOverFile SharpConnectionXml(const QString &root, const TKonto &account, qui
     f.add(QStringLiteral("idoauth"), account.DoAuth);
     const bool other = account.DoAuthOther && !account.AuthUsername.isEmpty();
     f.add(QStringLiteral("iauthuser"), other ? account.AuthUsername : account.Username);
-    f.add(QStringLiteral("iauthpassword"), other ? account.AuthPassword : password);
+    f.add(QStringLiteral("iauthpassword"), Platform::sealHandOverSecret(other ? account.AuthPassword : password));
     f.add(QStringLiteral("ilogfile"),
           account.DoProtocol ? AccountFilePath(QStringLiteral("SMTP."), account.AccountName, QStringLiteral(".log"))
                              : QString());
@@ -165,7 +167,8 @@ void SharpWriteIdleXml(const QString &path, const TKonto &account, quintptr wind
     f.add(QStringLiteral("ihost"), account.HostIMAP);
     f.add(QStringLiteral("iport"), account.HostIMAPPort);
     f.add(QStringLiteral("iuser"), account.Username);
-    f.add(QStringLiteral("ipassword"), account.Password.isEmpty() ? account.SessionPassword : account.Password);
+    f.add(QStringLiteral("ipassword"),
+          Platform::sealHandOverSecret(account.Password.isEmpty() ? account.SessionPassword : account.Password));
     f.add(QStringLiteral("iclassname"), windowClass);
     f.add(QStringLiteral("ihwnd"), QString::number(window));
     f.add(QStringLiteral("idwdata"), QString::number(kReplyIdle));

@@ -26,7 +26,7 @@ constexpr quintptr kSubError = 12;
 bool connectTo(TIdIMAP5 &client, const QMap<QString, QString> &c)
 {
     client.SetupConnection(c.value(QStringLiteral("ihost")), c.value(QStringLiteral("iuser")),
-                           c.value(QStringLiteral("ipassword")), quint16(c.value(QStringLiteral("iport")).toUInt()),
+                           Vist::password(c.value(QStringLiteral("ipassword"))), quint16(c.value(QStringLiteral("iport")).toUInt()),
                            isTrue(c.value(QStringLiteral("idossl"))), c.value(QStringLiteral("itlsmode")));
     client.TrustedCertificates = c.value(QStringLiteral("itrustedcerts")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return client.Connect();

@@ -183,13 +183,17 @@ QByteArray addressField(const char *name, const QStringList &addresses, const QS
     return field + "\r\n";
 }
 
-// The message with lines at its head that say who got it and who did not.
+// The message with lines at its head that say who got it and who did not. Those who got it in an earlier
+// try have a line of their own: the text may have been changed since, and this copy holds the text of
+// this try.
 QByteArray withDeliveryLines(const QByteArray &raw, const SendOutcome &outcome)
 {
     QByteArray head;
-    const QStringList delivered = outcome.deliveredBefore + outcome.deliveredNow;
-    if (!delivered.isEmpty())
-        head += addressField("X-TOLVAR-DELIVERED-TO:", delivered);
+    if (!outcome.deliveredNow.isEmpty())
+        head += addressField("X-TOLVAR-DELIVERED-TO:", outcome.deliveredNow);
+    if (!outcome.deliveredBefore.isEmpty())
+        head += addressField("X-TOLVAR-DELIVERED-EARLIER-TO:", outcome.deliveredBefore,
+                             QStringLiteral("bei einem früheren Sendeversuch, mit dem Text von damals"));
     if (!outcome.notDelivered.isEmpty())
         head += addressField("X-TOLVAR-NOT-DELIVERED-TO:", outcome.notDelivered, outcome.error);
     return head + raw;
@@ -315,7 +319,7 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
     TIdSMTP1 smtp;
     smtp.SetupConnection(c.value(QStringLiteral("iversion")), c.value(QStringLiteral("ihost")),
                          auth ? c.value(QStringLiteral("iauthuser")) : QString(),
-                         auth ? c.value(QStringLiteral("iauthpassword")) : QString(),
+                         auth ? Vist::password(c.value(QStringLiteral("iauthpassword"))) : QString(),
                          quint16(c.value(QStringLiteral("iport")).toUInt()),
                          isTrue(c.value(QStringLiteral("idosslsmtp"))), log.get(), c.value(QStringLiteral("itlsmodesmtp")));
     smtp.AuthType = auth ? satDefault : satNone;
@@ -637,7 +641,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
             f.close();
             reply(c, 1, sent);
         } else {
-            reply(c, 12, QStringLiteral("Die gesendete Nachricht kann nicht gespeichert werden."));
+            reply(c, 1, QString()); // sent to everyone; only the copy to file is missing
         }
         return;
     }
@@ -655,7 +659,8 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(raw) == raw.size();
     }
     if (!written) {
-        reply(c, 12, QStringLiteral("Die gesendete Nachricht kann nicht gespeichert werden."));
+        // Sent to everyone: not an error, only the copy to file is missing (the editor keeps its draft).
+        reply(c, 1, QString());
         return;
     }
     reply(c, 1, sent);

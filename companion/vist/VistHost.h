@@ -21,6 +21,8 @@ void tlsModeFound(const QString &host, quint16 port, bool smtp, const QString &m
 void prepare();
 // A text result that stays valid until the next call on the same thread.
 const char16_t *result(const QString &text);
+// A password field of a hand-over file: the program seals it, and only the program can open it.
+QString password(const QString &value);
 // A hand-over file's Boolean value.
 bool isTrue(const QString &value);
 // A reply to the window the connection file names: the data block is zero-terminated 8-bit text.

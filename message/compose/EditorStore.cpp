@@ -1,6 +1,7 @@
 #include "message/compose/EditorStore.h"
 
 #include "core/AccountTable.h"
+#include "core/DraftsFolder.h"
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
@@ -220,7 +221,7 @@ TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget 
     return storeCopy(doc, target, true);
 }
 
-TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings)
+TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings, bool showFolder)
 {
     TStoreOutcome out;
     if (m_sending) {
@@ -238,7 +239,7 @@ TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget tar
         showPlain(out.error, MsgKind::Information);
         return out;
     }
-    TTreeNode *node = target == TStoreTarget::Outbox ? NodeOutbox : NodeDrafts;
+    TTreeNode *node = target == TStoreTarget::Outbox ? NodeOutbox : EnsureDraftsNode();
     TOrdnerData *data = OrdnerDataOf(node);
     if (!data) {
         out.error = QStringLiteral("Der Zielordner ist nicht vorhanden. Die Nachricht wurde nicht gespeichert.");
@@ -286,8 +287,10 @@ TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget tar
     out.ok = true;
     out.folder = node;
     out.position = position;
-    if (m_main)
+    if (m_main && showFolder)
         Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, 413, node);
+    else if (m_main)
+        Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 712, node);
     return out;
 }
 
@@ -368,7 +371,8 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
     {
         TMailDocument draft = doc;
         draft.messageId = snapshot.messageId;
-        if (!storeCopy(draft, TStoreTarget::Drafts, false).ok)
+        // The person stays in the folder they were in (the one they answered from).
+        if (!storeCopy(draft, TStoreTarget::Drafts, false, false).ok)
             return SendStart::NotStarted;
     }
 
@@ -482,8 +486,14 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         // filing runs in a worker (a large message would stall the window) and outlives the editor.
         if (text.isEmpty() || !QFileInfo(text).isFile()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 fehlt").arg(text));
-            showPlain(QStringLiteral("Die Nachricht wurde gesendet, aber die gesendete Kopie fehlt; "
-                                     "sie wurde nicht unter \"gesendete Mails\" abgelegt."),
+            // The stored draft and the journal stay: the message is not sent again, and the next start
+            // files the draft as sent.
+            showPlain(m_stored.Valid ? QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "
+                                                      "\"gesendete Mails\" gespeichert werden.\nSie bleibt unter \"%1\" und "
+                                                      "wird nicht noch einmal gesendet.")
+                                           .arg(m_stored.Node ? m_stored.Node->sOrgText : QStringLiteral("Entwurf"))
+                                     : QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "
+                                                      "\"gesendete Mails\" gespeichert werden."),
                       MsgKind::Warning);
             return TSendReplyAction::Close;
         }

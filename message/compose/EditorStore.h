@@ -78,7 +78,9 @@ public:
     const TMailOrigin &StoredCopy() const { return m_stored; }
 
 private:
-    TStoreOutcome storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings);
+    // showFolder: the main window goes to the folder stored into (the person's own store); a store the
+    // send makes only has the folder counted again.
+    TStoreOutcome storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings, bool showFolder = true);
     bool deleteStoredCopy();
     void busyOff();
     void takeSharedFiles();

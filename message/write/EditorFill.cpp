@@ -357,7 +357,8 @@ QByteArray WithoutBccField(const QByteArray &raw)
                 out += line;
         } else {
             const qsizetype colon = line.indexOf(':');
-            dropping = colon > 0 && line.left(colon).trimmed().compare("bcc", Qt::CaseInsensitive) == 0;
+            const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
+            dropping = name == "bcc" || name.startsWith("x-tolvar-delivered-") || name == "x-tolvar-not-delivered-to";
             if (!dropping)
                 out += line;
         }

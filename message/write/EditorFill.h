@@ -63,8 +63,9 @@ struct TReplyOptions
     QString firstLine;         // a filled template put in front of the quote (empty: the quote header)
 };
 
-// A stored message as it goes into a new one (attached, forwarded): without its Bcc field, which the
-// stored copy of one's own mail keeps for the sender alone. The rest of the bytes stay as they are.
+// A stored message as it goes into a new one (attached, forwarded): without its Bcc field and the lines
+// of a partly sent copy that say who got it (they name the Bcc readers too), which the stored copy of
+// one's own mail keeps for the sender alone. The rest of the bytes stay as they are.
 QByteArray WithoutBccField(const QByteArray &raw);
 
 // The answer family.

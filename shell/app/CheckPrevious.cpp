@@ -4,6 +4,12 @@
 #include "shell/app/CommandLine.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 TInstanceGuard *InstanceGuard = nullptr;
 
@@ -64,4 +70,47 @@ TInstanceGuard::Outcome TInstanceGuard::CheckPreviousInstance(const QStringList 
     // just starting or closing) this start ends all the same.
     Platform::sendCopyDataToInstance(kWindowClass, Platform::CD_SECONDINSTANCE, 0, BuildCopyDataParams(parameters));
     return Outcome::End;
+}
+
+TMailFolderLock::~TMailFolderLock()
+{
+    release();
+}
+
+void TMailFolderLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // lets go of the lock
+    m_fd = -1;
+}
+
+bool TMailFolderLock::take(const QString &mailFolder)
+{
+    release();
+    m_error.clear();
+    const QString path = QDir(mailFolder).filePath(QStringLiteral("Tolvar.lock"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_error = QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden (%2).")
+                      .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &whole) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EACCES || error == EAGAIN)
+            m_error = QStringLiteral("Tolvar arbeitet bereits mit dem Mailordner %1, auf diesem oder einem anderen "
+                                     "Rechner. Zwei Programme auf einem Mailordner würden Nachrichten doppelt senden "
+                                     "und Ordner beschädigen.")
+                          .arg(QDir::toNativeSeparators(QDir::cleanPath(mailFolder)));
+        else
+            m_error = QStringLiteral("Der Mailordner %1 kann nicht gesperrt werden (%2).")
+                          .arg(QDir::toNativeSeparators(QDir::cleanPath(mailFolder)), QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    }
+    m_fd = fd;
+    return true;
 }

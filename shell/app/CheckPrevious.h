@@ -6,6 +6,7 @@
 #include "platform/LocalIpc.h"
 
 #include <QLockFile>
+#include <QObject>
 #include <QStringList>
 
 #include <memory>
@@ -32,6 +33,27 @@ private:
     Platform::LocalIpcServer m_server;
     QString m_error;
     bool m_pending = false;
+};
+
+// The lock on the mail folder itself, held as long as the window that works on it lives. The runtime
+// folder's guard keeps one instance per login on one machine; a mail folder on a network disk (a home
+// used from two machines) is guarded only by a lock in it. It is a record lock of the operating system
+// (fcntl, which NFS and SMB carry to the server): it goes with the process, however that ends.
+// Made a child of the window, it goes with it.
+class TMailFolderLock : public QObject
+{
+public:
+    explicit TMailFolderLock(QObject *owner = nullptr) : QObject(owner) {}
+    ~TMailFolderLock() override;
+
+    // False with errorText() when another process holds the folder or the lock cannot be made.
+    bool take(const QString &mailFolder);
+    void release();
+    QString errorText() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
 };
 
 // The program's instance guard while it runs (null before the check).

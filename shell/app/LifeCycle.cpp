@@ -1,7 +1,9 @@
 // The main window's start-up, idle work and shutdown.
+#include "shell/app/CheckPrevious.h"
 #include "shell/frame/TfmBrisel.h"
 #include "transport/imap/IMAPAccountPage.h"
 #include "transport/SharpSMTPThread.h"
+#include "transport/UnsentAtStart.h"
 #include "transport/receive/ReceiveRun.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
 
@@ -182,6 +184,14 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         if (!GetStartUser(arguments))
             return StartResult::Cancelled;
         m_mailRoot = GetMailRootFolder();
+        // One program on a mail folder, also from another machine: two would send the same outbox.
+        auto *mailFolderLock = new TMailFolderLock(this);
+        if (!m_mailRoot.isEmpty() && !mailFolderLock->take(m_mailRoot)) {
+            NkDlg::Msg(mailFolderLock->errorText() + QStringLiteral("\n\nProgramm wird beendet."), MsgDlgType::Error, mbOK);
+            delete mailFolderLock;
+            m_startFailed = true;
+            return StartResult::Failed;
+        }
         // Index rebuilds ask which messages carry a note: answered from the notes file from now on.
         InstallNoteKeysProvider();
         if (!LoadKonten()) {
@@ -324,6 +334,9 @@ void TfmBrisel::ReadStartonIdle()
         SaveTreeToXml(m_tree.get(), m_mailRoot + QStringLiteral("Folder7.xml"));
     // A send that a kill ended: what the server took is filed as sent, the rest stays to be sent again.
     SettleSendJournals();
+    // Whoever pressed "Senden" hears that it did not go out, and where the message waits.
+    if (const QString unsent = UnsentMessagesText(); !unsent.isEmpty())
+        NkDlg::Msg(unsent, MsgDlgType::Warning, mbOK);
     CheckDiskSpace(States.MinDiskSize, m_mailRoot);
     postMessage(m_handle, WM_MAINCOMMAND, 109);
 }

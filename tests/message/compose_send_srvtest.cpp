@@ -373,3 +373,24 @@ print(json.dumps([str(m["subject"]), str(m["in-reply-to"]), " ".join(str(m["refe
     EXPECT_EQ(r[2].toString(), QStringLiteral("<r0@example.org> <a1@example.org>"));
     EXPECT_EQ(r[3].toString().trimmed().toStdString(), "Hallo Bob,\ndies ist Zeile zwei.\n\nGruß");
 }
+
+// A tree without "Entwurf": "Senden" makes it where the standard folders are, stores the draft there
+// first and sends; the server gets the message once.
+TEST_F(ComposeSend, SendWithoutADraftsFolderMakesIt)
+{
+    SERVERS_OR_SKIP();
+    TTreeNode *root = NodeLocalFolders;
+    ASSERT_TRUE(root && NodeDrafts);
+    NodeDrafts->deleteNode();
+    NodeDrafts = nullptr;
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("ohneentwurf"));
+    TEditorStore s(editor.handle, window);
+    EXPECT_EQ(send(s, doc(to, QStringLiteral("Grüße ohne Entwurfsordner"))), TSendReplyAction::Close);
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+    ASSERT_TRUE(NodeDrafts);
+    EXPECT_EQ(NodeDrafts->parent(), root);
+    EXPECT_EQ(NodeDrafts->index(), 4);
+    EXPECT_EQ(NodeDrafts->text(), QStringLiteral("Entwurf"));
+    EXPECT_TRUE(live(NodeDrafts).empty());
+    EXPECT_EQ(live(NodeSent).size(), 1u);
+}

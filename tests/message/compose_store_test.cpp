@@ -249,3 +249,19 @@ TEST_F(ComposeStore, ASentCopyThatDoesNotFitKeepsTheDraft)
         told = told || call.text.contains(QStringLiteral("\"gesendete Mails\""));
     EXPECT_TRUE(told) << "nobody heard that the sent copy was not stored";
 }
+
+// The library sent the message to everyone but could not write the copy to file: the person hears that
+// it went to all and that it waits in "Entwurf"; the draft stays (the next start files it as sent).
+TEST_F(ComposeStore, SentToAllWithoutACopySaysWhereTheMessageIsKept)
+{
+    TEditorStore store(0, 0);
+    ASSERT_TRUE(store.SaveToFolder(doc(QStringLiteral("Gesendeter Text")), TStoreTarget::Drafts).ok);
+    services->clear();
+    EXPECT_EQ(store.HandleSendResult(1, QByteArray(1, '\0')), TSendReplyAction::Close);
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].text, QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "
+                                           "\"gesendete Mails\" gespeichert werden.\nSie bleibt unter \"Entwurf\" und wird "
+                                           "nicht noch einmal gesendet."));
+    EXPECT_EQ(liveTexts(NodeDrafts).size(), 1u);
+}

@@ -415,8 +415,8 @@ print(json.dumps([str(m["in-reply-to"] or ""), str(m["references"] or "").split(
     }
 }
 
-// A stored message going into a new one loses its Bcc field (folded lines too, either line end, any
-// case of the name) and nothing else: other fields, the blank line and the body keep their bytes.
+// A stored message going into a new one loses its Bcc field and the delivery lines of a partly sent
+// copy (folded lines too, either line end, any case of the name) and nothing else: other fields, the blank line and the body keep their bytes.
 TEST(EditorFill, StoredMessageLosesOnlyItsBccField)
 {
     const struct
@@ -428,6 +428,10 @@ TEST(EditorFill, StoredMessageLosesOnlyItsBccField)
         {"bcc: a@x.de\nX-Bcc-Liste: bleibt\nSubject: s\n\n\nText\n", "X-Bcc-Liste: bleibt\nSubject: s\n\n\nText\n"},
         {"Subject: ohne\r\n\r\n", "Subject: ohne\r\n\r\n"},
         {"Bcc:", ""},
+        // The lines of a partly sent copy name the Bcc readers as well.
+        {"X-TOLVAR-DELIVERED-TO: bob@x.de, geheim@x.de\r\nX-TOLVAR-NOT-DELIVERED-TO: zoe@x.de\r\n (550 nein)\r\n"
+         "x-tolvar-delivered-earlier-to: alt@x.de\r\nX-TOLVAR-RECEIVED: 1\r\nFrom: b@x.de\r\n\r\nX-TOLVAR-DELIVERED-TO: Text\r\n",
+         "X-TOLVAR-RECEIVED: 1\r\nFrom: b@x.de\r\n\r\nX-TOLVAR-DELIVERED-TO: Text\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);

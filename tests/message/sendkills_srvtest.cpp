@@ -11,7 +11,9 @@
 #include "store/MailIndex.h"
 #include "transport/SendJournal.h"
 #include "transport/SharpSMTPThread.h"
+#include "transport/UnsentAtStart.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -340,11 +342,35 @@ TEST_F(SendKill, KilledSendsNeitherDoubleNorDrop)
                 d.cc = fill.cc;
                 d.bcc = fill.bcc;
                 d.encrypt = mode == QLatin1String("encrypted");
+                if (partly) { // the person changes the text before the second try
+                    d.plainText = QStringLiteral("Neue Fassung");
+                    d.html = QStringLiteral("<html><body><p>Neue Fassung</p></body></html>");
+                }
                 ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
                 ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000,
                                        QStringLiteral("the editor's second send")));
                 editor.close();
             }
+        }
+        if (partly) {
+            // The filed copy holds the new text, which only the Bcc reader got; it says that the others
+            // got the text of the earlier try.
+            ASSERT_EQ(live(NodeSent).size(), 1u);
+            const QByteArray filed = live(NodeSent)[0].text;
+            EXPECT_TRUE(readWithPython(filed)["texts"].toArray().at(0).toObject()["text"].toString().contains(
+                QStringLiteral("Neue Fassung")));
+            const QJsonObject lines = QJsonDocument::fromJson(runPythonOracle(QStringLiteral(R"(
+import email, json, sys
+m = email.message_from_bytes(sys.stdin.buffer.read())
+print(json.dumps({'now': str(m['X-TOLVAR-DELIVERED-TO'] or ''), 'earlier': str(m['X-TOLVAR-DELIVERED-EARLIER-TO'] or '')}))
+)"), {}, filed)).object();
+            const QString now = lines["now"].toString(), earlier = lines["earlier"].toString();
+            EXPECT_TRUE(now.contains(recipients[2], Qt::CaseInsensitive)) << filed.left(600).constData();
+            EXPECT_FALSE(now.contains(recipients[0], Qt::CaseInsensitive) || now.contains(recipients[1], Qt::CaseInsensitive))
+                << filed.left(600).constData();
+            EXPECT_TRUE(earlier.contains(recipients[0], Qt::CaseInsensitive) && earlier.contains(recipients[1], Qt::CaseInsensitive))
+                << filed.left(600).constData();
+            EXPECT_FALSE(earlier.contains(recipients[2], Qt::CaseInsensitive)) << filed.left(600).constData();
         }
         got = serverCopies(recipients);
         QStringList ids;
@@ -528,6 +554,75 @@ TEST_F(SendKill, JournalOfADraftInAnotherFolderOutlivesTheStart)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(got[r[i].toLower()].toInt(), i == 2 ? 1 : 0) << r[i].toStdString();
     EXPECT_TRUE(journals().isEmpty());
+}
+
+// A kill while the library holds the connection file leaves that file behind (the next start removes it),
+// but no password in it: neither the login nor the SMTP one can be read from what lies on the disk.
+TEST_F(SendKill, KilledSendLeavesNoPasswordOnTheDisk)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    for (const char *mode : {"editor", "outbox"}) {
+        SCOPED_TRACE(mode);
+        const QStringList recipients = readers(QStringLiteral("pw") + QLatin1String(mode));
+        if (QByteArray(mode) == "outbox")
+            append(NodeOutbox, mail(recipients[0], recipients[2], "pw-outbox"));
+        ASSERT_TRUE(runKilledChild(QString::fromLatin1(mode), QStringLiteral("send-before-mail"), recipients));
+        // The child's temp files lie below this process's temp folder.
+        int connectionFiles = 0;
+        QDirIterator it(QDir::tempPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QByteArray bytes = ServerTest::fileBytes(it.next());
+            connectionFiles += bytes.contains("<SourceConnect>");
+            EXPECT_FALSE(bytes.contains(srv->password.toUtf8())) << it.filePath().toStdString();
+        }
+        EXPECT_GE(connectionFiles, 1) << "the kill left no connection file: the check above saw nothing";
+        EXPECT_EQ(serverCopies(recipients)["count"].toObject()[recipients[0].toLower()].toInt(), 0);
+    }
+}
+
+// Killed before the server took it: the next start names the message, where it waits and that "Senden"
+// reaches only those who did not get it; once it is sent, nothing is said any more.
+TEST_F(SendKill, TheStartSaysWhatASendLeftUnsent)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const QStringList recipients = readers(QStringLiteral("gesagt"));
+    EXPECT_TRUE(UnsentMessagesText().isEmpty());
+    ASSERT_TRUE(runKilledChild(QStringLiteral("editor"), QStringLiteral("send-before-mail"), recipients));
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_EQ(UnsentMessagesText(),
+              QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n"
+                             "Die Nachricht \"Übergabe am Freitag\" wurde nicht gesendet; sie liegt unter \"Entwurf\".\n"
+                             "\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten haben."));
+
+    const std::vector<Live> drafts = live(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    SendResultWindow editor;
+    editor.open();
+    TEditorStore s(editor.handle, window);
+    editor.store = &s;
+    TEditorFolder folder;
+    const TEditorFill fill = FillForEdit(drafts[0].text, folder);
+    ASSERT_TRUE(fill.ok);
+    s.SetOrigin(MakeMailOrigin(OrdnerDataOf(NodeDrafts), drafts[0].position, 0), true);
+    s.SetMessageId(fill.messageId);
+    TMailDocument d = doc();
+    d.to = fill.to;
+    d.cc = fill.cc;
+    d.bcc = fill.bcc;
+    ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+    ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000,
+                           QStringLiteral("the editor's second send")));
+    editor.close();
+    for (const QString &r : recipients)
+        EXPECT_EQ(serverCopies(recipients)["count"].toObject()[r.toLower()].toInt(), 1) << r.toStdString();
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_TRUE(UnsentMessagesText().isEmpty());
 }
 
 // A journal goes with its message: a draft deleted after a send that reached nobody leaves no journal

@@ -1,10 +1,19 @@
 #include "platform/Folders.h"
 #include "support/TestFolders.h"
 
+#include "support/TestTime.h"
+
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include <csignal>
+#include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace Platform;
@@ -44,4 +53,88 @@ TEST(Folders, InsideFolder)
     QDir(base).mkpath(QStringLiteral("sub"));
     QFile::link(QStringLiteral("/etc"), base + QStringLiteral("/sub/out"));
     EXPECT_FALSE(isInsideFolder(base + QStringLiteral("/sub/out/passwd"), base));
+}
+
+namespace {
+const char *const kTempChildVar = "TOLVAR_TEMPFOLDER_CHILD";
+
+// A run of the program on the temp folder given: it makes a file there, says where, and waits to be
+// killed.
+QProcess *startTempRun(const QString &tmp)
+{
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kTempChildVar), tmp);
+    p->setProcessEnvironment(env);
+    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Folders.TempRunChild")});
+    return p;
+}
+} // namespace
+
+TEST(Folders, TempRunChild)
+{
+    const QString tmp = qEnvironmentVariable(kTempChildVar);
+    if (tmp.isEmpty())
+        GTEST_SKIP() << "started by LeftoversOfAKilledRunGoAtTheNextStart only";
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString file = createTempFile(QStringLiteral("Tlv"), QStringLiteral(".tmp"));
+    ASSERT_FALSE(file.isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<ipassword>geheim</ipassword>");
+    f.close();
+    // The spool of an import under way: mail not filed yet.
+    QFile spool(QFileInfo(file).absolutePath() + QStringLiteral("/Import0.txt"));
+    ASSERT_TRUE(spool.open(QIODevice::WriteOnly));
+    spool.write("From: a@example.org\r\n\r\nx\r\n");
+    spool.close();
+    printf("Datei: %s\n", QFile::encodeName(file).constData());
+    fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+// A run killed with its temp files on the disk leaves them to the next start, which removes them (but
+// takes over the spool of an import, which it files); the files of a run that still lives stay.
+TEST(Folders, LeftoversOfAKilledRunGoAtTheNextStart)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // The line that names the file (gtest writes its own lines before it).
+    auto started = [&](QProcess *p) {
+        QString named;
+        EXPECT_TRUE(waitScaled(
+            [&] {
+                while (p->canReadLine()) {
+                    const QByteArray line = p->readLine().trimmed();
+                    if (line.startsWith("Datei: "))
+                        named = QFile::decodeName(line.mid(7));
+                }
+                return !named.isEmpty() || p->state() == QProcess::NotRunning;
+            },
+            30000, QStringLiteral("the temp folder run to make its file")));
+        return named;
+    };
+    std::unique_ptr<QProcess> killed(startTempRun(tmp.path())), living(startTempRun(tmp.path()));
+    const QString killedFile = started(killed.get()), livingFile = started(living.get());
+    ASSERT_TRUE(QFileInfo::exists(killedFile));
+    ASSERT_TRUE(QFileInfo::exists(livingFile));
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(int(scaledMs(30000))));
+    // A loose file an older version left beside the runs' folders.
+    const QString user = QFileInfo(QFileInfo(killedFile).absolutePath()).absolutePath();
+    QFile loose(user + QStringLiteral("/Tlv0123456789abcdef.tmp"));
+    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+    loose.close();
+
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString own = privateTempFolder();
+    EXPECT_TRUE(own.startsWith(user + u'/')) << own.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killedFile));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(killedFile).absolutePath()));
+    EXPECT_FALSE(loose.exists());
+    EXPECT_EQ(QFileInfo(own + QStringLiteral("/Import0.txt")).size(), 26);
+    EXPECT_TRUE(QFileInfo::exists(livingFile));
+    living->kill();
+    living->waitForFinished(int(scaledMs(30000)));
 }

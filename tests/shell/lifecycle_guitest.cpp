@@ -37,9 +37,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -204,6 +207,73 @@ TEST(LifeCycle, LoginSwitchPicksTheUserWithoutTheDialog)
         EXPECT_EQ(shown, dialog) << login;
         EXPECT_EQ(CurrentUser, QString::fromLatin1(user)) << login; // an unknown name keeps the stored user
     }
+}
+
+namespace {
+const char *const kHolderVar = "TOLVAR_MAILFOLDER_HOLDER";
+}
+
+// The other program: started on the base folder it is given (its runtime folder is its own, as on another
+// machine), it holds the mail folder until it is killed.
+TEST(LifeCycle, MailFolderHolderChild)
+{
+    const QByteArray base = qgetenv(kHolderVar);
+    if (base.isEmpty())
+        GTEST_SKIP() << "started by SecondProgramOnOneMailFolderSaysSoAndEnds only";
+    LifeEnv env;
+    env.recordMessages();
+    QFile ini(GetMainIniName());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base + "/\r\n");
+    ini.close();
+    ResetMainIniCache();
+    TfmBrisel w;
+    ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run) << env.messages.join(u'|').toStdString();
+    printf("bereit\n");
+    fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+// Two programs on one mail folder (a home on a network disk used from two machines: each has its own
+// runtime folder) would both send the same outbox message: the second says so and ends. A killed holder
+// does not keep the next start out.
+TEST(LifeCycle, SecondProgramOnOneMailFolderSaysSoAndEnds)
+{
+    LifeEnv env;
+    env.folderTree(QStringLiteral("Mails"));
+    env.recordMessages();
+    QProcess holder;
+    QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
+    penv.insert(QString::fromLatin1(kHolderVar), env.base());
+    holder.setProcessEnvironment(penv);
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LifeCycle.MailFolderHolderChild")});
+    bool ready = false;
+    ASSERT_TRUE(waitScaled(
+        [&] {
+            while (holder.canReadLine())
+                ready = ready || holder.readLine().trimmed() == "bereit";
+            return ready || holder.state() == QProcess::NotRunning;
+        },
+        60000, QStringLiteral("the first program to hold the mail folder")));
+    ASSERT_TRUE(ready) << "the first program ended";
+    {
+        TfmBrisel w;
+        EXPECT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Failed);
+        EXPECT_FALSE(w.isVisible());
+    }
+    ASSERT_EQ(env.messages.size(), 1) << env.messages.join(u'|').toStdString();
+    EXPECT_EQ(env.messages[0], QStringLiteral("Tolvar arbeitet bereits mit dem Mailordner %1, auf diesem oder einem anderen "
+                                              "Rechner. Zwei Programme auf einem Mailordner würden Nachrichten doppelt senden "
+                                              "und Ordner beschädigen.\n\nProgramm wird beendet.")
+                                  .arg(QDir::toNativeSeparators(env.base() + QStringLiteral("/Mails"))));
+
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    ASSERT_TRUE(finishProcess(holder, QStringLiteral("the killed holder"), 30000));
+    env.messages.clear();
+    TfmBrisel w;
+    EXPECT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run) << env.messages.join(u'|').toStdString();
 }
 
 TEST(LifeCycle, CloseWaitsForACopyThreadThatReportsMeanwhile)

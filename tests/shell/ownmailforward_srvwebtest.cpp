@@ -252,3 +252,73 @@ TEST_F(OwnMailForward, TheBlindRecipientStaysWithTheSender)
     ASSERT_EQ(selectSent(sent), sent);
     EXPECT_TRUE(namesBlind(selectedBytes())) << selectedBytes().constData();
 }
+
+// The copy of a partly sent mail says who got it and who did not, Bcc readers included; put into a new
+// message ("Als Anhang versenden", dragged onto an editor) those lines stay with the sender.
+TEST_F(OwnMailForward, PartlySentCopyNamesNoBlindReaderWhenItGoesOn)
+{
+    SERVERS_OR_SKIP();
+    // As the sending library files it: its lines first (folded, with the server's answer in 8-bit UTF-8),
+    // then the message with its Bcc line.
+    const QByteArray partly = "X-TOLVAR-DELIVERED-TO: bob@tolvar.test, " + blind.toLower().toUtf8()
+                              + "\r\nX-TOLVAR-NOT-DELIVERED-TO: zoe@tolvar.test\r\n (550 Empf\xc3\xa4nger abgelehnt)\r\n"
+                                "From: Anna <anna@tolvar.test>\r\nTo: Bob <bob@tolvar.test>\r\nCc: zoe@tolvar.test\r\n"
+                                "Bcc: Geheim <" + blind.toUtf8() + ">\r\nSubject: Teilweise\r\n"
+                                "Message-ID: <teilweise-weiter@tolvar.test>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                                "Gr\xc3\xbc\xc3\x9f" "e\r\n";
+    const qint32 at = AddMailToOrdner(OrdnerDataOf(NodeSent), partly, QStringLiteral("Versand"), -1, nullptr, 0);
+    ASSERT_GE(at, 0);
+    const QString carl = TestServers::uniqueRecipient(QStringLiteral("teilcarl"));
+    const QString emil = TestServers::uniqueRecipient(QStringLiteral("teilemil"));
+    ASSERT_EQ(selectSent(at), at);
+    TfmMainWrite7 *before = LastOpenedEditor();
+    action(w.get(), "aSendAsAttachment")->trigger();
+    ASSERT_TRUE(sendOpened(before, carl, QStringLiteral("Als Anhang")));
+    ASSERT_EQ(selectSent(at), at);
+    before = LastOpenedEditor();
+    OpenNewMail(w.get(), QString());
+    ASSERT_TRUE(LastOpenedEditor() && LastOpenedEditor() != before);
+    ASSERT_EQ(LastOpenedEditor()->AttachDraggedMails(), 1);
+    ASSERT_TRUE(sendOpened(before, emil, QStringLiteral("Gezogen")));
+    for (const QString &to : {carl, emil}) {
+        SCOPED_TRACE(to.toStdString());
+        const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
+        ASSERT_EQ(got.size(), 1);
+        const QJsonArray seen = read({got[0].data});
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].toObject().value(QStringLiteral("carried")).toArray(), QJsonArray{QStringLiteral("Teilweise")});
+        EXPECT_EQ(seen[0].toObject().value(QStringLiteral("seen")).toArray(), QJsonArray{}) << got[0].data.constData();
+    }
+    EXPECT_TRUE(TestServers::receivedMails(blind).isEmpty());
+}
+
+// "Senden" stores the message as a draft first; the main window stays in the folder the person was in.
+// "Speichern" by the person still shows "Entwurf".
+TEST_F(OwnMailForward, SendingKeepsTheShownFolderAndSavingShowsDrafts)
+{
+    SERVERS_OR_SKIP();
+    // What the person sees of the folder shown: the window's title names it.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
+    const QString shown = w->windowTitle();
+    ASSERT_FALSE(shown.contains(QStringLiteral("Entwurf"))) << shown.toStdString();
+    const QString bob = TestServers::uniqueRecipient(QStringLiteral("bleibt"));
+    TfmMainWrite7 *before = LastOpenedEditor();
+    OpenNewMail(w.get(), bob);
+    ASSERT_TRUE(LastOpenedEditor() && LastOpenedEditor() != before);
+
+    LastOpenedEditor()->PlainEdit->setPlainText(QStringLiteral("Antwort aus \"gesendete Mails\""));
+    ASSERT_TRUE(sendOpened(before, bob, QStringLiteral("Antwort")));
+    ASSERT_EQ(TestServers::receivedMails(bob).size(), 1);
+    QCoreApplication::processEvents(); // what the send posted to the window
+    EXPECT_EQ(w->windowTitle(), shown);
+
+    before = LastOpenedEditor();
+    OpenNewMail(w.get(), bob);
+    QPointer<TfmMainWrite7> e = LastOpenedEditor();
+    ASSERT_TRUE(e && e != before);
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
+    e->PlainEdit->setPlainText(QStringLiteral("Entwurf zum Weiterschreiben"));
+    action(e, "cSave")->trigger();
+    EXPECT_TRUE(waitScaled([&] { return w->windowTitle() != shown; }, 30000,
+                           QStringLiteral("the main window to show \"Entwurf\" after \"Speichern\"")));
+}

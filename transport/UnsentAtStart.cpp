@@ -1,0 +1,57 @@
+#include "transport/UnsentAtStart.h"
+
+#include "core/TextHtml.h"
+#include "core/UnitMainIni.h"
+#include "core/unitGlobal.h"
+#include "platform/CodePage.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "transport/SendJournal.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString messageName(const QByteArray &text)
+{
+    const RawHeaderFields h = ParseRawHeader(text);
+    const QString subject = DecodeHeaderValue(Platform::fromAnsi(h.subject)).simplified();
+    if (!subject.isEmpty())
+        return QStringLiteral("\"%1\"").arg(subject);
+    return QStringLiteral("(ohne Betreff) an %1").arg(DecodeHeaderValue(Platform::fromAnsi(h.to)).simplified());
+}
+
+} // namespace
+
+QString UnsentMessagesText()
+{
+    const QString mailFolder = GetMailRootFolder();
+    if (mailFolder.isEmpty() || SendJournalFiles(mailFolder).isEmpty())
+        return QString();
+    QStringList lines;
+    for (TTreeNode *node : {NodeDrafts, NodeOutbox}) {
+        TOrdnerData *folder = node ? node->data() : nullptr;
+        TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
+        if (!index)
+            continue;
+        const QString where = node == NodeDrafts ? QStringLiteral("\"Entwurf\"") : QStringLiteral("\"Postausgang\"");
+        for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
+            const QByteArray text = ReadMailTextLocked(folder, e.position);
+            const QString journal = SendJournalPath(mailFolder, text);
+            if (text.isEmpty() || journal.isEmpty() || !QFileInfo(journal).isFile())
+                continue;
+            const QStringList got = TSendJournal(journal).delivered();
+            lines << (got.isEmpty() ? QStringLiteral("Die Nachricht %1 wurde nicht gesendet; sie liegt unter %2.")
+                                          .arg(messageName(text), where)
+                                    : QStringLiteral("Die Nachricht %1 wurde nur an einen Teil der Empfänger gesendet "
+                                                     "(erhalten haben sie: %2); sie liegt unter %3.")
+                                          .arg(messageName(text), got.join(QStringLiteral(", ")), where));
+        }
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n")
+        + lines.join(u'\n')
+        + QStringLiteral("\n\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten "
+                         "haben.");
+}
