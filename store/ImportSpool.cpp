@@ -100,6 +100,9 @@ public:
         return node;
     }
 
+    // The folders of the tree, about.
+    qsizetype size() const { return m_bases.size(); }
+
 private:
     void list()
     {
@@ -247,8 +250,11 @@ bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles, const I
     QSet<TTreeNode *> filedIntoSet;
     const int total = int(entries.size());
     bool stopped = progress && !progress(0, total);
-    for (qsizetype at = 0; at < entries.size() && !stopped; at += kBatch) {
-        const QStringList batch = entries.mid(at, kBatch);
+    for (qsizetype at = 0; at < entries.size() && !stopped;) {
+        // A batch grows with the tree: each write of the tree file then costs about what the batch
+        // files, and all the writes together a few times the last one.
+        const QStringList batch = entries.mid(at, qMax<qsizetype>(kBatch, folders.size() / 2));
+        at += batch.size();
         // The batch's new folders first, then one write of the tree file: no message is filed into a folder
         // that the tree file does not name yet, and the tree is not written once per folder.
         bool made = false;
