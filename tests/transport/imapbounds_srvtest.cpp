@@ -116,8 +116,11 @@ TEST_F(ImapBoundsTest, EnvelopeListingIsBoundedInBytes)
     refs.close();
     const qint64 before = statusMb("VmRSS:");
     ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    ASSERT_TRUE(waitScaled([&] { return countOf(WM_IMAPCOMMAND, kImapDisconnectRequest) > requestsBefore && connection()->BusyCount <= 0; },
-                           120000, "the listing to end with an error"));
+    // Refused (an error asks for the disconnect) or, wrongly, taken.
+    ASSERT_TRUE(waitScaled([&] {
+        return (countOf(WM_IMAPCOMMAND, kImapDisconnectRequest) > requestsBefore || countOf(WM_IMAPCOMMAND, kImapNewMail) > 0)
+            && connection()->BusyCount <= 0;
+    }, 120000, QStringLiteral("the listing to end")));
     const qint64 grown = statusMb("VmHWM:") - before;
 
     EXPECT_EQ(client->ErrorText().toStdString(),
