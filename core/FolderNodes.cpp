@@ -63,6 +63,11 @@ bool familyHas(const TTreeNode *node, bool includeSelf, const std::function<bool
 
 QString NewStoreFileBase(const QString &name)
 {
+    return NewStoreFileBase(name, [](const QString &base) { return FindNodeByFileName(FolderTree, base, false) != nullptr; });
+}
+
+QString NewStoreFileBase(const QString &name, const std::function<bool(const QString &)> &treeHasBase)
+{
     QString base = MakeValidFileName(name);
     // Control characters (a NUL first of all) cannot be in a file name the system accepts.
     base.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
@@ -80,7 +85,7 @@ QString NewStoreFileBase(const QString &name)
     for (int n = 0;; ++n) {
         const QString path = n == 0 ? first : NumberedFileName(first, n);
         const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink() && !FindNodeByFileName(FolderTree, info.completeBaseName(), false))
+        if (!info.exists() && !info.isSymLink() && !treeHasBase(info.completeBaseName()))
             return info.completeBaseName();
     }
 }
@@ -214,11 +219,11 @@ TTreeNode *AddFolderNode(TFolderTree *tree, const QString &name)
     return AddUserFolderNodeFirst(selected, name);
 }
 
-TTreeNode *AddUserFolderNodeFirst(TTreeNode *parent, const QString &name)
+TTreeNode *AddUserFolderNodeFirst(TTreeNode *parent, const QString &name, const QString &fileBase)
 {
     TTreeNode *node = parent->addChildFirst(name);
     TOrdnerData *data = NewOrdnerData();
-    data->sFileName = NewStoreFileBase(name);
+    data->sFileName = fileBase.isEmpty() ? NewStoreFileBase(name) : fileBase;
     data->sOrgText = name;
     node->setData(data);
     node->setImageIndex(15);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAbstractItemView;
 
 TTreeNode *FindNodeByText(TFolderTree *tree, const QString &text, bool makeVisible);
@@ -26,8 +28,9 @@ void MoveNodeTree(TFolderTree *tree, TTreeNode *node, TTreeNode *newParent);
 // A user-made folder as the first child of the selected node; null (after a message) for a caption
 // that the selected node, its siblings or children already have.
 TTreeNode *AddFolderNode(TFolderTree *tree, const QString &name);
-// A user folder as the first child of the parent: its data, a unique store file base and the folder images.
-TTreeNode *AddUserFolderNodeFirst(TTreeNode *parent, const QString &name);
+// A user folder as the first child of the parent: its data, a unique store file base (or the one given)
+// and the folder images.
+TTreeNode *AddUserFolderNodeFirst(TTreeNode *parent, const QString &name, const QString &fileBase = QString());
 TTreeNode *AddAccountFolderNode(TFolderTree *tree, TTreeNode *parent, const QString &caption,
                                 const QString &fileBase);
 TTreeNode *FindOrAddChildNode(TFolderTree *tree, TTreeNode *node, const QString &name, bool topLevel,
@@ -42,3 +45,6 @@ void AutoScrollTreeView(QAbstractItemView *view, int x, int y);
 // (a server's mailbox, an imported account): characters that cannot be in a file name are removed,
 // and the name never leaves the mail root; "(n)" makes it unique.
 QString NewStoreFileBase(const QString &name);
+// The same where the caller knows which bases the tree's folders have (treeHasBase), so that making
+// many folders does not walk the tree for each.
+QString NewStoreFileBase(const QString &name, const std::function<bool(const QString &)> &treeHasBase);

@@ -3,6 +3,7 @@
 #include "core/unitGlobal.h"
 
 #include <algorithm>
+#include <functional>
 
 TTreeNode::TTreeNode(TFolderTree *tree, TTreeNode *parent, const QString &text)
     : m_tree(tree), m_parent(parent), m_text(text)
@@ -205,9 +206,17 @@ void TFolderTree::clear()
 
 int TFolderTree::totalCount() const
 {
+    // By the child lists, not by getNext: finding a node's next sibling looks for it among its siblings,
+    // which made a walk over many folders of one parent grow with their square.
+    const std::function<int(const TTreeNode *)> below = [&](const TTreeNode *node) {
+        int n = 1;
+        for (int i = 0; i < node->count(); ++i)
+            n += below(node->item(i));
+        return n;
+    };
     int n = 0;
-    for (TTreeNode *node = getFirstNode(); node; node = node->getNext())
-        ++n;
+    for (int i = 0; i < topCount(); ++i)
+        n += below(topItem(i));
     return n;
 }
 

@@ -168,9 +168,12 @@ private:
 int StartSpoolStore(const QStringList &files, TFolderTree *tree, bool sendKind, bool listedOnly);
 // Start-up: offers spool files left from the last run (main thread).
 void RecoverSpoolFiles(TFolderTree *tree);
+// Told how far the filing of import files is (files looked at, of all); false stops it.
+using ImportFilingProgress = std::function<bool(int done, int total)>;
 // Files every "Import*.txt" of the private temp folder (main thread); those named in readFiles (names
-// without folder) are filed as read.
-void StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles = {});
+// without folder) are filed as read. When progress answers false, the filing stops after the file it
+// is at (what is filed by then is on the disk) and the files not filed yet stay. False when stopped.
+bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles = {}, const ImportFilingProgress &progress = {});
 // Whether "Import*.txt" files wait in the private temp folder (left by an import that did not end).
 bool ImportFilesLeft();
 

@@ -4,8 +4,11 @@
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
 #include "core/uToolsCompStyle.h"
+#include "core/unitGlobal.h"
+#include "store/SpoolStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,8 +98,8 @@ void TfmXEDialogImportMessagesOutlook::updateButtons()
     bool marked = false;
     for (QTreeWidgetItemIterator it(tvFolders); *it && !marked; ++it)
         marked = (*it)->checkState(0) == Qt::Checked;
-    btnImport->setEnabled(m_listed && marked && !m_importing);
-    btnOpen->setEnabled(!busy());
+    btnImport->setEnabled(m_listed && marked && !m_importing && !m_filing);
+    btnOpen->setEnabled(!busy() && !m_filing);
 }
 
 bool TfmXEDialogImportMessagesOutlook::ChooseFile()
@@ -219,8 +222,10 @@ Platform::MessageResult TfmXEDialogImportMessagesOutlook::handleMessage(const Pl
             }
             if (m_result.cancelled || !m_result.error.isEmpty())
                 QDialog::reject();
-            else
+            else if (fileMessages())
                 accept();
+            else
+                QDialog::reject();
         }
         break;
     default:
@@ -230,8 +235,37 @@ Platform::MessageResult TfmXEDialogImportMessagesOutlook::handleMessage(const Pl
     return 0;
 }
 
+bool TfmXEDialogImportMessagesOutlook::fileMessages()
+{
+    if (!FolderTree)
+        return true; // the caller files them
+    m_filing = true;
+    updateButtons();
+    ProgressBar1->setValue(0);
+    const bool whole = StoreImportFiles(FolderTree, QSet<QString>(m_readFiles.cbegin(), m_readFiles.cend()),
+                                        [this](int done, int total) {
+                                            ProgressBar1->setMaximum(qMax(total, 1));
+                                            ProgressBar1->setValue(done);
+                                            LMailCount->setText(QStringLiteral("Mail %1 von %2").arg(done).arg(total));
+                                            return !(m_cancel && *m_cancel);
+                                        });
+    m_filing = false;
+    if (whole)
+        return true;
+    // Stopped: what is filed stays, the rest of this import is not filed later either. The messages
+    // are still in the data file; a new import files only those missing.
+    for (const QString &path : std::as_const(m_result.files))
+        QFile::remove(path);
+    return false;
+}
+
 void TfmXEDialogImportMessagesOutlook::reject()
 {
+    if (m_filing) { // the filing stops after the message it is at; the dialog closes then
+        if (m_cancel)
+            *m_cancel = true;
+        return;
+    }
     if (busy()) { // the worker stops between two messages and reports; the dialog closes then
         if (m_cancel)
             *m_cancel = true;

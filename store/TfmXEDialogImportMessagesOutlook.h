@@ -1,8 +1,9 @@
 #pragma once
 // "Outlook importieren": an Outlook data file (".pst", ".ost") is chosen, its mail folders are listed
 // with their message counts, and the marked ones are written as import spool files for the local
-// folders "Outlook " + folder name, which the caller files after the dialog has closed. The file is
-// read by a worker; "Abbrechen" stops it between two messages.
+// folders "Outlook " + folder name, which the dialog then files into the folder tree (FolderTree) with
+// its progress shown. The file is read by a worker; "Abbrechen" stops the reading between two messages
+// and the filing after the message it is at.
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
 #include "store/OutlookImport.h"
@@ -52,6 +53,8 @@ private:
     Platform::MessageResult handleMessage(const Platform::Message &m);
     void startWorker(const QList<quint64> &folders, bool import);
     void updateButtons();
+    // Files this import's spool files; false when "Abbrechen" stopped it (the rest is dropped).
+    bool fileMessages();
 
     Platform::WindowHandle m_handle = 0;
     Platform::WorkerWatch m_worker;
@@ -59,6 +62,7 @@ private:
     QString m_file;
     bool m_listed = false;
     bool m_importing = false;
+    bool m_filing = false;
     QStringList m_readFiles;
     OutlookImport::Result m_result;
 };

@@ -11950,6 +11950,16 @@ Delete the data folders permanently?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Can not flush the mail folder: </source>
+        <translation>Can not flush the mail folder: </translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Can not write the folder tree</source>
+        <translation>Can not write the folder tree</translation>
+    </message>
+    <message>
         <location filename="store/MailExport.cpp"/>
         <source>Kein Betreff</source>
         <translation>No Subject</translation>

@@ -128,7 +128,7 @@ bool TIdIMAP5::readCapabilities()
     return true;
 }
 
-bool TIdIMAP5::keep(qint64 &kept, qint64 more)
+bool TIdIMAP5::Keep(qint64 &kept, qint64 more)
 {
     kept += more;
     if (kept <= Limits.MaxKept)
@@ -145,7 +145,7 @@ bool TIdIMAP5::SendCmd(const QByteArray &command, QList<TImapResponse> *untagged
     return SendCmdStream(command, [this, untagged, &kept](TImapResponse &r) {
         // The list's own block counts three times: while it grows, its old block and one of twice the
         // size are held side by side.
-        if (untagged && keep(kept, imapResponseBytes(r) + 3 * qint64(sizeof(TImapResponse))))
+        if (untagged && Keep(kept, imapResponseBytes(r) + 3 * qint64(sizeof(TImapResponse))))
             untagged->append(std::move(r));
     }, masked);
 }
@@ -321,7 +321,7 @@ bool TIdIMAP5::ListMailBoxes(QList<TImapListEntry> &boxes, const QString &refere
                      + 2 * (e.Name.size() + e.Delimiter.size());
         for (const QString &f : std::as_const(e.Flags))
             bytes += 2 * f.size();
-        if (keep(kept, bytes))
+        if (Keep(kept, bytes))
             boxes << e;
     });
     if (!ok)

@@ -99,6 +99,11 @@ public:
     using ResponseHandler = std::function<void(TImapResponse &)>;
     bool SendCmdStream(const QByteArray &command, const ResponseHandler &handler, const QByteArray &masked = QByteArray());
 
+    // Adds more bytes to what a caller keeps of the server's answers (kept: its running total, which may
+    // span several commands). Past Limits.MaxKept the running command fails, the connection is dropped
+    // and the result is false: the caller keeps nothing more.
+    bool Keep(qint64 &kept, qint64 more);
+
     // The error reporter leaves its text as the last reply when the server gave none.
     void SetLastReply(const QByteArray &text) { FLastReply = text; }
 
@@ -110,9 +115,6 @@ private:
     bool readTagged(const QByteArray &tag, const ResponseHandler &handler);
     bool fetchCommand(const QByteArray &command, const FetchHandler &handler);
     bool readCapabilities();
-    // Adds more bytes to what the running command keeps; past Limits.MaxKept the command fails and the
-    // connection is dropped.
-    bool keep(qint64 &kept, qint64 more);
     bool FKeptTooMuch = false;
     void takeCapabilities(const QByteArray &text);
     QByteArray nextTag();

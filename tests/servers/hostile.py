@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """A deliberately hostile mail server for the robustness tests of the protocol clients.
 
-    hostile.py CASE
+    hostile.py CASE [NUMBER...]
 
 Listens on 127.0.0.1 (a free port, printed as the first line on stdout), serves one connection with
-the misbehaviour CASE names, and ends when the client hangs up or after a fixed time at the latest.
+the misbehaviour CASE names (some cases take numbers that size them), and ends when the client hangs
+up or after a fixed time at the latest.
 """
 import signal
 import socket
@@ -95,6 +96,37 @@ def imap_capability_lines(conn):
         pass
 
 
+def imap_envelopes(conn, count=20000, subject_bytes=10000):
+    """A mailbox server: logs in anyone, and answers the envelope listing (UID FETCH ... ENVELOPE) with
+    count messages whose subject (UTF-8 Q words) is subject_bytes long; other commands end OK."""
+    conn.sendall(b"* OK [CAPABILITY IMAP4rev1] hostile ready\r\n")
+    word = b"=?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?= "
+    subject = (word * (subject_bytes // len(word) + 1))[:subject_bytes]
+    for line in lines(conn):
+        parts = line.split(b" ")
+        tag, command = parts[0], b" ".join(parts[1:3]).upper()
+        if command.startswith(b"SELECT") or command.startswith(b"EXAMINE"):
+            conn.sendall(b"* %d EXISTS\r\n* 0 RECENT\r\n* FLAGS (\\Seen \\Answered)\r\n"
+                         b"* OK [UIDVALIDITY 7] ok\r\n* OK [UIDNEXT %d] ok\r\n%s OK [READ-WRITE] done\r\n"
+                         % (count, count + 1, tag))
+        elif command == b"UID FETCH" and b"ENVELOPE" in line.upper():
+            chunk = []
+            for n in range(1, count + 1):
+                chunk.append(b"* %d FETCH (UID %d FLAGS (\\Seen) ENVELOPE (\"Mon, 7 Dec 2026 10:00:00 +0100\" {%d}\r\n"
+                             % (n, n, len(subject)) + subject
+                             + b' (("=?ISO-8859-1?B?SvxyZ2Vu?=" NIL "j" "tolvar.test")) NIL NIL'
+                             b' ((NIL NIL "a" "tolvar.test")) NIL NIL NIL "<m%d@tolvar.test>"))\r\n' % n)
+                if len(chunk) == 64:
+                    conn.sendall(b"".join(chunk))
+                    chunk = []
+            conn.sendall(b"".join(chunk) + tag + b" OK done\r\n")
+        elif command.startswith(b"LOGOUT"):
+            conn.sendall(b"* BYE bye\r\n" + tag + b" OK done\r\n")
+            return
+        else:
+            conn.sendall(tag + b" OK done\r\n")
+
+
 def imap_drip(conn):
     imap_command(conn)
     while True:
@@ -138,6 +170,7 @@ CASES = {
     "imap-search-lines": imap_search_lines,
     "imap-capability-lines": imap_capability_lines,
     "imap-drip": imap_drip,
+    "imap-envelopes": imap_envelopes,
     "pop3-no-dot": pop3_no_dot,
     "pop3-long-capa": pop3_long_capa,
     "smtp-continuation": smtp_continuation,
@@ -155,7 +188,7 @@ def main():
     conn, _ = srv.accept()
     print("accepted", flush=True)
     try:
-        case(conn)
+        case(conn, *(int(a) for a in sys.argv[2:]))
     except (BrokenPipeError, ConnectionResetError, StopIteration):
         pass
     finally:

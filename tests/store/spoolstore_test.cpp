@@ -6,6 +6,7 @@
 #include "OutlookStandIn.h"
 #include "StoreTestTree.h"
 #include "core/FileTools.h"
+#include "core/FolderNodes.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailImport.h"
 #include "platform/WindowMessages.h"
@@ -277,6 +278,79 @@ TEST_F(Spool, ImportFilesInTheirOrderWithOneFlushPerBatch)
     for (int i = 1; i <= 12; ++i)
         EXPECT_EQ(filed[size_t(i - 1)].text, mail(QString::number(i), "ziel@example.de")) << i;
     EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("Import*.txt")}, QDir::Files).isEmpty());
+}
+
+// An import of many folders (here 450, one message each) writes the tree file and makes the filed
+// messages durable once per batch, not once per new folder: the disk barriers of the whole run stay a
+// handful. Every folder is in the tree file, with its one message.
+TEST_F(Spool, ImportOfManyFoldersWritesTheTreeOncePerBatch)
+{
+    constexpr int kFolders = 450;
+    const QString temp = GetTempDir();
+    for (int i = 0; i < kFolders; ++i) {
+        QFile file(temp + QStringLiteral("Import%1.txt").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Outlook Ordner " + QByteArray::number(i) + "\r\nDummyname\r\n" + mail(QString::number(i)));
+    }
+    const quint64 syncs = Platform::syncCount();
+    StoreImportFiles(&tree);
+    const quint64 barriers = Platform::syncCount() - syncs;
+    // Three batches of up to 200: a tree file (with its copies) and one barrier for the messages each.
+    EXPECT_LE(barriers, 15u);
+    EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("Import*.txt")}, QDir::Files).isEmpty());
+
+    QFile treeFile(GetFolderTreeFile(false));
+    ASSERT_TRUE(treeFile.open(QIODevice::ReadOnly)) << "no folder tree file after the import";
+    QXmlStreamReader xml(&treeFile);
+    QSet<QString> saved;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("item"))
+            saved << xml.attributes().value(QLatin1String("sOrgText")).toString();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    for (int i = 0; i < kFolders; ++i) {
+        const QString name = QStringLiteral("Outlook Ordner %1").arg(i);
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_TRUE(saved.contains(name));
+        TTreeNode *node = FindNodeByFolderName(&tree, name);
+        ASSERT_TRUE(node);
+        const auto filed = records(node);
+        ASSERT_EQ(filed.size(), 1u);
+        EXPECT_EQ(filed[0].text, mail(QString::number(i)));
+    }
+}
+
+// The filing tells how far it is, of all the files, and stops when told: what is filed by then is
+// on the disk and its spool files gone, the rest stays as it was.
+TEST_F(Spool, ImportFilingReportsItsProgressAndStopsWhenAsked)
+{
+    const QString temp = GetTempDir();
+    for (int i = 0; i < 300; ++i) {
+        QFile file(temp + QStringLiteral("Import%1.txt").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Posteingang\r\nDummyname\r\n" + mail(QString::number(i)));
+    }
+    QList<int> seen;
+    int totalSeen = 0;
+    EXPECT_FALSE(StoreImportFiles(&tree, {}, [&](int done, int total) {
+        seen << done;
+        totalSeen = total;
+        return done < 120;
+    }));
+    EXPECT_EQ(totalSeen, 300);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), 0);
+    EXPECT_EQ(seen.last(), 120);
+    const auto filed = records(NodeInbox);
+    ASSERT_EQ(filed.size(), 120u);
+    EXPECT_EQ(filed[119].text, mail(QStringLiteral("119")));
+    const QStringList left = QDir(temp).entryList({QStringLiteral("Import*.txt")}, QDir::Files);
+    EXPECT_EQ(left.size(), 180);
+    EXPECT_FALSE(left.contains(QStringLiteral("Import119.txt")));
+    EXPECT_TRUE(left.contains(QStringLiteral("Import120.txt")));
+
+    // Told nothing, the rest is filed.
+    EXPECT_TRUE(StoreImportFiles(&tree));
+    EXPECT_EQ(records(NodeInbox).size(), 300u);
 }
 
 } // namespace

@@ -67,6 +67,60 @@ QList<QByteArray> flagList(const TImapToken *t)
     return out;
 }
 
+// A header value listed for the index is cut to this many characters: far above a real subject or
+// address list, far below what a server may send.
+constexpr qsizetype kMaxListedText = 2048;
+
+// The length of the encoded word ("=?charset?enc?text?=") that starts at from, or -1 when it does
+// not end within the text.
+qsizetype encodedWordLength(const QString &v, qsizetype from)
+{
+    const qsizetype q1 = v.indexOf(QLatin1Char('?'), from + 2);
+    const qsizetype q2 = q1 < 0 ? -1 : v.indexOf(QLatin1Char('?'), q1 + 1);
+    const qsizetype end = q2 < 0 ? -1 : v.indexOf(QStringLiteral("?="), q2 + 1);
+    return end < 0 ? -1 : end + 2 - from;
+}
+
+QString listedValue(QString v)
+{
+    if (v.size() <= kMaxListedText)
+        return v;
+    v.truncate(kMaxListedText);
+    if (v.back().isHighSurrogate())
+        v.chop(1);
+    // An encoded word cut in two would be shown as its code: it goes whole.
+    for (qsizetype i = v.indexOf(QStringLiteral("=?")); i >= 0; i = v.indexOf(QStringLiteral("=?"), i)) {
+        const qsizetype n = encodedWordLength(v, i);
+        if (n < 0) {
+            v.truncate(i);
+            break;
+        }
+        i += n;
+    }
+    // Only what is left stays in memory, not the block the whole value came in.
+    QString listed = v.trimmed();
+    listed.squeeze();
+    return listed;
+}
+
+// What a text takes in memory: its characters and its block.
+qint64 textBytes(const QString &s)
+{
+    return s.capacity() > 0 ? 2 * qint64(s.capacity()) + 48 : 0;
+}
+
+// What a listed message takes in memory, with its places in the pass's lists (thrice: a growing list
+// holds its old block and one of twice the size side by side).
+qint64 keptBytes(const TIdMessage &m)
+{
+    qint64 bytes = qint64(sizeof(TIdMessage)) + 48 + textBytes(m.UID) + m.Body.capacity()
+                 + 3 * qint64(sizeof(void *) + sizeof(qint32));
+    bytes += qint64(m.Headers.capacity()) * qint64(sizeof(TIdMessage::Header)) + 48;
+    for (const TIdMessage::Header &h : m.Headers)
+        bytes += textBytes(h.first) + textBytes(h.second);
+    return bytes;
+}
+
 bool syncFd(QFile &file)
 {
     return file.flush() && Platform::syncDescriptorData(file.handle());
@@ -158,6 +212,7 @@ void TIMAPMessagesThread::syncPass()
     m_sizes.clear();
     m_serverFlags.clear();
     m_flagsKnown = false;
+    m_kept = 0;
     m_highest = 0;
     m_stored.clear();
     NewCount = 0;
@@ -194,7 +249,8 @@ void TIMAPMessagesThread::syncPass()
         m_highest = MailIndexOf(data) ? MailIndexOf(data)->GetHighestUid() : 0;
     });
 
-    // A listed message with its UID, flags and size, from the envelope or the header fetch alike.
+    // A listed message with its UID, flags and size, from the envelope or the header fetch alike. What
+    // the pass keeps is bounded as every answer kept of a server is: past the bound the command fails.
     const auto keep = [&](std::unique_ptr<TIdMessage> msg, quint32 uid, TImapFetch &f) {
         msg->UID = QString::number(uid);
         const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
@@ -204,6 +260,8 @@ void TIMAPMessagesThread::syncPass()
         msg->FlagForwarded = status & msForwarded;
         msg->FlagFlagged = status & msImapFlagged;
         const TImapToken *size = f.item("RFC822.SIZE");
+        if (!Client->Keep(m_kept, keptBytes(*msg)))
+            return;
         m_sizes.push_back(size ? size->text.toInt() : -1);
         m_collected.push_back(std::move(msg));
     };
@@ -215,10 +273,12 @@ void TIMAPMessagesThread::syncPass()
             return;
         auto msg = std::make_unique<TIdMessage>();
         const QList<TImapToken> &e = env->items;
-        msg->Headers = {{QStringLiteral("Date"), text(e[0])},       {QStringLiteral("Subject"), text(e[1])},
-                        {QStringLiteral("From"), addressList(e[2])}, {QStringLiteral("To"), addressList(e[5])},
-                        {QStringLiteral("Cc"), addressList(e[6])}};
-        QString id = text(e[9]).trimmed();
+        msg->Headers = {{QStringLiteral("Date"), listedValue(text(e[0]))},
+                        {QStringLiteral("Subject"), listedValue(text(e[1]))},
+                        {QStringLiteral("From"), listedValue(addressList(e[2]))},
+                        {QStringLiteral("To"), listedValue(addressList(e[5]))},
+                        {QStringLiteral("Cc"), listedValue(addressList(e[6]))}};
+        QString id = listedValue(text(e[9]).trimmed());
         if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
             id = QLatin1Char('<') + id + QLatin1Char('>');
         if (!id.isEmpty())
@@ -243,6 +303,8 @@ void TIMAPMessagesThread::syncPass()
                     auto msg = std::make_unique<TIdMessage>();
                     if (!header || !ok || !LoadMessageFromStrings(*msg, header->text, 0))
                         return;
+                    for (TIdMessage::Header &h : msg->Headers)
+                        h.second = listedValue(h.second);
                     QString id = msg->MsgId().trimmed();
                     if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
                         msg->setHeader(QStringLiteral("Message-ID"), QLatin1Char('<') + id + QLatin1Char('>'));
@@ -257,7 +319,8 @@ void TIMAPMessagesThread::syncPass()
         m_flagsKnown = IMAPCheck(Client, Client->UIDFetch("1:" + QByteArray::number(m_highest), "UID FLAGS", [&](TImapFetch &f) {
             bool ok = false;
             const quint32 uid = f.uid().toUInt(&ok);
-            if (ok && qint64(uid) <= m_highest)
+            // A hash entry with its share of the table.
+            if (ok && qint64(uid) <= m_highest && Client->Keep(m_kept, 32))
                 m_serverFlags.insert(uid, ImapFlagsToStatus(flagList(f.item("FLAGS"))));
         }));
         if (qint64(uidNext) > m_highest + 1 || uidNext == 0) {

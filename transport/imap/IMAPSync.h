@@ -42,6 +42,7 @@ protected:
     std::vector<qint32> m_sizes;
     QHash<quint32, int> m_serverFlags; // UID -> status bits, of the UIDs the index knew
     bool m_flagsKnown = false;
+    qint64 m_kept = 0; // bytes the pass keeps of the server's answers, under the client's bound
     qint64 m_highest = 0;
     quint32 m_uidValidity = 0;
     QList<quint32> m_stored; // UIDs written by fetchBodies
