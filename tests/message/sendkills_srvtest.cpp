@@ -484,9 +484,9 @@ TEST_F(SendKill, OnlyWholeLinesOfARegularJournalServeARecipient)
         EXPECT_TRUE(live(NodeOutbox).empty());
         ASSERT_EQ(live(NodeSent).size(), 1u);
         EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
-        // The filed copy names whom the earlier send reached.
+        // The filed copy names whom the earlier send reached, apart from whom this one reached.
         if (c.served[0] && c.served[1]) {
-            const QStringList said = addressesByPython(live(NodeSent)[0].text, "X-TOLVAR-DELIVERED-TO");
+            const QStringList said = addressesByPython(live(NodeSent)[0].text, "X-TOLVAR-DELIVERED-EARLIER-TO");
             EXPECT_TRUE(said.contains(r[0].toLower()) && said.contains(r[1].toLower()))
                 << said.join(u' ').toStdString();
         }
