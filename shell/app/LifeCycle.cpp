@@ -17,6 +17,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "shell/actions/ReceiveSendActions.h"
 #include "shell/app/MainTimers.h"
 #include "shell/base/TimingLog.h"
@@ -182,6 +183,10 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         if (!GetStartUser(arguments))
             return StartResult::Cancelled;
         m_mailRoot = GetMailRootFolder();
+        // Mail, archives and backups that earlier versions left open to others are closed before use.
+        if (!m_mailRoot.isEmpty())
+            Platform::tightenFolderTree(m_mailRoot);
+        Platform::tightenFolderTree(Platform::commonDataFolder());
         // Index rebuilds ask which messages carry a note: answered from the notes file from now on.
         InstallNoteKeysProvider();
         if (!LoadKonten()) {
