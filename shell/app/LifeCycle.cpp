@@ -183,10 +183,14 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         if (!GetStartUser(arguments))
             return StartResult::Cancelled;
         m_mailRoot = GetMailRootFolder();
-        // Mail, archives and backups that earlier versions left open to others are closed before use.
+        // Mail, archives and backups that earlier versions left open to others are closed before use. A data
+        // folder the user named may hold more of theirs: there only the archive folder the program chose.
         if (!m_mailRoot.isEmpty())
             Platform::tightenFolderTree(m_mailRoot);
-        Platform::tightenFolderTree(Platform::commonDataFolder());
+        const QString dataFolder = Platform::commonDataFolder();
+        Platform::tightenFolderTree(dataFolder == Platform::defaultCommonDataFolder()
+                                        ? dataFolder
+                                        : dataFolder + QStringLiteral("/Folder Archive"));
         // Index rebuilds ask which messages carry a note: answered from the notes file from now on.
         InstallNoteKeysProvider();
         if (!LoadKonten()) {

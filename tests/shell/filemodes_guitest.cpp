@@ -89,6 +89,11 @@ TEST(FileModes, ARunLeavesEveryFileItFoundOrMadeToTheUserAlone)
     }
     ResetMainIniCache();
     CoreTestEnv::writeUsersFile(GetUsersFileName(), {{"1", "Hauptbenutzer", "Mails"}});
+    // The data folder is one the test names, which the start leaves as it is but for its archive folder: the
+    // program files this version wrote there before are private already.
+    for (const QString &file : {GetMainIniName(), GetUsersFileName()})
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(QFileInfo(GetMainIniName()).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     {
         TFolderTree tree;
         TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
