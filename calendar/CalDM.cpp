@@ -8,6 +8,7 @@
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
 #include "platform/SmallFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,7 +200,7 @@ QString GetCalendarFile(const QString &name, bool createFolder)
 {
     const QString folder = GetMailRootFolder() + QStringLiteral("Calendar/");
     if (createFolder)
-        QDir().mkpath(folder);
+        Platform::makePrivateFolder(folder);
     return folder + name;
 }
 

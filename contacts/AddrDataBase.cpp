@@ -8,6 +8,7 @@
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitdynRecords.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +157,7 @@ QString GetContactsFile()
 QString GetOwnContactsFile()
 {
     const QString folder = QFileInfo(GetMailFilePath(QStringLiteral("Contacts.xml"))).absolutePath() + QStringLiteral("/Contact/");
-    QDir().mkpath(folder);
+    Platform::makePrivateFolder(folder);
     return folder + QStringLiteral("Contacts.xml");
 }
 

@@ -6,6 +6,7 @@
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
+#include "platform/PrivateFiles.h"
 
 #include <QAbstractItemView>
 #include <QFile>
@@ -14,9 +15,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -262,11 +260,8 @@ TTreeNode *FindOrAddChildNode(TFolderTree *tree, TTreeNode *node, const QString 
 
 bool CreateEmptyFolderFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fchmod(fd, 0600) == 0; // also when the file was there before
-    return ::close(fd) == 0 && ok;
+    QFile file(path);
+    return Platform::openPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 TTreeNode *CreateFolderNode(TFolderTree *tree, const QString &name, bool select)

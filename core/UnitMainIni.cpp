@@ -7,6 +7,7 @@
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,7 +102,7 @@ QString GetDataFolder(const QString &subFolder, bool create)
     if (!subFolder.isEmpty())
         folder += withSlash(subFolder);
     if (create)
-        QDir().mkpath(folder);
+        Platform::makePrivateFolder(folder);
     return folder;
 }
 
@@ -178,15 +179,12 @@ QString GetMailRootFolder()
 {
     QString base = UserBaseFolder.isEmpty() ? GetProgramFolder() : withSlash(UserBaseFolder);
     const QString root = base + SafeUserFolderName(UserFolderName);
-    const bool created = !QFileInfo::exists(root);
-    if (!QDir().mkpath(root)) {
+    if (!Platform::makePrivateFolder(root)) {
         Services().fatalStop(ResText(Translated(
             "Kann Verzeichnis der Mails nicht finden.\\nPrüfen Sie den Abschnitt [Benutzer Dateien] in der "
             "brisel.ini.\\nProgramm wird beendet.")));
         return QString();
     }
-    if (created) // mail is the user's alone
-        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return QFileInfo(root).isDir() ? root + QLatin1Char('/') : QString();
 }
 

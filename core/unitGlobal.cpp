@@ -4,6 +4,7 @@
 #include "core/SystemTools.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +170,7 @@ QString GetDataSubFile(const QString &subFolder, const QString &fileName, bool c
     const QString root = GetMailRootFolder();
     QString folder = root.isEmpty() ? subFolder : root + subFolder;
     if (create && !folder.isEmpty())
-        QDir().mkpath(folder);
+        Platform::makePrivateFolder(folder);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + QFileInfo(fileName).fileName();

@@ -6,6 +6,7 @@
 #include "core/ServiceHook.h"
 #include "platform/CodePage.h"
 #include "platform/SaveFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -64,7 +65,7 @@ TdyRecords::TdyRecords(const QString &fileName) : FileName(fileName)
     FieldBuffer.append(QByteArray("0"));
     if (!QFile::exists(fileName)) {
         QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!Platform::openPrivateFile(file, QIODevice::WriteOnly))
             reportOpenError(fileName);
     }
 }

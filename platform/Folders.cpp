@@ -48,6 +48,11 @@ QString commonDataFolder()
         if (!g_dataFolder.isEmpty())
             return g_dataFolder;
     }
+    return defaultCommonDataFolder();
+}
+
+QString defaultCommonDataFolder()
+{
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");

@@ -10,6 +10,8 @@ QString programFolder();
 // TOLVAR_DATA_DIR, else the folder set by setCommonDataFolder(), else $XDG_DATA_HOME/Tolvar.
 QString commonDataFolder();
 void setCommonDataFolder(const QString &folder); // empty: back to the default
+// $XDG_DATA_HOME/Tolvar: the data folder when nothing names another.
+QString defaultCommonDataFolder();
 QString documentsFolder();
 
 // A folder only this user can enter (0700), never a link planted in a shared temp folder.

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/SaveFile.h"
 #include "platform/SmallFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -402,7 +403,7 @@ bool IniFile::updateFile()
         bytes = QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE)(text);
         break;
     }
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    makePrivateFolder(QFileInfo(m_fileName).absolutePath());
     QString error;
     if (!saveFileAtomically(m_fileName, bytes, {}, &error)) {
         SaveFailureReporter report;

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/SaveFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,7 @@ bool save(const Store &store)
         text += u'\n';
     }
     const QString file = Registry::storeFile();
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    makePrivateFolder(QFileInfo(file).absolutePath());
     return saveFileAtomically(file, text.toUtf8());
 }
 

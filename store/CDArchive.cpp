@@ -7,6 +7,7 @@
 #include "core/unitGlobal.h"
 #include "platform/Folders.h"
 #include "store/FolderArchive.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +26,7 @@ QString NewStagingFolder()
     QString folder = base;
     for (int n = 1; QFileInfo::exists(folder); ++n)
         folder = base + QStringLiteral("-%1").arg(n);
-    QDir().mkpath(folder);
+    Platform::makePrivateFolder(folder);
     return folder + u'/';
 }
 

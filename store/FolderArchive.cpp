@@ -11,6 +11,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "store/FolderRewrite.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -111,9 +112,9 @@ FolderResult ArchiveFolder(TTreeNode *node, const QString &dir, const QSet<QStri
         });
     }
 
-    QDir().mkpath(dir);
+    Platform::makePrivateFolder(dir);
     QFile out(ArchiveFileOf(dir, data));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!Platform::openPrivateFile(out, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         result.failed = true;
         result.error = out.errorString();
         return result;

@@ -17,6 +17,7 @@
 #include "store/MailIndex.h"
 #include "store/MessageParts.h"
 #include "store/OrdnerFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,7 +112,7 @@ QString GetSpoolFolder()
     if (root.isEmpty())
         return {};
     const QString folder = root + QStringLiteral("temp/");
-    if (!QDir().mkpath(folder))
+    if (!Platform::makePrivateFolder(folder))
         return {};
     return folder;
 }
@@ -491,7 +492,7 @@ void appendNoteLines(const QList<SpoolIdNote> &notes, bool sendKind)
     for (const QString &list : std::as_const(order)) {
         QFile file(root + list);
         const QByteArray bytes = lines.value(list);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
+        if (!Platform::openPrivateFile(file, QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
             logError(sendKind, QStringLiteral("Can not write file: ") + root + list);
     }
 }
@@ -556,7 +557,7 @@ public:
             for (int attempt = 0; attempt < 100 && !m_file.isOpen(); ++attempt) {
                 m_file.setFileName(m_folder + kJournalPrefix
                                    + QString::number(QRandomGenerator::global()->generate64(), 16) + kJournalSuffix);
-                m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+                Platform::openPrivateFile(m_file, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
             }
             if (!m_file.isOpen())
                 return false;

@@ -13,6 +13,7 @@
 #include "store/MboxCodec.h"
 #include "store/MessageParts.h"
 #include "store/OrdnerFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ namespace StorageFiles {
 QString DefaultStorageDir()
 {
     const QString dir = QDir(GetMailRootFolder()).filePath(QStringLiteral("storage")) + u'/';
-    QDir().mkpath(dir);
+    Platform::makePrivateFolder(dir);
     return dir;
 }
 
@@ -66,9 +67,9 @@ WriteResult WriteStorageFile(TTreeNode *node, const QList<qint32> &positions, co
                                       "abgelegt.");
         return result;
     }
-    QDir().mkpath(QFileInfo(storageFile).absolutePath());
+    Platform::makePrivateFolder(QFileInfo(storageFile).absolutePath());
     QFile out(storageFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!Platform::openPrivateFile(out, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         result.failed = true;
         result.error = out.errorString();
         return result;

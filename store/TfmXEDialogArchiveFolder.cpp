@@ -14,6 +14,7 @@
 #include "store/TfmXEDialogCDBurn.h"
 #include "store/FolderArchive.h"
 #include "store/TfmXEDialogArchiveFolderSelect.h"
+#include "platform/PrivateFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -152,7 +153,7 @@ TfmXEDialogArchiveFolder::TfmXEDialogArchiveFolder(QWidget *owner, TFolderTree *
     if (dir.isEmpty())
         dir = GetDataFolder() + QStringLiteral("Folder Archive");
     m_dir = dir.endsWith(u'/') ? dir : dir + u'/';
-    QDir().mkpath(m_dir);
+    Platform::makePrivateFolder(m_dir);
     AdvDEPathname->setText(QDir::toNativeSeparators(m_dir));
     TranslateForm(this);
     enableDir();
@@ -163,7 +164,7 @@ TfmXEDialogArchiveFolder::TfmXEDialogArchiveFolder(QWidget *owner, TFolderTree *
 void TfmXEDialogArchiveFolder::SetArchiveDir(const QString &dir)
 {
     m_dir = dir.endsWith(u'/') ? dir : dir + u'/';
-    QDir().mkpath(m_dir);
+    Platform::makePrivateFolder(m_dir);
     AdvDEPathname->setText(QDir::toNativeSeparators(m_dir));
     if (OptionsIni && m_dir.compare(States.ArchiveDir, Qt::CaseInsensitive) != 0) {
         States.ArchiveDir = m_dir;

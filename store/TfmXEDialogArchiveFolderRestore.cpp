@@ -10,6 +10,7 @@
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
 #include "store/FolderArchive.h"
+#include "platform/PrivateFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ TfmXEDialogArchiveFolderRestore::TfmXEDialogArchiveFolderRestore(QWidget *owner)
         if (!SelectFolderDialog(path, true))
             return;
         const QString dir = path.endsWith(u'/') ? path : path + u'/';
-        QDir().mkpath(dir);
+        Platform::makePrivateFolder(dir);
         if (OptionsIni && dir.compare(States.ArchiveDir, Qt::CaseInsensitive) != 0) {
             States.ArchiveDir = dir;
             OptionsIni->writeString(QStringLiteral("Backup"), QStringLiteral("Archive Dir"), dir);

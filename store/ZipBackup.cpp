@@ -11,6 +11,7 @@
 #include "platform/DataPacketTable.h"
 #include "platform/IniFile.h"
 #include "store/OrdnerFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -379,10 +380,13 @@ BackupResult RunBackup(const QString &fileWithoutExt, const Selection &selection
     const FileSet set = CollectBackupFiles(selection, mailRoot, tree);
     log << set.log;
 
-    if (!QDir().mkpath(folder)) {
+    if (!Platform::makePrivateFolder(folder)) {
         result.error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder);
     } else {
         const ZipResult zip = WriteZip(result.zipPath, set.files, true, mailRoot, tree, progress);
+        // The zip library gives a new archive the umask's rights; a backup of mail is the user's alone.
+        if (zip.ok)
+            QFile::setPermissions(result.zipPath, Platform::privateFilePermissions);
         result.ok = zip.ok;
         result.error = zip.error;
     }

@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -308,7 +309,7 @@ bool ReplaceLiveFile(const QString &source, const QString &target, QString *erro
             *error = in.errorString();
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+    if (!Platform::makePrivateFolder(QFileInfo(target).absolutePath())) {
         if (error)
             *error = QStringLiteral("Der Ordner kann nicht angelegt werden.");
         return false;

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/SaveFile.h"
 #include "store/IdMessage.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -51,7 +52,7 @@ bool TServerId::SaveToFile() const
     // other. No flush: a lost write only fetches a message again.
     const QString temp = FileName + QStringLiteral(".tmp");
     QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!Platform::openPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         file.close();
         QFile::remove(temp);
         return false;

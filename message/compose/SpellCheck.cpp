@@ -3,6 +3,7 @@
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,9 +261,9 @@ bool TSpellChecker::AddToUserDictionary(const QString &wordIn)
         Hunspell_add(d->handle, d->encode(word).constData());
     if (d->userDictionary.isEmpty())
         return d->handle != nullptr;
-    QDir().mkpath(QFileInfo(d->userDictionary).absolutePath());
+    Platform::makePrivateFolder(QFileInfo(d->userDictionary).absolutePath());
     QFile f(d->userDictionary);
-    if (!f.open(QIODevice::Append))
+    if (!Platform::openPrivateFile(f, QIODevice::Append))
         return false;
     return f.write(word.toUtf8() + '\n') > 0;
 }

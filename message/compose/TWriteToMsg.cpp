@@ -11,6 +11,7 @@
 #include "message/compose/HtmlScan.h"
 #include "platform/CodePage.h"
 #include "store/ZipBackup.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -517,7 +518,7 @@ QString DraftPicturesFolder(bool create)
 {
     const QString folder = QDir(GetMailRootFolder()).filePath(QStringLiteral("Entwurfsbilder"));
     if (create)
-        QDir().mkpath(folder);
+        Platform::makePrivateFolder(folder);
     return folder;
 }
 

@@ -16,6 +16,7 @@
 #include "store/FolderTreeFile.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/rules/SpamDialogs.h"
+#include "platform/PrivateFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -127,7 +128,7 @@ void InstallProviderList()
     Q_INIT_RESOURCE(providers);
     QFile::copy(QStringLiteral(":/providers/StandardProvider.xml"), target);
     // A copy of a resource is read-only; the user's data folder keeps it writable for updates.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(target, Platform::privateFilePermissions);
 }
 
 void OfferAccountWizardAtStart(TfmBrisel *window)

@@ -10,6 +10,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/base/SearchHits.h"
@@ -298,8 +299,8 @@ void TFolderActions::AddnodeExecute()
     {
         OrdnerLock mark(data);
         QFile file(GetMailRootFolder() + data->sFileName + QStringLiteral(".ms1"));
-        if (!file.exists() && file.open(QIODevice::WriteOnly))
-            file.close();
+        if (!file.exists())
+            Platform::openPrivateFile(file, QIODevice::WriteOnly | QIODevice::NewOnly);
     }
     m_sortImage = 3;
     SortNodeExecute();

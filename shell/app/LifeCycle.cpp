@@ -19,6 +19,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "shell/actions/ReceiveSendActions.h"
 #include "shell/app/MainTimers.h"
 #include "shell/base/TimingLog.h"
@@ -192,6 +193,14 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
             m_startFailed = true;
             return StartResult::Failed;
         }
+        // Mail, archives and backups that earlier versions left open to others are closed before use. A data
+        // folder the user named may hold more of theirs: there only the archive folder the program chose.
+        if (!m_mailRoot.isEmpty())
+            Platform::tightenFolderTree(m_mailRoot);
+        const QString dataFolder = Platform::commonDataFolder();
+        Platform::tightenFolderTree(dataFolder == Platform::defaultCommonDataFolder()
+                                        ? dataFolder
+                                        : dataFolder + QStringLiteral("/Folder Archive"));
         // Index rebuilds ask which messages carry a note: answered from the notes file from now on.
         InstallNoteKeysProvider();
         if (!LoadKonten()) {

@@ -7,6 +7,7 @@
 #include "platform/NetRequests.h"
 #include "platform/SmallFile.h"
 #include "shell/actions/SafeNames.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -64,7 +65,7 @@ QString CloudProviderName(int id)
 QString GetTempCloudFolder()
 {
     const QString folder = QDir(GetMailRootFolder()).filePath(QStringLiteral("Temp Cloud"));
-    QDir().mkpath(folder);
+    Platform::makePrivateFolder(folder);
     return folder;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/preview/PreviewLinks.h"
 #include "core/TextHtml.h"
 #include "shell/preview/ResourcePages.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -135,7 +136,7 @@ bool TLinkWhiteList::add(const QString &normalizedUrl)
     if (normalizedUrl.isEmpty() || normalizedUrl.contains(u'\n') || normalizedUrl.contains(u'\r'))
         return false;
     QFile file(m_file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!Platform::openPrivateFile(file, QIODevice::WriteOnly | QIODevice::Append))
         return false;
     return file.write(normalizedUrl.toUtf8() + "\r\n") > 0;
 }

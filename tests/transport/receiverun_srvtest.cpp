@@ -378,7 +378,9 @@ TEST_F(ReceiveRun, RulesSavedAgainAndAgainDuringARunFileEveryMessageWhereItsRule
     HRules->LoadRules(false, true);
     ASSERT_EQ(HRules->Rules.size(), 1u);
 
-    // Rules that match nothing come and go in front of it, so that the list changes length and order.
+    // Rules that match nothing come and go in front of it, so that the list changes length and order; a
+    // match read from another list than the one it was made in would file into their folder.
+    TTreeNode *andere = addNode(NodeLocalFolders, "Andere");
     int saves = 0;
     QTimer saver;
     saver.setInterval(0);
@@ -387,7 +389,7 @@ TEST_F(ReceiveRun, RulesSavedAgainAndAgainDuringARunFileEveryMessageWhereItsRule
         other.Kind = 1;
         other.Text = QStringLiteral("niemand-%1@nirgends.test").arg(saves);
         other.Action = 1;
-        other.FolderName = other.FolderFile = QStringLiteral("Kunden");
+        other.FolderName = other.FolderFile = QStringLiteral("Andere");
         if (saves % 3 == 2)
             DeleteRuleRecords({1, 2});
         else
@@ -412,6 +414,7 @@ TEST_F(ReceiveRun, RulesSavedAgainAndAgainDuringARunFileEveryMessageWhereItsRule
         ++inKunden[withoutReceivedLine(t)];
     EXPECT_TRUE(inbox == expectInbox) << inbox.size() << " distinct texts in the inbox";
     EXPECT_TRUE(inKunden == expectKunden) << inKunden.size() << " distinct texts in Kunden";
+    EXPECT_TRUE(folderTexts(GetFolderFilePath(andere)).isEmpty());
     EXPECT_EQ(maildirCount(srv, user), 0);
 }
 
