@@ -10,8 +10,11 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -173,4 +176,22 @@ bool Platform::unsealHandOverSecret(const QString &sealed, QString *plain)
 const TolvarHostApi *TolvarHost()
 {
     return &hostApi;
+}
+
+QString Platform::unsealedHandOverField(const QString &value)
+{
+    if (!value.startsWith(QLatin1String("sealed:")))
+        return value;
+    // The library's own copy of this layer holds no key: the program that sealed it opens it.
+    using HostFn = const TolvarHostApi *(*)();
+    static const auto fn = reinterpret_cast<HostFn>(::dlsym(RTLD_DEFAULT, "TolvarHost"));
+    const TolvarHostApi *api = fn ? fn() : nullptr;
+    if (!api || api->version < 3 || !api->unsealSecret)
+        return QString();
+    char16_t buffer[4096];
+    if (!api->unsealSecret(reinterpret_cast<const char16_t *>(value.utf16()), buffer, int(std::size(buffer))))
+        return QString();
+    const QString plain = QString::fromUtf16(buffer);
+    std::fill(std::begin(buffer), std::end(buffer), u'\0');
+    return plain;
 }

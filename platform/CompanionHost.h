@@ -57,6 +57,9 @@ void setCompanionHostValues(CompanionHostValues values);
 QString sealHandOverSecret(const QString &plain);
 // The password of a sealed text; false when this process did not seal it.
 bool unsealHandOverSecret(const QString &sealed, QString *plain);
+// In a companion library: a password field of a hand-over file, opened through the loading program's host
+// table (a field that is not sealed is returned as it is; one the program cannot open gives empty).
+QString unsealedHandOverField(const QString &value);
 
 
 } // namespace Platform

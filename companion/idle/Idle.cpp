@@ -34,22 +34,6 @@ const TolvarHostApi *host()
     return fn ? fn() : nullptr;
 }
 
-// The program seals the password of a hand-over file; only the program can open it again.
-QString unsealed(const QString &value)
-{
-    if (!value.startsWith(QLatin1String("sealed:")))
-        return value;
-    const TolvarHostApi *api = host();
-    if (!api || api->version < 3 || !api->unsealSecret)
-        return QString();
-    char16_t buffer[4096];
-    if (!api->unsealSecret(reinterpret_cast<const char16_t *>(value.utf16()), buffer, int(std::size(buffer))))
-        return QString();
-    const QString plain = QString::fromUtf16(buffer);
-    std::fill(std::begin(buffer), std::end(buffer), u'\0');
-    return plain;
-}
-
 // IDLE on the client's selected mailbox; the protected stream of the client is what IDLE needs.
 class IdleClient : public TIdIMAP5
 {
@@ -232,7 +216,7 @@ TOLVAR_EXPORT int ImapIdleInit9(const char16_t *files, int, int)
             w->file = ReadHandOverFile(path);
             if (w->file.value(QStringLiteral("ihost")).isEmpty())
                 continue;
-            w->file.insert(QStringLiteral("ipassword"), unsealed(w->file.value(QStringLiteral("ipassword"))));
+            w->file.insert(QStringLiteral("ipassword"), Platform::unsealedHandOverField(w->file.value(QStringLiteral("ipassword"))));
             w->thread = std::thread(run, w.get());
             g_watches.push_back(std::move(w));
         }

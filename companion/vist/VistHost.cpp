@@ -77,17 +77,7 @@ const char16_t *result(const QString &value)
 
 QString password(const QString &value)
 {
-    if (!value.startsWith(QLatin1String("sealed:")))
-        return value;
-    const TolvarHostApi *api = host();
-    if (!api || api->version < 3 || !api->unsealSecret)
-        return QString();
-    char16_t buffer[4096];
-    if (!api->unsealSecret(reinterpret_cast<const char16_t *>(value.utf16()), buffer, int(std::size(buffer))))
-        return QString();
-    const QString plain = QString::fromUtf16(buffer);
-    std::fill(std::begin(buffer), std::end(buffer), u'\0');
-    return plain;
+    return Platform::unsealedHandOverField(value);
 }
 
 bool isTrue(const QString &value)

@@ -601,23 +601,7 @@ TEST_F(SendKill, TheStartSaysWhatASendLeftUnsent)
 
     const std::vector<Live> drafts = live(NodeDrafts);
     ASSERT_EQ(drafts.size(), 1u);
-    SendResultWindow editor;
-    editor.open();
-    TEditorStore s(editor.handle, window);
-    editor.store = &s;
-    TEditorFolder folder;
-    const TEditorFill fill = FillForEdit(drafts[0].text, folder);
-    ASSERT_TRUE(fill.ok);
-    s.SetOrigin(MakeMailOrigin(OrdnerDataOf(NodeDrafts), drafts[0].position, 0), true);
-    s.SetMessageId(fill.messageId);
-    TMailDocument d = doc();
-    d.to = fill.to;
-    d.cc = fill.cc;
-    d.bcc = fill.bcc;
-    ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
-    ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000,
-                           QStringLiteral("the editor's second send")));
-    editor.close();
+    sendDraftFromEditor(drafts[0]);
     for (const QString &r : recipients)
         EXPECT_EQ(serverCopies(recipients)["count"].toObject()[r.toLower()].toInt(), 1) << r.toStdString();
     forgetIndexes();
