@@ -44,23 +44,24 @@ bool wellFormedAddress(const QByteArray &address)
     return !utf8.hasError() && !decoded.isEmpty();
 }
 
-// The mailboxes of an address header value, lower case (groups flattened).
-void addJournalMailboxes(const QByteArray &value, QStringList &out)
+} // namespace
+
+QStringList AddressFieldMailboxes(const QByteArray &value)
 {
+    QStringList out;
     if (value.trimmed().isEmpty())
-        return;
+        return out;
     EnsureGMimeReady();
     InternetAddressList *list = internet_address_list_parse(nullptr, value.constData());
     if (!list)
-        return;
+        return out;
     std::function<void(InternetAddressList *)> walk = [&](InternetAddressList *l) {
         for (int i = 0; i < internet_address_list_length(l); ++i) {
             InternetAddress *a = internet_address_list_get_address(l, i);
             if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
                 const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
-                const QString lower = QString::fromUtf8(addr ? addr : "").toLower();
-                if (!lower.isEmpty() && !out.contains(lower))
-                    out.append(lower);
+                if (addr && *addr)
+                    out.append(QString::fromUtf8(addr));
             } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
                 walk(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
             }
@@ -68,9 +69,8 @@ void addJournalMailboxes(const QByteArray &value, QStringList &out)
     };
     walk(list);
     g_object_unref(list);
+    return out;
 }
-
-} // namespace
 
 QStringList SendJournalRecipients(const QByteArray &raw)
 {
@@ -78,8 +78,13 @@ QStringList SendJournalRecipients(const QByteArray &raw)
     QByteArray name, value;
     const auto finish = [&] {
         const QByteArray key = name.toLower();
-        if (key == "to" || key == "cc" || key == "bcc")
-            addJournalMailboxes(value, out);
+        if (key == "to" || key == "cc" || key == "bcc") {
+            for (const QString &address : AddressFieldMailboxes(value)) {
+                const QString lower = address.toLower();
+                if (!out.contains(lower))
+                    out.append(lower);
+            }
+        }
         name.clear();
         value.clear();
     };

@@ -25,6 +25,8 @@ QByteArray SendJournalMessageId(const QByteArray &raw);
 QString SendJournalPath(const QString &mailFolder, const QByteArray &raw);
 // The same by a Message-ID ("<id>" or "id").
 QString SendJournalPathForId(const QString &mailFolder, const QByteArray &messageId);
+// The bare addresses of an address header value, as written (groups flattened).
+QStringList AddressFieldMailboxes(const QByteArray &value);
 // The bare addresses (lower case, each once) of a raw message's To, Cc and Bcc fields: whom it goes to.
 QStringList SendJournalRecipients(const QByteArray &raw);
 // True when the journal lists recipients and the server took the message for each it lists (not whether

@@ -37,30 +37,6 @@ using Vist::reply;
 using Vist::text;
 using Vist::tlsModeFound;
 
-// The mailboxes of an address header value, as bare addresses (groups flattened).
-void addAddresses(const QByteArray &value, QStringList &out)
-{
-    if (value.trimmed().isEmpty())
-        return;
-    InternetAddressList *list = internet_address_list_parse(nullptr, value.constData());
-    if (!list)
-        return;
-    std::function<void(InternetAddressList *)> walk = [&](InternetAddressList *l) {
-        for (int i = 0; i < internet_address_list_length(l); ++i) {
-            InternetAddress *a = internet_address_list_get_address(l, i);
-            if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
-                const char *addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
-                if (addr && *addr)
-                    out.append(QString::fromUtf8(addr));
-            } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
-                walk(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
-            }
-        }
-    };
-    walk(list);
-    g_object_unref(list);
-}
-
 struct Envelope
 {
     QString sender, from;
@@ -89,12 +65,11 @@ Envelope envelopeOf(const QByteArray &raw)
         const QByteArray key = name.toLower();
         QStringList *target = key == "to" ? &env.to : key == "cc" ? &env.cc : key == "bcc" ? &env.bcc : nullptr;
         if (target)
-            addAddresses(value, *target);
+            *target += AddressFieldMailboxes(value);
         else if (key == "message-id")
             env.messageId = value.trimmed();
         else if (key == "from" || key == "sender") {
-            QStringList one;
-            addAddresses(value, one);
+            const QStringList one = AddressFieldMailboxes(value);
             if (!one.isEmpty())
                 (key == "from" ? env.from : env.sender) = one.first();
         }
