@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Tolvar. Builds only what the program needs (the program, its modules
 # libtolvar_web.so and libtolvar_media.so, the Outlook reader process tolvar-outlook-reader, the companion
-# libraries), without tests, benchmarks or debug information, as a unity build, in build-run/ of its own:
-# the developer's build/ stays as it is.
+# libraries), without tests, benchmarks or debug information, as a unity build, in build/, configured as the
+# test command configures it (scripts/configure.sh): the test command then compiles only the tests.
 #   --check  instead of starting it for you: starts it once offscreen as a new user (empty home and data
 #            folders) until its main window is shown, then closes that window and answers "Ja" as a user does; fails on
 #            any error on the way (scripts/check_start.py). CI runs it.
@@ -15,17 +15,11 @@ if [ "${1:-}" = "--check" ]; then
   shift
 fi
 bash scripts/setup.sh
-link=()
-if command -v mold >/dev/null 2>&1; then
-  link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
-fi
-cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DTOLVAR_UNITY=ON -DTOLVAR_BUILD_TESTS=OFF -DTOLVAR_BUILD_BENCH=OFF \
-  "${link[@]}" >/dev/null
-cmake --build build-run --parallel "$(nproc)" --target tolvar tolvar_web_module tolvar_media_module tolvar_outlook_reader TolvarViSt TolvarIdle
+bash scripts/configure.sh
+cmake --build build --parallel "$(nproc)" --target tolvar tolvar_web_module tolvar_media_module tolvar_outlook_reader TolvarViSt TolvarIdle
 # The browser engine refuses to start its sandbox for root; started as root, it runs without one.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 if [ "$check" -eq 1 ]; then
-  exec /usr/bin/python3 scripts/check_start.py ./build-run/bin/tolvar "$started"
+  exec /usr/bin/python3 scripts/check_start.py ./build/bin/tolvar "$started"
 fi
-exec ./build-run/bin/tolvar "$@"
+exec ./build/bin/tolvar "$@"

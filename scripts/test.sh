@@ -10,23 +10,15 @@ bash tests/store/fetch_pst_fixture.sh || echo "test: the Outlook test files coul
 jobs=$(nproc)
 # A busy machine (CI beside other jobs) raises every ceiling of the tests by one factor (default 1).
 timeout=$(awk -v f="${TOLVAR_TEST_TIMEOUT_FACTOR:-1}" 'BEGIN { if (f + 0 < 1) f = 1; printf "%d", 600 * f + 0.5 }')
-# No debug information in the test builds: it doubles the compile time and makes linking the many test
-# programs the slowest step. The libraries at -O1: they compiled in a sixth less CPU time than at -O2,
-# and the tests, which mostly wait for processes, servers and events, ran no slower.
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
-       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG")
+# build/ as run.sh configures it (scripts/configure.sh): after run.sh only the tests are compiled here.
+bash scripts/configure.sh
+cmake --build build --parallel "$jobs"
 # Linking the many test programs is a large share of the time: mold when the set-up installed it.
 link=()
 if command -v mold >/dev/null 2>&1; then
   link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
 fi
-
-# Unity builds: each folder's files compiled a few at a time, so that the headers are parsed once per batch;
-# and the outside headers precompiled once for all libraries and once for all test programs.
 unity=(-DTOLVAR_UNITY=ON -DTOLVAR_PCH=ON)
-
-# The benchmarks are not tests: they are built by hand (see the README).
-bash scripts/build.sh build "${flags[@]}" "${link[@]}" "${unity[@]}" -DTOLVAR_BUILD_BENCH=OFF
 status=0
 # The server tests' servers listen on the standard mail ports of loopback addresses, and the full-disk tests
 # mount a small tmpfs. Root does both as it is; an ordinary user runs the tests in a private network and
