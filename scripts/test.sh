@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite in build/, then the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (built while the first pass runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,12 +13,6 @@ timeout=$(awk -v f="${TOLVAR_TEST_TIMEOUT_FACTOR:-1}" 'BEGIN { if (f + 0 < 1) f 
 # build/ as run.sh configures it (scripts/configure.sh): after run.sh only the tests are compiled here.
 bash scripts/configure.sh
 cmake --build build --parallel "$jobs"
-# Linking the many test programs is a large share of the time: mold when the set-up installed it.
-link=()
-if command -v mold >/dev/null 2>&1; then
-  link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
-fi
-unity=(-DTOLVAR_UNITY=ON -DTOLVAR_PCH=ON)
 status=0
 # The server tests' servers listen on the standard mail ports of loopback addresses, and the full-disk tests
 # mount a small tmpfs. Root does both as it is; an ordinary user runs the tests in a private network and
@@ -39,17 +33,35 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # Each pass's verdict per test, for the summary at the end.
 rm -f build/ctest-junit.xml build-asan/ctest-junit.xml
-(cd build && "${private[@]}" "${ctest[@]}" --output-junit "$PWD/ctest-junit.xml") || status=1
 
 # The sanitizer build without optimisation: an instrumented unit compiled at -O0 took a third less CPU time
 # than at -O1 (the instrumentation is most of the optimiser's work), the unit tests ran no slower (their
 # time is mostly the sanitizers' start), and no access is optimised away from the checks.
-cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${link[@]}" "${unity[@]}" \
+link=()
+if command -v mold >/dev/null 2>&1; then
+  link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
+fi
+cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "${link[@]}" -DTOLVAR_UNITY=ON -DTOLVAR_PCH=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" >/dev/null
-cmake --build build-asan --parallel "$jobs" --target unit_tests
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   "${private[@]}" ctest --output-on-failure --parallel "$jobs" -L '^unit$' --timeout "$timeout" \
-   --output-junit "$PWD/ctest-junit.xml") || status=1
+# It is built at the lowest priority while the first pass runs: those tests mostly wait for servers,
+# processes and windows and leave much of the CPU idle; at nice 19 the build takes what they leave and
+# yields to them at once. Its output follows the pass's.
+asan_log=build-asan/build.log
+nice -n 19 cmake --build build-asan --parallel "$jobs" --target unit_tests >"$asan_log" 2>&1 &
+asan_build=$!
+(cd build && "${private[@]}" "${ctest[@]}" --output-junit "$PWD/ctest-junit.xml") || status=1
+asan_built=1
+wait "$asan_build" || asan_built=0
+cat "$asan_log"
+if [ "$asan_built" -eq 1 ]; then
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     "${private[@]}" ctest --output-on-failure --parallel "$jobs" -L '^unit$' --timeout "$timeout" \
+     --output-junit "$PWD/ctest-junit.xml") || status=1
+else
+  echo "test: the sanitizer build failed (above); its tests did not run" >&2
+  status=1
+fi
 # The last line: how many tests passed, failed and skipped, and why they skipped. Each test's own limit is
 # half of ctest's (tests/CMakeLists.txt); a test past half of its own is named as well.
 python3 scripts/test_summary.py --limit "$((timeout / 2))" ${left_out:+--left-out "$left_out"} \
