@@ -337,7 +337,7 @@ TEST(OutlookReaderBounds, AFolderListWithoutEndIsRefused)
         const qint64 before = statusKb("VmRSS:");
         QString error;
         EXPECT_FALSE(reader.open(file, &error));
-        const qint64 grownMb = (statusKb("VmHWM:") - before) / 1024;
+        [[maybe_unused]] const qint64 grownMb = (statusKb("VmHWM:") - before) / 1024;
         EXPECT_EQ(error.toStdString(), QStringLiteral("Die Outlook-Datendatei %1 kann nicht gelesen werden: sie nennt mehr "
                                                       "als 100000 Ordner oder mehr als 64 MB an Ordnernamen.")
                                            .arg(file)
