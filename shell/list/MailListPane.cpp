@@ -842,6 +842,13 @@ bool TMailListPane::RefillListEntry(const TMIdx *entry)
     return true;
 }
 
+void TMailListPane::RefillListEntries(const std::vector<const TMIdx *> &entries)
+{
+    for (const TMIdx *e : entries)
+        m_keys.forget(e);
+    m_list->model().refreshStoredEntries(entries);
+}
+
 bool TMailListPane::StartHeaderCache()
 {
     m_cacheTries = 0;

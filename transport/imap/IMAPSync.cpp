@@ -343,7 +343,7 @@ void TIMAPMessagesThread::syncPass()
                         missing << uid;
                 });
         });
-        fetchBodies(missing, false);
+        fetchBodies(missing, false, true);
     }
 }
 
@@ -419,7 +419,7 @@ void TIMAPMessagesThread::updateIndex()
     }
 }
 
-bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
+bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened, bool reportBatches)
 {
     TOrdnerData *data = OrdnerDataOf(Node);
     bool encrypted = false;
@@ -494,16 +494,22 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
         const bool last = failed || start + kBodyBatch >= uids.size();
         synchronize([&] {
                 if (TMailIndex *index = MailIndexOf(data)) {
+                    TImapStoredEntries report{Node, {}};
                     for (const Stored &s : stored) {
                         TMIdx *e = index->SetEntryPosition(s.uid, s.position, s.size, opened ? s.status : -1);
                         // A cached copy keeps the entry's status, but what the body shows is known now.
                         if (e && !opened && (s.status & msAttachments))
                             index->SetEntryStatus(e, e->Status | msAttachments);
+                        if (e && reportBatches)
+                            report.Entries.push_back(e);
                     }
                     if (last || !flushTimer.isValid() || flushTimer.elapsed() > kIndexFlushMs) {
                         index->Flush();
                         flushTimer.start();
                     }
+                    // Rows listed before their copies came show them now, not when the folder is shown again.
+                    if (!report.Entries.empty())
+                        sendMain(669, std::move(report));
                 }
             });
         if (failed)
