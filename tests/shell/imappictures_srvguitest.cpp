@@ -317,5 +317,6 @@ TEST_P(ImapPicturesNewMail, EachNewRowShowsItsStateOnScreenOnceItsCopyCame)
     EXPECT_TRUE(all);
 }
 
-// "Synchronisieren" of the mailbox.
-INSTANTIATE_TEST_SUITE_P(Ways, ImapPicturesNewMail, ::testing::Values("aImapReceive"));
+// "Synchronisieren" of the mailbox, and "Alle empfangen" (the receive run, which must see the new mail
+// although the mailbox shown is the one its connection has selected).
+INSTANTIATE_TEST_SUITE_P(Ways, ImapPicturesNewMail, ::testing::Values("aImapReceive", "cPopThread"));
