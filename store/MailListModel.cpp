@@ -373,7 +373,7 @@ void TMailListModel::refreshEntry(const TMIdx *entry)
     }
 }
 
-void TMailListModel::refreshStoredEntries(const std::vector<const TMIdx *> &entries)
+void TMailListModel::refreshEntries(const std::vector<const TMIdx *> &entries)
 {
     for (const TMIdx *e : entries) {
         m_texts.remove(e);

@@ -49,8 +49,8 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
     });
     hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });
     hub.on(WM_MAINCOMMAND, 669, [list](const Message &m) {
-        // A synchronisation's fetch names a batch of the mailbox's entries it stored.
-        if (const TImapStoredEntries *stored = m.payload<TImapStoredEntries>()) {
+        // A synchronisation names a batch of the mailbox's entries it stored, or whose flags it changed.
+        if (const TImapChangedEntries *stored = m.payload<TImapChangedEntries>()) {
             if (stored->Node && list()->list().folder() == stored->Node)
                 list()->RefillListEntries(stored->Entries);
             return MessageResult(0);

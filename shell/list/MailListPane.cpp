@@ -846,7 +846,7 @@ void TMailListPane::RefillListEntries(const std::vector<const TMIdx *> &entries)
 {
     for (const TMIdx *e : entries)
         m_keys.forget(e);
-    m_list->model().refreshStoredEntries(entries);
+    m_list->model().refreshEntries(entries);
 }
 
 bool TMailListPane::StartHeaderCache()

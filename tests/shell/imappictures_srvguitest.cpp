@@ -320,3 +320,62 @@ TEST_P(ImapPicturesNewMail, EachNewRowShowsItsStateOnScreenOnceItsCopyCame)
 // "Synchronisieren" of the mailbox, and "Alle empfangen" (the receive run, which must see the new mail
 // although the mailbox shown is the one its connection has selected).
 INSTANTIATE_TEST_SUITE_P(Ways, ImapPicturesNewMail, ::testing::Values("aImapReceive", "cPopThread"));
+
+// Another client changes the flags on the server; the next synchronisation of the shown mailbox brings
+// them, and each changed row shows its new state at once.
+TEST_F(ImapPictures, RowsShowTheStateAnotherClientGaveThem)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    ASSERT_EQ(appendPictureCases(srv, user), QStringLiteral("ok"));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == kPictureRows; }, 20000, QStringLiteral("a row for each message")));
+    ASSERT_TRUE(waitScaled(everyRowStored, 30000, QStringLiteral("every row with its stored copy")));
+    ASSERT_TRUE(idle());
+    QImage shot;
+    ASSERT_TRUE(everyStateOnScreen(shot));
+
+    // The subject, the flags the other client adds and takes, the pictures then, a mark gone (-1: none).
+    struct Change { PictureCase now; const char *add; const char *take; int gone; };
+    const Change changes[] = {
+        {{"neu", "", 36, -1}, "\\Answered \\Seen", "", -1},
+        {{"gelesen", "", 159, 2}, "\\Flagged", "\\Seen", -1},
+        {{"flagge", "", 160, -1}, "", "\\Flagged", 2},
+        {{"anhangneu", "", 49, 8}, "$Forwarded \\Seen", "", -1},
+    };
+    QStringList args{srv->addressNoTls, user, srv->password};
+    for (const Change &c : changes)
+        args << QString::fromLatin1(c.now.subject) << QString::fromLatin1(c.add) << QString::fromLatin1(c.take);
+    ASSERT_EQ(ShellTestEnv::python(QStringLiteral("import imaplib,sys\n"
+                                                  "a=sys.argv[1].split('|')\n"
+                                                  "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select('INBOX')\n"
+                                                  "for i in range(3,len(a),3):\n"
+                                                  "  u=m.uid('SEARCH',None,'HEADER','Message-ID','<'+a[i]+'@pictures.test>')[1][0].split()\n"
+                                                  "  u=[x for x in u if x]\n"
+                                                  "  assert u\n"
+                                                  "  for x in u:\n"
+                                                  "    if a[i+1]: assert m.uid('STORE',x,'+FLAGS','('+a[i+1]+')')[0]=='OK'\n"
+                                                  "    if a[i+2]: assert m.uid('STORE',x,'-FLAGS','('+a[i+2]+')')[0]=='OK'\n"
+                                                  "print('ok')\n"),
+                                   args.join(u'|')),
+              QStringLiteral("ok"));
+
+    action("aImapReceive")->trigger();
+    const auto showsChanges = [&] {
+        shot = listOnScreen();
+        for (const Change &c : changes)
+            if (!shows(shot, c.now) || (c.gone >= 0 && drawnIn(shot, pictureArea(rowOf(c.now.subject), 1), shippedPicture(c.gone))))
+                return false;
+        return true;
+    };
+    const bool all = waitScaled(showsChanges, 20000, QStringLiteral("the changed states on the screen"));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-changed.png"));
+    for (const Change &c : changes) {
+        EXPECT_TRUE(shows(shot, c.now)) << c.now.subject << ": picture " << c.now.first << ", second " << c.now.second;
+        if (c.gone >= 0) {
+            EXPECT_FALSE(drawnIn(shot, pictureArea(rowOf(c.now.subject), 1), shippedPicture(c.gone))) << c.now.subject << ": still " << c.gone;
+        }
+    }
+    EXPECT_TRUE(all);
+}

@@ -374,6 +374,7 @@ void TIMAPMessagesThread::updateIndex()
     if (m_flagsKnown) {
         std::vector<TMIdx *> gone;
         std::vector<TMailIndex::FlagUpdate> updates;
+        TImapChangedEntries flagged{Node, {}};
         index->withEntries([&](const auto &entries) {
             for (const auto &e : entries) {
                 bool ok = false;
@@ -386,8 +387,10 @@ void TIMAPMessagesThread::updateIndex()
                 } else {
                     // A forward made here stays marked even where the server keeps no "$Forwarded".
                     const int status = (e->Status & ~(msRead | msAnswered | msImapDeleted | msImapFlagged)) | it.value();
-                    if (status != e->Status)
+                    if (status != e->Status) {
                         updates.push_back({e->Position, status, QString::number(uid)});
+                        flagged.Entries.push_back(e.get());
+                    }
                 }
             }
             return 0;
@@ -395,6 +398,8 @@ void TIMAPMessagesThread::updateIndex()
         if (!updates.empty()) {
             index->SetEntryFlagsList(updates);
             changed = true;
+            // The rows show the server's state now; a reload of the list adds new rows only.
+            sendMain(669, std::move(flagged));
         }
         for (TMIdx *e : gone) {
             if (e->Position >= 0)
@@ -494,7 +499,7 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened, b
         const bool last = failed || start + kBodyBatch >= uids.size();
         synchronize([&] {
                 if (TMailIndex *index = MailIndexOf(data)) {
-                    TImapStoredEntries report{Node, {}};
+                    TImapChangedEntries report{Node, {}};
                     for (const Stored &s : stored) {
                         TMIdx *e = index->SetEntryPosition(s.uid, s.position, s.size, opened ? s.status : -1);
                         // A cached copy keeps the entry's status, but what the body shows is known now.
