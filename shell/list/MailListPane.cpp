@@ -844,8 +844,7 @@ bool TMailListPane::RefillListEntry(const TMIdx *entry)
 
 void TMailListPane::RefillListEntries(const std::vector<const TMIdx *> &entries)
 {
-    for (const TMIdx *e : entries)
-        m_keys.forget(e);
+    // A copy or a flag changes no text a row is sorted by: the sort keys stay.
     m_list->model().refreshEntries(entries);
 }
 
