@@ -377,6 +377,8 @@ void TMailListModel::refreshEntries(const std::vector<const TMIdx *> &entries)
 {
     for (const TMIdx *e : entries) {
         m_texts.remove(e);
+        // A flag action's picture stood for the state it gave; the entry's state has moved on since.
+        m_itemImages.remove(e);
         if (const auto it = m_items.find(e); it != m_items.end() && it->second->Position < 0 && e->Position >= 0)
             it->second->Position = e->Position;
     }

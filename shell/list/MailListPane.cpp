@@ -838,7 +838,7 @@ bool TMailListPane::RefillListEntry(const TMIdx *entry)
     if (THeadersData *item = model.headersData(int(it - rows.begin())); item && item->Position < 0 && entry->Position >= 0)
         item->Position = entry->Position;
     m_keys.forget(entry);
-    model.refreshEntry(entry);
+    model.refreshEntries({entry});
     return true;
 }
 

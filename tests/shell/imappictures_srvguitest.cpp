@@ -379,3 +379,54 @@ TEST_F(ImapPictures, RowsShowTheStateAnotherClientGaveThem)
     }
     EXPECT_TRUE(all);
 }
+
+// A row marked read before its copy came shows the picture of a message without copy; once the copy
+// is there (fetched by the list after the next synchronisation) it shows read, as its state is.
+TEST_F(ImapPicturesHeadersFirst, RowMarkedBeforeItsCopyShowsItsStateOnceTheCopyCame)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    auto message = [](int n) {
+        const QByteArray s = "m" + QByteArray::number(n);
+        return "From: =?UTF-8?B?SsO8cmdlbg==?= <juergen@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: " + s
+            + "\r\nMessage-ID: <" + s + "@pictures.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText\r\n";
+    };
+    for (int n = 1; n <= 16; ++n)
+        ASSERT_TRUE(TestServers::putMessage(user, message(n)));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 16; }, 20000, QStringLiteral("a row for each message")));
+    TMailListPane *list = w->listPane();
+    const QList<int> shown = list->shownRows();
+    ASSERT_EQ(shown.size(), 16);
+    auto local = [&](int at) { return MailList->model().entryAt(shown[at])->Position >= 0; };
+    ASSERT_TRUE(waitScaled([&] { return local(9); }, 20000, QStringLiteral("the first ten copies")));
+    ASSERT_TRUE(idle());
+    ASSERT_FALSE(local(12));
+    const QByteArray subject = MailList->model().entryAt(shown[12])->Texts[TMIdx::Subject];
+
+    QTreeView *view = w->listPane()->view();
+    view->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(shown[12], 0)));
+    ASSERT_TRUE(view->viewport()->rect().contains(pictureArea(shown[12], 0)));
+    ASSERT_TRUE(selectRows({subject}));
+    action("cSetFlagRead")->trigger();
+    ASSERT_TRUE(waitScaled([&] { return serverSubjectsAndFlags().contains(QString::fromLatin1(subject) + QStringLiteral(":\\Seen")); },
+                           20000, QStringLiteral("the server to take the read mark")));
+    ASSERT_TRUE(idle());
+    view->selectionModel()->clear(); // the pictures are searched over the row's own background
+
+    // New mail and "Synchronisieren": the list then fetches the rows without copy, this one among them.
+    ASSERT_TRUE(TestServers::putMessage(user, message(17)));
+    action("aImapReceive")->trigger();
+    ASSERT_TRUE(waitScaled([&] { return local(12); }, 20000, QStringLiteral("the marked row's copy")));
+    ASSERT_TRUE(idle());
+    const int row = rowOf(subject);
+    ASSERT_GE(row, 0);
+    QImage shot;
+    const bool read = waitScaled([&] { return drawnIn(shot = listOnScreen(), pictureArea(row, 0), shippedPicture(160)); }, 10000,
+                                 QStringLiteral("the read picture"));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-marked-before-copy.png"));
+    EXPECT_TRUE(read);
+    for (int other : {159, 45, 108})
+        EXPECT_FALSE(drawnIn(shot, pictureArea(row, 0), shippedPicture(other))) << "also " << other;
+}
