@@ -50,9 +50,9 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
     hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });
     hub.on(WM_MAINCOMMAND, 669, [list](const Message &m) {
         // A synchronisation names a batch of the mailbox's entries it stored, or whose flags it changed.
-        if (const TImapChangedEntries *stored = m.payload<TImapChangedEntries>()) {
-            if (stored->Node && list()->list().folder() == stored->Node)
-                list()->RefillListEntries(stored->Entries);
+        if (const TImapChangedEntries *changed = m.payload<TImapChangedEntries>()) {
+            if (changed->Node && list()->list().folder() == changed->Node)
+                list()->RefillListEntries(changed->Entries);
             return MessageResult(0);
         }
         // The header cache names the index entry it stored.
