@@ -265,6 +265,7 @@ void TMailListModel::removeRowOf(const TMIdx *entry)
 
 namespace {
 constexpr size_t kMaxRemovalSignals = 32;
+constexpr size_t kMaxSingleRefreshes = 16;
 } // namespace
 
 int TMailListModel::removePositions(const std::vector<qint32> &positions)
@@ -370,6 +371,24 @@ void TMailListModel::refreshEntry(const TMIdx *entry)
         const int row = int(it - m_rows.begin());
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
+}
+
+void TMailListModel::refreshEntries(const std::vector<const TMIdx *> &entries)
+{
+    for (const TMIdx *e : entries) {
+        m_texts.remove(e);
+        // A flag action's picture stood for the state it gave; the entry's state has moved on since.
+        m_itemImages.remove(e);
+        if (const auto it = m_items.find(e); it != m_items.end() && it->second->Position < 0 && e->Position >= 0)
+            it->second->Position = e->Position;
+    }
+    // A search of the rows each would cost a pass over the list per entry: a whole fetch brings thousands.
+    if (entries.size() > kMaxSingleRefreshes) {
+        refreshAll();
+        return;
+    }
+    for (const TMIdx *e : entries)
+        refreshEntry(e);
 }
 
 void TMailListModel::setItemImage(const TMIdx *entry, int image)

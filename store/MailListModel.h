@@ -59,6 +59,10 @@ public:
     THeadersData *headersData(int row);
     // Forgets the decoded texts of an entry whose values changed.
     void refreshEntry(const TMIdx *entry);
+    // The same for entries whose state came from elsewhere (a fetch stored their copies, a synchronisation
+    // brought the server's flags): the images a flag action gave them go, and item data made while an
+    // entry had no local copy takes the copy's position. Many are announced as one restyle.
+    void refreshEntries(const std::vector<const TMIdx *> &entries);
     // Images a flag action gave a row: they win over the images the status gives, until the next fill;
     // -1 takes the image away. The caller refreshes the rows (refreshEntry, or refreshAll after many).
     void setItemImage(const TMIdx *entry, int image);

@@ -9,7 +9,9 @@
 #include "shell/tree/FolderTreePane.h"
 
 #include "store/MailIndex.h"
+#include "store/MailList.h"
 #include "store/MailListModel.h"
+#include "transport/imap/IMAPSync.h"
 
 #include <QThread>
 #include <algorithm>
@@ -47,6 +49,12 @@ void InstallTreeAndListHandlers(TMessageHub &hub, TfmBrisel *w)
     });
     hub.on(WM_IMAPCOMMAND, 668, [list](const Message &) { return MessageResult(list()->StartHeaderCache() ? 1 : 0); });
     hub.on(WM_MAINCOMMAND, 669, [list](const Message &m) {
+        // A synchronisation names a batch of the mailbox's entries it stored, or whose flags it changed.
+        if (const TImapChangedEntries *changed = m.payload<TImapChangedEntries>()) {
+            if (changed->Node && list()->list().folder() == changed->Node)
+                list()->RefillListEntries(changed->Entries);
+            return MessageResult(0);
+        }
         // The header cache names the index entry it stored.
         if (const TMIdx *entry = m.pointer<TMIdx>()) {
             list()->RefillListEntry(entry);

@@ -838,8 +838,14 @@ bool TMailListPane::RefillListEntry(const TMIdx *entry)
     if (THeadersData *item = model.headersData(int(it - rows.begin())); item && item->Position < 0 && entry->Position >= 0)
         item->Position = entry->Position;
     m_keys.forget(entry);
-    model.refreshEntry(entry);
+    model.refreshEntries({entry});
     return true;
+}
+
+void TMailListPane::RefillListEntries(const std::vector<const TMIdx *> &entries)
+{
+    // A copy or a flag changes no text a row is sorted by: the sort keys stay.
+    m_list->model().refreshEntries(entries);
 }
 
 bool TMailListPane::StartHeaderCache()

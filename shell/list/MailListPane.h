@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 class QTreeView;
@@ -80,6 +81,9 @@ public:
     void RefillListItem(THeadersData *item); // 669
     // 669 from the header cache: a row's entry got its local copy. False when it is no row of the list.
     bool RefillListEntry(const TMIdx *entry);
+    // 669 from a synchronisation: a batch of the shown mailbox's entries got their local copies or the
+    // server's flags.
+    void RefillListEntries(const std::vector<const TMIdx *> &entries);
     // 668 (a synchronisation brought new mail): the shown mailbox's rows without a local copy, from the
     // first of them on, are fetched in the background. True when there was such a row.
     bool StartHeaderCache();

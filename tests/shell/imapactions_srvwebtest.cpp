@@ -4,6 +4,7 @@
 // the busy image and "Eigenschaften".
 #include "support/WebScript.h"
 #include "support/TestTime.h"
+#include "PictureSearch.h"
 #include "PreviewFixture.h"
 #include "ShellRoadFixture.h"
 #include "transport/TestAccounts.h"
@@ -29,7 +30,9 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -451,4 +454,112 @@ TEST_F(ImapActionsTest, AnswersComeOnWhenTheShownMessageArrives)
     for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten"})
         EXPECT_TRUE(pumpUntil([&] { return action(name)->isEnabled(); }, 5000)) << name << " stays off";
     ASSERT_TRUE(idleConnection());
+}
+
+namespace {
+
+// A message with a PDF attachment; every other one names its file in RFC 2047 words.
+QByteArray mailWithPdf(const QString &user, int n)
+{
+    const QByteArray file = n % 2 ? QByteArray("\"Rechnung.pdf\"") : QByteArray("\"=?UTF-8?Q?Pr=C3=BCfbericht_M=C3=A4rz=2Epdf?=\"");
+    return "From: =?ISO-8859-1?Q?J=FCrgen?= <a@tolvar.test>\r\nTo: " + user.toUtf8() + "@tolvar.test\r\nSubject: Neu "
+        + QByteArray::number(n) + "\r\nMessage-ID: <" + user.toUtf8() + "." + QByteArray::number(n)
+        + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/mixed;\r\n boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+          "Text der Nachricht " + QByteArray::number(n) + "\r\n--b1\r\nContent-Type: application/pdf;\r\n name=" + file
+        + "\r\nContent-Disposition: attachment;\r\n filename=" + file
+        + "\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJcOkw7zDtsOfCg==\r\n--b1--\r\n";
+}
+
+} // namespace
+
+// Rows of a mailbox kept with headers only get their copies as the person reads: a click (the preview
+// fetches the message), a step with the arrow key (the next ones are fetched ahead) and "Mail empfangen"
+// (fetched again). The screen shows each stored row's paperclip as soon as its copy is there.
+TEST_F(ImapActionsTest, FetchedRowsShowTheirPaperclipOnScreen)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    OrdnerDataOf(inbox)->SyncStatus = 0;
+    IMAPWriteMailboxSettings(inbox);
+    for (int i = 1; i <= 16; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mailWithPdf(user, i)));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([&] { return MailList->folder() == inbox && MailList->count() == 16; }, 20000,
+                           QStringLiteral("the 16 rows")));
+    ASSERT_TRUE(idleConnection());
+    TMailListPane *list = w->listPane();
+    QTreeView *view = list->view();
+    const QList<int> shown = list->shownRows();
+    ASSERT_EQ(shown.size(), 16);
+    auto local = [&](int at) { return MailList->model().entryAt(shown[at])->Position >= 0; };
+    // The background fetch took the first ten rows; the others wait.
+    ASSERT_TRUE(waitScaled([&] { return local(9); }, 10000, QStringLiteral("the first ten copies")));
+    ASSERT_TRUE(idleConnection());
+    for (int at = 10; at < 16; ++at)
+        ASSERT_FALSE(local(at)) << at;
+
+    auto proxyIndex = [&](int at) { return list->proxy()->mapFromSource(MailList->model().index(shown[at], 0)); };
+    // Where a row's paperclip stands: before the date, in the row's top line.
+    auto clipArea = [&](int at) {
+        const QModelIndex i = proxyIndex(at);
+        QRect r = view->visualRect(i.sibling(i.row(), 1));
+        r.setHeight(r.height() / 2);
+        r.setWidth(qMin(r.width(), 52));
+        return r;
+    };
+    // What the view last painted, not painted anew for the look.
+    auto onScreen = [&] {
+        QWidget *viewport = view->viewport();
+        QWidget *top = viewport->window();
+        const QPoint at = viewport->mapTo(top, QPoint(0, 0));
+        return top->screen()
+            ->grabWindow(top->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage clip = QImage(QStringLiteral(":/icons/list/16/8.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(clip.isNull());
+    // A selected row draws its pictures as the style shows selected ones.
+    const QImage selectedClip = QIcon(QPixmap::fromImage(clip)).pixmap(clip.size(), QIcon::Selected).toImage().convertToFormat(QImage::Format_ARGB32);
+    auto clipShown = [&](int at) {
+        QImage shot;
+        const bool seen = pumpUntil(
+            [&] {
+                shot = onScreen();
+                return drawnIn(shot, clipArea(at), clip) || drawnIn(shot, clipArea(at), selectedClip);
+            },
+            10000);
+        if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+            shot.save(keep + QStringLiteral("-clip-%1.png").arg(at));
+        return seen;
+    };
+    view->scrollTo(proxyIndex(14));
+    for (int at = 10; at <= 14; ++at)
+        ASSERT_TRUE(view->viewport()->rect().contains(clipArea(at))) << at << ": row not in sight";
+    ASSERT_TRUE(clipShown(9)) << "a row stored by the background fetch";
+
+    // A click on a row: the preview fetches it.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(proxyIndex(10)).center());
+    ASSERT_EQ(list->currentRow(), shown[10]);
+    ASSERT_TRUE(pumpUntil([&] { return local(10) && pane->isIdle() && pane->currentItem(); }, 15000));
+    ASSERT_TRUE(idleConnection());
+    EXPECT_TRUE(clipShown(10));
+
+    // A step with the arrow key: the row stepped to and the next two ahead of it.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), shown[11]);
+    ASSERT_TRUE(pumpUntil([&] { return local(11) && pane->isIdle() && pane->currentItem(); }, 15000));
+    ASSERT_TRUE(waitScaled([&] { return local(12) && local(13); }, 15000, QStringLiteral("the rows fetched ahead")));
+    ASSERT_TRUE(idleConnection());
+    for (int at : {11, 12, 13})
+        EXPECT_TRUE(clipShown(at)) << at;
+
+    // "Mail empfangen" fetches the current message again: it keeps its paperclip.
+    const qint32 was = MailList->model().entryAt(shown[11])->Position;
+    action("aImapRetrieveComplete")->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return MailList->model().entryAt(shown[11])->Position > was && pane->isIdle(); }, 15000));
+    ASSERT_TRUE(idleConnection());
+    EXPECT_TRUE(clipShown(11));
 }

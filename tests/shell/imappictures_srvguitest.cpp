@@ -5,6 +5,7 @@
 #include "ImapWindowFixture.h"
 
 #include "store/MailFolder.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
 
 #include <QAction>
 #include <QScreen>
@@ -14,6 +15,9 @@
 #include <iterator>
 
 namespace {
+
+// Subject, flags on the server, the state's picture, the picture in the second cell (-1: none).
+struct PictureCase { const char *subject; const char *flags; int first; int second; };
 
 class ImapPictures : public ImapWindowFixture
 {
@@ -59,6 +63,10 @@ protected:
             .toImage()
             .convertToFormat(QImage::Format_ARGB32);
     }
+    // Whether the shot shows the row of that case with its state's picture (and its mark or clip).
+    bool shows(const QImage &shot, const PictureCase &c) const;
+    // Waits until the screen shows every case's row in its state; the last shot in `shot`.
+    bool everyStateOnScreen(QImage &shot) const;
 };
 
 // Headers first; the bodies come by the list's own background fetch of the rows shown.
@@ -81,8 +89,6 @@ QImage shippedPicture(int number)
     return QImage(QStringLiteral(":/icons/list/16/%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32);
 }
 
-// Subject, flags on the server, the state's picture, the picture in the second cell (-1: none).
-struct PictureCase { const char *subject; const char *flags; int first; int second; };
 const PictureCase kPictureCases[] = {
     {"neu", "", 159, -1},
     {"gelesen", "\\Seen", 160, -1},
@@ -91,6 +97,7 @@ const PictureCase kPictureCases[] = {
     {"flagge", "\\Flagged \\Seen", 160, 2},
     {"anhang", "\\Seen", 160, 8},
     {"markiert", "\\Flagged", 159, 2},
+    {"anhangneu", "", 159, 8}, // its file named in RFC 2047 words
 };
 constexpr int kPictureRows = int(std::size(kPictureCases));
 
@@ -116,6 +123,12 @@ QString appendPictureCases(const TestServers::Info *srv, const QString &user)
                     "Anbei die Rechnung.\r\n--b1\r\nContent-Type: application/pdf; name=\"Rechnung.pdf\"\r\n"
                     "Content-Disposition: attachment; filename=\"Rechnung.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
                     "JVBERi0xLjQKJcOkw7zDtsOfCg==\r\n--b1--\r\n";
+        else if (QByteArray(c.subject) == "anhangneu")
+            mail += "Content-Type: multipart/mixed;\r\n boundary=\"=_teil\"\r\n\r\n--=_teil\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                    "Content-Transfer-Encoding: 8bit\r\n\r\nDer Pr\xc3\xbc" "fbericht f\xc3\xbcr M\xc3\xa4rz.\r\n--=_teil\r\n"
+                    "Content-Type: application/pdf;\r\n name=\"=?UTF-8?Q?Pr=C3=BCfbericht_M=C3=A4rz=2Epdf?=\"\r\n"
+                    "Content-Disposition: attachment;\r\n filename=\"=?UTF-8?Q?Pr=C3=BCfbericht_M=C3=A4rz=2Epdf?=\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJcOkw7zDtsOfCg==\r\n--=_teil--\r\n";
         else
             mail += "Content-Type: text/plain; charset=utf-8\r\n\r\nText\r\n";
         const QString file = dir.filePath(QString::fromLatin1(c.subject) + QStringLiteral(".eml"));
@@ -126,6 +139,26 @@ QString appendPictureCases(const TestServers::Info *srv, const QString &user)
         args << QString::fromLatin1(c.flags) << file;
     }
     return ShellTestEnv::python(script, args.join(u'|'));
+}
+
+bool ImapPictures::shows(const QImage &shot, const PictureCase &c) const
+{
+    const int row = rowOf(c.subject);
+    return row >= 0 && drawnIn(shot, pictureArea(row, 0), shippedPicture(c.first))
+        && (c.second < 0 || drawnIn(shot, pictureArea(row, 1), shippedPicture(c.second)));
+}
+
+bool ImapPictures::everyStateOnScreen(QImage &shot) const
+{
+    return waitScaled(
+        [&] {
+            shot = listOnScreen();
+            for (const PictureCase &c : kPictureCases)
+                if (!shows(shot, c))
+                    return false;
+            return true;
+        },
+        10000, QStringLiteral("every row's state on the screen"));
 }
 
 } // namespace
@@ -191,21 +224,8 @@ TEST_F(ImapPicturesHeadersFirst, EachRowShowsItsStateOnScreenOnceItsCopyCame)
         ASSERT_GE(row, 0) << c.subject;
         ASSERT_TRUE(view->viewport()->rect().contains(pictureArea(row, 1))) << c.subject << ": row not in sight";
     }
-    const auto shows = [this](const QImage &shot, const PictureCase &c) {
-        const int row = rowOf(c.subject);
-        return drawnIn(shot, pictureArea(row, 0), shippedPicture(c.first))
-            && (c.second < 0 || drawnIn(shot, pictureArea(row, 1), shippedPicture(c.second)));
-    };
     QImage shot;
-    const bool all = waitScaled(
-        [&] {
-            shot = listOnScreen();
-            for (const PictureCase &c : kPictureCases)
-                if (!shows(shot, c))
-                    return false;
-            return true;
-        },
-        10000, QStringLiteral("every row's state on the screen"));
+    const bool all = everyStateOnScreen(shot);
     if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
         shot.save(keep + QStringLiteral("-imap-headers-first.png"));
     for (const PictureCase &c : kPictureCases)
@@ -224,4 +244,189 @@ TEST_F(ImapPicturesHeadersFirst, EachRowShowsItsStateOnScreenOnceItsCopyCame)
                            QStringLiteral("the read picture and the mark of the flagged message")));
     if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
         shot.save(keep + QStringLiteral("-imap-flagged-read.png"));
+}
+
+// A mailbox synchronised with whole messages, shown while its synchronisation runs: the rows come with
+// the listing, their copies after them. Each row then shows its state on the screen without the folder
+// being shown again.
+TEST_F(ImapPictures, RowsOfTheShownMailboxShowTheirStateOnceTheSyncStoredThem)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    ASSERT_EQ(appendPictureCases(srv, user), QStringLiteral("ok"));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == kPictureRows; }, 20000, QStringLiteral("a row for each message")));
+    ASSERT_TRUE(waitScaled(everyRowStored, 30000, QStringLiteral("every row with its stored copy")));
+    ASSERT_TRUE(idle());
+    QImage shot;
+    const bool all = everyStateOnScreen(shot);
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-whole-sync.png"));
+    for (const PictureCase &c : kPictureCases)
+        EXPECT_TRUE(shows(shot, c)) << c.subject << ": picture " << c.first << ", second " << c.second;
+    EXPECT_TRUE(all);
+}
+
+// New mail fetched whole into the mailbox on the screen, by the ways a person asks for it.
+class ImapPicturesNewMail : public ImapPictures, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        ImapPictures::SetUp();
+        if (ready())
+            Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 640, 1); // the receive actions on, as at the start
+    }
+    void TearDown() override
+    {
+        if (fmMainReceiptWindow)
+            waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000);
+        delete fmMainReceiptWindow;
+        ImapPictures::TearDown();
+        SendReceiptRecords.clear();
+    }
+};
+
+TEST_P(ImapPicturesNewMail, EachNewRowShowsItsStateOnScreenOnceItsCopyCame)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    TIMAPConnection *c = nullptr;
+    ASSERT_TRUE(waitScaled([&] { return (c = OrdnerDataOf(account)->Connection) != nullptr; }, 20000,
+                           QStringLiteral("the account's connection")));
+    ASSERT_TRUE(waitScaled([this] { return !OrdnerDataOf(inbox)->FirstSync; }, 20000,
+                           QStringLiteral("the first listing of the empty mailbox")));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(MailList->count(), 0);
+
+    ASSERT_EQ(appendPictureCases(srv, user), QStringLiteral("ok"));
+    QAction *ask = action(GetParam());
+    ASSERT_TRUE(ask);
+    ASSERT_TRUE(waitScaled([ask] { return ask->isEnabled(); }, 10000, QStringLiteral("the command to be enabled")));
+    ask->trigger();
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == kPictureRows; }, 30000, QStringLiteral("a row for each message")));
+    ASSERT_TRUE(waitScaled(everyRowStored, 30000, QStringLiteral("every row with its stored copy")));
+    ASSERT_TRUE(idle());
+    QImage shot;
+    const bool all = everyStateOnScreen(shot);
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-new-") + QString::fromLatin1(GetParam()) + QStringLiteral(".png"));
+    for (const PictureCase &pc : kPictureCases)
+        EXPECT_TRUE(shows(shot, pc)) << pc.subject << ": picture " << pc.first << ", second " << pc.second;
+    EXPECT_TRUE(all);
+}
+
+// "Synchronisieren" of the mailbox, and "Alle empfangen" (the receive run, which must see the new mail
+// although the mailbox shown is the one its connection has selected).
+INSTANTIATE_TEST_SUITE_P(Ways, ImapPicturesNewMail, ::testing::Values("aImapReceive", "cPopThread"));
+
+// Another client changes the flags on the server; the next synchronisation of the shown mailbox brings
+// them, and each changed row shows its new state at once.
+TEST_F(ImapPictures, RowsShowTheStateAnotherClientGaveThem)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    ASSERT_EQ(appendPictureCases(srv, user), QStringLiteral("ok"));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == kPictureRows; }, 20000, QStringLiteral("a row for each message")));
+    ASSERT_TRUE(waitScaled(everyRowStored, 30000, QStringLiteral("every row with its stored copy")));
+    ASSERT_TRUE(idle());
+    QImage shot;
+    ASSERT_TRUE(everyStateOnScreen(shot));
+
+    // The subject, the flags the other client adds and takes, the pictures then, a mark gone (-1: none).
+    struct Change { PictureCase now; const char *add; const char *take; int gone; };
+    const Change changes[] = {
+        {{"neu", "", 36, -1}, "\\Answered \\Seen", "", -1},
+        {{"gelesen", "", 159, 2}, "\\Flagged", "\\Seen", -1},
+        {{"flagge", "", 160, -1}, "", "\\Flagged", 2},
+        {{"anhangneu", "", 49, 8}, "$Forwarded \\Seen", "", -1},
+    };
+    QStringList args{srv->addressNoTls, user, srv->password};
+    for (const Change &c : changes)
+        args << QString::fromLatin1(c.now.subject) << QString::fromLatin1(c.add) << QString::fromLatin1(c.take);
+    ASSERT_EQ(ShellTestEnv::python(QStringLiteral("import imaplib,sys\n"
+                                                  "a=sys.argv[1].split('|')\n"
+                                                  "m=imaplib.IMAP4(a[0],143);m.login(a[1],a[2]);m.select('INBOX')\n"
+                                                  "for i in range(3,len(a),3):\n"
+                                                  "  u=m.uid('SEARCH',None,'HEADER','Message-ID','<'+a[i]+'@pictures.test>')[1][0].split()\n"
+                                                  "  u=[x for x in u if x]\n"
+                                                  "  assert u\n"
+                                                  "  for x in u:\n"
+                                                  "    if a[i+1]: assert m.uid('STORE',x,'+FLAGS','('+a[i+1]+')')[0]=='OK'\n"
+                                                  "    if a[i+2]: assert m.uid('STORE',x,'-FLAGS','('+a[i+2]+')')[0]=='OK'\n"
+                                                  "print('ok')\n"),
+                                   args.join(u'|')),
+              QStringLiteral("ok"));
+
+    action("aImapReceive")->trigger();
+    const auto showsChanges = [&] {
+        shot = listOnScreen();
+        for (const Change &c : changes)
+            if (!shows(shot, c.now) || (c.gone >= 0 && drawnIn(shot, pictureArea(rowOf(c.now.subject), 1), shippedPicture(c.gone))))
+                return false;
+        return true;
+    };
+    const bool all = waitScaled(showsChanges, 20000, QStringLiteral("the changed states on the screen"));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-changed.png"));
+    for (const Change &c : changes) {
+        EXPECT_TRUE(shows(shot, c.now)) << c.now.subject << ": picture " << c.now.first << ", second " << c.now.second;
+        if (c.gone >= 0) {
+            EXPECT_FALSE(drawnIn(shot, pictureArea(rowOf(c.now.subject), 1), shippedPicture(c.gone))) << c.now.subject << ": still " << c.gone;
+        }
+    }
+    EXPECT_TRUE(all);
+}
+
+// A row marked read before its copy came shows the picture of a message without copy; once the copy
+// is there (fetched by the list after the next synchronisation) it shows read, as its state is.
+TEST_F(ImapPicturesHeadersFirst, RowMarkedBeforeItsCopyShowsItsStateOnceTheCopyCame)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.DetailView);
+    auto message = [](int n) {
+        const QByteArray s = "m" + QByteArray::number(n);
+        return "From: =?UTF-8?B?SsO8cmdlbg==?= <juergen@tolvar.test>\r\nTo: b@tolvar.test\r\nSubject: " + s
+            + "\r\nMessage-ID: <" + s + "@pictures.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText\r\n";
+    };
+    for (int n = 1; n <= 16; ++n)
+        ASSERT_TRUE(TestServers::putMessage(user, message(n)));
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 16; }, 20000, QStringLiteral("a row for each message")));
+    TMailListPane *list = w->listPane();
+    const QList<int> shown = list->shownRows();
+    ASSERT_EQ(shown.size(), 16);
+    auto local = [&](int at) { return MailList->model().entryAt(shown[at])->Position >= 0; };
+    ASSERT_TRUE(waitScaled([&] { return local(9); }, 20000, QStringLiteral("the first ten copies")));
+    ASSERT_TRUE(idle());
+    ASSERT_FALSE(local(12));
+    const QByteArray subject = MailList->model().entryAt(shown[12])->Texts[TMIdx::Subject];
+
+    QTreeView *view = w->listPane()->view();
+    view->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(shown[12], 0)));
+    ASSERT_TRUE(view->viewport()->rect().contains(pictureArea(shown[12], 0)));
+    ASSERT_TRUE(selectRows({subject}));
+    action("cSetFlagRead")->trigger();
+    ASSERT_TRUE(waitScaled([&] { return serverSubjectsAndFlags().contains(QString::fromLatin1(subject) + QStringLiteral(":\\Seen")); },
+                           20000, QStringLiteral("the server to take the read mark")));
+    ASSERT_TRUE(idle());
+    view->selectionModel()->clear(); // the pictures are searched over the row's own background
+
+    // New mail and "Synchronisieren": the list then fetches the rows without copy, this one among them.
+    ASSERT_TRUE(TestServers::putMessage(user, message(17)));
+    action("aImapReceive")->trigger();
+    ASSERT_TRUE(waitScaled([&] { return local(12); }, 20000, QStringLiteral("the marked row's copy")));
+    ASSERT_TRUE(idle());
+    const int row = rowOf(subject);
+    ASSERT_GE(row, 0);
+    QImage shot;
+    const bool read = waitScaled([&] { return drawnIn(shot = listOnScreen(), pictureArea(row, 0), shippedPicture(160)); }, 10000,
+                                 QStringLiteral("the read picture"));
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
+        shot.save(keep + QStringLiteral("-imap-marked-before-copy.png"));
+    EXPECT_TRUE(read);
+    for (int other : {159, 45, 108})
+        EXPECT_FALSE(drawnIn(shot, pictureArea(row, 0), shippedPicture(other))) << "also " << other;
 }

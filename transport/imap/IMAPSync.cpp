@@ -343,7 +343,7 @@ void TIMAPMessagesThread::syncPass()
                         missing << uid;
                 });
         });
-        fetchBodies(missing, false);
+        fetchBodies(missing, false, true);
     }
 }
 
@@ -374,6 +374,7 @@ void TIMAPMessagesThread::updateIndex()
     if (m_flagsKnown) {
         std::vector<TMIdx *> gone;
         std::vector<TMailIndex::FlagUpdate> updates;
+        TImapChangedEntries flagged{Node, {}};
         index->withEntries([&](const auto &entries) {
             for (const auto &e : entries) {
                 bool ok = false;
@@ -386,8 +387,10 @@ void TIMAPMessagesThread::updateIndex()
                 } else {
                     // A forward made here stays marked even where the server keeps no "$Forwarded".
                     const int status = (e->Status & ~(msRead | msAnswered | msImapDeleted | msImapFlagged)) | it.value();
-                    if (status != e->Status)
+                    if (status != e->Status) {
                         updates.push_back({e->Position, status, QString::number(uid)});
+                        flagged.Entries.push_back(e.get());
+                    }
                 }
             }
             return 0;
@@ -395,6 +398,8 @@ void TIMAPMessagesThread::updateIndex()
         if (!updates.empty()) {
             index->SetEntryFlagsList(updates);
             changed = true;
+            // The rows show the server's state now; a reload of the list adds new rows only.
+            sendMain(669, std::move(flagged));
         }
         for (TMIdx *e : gone) {
             if (e->Position >= 0)
@@ -419,7 +424,7 @@ void TIMAPMessagesThread::updateIndex()
     }
 }
 
-bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
+bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened, bool reportBatches)
 {
     TOrdnerData *data = OrdnerDataOf(Node);
     bool encrypted = false;
@@ -494,16 +499,22 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened)
         const bool last = failed || start + kBodyBatch >= uids.size();
         synchronize([&] {
                 if (TMailIndex *index = MailIndexOf(data)) {
+                    TImapChangedEntries report{Node, {}};
                     for (const Stored &s : stored) {
                         TMIdx *e = index->SetEntryPosition(s.uid, s.position, s.size, opened ? s.status : -1);
                         // A cached copy keeps the entry's status, but what the body shows is known now.
                         if (e && !opened && (s.status & msAttachments))
                             index->SetEntryStatus(e, e->Status | msAttachments);
+                        if (e && reportBatches)
+                            report.Entries.push_back(e);
                     }
                     if (last || !flushTimer.isValid() || flushTimer.elapsed() > kIndexFlushMs) {
                         index->Flush();
                         flushTimer.start();
                     }
+                    // Rows listed before their copies came show them now, not when the folder is shown again.
+                    if (!report.Entries.empty())
+                        sendMain(669, std::move(report));
                 }
             });
         if (failed)

@@ -16,6 +16,15 @@
 #include <vector>
 
 class TIdMessage;
+struct TMIdx;
+
+// Index entries of a mailbox whose shown values a thread changed: a batch of a fetch gave them their
+// local copies, or a synchronisation brought the flags the server has now.
+struct TImapChangedEntries
+{
+    TTreeNode *Node = nullptr;
+    std::vector<const TMIdx *> Entries;
+};
 
 class TIMAPMessagesThread : public TIMAPThread
 {
@@ -33,8 +42,10 @@ protected:
     void syncPass();
     // Fetches the whole messages of these UIDs into the folder file; the records and index entries
     // are written batch by batch. An opened message is stored as read, a cached one keeps its
-    // entry's status. False when the connection failed.
-    bool fetchBodies(const QList<quint32> &uids, bool opened);
+    // entry's status. reportBatches: each batch's stored entries are named to the main window (669
+    // with a TImapChangedEntries), so that rows already shown show their copies. False when the
+    // connection failed.
+    bool fetchBodies(const QList<quint32> &uids, bool opened, bool reportBatches = false);
     // Index update of the collected headers (main thread).
     void updateIndex();
 

@@ -303,6 +303,14 @@ void TIMAPLISTAndStatusThread::run()
             TMBOXProperty entry;
             QThread::msleep(1);
             TImapMailBox status;
+            // The server answers STATUS of the mailbox this session has selected from the session's view,
+            // without the mail come since: it is selected anew first, or a receive run misses that mail.
+            const bool selected = !Client->MailBox.Name.isEmpty()
+                               && (Client->MailBox.Name == box.Name
+                                   || (box.Name.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0
+                                       && Client->MailBox.Name.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0));
+            if (selected && !IMAPCheck(Client, Client->SelectMailBox(box.Name)))
+                continue;
             if (!IMAPCheck(Client, Client->StatusMailBox(box.Name, status)))
                 continue;
             synchronize([&] {

@@ -778,7 +778,7 @@ void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
     }
     // The row shows the local copy.
     if (entry && MailList && MailList->folder() == r.Node)
-        MailList->model().refreshEntry(entry);
+        MailList->model().refreshEntries({entry});
     if (!entry || !item || entry->Position < 0) {
         postMessage(m_host.handle(), WM_MAINCOMMAND, 426, r.Node);
         return;
