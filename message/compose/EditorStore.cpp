@@ -179,25 +179,35 @@ public:
     TTreeNode *storedNode = nullptr;
     Platform::WindowHandle mainWindow = 0;
     QString journal; // the message's send journal, owed nothing once the copy is filed and the stored one gone
+    QString mailFolder;
 
 protected:
     void execute() override
     {
+        if (!file.isEmpty() && fileCopy())
+            return;
+        // Not filed: the journal's marks, which the library left to the filing's barrier, get one of their own.
+        SendJournalBarrier(mailFolder);
+    }
+
+    // True once the copy is filed (the barrier that made it durable took the journal's marks along).
+    bool fileCopy()
+    {
         const QByteArray received = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
-            return;
+            return false;
         QByteArray data;
         data.resize(received.size() + f.size());
         memcpy(data.data(), received.constData(), size_t(received.size()));
         const qint64 n = f.read(data.data() + received.size(), f.size());
         if (n != f.size()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 unlesbar").arg(file));
-            return;
+            return false;
         }
         f.close();
         if (!FileSentMessageBytes(data, account, status))
-            return;
+            return false;
         data = QByteArray();
         // A removed copy is counted again from the folder's index: code 132 would add one.
         const bool gone = !stored.Valid || DeleteMailRecord(stored, nullptr, 0);
@@ -205,6 +215,7 @@ protected:
             Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
         if (gone && !journal.isEmpty())
             QFile::remove(journal);
+        return true;
     }
 };
 
@@ -582,6 +593,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         filing->account = m_accountName;
         filing->status = m_hasAttachments ? msAttachments : 0;
         filing->mainWindow = m_main;
+        filing->mailFolder = GetMailRootFolder();
         return filing;
     };
     takeSharedFiles();
@@ -595,8 +607,8 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
     case 2:
         // The message reached some recipients only: the copy that says who got it is filed as sent; the
         // editor's own stored copy stays and the window stays for the others (the error text follows).
-        if (!text.isEmpty() && QFileInfo(text).isFile())
-            sentFiling(text)->start();
+        // Without a copy the filing is only the barrier the journal's marks wait for.
+        sentFiling(!text.isEmpty() && QFileInfo(text).isFile() ? text : QString())->start();
         return TSendReplyAction::None;
     case 1: {
         m_replied = true;
@@ -607,6 +619,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         // filing runs in a worker (a large message would stall the window) and outlives the editor.
         if (text.isEmpty() || !QFileInfo(text).isFile()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 fehlt").arg(text));
+            sentFiling(QString())->start(); // the barrier for the journal's marks
             // The stored draft and the journal stay: the message is not sent again, and the next start
             // files the draft as sent.
             showPlain(m_stored.Valid ? QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QProcess>
+#include <QStandardPaths>
 
 using namespace compose_fixtures;
 
@@ -426,6 +427,56 @@ print(json.dumps(out))
     EXPECT_EQ(readWithPython(got[0].data.left(got[0].data.indexOf("\r\n\r\n") + 4))["msgid"].toString(), o["msgid"].toString());
     EXPECT_TRUE(live(NodeDrafts).empty());
     EXPECT_EQ(live(NodeSent).size(), 1u);
+}
+
+// From the connection to the server on, the editor's send makes the journal's mark of the copy the
+// server took and the filed sent copy durable with one barrier, as strace attached to this process
+// counts them (fsync, fdatasync, syncfs, sync), not one for each.
+TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
+{
+    SERVERS_OR_SKIP();
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "no strace here: the barriers are not counted";
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("schranke"));
+    // "gesendete Mails" as it is after the first send, with its index file: that is made only once.
+    {
+        TEditorStore first(editor.handle, window);
+        ASSERT_EQ(send(first, doc(TestServers::uniqueRecipient(QStringLiteral("vorher")), QStringLiteral("Erste"))),
+                  TSendReplyAction::Close);
+    }
+    TEditorStore s(editor.handle, window);
+    const QString log = dir.filePath(QStringLiteral("strace.txt"));
+    QProcess strace;
+    strace.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-e"),
+                                            QStringLiteral("trace=connect,fsync,fdatasync,syncfs,sync"), QStringLiteral("-o"), log,
+                                            QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
+    QByteArray said;
+    const bool attached = waitScaled(
+        [&] {
+            said += strace.readAllStandardError();
+            return said.contains("attached") || strace.state() == QProcess::NotRunning;
+        },
+        20000, QStringLiteral("strace attached to the test"));
+    if (!attached || strace.state() == QProcess::NotRunning)
+        GTEST_SKIP() << "strace cannot attach here: " << said.constData();
+    EXPECT_EQ(send(s, doc(to, QStringLiteral("Grüße mit einer Schranke"))), TSendReplyAction::Close);
+    strace.terminate();
+    ASSERT_TRUE(finishProcess(strace, QStringLiteral("strace detaching"), 20000));
+    ASSERT_EQ(TestServers::receivedMails(to).size(), 1);
+    ASSERT_EQ(live(NodeSent).size(), 2u);
+
+    const QByteArray port = "htons(" + Konten[0].HostSMTPPort.toLatin1() + ")";
+    bool connected = false;
+    QStringList barriers;
+    for (const QByteArray &line : ServerTest::fileBytes(log).split('\n')) {
+        if (line.contains("connect(") && line.contains(port))
+            connected = true;
+        else if (connected && !line.contains("resumed>")
+                 && (line.contains(" fsync(") || line.contains(" fdatasync(") || line.contains(" syncfs(") || line.contains(" sync(")))
+            barriers << QString::fromLatin1(line);
+    }
+    ASSERT_TRUE(connected) << "no connection to the SMTP port in the trace";
+    EXPECT_EQ(barriers.size(), 1) << barriers.join(u'\n').toStdString();
 }
 
 // A draft that does not fit on the disk (a real tmpfs under the mail folder): the send ends before
