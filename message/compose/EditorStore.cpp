@@ -11,6 +11,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
+#include "platform/Folders.h"
 #include "store/OrdnerFile.h"
 #include "transport/SendJournal.h"
 #include "transport/SentFiling.h"
@@ -206,6 +207,9 @@ protected:
             return false;
         }
         f.close();
+        // Read: gone before the filing's barrier, which would otherwise write the whole copy out once more.
+        if (Platform::isInsideFolder(file, Platform::privateTempFolder()))
+            QFile::remove(file);
         if (!FileSentMessageBytes(data, account, status))
             return false;
         data = QByteArray();
