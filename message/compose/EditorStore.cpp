@@ -20,10 +20,10 @@
 #include "transport/SharpSMTPThread.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QMutex>
 #include <QTimer>
 
@@ -64,7 +64,7 @@ void draftKillPoint(const char *step)
 }
 
 // A copy that did not reach the folder (a full disk): the person keeps the text in the editor.
-QString draftNotStoredText(const TOrdnerData *data, bool previousKept)
+QString notStoredText(const TOrdnerData *data, bool previousKept)
 {
     return QStringLiteral("Die Nachricht konnte nicht im Ordner \"%1\" gespeichert werden (%2); ist die "
                           "Festplatte voll? Die Nachricht bleibt im Editor%3.")
@@ -121,7 +121,7 @@ protected:
             draftKillPoint("draft-appended");
         if (position < 0 || !Platform::syncFilePath(FolderFileOf(drafts))) {
             // What was stored before stays: the previous copy goes only after the new one is there.
-            const QString text = draftNotStoredText(drafts, previous.Valid);
+            const QString text = notStoredText(drafts, previous.Valid);
             WriteLog(LogGeneral, QStringLiteral("ERROR"), text);
             QMutexLocker lock(&shared->lock);
             shared->error = text;
@@ -377,7 +377,7 @@ TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget tar
                                                  built.hasAttachments ? msAttachments : 0);
     if (position < 0 || !Platform::syncFilePath(FolderFileOf(data))) {
         // What was stored before stays: the previous copy of this editor goes only after a new one is there.
-        out.error = draftNotStoredText(data, m_stored.Valid);
+        out.error = notStoredText(data, m_stored.Valid);
         WriteLog(LogGeneral, QStringLiteral("ERROR"), out.error);
         showPlain(out.error);
         return out;
