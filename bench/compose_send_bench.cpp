@@ -1,8 +1,8 @@
 // "Senden" of a mail with a 20 MB attachment: how long the window's event loop stalls from the click to
-// the library's answer (the build runs in the send thread), and the peak memory the send adds against
-// the message size. The message goes to aiosmtpd's sink handler on loopback (started here; without it
-// the connection is refused and only the build and the library's reading are measured). Counters:
-// max_stall_ms, added_peak_mb, message_mb, sent (1 when the server accepted it).
+// the library's answer (the draft's store and the build run in the send thread), and the peak memory the
+// send adds against the message size. The message goes to aiosmtpd's sink handler on loopback (started
+// here; without it the connection is refused and only the build and the library's reading are measured).
+// Counters: max_stall_ms, added_peak_mb, message_mb, sent (1 when the server accepted it).
 #include "core/FolderTree.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"

@@ -42,7 +42,9 @@ bool store(TTreeNode *node, const QByteArray &message, const QString &accountNam
                 : AddReceivedMailToOrdner(node->data(), Platform::fromAnsi(message), accountName, false);
     if (position >= 0)
         sentFilingKillPoint("sent-appended");
-    if (position >= 0 && Platform::syncFilePath(FolderFileOf(node->data())))
+    // One barrier for the file system: the copy, and the marks the sending library wrote into the send
+    // journal without one.
+    if (position >= 0 && Platform::syncFileSystemOf(FolderFileOf(node->data())))
         return true;
     const QString text = QStringLiteral("Die gesendete Nachricht konnte nicht im Ordner \"%1\" abgelegt werden (%2).")
                              .arg(node->data()->sOrgText, QDir::toNativeSeparators(FolderFileOf(node->data())));

@@ -554,6 +554,29 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
     reply(c, 4, sent + u'\n' + user + u'\n' + m.value(QStringLiteral("ifilepos"), QStringLiteral("-1")));
 }
 
+// A temporary copy, owner-only, in blocks: no barrier (QFile::copy makes its copy durable, a second
+// flush of the whole message beside the filing's), and never the whole message in memory.
+bool copyTempFile(const QString &from, const QString &to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly)
+        || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            break;
+        if (n == 0)
+            return out.flush();
+        if (out.write(block.constData(), n) != n)
+            break;
+    }
+    out.close();
+    QFile::remove(to);
+    return false;
+}
+
 void sendEditor(const QString &connectionFile, const QString &messageFile)
 {
     const QMap<QString, QString> c = ReadHandOverFile(connectionFile);
@@ -585,7 +608,20 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
     }
     const bool fromFile = !built.isEmpty();
     const SendOutcome outcome = sendRaw(c, fromFile ? std::move(raw) : raw, isTrue(m.value(QStringLiteral("isigned"))),
-                                        isTrue(m.value(QStringLiteral("iencrypt"))));
+                                        isTrue(m.value(QStringLiteral("iencrypt"))), false);
+    // The marks of the copies the server took reach the disk with the barrier of the editor's filing of
+    // the sent copy (replies 1 and 2 with a file); when no copy goes to be filed, with one of their own here.
+    bool filing = false;
+    struct Barrier
+    {
+        const bool &filing;
+        const SendOutcome &outcome;
+        ~Barrier()
+        {
+            if (!filing && !outcome.deliveredNow.isEmpty())
+                SendJournalBarrier(Vist::userFolder());
+        }
+    } barrier{filing, outcome};
     if (!outcome.error.isEmpty()) {
         // Some recipients got it now: the editor files a copy that says who did and who did not (2), and
         // stays open: sent again, the message goes only to those who did not get it.
@@ -598,7 +634,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
             if (!whole.isEmpty() && !copy.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 && f.write(annotated) == annotated.size() && f.flush()) {
                 f.close();
-                reply(c, 2, copy);
+                filing = reply(c, 2, copy);
             }
         }
         reply(c, 12, outcome.partly() ? partlySentText(outcome, false) : outcome.error);
@@ -614,7 +650,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         if (!whole.isEmpty() && !sent.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Truncate)
             && f.write(annotated) == annotated.size() && f.flush()) {
             f.close();
-            reply(c, 1, sent);
+            filing = reply(c, 1, sent);
         } else {
             reply(c, 1, QString()); // sent to everyone; only the copy to file is missing
         }
@@ -626,9 +662,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
     bool written = false;
     if (!sent.isEmpty() && fromFile) {
         QFile::remove(sent);
-        written = QFile::copy(built, sent);
-        if (written)
-            QFile::setPermissions(sent, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        written = copyTempFile(built, sent);
     } else if (!sent.isEmpty()) {
         QFile f(sent);
         written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(raw) == raw.size();
@@ -638,7 +672,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         reply(c, 1, QString());
         return;
     }
-    reply(c, 1, sent);
+    filing = reply(c, 1, sent);
 }
 
 } // namespace

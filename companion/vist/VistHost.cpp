@@ -85,20 +85,20 @@ bool isTrue(const QString &value)
     return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-void reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message)
+bool reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message)
 {
     const TolvarHostApi *api = host();
     if (!api || api->version < 1)
-        return;
+        return false;
     bool ok = false;
     const quint64 window = connection.value(QStringLiteral("ihwnd")).toULongLong(&ok);
     const quint64 code = connection.value(QStringLiteral("idwdata")).toULongLong();
     if (!ok || window == 0)
-        return;
+        return false;
     QByteArray data = Platform::toAnsi(message);
     data.append('\0');
     const QString windowClass = connection.value(QStringLiteral("iclassname"));
-    api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()), code, subCode, data.constData(),
+    return api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()), code, subCode, data.constData(),
                   int(data.size()));
 }
 

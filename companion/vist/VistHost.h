@@ -25,7 +25,8 @@ const char16_t *result(const QString &text);
 QString password(const QString &value);
 // A hand-over file's Boolean value.
 bool isTrue(const QString &value);
-// A reply to the window the connection file names: the data block is zero-terminated 8-bit text.
-void reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message);
+// A reply to the window the connection file names: the data block is zero-terminated 8-bit text. True
+// when the window was there to take it.
+bool reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message);
 
 } // namespace Vist

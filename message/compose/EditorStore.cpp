@@ -11,6 +11,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/Durability.h"
+#include "platform/Folders.h"
 #include "store/OrdnerFile.h"
 #include "transport/SendJournal.h"
 #include "transport/SentFiling.h"
@@ -19,6 +20,7 @@
 #include "transport/SharpSMTPThread.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <climits>
+#include <csignal>
 #include <cstring>
 
 #include <exception>
@@ -36,31 +40,123 @@ struct TEditorStore::Watch
     QTimer timer;
 };
 
-// What the send thread's build leaves for the main thread.
+// What the send thread leaves for the main thread.
 struct TSendShared
 {
     QMutex lock;
     QString error;
     QStringList tempFiles;
+    // The draft stored before the send: its record, once it is on the disk.
+    bool draftStored = false;
+    TMailOrigin draft;
+    // Main thread only: the store that waits for the draft (null once it is gone).
+    TEditorStore *owner = nullptr;
 };
 
 namespace {
 
-// Builds the message in the worker (a large attachment does not stall the window), then hands it over.
+// The crash tests end the process at a named step of the draft's store (TOLVAR_KILL_AT).
+void draftKillPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
+
+// A copy that did not reach the folder (a full disk): the person keeps the text in the editor.
+QString notStoredText(const TOrdnerData *data, bool previousKept)
+{
+    return QStringLiteral("Die Nachricht konnte nicht im Ordner \"%1\" gespeichert werden (%2); ist die "
+                          "Festplatte voll? Die Nachricht bleibt im Editor%3.")
+        .arg(data->sOrgText, QDir::toNativeSeparators(FolderFileOf(data)),
+             previousKept ? QStringLiteral(", die zuletzt gespeicherte Fassung bleibt erhalten") : QString());
+}
+
+// Stores the draft, builds the message and hands it over, all in the worker: a large attachment does
+// not stall the window. Nothing goes to a server before the draft is on the disk.
 class EditorSendThread : public TSharpSMTPThread
 {
 public:
     TMailDocument document;
     QString messageFile;
     std::shared_ptr<TSendShared> shared;
+    // The draft: its folder, the record's account, and the editor's previous copy, which goes once the
+    // new one is durable.
+    TOrdnerData *drafts = nullptr;
+    QString draftAccount;
+    TMailOrigin previous;
 
 protected:
+    bool storeDraft()
+    {
+        // The status bar shows the send from the click on, not only once the library has it.
+        if (FMainWindow && Platform::isWindow(FMainWindow)) {
+            Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, qintptr(1));
+            Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 138, qintptr(1));
+        }
+        // Built into the send's own file first (streamed from the attachments' files), read once and
+        // appended; the send's build then writes over it.
+        const TBuildResult built = TWriteToMsg().BuildMessageToFile(document, TBuildTarget::Drafts, messageFile);
+        {
+            QMutexLocker lock(&shared->lock);
+            shared->tempFiles += built.tempFiles;
+            if (!built.ok)
+                shared->error = built.error;
+        }
+        if (!built.ok)
+            return false;
+        qint32 position = -1;
+        {
+            QFile f(messageFile);
+            QByteArray bytes;
+            if (f.open(QIODevice::ReadOnly) && f.size() < qint64(INT_MAX)) {
+                bytes = f.readAll();
+                f.close();
+            }
+            if (!bytes.isEmpty())
+                position = AddMailToOrdnerSized(drafts, bytes, draftAccount, qint32(bytes.size()),
+                                                built.hasAttachments ? msAttachments : 0);
+        }
+        if (position >= 0)
+            draftKillPoint("draft-appended");
+        if (position < 0 || !Platform::syncFilePath(FolderFileOf(drafts))) {
+            // What was stored before stays: the previous copy goes only after the new one is there.
+            const QString text = notStoredText(drafts, previous.Valid);
+            WriteLog(LogGeneral, QStringLiteral("ERROR"), text);
+            QMutexLocker lock(&shared->lock);
+            shared->error = text;
+            return false;
+        }
+        if (previous.Valid && !DeleteMailRecord(previous, nullptr, 0))
+            WriteLog(LogGeneral, QStringLiteral("ERROR"),
+                     QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(FolderFileOf(previous.Node)));
+        draftKillPoint("draft-stored");
+        {
+            QMutexLocker lock(&shared->lock);
+            shared->draftStored = true;
+            shared->draft = MakeMailOrigin(drafts, position, 0);
+        }
+        // The editor hears it at once, not at its next look at the thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak = std::weak_ptr<TSendShared>(shared)] {
+                if (const auto s = weak.lock(); s && s->owner)
+                    s->owner->takeDraft();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
     void execute() override
     {
+        if (drafts && !storeDraft()) {
+            QFile::remove(FConnectionFile);
+            return;
+        }
         const TBuildResult built = TWriteToMsg().BuildMessageToFile(document, TBuildTarget::Send, messageFile);
         {
             QMutexLocker lock(&shared->lock);
-            shared->tempFiles = built.tempFiles;
+            shared->tempFiles += built.tempFiles;
             shared->error = built.ok ? QString() : built.error;
         }
         if (!built.ok) {
@@ -84,25 +180,38 @@ public:
     TTreeNode *storedNode = nullptr;
     Platform::WindowHandle mainWindow = 0;
     QString journal; // the message's send journal, owed nothing once the copy is filed and the stored one gone
+    QString mailFolder;
 
 protected:
     void execute() override
     {
+        if (!file.isEmpty() && fileCopy())
+            return;
+        // Not filed: the journal's marks, which the library left to the filing's barrier, get one of their own.
+        SendJournalBarrier(mailFolder);
+    }
+
+    // True once the copy is filed (the barrier that made it durable took the journal's marks along).
+    bool fileCopy()
+    {
         const QByteArray received = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n";
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
-            return;
+            return false;
         QByteArray data;
         data.resize(received.size() + f.size());
         memcpy(data.data(), received.constData(), size_t(received.size()));
         const qint64 n = f.read(data.data() + received.size(), f.size());
         if (n != f.size()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 unlesbar").arg(file));
-            return;
+            return false;
         }
         f.close();
+        // Read: gone before the filing's barrier, which would otherwise write the whole copy out once more.
+        if (Platform::isInsideFolder(file, Platform::privateTempFolder()))
+            QFile::remove(file);
         if (!FileSentMessageBytes(data, account, status))
-            return;
+            return false;
         data = QByteArray();
         // A removed copy is counted again from the folder's index: code 132 would add one.
         const bool gone = !stored.Valid || DeleteMailRecord(stored, nullptr, 0);
@@ -110,6 +219,7 @@ protected:
             Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
         if (gone && !journal.isEmpty())
             QFile::remove(journal);
+        return true;
     }
 };
 
@@ -165,6 +275,8 @@ TEditorStore::TEditorStore(Platform::WindowHandle editorWindow, Platform::Window
 
 TEditorStore::~TEditorStore()
 {
+    if (m_shared)
+        m_shared->owner = nullptr;
     // A message that went to some recipients only and of which no copy is kept: its journal goes with it.
     if (!m_sending && !m_stored.Valid && !m_messageId.isEmpty())
         QFile::remove(SendJournalPathForId(GetMailRootFolder(), m_messageId.toLatin1()));
@@ -218,10 +330,10 @@ void TEditorStore::busyOff()
 
 TStoreOutcome TEditorStore::SaveToFolder(const TMailDocument &doc, TStoreTarget target)
 {
-    return storeCopy(doc, target, true);
+    return storeCopy(doc, target);
 }
 
-TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings, bool showFolder)
+TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget target)
 {
     TStoreOutcome out;
     if (m_sending) {
@@ -265,11 +377,7 @@ TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget tar
                                                  built.hasAttachments ? msAttachments : 0);
     if (position < 0 || !Platform::syncFilePath(FolderFileOf(data))) {
         // What was stored before stays: the previous copy of this editor goes only after a new one is there.
-        out.error = QStringLiteral("Die Nachricht konnte nicht im Ordner \"%1\" gespeichert werden (%2); ist die "
-                                   "Festplatte voll? Die Nachricht bleibt im Editor%3.")
-                        .arg(data->sOrgText, QDir::toNativeSeparators(FolderFileOf(data)),
-                             m_stored.Valid ? QStringLiteral(", die zuletzt gespeicherte Fassung bleibt erhalten")
-                                            : QString());
+        out.error = notStoredText(data, m_stored.Valid);
         WriteLog(LogGeneral, QStringLiteral("ERROR"), out.error);
         showPlain(out.error);
         return out;
@@ -281,16 +389,13 @@ TStoreOutcome TEditorStore::storeCopy(const TMailDocument &doc, TStoreTarget tar
     }
     deleteStoredCopy();
     m_stored = MakeMailOrigin(data, position, 0);
-    if (showWarnings)
-        for (const QString &w : built.warnings)
-            showPlain(w, MsgKind::Warning);
+    for (const QString &w : built.warnings)
+        showPlain(w, MsgKind::Warning);
     out.ok = true;
     out.folder = node;
     out.position = position;
-    if (m_main && showFolder)
+    if (m_main)
         Platform::sendMessage(m_main, Platform::WM_MAINCOMMAND, 413, node);
-    else if (m_main)
-        Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 712, node);
     return out;
 }
 
@@ -367,13 +472,13 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
     }
     // Before the first byte goes to a server the message is a draft on the disk: a kill during the send
     // loses nothing, and the next start files it as sent when its journal says the server took it. The
-    // draft goes once the sent copy is filed.
-    {
-        TMailDocument draft = doc;
-        draft.messageId = snapshot.messageId;
-        // The person stays in the folder they were in (the one they answered from).
-        if (!storeCopy(draft, TStoreTarget::Drafts, false, false).ok)
-            return SendStart::NotStarted;
+    // send thread stores it first (a large message would stall the window); the draft goes once the sent
+    // copy is filed.
+    TTreeNode *draftsNode = EnsureDraftsNode();
+    TOrdnerData *drafts = OrdnerDataOf(draftsNode);
+    if (!drafts) {
+        showPlain(QStringLiteral("Der Zielordner ist nicht vorhanden. Die Nachricht wurde nicht gespeichert."));
+        return SendStart::NotStarted;
     }
 
     // The message file for the library, owner-only in the private temp folder, written by the thread.
@@ -388,6 +493,10 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
     thread->document = snapshot;
     thread->messageFile = file;
     thread->shared = m_shared = std::make_shared<TSendShared>();
+    m_shared->owner = this;
+    thread->drafts = drafts;
+    thread->draftAccount = account.AccountName;
+    thread->previous = m_stored;
     thread->FMode = TSharpSMTPThread::EditorSend;
     thread->FMainWindow = m_main;
     try {
@@ -416,6 +525,8 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
         return SendStart::NotStarted;
     }
     m_accountName = account.AccountName;
+    m_draftsNode = draftsNode;
+    m_previousNode = nodeOf(m_stored.Node);
     m_hasAttachments = !doc.attachments.isEmpty();
     m_sendFile = file;
     m_sending = true;
@@ -445,10 +556,35 @@ void TEditorStore::takeSharedFiles()
 {
     if (!m_shared)
         return;
-    QMutexLocker lock(&m_shared->lock);
-    for (const QString &f : std::as_const(m_shared->tempFiles))
-        addTempFile(f);
-    m_shared->tempFiles.clear();
+    {
+        QMutexLocker lock(&m_shared->lock);
+        for (const QString &f : std::as_const(m_shared->tempFiles))
+            addTempFile(f);
+        m_shared->tempFiles.clear();
+    }
+    takeDraft();
+}
+
+void TEditorStore::takeDraft()
+{
+    if (!m_shared)
+        return;
+    {
+        QMutexLocker lock(&m_shared->lock);
+        if (!m_shared->draftStored)
+            return;
+        m_shared->draftStored = false;
+        // The send thread deleted the previous copy once the new one was on the disk.
+        m_stored = m_shared->draft;
+    }
+    // The folders are counted again from their indexes; the person stays in the folder they were in.
+    if (m_main && m_previousNode && m_previousNode != m_draftsNode)
+        Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 712, m_previousNode);
+    if (m_main && m_draftsNode)
+        Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, 712, m_draftsNode);
+    m_previousNode = nullptr;
+    if (onDraftStored)
+        onDraftStored();
 }
 
 TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &bytes)
@@ -461,6 +597,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         filing->account = m_accountName;
         filing->status = m_hasAttachments ? msAttachments : 0;
         filing->mainWindow = m_main;
+        filing->mailFolder = GetMailRootFolder();
         return filing;
     };
     takeSharedFiles();
@@ -474,8 +611,8 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
     case 2:
         // The message reached some recipients only: the copy that says who got it is filed as sent; the
         // editor's own stored copy stays and the window stays for the others (the error text follows).
-        if (!text.isEmpty() && QFileInfo(text).isFile())
-            sentFiling(text)->start();
+        // Without a copy the filing is only the barrier the journal's marks wait for.
+        sentFiling(!text.isEmpty() && QFileInfo(text).isFile() ? text : QString())->start();
         return TSendReplyAction::None;
     case 1: {
         m_replied = true;
@@ -486,6 +623,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         // filing runs in a worker (a large message would stall the window) and outlives the editor.
         if (text.isEmpty() || !QFileInfo(text).isFile()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 fehlt").arg(text));
+            sentFiling(QString())->start(); // the barrier for the journal's marks
             // The stored draft and the journal stay: the message is not sent again, and the next start
             // files the draft as sent.
             showPlain(m_stored.Valid ? QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "

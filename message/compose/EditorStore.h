@@ -57,12 +57,18 @@ public:
     // snapshot, and for the outbox when S/MIME is asked for.
     TStoreOutcome SaveToFolder(const TMailDocument &doc, TStoreTarget target);
 
-    // "Senden" after the window's checks: builds the message, writes the hand-over files and starts the
-    // send thread; the window then minimises until the reply. Anything else: nothing was started, the
-    // reason was shown, the window stays as it is. MissingCertificate: the window unchecks
-    // "Verschlüsseln (S/MIME)" (the user may send again without).
+    // "Senden" after the window's checks: writes the hand-over files and starts the send thread, which
+    // stores the message as a draft, builds it and sends it; the window then minimises until the reply.
+    // A draft or a build that fails there ends the send before anything goes out: its error is shown
+    // and the reply is Restore. Anything else: nothing was started, the reason was shown, the window
+    // stays as it is. MissingCertificate: the window unchecks "Verschlüsseln (S/MIME)" (the user may
+    // send again without).
     enum class SendStart { Started, NotStarted, MissingCertificate };
     SendStart StartSend(const TMailDocument &doc);
+    // Called on the window's thread once the send thread has stored the draft (StoredCopy() names it).
+    std::function<void()> onDraftStored;
+    // Takes the stored draft from the send thread, once; the send thread calls it through the event loop.
+    void takeDraft();
     // The library's reply (copy-data 100): code and its zero-terminated 8-bit text.
     TSendReplyAction HandleSendResult(int code, const QByteArray &text);
     // Called when the send thread has ended: no reply by then is a failure, logged and shown; Restore.
@@ -78,9 +84,8 @@ public:
     const TMailOrigin &StoredCopy() const { return m_stored; }
 
 private:
-    // showFolder: the main window goes to the folder stored into (the person's own store); a store the
-    // send makes only has the folder counted again.
-    TStoreOutcome storeCopy(const TMailDocument &doc, TStoreTarget target, bool showWarnings, bool showFolder = true);
+    // The main window goes to the folder stored into.
+    TStoreOutcome storeCopy(const TMailDocument &doc, TStoreTarget target);
     bool deleteStoredCopy();
     void busyOff();
     void takeSharedFiles();
@@ -91,6 +96,7 @@ private:
     bool m_sending = false, m_replied = false, m_hasAttachments = false;
     QString m_accountName;
     QString m_sendFile;
+    TTreeNode *m_draftsNode = nullptr, *m_previousNode = nullptr; // folders to count again once the draft is stored
     QString m_messageId; // the Message-ID of this editor's message once it was sent or stored for sending
     struct Watch;
     std::unique_ptr<Watch> m_watch;

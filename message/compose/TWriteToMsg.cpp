@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <iconv.h>
 
 namespace {
@@ -850,13 +851,17 @@ TBuildResult TWriteToMsg::build(const TMailDocument &doc, TBuildTarget target, c
     if (!path.isEmpty()) {
         // Straight into the file: a large attachment is read from its file while it is encoded and is
         // never held whole in memory.
-        GError *gerror = nullptr;
-        GMimeStream *out = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600, &gerror);
-        if (gerror)
-            g_error_free(gerror);
-        const bool written = out && writeMessage(msg.get(), first, out);
+        // A file for the sending library, not a stored copy: no barrier (a file stream's flush is an
+        // fsync of the whole message).
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        GMimeStream *out = fd < 0 ? nullptr : g_mime_stream_pipe_new(fd);
+        if (out)
+            g_mime_stream_pipe_set_owner(GMIME_STREAM_PIPE(out), FALSE);
+        bool written = out && writeMessage(msg.get(), first, out);
         if (out)
             g_object_unref(out);
+        if (fd >= 0)
+            written = ::close(fd) == 0 && written;
         if (!written) {
             result.error = QStringLiteral("Die Nachricht konnte nicht geschrieben werden: %1").arg(path);
             return result;

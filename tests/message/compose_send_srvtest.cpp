@@ -2,6 +2,7 @@
 // the transmitted header no Bcc; the sent copy is filed; the draft goes only after success; in every
 // reply and every failure the user's text stays in a draft or in the restored window. S/MIME sends are
 // read back with openssl cms.
+#include "support/SmallDisk.h"
 #include "support/TestTime.h"
 #include "ComposeFixtures.h"
 #include "transport/CompanionFixture.h"
@@ -10,8 +11,11 @@
 #include "message/compose/EditorStore.h"
 #include "transport/SharpLibrary.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QProcess>
+#include <QStandardPaths>
 
 using namespace compose_fixtures;
 
@@ -211,12 +215,16 @@ TEST_F(ComposeSend, TheUsersTextSurvivesEveryReply)
             EXPECT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
         } else if (row == BuildFailsInTheThread) {
             // The body encryption's 8-bit text cannot hold Cyrillic: refused by the build of the draft that
-            // is stored before anything goes out, so the send does not start and the person is told.
+            // the send thread stores before anything goes out, so nothing is sent, the person is told and
+            // the window comes back with the text.
             d.encryptBody = true;
             d.bodyPassword = QStringLiteral("pw");
             d.plainText += QStringLiteral(" Привет");
-            EXPECT_EQ(s.StartSend(d), TEditorStore::SendStart::NotStarted);
-            EXPECT_FALSE(services->callsOf(QStringLiteral("msg")).isEmpty());
+            EXPECT_EQ(send(s, d), TSendReplyAction::Restore);
+            const auto said = services->callsOf(QStringLiteral("msg"));
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].text.contains(QStringLiteral("Verschlüsselung"))) << said[0].text.toStdString();
+            EXPECT_TRUE(TestServers::receivedMails(to).isEmpty());
         } else {
             const TSendReplyAction action = send(s, d);
             EXPECT_EQ(action, row == Success ? TSendReplyAction::Close : TSendReplyAction::Restore);
@@ -340,6 +348,170 @@ TEST_F(ComposeSend, RefusedBccCopyOfAnEncryptedMailIsSentAgainAlone)
         EXPECT_TRUE(sent[0].mid(notAt, sent[0].indexOf("\r\n", notAt) - notAt).contains(refused.toUtf8()));
         EXPECT_TRUE(sent[0].left(notAt).contains(carol.toLower().toUtf8())) << sent[0].constData();
     }
+}
+
+// "Senden" of a message with a large attachment: the draft is stored by the send thread while the
+// window's event loop turns (work posted after the click runs before the store is taken), Python reads
+// the stored draft back as typed with the attachment byte for byte, and the server gets it once.
+TEST_F(ComposeSend, TheDraftOfALargeMessageIsStoredWhileTheWindowTurns)
+{
+    SERVERS_OR_SKIP();
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("gross"));
+    const QString attachment = dir.filePath(QStringLiteral("Größe Daten.bin"));
+    {
+        QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 7919) >> 3);
+        writeFile(attachment, block.repeated(6));
+    }
+    TMailDocument d = doc(QStringLiteral("Bob Bäcker <%1>").arg(to), QStringLiteral("Anbei die Zahlen für März.\nGrüße"));
+    d.subject = QStringLiteral("Große Anlage für Köln");
+    d.attachments = {TMailAttachment{attachment, {}, false, {}}};
+
+    TEditorStore s(editor.handle, window);
+    editor.store = &s;
+    std::optional<TSendReplyAction> ended;
+    s.onSendEnded = [&](TSendReplyAction a) { ended = a; };
+    QByteArray draft;
+    bool stored = false;
+    s.onDraftStored = [&] {
+        stored = true;
+        ASSERT_TRUE(s.StoredCopy().Valid);
+        draft = ReadMailTextLocked(s.StoredCopy().Node, s.StoredCopy().Position);
+    };
+    // Posted before the click: it runs at the window's next turn, which the old way came only after
+    // the draft was built and written.
+    std::optional<bool> storedAtNextTurn;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { storedAtNextTurn = stored || s.StoredCopy().Valid; }, Qt::QueuedConnection);
+    ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+    EXPECT_FALSE(s.StoredCopy().Valid) << "the draft was stored on the window's thread";
+    ASSERT_TRUE(waitScaled([&] { return storedAtNextTurn.has_value(); }, 30000, QStringLiteral("the window's next turn")));
+    EXPECT_FALSE(*storedAtNextTurn) << "the window did not turn while the draft was stored";
+    ASSERT_TRUE(waitScaled([&] { return stored; }, 60000, QStringLiteral("the draft stored by the send thread")));
+    ASSERT_TRUE(waitScaled([&] { return ended.has_value() && EditorFilingRunning == 0; }, 120000, QStringLiteral("the send")));
+    editor.store = nullptr;
+    ASSERT_FALSE(editor.actions.isEmpty());
+    EXPECT_EQ(editor.actions.last(), TSendReplyAction::Close);
+
+    // The draft as Python's email package reads it, against what was typed and attached.
+    const QString draftFile = writeFile(dir.filePath(QStringLiteral("entwurf.eml")), draft);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, json, hashlib, email, email.policy
+m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)
+out = {"subject": str(m["subject"]), "to": str(m["to"]), "msgid": str(m["message-id"] or ""), "atts": []}
+for p in m.walk():
+    if p.is_multipart():
+        continue
+    if p.get_filename():
+        out["atts"].append([p.get_filename(), hashlib.sha256(p.get_payload(decode=True)).hexdigest()])
+    elif p.get_content_type() == "text/plain":
+        out["text"] = p.get_content().replace("\r\n", "\n")
+print(json.dumps(out))
+)PY"), draftFile});
+    ASSERT_TRUE(finishProcess(py, QStringLiteral("Python reading the draft"), 60000));
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    EXPECT_EQ(o["subject"].toString(), d.subject);
+    EXPECT_EQ(o["to"].toString(), QStringLiteral("Bob Bäcker <%1>").arg(to));
+    EXPECT_TRUE(o["text"].toString().startsWith(QStringLiteral("Anbei die Zahlen für März.\nGrüße"))) << o["text"].toString().toStdString();
+    const QJsonArray atts = o["atts"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_EQ(atts[0][0].toString(), QStringLiteral("Größe Daten.bin"));
+    EXPECT_EQ(atts[0][1].toString().toLatin1(),
+              QCryptographicHash::hash(ServerTest::fileBytes(attachment), QCryptographicHash::Sha256).toHex());
+
+    // Sent once, under the Message-ID the draft carries; the draft went once the sent copy was filed.
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(to);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(readWithPython(got[0].data.left(got[0].data.indexOf("\r\n\r\n") + 4))["msgid"].toString(), o["msgid"].toString());
+    EXPECT_TRUE(live(NodeDrafts).empty());
+    EXPECT_EQ(live(NodeSent).size(), 1u);
+}
+
+// From the connection to the server on, the editor's send makes the journal's mark of the copy the
+// server took and the filed sent copy durable with one barrier, as strace attached to this process
+// counts them (fsync, fdatasync, syncfs, sync), not one for each.
+TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
+{
+    SERVERS_OR_SKIP();
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "no strace here: the barriers are not counted";
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("schranke"));
+    // "gesendete Mails" as it is after the first send, with its index file: that is made only once.
+    {
+        TEditorStore first(editor.handle, window);
+        ASSERT_EQ(send(first, doc(TestServers::uniqueRecipient(QStringLiteral("vorher")), QStringLiteral("Erste"))),
+                  TSendReplyAction::Close);
+    }
+    TEditorStore s(editor.handle, window);
+    const QString log = dir.filePath(QStringLiteral("strace.txt"));
+    QProcess strace;
+    strace.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-e"),
+                                            QStringLiteral("trace=connect,fsync,fdatasync,syncfs,sync"), QStringLiteral("-o"), log,
+                                            QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
+    QByteArray said;
+    const bool attached = waitScaled(
+        [&] {
+            said += strace.readAllStandardError();
+            return said.contains("attached") || strace.state() == QProcess::NotRunning;
+        },
+        20000, QStringLiteral("strace attached to the test"));
+    if (!attached || strace.state() == QProcess::NotRunning)
+        GTEST_SKIP() << "strace cannot attach here: " << said.constData();
+    EXPECT_EQ(send(s, doc(to, QStringLiteral("Grüße mit einer Schranke"))), TSendReplyAction::Close);
+    strace.terminate();
+    ASSERT_TRUE(finishProcess(strace, QStringLiteral("strace detaching"), 20000));
+    ASSERT_EQ(TestServers::receivedMails(to).size(), 1);
+    ASSERT_EQ(live(NodeSent).size(), 2u);
+
+    const QByteArray port = "htons(" + Konten[0].HostSMTPPort.toLatin1() + ")";
+    bool connected = false;
+    QStringList barriers;
+    for (const QByteArray &line : ServerTest::fileBytes(log).split('\n')) {
+        if (line.contains("connect(") && line.contains(port))
+            connected = true;
+        else if (connected && !line.contains("resumed>")
+                 && (line.contains(" fsync(") || line.contains(" fdatasync(") || line.contains(" syncfs(") || line.contains(" sync(")))
+            barriers << QString::fromLatin1(line);
+    }
+    ASSERT_TRUE(connected) << "no connection to the SMTP port in the trace";
+    EXPECT_EQ(barriers.size(), 1) << barriers.join(u'\n').toStdString();
+}
+
+// A draft that does not fit on the disk (a real tmpfs under the mail folder): the send ends before
+// anything goes out, the person reads why, the window comes back, and the draft stored before stays
+// as it was, the one copy in "Entwurf".
+TEST_F(ComposeSend, ADraftThatDoesNotFitStopsTheSend)
+{
+    SERVERS_OR_SKIP();
+    SmallDisk disk(root, 512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString()
+                     << "; needs root or the private mount namespace of tests/servers/private-net.sh)";
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("voll"));
+    TEditorStore s(editor.handle, window);
+    ASSERT_TRUE(s.SaveToFolder(doc(to, QStringLiteral("Erste Fassung")), TStoreTarget::Drafts).ok);
+    const QByteArray before = ServerTest::fileBytes(GetFolderFilePath(NodeDrafts));
+    QString longer;
+    while (longer.size() < 3000)
+        longer += QStringLiteral("Größere Änderungen übermorgen früh. ");
+    ASSERT_TRUE(disk.fillLeaving(4096));
+    services->clear();
+    EXPECT_EQ(send(s, doc(to, longer)), TSendReplyAction::Restore);
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].text.startsWith(QStringLiteral("Die Nachricht konnte nicht im Ordner \"Entwurf\" gespeichert werden")))
+        << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("die zuletzt gespeicherte Fassung bleibt erhalten"))) << said[0].text.toStdString();
+    disk.release();
+    EXPECT_TRUE(TestServers::receivedMails(to).isEmpty());
+    EXPECT_EQ(ServerTest::fileBytes(GetFolderFilePath(NodeDrafts)), before) << "the drafts file changed";
+    const auto drafts = live(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_TRUE(drafts[0].contains("Erste Fassung"));
+    EXPECT_TRUE(s.StoredCopy().Valid);
+    EXPECT_FALSE(s.SendRunning());
 }
 
 // An answer as the server receives it: typed lines one for one, the typed subject (encoded words and

@@ -241,6 +241,16 @@ TEST_F(SendKill, Child)
         editor.open();
         TEditorStore s(editor.handle, window);
         editor.store = &s;
+        if (args[1] == QLatin1String("redraft")) {
+            // The draft stored before, opened again and sent with a new text.
+            const std::vector<Live> drafts = live(NodeDrafts);
+            ASSERT_EQ(drafts.size(), 1u);
+            TEditorFolder folder;
+            const TEditorFill fill = FillForEdit(drafts[0].text, folder);
+            ASSERT_TRUE(fill.ok);
+            s.SetOrigin(MakeMailOrigin(OrdnerDataOf(NodeDrafts), drafts[0].position, 0), true);
+            s.SetMessageId(fill.messageId);
+        }
         TMailDocument d = doc();
         d.to = QStringLiteral("Bob Bäcker <%1>").arg(args[2]);
         d.cc = args[3];
@@ -385,6 +395,55 @@ print(json.dumps({'now': str(m['X-TOLVAR-DELIVERED-TO'] or ''), 'earlier': str(m
         EXPECT_TRUE(live(kept).empty());
         EXPECT_EQ(live(NodeSent).size(), 1u);
         EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    }
+}
+
+// Killed while the editor's send stores its draft: once the new copy is appended (the previous one
+// still there) and once the previous one went. "Entwurf" holds the old text or the new one, each copy
+// whole as Python reads it; nothing reached the server and no journal is left; sent again from the new
+// draft, the message reaches each reader once.
+TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const QString oldText = QStringLiteral("Alte Fassung für Jürgen");
+    const QString newText = doc().plainText;
+    for (const char *step : {"draft-appended", "draft-stored"}) {
+        SCOPED_TRACE(step);
+        clearFolders();
+        const QStringList r = readers(QString::fromLatin1(step).remove(u'-'));
+        {
+            TEditorStore first(0, 0);
+            TMailDocument d = doc();
+            d.to = r[0];
+            d.plainText = oldText;
+            d.html = QStringLiteral("<html><body><p>%1</p></body></html>").arg(oldText);
+            ASSERT_TRUE(first.SaveToFolder(d, TStoreTarget::Drafts).ok);
+        }
+        forgetIndexes();
+        ASSERT_TRUE(runKilledChild(QStringLiteral("redraft"), QString::fromLatin1(step), r)) << "the child was not killed";
+        forgetIndexes();
+
+        const std::vector<Live> drafts = live(NodeDrafts);
+        QStringList texts;
+        for (const Live &d : drafts) {
+            const QJsonArray parts = readWithPython(d.text)["texts"].toArray();
+            ASSERT_EQ(parts.size(), 2) << d.text.toStdString();
+            texts << parts.at(0).toObject()["text"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        }
+        const QStringList expected = std::string_view(step) == "draft-appended" ? QStringList{oldText, newText} : QStringList{newText};
+        EXPECT_EQ(texts, expected);
+        const QJsonObject copies = serverCopies(r);
+        for (const QString &a : r)
+            EXPECT_EQ(copies["count"][a.toLower()].toInt(), 0) << a.toStdString();
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+
+        ASSERT_FALSE(drafts.empty());
+        sendDraftFromEditor(drafts.back());
+        const QJsonObject after = serverCopies(r);
+        for (const QString &a : r)
+            EXPECT_EQ(after["count"][a.toLower()].toInt(), 1) << a.toStdString();
     }
 }
 
