@@ -117,6 +117,8 @@ def looks_visible(text, strict):
         return False
     if re.search(r"[\\/]", t) and " " not in t:
         return False  # a path
+    if t.startswith("/") and "\n" not in t:
+        return False  # a path's tail ("/Folder Archive")
     if re.fullmatch(r"[A-Za-z0-9_\-.:]+", t):
         # One token: a caption like "Konto" or "Betreff", or a name (object, key, format).
         if re.search(r"[a-z][A-Z]|^[A-Z]{2,}[a-z]", t) or "_" in t or re.search(r"\d", t):

@@ -1279,7 +1279,7 @@ highest</translation>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>/Tolvar Calendar.bmp</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -1328,7 +1328,7 @@ Do you want to move the whole series?
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>/Tolvar Calendar.vcs</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -1338,7 +1338,7 @@ Do you want to move the whole series?
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>/Tolvar Calendar.html</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -1565,7 +1565,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
         <source>/images %1.%2%3</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="contacts/AddrDataBase.cpp"/>
@@ -1800,7 +1800,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
         <source>/images %1.92x92.%2</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="contacts/OutlookContacts.cpp"/>
@@ -13299,7 +13299,7 @@ The other messages were imported.</translation>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
         <source>/AppData/Local/Microsoft/Windows Mail/</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogImportMessagesWindowsMail.cpp"/>
