@@ -382,7 +382,7 @@ int NkDlg::TaskDialog(const TaskDialogParams &given)
         return answerWithoutScreen(p.buttons);
     return onGui([&p]() -> int {
         Platform::keepModalWindowsOnTop();
-        QWidget *owner = p.owner ? p.owner : Platform::dialogOwner();
+        QWidget *owner = Platform::dialogOwner(p.owner);
         TaskDialogForm form(p, owner);
         const int result = form.exec();
         if (p.verificationChecked)

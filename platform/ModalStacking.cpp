@@ -138,11 +138,34 @@ void keepModalWindowsOnTop()
     qApp->installEventFilter(keeper);
 }
 
-QWidget *dialogOwner()
+QWidget *dialogOwner(QWidget *wanted)
 {
-    if (QWidget *active = QApplication::activeWindow())
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && !modal->isVisible())
+        modal = nullptr;
+    // A window that an open modal blocks lies below that modal: a question it owned would be stacked
+    // with it, under the modal, unseen, and would block the modal in turn, which then takes no input.
+    // Such a question belongs to the modal; a modal's own windows keep their owner.
+    auto blocked = [modal](QWidget *window) {
+        if (!modal || window == modal)
+            return false;
+        for (QWidget *p = window; p; p = p->parentWidget())
+            if (p == modal)
+                return false;
+        if (modal->windowModality() != Qt::WindowModal)
+            return true;
+        for (QWidget *p = modal->parentWidget(); p; p = p->parentWidget())
+            if (p->window() == window)
+                return true;
+        return false;
+    };
+    if (wanted) {
+        QWidget *window = wanted->window();
+        return blocked(window) ? modal : wanted;
+    }
+    if (QWidget *active = QApplication::activeWindow(); active && !blocked(active))
         return active;
-    if (QWidget *modal = QApplication::activeModalWidget())
+    if (modal)
         return modal;
     // No window is active (no window manager gives the focus): the main window still owns the question.
     for (QWidget *top : QApplication::topLevelWidgets())

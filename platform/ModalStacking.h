@@ -11,8 +11,9 @@ void keepModalWindowsOnTop();
 // Raises a window that came by itself (a reminder) and gives it the keyboard, at once when nothing modal
 // is open, else as soon as the last modal window has gone; until then the modal ones stay above it.
 void bringToFrontWhenFree(QWidget *window);
-// The window a question without an owner belongs to: the active window, else the program's visible
-// main window. Null when there is none.
-QWidget *dialogOwner();
+// The window a question belongs to: the owner it names, else the active window, else the program's
+// visible main window; but where an open modal window blocks that window, the modal (a question owned by
+// a blocked window would open below the modal and leave it dead). Null when there is none.
+QWidget *dialogOwner(QWidget *wanted = nullptr);
 
 } // namespace Platform
