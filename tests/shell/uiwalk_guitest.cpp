@@ -1023,6 +1023,22 @@ TEST_F(UiWalk, FollowUpReminderWindowsLieOnTheScreenWithTheirTitleBars)
 // messages): it lies above the question, where the person sees it, takes the click on its button, and
 // then the question takes the click on "Nein". A message below the question would block it unseen: the
 // question would show and take no input.
+namespace {
+
+// A property of an X window as the xprop tool reads it ("WM_TRANSIENT_FOR(WINDOW): window id # 0x…").
+QString xProperty(WId window, const char *name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name)});
+    if (!xprop.waitForFinished(scaledMs(10000))) {
+        ADD_FAILURE() << qPrintable(timeoutText(scaledMs(10000), QStringLiteral("xprop")));
+        return {};
+    }
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
 TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTakeClicks)
 {
     XTestInput input;
@@ -1056,15 +1072,18 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
     {
         const char *owner;
         QWidget *window;
-    } cases[] = {{"main window", w.get()}, {"reminder", reminder.data()}};
-    for (const auto &c : cases) {
+    } owners[] = {{"main window", w.get()}, {"reminder", reminder.data()}};
+    // Where the window manager stacks a new window depends on how far it got with the last one: each owner
+    // twice.
+    for (int round = 0; round < 4; ++round) {
+        const auto &c = owners[round % 2];
         SCOPED_TRACE(c.owner);
         QPointer<QWidget> question, message;
         bool questionSeen = false, messageCame = false, messageSeen = false, messageClicked = false,
              questionClicked = false, done = false;
         // Each step runs in the event loop of the window open at that moment.
         auto answerQuestion = [&] {
-            waitScaled([&] { return question && QApplication::activeWindow() == question.data(); }, 5000);
+            questionSeen = waitScaled([&] { return question && seenOnScreen(question); }, 5000);
             clickOn(question ? question->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr);
             questionClicked = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
             if (auto *d = qobject_cast<QDialog *>(question.data()); d && d->isVisible())
@@ -1080,6 +1099,11 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
             messageCame = true;
             lookMessage.stop();
             QTimer::singleShot(0, [&] {
+                // What the window manager goes by: the message is a window of the question's, so it is kept
+                // above it (and above whatever comes up with the window the message names).
+                const QString transientFor = message && question ? xProperty(message->winId(), "WM_TRANSIENT_FOR") : QString();
+                EXPECT_TRUE(question && transientFor.endsWith(QStringLiteral("0x") + QString::number(question->winId(), 16)))
+                    << "the message is not a window of the close question: " << transientFor.toStdString();
                 messageSeen = waitScaled([&] { return message && seenOnScreen(message); }, 5000);
                 if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
                     w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/message-over-close-question-")
@@ -1099,7 +1123,6 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
             question = m;
             look.stop();
             QTimer::singleShot(0, [&] {
-                questionSeen = waitScaled([&] { return question && seenOnScreen(question); }, 5000);
                 // The person reads the question, which has the keyboard, when the message comes.
                 EXPECT_TRUE(waitScaled([&] { return question && QApplication::activeWindow() == question.data(); }, 5000))
                     << "the close question did not get the keyboard";
