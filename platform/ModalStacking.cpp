@@ -138,34 +138,35 @@ void keepModalWindowsOnTop()
     qApp->installEventFilter(keeper);
 }
 
-QWidget *dialogOwner(QWidget *wanted)
+void stackOnOpenModal(QWidget *dialog)
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal && !modal->isVisible())
-        modal = nullptr;
-    // A window that an open modal blocks lies below that modal: a question it owned would be stacked
-    // with it, under the modal, unseen, and would block the modal in turn, which then takes no input.
-    // Such a question belongs to the modal; a modal's own windows keep their owner.
-    auto blocked = [modal](QWidget *window) {
-        if (!modal || window == modal)
-            return false;
-        for (QWidget *p = window; p; p = p->parentWidget())
-            if (p == modal)
-                return false;
-        if (modal->windowModality() != Qt::WindowModal)
-            return true;
-        for (QWidget *p = modal->parentWidget(); p; p = p->parentWidget())
-            if (p->window() == window)
-                return true;
-        return false;
-    };
-    if (wanted) {
-        QWidget *window = wanted->window();
-        return blocked(window) ? modal : wanted;
+    if (!dialog || !modal || modal == dialog || !modal->isVisible())
+        return;
+    // Blocked by the modal: the owner, or no owner at all (then the modal blocks the whole program).
+    QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    bool blocked = owner != modal;
+    for (QWidget *p = owner; p && blocked; p = p->parentWidget())
+        blocked = p != modal;
+    if (blocked && modal->windowModality() == Qt::WindowModal) {
+        blocked = false;
+        for (QWidget *p = modal->parentWidget(); p && owner && !blocked; p = p->parentWidget())
+            blocked = p->window() == owner;
     }
-    if (QWidget *active = QApplication::activeWindow(); active && !blocked(active))
+    if (!blocked)
+        return;
+    // Only the native window's "transient for" changes: the owner still places the dialog and lives
+    // with it, and a modal that closes meanwhile does not take the dialog along.
+    dialog->winId();
+    if (QWindow *own = dialog->windowHandle(); own && modal->windowHandle())
+        own->setTransientParent(modal->windowHandle());
+}
+
+QWidget *dialogOwner()
+{
+    if (QWidget *active = QApplication::activeWindow())
         return active;
-    if (modal)
+    if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
     // No window is active (no window manager gives the focus): the main window still owns the question.
     for (QWidget *top : QApplication::topLevelWidgets())

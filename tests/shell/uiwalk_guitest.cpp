@@ -1099,11 +1099,11 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
             messageCame = true;
             lookMessage.stop();
             QTimer::singleShot(0, [&] {
-                // What the window manager goes by: the message is a window of the question's, so it is kept
+                // What the window manager goes by: the message is "transient for" the question, so it is kept
                 // above it (and above whatever comes up with the window the message names).
                 const QString transientFor = message && question ? xProperty(message->winId(), "WM_TRANSIENT_FOR") : QString();
                 EXPECT_TRUE(question && transientFor.endsWith(QStringLiteral("0x") + QString::number(question->winId(), 16)))
-                    << "the message is not a window of the close question: " << transientFor.toStdString();
+                    << "the message is not stacked on the close question: " << transientFor.toStdString();
                 messageSeen = waitScaled([&] { return message && seenOnScreen(message); }, 5000);
                 if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
                     w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/message-over-close-question-")
