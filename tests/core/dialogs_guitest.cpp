@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeView>
+#include <QWindow>
 #include <QTest>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -100,6 +102,39 @@ TEST(NkDlg, EscapeCancelsOnlyWhereThereIsACancelButton)
         d->findChild<QPushButton *>(QStringLiteral("btnNo"))->click();
     });
     EXPECT_EQ(NkDlg::Msg(QStringLiteral("Frage"), MsgDlgType::Error, mbYesNo), 7);
+}
+
+// A message that comes while a question is open, named after the window the question blocks: the window
+// system stacks it on the question (it would lie below it, unseen, and leave the question dead); the
+// program closing the question meanwhile leaves the message open.
+TEST(NkDlg, AMessageOverAnOpenQuestionIsStackedOnItAndOutlivesIt)
+{
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    bool stacked = false, outlived = false;
+    int message = -1;
+    whenDialogOpens(QStringLiteral("MessageDlgWithCheck"), [&](QDialog *question) {
+        whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [&, question](QDialog *box) {
+            stacked = box->windowHandle() && box->windowHandle()->transientParent() == question->windowHandle();
+            question->done(mrNo);
+            // Answered once what the close sets off has run.
+            QTimer::singleShot(0, [&, guarded = QPointer<QDialog>(box)] {
+                outlived = guarded && guarded->isVisible();
+                if (outlived)
+                    guarded->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            });
+        });
+        message = NkDlg::Msg(QStringLiteral("Objekt nicht vorhanden"), MsgDlgType::Warning, mbOK, 0, &main);
+    });
+    bool dontShow = false;
+    EXPECT_EQ(MessageDlgWithCheck(QStringLiteral("Bestätigung"), QStringLiteral("Wollen Sie das Programm beenden?"),
+                                  MsgDlgType::Confirmation, dontShow, 0, mrYes, mbYesNo),
+              mrNo);
+    EXPECT_TRUE(stacked) << "the message is not stacked on the open question";
+    EXPECT_TRUE(outlived) << "closing the question took the message along";
+    EXPECT_EQ(message, mrOk);
 }
 
 TEST(NkDlg, ButtonSetsAndTitles)
