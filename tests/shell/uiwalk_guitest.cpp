@@ -9,7 +9,6 @@
 #include "UiWalkWords.h"
 
 #include "calendar/TfmXEDialogCalAlarm.h"
-#include "platform/ModalStacking.h"
 #include "store/MailIndex.h"
 #include "store/FollowUpReminders.h"
 #include "store/TfmXEDialogMarkRememb.h"
@@ -48,6 +47,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -1017,12 +1017,6 @@ TEST_F(UiWalk, FollowUpReminderWindowsLieOnTheScreenWithTheirTitleBars)
         delete reminder.data();
 }
 
-// The person closes the maximised window with Alt+F4 (through the window manager, as keys and clicks come
-// on a desktop), the reminder open below it. While "Wollen Sie das Programm beenden?" is open a message
-// comes, named after the main window or after the reminder (as the program's windows name their
-// messages): it lies above the question, where the person sees it, takes the click on its button, and
-// then the question takes the click on "Nein". A message below the question would block it unseen: the
-// question would show and take no input.
 namespace {
 
 // A property of an X window as the xprop tool reads it ("WM_TRANSIENT_FOR(WINDOW): window id # 0x…").
@@ -1039,6 +1033,12 @@ QString xProperty(WId window, const char *name)
 
 } // namespace
 
+// The person closes the maximised window with Alt+F4 (through the window manager, as keys and clicks come
+// on a desktop), the reminder open below it. While "Wollen Sie das Programm beenden?" is open a message
+// comes, named after the main window or after the reminder (as the program's windows name their
+// messages): it lies above the question, where the person sees it, takes the click on its button, and
+// then the question takes the click on "Nein". A message below the question would block it unseen: the
+// question would show and take no input.
 TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTakeClicks)
 {
     XTestInput input;
@@ -1054,11 +1054,20 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
     CalDM->CDSToDo.setValue(row, "KEY", "{A}");
     CalDM->CDSToDo.setValue(row, "SUBJECT", "Zahnarzt anrufen");
     CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
+    QPointer<TfmXEDialogCalAlarm> reminder;
+    // Also where a step fails: the program ends without asking at the end of the test.
+    const auto cleanUp = qScopeGuard([&] {
+        States.AskClose = askClose;
+        if (reminder)
+            reminder->close();
+        delete reminder.data();
+        CalDM->CDSToDo.removeRow(row);
+    });
     w->showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     NkDlg::setTestHook({}); // the questions as a user gets them
     CheckAlarms(*CalDM, now);
-    QPointer<TfmXEDialogCalAlarm> reminder = fmXEDialogCalAlarm;
+    reminder = fmXEDialogCalAlarm;
     ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
     ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == reminder.data(); }, 5000))
         << "the reminder did not come to the front";
@@ -1146,9 +1155,4 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
         EXPECT_TRUE(questionClicked) << "the close question took no click";
         EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
     }
-    States.AskClose = askClose;
-    if (reminder)
-        reminder->close();
-    delete reminder.data();
-    CalDM->CDSToDo.removeRow(row);
 }
