@@ -20,6 +20,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A modal window about to be shown (the show event comes before its native window is mapped)
+        // while an older one is open: stacked on that one, whichever window owns it.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *shown = static_cast<QWidget *>(watched);
+            if (shown->isWindow() && shown->windowModality() != Qt::NonModal)
+                stackOnOpenModal(shown);
+        }
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::WinIdChange:

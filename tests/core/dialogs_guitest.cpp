@@ -3,6 +3,7 @@
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/ModalStacking.h"
 
 #include "platform/Folders.h"
 
@@ -135,6 +136,35 @@ TEST(NkDlg, AMessageOverAnOpenQuestionIsStackedOnItAndOutlivesIt)
     EXPECT_TRUE(stacked) << "the message is not stacked on the open question";
     EXPECT_TRUE(outlived) << "closing the question took the message along";
     EXPECT_EQ(message, mrOk);
+}
+
+// The same for a window of the program's own shown modally over the open question, named after the window
+// the question blocks.
+TEST(ModalStacking, AnyModalWindowShownOverAnOpenQuestionIsStackedOnIt)
+{
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Platform::keepModalWindowsOnTop(); // as the program's start installs it
+    bool stacked = false, shown = false;
+    whenDialogOpens(QStringLiteral("MessageDlgWithCheck"), [&](QDialog *question) {
+        QDialog form(&main);
+        form.setObjectName(QStringLiteral("OwnForm"));
+        whenDialogOpens(QStringLiteral("OwnForm"), [&, question](QDialog *d) {
+            shown = true;
+            stacked = d->windowHandle() && d->windowHandle()->transientParent() == question->windowHandle();
+            d->accept();
+        });
+        form.exec();
+        question->done(mrNo);
+    });
+    bool dontShow = false;
+    EXPECT_EQ(MessageDlgWithCheck(QStringLiteral("Bestätigung"), QStringLiteral("Wollen Sie das Programm beenden?"),
+                                  MsgDlgType::Confirmation, dontShow, 0, mrYes, mbYesNo),
+              mrNo);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(stacked) << "the window is not stacked on the open question";
 }
 
 TEST(NkDlg, ButtonSetsAndTitles)
