@@ -384,6 +384,7 @@ int NkDlg::TaskDialog(const TaskDialogParams &given)
         Platform::keepModalWindowsOnTop();
         QWidget *owner = p.owner ? p.owner : Platform::dialogOwner();
         TaskDialogForm form(p, owner);
+        Platform::stackOnOpenModal(&form);
         const int result = form.exec();
         if (p.verificationChecked)
             *p.verificationChecked = form.verified();
@@ -547,6 +548,7 @@ int MessageDlgWithCheck(const QString &caption, const QString &text, MsgDlgType 
     const int result = onGui([&]() -> int {
         Platform::keepModalWindowsOnTop();
         CheckMessageForm form(caption, text, type, buttons, defaultResult, Platform::dialogOwner());
+        Platform::stackOnOpenModal(&form);
         const int r = form.exec();
         checked = form.checked();
         return r;
@@ -599,6 +601,7 @@ bool InputQueryStyled(const QString &caption, const QString &prompt, QString &va
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         layout->addWidget(buttons);
         edit->setFocus();
+        Platform::stackOnOpenModal(&dialog);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         value = edit->text();

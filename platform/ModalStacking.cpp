@@ -20,6 +20,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A modal window about to be shown (the show event comes before its native window is mapped)
+        // while an older one is open: stacked on that one, whichever window owns it.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *shown = static_cast<QWidget *>(watched);
+            if (shown->isWindow() && shown->windowModality() != Qt::NonModal)
+                stackOnOpenModal(shown);
+        }
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::WinIdChange:
@@ -136,6 +143,30 @@ void keepModalWindowsOnTop()
         return;
     keeper = new ModalKeeper(qApp);
     qApp->installEventFilter(keeper);
+}
+
+void stackOnOpenModal(QWidget *dialog)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!dialog || !modal || modal == dialog || !modal->isVisible())
+        return;
+    // Blocked by the modal: the owner, or no owner at all (then the modal blocks the whole program).
+    QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    bool blocked = owner != modal;
+    for (QWidget *p = owner; p && blocked; p = p->parentWidget())
+        blocked = p != modal;
+    if (blocked && modal->windowModality() == Qt::WindowModal) {
+        blocked = false;
+        for (QWidget *p = modal->parentWidget(); p && owner && !blocked; p = p->parentWidget())
+            blocked = p->window() == owner;
+    }
+    if (!blocked)
+        return;
+    // Only the native window's "transient for" changes: the owner still places the dialog and lives
+    // with it, and a modal that closes meanwhile does not take the dialog along.
+    dialog->winId();
+    if (QWindow *own = dialog->windowHandle(); own && modal->windowHandle())
+        own->setTransientParent(modal->windowHandle());
 }
 
 QWidget *dialogOwner()

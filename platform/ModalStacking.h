@@ -11,6 +11,11 @@ void keepModalWindowsOnTop();
 // Raises a window that came by itself (a reminder) and gives it the keyboard, at once when nothing modal
 // is open, else as soon as the last modal window has gone; until then the modal ones stay above it.
 void bringToFrontWhenFree(QWidget *window);
+// A dialog about to be shown while a modal window is open that blocks the dialog's owner (or the whole
+// program) is stacked on that modal: the window manager keeps it above the modal. Stacked with its owner
+// instead it would lie under the modal, or come up with the owner over the modal, unseen, and block the
+// modal in turn, which then takes no input.
+void stackOnOpenModal(QWidget *dialog);
 // The window a question without an owner belongs to: the active window, else the program's visible
 // main window. Null when there is none.
 QWidget *dialogOwner();

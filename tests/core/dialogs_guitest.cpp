@@ -3,6 +3,7 @@
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/ModalStacking.h"
 
 #include "platform/Folders.h"
 
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeView>
+#include <QWindow>
 #include <QTest>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -100,6 +103,68 @@ TEST(NkDlg, EscapeCancelsOnlyWhereThereIsACancelButton)
         d->findChild<QPushButton *>(QStringLiteral("btnNo"))->click();
     });
     EXPECT_EQ(NkDlg::Msg(QStringLiteral("Frage"), MsgDlgType::Error, mbYesNo), 7);
+}
+
+// A message that comes while a question is open, named after the window the question blocks: the window
+// system stacks it on the question (it would lie below it, unseen, and leave the question dead); the
+// program closing the question meanwhile leaves the message open.
+TEST(NkDlg, AMessageOverAnOpenQuestionIsStackedOnItAndOutlivesIt)
+{
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    bool stacked = false, outlived = false;
+    int message = -1;
+    whenDialogOpens(QStringLiteral("MessageDlgWithCheck"), [&](QDialog *question) {
+        whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [&, question](QDialog *box) {
+            stacked = box->windowHandle() && box->windowHandle()->transientParent() == question->windowHandle();
+            question->done(mrNo);
+            // Answered once what the close sets off has run.
+            QTimer::singleShot(0, [&, guarded = QPointer<QDialog>(box)] {
+                outlived = guarded && guarded->isVisible();
+                if (outlived)
+                    guarded->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            });
+        });
+        message = NkDlg::Msg(QStringLiteral("Objekt nicht vorhanden"), MsgDlgType::Warning, mbOK, 0, &main);
+    });
+    bool dontShow = false;
+    EXPECT_EQ(MessageDlgWithCheck(QStringLiteral("Bestätigung"), QStringLiteral("Wollen Sie das Programm beenden?"),
+                                  MsgDlgType::Confirmation, dontShow, 0, mrYes, mbYesNo),
+              mrNo);
+    EXPECT_TRUE(stacked) << "the message is not stacked on the open question";
+    EXPECT_TRUE(outlived) << "closing the question took the message along";
+    EXPECT_EQ(message, mrOk);
+}
+
+// The same for a window of the program's own shown modally over the open question, named after the window
+// the question blocks.
+TEST(ModalStacking, AnyModalWindowShownOverAnOpenQuestionIsStackedOnIt)
+{
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Platform::keepModalWindowsOnTop(); // as the program's start installs it
+    bool stacked = false, shown = false;
+    whenDialogOpens(QStringLiteral("MessageDlgWithCheck"), [&](QDialog *question) {
+        QDialog form(&main);
+        form.setObjectName(QStringLiteral("OwnForm"));
+        whenDialogOpens(QStringLiteral("OwnForm"), [&, question](QDialog *d) {
+            shown = true;
+            stacked = d->windowHandle() && d->windowHandle()->transientParent() == question->windowHandle();
+            d->accept();
+        });
+        form.exec();
+        question->done(mrNo);
+    });
+    bool dontShow = false;
+    EXPECT_EQ(MessageDlgWithCheck(QStringLiteral("Bestätigung"), QStringLiteral("Wollen Sie das Programm beenden?"),
+                                  MsgDlgType::Confirmation, dontShow, 0, mrYes, mbYesNo),
+              mrNo);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(stacked) << "the window is not stacked on the open question";
 }
 
 TEST(NkDlg, ButtonSetsAndTitles)

@@ -4,6 +4,7 @@
 // a window or dialog, a message, a change of state. TOLVAR_WALK_SHOTS=<folder> also saves a picture of
 // every page and of every window an action opens (run under Xvfb for the real look).
 #include "support/TestTime.h"
+#include "support/XTestInput.h"
 #include "ShellRoadFixture.h"
 #include "UiWalkWords.h"
 
@@ -43,8 +44,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -1012,4 +1015,144 @@ TEST_F(UiWalk, FollowUpReminderWindowsLieOnTheScreenWithTheirTitleBars)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     for (const QPointer<TfmXEDialogMarkRememb> &reminder : reminders)
         delete reminder.data();
+}
+
+namespace {
+
+// A property of an X window as the xprop tool reads it ("WM_TRANSIENT_FOR(WINDOW): window id # 0x…").
+QString xProperty(WId window, const char *name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name)});
+    if (!xprop.waitForFinished(scaledMs(10000))) {
+        ADD_FAILURE() << qPrintable(timeoutText(scaledMs(10000), QStringLiteral("xprop")));
+        return {};
+    }
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// The person closes the maximised window with Alt+F4 (through the window manager, as keys and clicks come
+// on a desktop), the reminder open below it. While "Wollen Sie das Programm beenden?" is open a message
+// comes, named after the main window or after the reminder (as the program's windows name their
+// messages): it lies above the question, where the person sees it, takes the click on its button, and
+// then the question takes the click on "Nein". A message below the question would block it unseen: the
+// question would show and take no input.
+TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTakeClicks)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
+    EnsureCalDM();
+    StatesCal.CalendarSoundPlay = 0;
+    StatesCal.NoAlarmWindow = false;
+    const bool askClose = States.AskClose;
+    States.AskClose = true;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int row = CalDM->CDSToDo.appendRow();
+    CalDM->CDSToDo.setValue(row, "KEY", "{A}");
+    CalDM->CDSToDo.setValue(row, "SUBJECT", "Zahnarzt anrufen");
+    CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
+    QPointer<TfmXEDialogCalAlarm> reminder;
+    // Also where a step fails: the program ends without asking at the end of the test.
+    const auto cleanUp = qScopeGuard([&] {
+        States.AskClose = askClose;
+        if (reminder)
+            reminder->close();
+        delete reminder.data();
+        CalDM->CDSToDo.removeRow(row);
+    });
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    CheckAlarms(*CalDM, now);
+    reminder = fmXEDialogCalAlarm;
+    ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == reminder.data(); }, 5000))
+        << "the reminder did not come to the front";
+    // A click into the main window: the reminder lies below it.
+    ASSERT_TRUE(input.click(w->mapToGlobal(QPoint(20, w->height() - 20))));
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get() && !seenOnScreen(reminder); }, 5000))
+        << "the main window did not come over the reminder";
+
+    auto clickOn = [&](QWidget *button) { return button && input.click(button->mapToGlobal(button->rect().center())); };
+    const struct
+    {
+        const char *owner;
+        QWidget *window;
+    } owners[] = {{"main window", w.get()}, {"reminder", reminder.data()}};
+    // Where the window manager stacks a new window depends on how far it got with the last one: each owner
+    // twice.
+    for (int round = 0; round < 4; ++round) {
+        const auto &c = owners[round % 2];
+        SCOPED_TRACE(c.owner);
+        QPointer<QWidget> question, message;
+        bool questionSeen = false, messageCame = false, messageSeen = false, messageClicked = false,
+             questionClicked = false, done = false;
+        // Each step runs in the event loop of the window open at that moment.
+        auto answerQuestion = [&] {
+            questionSeen = waitScaled([&] { return question && seenOnScreen(question); }, 5000);
+            clickOn(question ? question->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr);
+            questionClicked = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
+            if (auto *d = qobject_cast<QDialog *>(question.data()); d && d->isVisible())
+                d->done(mrNo); // the test goes on to say so
+            done = true;
+        };
+        QTimer lookMessage;
+        QObject::connect(&lookMessage, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || m == question || !m->isVisible())
+                return;
+            message = m;
+            messageCame = true;
+            lookMessage.stop();
+            QTimer::singleShot(0, [&] {
+                // What the window manager goes by: the message is "transient for" the question, so it is kept
+                // above it (and above whatever comes up with the window the message names).
+                const QString transientFor = message && question ? xProperty(message->winId(), "WM_TRANSIENT_FOR") : QString();
+                EXPECT_TRUE(question && transientFor.endsWith(QStringLiteral("0x") + QString::number(question->winId(), 16)))
+                    << "the message is not stacked on the close question: " << transientFor.toStdString();
+                messageSeen = waitScaled([&] { return message && seenOnScreen(message); }, 5000);
+                if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+                    w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/message-over-close-question-")
+                                                    + QString::fromLatin1(c.owner).replace(u' ', u'-') + QStringLiteral(".png"));
+                clickOn(message ? message->findChild<QPushButton *>(QStringLiteral("btnOK")) : nullptr);
+                messageClicked = waitScaled([&] { return !message || !message->isVisible(); }, 5000);
+                if (auto *d = qobject_cast<QDialog *>(message.data()); d && d->isVisible())
+                    d->done(mrOk);
+                QTimer::singleShot(0, answerQuestion);
+            });
+        });
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || question || !m->isVisible())
+                return;
+            question = m;
+            look.stop();
+            QTimer::singleShot(0, [&] {
+                // The person reads the question, which has the keyboard, when the message comes.
+                EXPECT_TRUE(waitScaled([&] { return question && QApplication::activeWindow() == question.data(); }, 5000))
+                    << "the close question did not get the keyboard";
+                lookMessage.start(20);
+                // As a message the program shows meanwhile (a run that ends, a check that fails).
+                NkDlg::Msg(QStringLiteral("Objekt nicht vorhanden"), MsgDlgType::Warning, mbOK, 0, c.window);
+                if (!messageCame) {
+                    ADD_FAILURE() << "the message did not come";
+                    answerQuestion();
+                }
+            });
+        });
+        look.start(20);
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000))
+            << "the main window has not the keyboard";
+        ASSERT_TRUE(input.keys({"Alt_L", "F4"}));
+        ASSERT_TRUE(waitScaled([&] { return done; }, 20000)) << "the close question did not come and go";
+        EXPECT_TRUE(questionSeen) << "the close question is not seen whole";
+        EXPECT_TRUE(messageSeen) << "the message lies hidden below the close question";
+        EXPECT_TRUE(messageClicked) << "the message took no click";
+        EXPECT_TRUE(questionClicked) << "the close question took no click";
+        EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
+    }
 }
