@@ -129,6 +129,19 @@ struct SendOutcome
     bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
 };
 
+// The marks of the copies the server took reach the disk with the barrier of the filing of the sent copy;
+// when no copy goes to be filed (`filing` stays false), with one of their own as the send's scope ends.
+struct MarksBarrier
+{
+    const bool &filing;
+    const SendOutcome &outcome;
+    ~MarksBarrier()
+    {
+        if (!filing && !outcome.deliveredNow.isEmpty())
+            SendJournalBarrier(Vist::userFolder());
+    }
+};
+
 // The crash tests end the process at a named step of a send (TOLVAR_KILL_AT), to show that a message the
 // server took is never handed over again and one it did not take is never lost.
 void sendKillPoint(const char *step)
@@ -505,19 +518,9 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
     }
     const SendOutcome outcome =
         sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))), false);
-    // The marks of the copies the server took reach the disk with the barrier of the program's filing of the
-    // sent copy (reply 4); when no copy goes to be filed, with one of their own here.
+    // The program files the sent copy (reply 4).
     bool filing = false;
-    struct Barrier
-    {
-        const bool &filing;
-        const SendOutcome &outcome;
-        ~Barrier()
-        {
-            if (!filing && !outcome.deliveredNow.isEmpty())
-                SendJournalBarrier(Vist::userFolder());
-        }
-    } barrier{filing, outcome};
+    const MarksBarrier barrier{filing, outcome};
     const QString user = c.value(QStringLiteral("iuser"));
     if (outcome.partly()) {
         // Some recipients got it now: a copy that says who did and who did not is filed, and the outbox
@@ -609,19 +612,9 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
     const bool fromFile = !built.isEmpty();
     const SendOutcome outcome = sendRaw(c, fromFile ? std::move(raw) : raw, isTrue(m.value(QStringLiteral("isigned"))),
                                         isTrue(m.value(QStringLiteral("iencrypt"))), false);
-    // The marks of the copies the server took reach the disk with the barrier of the editor's filing of
-    // the sent copy (replies 1 and 2 with a file); when no copy goes to be filed, with one of their own here.
+    // The editor files the sent copy (replies 1 and 2 with a file).
     bool filing = false;
-    struct Barrier
-    {
-        const bool &filing;
-        const SendOutcome &outcome;
-        ~Barrier()
-        {
-            if (!filing && !outcome.deliveredNow.isEmpty())
-                SendJournalBarrier(Vist::userFolder());
-        }
-    } barrier{filing, outcome};
+    const MarksBarrier barrier{filing, outcome};
     if (!outcome.error.isEmpty()) {
         // Some recipients got it now: the editor files a copy that says who did and who did not (2), and
         // stays open: sent again, the message goes only to those who did not get it.
