@@ -54,9 +54,12 @@ protected:
         return lines;
     }
 
-    // A login with the account's values, as the receive run and the IMAP engine set the client up.
+    // A login with the account's values, as the receive run and the IMAP engine set the client up. The
+    // client's own wait for a greeting decides; the handshake after it and each answer get time enough for a
+    // busy machine (a time-out there would read as a refusal).
     bool login(const Server &s, const QString &user, const QString &storedMode, QString *error)
     {
+        const int patient = scaledMs(20000);
         TKonto k;
         k.Username = user;
         k.Password = srv->password;
@@ -65,7 +68,7 @@ protected:
         const quint16 port = srv->*s.port;
         if (s.imap) {
             TIdIMAP5 c;
-            c.ConnectTimeout = c.ReadTimeout = 3000;
+            c.ConnectTimeout = c.ReadTimeout = patient;
             c.SetupConnection(host(s), k.Username, k.Password, port, k.DoTLS_POP, k.TLSModeIn);
             const bool ok = c.Connect(true);
             *error = c.ErrorText();
@@ -75,7 +78,7 @@ protected:
         k.HostPop3 = host(s);
         k.HostPop3Port = QString::number(port);
         TIdPOP4 c;
-        c.ConnectTimeout = c.ReadTimeout = 3000;
+        c.ConnectTimeout = c.ReadTimeout = patient;
         c.SetupFromAccount(k, nullptr);
         const bool ok = c.Connect(true) && c.CheckMessages() >= 0;
         *error = c.ErrorText();
