@@ -22,6 +22,40 @@ namespace {
 
 constexpr qint64 kJournalLimit = 1024 * 1024;
 
+// Each field of a message's header (within the header bound), its folded lines joined; `take` answers
+// whether to read on.
+void forEachHeaderField(const QByteArray &raw, const std::function<bool(const QByteArray &, const QByteArray &)> &take)
+{
+    QByteArray name, value;
+    qsizetype pos = 0;
+    while (pos < raw.size() && pos < MaxHeaderBlock) {
+        qsizetype end = raw.indexOf('\n', pos);
+        if (end < 0)
+            end = raw.size();
+        QByteArray line = raw.mid(pos, end - pos);
+        pos = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break; // the end of the header
+        if ((line[0] == ' ' || line[0] == '\t') && !name.isEmpty()) {
+            value += ' ' + line.trimmed();
+            continue;
+        }
+        if (!name.isEmpty() && !take(name, value))
+            return;
+        name.clear();
+        value.clear();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            name = line.left(colon).trimmed();
+            value = line.mid(colon + 1).trimmed();
+        }
+    }
+    if (!name.isEmpty())
+        take(name, value);
+}
+
 QString journalName(const QByteArray &key)
 {
     return QStringLiteral("sendjournal-")
@@ -75,8 +109,7 @@ QStringList AddressFieldMailboxes(const QByteArray &value)
 QStringList SendJournalRecipients(const QByteArray &raw)
 {
     QStringList out;
-    QByteArray name, value;
-    const auto finish = [&] {
+    forEachHeaderField(raw, [&out](const QByteArray &name, const QByteArray &value) {
         const QByteArray key = name.toLower();
         if (key == "to" || key == "cc" || key == "bcc") {
             for (const QString &address : AddressFieldMailboxes(value)) {
@@ -85,62 +118,20 @@ QStringList SendJournalRecipients(const QByteArray &raw)
                     out.append(lower);
             }
         }
-        name.clear();
-        value.clear();
-    };
-    qsizetype pos = 0;
-    while (pos < raw.size() && pos < MaxHeaderBlock) {
-        qsizetype end = raw.indexOf('\n', pos);
-        if (end < 0)
-            end = raw.size();
-        QByteArray line = raw.mid(pos, end - pos);
-        pos = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            break; // the end of the header
-        if ((line[0] == ' ' || line[0] == '\t') && !name.isEmpty()) {
-            value += ' ' + line.trimmed();
-            continue;
-        }
-        finish();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0) {
-            name = line.left(colon).trimmed();
-            value = line.mid(colon + 1).trimmed();
-        }
-    }
-    finish();
+        return true;
+    });
     return out;
 }
 
 QByteArray SendJournalMessageId(const QByteArray &raw)
 {
-    qsizetype pos = 0;
     QByteArray value;
-    bool inId = false;
-    while (pos < raw.size()) {
-        qsizetype end = raw.indexOf('\n', pos);
-        if (end < 0)
-            end = raw.size();
-        QByteArray line = raw.mid(pos, end - pos);
-        pos = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            break; // the end of the header
-        const bool continuation = line[0] == ' ' || line[0] == '\t';
-        if (inId && continuation) {
-            value += ' ' + line.trimmed();
-            continue;
-        }
-        if (inId)
-            break;
-        if (!continuation && line.size() > 11 && qstrnicmp(line.constData(), "message-id:", 11) == 0) {
-            inId = true;
-            value = line.mid(11).trimmed();
-        }
-    }
+    forEachHeaderField(raw, [&value](const QByteArray &name, const QByteArray &field) {
+        if (qstricmp(name.constData(), "message-id") != 0)
+            return true;
+        value = field;
+        return false;
+    });
     value = value.trimmed();
     const qsizetype open = value.indexOf('<');
     const qsizetype close = open < 0 ? -1 : value.indexOf('>', open);
