@@ -7,7 +7,7 @@
 # linking the many test programs the slowest step); the test code at its own -O0 (tests/CMakeLists.txt).
 # Unity builds: each folder's files compiled a few at a time, so that the headers are parsed once per
 # batch; and the outside headers precompiled once for all libraries and once for all test programs.
-# The benchmarks are not tests: they are built by hand (see the README).
+# The benchmarks are not tests: they are built by hand (see docs/performance.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
