@@ -69,13 +69,11 @@ TEST_F(EditorCloseWhileSending, AnswerAfterTheSendStoresNoSecondCopy)
     ASSERT_TRUE(e->IsModified());
 
     QStringList asked;
-    int draftsWhenAnswered = -1;
     NkDlg::setTestHook([&](const DialogQuestion &q) {
         asked << q.text;
         if (asked.size() == 1) {
             // The close question stays open until the send has ended and its copy is filed.
             EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeSent) == 1; }, 60000, QStringLiteral("the sent copy filed")));
-            draftsWhenAnswered = liveRecords(NodeDrafts);
             return DialogAnswer{mrYes, false, {}};
         }
         return DialogAnswer{mrOk, false, {}};
@@ -89,7 +87,8 @@ TEST_F(EditorCloseWhileSending, AnswerAfterTheSendStoresNoSecondCopy)
     EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Die Nachricht \"Einmal\" ist geändert worden.")));
     EXPECT_EQ(asked[1], QStringLiteral("Die Nachricht ist inzwischen gesendet und abgelegt worden."));
     waitForSends();
-    EXPECT_EQ(liveRecords(NodeDrafts), draftsWhenAnswered); // "Ja" stored no copy
+    // "Ja" stored no copy; the send's own draft goes once its sent copy is filed (in the filing's worker).
+    EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeDrafts) == 0; }, 10000, QStringLiteral("no draft left")));
     EXPECT_EQ(liveRecords(NodeSent), 1);
     EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
 }

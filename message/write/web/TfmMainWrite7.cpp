@@ -328,11 +328,6 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
             UpdateActionStates();
     });
     states->start();
-    // The address of a link under the pointer in the status bar.
-    connect(EWB->page(), &QWebEnginePage::linkHovered, this, [this](const QString &url) {
-        StatusLabel->setText(url);
-        StatusLabel->setToolTip(url.isEmpty() ? QString() : QStringLiteral("a"));
-    });
 
     TimerLatching = new QTimer(this);
     TimerLatching->setObjectName(QStringLiteral("TimerLatching"));

@@ -260,6 +260,7 @@ private:
     int m_number = 0;
     bool m_ribbonExpanded = true;
     bool m_stateQuery = false;
+    bool m_hoverQuery = false;
     int m_ribbonHeight = QWIDGETSIZE_MAX;
     bool m_firstActivation = true;
     QSize m_sizeBeforeClamp, m_clampedSize; // the size the screen forced at the first activation

@@ -822,6 +822,18 @@ void TfmMainWrite7::UpdateActionStates()
     // The selection a click on the ribbon's tab took away still counts (see "Namen überprüfen").
     names = names || (m_nameSelection.field && !m_nameSelection.text.isEmpty());
     act("cNamenSuch")->setEnabled(names);
+    if (BodyPages->currentWidget() == EWB && bodyReady() && !m_hoverQuery && EWB->underMouse()) {
+        // The address of the link under the pointer in the status bar, its tag as the hint.
+        m_hoverQuery = true;
+        EWB->runScript(QStringLiteral(R"JS(window.tlvHover || ['', ''])JS"), [self = QPointer<TfmMainWrite7>(this)](const QVariant &v) {
+            if (!self)
+                return;
+            self->m_hoverQuery = false;
+            const QVariantList hover = v.toList();
+            self->StatusLabel->setText(hover.value(0).toString());
+            self->StatusLabel->setToolTip(hover.value(1).toString());
+        });
+    }
     if (!inBody || !bodyReady() || m_stateQuery)
         return;
     // The style commands show their state at the caret.
