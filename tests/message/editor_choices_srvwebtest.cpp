@@ -31,12 +31,7 @@ protected:
         States.HistoryTo = false;
         // The main window says it is online.
         Platform::unregisterWindow(window);
-        window = Platform::registerWindow(
-            nullptr,
-            [](const Platform::Message &m) -> Platform::MessageResult {
-                return m.id == Platform::WM_MAINCOMMAND && m.code() == 425 ? 1 : 0;
-            },
-            QStringLiteral("TfmBrisel"));
+        window = registerOnlineMainWindow();
     }
     void TearDown() override
     {

@@ -748,7 +748,7 @@ void TfmMainWrite7::buildRibbon()
     size->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("18"),
                     QStringLiteral("24"), QStringLiteral("48")});
     size->setCurrentIndex(2);
-    // A size may be typed too: only the digits 1 to 7, Backspace and Enter are taken (EditorKeyFilter).
+    // A size may be typed too: only the digits 1 to 7, Backspace and Enter are taken (fontSizeKeyRefused).
     size->setEditable(true);
     size->setInsertPolicy(QComboBox::NoInsert);
     size->installEventFilter(this);

@@ -240,8 +240,7 @@ TfmMainWrite7 *EditStoredMail(TfmBrisel *w, bool stored)
     if (!editor->LoadMessageForEdit(raw, stored, s.item, s.node)) {
         // An enciphered message without its password (or with a wrong one) opens nothing.
         QApplication::restoreOverrideCursor();
-        editor->SetModified(false);
-        editor->close();
+        editor->deleteLater(); // never shown: nothing of it is kept
         return nullptr;
     }
     showEditor(editor, false, true);
