@@ -376,6 +376,10 @@ TEST_F(EditorChoices, PlainTextFormatForEveryEditorAndAFormatChangeIsAChange)
         {"support mail", [](TfmMainWrite7 *e) { e->FillNewMail(QStringLiteral("s@example.org"), QStringLiteral("Hilfe"), {}, QStringLiteral("Bitte")); },
          QStringLiteral("Bitte")},
         {"template", [](TfmMainWrite7 *e) { e->SetBodyHtml(QStringLiteral("<p>Vorlage <b>fett</b></p>")); }, QStringLiteral("Vorlage fett")},
+        {"answer shown as HTML", [&](TfmMainWrite7 *e) {
+             e->SourceRef.mode = 1;
+             e->LoadReply(message, true, QString(), QStringLiteral("Privat"));
+         }, QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,7 +388,12 @@ TEST_F(EditorChoices, PlainTextFormatForEveryEditorAndAFormatChangeIsAChange)
         show(e);
         EXPECT_EQ(e->SendFormat(), 0);
         EXPECT_EQ(e->BodyPages->currentWidget(), e->PlainEdit);
-        EXPECT_EQ(e->PlainEdit->toPlainText().trimmed(), c.body);
+        const bool answer = QByteArray(c.name).startsWith("answer");
+        if (answer) {
+            EXPECT_TRUE(e->PlainEdit->toPlainText().contains(QStringLiteral("Text"))); // the quoted text
+        } else {
+            EXPECT_EQ(e->PlainEdit->toPlainText().trimmed(), c.body);
+        }
     }
     closeEditorWindows();
 

@@ -16,6 +16,11 @@ if [ $# -eq 0 ]; then
 fi
 uid=$(id -u)
 gid=$(id -g)
+# Root needs no user namespace (and must not have one: the servers' mailboxes are handed to their own users,
+# who exist only outside it); a network and mount table of its own keeps parallel runs apart.
+if [ "$uid" -eq 0 ]; then
+  exec unshare --net --mount /bin/sh -c 'ip link set lo up || exit 125; exec "$@"' private-net "$@"
+fi
 if ! why=$(unshare --user --map-root-user --net unshare --user --map-user="$uid" --map-group="$gid" --mount \
              --keep-caps setpriv --inh-caps=-all,+sys_admin --ambient-caps=-all,+sys_admin -- true 2>&1); then
   echo "no private user, network and mount namespace here (unshare: ${why:-refused})" >&2
