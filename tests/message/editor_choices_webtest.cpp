@@ -388,8 +388,8 @@ TEST_F(EditorChoices, PlainTextFormatForEveryEditorAndAFormatChangeIsAChange)
         show(e);
         EXPECT_EQ(e->SendFormat(), 0);
         EXPECT_EQ(e->BodyPages->currentWidget(), e->PlainEdit);
-        const bool answer = QByteArray(c.name).startsWith("answer");
-        if (answer) {
+        const bool isAnswer = QByteArray(c.name).startsWith("answer");
+        if (isAnswer) {
             EXPECT_TRUE(e->PlainEdit->toPlainText().contains(QStringLiteral("Text"))); // the quoted text
         } else {
             EXPECT_EQ(e->PlainEdit->toPlainText().trimmed(), c.body);
