@@ -471,6 +471,7 @@ TEST_F(EditorChoices, ControlsFollowTheWindow)
     EXPECT_FALSE(action(e, "aOpenAttach")->isEnabled());
     EXPECT_FALSE(action(e, "aDeleteAttach")->isEnabled());
     EXPECT_FALSE(action(e, "cNamenSuch")->isEnabled());
+    EXPECT_TRUE(e->findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround"))->isEnabled());
     // Both line-break commands stand on the style bar.
     EXPECT_TRUE(ribbonButton(e, "BarStil", "aCarriageReturn"));
     EXPECT_TRUE(ribbonButton(e, "BarStil", "aCarriageReturnShift"));
@@ -510,6 +511,15 @@ TEST_F(EditorChoices, ControlsFollowTheWindow)
                                         "var s=getSelection();s.removeAllRanges();s.addRange(r);"
                                         "document.body.insertBefore(document.createTextNode('mager '),document.body.firstChild);return 1;})()"));
     EXPECT_TRUE(waitScaled([&] { return !action(e, "cBold")->isChecked(); }, 5000, QStringLiteral("Fett unchecked outside bold text")));
+
+    // "Hintergrund" only while new messages go out as text and HTML.
+    person.click(ribbonButton(e, "BarFormat", "cFormatText"));
+    settle();
+    EXPECT_FALSE(e->findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround"))->isEnabled());
+    person.click(ribbonButton(e, "BarFormat", "cFormatTextAndHTML"));
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
+    settle();
+    EXPECT_TRUE(e->findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround"))->isEnabled());
 
     // The size box: a typed 9 is dropped, a typed 5 stays.
     auto *size = e->findChild<QComboBox *>(QStringLiteral("FontSize"));

@@ -822,6 +822,9 @@ void TfmMainWrite7::UpdateActionStates()
     // The selection a click on the ribbon's tab took away still counts (see "Namen überprüfen").
     names = names || (m_nameSelection.field && !m_nameSelection.text.isEmpty());
     act("cNamenSuch")->setEnabled(names);
+    // A background only while new messages go out as text and HTML.
+    if (auto *background = findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround")))
+        background->setEnabled(States.SendformatIndex == 1);
     if (BodyPages->currentWidget() == EWB && bodyReady() && !m_hoverQuery && EWB->underMouse()) {
         // The address of the link under the pointer in the status bar, its tag as the hint.
         m_hoverQuery = true;
