@@ -426,6 +426,8 @@ TEST_F(EditorChoices, RibbonFoldsAndKeepsItsState)
 
     TfmMainWrite7 *next = openEditor();
     EXPECT_FALSE(next->RibbonExpanded());
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty())
+        next->grab().save(keep + QStringLiteral("/editor-ribbon-folded.png"));
     QTabBar *tabs = next->MenuPager->tabBar();
     person.click(tabs, tabs->tabRect(1).center());
     EXPECT_TRUE(next->RibbonExpanded());
