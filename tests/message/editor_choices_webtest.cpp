@@ -465,8 +465,13 @@ TEST_F(EditorChoices, ControlsFollowTheWindow)
 {
     TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org, eve@example.org"));
     auto settle = [] { QTest::qWait(scaledMs(400)); };
+    ASSERT_FALSE(e->IsModified());
     person.click(e->edtSubject);
     settle();
+    EXPECT_FALSE(e->IsModified());
+    person.click(e->edtCC); // a click into CC marks the message changed
+    EXPECT_TRUE(e->IsModified());
+    person.click(e->edtSubject);
     EXPECT_FALSE(action(e, "aCarriageReturn")->isEnabled());
     EXPECT_FALSE(action(e, "aCarriageReturnShift")->isEnabled());
     EXPECT_FALSE(action(e, "cZipAttach")->isEnabled());

@@ -1434,6 +1434,9 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress && fontSizeKeyRefused(watched, static_cast<QKeyEvent *>(event)))
         return true;
+    // A click into CC or BCC counts as a change of the message (the close question asks then).
+    if (event->type() == QEvent::MouseButtonPress && (watched == edtCC || watched == edtBCC))
+        SetModified(true);
     if (watched != m_watchedProxy && dropOnField(watched, event))
         return true;
     if (watched == m_watchedProxy) {
