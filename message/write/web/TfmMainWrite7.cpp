@@ -1048,11 +1048,9 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
     act("cZipAttach")->setChecked(false);
     // "Nur Text" chosen for new messages holds for every way an editor opens; otherwise the format the
     // entry operation chose stays (an answer as its source was shown, a stored message as stored).
-    if (States.SendformatIndex == 0 && m_sendFormat != 0) {
-        if (!bodyReady())
-            waitForBody();
+    // A body that never finished loading stays where it is rather than being replaced by an empty text.
+    if (States.SendformatIndex == 0 && m_sendFormat != 0 && (bodyReady() || waitForBody()))
         SetPlainMode();
-    }
     // An enciphered message opened again stays enciphered with the password it was opened with.
     if (!m_keptBodyPassword.isEmpty() && m_sendFormat == 0) {
         m_syncPassword = m_keptBodyPassword;
