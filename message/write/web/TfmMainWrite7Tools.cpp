@@ -775,9 +775,12 @@ void TfmMainWrite7::buildToolBars()
 
 bool TfmMainWrite7::fontSizeKeyRefused(QObject *watched, QKeyEvent *key)
 {
-    auto *size = findChild<QComboBox *>(QStringLiteral("FontSize"));
     // The box passes its keys to its text field past every filter: both are watched.
-    if (!size || (watched != size && watched != size->lineEdit()))
+    auto *size = qobject_cast<QComboBox *>(watched);
+    if (!size)
+        if (auto *field = qobject_cast<QLineEdit *>(watched))
+            size = qobject_cast<QComboBox *>(field->parentWidget());
+    if (!size || size->objectName() != QLatin1String("FontSize"))
         return false;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         ExecCommand(QStringLiteral("fontSize"), QString::number(HtmlFontSize(size->currentText())));
